@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Developer entry point: installs what is missing, then builds, tests, runs,
+# benchmarks or fuzzes the product.
+#   ./dev.sh test            build (dev preset: Debug, ASan+UBSan) and run every test
+#   ./dev.sh run [args]      build (release preset) and run the main job, simulated
+#   ./dev.sh bench           build (release preset) and run every benchmark program
+#   ./dev.sh fuzz [seconds]  build the fuzz targets with clang and run each for a while
+# QRV_JOBS limits the build and test parallelism (default: number of cores).
+set -euo pipefail
+cd "$(dirname "$(readlink -f "$0")")"
+
+jobs=${QRV_JOBS:-$(nproc)}
+
+install_packages() {
+  local wanted missing=()
+  wanted=$(sed -e 's/#.*//' tools/packages.txt | tr -s ' \t' '\n' | sed '/^$/d')
+  for p in $wanted; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "dev.sh: installing ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+build() {
+  local preset=$1
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+}
+
+cmd=${1:-}
+[ $# -gt 0 ] && shift
+case "$cmd" in
+  test)
+    install_packages
+    build dev
+    ctest --preset dev -j "$jobs"
+    ;;
+  run)
+    install_packages
+    build release
+    exec build/release/appcore/appcore --simulate "$@"
+    ;;
+  bench)
+    install_packages
+    build release
+    status=0
+    while IFS= read -r prog; do
+      [ -n "$prog" ] || continue
+      echo "== $(basename "$prog")"
+      "$prog" "$@" || status=1
+    done < build/release/bench-programs.txt
+    exit $status
+    ;;
+  fuzz)
+    install_packages
+    seconds=${1:-30}
+    build fuzz
+    status=0
+    while IFS= read -r prog; do
+      [ -n "$prog" ] || continue
+      corpus="build/fuzz/corpus/$(basename "$prog")"
+      mkdir -p "$corpus"
+      echo "== $(basename "$prog") for ${seconds}s"
+      "$prog" -max_total_time="$seconds" -print_final_stats=1 "$corpus" || status=1
+    done < build/fuzz/fuzz-programs.txt
+    exit $status
+    ;;
+  *)
+    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+    exit 2
+    ;;
+esac
