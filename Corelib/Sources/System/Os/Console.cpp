@@ -31,13 +31,7 @@ class Keyboard
 public:
     Keyboard() : pending(NoByte), raw_(false)
     {
-        if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_) == 0) {
-            termios raw = saved_;
-            raw.c_lflag &= static_cast<tcflag_t>(~(ISIG | ICANON | ECHO));
-            raw.c_cc[VMIN] = 1;
-            raw.c_cc[VTIME] = 0;
-            raw_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
-        }
+        EnsureRaw();
         instance.store(this);
     }
     ~Keyboard()
@@ -47,6 +41,23 @@ public:
     }
     Keyboard(Keyboard const&) = delete;
     Keyboard& operator=(Keyboard const&) = delete;
+
+    // Switches a terminal on standard input to raw mode once. Input that is
+    // not a terminal is left alone, and looked at again by the next read:
+    // standard input may become a terminal later (after a fork, say).
+    void EnsureRaw()
+    {
+        if (raw_ || triedTerminal_ || !isatty(STDIN_FILENO))
+            return;
+        triedTerminal_ = true;
+        if (tcgetattr(STDIN_FILENO, &saved_) != 0)
+            return;
+        termios raw = saved_;
+        raw.c_lflag &= static_cast<tcflag_t>(~(ISIG | ICANON | ECHO));
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        raw_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+    }
 
     void Restore()
     {
@@ -91,6 +102,7 @@ public:
 private:
     termios saved_{};
     std::atomic<bool> raw_;
+    bool triedTerminal_ = false;
 };
 
 std::atomic<Keyboard*> Keyboard::instance{nullptr};
@@ -99,6 +111,14 @@ std::atomic<Keyboard*> Keyboard::instance{nullptr};
 Keyboard& keybord()
 {
     static Keyboard keyboard;
+    return keyboard;
+}
+
+// The keyboard, for reading: raw from here on when standard input is a terminal.
+Keyboard& input()
+{
+    Keyboard& keyboard = keybord();
+    keyboard.EnsureRaw();
     return keyboard;
 }
 
@@ -153,7 +173,7 @@ void Console::Gotoxy(int x, int y)
 
 void Console::Wherexy(int* x, int* y)
 {
-    Keyboard& keyboard = keybord();
+    Keyboard& keyboard = input();
     Write("\033[6n");
     std::fflush(stdout);
     // The answer is ESC [ row ; column R.
@@ -275,7 +295,7 @@ void Console::Beep(int frequency, int duration)
 
 bool Console::KeyAvailable()
 {
-    Keyboard& keyboard = keybord();
+    Keyboard& keyboard = input();
     if (keyboard.pending != NoByte)
         return true;
     int byte = keyboard.TakeIfThere();
@@ -286,7 +306,7 @@ bool Console::KeyAvailable()
 
 void Console::ReadKey(int* keyChar, int* key, bool* alt, bool* shift, bool* control)
 {
-    Keyboard& keyboard = keybord();
+    Keyboard& keyboard = input();
     KeyInfo::InitKeys();
     unsigned char bytes[MaxKeyBytes];
     int count = 0;
