@@ -257,8 +257,12 @@ bool Thread::SetThreadPriority(void* handle, int level)
 
 void Thread::Sleep(int milliseconds)
 {
-    if (milliseconds < 0)
-        milliseconds = 0;
+    // No time at all is a yield point: give the processor to another ready
+    // thread (a zero nanosleep would still wait out the timer slack).
+    if (milliseconds <= 0) {
+        sched_yield();
+        return;
+    }
     timespec wanted;
     wanted.tv_sec = milliseconds / 1000;
     wanted.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
