@@ -226,6 +226,17 @@ TEST(OsDirectorySearch, LinksAreMarkedAndDanglingOnesDoNotEndTheSearch)
     EXPECT_EQ(all[3].attributes, 0xA0);
 }
 
+TEST(OsDirectorySearch, NonAsciiNamesSurviveByteForByte)
+{
+    OsTest::TempDir dir;
+    std::string name = "caf\xc3\xa9 \xe2\x82\xac.mxf";
+    Touch(dir / name, "x");
+    EXPECT_EQ(Names(Search(dir / "CAF*.MXF")), (std::vector<std::string>{name}));
+    int attributes = 0;
+    EXPECT_EQ(Directory::FileAttributes((dir / name).c_str(), &attributes), 0);
+    EXPECT_EQ(attributes, 0xA0);
+}
+
 TEST(OsDirectorySearch, NameIsCutToTheBuffer)
 {
     OsTest::TempDir dir;
@@ -267,6 +278,8 @@ TEST(OsDirectoryFiles, TimesSizesAndOperations)
     std::string big(5000, 'z');
     Touch(a, big);
     EXPECT_EQ(Directory::Copy(a.c_str(), b.c_str()), 0);
+    EXPECT_EQ(Read(b), big);
+    EXPECT_EQ(Directory::Copy(b.c_str(), b.c_str()), 0); // onto itself: nothing lost
     EXPECT_EQ(Read(b), big);
     EXPECT_EQ(Directory::Copy((dir / "none").c_str(), b.c_str()), -1);
     EXPECT_EQ(Directory::Copy(a.c_str(), (dir / "no/such/dir/x").c_str()), -2);

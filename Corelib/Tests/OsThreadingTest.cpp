@@ -367,6 +367,13 @@ TEST(OsThread, CurrentThreadIsFoundInItsSlot)
     EXPECT_EQ(probe.self, t);
     EXPECT_EQ(probe.id, id);
     EXPECT_TRUE(Thread::CloseThread(t));
+    // The thread that made the first CreateThread call (this one) holds
+    // slot 0; a thread started elsewhere has no slot.
+    EXPECT_NE(Thread::GetCurrentThread(), nullptr);
+    EXPECT_FALSE(Thread::CloseThread(Thread::GetCurrentThread()));
+    void* foreign = &probe;
+    std::thread([&] { foreign = Thread::GetCurrentThread(); }).join();
+    EXPECT_EQ(foreign, nullptr);
     EXPECT_EQ(Thread::GetCurrentThreadId(), static_cast<long long>(pthread_self()));
     EXPECT_TRUE(Thread::SuspendThread(nullptr));
     EXPECT_TRUE(Thread::ResumeThread(nullptr));
