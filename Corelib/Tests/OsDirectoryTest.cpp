@@ -5,6 +5,7 @@
 #include "OsTestSupport.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -118,6 +119,51 @@ TEST(OsPattern, MatchesWildcardsWithoutRegardToCase)
     // Many stars against a long name that does not match stays fast.
     std::string name(250, 'a');
     EXPECT_FALSE(Directory::PatternCmp(name.c_str(), "*a*a*a*a*a*a*a*a*a*a*a*b"));
+}
+
+namespace {
+
+// The matching rule as first written down: recursive, exponential at worst.
+bool ReferenceMatch(char const* name, char const* pattern)
+{
+    if (*pattern == '*') {
+        for (;;) {
+            if (ReferenceMatch(name, pattern + 1))
+                return true;
+            if (*name == '\0')
+                return false;
+            ++name;
+        }
+    }
+    if (*name == '\0' || *pattern == '\0')
+        return *name == *pattern;
+    if (*pattern != '?' && std::toupper(static_cast<unsigned char>(*pattern)) !=
+                               std::toupper(static_cast<unsigned char>(*name)))
+        return false;
+    return ReferenceMatch(name + 1, pattern + 1);
+}
+
+} // namespace
+
+TEST(OsPattern, AgreesWithTheRecursiveRule)
+{
+    unsigned seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    char const nameChars[] = "abAB.";
+    char const patternChars[] = "abAB.*?";
+    for (int i = 0; i < 20000; ++i) {
+        std::string name, pattern;
+        for (unsigned n = next() % 9; n > 0; --n)
+            name += nameChars[next() % 5];
+        for (unsigned n = next() % 7; n > 0; --n)
+            pattern += patternChars[next() % 7];
+        ASSERT_EQ(Directory::PatternCmp(name.c_str(), pattern.c_str()),
+                  ReferenceMatch(name.c_str(), pattern.c_str()))
+            << "'" << name << "' ~ '" << pattern << "'";
+    }
 }
 
 TEST(OsDirectorySearch, ListsMatchingEntriesWithAttributes)

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 #include <semaphore.h>
 #include <string>
+#include <csignal>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <thread>
@@ -142,6 +144,33 @@ TEST_F(SharedMemoryTest, ExistingObjectGrowsButNeverShrinks)
     EXPECT_EQ(ShmSize(name), 16384);
     EXPECT_TRUE(owner.Unmap(bytes));
     EXPECT_TRUE(larger.Close());
+    EXPECT_TRUE(owner.Remove());
+}
+
+TEST_F(SharedMemoryTest, FailedResizeRemovesOnlyAnObjectThisCallMade)
+{
+    // A file-size limit in the child makes the resize fail.
+    std::string shared = Shm("QrvShmShared");
+    std::string fresh = Shm("QrvShmFresh");
+    SharedMemory owner(shared.c_str(), 64);
+    ASSERT_TRUE(owner.IsOpened());
+    int rc = OsTest::RunInChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{1024, 1024};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 50;
+        SharedMemory joiner;
+        if (joiner.Open(shared.c_str(), 1 << 20))
+            return 1; // the grow must fail ...
+        SharedMemory maker;
+        if (maker.Open(fresh.c_str(), 1 << 20))
+            return 2;
+        return joiner.IsOpened() || maker.IsOpened() ? 3 : 0;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(ShmExists(shared)); // ... and another process's object stays
+    EXPECT_EQ(ShmSize(shared), 64);
+    EXPECT_FALSE(ShmExists(fresh)); // the one the failing call made is gone
     EXPECT_TRUE(owner.Remove());
 }
 
