@@ -17,7 +17,7 @@ TEST(OsInformation, ParsesKernelReleases)
         {"4.19.94-rt39\n", 4, 19, 94, 0},
         {"5.10.0\n", 5, 10, 0, 0},
         {"6.1.0-18-amd64\n", 6, 1, 0, 18},
-        {"5.10.7", 5, 10, 0, 0}, // the last piece counts only before a cut
+        {"5.10.7", 5, 10, 0, 0}, // the last number counts only before a cut
         {"", 0, 0, 0, 0},
         {"x.y\n", 0, 0, 0, 0},
     };

@@ -57,18 +57,18 @@ void Information::ParseVersion(char const* text, int* major, int* minor, int* bu
             *out = 0;
     if (text == nullptr)
         return;
-    // A piece counts only when a cut character follows it.
+    // A number counts only when a cut character follows it.
     int next = 0;
-    char const* piece = text;
+    char const* field = text;
     for (char const* p = text; *p != '\0' && next < 4; ++p) {
         char c = *p;
         if (c == '.' || c == '-' || c == '\n') {
-            std::string part(piece, static_cast<std::size_t>(p - piece));
+            std::string part(field, static_cast<std::size_t>(p - field));
             long value = std::strtol(part.c_str(), nullptr, 10);
             if (outputs[next] != nullptr)
                 *outputs[next] = static_cast<int>(value);
             ++next;
-            piece = p + 1;
+            field = p + 1;
         }
     }
 }
