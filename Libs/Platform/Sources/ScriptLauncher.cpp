@@ -141,6 +141,23 @@ int Spawn(const char* line, int outFd, int errFd, int closeA, int closeB, bool i
 
 bool MakePipe(int fds[2]) { return ::pipe2(fds, O_CLOEXEC) == 0; }
 
+// vfork and execve "/bin/sh -c line" in a new process group, standard output on
+// outFd when it is not -1. Kept apart so that no caller variable lives across vfork.
+__attribute__((noinline)) pid_t VforkShell(char* line, int outFd)
+{
+    char sh[] = "/bin/sh", dashC[] = "-c";
+    char* argv[] = {sh, dashC, line, nullptr};
+    const pid_t pid = vfork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        if (outFd >= 0)
+            dup2(outFd, 1);
+        execve("/bin/sh", argv, environ);
+        _exit(-1);
+    }
+    return pid;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- settings
@@ -231,16 +248,7 @@ int CScriptLauncher::Execute_vfork(char* output, unsigned int size, const char* 
         pthread_setschedparam(pthread_self(), policy | SCHED_RESET_ON_FORK, &param);
 
     std::string copy(command);
-    char sh[] = "/bin/sh", dashC[] = "-c";
-    char* argv[] = {sh, dashC, copy.data(), nullptr};
-    const pid_t pid = vfork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        if (tempFd >= 0)
-            dup2(tempFd, 1);
-        execve("/bin/sh", argv, environ);
-        _exit(-1);
-    }
+    const pid_t pid = VforkShell(copy.data(), tempFd);
     if (pid < 0) {
         if (tempFd >= 0) {
             ::close(tempFd);

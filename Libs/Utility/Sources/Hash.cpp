@@ -9,10 +9,10 @@
 namespace QRV::Generic::Hash {
 
 namespace {
-// Slicing-by-8 tables; table[0] is the standard byte table of the reflected
+// Slicing-by-16 tables; table[0] is the standard byte table of the reflected
 // polynomial 0xEDB88320.
 struct Tables {
-    std::uint32_t t[8][256];
+    std::uint32_t t[16][256];
     constexpr Tables() : t{}
     {
         for (std::uint32_t i = 0; i < 256; ++i) {
@@ -22,7 +22,7 @@ struct Tables {
             t[0][i] = c;
         }
         for (std::uint32_t i = 0; i < 256; ++i)
-            for (int s = 1; s < 8; ++s)
+            for (int s = 1; s < 16; ++s)
                 t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
     }
 };
@@ -32,6 +32,19 @@ static_assert(kTables.t[0][1] == 0x77073096u && kTables.t[0][2] == 0xEE0E612Cu);
 std::uint32_t Update(std::uint32_t crc, const std::uint8_t* p, std::size_t n) noexcept
 {
     const auto& t = kTables.t;
+    while (n >= 16) {
+        std::uint32_t w[4];
+        std::memcpy(w, p, 16);
+        if constexpr (std::endian::native == std::endian::big)
+            for (auto& x : w) x = __builtin_bswap32(x);
+        w[0] ^= crc;
+        crc = t[15][w[0] & 0xFF] ^ t[14][(w[0] >> 8) & 0xFF] ^ t[13][(w[0] >> 16) & 0xFF] ^ t[12][w[0] >> 24] ^
+              t[11][w[1] & 0xFF] ^ t[10][(w[1] >> 8) & 0xFF] ^ t[9][(w[1] >> 16) & 0xFF] ^ t[8][w[1] >> 24] ^
+              t[7][w[2] & 0xFF] ^ t[6][(w[2] >> 8) & 0xFF] ^ t[5][(w[2] >> 16) & 0xFF] ^ t[4][w[2] >> 24] ^
+              t[3][w[3] & 0xFF] ^ t[2][(w[3] >> 8) & 0xFF] ^ t[1][(w[3] >> 16) & 0xFF] ^ t[0][w[3] >> 24];
+        p += 16;
+        n -= 16;
+    }
     while (n >= 8) {
         std::uint32_t lo, hi;
         std::memcpy(&lo, p, 4);

@@ -14,6 +14,7 @@ bool MemoryPool::CreatePool(std::uint32_t chunkSize, std::uint32_t count, bool m
     ResourcePool<std::vector<std::uint8_t>> pool(count, mayGrow);
     pool.Impl()->ForEachFree([chunkSize](std::vector<std::uint8_t>& v) { v.reserve(chunkSize); });
     m_pools.emplace(chunkSize, std::move(pool));
+    m_totalBytes += std::uint64_t(chunkSize) * count;
     return true;
 }
 
@@ -28,10 +29,13 @@ std::uint64_t MemoryPool::GetTotalSizeInBytes()
 
 Chunk MemoryPool::GetChunk(std::uint32_t size)
 {
-    const bool mayGrow = GetTotalSizeInBytes() < m_limit.load();
+    const bool mayGrow = m_totalBytes.load() < m_limit.load();
     std::lock_guard<Mutex> g(m_lock);
     for (auto it = m_pools.lower_bound(size); it != m_pools.end(); ++it) {
-        auto chunk = ResourcePoolImpl<std::vector<std::uint8_t>>::GetFree(it->second.Impl(), mayGrow);
+        bool created = false;
+        auto chunk = ResourcePoolImpl<std::vector<std::uint8_t>>::GetFree(it->second.Impl(), mayGrow, &created);
+        if (created)
+            m_totalBytes += it->first;
         if (chunk) {
             chunk->clear();
             return chunk;

@@ -108,10 +108,10 @@ bool PidStatParser::Parse(const std::string& line)
     for (int f = 4; f <= kFields; ++f) {
         bool ok = false;
         switch (kKinds[f]) {
-        case 'd': { std::int32_t v; ok = Number(p, end, v); m_values[f] = v; break; }
-        case 'u': { std::uint32_t v; ok = Number(p, end, v); m_values[f] = v; break; }
-        case 'l': { std::int64_t v; ok = Number(p, end, v); m_values[f] = v; break; }
-        default: { std::uint64_t v; ok = Number(p, end, v); m_values[f] = static_cast<std::int64_t>(v); break; }
+        case 'd': { std::int32_t v = 0; ok = Number(p, end, v); m_values[f] = v; break; }
+        case 'u': { std::uint32_t v = 0; ok = Number(p, end, v); m_values[f] = v; break; }
+        case 'l': { std::int64_t v = 0; ok = Number(p, end, v); m_values[f] = v; break; }
+        default: { std::uint64_t v = 0; ok = Number(p, end, v); m_values[f] = static_cast<std::int64_t>(v); break; }
         }
         if (!ok)
             return false;

@@ -76,7 +76,8 @@ public:
         }
     }
 
-    static Handle GetFree(const std::shared_ptr<ResourcePoolImpl>& self, bool mayCreate)
+    // `created` (optional) tells whether a node was created for this request.
+    static Handle GetFree(const std::shared_ptr<ResourcePoolImpl>& self, bool mayCreate, bool* created = nullptr)
     {
         std::lock_guard<Mutex> g(self->m_lock);
         Node* node = self->m_free.front();
@@ -85,6 +86,8 @@ public:
         } else if (mayCreate && self->m_mayGrow) {
             self->m_owned.push_back(std::make_unique<Node>());
             node = self->m_owned.back().get();
+            if (created != nullptr)
+                *created = true;
         } else {
             return Handle();
         }
@@ -169,6 +172,9 @@ private:
     Mutex m_lock;
     std::map<std::uint32_t, ResourcePool<std::vector<std::uint8_t>>> m_pools;
     std::atomic<std::uint32_t> m_limit{0xFFFFFFFFu};
+    // The same sum as GetTotalSizeInBytes, kept up to date so that a request
+    // does not take every sub-pool's lock to learn it.
+    std::atomic<std::uint64_t> m_totalBytes{0};
 };
 
 class DynamicMemoryPool : public IMemoryPool {
