@@ -1,0 +1,59 @@
+#pragma once
+// Tick clock of the board runtime. GL_NqzTimer_O reads the raw monotonic clock
+// in nanoseconds; GetCurrentTick and IsTimeElapsed make one clock read, take no
+// lock and allocate nothing.
+#include <cstdint>
+
+class ITickGenerator {
+public:
+    virtual unsigned long long GetCurrentTick() = 0;
+    virtual unsigned long long GetCpuFrequency() = 0;
+    virtual unsigned long long GetTimerResolution() = 0;
+
+protected:
+    ~ITickGenerator() = default;
+};
+
+struct DATE_AND_TIME {
+    std::uint8_t Day_U8;
+    std::uint8_t Month_U8;
+    std::uint16_t Year_U16;
+    std::uint8_t Hour_U8;
+    std::uint8_t Minute_U8;
+    std::uint8_t Second_U8;
+    std::uint16_t MilliSecond_U16;
+};
+
+class CNqzTimer {
+public:
+    explicit CNqzTimer(ITickGenerator* generator = nullptr);
+    ~CNqzTimer();
+    CNqzTimer(const CNqzTimer&) = delete;
+    CNqzTimer& operator=(const CNqzTimer&) = delete;
+
+    void ClockFreqDetection();
+    unsigned long long GetCurrentTick();
+    bool IsTimeElapsed(unsigned long long startTick, unsigned long long durationTicks);
+    unsigned long long TickToTime(unsigned long long ticks, unsigned long long unitsPerSecond) const;
+    unsigned long long TimeToTick(unsigned long long time, unsigned long long unitsPerSecond) const;
+    unsigned long long GetCurrentTimeInMs();
+    unsigned int GetDeltaInMs(unsigned int earlierMs);
+    int GetDateAndTime(DATE_AND_TIME* record);
+    unsigned long long GetCpuFrequency() const { return m_frequency; }
+    unsigned long long GetTimerResolution() const { return m_resolution; }
+
+    // Elapsed ticks from start to now, counting one wrap when now < start.
+    unsigned long long Elapsed(unsigned long long startTick, unsigned long long nowTick) const
+    {
+        return nowTick >= startTick ? nowTick - startTick : nowTick - startTick + m_resolution;
+    }
+
+private:
+    unsigned long long m_frequency = 0;
+    bool m_defaultClock = false;
+    unsigned long long m_startTick = 0;
+    unsigned long long m_resolution = 0;
+    ITickGenerator* m_generator = nullptr;
+};
+
+extern CNqzTimer GL_NqzTimer_O;
