@@ -62,6 +62,7 @@ std::vector<URI> NodeClassificator::OrderParameterForReset()
     };
     for (const Node* node : nodes)
         known(node);
+    const std::size_t inSubtree = ordered.size();
     for (const auto& [w, dependors] : dependsOn) {
         known(w);
         for (const Node* s : dependors)
@@ -81,10 +82,14 @@ std::vector<URI> NodeClassificator::OrderParameterForReset()
     }
 
     // Topological sort; among the parameters ready at a time, the smallest URI first.
-    std::sort(ordered.begin(), ordered.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < ordered.size(); ++i)
-        index[ordered[i].second] = i;
+    // A pre-order walk over children sorted by name yields URI order already;
+    // only parameters found through the dependencies alone need a sort.
+    if (ordered.size() != inSubtree) {
+        std::sort(ordered.begin(), ordered.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < ordered.size(); ++i)
+            index[ordered[i].second] = i;
+    }
     std::vector<std::vector<std::size_t>> dependents(ordered.size());
     std::vector<std::size_t> pending(ordered.size(), 0);
     for (const auto& [w, dependors] : dependsOn)

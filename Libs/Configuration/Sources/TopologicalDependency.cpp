@@ -99,8 +99,12 @@ bool TopologicalDependency::DependsOn(const URI& relative) const
 {
     if (dependentURIs_.empty())
         return false;
-    auto it = dependorURIs_.find(relative);
-    return it != dependorURIs_.end() && dependorParameters_.contains(it->second);
+    // A handful of URIs: a scan comparing interned names by identity is
+    // cheaper than a search that compares their texts.
+    for (const auto& [uri, alias] : dependorURIs_)
+        if (uri == relative)
+            return dependorParameters_.contains(alias);
+    return false;
 }
 
 ParameterNode* TopologicalDependency::DependentParameter()
