@@ -4,7 +4,7 @@
 
 using namespace Fixture;
 
-TEST(ImpactedParameters, SortedMergeWithoutDuplicates)
+TEST(ConfigurationImpactedParameters, SortedMergeWithoutDuplicates)
 {
     auto tree = MakeTree(1, 1);
     auto* a = &At<ParameterNode>(*tree, "/channels/outs/1/name");
@@ -36,7 +36,7 @@ TEST(ImpactedParameters, SortedMergeWithoutDuplicates)
     EXPECT_EQ(target.Size(), 3u);
 }
 
-TEST(SetValueResult, Forms)
+TEST(ConfigurationSetValueResult, Forms)
 {
     SetValueResult accepted{ImpactedParameters()};
     EXPECT_TRUE(accepted);
@@ -50,7 +50,7 @@ TEST(SetValueResult, Forms)
     EXPECT_EQ(fromSet.ErrorMessage(), "early");
 }
 
-TEST(NodeDependencies, NothingDependsOnTheChangedParameter)
+TEST(ConfigurationNodeDependencies, NothingDependsOnTheChangedParameter)
 {
     auto tree = MakeTree(1, 1);
     AddReset(*tree, "/multiviewers/layout", {{"/liveip/transport", "t"}}, ResetDependency::Always);
@@ -60,7 +60,7 @@ TEST(NodeDependencies, NothingDependsOnTheChangedParameter)
     EXPECT_EQ(result.ErrorMessage(), "");
 }
 
-TEST(NodeDependencies, OneDependentReportedOnceAcrossAncestors)
+TEST(ConfigurationNodeDependencies, OneDependentReportedOnceAcrossAncestors)
 {
     auto tree = MakeTree(1, 1);
     // Metadata anchored at /multiviewers, visibility at the root.
@@ -75,7 +75,7 @@ TEST(NodeDependencies, OneDependentReportedOnceAcrossAncestors)
     EXPECT_EQ(Texts(result.GetImpactedParameters()), std::vector<std::string>{"/cfg/multiviewers/layout"});
 }
 
-TEST(NodeDependencies, NewInstancesAreFoundAfterAnAdd)
+TEST(ConfigurationNodeDependencies, NewInstancesAreFoundAfterAnAdd)
 {
     auto tree = MakeTree(1, 1);
     AddReset(*tree, "/channels/outs/{l}/audio/streams/{n}/startaudiotrack",
@@ -90,7 +90,7 @@ TEST(NodeDependencies, NewInstancesAreFoundAfterAnAdd)
     EXPECT_EQ(start.GetValue(), 1);
 }
 
-TEST(NodeDependencies, MultipleDependentsInAReportedInstanceThrow)
+TEST(ConfigurationNodeDependencies, MultipleDependentsInAReportedInstanceThrow)
 {
     auto tree = MakeTree(1, 1);
     using Map = std::map<TemplatedURI, std::string>;
@@ -104,7 +104,7 @@ TEST(NodeDependencies, MultipleDependentsInAReportedInstanceThrow)
               "Available only with only one dependent parameter");
 }
 
-TEST(NodeDependencies, CopyKeepsEveryDependencyWorking)
+TEST(ConfigurationNodeDependencies, CopyKeepsEveryDependencyWorking)
 {
     auto tree = MakeTree(2, 1);
     AddReset(*tree, "/channels/outs/{l}/audio/streams/{n}/startaudiotrack",
@@ -167,7 +167,7 @@ TEST(NodeDependencies, CopyKeepsEveryDependencyWorking)
               std::vector<std::string>{"/cfg/channels/outs/2/audio/streams/1/startaudiotrack"});
 }
 
-TEST(NodeDependencies, RebuildAndValidityUpdates)
+TEST(ConfigurationNodeDependencies, RebuildAndValidityUpdates)
 {
     auto tree = MakeTree(1, 1);
     Node* anchor = AddReset(*tree, "/channels/outs/{l}/name", {{"/liveip/transport", "t"}}, ResetDependency::Always);

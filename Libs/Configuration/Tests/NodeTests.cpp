@@ -21,7 +21,7 @@ std::vector<std::string> Names(const Node& node)
 
 } // namespace
 
-TEST(Node, ChildrenComeInNameOrder)
+TEST(ConfigurationNode, ChildrenComeInNameOrder)
 {
     Node root(URI::NodeID("r"));
     for (const char* name : {"b", "a", "C"})
@@ -31,7 +31,7 @@ TEST(Node, ChildrenComeInNameOrder)
     EXPECT_EQ(root.ChildrenRelativeURI().front(), URI("/C"));
 }
 
-TEST(Node, AddChildRefusals)
+TEST(ConfigurationNode, AddChildRefusals)
 {
     Node root(URI::NodeID("r"));
     ASSERT_TRUE(root.AddChild(Plain("a"), false));
@@ -59,7 +59,7 @@ TEST(Node, AddChildRefusals)
     EXPECT_EQ(Names(root), (std::vector<std::string>{"a"}));
 }
 
-TEST(Node, AddChildByURINotifies)
+TEST(ConfigurationNode, AddChildByURINotifies)
 {
     Node root(URI::NodeID("r"));
     root.AddChild(Plain("a"), false);
@@ -74,7 +74,7 @@ TEST(Node, AddChildByURINotifies)
     EXPECT_EQ(added, 1);
 }
 
-TEST(Node, Lookup)
+TEST(ConfigurationNode, Lookup)
 {
     auto tree = MakeTree();
     EXPECT_EQ(tree->GetChild(SubURI(URI())), tree.get());
@@ -93,7 +93,7 @@ TEST(Node, Lookup)
     EXPECT_EQ(r.GetChild(SubURI(URI("/c")))->AbsoluteURI().ToString(), "/r/c");
 }
 
-TEST(Node, RemoveChildFollowsTheWholePath)
+TEST(ConfigurationNode, RemoveChildFollowsTheWholePath)
 {
     Node root(URI::NodeID("r"));
     for (const char* name : {"w", "x"}) {
@@ -116,7 +116,7 @@ TEST(Node, RemoveChildFollowsTheWholePath)
     EXPECT_EQ(root.RemoveChild(URI("/nothing")), nullptr);
 }
 
-TEST(Node, NotificationsClimbToTheRoot)
+TEST(ConfigurationNode, NotificationsClimbToTheRoot)
 {
     auto tree = MakeTree(1, 1);
     std::vector<std::vector<Node*>> seen;
@@ -133,7 +133,7 @@ TEST(Node, NotificationsClimbToTheRoot)
     EXPECT_THROW(lonely.AddChild(Plain("a"), true), std::bad_function_call);
 }
 
-TEST(Node, ParameterURIsInPreOrder)
+TEST(ConfigurationNode, ParameterURIsInPreOrder)
 {
     auto tree = MakeTree(1, 1);
     EXPECT_EQ(Texts(tree->ParamaterURIs()),
@@ -146,7 +146,7 @@ TEST(Node, ParameterURIsInPreOrder)
     EXPECT_TRUE(Node(URI::NodeID("empty")).ParamaterURIs().empty());
 }
 
-TEST(Node, DefaultsEqualityAndCopy)
+TEST(ConfigurationNode, DefaultsEqualityAndCopy)
 {
     auto tree = MakeTree();
     auto other = MakeTree();
@@ -170,7 +170,7 @@ TEST(Node, DefaultsEqualityAndCopy)
     EXPECT_EQ(At<StringParameterNode>(*tree, "/channels/outs/1/name").GetValue(), "out");
 }
 
-TEST(Node, CloneIsADeepSeparateCopy)
+TEST(ConfigurationNode, CloneIsADeepSeparateCopy)
 {
     auto tree = MakeTree();
     At<IntegerParameterNode>(*tree, "/multiviewers/layout").SetValue(9);
@@ -184,7 +184,7 @@ TEST(Node, CloneIsADeepSeparateCopy)
     EXPECT_EQ(At<IntegerParameterNode>(*tree, "/multiviewers/layout").GetValue(), 9);
 }
 
-TEST(Node, ResetParameterValuesWalksTheSubtree)
+TEST(ConfigurationNode, ResetParameterValuesWalksTheSubtree)
 {
     auto tree = MakeTree(1, 1);
     At<IntegerParameterNode>(*tree, "/multiviewers/layout").SetValue(9);
@@ -194,7 +194,7 @@ TEST(Node, ResetParameterValuesWalksTheSubtree)
     EXPECT_TRUE(tree->IsDefaultValue());
 }
 
-TEST(Node, SubtreeValidationKeepsTheMostImportantFailurePerChild)
+TEST(ConfigurationNode, SubtreeValidationKeepsTheMostImportantFailurePerChild)
 {
     auto tree = MakeTree(1, 2);
     At<IntegerParameterNode>(*tree, "/channels/outs/1/audio/streams/1/channelcount").ForceValue(40, false);
@@ -210,7 +210,7 @@ TEST(Node, SubtreeValidationKeepsTheMostImportantFailurePerChild)
     EXPECT_EQ(messages, (std::vector<std::string>{"Value (40) is out of range [1;16]", "rule"}));
 }
 
-TEST(Node, InterParameterRulesRunPerInstance)
+TEST(ConfigurationNode, InterParameterRulesRunPerInstance)
 {
     auto tree = MakeTree(2, 2);
     std::vector<std::string> evaluated;

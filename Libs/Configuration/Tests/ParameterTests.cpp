@@ -19,7 +19,7 @@ std::shared_ptr<const Permission> Refused()
 
 } // namespace
 
-TEST(IntegerParameter, Construction)
+TEST(ConfigurationIntegerParameter, Construction)
 {
     IntegerParameterNode single(URI::NodeID("n"), 5, 5, 5);
     EXPECT_EQ(single.GetValue(), 5);
@@ -30,7 +30,7 @@ TEST(IntegerParameter, Construction)
     EXPECT_EQ(IntegerParameterNode(URI::NodeID("n"), 0, -5, 5, 7).GetMetadata().GetValueMetadata().step, 7);
 }
 
-TEST(IntegerParameter, RangeMessages)
+TEST(ConfigurationIntegerParameter, RangeMessages)
 {
     struct Case {
         int minimum, maximum, value;
@@ -57,7 +57,7 @@ TEST(IntegerParameter, RangeMessages)
     }
 }
 
-TEST(IntegerParameter, SameValueAppliesNothing)
+TEST(ConfigurationIntegerParameter, SameValueAppliesNothing)
 {
     auto tree = MakeTree(1, 1);
     int calls = 0;
@@ -78,7 +78,7 @@ TEST(IntegerParameter, SameValueAppliesNothing)
     EXPECT_EQ(calls, 0) << "impacted metadata is reported, not computed";
 }
 
-TEST(Parameter, NotEditableWhenHiddenOrRefused)
+TEST(ConfigurationParameter, NotEditableWhenHiddenOrRefused)
 {
     Node root(URI::NodeID("r"));
     root.AddChild(std::make_unique<IntegerParameterNode>(URI::NodeID("i"), 1, 0, 9, 1, Refused()), false);
@@ -125,7 +125,7 @@ TEST(Parameter, NotEditableWhenHiddenOrRefused)
     EXPECT_TRUE(layout.SetValue(5));
 }
 
-TEST(Parameter, ForceValueAppliesDependenciesOnlyWhenAsked)
+TEST(ConfigurationParameter, ForceValueAppliesDependenciesOnlyWhenAsked)
 {
     auto tree = MakeTree(1, 1);
     AddReset(*tree, "/multiviewers/layout", {{"/liveip/transport", "transport"}}, ResetDependency::Always);
@@ -142,7 +142,7 @@ TEST(Parameter, ForceValueAppliesDependenciesOnlyWhenAsked)
     EXPECT_EQ(layout.GetValue(), 4);
 }
 
-TEST(Parameter, KindsAndViews)
+TEST(ConfigurationParameter, KindsAndViews)
 {
     auto tree = MakeTree(1, 1);
     const Parameter& integer = At<IntegerParameterNode>(*tree, "/multiviewers/layout");
@@ -163,7 +163,7 @@ TEST(Parameter, KindsAndViews)
     EXPECT_FALSE(flag.IsList());
 }
 
-TEST(Parameter, ComparisonAndCopy)
+TEST(ConfigurationParameter, ComparisonAndCopy)
 {
     auto tree = MakeTree(1, 1);
     auto& a = At<IntegerParameterNode>(*tree, "/multiviewers/layout");
@@ -188,7 +188,7 @@ TEST(Parameter, ComparisonAndCopy)
     EXPECT_FALSE(left.AreTreesEqual(&right));
 }
 
-TEST(Parameter, MetadataDependencyOfAnAncestorApplies)
+TEST(ConfigurationParameter, MetadataDependencyOfAnAncestorApplies)
 {
     auto tree = MakeTree(2, 1);
     // Anchored at /channels/outs, two levels above each dependent.
@@ -210,7 +210,7 @@ TEST(Parameter, MetadataDependencyOfAnAncestorApplies)
     EXPECT_EQ(At<IntegerParameterNode>(*tree, "/multiviewers/layout").GetMetadata().GetValueMetadata().maximum, 16);
 }
 
-TEST(Parameter, ResetUsesTheEffectiveDefault)
+TEST(ConfigurationParameter, ResetUsesTheEffectiveDefault)
 {
     auto tree = MakeTree(1, 1);
     int dynamicDefault = 6;
@@ -228,7 +228,7 @@ TEST(Parameter, ResetUsesTheEffectiveDefault)
     EXPECT_EQ(layout.GetValue(), 11);
 }
 
-TEST(Parameter, ValidationRules)
+TEST(ConfigurationParameter, ValidationRules)
 {
     auto tree = MakeTree(1, 1);
     auto refuseOdd = [](const InvolvedParameters&, const int& value) {
@@ -263,7 +263,7 @@ TEST(Parameter, ValidationRules)
     EXPECT_EQ(name.GetValue(), "out");
 }
 
-TEST(StringParameter, ChecksAndMessages)
+TEST(ConfigurationStringParameter, ChecksAndMessages)
 {
     Node root(URI::NodeID("r"));
     root.AddChild(std::make_unique<StringParameterNode>(URI::NodeID("s"), "", 8), false);
@@ -301,7 +301,7 @@ TEST(StringParameter, ChecksAndMessages)
               "Default value is not valid");
 }
 
-TEST(EnumerationParameter, MetadataConstruction)
+TEST(ConfigurationEnumerationParameter, MetadataConstruction)
 {
     EXPECT_EQ(ErrorOf([] { EnumerationValueMetadata({"A", "B"}, "C", {}); }), "Default value shall be a known value");
     EXPECT_EQ(ErrorOf([] { EnumerationValueMetadata({"A", "A"}, "A", {}); }), "Values shall not contain duplicates");
@@ -323,7 +323,7 @@ TEST(EnumerationParameter, MetadataConstruction)
     EXPECT_EQ(copy.GetDefaultValue(), "a");
 }
 
-TEST(EnumerationParameter, KnownValuesOnly)
+TEST(ConfigurationEnumerationParameter, KnownValuesOnly)
 {
     auto tree = MakeTree(1, 1);
     auto& transport = At<EnumerationParameterNode>(*tree, "/liveip/transport");
@@ -353,7 +353,7 @@ TEST(EnumerationParameter, KnownValuesOnly)
     EXPECT_EQ(wide.GetValue(), "quic");
 }
 
-TEST(BooleanParameter, AcceptsBothValues)
+TEST(ConfigurationBooleanParameter, AcceptsBothValues)
 {
     BooleanParameterNode flag(URI::NodeID("f"), false);
     EXPECT_TRUE(flag.SetValue(true));
@@ -366,7 +366,7 @@ TEST(BooleanParameter, AcceptsBothValues)
     EXPECT_TRUE(flag.Validate());
 }
 
-TEST(Parameter, CloneKeepsKindValueAndPermission)
+TEST(ConfigurationParameter, CloneKeepsKindValueAndPermission)
 {
     auto permission = Refused();
     Node root(URI::NodeID("r"));

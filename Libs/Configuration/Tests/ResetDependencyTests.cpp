@@ -32,7 +32,7 @@ void Depends(Node& tree, const std::string& dependent, const std::vector<std::st
 
 } // namespace
 
-TEST(ResetDependency, AlwaysResetsOnEveryChange)
+TEST(ConfigurationResetDependency, AlwaysResetsOnEveryChange)
 {
     auto tree = MakeTree(1, 1);
     AddReset(*tree, "/multiviewers/layout", {{"/liveip/transport", "transport"}}, ResetDependency::Always);
@@ -50,7 +50,7 @@ TEST(ResetDependency, AlwaysResetsOnEveryChange)
     EXPECT_EQ(layout.GetValue(), 7);
 }
 
-TEST(ResetDependency, WhenInvalidKeepsAValidValue)
+TEST(ConfigurationResetDependency, WhenInvalidKeepsAValidValue)
 {
     auto tree = MakeTree(1, 1);
     AddMetadata<IntegerValueMetadata>(*tree, "/multiviewers/layout", {{"/channels/outs/1/audio/streams/1/channelcount", "count"}},
@@ -79,7 +79,7 @@ TEST(ResetDependency, WhenInvalidKeepsAValidValue)
     EXPECT_EQ(At<IntegerParameterNode>(*other, "/multiviewers/layout").GetValue(), 9);
 }
 
-TEST(ResetDependency, ResetsCascade)
+TEST(ConfigurationResetDependency, ResetsCascade)
 {
     auto tree = Flat({"a", "b", "c"});
     Depends(*tree, "b", {"a"});
@@ -92,7 +92,7 @@ TEST(ResetDependency, ResetsCascade)
     EXPECT_EQ(Texts(result.GetImpactedParameters()), std::vector<std::string>{"/cfg/b"});
 }
 
-TEST(NodeClassificator, DependorsComeFirstTiesByURI)
+TEST(ConfigurationNodeClassificator, DependorsComeFirstTiesByURI)
 {
     auto tree = Flat({"a", "b", "c", "d", "e"});
     Depends(*tree, "a", {"e"});
@@ -119,7 +119,7 @@ TEST(NodeClassificator, DependorsComeFirstTiesByURI)
     EXPECT_EQ(order.front(), URI("/cfg/channels/outs/2/audio/streams/1/channelcount"));
 }
 
-TEST(NodeClassificator, LargeGraphOrderIsCompleteConsistentAndReproducible)
+TEST(ConfigurationNodeClassificator, LargeGraphOrderIsCompleteConsistentAndReproducible)
 {
     // Many independent parameters between dependent ones: the situation in
     // which an address-based order loses or misplaces parameters.
@@ -152,7 +152,7 @@ TEST(NodeClassificator, LargeGraphOrderIsCompleteConsistentAndReproducible)
     EXPECT_EQ(NodeClassificator(copy.get()).OrderParameterForReset(), order) << "independent of node addresses";
 }
 
-TEST(NodeClassificator, LoopIsReportedBeforeOrdering)
+TEST(ConfigurationNodeClassificator, LoopIsReportedBeforeOrdering)
 {
     auto tree = Flat({"a", "b", "c"});
     Depends(*tree, "a", {"b"});
@@ -166,7 +166,7 @@ TEST(NodeClassificator, LoopIsReportedBeforeOrdering)
               "Dependency loop detected : /cfg/a /cfg/a ");
 }
 
-TEST(ResetDependencyLoopDetector, Loops)
+TEST(ConfigurationResetDependencyLoopDetector, Loops)
 {
     auto pair = Flat({"A", "B"});
     Depends(*pair, "A", {"B"});
@@ -203,7 +203,7 @@ TEST(ResetDependencyLoopDetector, Loops)
     EXPECT_EQ(hiddenDetector.DependencyWithDependent(URI("/cfg/leaf")), nullptr);
 }
 
-TEST(ResetDependencyLoopDetector, MultipleDependencies)
+TEST(ConfigurationResetDependencyLoopDetector, MultipleDependencies)
 {
     auto tree = Flat({"a", "b", "c"});
     Depends(*tree, "a", {"b"});

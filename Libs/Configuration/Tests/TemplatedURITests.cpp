@@ -22,7 +22,7 @@ std::string ErrorOf(const std::function<void()>& action)
 
 } // namespace
 
-TEST(TemplatedURI, ClassifiesPlaceholders)
+TEST(ConfigurationTemplatedURI, ClassifiesPlaceholders)
 {
     TemplatedURI generic("/a/{i}/b");
     EXPECT_TRUE(generic.HasTemplatedNode());
@@ -43,13 +43,13 @@ TEST(TemplatedURI, ClassifiesPlaceholders)
     EXPECT_EQ(TemplatedURI("//a//{i}/"), TemplatedURI("/a/{i}"));
 }
 
-TEST(TemplatedURI, RefusesMalformedNames)
+TEST(ConfigurationTemplatedURI, RefusesMalformedNames)
 {
     for (const char* text : {"/a/{}/b", "/a/{i/b", "/a/x}/b", "/a/[i", "/a/b[", "/a/[]", "/a/{i]", "/a/b]c"})
         EXPECT_EQ(ErrorOf([&] { TemplatedURI t(text); }), "Invalid templated node syntax") << text;
 }
 
-TEST(TemplatedURI, FirstTemplatedNode)
+TEST(ConfigurationTemplatedURI, FirstTemplatedNode)
 {
     EXPECT_EQ(TemplatedURI("/a/{i}/b/{j}").GetFirstTemplatedNodeURI(), URI("/a"));
     EXPECT_EQ(TemplatedURI("/a/{i}/b/{j}").GetFirstTemplatedNode(), "i");
@@ -58,7 +58,7 @@ TEST(TemplatedURI, FirstTemplatedNode)
     EXPECT_EQ(ErrorOf([] { TemplatedURI("/a/b").GetFirstTemplatedNode(); }), "Not a templated URI");
 }
 
-TEST(TemplatedURI, Instantiation)
+TEST(ConfigurationTemplatedURI, Instantiation)
 {
     TemplatedURI twice("/a/{i}/b/{i}");
     EXPECT_EQ(twice.Instantiate("i", "3"), TemplatedURI("/a/3/b/{i}"));
@@ -80,7 +80,7 @@ TEST(TemplatedURI, Instantiation)
     EXPECT_EQ(rest.GetFirstTemplatedNodeURI(), URI("/x/1/y"));
 }
 
-TEST(TemplatedURI, InstanceTest)
+TEST(ConfigurationTemplatedURI, InstanceTest)
 {
     TemplatedURI templated("/a/{i}/b");
     EXPECT_TRUE(templated.IsInstantiatedURI(URI("/a/7/b")));
@@ -91,7 +91,7 @@ TEST(TemplatedURI, InstanceTest)
     EXPECT_FALSE(TemplatedURI("").IsInstantiatedURI(URI("/a")));
 }
 
-TEST(TemplatedURI, PrefixesAndOrder)
+TEST(ConfigurationTemplatedURI, PrefixesAndOrder)
 {
     EXPECT_EQ(TemplatedURI("/a/b/{i}/c").CommonPrefix(TemplatedURI("/a/b/{i}/d")), TemplatedURI("/a/b"));
     EXPECT_EQ(TemplatedURI("/{i}/a").CommonPrefix(TemplatedURI("/{i}/b")), TemplatedURI());
@@ -109,7 +109,7 @@ TEST(TemplatedURI, PrefixesAndOrder)
     EXPECT_EQ(map.begin()->second, "a");
 }
 
-TEST(LightMap, SortedInsertionAndLookup)
+TEST(ConfigurationLightMap, SortedInsertionAndLookup)
 {
     LightMap<std::string, int> map;
     map["b"] = 2;

@@ -23,7 +23,7 @@ std::vector<std::string> Values(const TopologicalDependencies& dependencies, con
 
 } // namespace
 
-TEST(TopologicalDependencies, GenericSegmentsMultiplyAndFollowTheTree)
+TEST(ConfigurationTopologicalDependencies, GenericSegmentsMultiplyAndFollowTheTree)
 {
     auto tree = MakeTree(2, 2);
     Node* anchor = AddReset(*tree, "/channels/outs/{l}/audio/streams/{n}/startaudiotrack",
@@ -48,7 +48,7 @@ TEST(TopologicalDependencies, GenericSegmentsMultiplyAndFollowTheTree)
     EXPECT_EQ(Instances(*anchor).Size(), 3u);
 }
 
-TEST(TopologicalDependencies, SharedSegmentNamesBindTogether)
+TEST(ConfigurationTopologicalDependencies, SharedSegmentNamesBindTogether)
 {
     // dependent /a/{x}/p, dependor /b/{x}/q; /b/2 is missing.
     Node root(URI::NodeID("r"));
@@ -72,7 +72,7 @@ TEST(TopologicalDependencies, SharedSegmentNamesBindTogether)
     EXPECT_EQ(instance.DependorParameter("q")->AbsoluteURI(), URI("/r/b/1/q"));
 }
 
-TEST(TopologicalDependencies, ExpandableSegmentsAggregate)
+TEST(ConfigurationTopologicalDependencies, ExpandableSegmentsAggregate)
 {
     auto tree = MakeTree(2, 1);
     AddReset(*tree, "/multiviewers/layout",
@@ -92,7 +92,7 @@ TEST(TopologicalDependencies, ExpandableSegmentsAggregate)
     EXPECT_TRUE(instance.DependsOn(URI("/channels/outs/2/audio/streams/1/channelcount")));
 }
 
-TEST(TopologicalDependencies, ExpandableSegmentsInAscendingNameOrder)
+TEST(ConfigurationTopologicalDependencies, ExpandableSegmentsInAscendingNameOrder)
 {
     auto tree = MakeTree(0, 0);
     Node& outs = At<Node>(*tree, "/channels/outs");
@@ -107,7 +107,7 @@ TEST(TopologicalDependencies, ExpandableSegmentsInAscendingNameOrder)
                                                       "/cfg/channels/outs/2/name"}));
 }
 
-TEST(TopologicalDependencies, MissingInstancesYieldNothing)
+TEST(ConfigurationTopologicalDependencies, MissingInstancesYieldNothing)
 {
     auto tree = MakeTree(1, 0);
     // The holder of the expandable segment does not exist: no instance.
@@ -130,7 +130,7 @@ TEST(TopologicalDependencies, MissingInstancesYieldNothing)
     EXPECT_EQ(generic.Size(), 0u);
 }
 
-TEST(TopologicalDependencies, AliasesAndParameterAccess)
+TEST(ConfigurationTopologicalDependencies, AliasesAndParameterAccess)
 {
     auto tree = MakeTree(1, 1);
     Node* root = tree.get();
@@ -168,7 +168,7 @@ TEST(TopologicalDependencies, AliasesAndParameterAccess)
               "Dependency root is null");
 }
 
-TEST(TopologicalDependencies, ValidityFollowsTheTree)
+TEST(ConfigurationTopologicalDependencies, ValidityFollowsTheTree)
 {
     auto tree = MakeTree(1, 1);
     TopologicalDependencies dependencies(tree.get(), TemplatedURI("/multiviewers/layout"),

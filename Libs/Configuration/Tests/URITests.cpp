@@ -21,7 +21,7 @@ std::string ErrorOf(const std::function<void()>& action)
 
 } // namespace
 
-TEST(URI, ParsingSkipsEmptyPieces)
+TEST(ConfigurationURI, ParsingSkipsEmptyPieces)
 {
     struct Case {
         const char* text;
@@ -40,13 +40,13 @@ TEST(URI, ParsingSkipsEmptyPieces)
     EXPECT_EQ(URI("/a/[b]").Names()[1].ToString(), "[b]");
 }
 
-TEST(URI, BracesAreRefused)
+TEST(ConfigurationURI, BracesAreRefused)
 {
     for (const char* text : {"/a/{b}", "/a/b}", "{", "/a/b{c"})
         EXPECT_EQ(ErrorOf([&] { URI uri(text); }), "Braces forbidden in URI") << text;
 }
 
-TEST(URI, RootForms)
+TEST(ConfigurationURI, RootForms)
 {
     EXPECT_EQ(URI(URI::NodeID("")), URI());
     EXPECT_EQ(URI(URI::NodeID("")).ToString(), "");
@@ -54,7 +54,7 @@ TEST(URI, RootForms)
     EXPECT_TRUE(URI().Empty());
 }
 
-TEST(URI, NodeIDsAreInterned)
+TEST(ConfigurationURI, NodeIDsAreInterned)
 {
     URI::NodeID fromString(std::string("stream"));
     URI::NodeID fromText("stream");
@@ -68,7 +68,7 @@ TEST(URI, NodeIDsAreInterned)
     EXPECT_TRUE(URI::NodeID("a") <= URI::NodeID("a"));
 }
 
-TEST(URI, ParentAndAppend)
+TEST(ConfigurationURI, ParentAndAppend)
 {
     EXPECT_EQ(URI("/a").Parent(), URI());
     EXPECT_EQ(URI("/a/b/c").Parent(), URI("/a/b"));
@@ -82,7 +82,7 @@ TEST(URI, ParentAndAppend)
     EXPECT_EQ(uri, URI("/a/b"));
 }
 
-TEST(URI, PrefixOperations)
+TEST(ConfigurationURI, PrefixOperations)
 {
     EXPECT_EQ(URI("/a/b/c").RelativeURIFrom(URI("/a")), URI("/b/c"));
     EXPECT_EQ(URI("/a/b/c").RelativeURIFrom(URI("/x")), URI());
@@ -101,7 +101,7 @@ TEST(URI, PrefixOperations)
     EXPECT_FALSE(URI().IsRoot(URI::NodeID("a")));
 }
 
-TEST(URI, Ordering)
+TEST(ConfigurationURI, Ordering)
 {
     EXPECT_LT(URI("/a/b"), URI("/a/b/c"));
     EXPECT_LT(URI("/a/B"), URI("/a/a"));
@@ -112,7 +112,7 @@ TEST(URI, Ordering)
     EXPECT_GE(URI("/b"), URI("/a"));
 }
 
-TEST(SubURI, WalksTheNames)
+TEST(ConfigurationSubURI, WalksTheNames)
 {
     URI uri("/a/b");
     SubURI view(uri);

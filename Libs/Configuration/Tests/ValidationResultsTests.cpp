@@ -23,7 +23,7 @@ std::vector<std::string> Messages(const ValidationResults& results)
 
 } // namespace
 
-TEST(ValidationResults, OneFailurePerPriorityFirstOneStays)
+TEST(ConfigurationValidationResults, OneFailurePerPriorityFirstOneStays)
 {
     ValidationResults results;
     results.Add(Failure("first", 5));
@@ -35,7 +35,7 @@ TEST(ValidationResults, OneFailurePerPriorityFirstOneStays)
     EXPECT_FALSE(results.IsValid());
 }
 
-TEST(ValidationResults, Successes)
+TEST(ConfigurationValidationResults, Successes)
 {
     ValidationResults empty;
     empty.Add(PrioritizedValidationResult(ValidationResult()));
@@ -51,7 +51,7 @@ TEST(ValidationResults, Successes)
     EXPECT_TRUE(target.Empty());
 }
 
-TEST(ValidationResults, OrderAndIteration)
+TEST(ConfigurationValidationResults, OrderAndIteration)
 {
     ValidationResults results{PrioritizedValidationResult(ValidationResult(), 0)};
     results.Merge(ValidationResults(Failure("two", 2)));
@@ -69,7 +69,7 @@ TEST(ValidationResults, OrderAndIteration)
     EXPECT_TRUE(Failure("a", 1) <= Failure("b", 1));
 }
 
-TEST(ValidationResults, EmptySetAnswersTheSharedSuccess)
+TEST(ConfigurationValidationResults, EmptySetAnswersTheSharedSuccess)
 {
     const ValidationResults empty;
     const PrioritizedValidationResult& highest = empty.HighestPriorityValidationResult();
@@ -81,7 +81,7 @@ TEST(ValidationResults, EmptySetAnswersTheSharedSuccess)
     EXPECT_EQ(&mutableEmpty.HighestPriorityValidationResult(), &highest);
 }
 
-TEST(ValidationResult, Constructors)
+TEST(ConfigurationValidationResult, Constructors)
 {
     ValidationResult success;
     EXPECT_TRUE(success.IsValid());
@@ -100,7 +100,7 @@ TEST(ValidationResult, Constructors)
               (std::vector<std::string>{"/cfg/multiviewers/layout", "/cfg/multiviewers/enabled", "/cfg/liveip/transport"}));
 }
 
-TEST(UserGroups, LastListingWins)
+TEST(ConfigurationUserGroups, LastListingWins)
 {
     UserGroups groups({{"admin", {"alice", "bob"}}, {"legacy_conversion", {"bob"}}});
     EXPECT_EQ(groups.GetGroup("alice"), "admin");
@@ -109,7 +109,7 @@ TEST(UserGroups, LastListingWins)
     EXPECT_EQ(UserGroups().GetGroup("alice"), "unknown");
 }
 
-TEST(PermissionDefinition, AllowAndDeny)
+TEST(ConfigurationPermissionDefinition, AllowAndDeny)
 {
     struct Case {
         PermissionDefinition::Type type;
@@ -141,7 +141,7 @@ TEST(PermissionDefinition, AllowAndDeny)
     EXPECT_FALSE(flag.SetValue(true));
 }
 
-TEST(InvolvedParameters, AliasLookups)
+TEST(ConfigurationInvolvedParameters, AliasLookups)
 {
     auto tree = MakeTree(2, 2);
     std::vector<std::string> failures;
@@ -180,7 +180,7 @@ TEST(InvolvedParameters, AliasLookups)
     EXPECT_EQ(aggregated, (std::vector<std::string>{"2", "2", "2", "2"}));
 }
 
-TEST(InvolvedParameters, AggregatedDependentAlias)
+TEST(ConfigurationInvolvedParameters, AggregatedDependentAlias)
 {
     auto tree = MakeTree(1, 2);
     std::string failure;
