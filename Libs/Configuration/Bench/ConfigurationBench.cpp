@@ -28,7 +28,7 @@ using Map = std::map<TemplatedURI, std::string>;
 
 // /cfg/items/<i>/{a, b, c, d, e}: b's range follows a, a change of a resets b,
 // a change of b resets c, d decides whether e is visible.
-std::unique_ptr<Node> BuildTree(int parameters)
+std::unique_ptr<Node> BuildTree(int parameters, bool withDependencies = true)
 {
     auto root = std::make_unique<Node>(URI::NodeID("cfg"));
     auto items = std::make_unique<Node>(URI::NodeID("items"));
@@ -45,6 +45,8 @@ std::unique_ptr<Node> BuildTree(int parameters)
     }
     Node* anchor = items.get();
     root->AddChild(std::move(items), false);
+    if (!withDependencies)
+        return root;
 
     NodeDependencies& dependencies = anchor->GetDependencies();
     std::unique_ptr<MetadataDependencyBase> range = std::make_unique<MetadataDependency<IntegerValueMetadata>>(
@@ -92,6 +94,15 @@ void BM_BuildTree(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
+void BM_BuildTreeWithoutDependencies(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::unique_ptr<Node> tree = BuildTree(static_cast<int>(state.range(0)), false);
+        benchmark::DoNotOptimize(tree.get());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 void BM_ApplyDependenciesAfterOneChange(benchmark::State& state)
 {
     const int parameters = static_cast<int>(state.range(0));
@@ -121,6 +132,7 @@ void BM_ResetOrder(benchmark::State& state)
 
 BENCHMARK(BM_Baseline_StdMap)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity();
 BENCHMARK(BM_BuildTree)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity();
+BENCHMARK(BM_BuildTreeWithoutDependencies)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity();
 BENCHMARK(BM_ApplyDependenciesAfterOneChange)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity();
 BENCHMARK(BM_ResetOrder)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity();
 
