@@ -21,7 +21,7 @@ std::string ErrorOf(const std::function<void()>& action)
 
 } // namespace
 
-TEST(ConfigurationURI, ParsingSkipsEmptyPieces)
+TEST(ConfigurationURI, ParsingSkipsEmptyNames)
 {
     struct Case {
         const char* text;
