@@ -1,0 +1,48 @@
+#pragma once
+
+#include <list>
+
+#include "Qrv/Configuration/URI.hpp"
+
+namespace Qrv::Configuration {
+
+class Parameter;
+class ParameterNode;
+
+// A parameter that a change touched, by its absolute URI.
+class ImpactedParameter {
+public:
+    ImpactedParameter(const URI& uri, const Parameter& parameter) : uri_(uri), parameter_(&parameter) {}
+
+    const URI& GetURI() const { return uri_; }
+    const Parameter& GetParameter() const { return *parameter_; }
+
+    bool operator<(const ImpactedParameter& other) const { return uri_ < other.uri_; }
+    bool operator==(const ImpactedParameter& other) const { return uri_ == other.uri_; }
+    bool operator!=(const ImpactedParameter& other) const { return uri_ != other.uri_; }
+
+private:
+    URI uri_;
+    const Parameter* parameter_;
+};
+
+// The parameters impacted by a change, sorted by URI.
+class ImpactedParameters {
+public:
+    using const_iterator = std::list<ImpactedParameter>::const_iterator;
+
+    void Add(const ParameterNode* parameter);
+    void Merge(ImpactedParameters&& other);
+    void Merge(const ImpactedParameters& other);
+    void RemoveDuplicates();
+
+    const_iterator begin() const { return parameters_.begin(); }
+    const_iterator end() const { return parameters_.end(); }
+    bool Empty() const { return parameters_.empty(); }
+    std::size_t Size() const { return parameters_.size(); }
+
+private:
+    std::list<ImpactedParameter> parameters_;
+};
+
+} // namespace Qrv::Configuration

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace Qrv::Configuration {
+
+// A sorted flat map: one vector of items kept in key order, keys unique.
+template <class K, class V>
+class LightMap {
+public:
+    using value_type = std::pair<K, V>;
+    using container_type = std::vector<value_type>;
+    using iterator = typename container_type::iterator;
+    using const_iterator = typename container_type::const_iterator;
+
+    LightMap() = default;
+    LightMap(const std::map<K, V>& map) : items_(map.begin(), map.end()) {}
+    LightMap(std::map<K, V>&& map)
+    {
+        items_.reserve(map.size());
+        for (auto& item : map)
+            items_.emplace_back(item.first, std::move(item.second));
+    }
+
+    static bool CompareKeys(const value_type& item, const K& key) { return item.first < key; }
+    static bool CompareItems(const value_type& a, const value_type& b) { return a.first < b.first; }
+
+    // The value of the key, inserted value-initialised at its sorted place when absent.
+    V& operator[](const K& key)
+    {
+        auto it = std::lower_bound(items_.begin(), items_.end(), key, &CompareKeys);
+        if (it != items_.end() && !(key < it->first))
+            return it->second;
+        return items_.insert(it, value_type(key, V()))->second;
+    }
+
+    iterator find(const K& key)
+    {
+        auto it = std::lower_bound(items_.begin(), items_.end(), key, &CompareKeys);
+        return it != items_.end() && !(key < it->first) ? it : items_.end();
+    }
+    const_iterator find(const K& key) const
+    {
+        auto it = std::lower_bound(items_.begin(), items_.end(), key, &CompareKeys);
+        return it != items_.end() && !(key < it->first) ? it : items_.end();
+    }
+    bool contains(const K& key) const { return find(key) != items_.end(); }
+
+    // Inserts the item, or replaces the value of an equal key.
+    void insert_or_assign(const K& key, V value) { (*this)[key] = std::move(value); }
+    iterator erase(const_iterator it) { return items_.erase(it); }
+    void clear() { items_.clear(); }
+
+    iterator begin() { return items_.begin(); }
+    iterator end() { return items_.end(); }
+    const_iterator begin() const { return items_.begin(); }
+    const_iterator end() const { return items_.end(); }
+    const_iterator cbegin() const { return items_.cbegin(); }
+    const_iterator cend() const { return items_.cend(); }
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+
+    bool operator==(const LightMap& other) const { return items_ == other.items_; }
+
+private:
+    container_type items_;
+};
+
+} // namespace Qrv::Configuration

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <vector>
+
+#include "Qrv/Configuration/URI.hpp"
+
+namespace Qrv::Configuration {
+
+class Node;
+class TopologicalDependency;
+
+// Orders the parameters of a subtree for reset: every parameter after all
+// the parameters it depends on through reset dependencies.
+class NodeClassificator {
+public:
+    explicit NodeClassificator(Node* root);
+
+    void LoadDependencies();
+
+    // The absolute URIs of every parameter below the root, in reset order;
+    // parameters that do not depend on each other come in URI order. Throws
+    // "Dependency loop detected : ..." when the dependencies form a loop.
+    std::vector<URI> OrderParameterForReset();
+
+private:
+    std::vector<const TopologicalDependency*> dependencies_;
+    Node* root_;
+};
+
+} // namespace Qrv::Configuration

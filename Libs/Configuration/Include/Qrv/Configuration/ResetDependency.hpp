@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Qrv/Configuration/ImpactedParameters.hpp"
+#include "Qrv/Configuration/TopologicalDependencies.hpp"
+
+namespace Qrv::Configuration {
+
+// Resets its dependent when a dependor changes: always, or only when the
+// dependent no longer validates. Any other type does nothing.
+class ResetDependency {
+public:
+    enum Type : int32_t { WhenInvalid = 0, Always = 1 };
+
+    ResetDependency(TopologicalDependencies&& dependencies, Type type)
+        : dependencies_(std::move(dependencies)), type_(type)
+    {
+    }
+    virtual ~ResetDependency() = default;
+
+    TopologicalDependencies& GetTopologicalDependencies() { return dependencies_; }
+    const TopologicalDependencies& GetTopologicalDependencies() const { return dependencies_; }
+    Type GetType() const { return type_; }
+
+    // Resets the dependents of the instances that depend on the changed
+    // parameter (URI relative to the dependency root); returns them.
+    ImpactedParameters Apply(const URI& changed);
+
+private:
+    TopologicalDependencies dependencies_;
+    Type type_;
+};
+
+} // namespace Qrv::Configuration

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Qrv/Configuration/URI.hpp"
+
+namespace Qrv::Configuration {
+
+// A path whose names may be placeholders: {x} stands for one instance at a
+// time (generic), [x] for every instance at once (expendable).
+class TemplatedURI {
+public:
+    enum TemplatedNodeType { Generic = 0, Expendable = 1 };
+
+    TemplatedURI() = default;
+    TemplatedURI(const std::string& text);
+    TemplatedURI(const char* text) : TemplatedURI(std::string(text)) {}
+    TemplatedURI(const URI& uri);
+    TemplatedURI(const std::vector<URI::NodeID>& names);
+    TemplatedURI(std::vector<URI::NodeID>&& names);
+
+    bool HasTemplatedNode() const { return !templatedNodes_.empty(); }
+    bool HasTemplatedNode(const std::string& name) const;
+    bool HasGenericTemplatedNode() const;
+    bool HasGenericTemplatedNode(const std::string& name) const;
+    bool HasExpendableTemplatedNode() const;
+    bool HasExpendableTemplatedNode(const std::string& name) const;
+    TemplatedNodeType GetTemplatedNodeType(const std::string& name) const;
+    std::string GetFirstTemplatedNode() const;
+    URI GetFirstTemplatedNodeURI() const;
+    bool IsRoot(const URI& uri) const;
+    bool IsInstantiatedURI(const URI& uri) const;
+
+    URI Instantiate() const;
+    TemplatedURI Instantiate(const std::string& name, const std::string& value) const;
+    TemplatedURI Instantiate(const std::string& value) const;
+
+    TemplatedURI CommonPrefix(const TemplatedURI& other) const;
+    TemplatedURI RelativeURIFrom(const URI& base) const;
+
+    std::string ToString() const { return URI(names_).ToString(); }
+    const std::vector<URI::NodeID>& Names() const { return names_; }
+
+    bool operator==(const TemplatedURI& other) const { return names_ == other.names_; }
+    bool operator!=(const TemplatedURI& other) const { return names_ != other.names_; }
+    bool operator<(const TemplatedURI& other) const;
+    bool operator>(const TemplatedURI& other) const { return other < *this; }
+    bool operator<=(const TemplatedURI& other) const { return !(other < *this); }
+    bool operator>=(const TemplatedURI& other) const { return !(*this < other); }
+
+private:
+    void Classify();
+
+    std::vector<URI::NodeID> names_;
+    std::vector<std::pair<URI::NodeID, TemplatedNodeType>> templatedNodes_;
+};
+
+} // namespace Qrv::Configuration

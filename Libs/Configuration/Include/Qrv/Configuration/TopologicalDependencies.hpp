@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Qrv/Configuration/LightMap.hpp"
+#include "Qrv/Configuration/TemplatedURI.hpp"
+#include "Qrv/Configuration/TopologicalDependency.hpp"
+
+namespace Qrv::Configuration {
+
+// A dependency described by aliased templated URIs relative to its root,
+// expanded into one instance per combination of generic segment values.
+class TopologicalDependencies {
+public:
+    using TemplatedAliases = LightMap<TemplatedURI, std::string>;
+    using Values = TopologicalDependency::Values;
+    using const_iterator = std::vector<TopologicalDependency>::const_iterator;
+    using iterator = std::vector<TopologicalDependency>::iterator;
+
+    TopologicalDependencies(Node* root, TemplatedAliases&& dependents, TemplatedAliases&& dependors,
+                            std::shared_ptr<DependencyOwnerModifier> modifier);
+    TopologicalDependencies(Node* root, const TemplatedURI& dependent, TemplatedAliases&& dependors,
+                            std::shared_ptr<DependencyOwnerModifier> modifier);
+    TopologicalDependencies(TopologicalDependencies&& other) noexcept;
+    TopologicalDependencies& operator=(TopologicalDependencies&&) = delete;
+
+    void Build();
+    void ReBuild() { Build(); }
+    void UpdateValidity();
+    TopologicalDependencies clone(Node* root) const;
+
+    iterator begin() { return instances_.begin(); }
+    iterator end() { return instances_.end(); }
+    const_iterator begin() const { return instances_.begin(); }
+    const_iterator end() const { return instances_.end(); }
+    const_iterator cbegin() const { return instances_.cbegin(); }
+    const_iterator cend() const { return instances_.cend(); }
+    std::size_t Size() const { return instances_.size(); }
+
+    Node* Root() const { return root_; }
+    const TemplatedAliases& GetDependentTemplatedURIs() const { return dependents_; }
+    const TemplatedAliases& GetDependorTemplatedURIs() const { return dependors_; }
+    const std::shared_ptr<DependencyOwnerModifier>& GetOwnerModifier() const { return modifier_; }
+
+    // The steps of the expansion.
+    void Build(Node* root, TemplatedAliases&& dependents, TemplatedAliases&& dependors, Values&& values);
+    bool ResolveExplandable(Node* root, TemplatedAliases& dependents, TemplatedAliases& dependors) const;
+    TemplatedAliases InstanciateGenericTemplatedURIs(const TemplatedAliases& map, const std::string& name,
+                                                     const std::string& value) const;
+    void AddTopologicalDependency(Node* root, TemplatedAliases& dependents, TemplatedAliases& dependors,
+                                  Values&& values);
+
+private:
+    Node* root_;
+    TemplatedAliases dependents_;
+    TemplatedAliases dependors_;
+    std::vector<TopologicalDependency> instances_;
+    std::shared_ptr<DependencyOwnerModifier> modifier_;
+};
+
+} // namespace Qrv::Configuration

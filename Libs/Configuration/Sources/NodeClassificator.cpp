@@ -1,0 +1,117 @@
+#include "Qrv/Configuration/NodeClassificator.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <queue>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "Qrv/Configuration/ParameterNode.hpp"
+#include "Qrv/Configuration/ResetDependencyLoopDetector.hpp"
+#include "Qrv/Configuration/TopologicalDependency.hpp"
+#include "ResetGraph.hpp"
+
+namespace Qrv::Configuration {
+
+namespace {
+
+void CollectParameters(const Node* node, std::vector<const Node*>& parameters)
+{
+    if (dynamic_cast<const ParameterNode*>(node) != nullptr)
+        parameters.push_back(node);
+    for (const auto& child : node->GetChildren())
+        CollectParameters(child.second.get(), parameters);
+}
+
+} // namespace
+
+NodeClassificator::NodeClassificator(Node* root) : root_(root)
+{
+    LoadDependencies();
+}
+
+void NodeClassificator::LoadDependencies()
+{
+    dependencies_.clear();
+    if (root_ != nullptr)
+        ResetDependencyLoopDetector::LoadDependencies(root_, dependencies_);
+}
+
+std::vector<URI> NodeClassificator::OrderParameterForReset()
+{
+    LoadDependencies();
+    if (root_ == nullptr)
+        return {};
+
+    // Every parameter of the subtree, then those that only the dependencies name.
+    std::vector<const Node*> nodes;
+    CollectParameters(root_, nodes);
+    Detail::ResetGraph dependsOn;
+    for (const TopologicalDependency* instance : dependencies_)
+        for (const auto& dependent : instance->GetDependents())
+            for (const ParameterNode* w : dependent.second)
+                for (const auto& dependor : instance->GetDependors())
+                    for (const ParameterNode* s : dependor.second)
+                        dependsOn[w].push_back(s);
+
+    std::unordered_map<const Node*, std::size_t> index;
+    std::vector<std::pair<URI, const Node*>> ordered;
+    auto known = [&](const Node* node) {
+        if (index.emplace(node, ordered.size()).second)
+            ordered.emplace_back(node->AbsoluteURI(), node);
+    };
+    for (const Node* node : nodes)
+        known(node);
+    const std::size_t inSubtree = ordered.size();
+    for (const auto& [w, dependors] : dependsOn) {
+        known(w);
+        for (const Node* s : dependors)
+            known(s);
+    }
+
+    // A loop has no valid order: report it before ordering anything.
+    std::vector<const Node*> starts;
+    for (const auto& entry : ordered)
+        starts.push_back(entry.second);
+    const std::vector<const Node*> loop = Detail::FindLoop(dependsOn, starts);
+    if (!loop.empty()) {
+        std::vector<URI> uris;
+        for (const Node* node : loop)
+            uris.push_back(node->AbsoluteURI());
+        throw std::runtime_error(Detail::LoopMessage(uris));
+    }
+
+    // Topological sort; among the parameters ready at a time, the smallest URI first.
+    // A pre-order walk over children sorted by name yields URI order already;
+    // only parameters found through the dependencies alone need a sort.
+    if (ordered.size() != inSubtree) {
+        std::sort(ordered.begin(), ordered.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < ordered.size(); ++i)
+            index[ordered[i].second] = i;
+    }
+    std::vector<std::vector<std::size_t>> dependents(ordered.size());
+    std::vector<std::size_t> pending(ordered.size(), 0);
+    for (const auto& [w, dependors] : dependsOn)
+        for (const Node* s : dependors) {
+            dependents[index[s]].push_back(index[w]);
+            ++pending[index[w]];
+        }
+    std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> ready;
+    for (std::size_t i = 0; i < ordered.size(); ++i)
+        if (pending[i] == 0)
+            ready.push(i);
+    std::vector<URI> order;
+    order.reserve(ordered.size());
+    while (!ready.empty()) {
+        const std::size_t next = ready.top();
+        ready.pop();
+        order.push_back(ordered[next].first);
+        for (std::size_t dependent : dependents[next])
+            if (--pending[dependent] == 0)
+                ready.push(dependent);
+    }
+    return order;
+}
+
+} // namespace Qrv::Configuration

@@ -1,0 +1,134 @@
+#include "Qrv/Configuration/NodeDependencies.hpp"
+
+#include "Qrv/Configuration/InterParameterValidationRule.hpp"
+#include "Qrv/Configuration/MetadataDependency.hpp"
+#include "Qrv/Configuration/Node.hpp"
+#include "Qrv/Configuration/ParameterNode.hpp"
+#include "Qrv/Configuration/ParameterValidationRule.hpp"
+#include "Qrv/Configuration/ResetDependency.hpp"
+
+namespace Qrv::Configuration {
+
+namespace {
+
+template <class D>
+void ReportDependents(const D& dependency, const URI& changed, ImpactedParameters& impacted)
+{
+    for (const TopologicalDependency& instance : dependency.GetTopologicalDependencies())
+        if (instance.IsValid() && instance.DependsOn(changed))
+            impacted.Add(instance.DependentParameter());
+}
+
+} // namespace
+
+NodeDependencies::NodeDependencies(const Node* owner) : owner_(owner) {}
+
+NodeDependencies::~NodeDependencies() = default;
+
+bool NodeDependencies::Empty() const
+{
+    return resetDependencies_.empty() && metadataDependencies_.empty() && interParameterRules_.empty() &&
+           parameterRules_.empty() && visibilityDependencies_.empty();
+}
+
+void NodeDependencies::AddDependency(std::unique_ptr<ResetDependency>&& dependency)
+{
+    resetDependencies_.push_back(std::move(dependency));
+}
+
+void NodeDependencies::AddDependency(std::unique_ptr<MetadataDependencyBase>&& dependency)
+{
+    metadataDependencies_.push_back(std::move(dependency));
+}
+
+void NodeDependencies::AddDependency(std::unique_ptr<MetadataDependency<Visibility>>&& dependency)
+{
+    visibilityDependencies_.push_back(std::move(dependency));
+}
+
+void NodeDependencies::AddInterParameterValidationRule(std::unique_ptr<InterParameterValidationRule>&& rule)
+{
+    interParameterRules_.push_back(std::move(rule));
+}
+
+void NodeDependencies::AddParameterValidationRule(std::unique_ptr<ParameterValidationRuleBase>&& rule)
+{
+    parameterRules_.push_back(std::move(rule));
+}
+
+ImpactedParameters NodeDependencies::ApplyDependencies(const ParameterNode* parameter) const
+{
+    ImpactedParameters impacted;
+    if (parameter == nullptr)
+        return impacted;
+    const URI changed = parameter->AbsoluteURI().RelativeURIFrom(owner_->AbsoluteURI());
+    for (const auto& dependency : metadataDependencies_)
+        ReportDependents(*dependency, changed, impacted);
+    ImpactedParameters reset;
+    // By index: a reset that changes the tree's shape may rebuild this list's instances.
+    for (std::size_t i = 0; i < resetDependencies_.size(); ++i)
+        reset.Merge(resetDependencies_[i]->Apply(changed));
+    for (const auto& dependency : visibilityDependencies_)
+        ReportDependents(*dependency, changed, impacted);
+    impacted.Merge(std::move(reset));
+    return impacted;
+}
+
+void NodeDependencies::ReBuildDependenciesAndValidations()
+{
+    for (auto& dependency : resetDependencies_)
+        dependency->GetTopologicalDependencies().ReBuild();
+    for (auto& dependency : metadataDependencies_)
+        dependency->GetTopologicalDependencies().ReBuild();
+    for (auto& dependency : visibilityDependencies_)
+        dependency->GetTopologicalDependencies().ReBuild();
+    for (auto& rule : interParameterRules_)
+        rule->GetTopologicalDependencies().ReBuild();
+    for (auto& rule : parameterRules_)
+        rule->GetTopologicalDependencies().ReBuild();
+}
+
+void NodeDependencies::UpdateDependenciesAndValidationsValidity()
+{
+    for (auto& dependency : resetDependencies_)
+        dependency->GetTopologicalDependencies().UpdateValidity();
+    for (auto& dependency : metadataDependencies_)
+        dependency->GetTopologicalDependencies().UpdateValidity();
+    for (auto& dependency : visibilityDependencies_)
+        dependency->GetTopologicalDependencies().ReBuild();
+    for (auto& rule : interParameterRules_)
+        rule->GetTopologicalDependencies().UpdateValidity();
+    for (auto& rule : parameterRules_)
+        rule->GetTopologicalDependencies().UpdateValidity();
+}
+
+void NodeDependencies::copy(Node* newOwner, const NodeDependencies& other)
+{
+    resetDependencies_.clear();
+    for (const auto& dependency : other.resetDependencies_)
+        resetDependencies_.push_back(std::make_unique<ResetDependency>(
+            dependency->GetTopologicalDependencies().clone(newOwner), dependency->GetType()));
+    metadataDependencies_.clear();
+    for (const auto& dependency : other.metadataDependencies_)
+        metadataDependencies_.push_back(dependency->clone(newOwner));
+    interParameterRules_.clear();
+    for (const auto& rule : other.interParameterRules_)
+        interParameterRules_.push_back(rule->clone(newOwner));
+    parameterRules_.clear();
+    for (const auto& rule : other.parameterRules_)
+        parameterRules_.push_back(rule->clone(newOwner));
+    visibilityDependencies_.clear();
+    for (const auto& dependency : other.visibilityDependencies_)
+        visibilityDependencies_.push_back(dependency->CloneTyped(newOwner));
+}
+
+std::vector<const TopologicalDependency*> NodeDependencies::GetTopologicalDependencies() const
+{
+    std::vector<const TopologicalDependency*> instances;
+    for (const auto& dependency : resetDependencies_)
+        for (const TopologicalDependency& instance : dependency->GetTopologicalDependencies())
+            instances.push_back(&instance);
+    return instances;
+}
+
+} // namespace Qrv::Configuration

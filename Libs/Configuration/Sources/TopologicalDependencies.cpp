@@ -1,0 +1,178 @@
+#include "Qrv/Configuration/TopologicalDependencies.hpp"
+
+#include <stdexcept>
+
+#include "Qrv/Configuration/Node.hpp"
+
+namespace Qrv::Configuration {
+
+namespace {
+
+void CheckAliases(const TopologicalDependencies::TemplatedAliases& aliases)
+{
+    for (auto a = aliases.begin(); a != aliases.end(); ++a)
+        for (auto b = a + 1; b != aliases.end(); ++b)
+            if (a->second == b->second && a->first != b->first)
+                throw std::runtime_error("The same alias could not represent different TemplatedURIs");
+}
+
+TopologicalDependencies::TemplatedAliases CheckedAliases(TopologicalDependencies::TemplatedAliases&& aliases)
+{
+    CheckAliases(aliases);
+    return std::move(aliases);
+}
+
+TopologicalDependencies::TemplatedAliases SingleDependent(const TemplatedURI& dependent)
+{
+    TopologicalDependencies::TemplatedAliases map;
+    map[dependent] = "single";
+    return map;
+}
+
+} // namespace
+
+TopologicalDependencies::TopologicalDependencies(Node* root, TemplatedAliases&& dependents,
+                                                 TemplatedAliases&& dependors,
+                                                 std::shared_ptr<DependencyOwnerModifier> modifier)
+    : root_(root), dependents_(CheckedAliases(std::move(dependents))), dependors_(CheckedAliases(std::move(dependors))),
+      modifier_(std::move(modifier))
+{
+    Build();
+}
+
+TopologicalDependencies::TopologicalDependencies(Node* root, const TemplatedURI& dependent,
+                                                 TemplatedAliases&& dependors,
+                                                 std::shared_ptr<DependencyOwnerModifier> modifier)
+    : root_(root), dependents_(SingleDependent(dependent)), dependors_(CheckedAliases(std::move(dependors))),
+      modifier_(std::move(modifier))
+{
+    Build();
+}
+
+TopologicalDependencies::TopologicalDependencies(TopologicalDependencies&& other) noexcept
+    : root_(other.root_), dependents_(std::move(other.dependents_)), dependors_(std::move(other.dependors_)),
+      instances_(std::move(other.instances_)), modifier_(std::move(other.modifier_))
+{
+    other.root_ = nullptr;
+}
+
+void TopologicalDependencies::Build()
+{
+    instances_.clear();
+    if (root_ == nullptr)
+        throw std::runtime_error("Dependency root is null");
+    TemplatedAliases dependents(dependents_);
+    TemplatedAliases dependors(dependors_);
+    Build(root_, std::move(dependents), std::move(dependors), Values());
+}
+
+void TopologicalDependencies::UpdateValidity()
+{
+    for (TopologicalDependency& instance : instances_)
+        instance.UpdateValidity();
+}
+
+TopologicalDependencies TopologicalDependencies::clone(Node* root) const
+{
+    TemplatedAliases dependents(dependents_);
+    TemplatedAliases dependors(dependors_);
+    return TopologicalDependencies(root, std::move(dependents), std::move(dependors), modifier_);
+}
+
+void TopologicalDependencies::Build(Node* root, TemplatedAliases&& dependents, TemplatedAliases&& dependors,
+                                    Values&& values)
+{
+    if (!ResolveExplandable(root, dependents, dependors))
+        return;
+
+    const TemplatedURI* templated = nullptr;
+    for (const auto& entry : dependents)
+        if (entry.first.HasTemplatedNode()) {
+            templated = &entry.first;
+            break;
+        }
+    if (templated == nullptr)
+        for (const auto& entry : dependors)
+            if (entry.first.HasTemplatedNode()) {
+                templated = &entry.first;
+                break;
+            }
+    if (templated == nullptr) {
+        AddTopologicalDependency(root, dependents, dependors, std::move(values));
+        return;
+    }
+
+    const std::string name = templated->GetFirstTemplatedNode();
+    const TemplatedURI::TemplatedNodeType type = templated->GetTemplatedNodeType(name);
+    const Node* holder = root->GetChild(SubURI(templated->GetFirstTemplatedNodeURI()));
+    if (holder == nullptr || type != TemplatedURI::Generic)
+        return;
+    for (const URI::NodeID& child : holder->ChildrenName()) {
+        const std::string& value = child.ToString();
+        Values instanceValues(values);
+        instanceValues[name] = value;
+        Build(root, InstanciateGenericTemplatedURIs(dependents, name, value),
+              InstanciateGenericTemplatedURIs(dependors, name, value), std::move(instanceValues));
+    }
+}
+
+bool TopologicalDependencies::ResolveExplandable(Node* root, TemplatedAliases& dependents,
+                                                 TemplatedAliases& dependors) const
+{
+    bool expanded = false;
+    auto resolve = [&](const TemplatedAliases& side, TemplatedAliases& out) {
+        for (const auto& [templated, alias] : side) {
+            if (templated.HasTemplatedNode() &&
+                templated.GetTemplatedNodeType(templated.GetFirstTemplatedNode()) == TemplatedURI::Expendable) {
+                const std::string name = templated.GetFirstTemplatedNode();
+                const Node* holder = root->GetChild(SubURI(templated.GetFirstTemplatedNodeURI()));
+                if (holder == nullptr)
+                    return false;
+                for (const URI::NodeID& child : holder->ChildrenName())
+                    out[templated.Instantiate(name, child.ToString())] = alias;
+                expanded = true;
+            } else {
+                out[templated] = alias;
+            }
+        }
+        return true;
+    };
+    TemplatedAliases newDependents;
+    TemplatedAliases newDependors;
+    if (!resolve(dependents, newDependents) || !resolve(dependors, newDependors))
+        return false;
+    dependents = std::move(newDependents);
+    dependors = std::move(newDependors);
+    return expanded ? ResolveExplandable(root, dependents, dependors) : true;
+}
+
+TopologicalDependencies::TemplatedAliases
+TopologicalDependencies::InstanciateGenericTemplatedURIs(const TemplatedAliases& map, const std::string& name,
+                                                         const std::string& value) const
+{
+    TemplatedAliases result;
+    for (const auto& [templated, alias] : map)
+        result[templated.HasGenericTemplatedNode(name) ? templated.Instantiate(name, value) : templated] = alias;
+    return result;
+}
+
+void TopologicalDependencies::AddTopologicalDependency(Node* root, TemplatedAliases& dependents,
+                                                       TemplatedAliases& dependors, Values&& values)
+{
+    auto concrete = [root](const TemplatedAliases& side, TopologicalDependency::URIAliases& out) {
+        for (const auto& [templated, alias] : side) {
+            URI uri = templated.Instantiate();
+            if (root->GetChild(SubURI(uri)) == nullptr)
+                return false;
+            out[uri] = alias;
+        }
+        return true;
+    };
+    TopologicalDependency::URIAliases dependentURIs;
+    TopologicalDependency::URIAliases dependorURIs;
+    if (!concrete(dependents, dependentURIs) || !concrete(dependors, dependorURIs))
+        return;
+    instances_.emplace_back(root, std::move(dependentURIs), std::move(dependorURIs), std::move(values), modifier_);
+}
+
+} // namespace Qrv::Configuration

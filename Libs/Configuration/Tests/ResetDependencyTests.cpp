@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+#include "ConfigurationFixture.hpp"
+#include "Qrv/Configuration/NodeClassificator.hpp"
+#include "Qrv/Configuration/ResetDependencyLoopDetector.hpp"
+
+using namespace Fixture;
+
+namespace {
+
+// A flat tree /cfg/<name> of integers 0 in [0;100].
+std::unique_ptr<Node> Flat(const std::vector<std::string>& names)
+{
+    auto root = std::make_unique<Node>(URI::NodeID("cfg"));
+    for (const std::string& name : names)
+        root->AddChild(std::make_unique<IntegerParameterNode>(URI::NodeID(name), 0, 0, 100), false);
+    return root;
+}
+
+// dependent depends on each dependor.
+void Depends(Node& tree, const std::string& dependent, const std::vector<std::string>& dependors)
+{
+    Aliases aliases;
+    for (std::size_t i = 0; i < dependors.size(); ++i)
+        aliases.emplace_back("/" + dependors[i], "d" + std::to_string(i));
+    AddReset(tree, "/" + dependent, aliases, ResetDependency::Always);
+}
+
+} // namespace
+
+TEST(ConfigurationResetDependency, AlwaysResetsOnEveryChange)
+{
+    auto tree = MakeTree(1, 1);
+    AddReset(*tree, "/multiviewers/layout", {{"/liveip/transport", "transport"}}, ResetDependency::Always);
+    auto& layout = At<IntegerParameterNode>(*tree, "/multiviewers/layout");
+    auto& transport = At<EnumerationParameterNode>(*tree, "/liveip/transport");
+    for (const char* value : {"rtp", "srt", "udp"}) {
+        layout.SetValue(9);
+        SetValueResult result = transport.SetValue(value);
+        EXPECT_EQ(layout.GetValue(), 4) << value;
+        EXPECT_EQ(Texts(result.GetImpactedParameters()), std::vector<std::string>{"/cfg/multiviewers/layout"});
+    }
+    // A change of the dependent itself resets nothing.
+    SetValueResult own = layout.SetValue(7);
+    EXPECT_TRUE(own.GetImpactedParameters().Empty());
+    EXPECT_EQ(layout.GetValue(), 7);
+}
+
+TEST(ConfigurationResetDependency, WhenInvalidKeepsAValidValue)
+{
+    auto tree = MakeTree(1, 1);
+    AddMetadata<IntegerValueMetadata>(*tree, "/multiviewers/layout", {{"/channels/outs/1/audio/streams/1/channelcount", "count"}},
+                                      [](const InvolvedParameters& involved) {
+                                          const int count = involved.GetDependorParameter("count").AsInteger().GetValue();
+                                          return IntegerValueMetadata{1, 1, count, 1};
+                                      });
+    AddReset(*tree, "/multiviewers/layout", {{"/channels/outs/1/audio/streams/1/channelcount", "count"}},
+             ResetDependency::WhenInvalid);
+    auto& layout = At<IntegerParameterNode>(*tree, "/multiviewers/layout");
+    auto& count = At<IntegerParameterNode>(*tree, "/channels/outs/1/audio/streams/1/channelcount");
+    count.SetValue(10);
+    layout.SetValue(6);
+    SetValueResult kept = count.SetValue(8);
+    EXPECT_EQ(layout.GetValue(), 6);
+    EXPECT_EQ(Texts(kept.GetImpactedParameters()), std::vector<std::string>{"/cfg/multiviewers/layout"})
+        << "the metadata dependent is still reported";
+    count.SetValue(5);
+    EXPECT_EQ(layout.GetValue(), 1);
+
+    // Any other type does nothing.
+    auto other = MakeTree(1, 1);
+    AddReset(*other, "/multiviewers/layout", {{"/liveip/transport", "t"}}, static_cast<ResetDependency::Type>(3));
+    At<IntegerParameterNode>(*other, "/multiviewers/layout").SetValue(9);
+    EXPECT_TRUE(At<EnumerationParameterNode>(*other, "/liveip/transport").SetValue("rtp").GetImpactedParameters().Empty());
+    EXPECT_EQ(At<IntegerParameterNode>(*other, "/multiviewers/layout").GetValue(), 9);
+}
+
+TEST(ConfigurationResetDependency, ResetsCascade)
+{
+    auto tree = Flat({"a", "b", "c"});
+    Depends(*tree, "b", {"a"});
+    Depends(*tree, "c", {"b"});
+    At<IntegerParameterNode>(*tree, "/b").ForceValue(5, false);
+    At<IntegerParameterNode>(*tree, "/c").ForceValue(6, false);
+    SetValueResult result = At<IntegerParameterNode>(*tree, "/a").SetValue(1);
+    EXPECT_EQ(At<IntegerParameterNode>(*tree, "/b").GetValue(), 0);
+    EXPECT_EQ(At<IntegerParameterNode>(*tree, "/c").GetValue(), 0);
+    EXPECT_EQ(Texts(result.GetImpactedParameters()), std::vector<std::string>{"/cfg/b"});
+}
+
+TEST(ConfigurationNodeClassificator, DependorsComeFirstTiesByURI)
+{
+    auto tree = Flat({"a", "b", "c", "d", "e"});
+    Depends(*tree, "a", {"e"});
+    Depends(*tree, "c", {"a"});
+    EXPECT_EQ(Texts(NodeClassificator(tree.get()).OrderParameterForReset()),
+              (std::vector<std::string>{"/cfg/b", "/cfg/d", "/cfg/e", "/cfg/a", "/cfg/c"}));
+
+    auto chain = Flat({"C", "B", "A", "D"});
+    Depends(*chain, "C", {"B"});
+    Depends(*chain, "B", {"A"});
+    EXPECT_EQ(Texts(NodeClassificator(chain.get()).OrderParameterForReset()),
+              (std::vector<std::string>{"/cfg/A", "/cfg/B", "/cfg/C", "/cfg/D"}));
+
+    Node empty(URI::NodeID("empty"));
+    empty.AddChild(std::make_unique<Node>(URI::NodeID("plain")), false);
+    EXPECT_TRUE(NodeClassificator(&empty).OrderParameterForReset().empty());
+
+    // A subtree: only its parameters, with the dependencies anchored inside it.
+    auto fixture = MakeTree(2, 2);
+    AddReset(*fixture, "/channels/outs/{l}/audio/streams/{n}/startaudiotrack",
+             {{"/channels/outs/{l}/audio/streams/{n}/channelcount", "count"}}, ResetDependency::Always);
+    std::vector<URI> order = NodeClassificator(&At<Node>(*fixture, "/channels/outs/2")).OrderParameterForReset();
+    EXPECT_EQ(order.size(), 9u);
+    EXPECT_EQ(order.front(), URI("/cfg/channels/outs/2/audio/streams/1/channelcount"));
+}
+
+TEST(ConfigurationNodeClassificator, LargeGraphOrderIsCompleteConsistentAndReproducible)
+{
+    // Many independent parameters between dependent ones: the situation in
+    // which an address-based order loses or misplaces parameters.
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i)
+        names.push_back("p" + std::to_string(i));
+    auto tree = Flat(names);
+    std::mt19937 random(7);
+    std::map<std::string, std::vector<std::string>> edges;
+    for (int i = 1; i < 300; i += 3) {
+        std::vector<std::string> dependors;
+        for (int k = 0; k < 2; ++k)
+            dependors.push_back("p" + std::to_string(random() % static_cast<unsigned>(i)));
+        std::sort(dependors.begin(), dependors.end());
+        dependors.erase(std::unique(dependors.begin(), dependors.end()), dependors.end());
+        edges["p" + std::to_string(i)] = dependors;
+        Depends(*tree, "p" + std::to_string(i), dependors);
+    }
+    std::vector<URI> order = NodeClassificator(tree.get()).OrderParameterForReset();
+    ASSERT_EQ(order.size(), names.size());
+    std::map<std::string, std::size_t> position;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        position[order[i].ToString()] = i;
+    EXPECT_EQ(position.size(), names.size()) << "every parameter exactly once";
+    for (const auto& [dependent, dependors] : edges)
+        for (const std::string& dependor : dependors)
+            EXPECT_LT(position["/cfg/" + dependor], position["/cfg/" + dependent]) << dependent << " after " << dependor;
+
+    std::unique_ptr<Node> copy = tree->clone(nullptr);
+    EXPECT_EQ(NodeClassificator(copy.get()).OrderParameterForReset(), order) << "independent of node addresses";
+}
+
+TEST(ConfigurationNodeClassificator, LoopIsReportedBeforeOrdering)
+{
+    auto tree = Flat({"a", "b", "c"});
+    Depends(*tree, "a", {"b"});
+    Depends(*tree, "b", {"a"});
+    EXPECT_EQ(ErrorOf([&] { NodeClassificator(tree.get()).OrderParameterForReset(); }),
+              "Dependency loop detected : /cfg/a /cfg/b /cfg/a ");
+
+    auto self = Flat({"a"});
+    Depends(*self, "a", {"a"});
+    EXPECT_EQ(ErrorOf([&] { NodeClassificator(self.get()).OrderParameterForReset(); }),
+              "Dependency loop detected : /cfg/a /cfg/a ");
+}
+
+TEST(ConfigurationResetDependencyLoopDetector, Loops)
+{
+    auto pair = Flat({"A", "B"});
+    Depends(*pair, "A", {"B"});
+    Depends(*pair, "B", {"A"});
+    ResetDependencyLoopDetector pairDetector(pair.get());
+    EXPECT_EQ(ErrorOf([&] { pairDetector.Detect(); }), "Dependency loop detected : /cfg/A /cfg/B /cfg/A ");
+
+    auto chain = Flat({"A", "B", "C"});
+    Depends(*chain, "A", {"B"});
+    Depends(*chain, "B", {"C"});
+    ResetDependencyLoopDetector chainDetector(chain.get());
+    EXPECT_NO_THROW(chainDetector.Detect());
+    EXPECT_TRUE(chainDetector.Detect(chainDetector.GetDependencies().front(), {}).empty());
+
+    // Every step of the loop x -> y -> z -> x is a later dependor; the first
+    // dependor of each leads to a dead end. A search that follows only the
+    // first dependor misses it.
+    auto hidden = Flat({"x", "y", "z", "dx", "dy", "dz", "leaf"});
+    Depends(*hidden, "x", {"dx", "y"});
+    Depends(*hidden, "y", {"dy", "z"});
+    Depends(*hidden, "z", {"dz", "x"});
+    for (const char* dead : {"dx", "dy", "dz"})
+        Depends(*hidden, dead, {"leaf"});
+    ResetDependencyLoopDetector hiddenDetector(hidden.get());
+    EXPECT_EQ(ErrorOf([&] { hiddenDetector.Detect(); }), "Dependency loop detected : /cfg/x /cfg/y /cfg/z /cfg/x ");
+    EXPECT_EQ(ErrorOf([&] { NodeClassificator(hidden.get()).OrderParameterForReset(); }),
+              "Dependency loop detected : /cfg/x /cfg/y /cfg/z /cfg/x ");
+
+    // One search step with a path.
+    const TopologicalDependency* y = hiddenDetector.DependencyWithDependent(URI("/cfg/y"));
+    ASSERT_NE(y, nullptr);
+    EXPECT_EQ(Texts(hiddenDetector.Detect(y, {URI("/cfg/x")})),
+              (std::vector<std::string>{"/cfg/x", "/cfg/y", "/cfg/z", "/cfg/x"}));
+    EXPECT_EQ(hiddenDetector.DependencyWithDependent(URI("/cfg/leaf")), nullptr);
+}
+
+TEST(ConfigurationResetDependencyLoopDetector, MultipleDependencies)
+{
+    auto tree = Flat({"a", "b", "c"});
+    Depends(*tree, "a", {"b"});
+    ResetDependencyLoopDetector single(tree.get());
+    EXPECT_NO_THROW(single.MultipleDependencyDetection());
+    Depends(*tree, "a", {"c"});
+    ResetDependencyLoopDetector twice(tree.get());
+    EXPECT_EQ(ErrorOf([&] { twice.MultipleDependencyDetection(); }), "Parameter /cfg/a has multiple dependencies");
+}

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "Qrv/Configuration/LightMap.hpp"
+#include "Qrv/Configuration/TemplatedURI.hpp"
+
+using namespace Qrv::Configuration;
+
+namespace {
+
+std::string ErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "";
+}
+
+} // namespace
+
+TEST(ConfigurationTemplatedURI, ClassifiesPlaceholders)
+{
+    TemplatedURI generic("/a/{i}/b");
+    EXPECT_TRUE(generic.HasTemplatedNode());
+    EXPECT_TRUE(generic.HasTemplatedNode("i"));
+    EXPECT_TRUE(generic.HasGenericTemplatedNode("i"));
+    EXPECT_FALSE(generic.HasExpendableTemplatedNode());
+    EXPECT_EQ(generic.GetTemplatedNodeType("i"), TemplatedURI::Generic);
+
+    TemplatedURI expendable("/a/[i]/b");
+    EXPECT_TRUE(expendable.HasExpendableTemplatedNode("i"));
+    EXPECT_FALSE(expendable.HasGenericTemplatedNode());
+    EXPECT_EQ(expendable.GetTemplatedNodeType("i"), TemplatedURI::Expendable);
+
+    TemplatedURI plain("/a/b");
+    EXPECT_FALSE(plain.HasTemplatedNode());
+    EXPECT_EQ(plain.GetTemplatedNodeType("x"), 0);
+    EXPECT_EQ(TemplatedURI(URI("/a/b")), plain);
+    EXPECT_EQ(TemplatedURI("//a//{i}/"), TemplatedURI("/a/{i}"));
+}
+
+TEST(ConfigurationTemplatedURI, RefusesMalformedNames)
+{
+    for (const char* text : {"/a/{}/b", "/a/{i/b", "/a/x}/b", "/a/[i", "/a/b[", "/a/[]", "/a/{i]", "/a/b]c"})
+        EXPECT_EQ(ErrorOf([&] { TemplatedURI t(text); }), "Invalid templated node syntax") << text;
+}
+
+TEST(ConfigurationTemplatedURI, FirstTemplatedNode)
+{
+    EXPECT_EQ(TemplatedURI("/a/{i}/b/{j}").GetFirstTemplatedNodeURI(), URI("/a"));
+    EXPECT_EQ(TemplatedURI("/a/{i}/b/{j}").GetFirstTemplatedNode(), "i");
+    EXPECT_EQ(TemplatedURI("/{i}/b").GetFirstTemplatedNodeURI(), URI());
+    EXPECT_EQ(ErrorOf([] { TemplatedURI("/a/b").GetFirstTemplatedNodeURI(); }), "Not a templated URI");
+    EXPECT_EQ(ErrorOf([] { TemplatedURI("/a/b").GetFirstTemplatedNode(); }), "Not a templated URI");
+}
+
+TEST(ConfigurationTemplatedURI, Instantiation)
+{
+    TemplatedURI twice("/a/{i}/b/{i}");
+    EXPECT_EQ(twice.Instantiate("i", "3"), TemplatedURI("/a/3/b/{i}"));
+    EXPECT_TRUE(twice.Instantiate("i", "3").HasGenericTemplatedNode("i"));
+    EXPECT_EQ(twice.Instantiate("j", "3"), twice);
+
+    TemplatedURI expendable("/a/[k]/b");
+    TemplatedURI bound = expendable.Instantiate("3");
+    EXPECT_EQ(bound, TemplatedURI("/a/3/b"));
+    EXPECT_FALSE(bound.HasTemplatedNode());
+    EXPECT_EQ(bound.Instantiate(), URI("/a/3/b"));
+    EXPECT_EQ(ErrorOf([&] { expendable.Instantiate(); }), "Invalid operation");
+    EXPECT_EQ(ErrorOf([] { TemplatedURI("/a").Instantiate("3"); }), "Not a templated URI");
+
+    // The second placeholder keeps its own kind once the first is bound.
+    TemplatedURI mixed("/x/{l}/y/[n]");
+    TemplatedURI rest = mixed.Instantiate("l", "1");
+    EXPECT_TRUE(rest.HasExpendableTemplatedNode("n"));
+    EXPECT_EQ(rest.GetFirstTemplatedNodeURI(), URI("/x/1/y"));
+}
+
+TEST(ConfigurationTemplatedURI, InstanceTest)
+{
+    TemplatedURI templated("/a/{i}/b");
+    EXPECT_TRUE(templated.IsInstantiatedURI(URI("/a/7/b")));
+    EXPECT_TRUE(templated.IsInstantiatedURI(URI("/a/x/b")));
+    EXPECT_FALSE(templated.IsInstantiatedURI(URI("/a/7/c")));
+    EXPECT_FALSE(templated.IsInstantiatedURI(URI("/a/7")));
+    EXPECT_TRUE(TemplatedURI("").IsInstantiatedURI(URI()));
+    EXPECT_FALSE(TemplatedURI("").IsInstantiatedURI(URI("/a")));
+}
+
+TEST(ConfigurationTemplatedURI, PrefixesAndOrder)
+{
+    EXPECT_EQ(TemplatedURI("/a/b/{i}/c").CommonPrefix(TemplatedURI("/a/b/{i}/d")), TemplatedURI("/a/b"));
+    EXPECT_EQ(TemplatedURI("/{i}/a").CommonPrefix(TemplatedURI("/{i}/b")), TemplatedURI());
+    EXPECT_EQ(TemplatedURI("/a/b").CommonPrefix(TemplatedURI("/a/b")), TemplatedURI("/a/b"));
+    EXPECT_EQ(TemplatedURI("").CommonPrefix(TemplatedURI("/a")), TemplatedURI());
+    EXPECT_EQ(TemplatedURI("/channels/outs/{l}/x").RelativeURIFrom(URI("/channels/outs")), TemplatedURI("/{l}/x"));
+    EXPECT_TRUE(TemplatedURI("/channels/outs/{l}").RelativeURIFrom(URI("/channels")).HasGenericTemplatedNode("l"));
+    EXPECT_TRUE(TemplatedURI("/a/{i}").IsRoot(URI("/a")));
+    EXPECT_LT(TemplatedURI("/a/b"), TemplatedURI("/a/b/c"));
+    EXPECT_LT(TemplatedURI("/a/[k]"), TemplatedURI("/a/{k}"));
+
+    LightMap<TemplatedURI, std::string> map;
+    map[TemplatedURI("/b")] = "b";
+    map[TemplatedURI("/a/{i}")] = "a";
+    EXPECT_EQ(map.begin()->second, "a");
+}
+
+TEST(ConfigurationLightMap, SortedInsertionAndLookup)
+{
+    LightMap<std::string, int> map;
+    map["b"] = 2;
+    map["a"] = 1;
+    map["C"] = 3;
+    std::vector<std::string> keys;
+    for (const auto& item : map)
+        keys.push_back(item.first);
+    EXPECT_EQ(keys, (std::vector<std::string>{"C", "a", "b"}));
+    EXPECT_EQ(map["d"], 0);
+    EXPECT_EQ(map.size(), 4u);
+    map["a"] = 7;
+    EXPECT_EQ(map.size(), 4u);
+    EXPECT_EQ(map.find("a")->second, 7);
+    EXPECT_EQ(map.find("zz"), map.end());
+
+    LightMap<std::string, int> fromMap(std::map<std::string, int>{{"y", 2}, {"x", 1}});
+    EXPECT_EQ(fromMap.begin()->first, "x");
+}

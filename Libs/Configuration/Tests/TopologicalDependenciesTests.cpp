@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include "ConfigurationFixture.hpp"
+
+using namespace Fixture;
+
+namespace {
+
+// A reset dependency stands in for any dependency kind: its instances are
+// what this expansion produces.
+const TopologicalDependencies& Instances(Node& anchor)
+{
+    return anchor.GetDependencies().GetResetDependencies().back()->GetTopologicalDependencies();
+}
+
+std::vector<std::string> Values(const TopologicalDependencies& dependencies, const std::string& name)
+{
+    std::vector<std::string> values;
+    for (const TopologicalDependency& instance : dependencies)
+        values.push_back(instance.InstantiatedTemplatedNodeValue(name));
+    return values;
+}
+
+} // namespace
+
+TEST(ConfigurationTopologicalDependencies, GenericSegmentsMultiplyAndFollowTheTree)
+{
+    auto tree = MakeTree(2, 2);
+    Node* anchor = AddReset(*tree, "/channels/outs/{l}/audio/streams/{n}/startaudiotrack",
+                            {{"/channels/outs/{l}/audio/streams/{n}/enabled", "enabled"}}, ResetDependency::Always);
+    EXPECT_EQ(anchor, &At<Node>(*tree, "/channels/outs"));
+    const TopologicalDependencies& dependencies = Instances(*anchor);
+    ASSERT_EQ(dependencies.Size(), 4u);
+    for (const TopologicalDependency& instance : dependencies)
+        EXPECT_TRUE(instance.IsValid());
+    EXPECT_EQ(Values(dependencies, "l"), (std::vector<std::string>{"1", "1", "2", "2"}));
+    EXPECT_EQ(Values(dependencies, "n"), (std::vector<std::string>{"1", "2", "1", "2"}));
+    const TopologicalDependency& first = *dependencies.begin();
+    EXPECT_EQ(first.GetDependorURIs().begin()->first, URI("/1/audio/streams/1/enabled"));
+    EXPECT_EQ(first.DependentParameter()->AbsoluteURI(), URI("/cfg/channels/outs/1/audio/streams/1/startaudiotrack"));
+    EXPECT_EQ(first.InstantiatedTemplatedNodeValue("x"), "");
+
+    // A third stream under output 1: the node's add rebuilds the instances.
+    At<Node>(*tree, "/channels/outs/1/audio/streams").AddChild(MakeStream("3"), true);
+    EXPECT_EQ(Instances(*anchor).Size(), 5u);
+    // Removing an output rebuilds them as well.
+    tree->RemoveChild(URI("/channels/outs/2"));
+    EXPECT_EQ(Instances(*anchor).Size(), 3u);
+}
+
+TEST(ConfigurationTopologicalDependencies, SharedSegmentNamesBindTogether)
+{
+    // dependent /a/{x}/p, dependor /b/{x}/q; /b/2 is missing.
+    Node root(URI::NodeID("r"));
+    for (const char* side : {"a", "b"}) {
+        auto holder = std::make_unique<Node>(URI::NodeID(side));
+        for (const char* x : {"1", "2"}) {
+            if (std::string(side) == "b" && std::string(x) == "2")
+                continue;
+            auto item = std::make_unique<Node>(URI::NodeID(x));
+            item->AddChild(std::make_unique<BooleanParameterNode>(URI::NodeID(side == std::string("a") ? "p" : "q"), false),
+                           false);
+            holder->AddChild(std::move(item), false);
+        }
+        root.AddChild(std::move(holder), false);
+    }
+    Node* anchor = AddReset(root, "/a/{x}/p", {{"/b/{x}/q", "q"}}, ResetDependency::Always);
+    const TopologicalDependencies& dependencies = Instances(*anchor);
+    ASSERT_EQ(dependencies.Size(), 1u);
+    const TopologicalDependency& instance = *dependencies.begin();
+    EXPECT_EQ(instance.DependentParameter()->AbsoluteURI(), URI("/r/a/1/p"));
+    EXPECT_EQ(instance.DependorParameter("q")->AbsoluteURI(), URI("/r/b/1/q"));
+}
+
+TEST(ConfigurationTopologicalDependencies, ExpandableSegmentsAggregate)
+{
+    auto tree = MakeTree(2, 1);
+    AddReset(*tree, "/multiviewers/layout",
+             {{"/channels/outs/[l]/audio/streams/[c]/channelcount", "counts"}}, ResetDependency::Always);
+    const TopologicalDependencies& dependencies = Instances(*tree);
+    ASSERT_EQ(dependencies.Size(), 1u);
+    const TopologicalDependency& instance = *dependencies.begin();
+    EXPECT_TRUE(instance.IsAggregatedDependorParameterAlias("counts"));
+    EXPECT_FALSE(instance.IsAggregatedDependentParameterAlias("single"));
+    EXPECT_EQ(ErrorOf([&] { instance.DependorParameter("counts"); }), "Aggregated alias");
+    std::vector<URI> nodes;
+    for (auto it = instance.DependorsParameterCBegin("counts"); it != instance.DependorsParameterCEnd("counts"); ++it)
+        nodes.push_back((*it)->AbsoluteURI());
+    EXPECT_EQ(Texts(nodes), (std::vector<std::string>{"/cfg/channels/outs/1/audio/streams/1/channelcount",
+                                                      "/cfg/channels/outs/2/audio/streams/1/channelcount"}));
+    EXPECT_EQ(instance.DependorsParameterSize(), 1u);
+    EXPECT_TRUE(instance.DependsOn(URI("/channels/outs/2/audio/streams/1/channelcount")));
+}
+
+TEST(ConfigurationTopologicalDependencies, ExpandableSegmentsInAscendingNameOrder)
+{
+    auto tree = MakeTree(0, 0);
+    Node& outs = At<Node>(*tree, "/channels/outs");
+    for (const char* l : {"2", "10", "1"})
+        outs.AddChild(MakeOutput(l, 1), false);
+    AddReset(*tree, "/multiviewers/layout", {{"/channels/outs/[l]/name", "names"}}, ResetDependency::Always);
+    const TopologicalDependency& instance = *Instances(*tree).begin();
+    std::vector<URI> nodes;
+    for (auto it = instance.DependorsParameterCBegin("names"); it != instance.DependorsParameterCEnd("names"); ++it)
+        nodes.push_back((*it)->AbsoluteURI());
+    EXPECT_EQ(Texts(nodes), (std::vector<std::string>{"/cfg/channels/outs/1/name", "/cfg/channels/outs/10/name",
+                                                      "/cfg/channels/outs/2/name"}));
+}
+
+TEST(ConfigurationTopologicalDependencies, MissingInstancesYieldNothing)
+{
+    auto tree = MakeTree(1, 0);
+    // The holder of the expandable segment does not exist: no instance.
+    TopologicalDependencies missing(tree.get(), TemplatedURI("/multiviewers/layout"),
+                                    {std::map<TemplatedURI, std::string>{{TemplatedURI("/nowhere/[x]/p"), "p"}}},
+                                    nullptr);
+    EXPECT_EQ(missing.Size(), 0u);
+    // The holder exists without children: the alias disappears.
+    TopologicalDependencies empty(
+        tree.get(), TemplatedURI("/multiviewers/layout"),
+        {std::map<TemplatedURI, std::string>{{TemplatedURI("/channels/outs/1/audio/streams/[n]/enabled"), "e"},
+                                             {TemplatedURI("/liveip/transport"), "t"}}},
+        nullptr);
+    ASSERT_EQ(empty.Size(), 1u);
+    EXPECT_EQ(empty.begin()->DependorParameter("e"), nullptr);
+    EXPECT_NE(empty.begin()->DependorParameter("t"), nullptr);
+    // A generic segment without children: no instance.
+    TopologicalDependencies generic(tree.get(), TemplatedURI("/channels/outs/1/audio/streams/{n}/enabled"), {},
+                                    nullptr);
+    EXPECT_EQ(generic.Size(), 0u);
+}
+
+TEST(ConfigurationTopologicalDependencies, AliasesAndParameterAccess)
+{
+    auto tree = MakeTree(1, 1);
+    Node* root = tree.get();
+    using Map = std::map<TemplatedURI, std::string>;
+    EXPECT_EQ(ErrorOf([&] {
+                  TopologicalDependencies(root, TemplatedURI("/multiviewers/layout"),
+                                          {Map{{TemplatedURI("/multiviewers/enabled"), "x"},
+                                               {TemplatedURI("/liveip/transport"), "x"}}},
+                                          nullptr);
+              }),
+              "The same alias could not represent different TemplatedURIs");
+    // One alias on both sides is accepted.
+    TopologicalDependencies both(root, {Map{{TemplatedURI("/multiviewers/layout"), "x"}}},
+                                 {Map{{TemplatedURI("/multiviewers/enabled"), "x"}}}, nullptr);
+    ASSERT_EQ(both.Size(), 1u);
+
+    TopologicalDependencies two(root,
+                                {Map{{TemplatedURI("/multiviewers/layout"), "layout"},
+                                     {TemplatedURI("/multiviewers/enabled"), "enabled"}}},
+                                {Map{{TemplatedURI("/liveip/transport"), "transport"}}}, nullptr);
+    const TopologicalDependency& instance = *two.begin();
+    EXPECT_EQ(ErrorOf([&] { instance.DependentParameter(); }), "Available only with only one dependent parameter");
+    EXPECT_EQ(instance.DependentsParameterSize(), 2u);
+    EXPECT_FALSE(instance.DependsOn(URI("/multiviewers/layout")));
+    EXPECT_TRUE(instance.DependsOn(URI("/liveip/transport")));
+    EXPECT_EQ(instance.DependorParameter("unknown"), nullptr);
+    EXPECT_FALSE(instance.IsAggregatedDependorParameterAlias("unknown"));
+    EXPECT_EQ(instance.DependorsParameterCBegin("unknown"), instance.DependorsParameterCEnd("unknown"));
+
+    // A URI that names a plain node is no dependency.
+    EXPECT_EQ(ErrorOf([&] { TopologicalDependencies(root, TemplatedURI("/multiviewers"), {}, nullptr); }),
+              "Invalid dependency");
+    EXPECT_EQ(ErrorOf([] { TopologicalDependency(nullptr, URI("/a"), {}, nullptr); }), "Dependency root is null");
+    EXPECT_EQ(ErrorOf([] { TopologicalDependencies(nullptr, TemplatedURI("/a"), {}, nullptr); }),
+              "Dependency root is null");
+}
+
+TEST(ConfigurationTopologicalDependencies, ValidityFollowsTheTree)
+{
+    auto tree = MakeTree(1, 1);
+    TopologicalDependencies dependencies(tree.get(), TemplatedURI("/multiviewers/layout"),
+                                         {std::map<TemplatedURI, std::string>{{TemplatedURI("/liveip/transport"), "t"}}},
+                                         std::make_shared<ResetDependencyOwnerModifier>());
+    EXPECT_TRUE(At<Node>(*tree, "/multiviewers/layout").IsResetDependencyOwner());
+    EXPECT_FALSE(At<Node>(*tree, "/liveip/transport").IsResetDependencyOwner());
+    std::shared_ptr<Node> removed = tree->RemoveChild(URI("/liveip/transport"));
+    dependencies.UpdateValidity();
+    EXPECT_FALSE(dependencies.begin()->IsValid());
+    dependencies.ReBuild();
+    EXPECT_EQ(dependencies.Size(), 0u);
+
+    std::unique_ptr<Node> copy = tree->clone(nullptr);
+    TopologicalDependencies cloned = dependencies.clone(copy.get());
+    EXPECT_EQ(cloned.Root(), copy.get());
+    EXPECT_EQ(cloned.GetOwnerModifier(), dependencies.GetOwnerModifier());
+}
