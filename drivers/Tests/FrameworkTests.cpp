@@ -239,60 +239,7 @@ TEST(DumpBuffer, StopsAtTheEndOfTheOutput) {
 
 // ---- FPGA download ----
 
-// Passive-serial FPGAs behind a control port (nCONFIG, DCLK, DATA bits) and a status port.
-struct FakeFpgas {
-  uint16_t ctrl = 0x2A1, status = 0x2A2;
-  uint8_t cfg = 0x04, nstatus = 0x02, clock = 0x08, confDone = 0x01 | 0x10;
-  uint8_t data[2] = {0x10, 0x20};
-  int nfpga = 1;
-  size_t confDoneAfter = 0;  // CONF_DONE high once this many bytes were clocked in
-  bool nstatusLowAfterPulse = false;
-  long nstatusDropAt = -1;
-  bool confDoneEarly = false;
-
-  std::vector<uint8_t> received[2];
-  uint8_t cur[2] = {0, 0};
-  int bit = 0;
-  uint8_t last = 0;
-  int pulseZeros = 0, pulseCfg = 0;
-  bool cfgDroppedDuringData = false;
-  uint8_t lastWrite = 0xEE;
-
-  void Install() {
-    drvshim::SetPorts([this](uint16_t port) { return In(port); },
-                      [this](uint16_t port, uint8_t v) { Out(port, v); });
-  }
-  void Out(uint16_t port, uint8_t v) {
-    if (port != ctrl) return;
-    lastWrite = v;
-    if (received[0].empty() && bit == 0 && !(v & clock)) {
-      if (v == 0) ++pulseZeros;
-      if (v == cfg) ++pulseCfg;
-    }
-    if (pulseCfg > 0 && v != 0 && (v & cfg) != cfg) cfgDroppedDuringData = true;
-    if (!(last & clock) && (v & clock)) {
-      for (int k = 0; k < nfpga; ++k)
-        if (v & data[k]) cur[k] |= static_cast<uint8_t>(1u << bit);
-      if (++bit == 8) {
-        for (int k = 0; k < nfpga; ++k) {
-          received[k].push_back(cur[k]);
-          cur[k] = 0;
-        }
-        bit = 0;
-      }
-    }
-    last = v;
-  }
-  uint8_t In(uint16_t port) {
-    if (port != status) return 0xFF;
-    size_t n = received[0].size();
-    uint8_t v = 0;
-    bool low = (nstatusLowAfterPulse) || (nstatusDropAt >= 0 && n >= static_cast<size_t>(nstatusDropAt));
-    if (!low) v |= nstatus;
-    if (confDoneEarly ? n >= 1 : n >= confDoneAfter) v |= confDone;
-    return v;
-  }
-};
+using drvtest::FakeFpgas;
 
 struct DownloadFixture : ::testing::Test {
   void SetUp() override { drvshim::Reset(); }

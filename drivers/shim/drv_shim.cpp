@@ -47,6 +47,7 @@ struct State {
   std::map<unsigned, IrqLine> irqs;
   drvshim::Remap remap;
   drvshim::Live live;
+  std::vector<drvshim::WindowWrite> windowWrites;
   std::map<const void*, size_t> allocations;
   std::map<dev_t, struct device*> devices;
   unsigned nextMajor = 240;
@@ -110,6 +111,7 @@ void Reset() {
   s.irqs.clear();
   s.remap = Remap{};
   s.live = Live{};
+  s.windowWrites.clear();
   s.allocations.clear();
   for (auto& d : s.devices) delete d.second;
   s.devices.clear();
@@ -187,6 +189,18 @@ int IrqDisableDepth(unsigned irq) {
   std::lock_guard<std::mutex> lock(s.m);
   auto it = s.irqs.find(irq);
   return it == s.irqs.end() ? 0 : it->second.disableDepth;
+}
+
+std::vector<WindowWrite> WindowWrites() {
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.m);
+  return s.windowWrites;
+}
+
+void ClearWindowWrites() {
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.m);
+  s.windowWrites.clear();
 }
 
 Remap LastRemap() {
@@ -328,7 +342,12 @@ void iounmap(volatile void __iomem* addr) {
 }
 
 u8 readb(const volatile void __iomem* addr) { return *static_cast<const volatile u8*>(addr); }
-void writeb(u8 value, volatile void __iomem* addr) { *static_cast<volatile u8*>(addr) = value; }
+void writeb(u8 value, volatile void __iomem* addr) {
+  *static_cast<volatile u8*>(addr) = value;
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.m);
+  s.windowWrites.push_back({addr, value});
+}
 void memcpy_fromio(void* to, const volatile void __iomem* from, size_t n) {
   memcpy(to, const_cast<const void*>(from), n);
 }

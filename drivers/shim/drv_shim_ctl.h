@@ -41,6 +41,14 @@ bool RaiseIrq(unsigned irq);
 bool IrqRequested(unsigned irq);
 int IrqDisableDepth(unsigned irq);
 
+// Every writeb, in order (address, value).
+struct WindowWrite {
+  const volatile void* address;
+  uint8_t value;
+};
+std::vector<WindowWrite> WindowWrites();
+void ClearWindowWrites();
+
 struct Remap {
   unsigned long addr = 0, pfn = 0, size = 0, prot = 0;
   int calls = 0;
