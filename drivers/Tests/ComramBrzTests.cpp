@@ -1,6 +1,8 @@
 // Shared-RAM (comram0) and main-board (brz0) drivers: load, open policy,
 // every ioctl with good and bad records, positioning, read, write, mapping.
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -107,6 +109,31 @@ TEST_F(ComramFixture, OpenCountStaysExactUnderConcurrentOpensAndCloses) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(atomic_read(&ctx->Head_X.DriverState_X.OpenCount), 1);
+}
+
+TEST_F(ComramFixture, CommandsAndTransfersOfOneNodeAreSerialised) {
+  struct mutex* lock = &ctx->Head_X.DriverState_X.pDriverDeviceState[0].Mutex_X;
+  mutex_lock(lock);
+  std::atomic<int> done{0};
+  std::thread ioctlCaller([&] {
+    uint8_t mode = 1;
+    EXPECT_EQ(Ioctl(IOCTL_COMRAM_SETTESTDEBUGPARAM, &mode), 0);
+    ++done;
+  });
+  std::thread reader([&] {
+    Node n("comram0", ctx->Head_X.DriverState_X);
+    n.file()->private_data = ctx;
+    char buf[8];
+    loff_t pos = 0;
+    EXPECT_EQ(Comram_Read(n.file(), buf, sizeof buf, &pos), 8);
+    ++done;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(done, 0);
+  mutex_unlock(lock);
+  ioctlCaller.join();
+  reader.join();
+  EXPECT_EQ(done, 2);
 }
 
 TEST_F(ComramFixture, NodesOfOtherNamesAreRefused) {

@@ -665,6 +665,24 @@ TEST_F(GenlockFixture, UnknownCommandsAndForeignNodesAreRefused) {
   EXPECT_EQ(GENLOCK_IoControl(other.file(), IOCTL_GENLOCK_GETVERSION, Arg(buf)), -EACCES);
 }
 
+TEST_F(GenlockFixture, CommandsToTheNodeAreSerialisedButAWaitIsNot) {
+  Load(0xC3);
+  struct mutex* lock = &ctx->Head_X.DriverState_X.pDriverDeviceState[0].Mutex_X;
+  mutex_lock(lock);  // another caller's command is in progress
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    GENLOCK_GETSTATUS_IOCTL st{};
+    EXPECT_EQ(Ioctl(IOCTL_GENLOCK_GETSTATUS, &st), 0);
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(done);
+  EXPECT_EQ(Wait(10, 0), ETIMEDOUT);  // the real-time wait does not queue behind commands
+  mutex_unlock(lock);
+  other.join();
+  EXPECT_TRUE(done);
+}
+
 TEST_F(GenlockFixture, SkeletonPlaceholders) {
   Load(0xC3);
   DriverState& st = ctx->Head_X.DriverState_X;
