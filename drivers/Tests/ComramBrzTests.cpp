@@ -1,6 +1,7 @@
 // Shared-RAM (comram0) and main-board (brz0) drivers: load, open policy,
 // every ioctl with good and bad records, positioning, read, write, mapping.
 #include <array>
+#include <ostream>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -216,6 +217,7 @@ struct BadIoctl {
   unsigned cmd;
   long withBadPointer;  // bytes not copied
 };
+void PrintTo(const BadIoctl& c, std::ostream* os) { *os << std::hex << "cmd 0x" << c.cmd; }
 
 class ComramBadRecord : public ComramFixture, public ::testing::WithParamInterface<BadIoctl> {};
 
@@ -246,6 +248,9 @@ struct SeekCase {
   int whence;
   loff_t expected;
 };
+void PrintTo(const SeekCase& c, std::ostream* os) {
+  *os << "from " << c.start << " offset " << c.offset << " whence " << c.whence;
+}
 
 class ComramSeek : public ComramFixture, public ::testing::WithParamInterface<SeekCase> {};
 

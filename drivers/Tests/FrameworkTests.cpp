@@ -1,6 +1,7 @@
 // Driver framework of the older board: set-up and release, node names,
 // process mappings, FPGA download and hex dump.
 #include <cstdio>
+#include <ostream>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -102,6 +103,7 @@ struct InitFailure {
   int error;     // injected
   int expected;  // returned by DRIVER_Init
 };
+void PrintTo(const InitFailure& c, std::ostream* os) { *os << c.function << "#" << c.skip; }
 
 class InitFailureTest : public InitFixture, public ::testing::WithParamInterface<InitFailure> {};
 
@@ -147,6 +149,7 @@ struct NameCase {
   const char* name;
   int expected;
 };
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class NodeNameTest : public ::testing::TestWithParam<NameCase> {};
 
@@ -177,6 +180,7 @@ struct MapCase {
   int expected;
   const char* message;
 };
+void PrintTo(const MapCase& c, std::ostream* os) { *os << std::hex << "pgoff 0x" << c.pgoff << " size 0x" << c.size; }
 
 class MapTest : public ::testing::TestWithParam<MapCase> {};
 
@@ -314,6 +318,7 @@ struct DownloadFailure {
   int expected;
   const char* message;
 };
+void PrintTo(const DownloadFailure& c, std::ostream* os) { *os << c.what; }
 
 class DownloadFailureTest : public DownloadFixture, public ::testing::WithParamInterface<DownloadFailure> {};
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ostream>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -489,6 +490,9 @@ struct QuadCase {
   std::vector<std::pair<int, uint8_t>> writes;  // window offset, value
   uint8_t valueOut;
 };
+void PrintTo(const QuadCase& c, std::ostream* os) {
+  *os << "op " << c.operation << " value 0x" << std::hex << c.registerValue << " direct " << c.direct;
+}
 
 class GenlockQuad : public GenlockFixture, public ::testing::WithParamInterface<QuadCase> {};
 
@@ -544,6 +548,7 @@ struct StdCase {
   int32_t phaseHdOut;
   int16_t phaseHdFineOut;
 };
+void PrintTo(const StdCase& c, std::ostream* os) { *os << c.name; }
 
 GENLOCK_SETVIDEOSTANDARD_IOCTL Std(uint8_t is50, int32_t mode, int32_t codec, uint8_t tri, int16_t sd, int32_t hd,
                                    int16_t fine, uint32_t flag, uint8_t ptp) {
@@ -630,6 +635,7 @@ struct GenlockBad {
   unsigned cmd;
   long withBadPointer;
 };
+void PrintTo(const GenlockBad& c, std::ostream* os) { *os << std::hex << "cmd 0x" << c.cmd; }
 
 class GenlockBadRecord : public GenlockFixture, public ::testing::WithParamInterface<GenlockBad> {};
 
