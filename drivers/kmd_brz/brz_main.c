@@ -13,6 +13,10 @@ static const struct file_operations gBrzFops = {
     .release = Brz_Close,
     .mmap = Brz_MMap,
     .unlocked_ioctl = Brz_IoControl,
+#ifdef CONFIG_COMPAT
+    /* The records have one layout for 32- and 64-bit callers. */
+    .compat_ioctl = Brz_IoControl,
+#endif
 };
 
 static int __init Brz_ModuleInit(void) { return DRIVER_LoadResult(Brz_Load(&gBrzFops, debug)); }

@@ -16,6 +16,10 @@ static const struct file_operations gComramFops = {
     .write = Comram_Write,
     .mmap = Comram_MMap,
     .unlocked_ioctl = Comram_IoControl,
+#ifdef CONFIG_COMPAT
+    /* The records have one layout for 32- and 64-bit callers. */
+    .compat_ioctl = Comram_IoControl,
+#endif
 };
 
 static int __init Comram_ModuleInit(void) { return DRIVER_LoadResult(Comram_Load(&gComramFops, debug)); }

@@ -17,6 +17,10 @@ static const struct file_operations gGenlockFops = {
     .release = GENLOCK_Close,
     .mmap = GENLOCK_MMap,
     .unlocked_ioctl = GENLOCK_IoControl,
+#ifdef CONFIG_COMPAT
+    /* The records have one layout for 32- and 64-bit callers. */
+    .compat_ioctl = GENLOCK_IoControl,
+#endif
 };
 
 static int __init GENLOCK_ModuleInit(void)
