@@ -39,7 +39,7 @@
   ((uint32_t)(((uint32_t)(dir) << 30) | ((uint32_t)(size) << 16) | ((uint32_t)(type) << 8) | (uint32_t)(nr)))
 #define WZD_IOC_SIZE(cmd) (((uint32_t)(cmd) >> 16) & 0x3FFFu)
 
-/* ---- common pieces ---------------------------------------------------- */
+/* ---- common records ---------------------------------------------------- */
 
 typedef struct WZD_PACKED {
   uint8_t Major_U8;
