@@ -1,0 +1,157 @@
+/*
+ * Framework shared by the modules of the older board: device class, number
+ * region, nodes, uncached windows, interrupt, wait queue, timer, tasklets,
+ * process mappings, node-name check, FPGA download and hex dump; plus the
+ * module skeleton every module builds its file operations on.
+ * Status convention: 0 for success, positive error numbers for our own
+ * failures; numbers that come from the kernel are kept as they are.
+ */
+#ifndef DRV_FRAMEWORK_H
+#define DRV_FRAMEWORK_H
+
+#include "drv_os.h"
+#include "wzd_ioctl.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define DRIVER_MAX_NAME 128
+#define DRIVER_MAX_FPGA 2
+#define DRIVER_FPGA_MAX_SIZE 65536
+
+/* Input of DRIVER_Init, filled by the module at load. */
+typedef struct DriverDescriptor {
+  void *pOwnerContext;
+  const char *pClassName;
+  const char *pDeviceBaseName;
+  unsigned int NbDevice;
+  unsigned int FirstMinor;
+  const struct file_operations *pFileOps;
+  unsigned int NbZone;
+  const DriverZone *pZone;
+  int Irq; /* -1: none */
+  irq_handler_t pIsr;
+  unsigned int TimerPeriodMs; /* 0: none */
+  void (*pTimerHandler)(struct timer_list *);
+  void (*pReadTasklet)(unsigned long);
+  void (*pWriteTasklet)(unsigned long);
+} DriverDescriptor;
+
+/* One device node. */
+typedef struct DriverDeviceState {
+  struct mutex Mutex_X;  /* serialises the commands given to this node */
+  void *pInUseBy;        /* the open file that marked the node in use (open policy) */
+  void *pOwnerContext;
+  dev_t DeviceNumber;
+  unsigned int Major;
+  unsigned int Minor;
+  struct device *pDevice;
+  struct cdev Cdev_X;
+  u8 CdevAdded_U8;
+  u8 MutexInit_U8;
+  char pName[DRIVER_MAX_NAME];
+} DriverDeviceState;
+
+typedef struct DriverState {
+  atomic_t OpenCount;
+  void *pOwnerContext;
+  int Irq;
+  unsigned int NbZone;
+  void __iomem **ppZoneVirtualAddress;
+  DriverZone *pZone;
+  const char *pClassName;
+  wzd_class_t *pClass;
+  unsigned int NbDevice;
+  dev_t FirstDevice;
+  u8 ChrdevAllocated_U8;
+  DriverDeviceState *pDriverDeviceState;
+  u8 IrqRequested_U8;
+  wait_queue_head_t DeviceInterruptWaitQueue_X;
+  atomic_t IntHasOccured;          /* 1 set by the handler, consumed 1 -> 0 by a waiter */
+  atomic_t AtomicIsrDisableAccess; /* 0 closed, 1 open, 2 handler running */
+  u8 ReadTaskletOn_U8;
+  struct tasklet_struct ReadTasklet_X;
+  u8 WriteTaskletOn_U8;
+  struct tasklet_struct WriteTasklet_X;
+  u8 TimerOn_U8;
+  struct timer_list Timer_X;
+  unsigned int TimerPeriodMs;
+} DriverState;
+
+/* Passive-serial download of one or two FPGAs. */
+typedef struct WZD_PACKED FpgaDownloadRequest {
+  u8 NbFpga_U8;
+  char ppPath[DRIVER_MAX_FPGA][128];
+  u8 Pad_U8;
+  u16 ControlPort_U16;
+  u16 StatusPort_U16;
+  u8 ConfigValue_U8;
+  u8 NStatusMask_U8;
+  u8 pDataBit_U8[8];
+  u8 ClockBits_U8;
+  u8 ConfDoneMask_U8;
+} FpgaDownloadRequest;
+WZD_CHECK_SIZE(FpgaDownloadRequest, 274);
+WZD_CHECK_OFFSET(FpgaDownloadRequest, ControlPort_U16, 258);
+WZD_CHECK_OFFSET(FpgaDownloadRequest, pDataBit_U8, 264);
+WZD_CHECK_OFFSET(FpgaDownloadRequest, ConfDoneMask_U8, 273);
+
+int DRIVER_Init(const DriverDescriptor *pDesc, DriverState *pState);
+int DRIVER_ReleaseResource(DriverState *pState);
+int DRIVER_MMap(unsigned int NbZone, const DriverZone *pZone, struct vm_area_struct *pVma);
+int DRIVER_GetDeviceNumberFromFile(struct file *pFile, const char *pBaseName, unsigned int NbDevice);
+int DRIVER_DownloadFpga(const FpgaDownloadRequest *pReq);
+/* Appends whole 16-byte lines to pOut (at most OutSize bytes with the final zero);
+ * returns DisplayAddress plus the length of the lines written. */
+u32 DRIVER_DumpBuffer(u32 Length, const u8 *pBuffer, u32 DisplayAddress, char *pOut, size_t OutSize);
+
+/* ---- module skeleton ---- */
+
+/* Constant description of one module. */
+typedef struct DriverModule {
+  u32 Magic_U32;
+  const char *pPrefix;   /* "Glk> " */
+  const char *pOpPrefix; /* "GENLOCK_" */
+  const char *pFileName; /* "kmd_genlock" */
+  const char *pBaseName; /* "genlock" */
+  const char *pClassName;
+  unsigned int NbDevice;
+  int OpenInfoLevel; /* open message at information level (else debug) */
+} DriverModule;
+
+/* First fields of every module's device context. */
+typedef struct DriverContextHead {
+  u32 MagicNumber_U32;
+  DriverState DriverState_X;
+  DRIVER_VERSION Version_X;
+  const void *pDeviceConfig_X;
+  u8 DebugIo_U8;
+} DriverContextHead;
+
+/* The context behind a file, checked (magic, configuration, node name).
+ * On failure returns NULL with *pErr set to the file operation's result. */
+DriverContextHead *DRIVER_SkelFileContext(const DriverModule *pMod, struct file *pFile, int BadContextErr,
+                                          int *pDevIndex, int *pErr);
+int DRIVER_SkelOpen(const DriverModule *pMod, struct inode *pInode, struct file *pFile);
+int DRIVER_SkelClose(const DriverModule *pMod, struct inode *pInode, struct file *pFile);
+int DRIVER_SkelMMap(const DriverModule *pMod, struct file *pFile, struct vm_area_struct *pVma);
+void DRIVER_SkelPrintConfig(const DriverModule *pMod, int WithFileName, int Irq, unsigned int NbZone,
+                            const DriverZone *pZone, u8 DebugIo);
+int DRIVER_SkelCheckMagic(const DriverModule *pMod, const DriverContextHead *pHead);
+void DRIVER_SkelTimer(const DriverModule *pMod, const DriverContextHead *pHead);
+void DRIVER_SkelReadTasklet(const DriverModule *pMod, const DriverContextHead *pHead);
+/* Module load, first steps: banner, context (zeroed, Size bytes, head first), magic, version. */
+DriverContextHead *DRIVER_SkelAllocContext(const DriverModule *pMod, size_t Size);
+/* Fills a descriptor with the module's defaults and calls DRIVER_Init. */
+int DRIVER_SkelInit(const DriverModule *pMod, DriverContextHead *pHead, const struct file_operations *pFops,
+                    unsigned int NbZone, const DriverZone *pZone, int Irq, irq_handler_t pIsr,
+                    void (*pTimer)(struct timer_list *), void (*pReadTasklet)(unsigned long));
+/* A status of any sign as the negative number the kernel expects from a load. */
+static inline int DRIVER_LoadResult(int Status) { return Status > 0 ? -Status : Status; }
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* DRV_FRAMEWORK_H */

@@ -1,0 +1,275 @@
+/*
+ * Shared-RAM driver of the older board (see comram_logic.h).
+ */
+#include "comram_logic.h"
+
+#define PFX "Comram> "
+
+const DriverModule gComramModule = {
+    COMRAM_MAGIC, PFX, "Comram_", "kmd_comram", WZD_COMRAM_NAME, "wzd_comram", 1, 0,
+};
+
+static ComramDeviceContext *gpComramCtx;
+
+ComramDeviceContext *Comram_Context(void) { return gpComramCtx; }
+
+static void Comram_DeviceTimerTimeOutHandler(struct timer_list *pTimer)
+{
+  DriverState *pState = from_timer(pState, pTimer, Timer_X);
+  DRIVER_SkelTimer(&gComramModule, (const DriverContextHead *)pState->pOwnerContext);
+}
+
+static void Comram_ReadDeviceTasklet(unsigned long Data)
+{
+  DRIVER_SkelReadTasklet(&gComramModule, (const DriverContextHead *)Data);
+}
+
+static int Comram_CreateFs(ComramDeviceContext *pCtx)
+{
+  return DRIVER_SkelCheckMagic(&gComramModule, &pCtx->Head_X) ? 0 : EINVAL;
+}
+
+static void Comram_Free(ComramDeviceContext *pCtx)
+{
+  DRIVER_ReleaseResource(&pCtx->Head_X.DriverState_X);
+  kfree(pCtx->pTestBuffer_U8);
+  printk(KERN_INFO PFX "Free device context at 0x%p\n", pCtx);
+  kfree(pCtx);
+}
+
+int Comram_Load(const struct file_operations *pFops, int DebugIo)
+{
+  ComramDeviceContext *pCtx;
+  int Sts;
+
+  pCtx = (ComramDeviceContext *)DRIVER_SkelAllocContext(&gComramModule, sizeof(ComramDeviceContext));
+  if (!pCtx)
+    return ENOMEM;
+  pCtx->Head_X.DebugIo_U8 = DebugIo ? 1 : 0;
+  pCtx->Config_X.SysIntr_S32 = -1;
+  pCtx->Config_X.pZone_X[0].Base_U32 = COMRAM_WINDOW_BASE;
+  pCtx->Config_X.pZone_X[0].Length_U32 = COMRAM_WINDOW_SIZE;
+  pCtx->Config_X.pZone_X[0].IoSpace_U8 = 0;
+  pCtx->Config_X.pZone_X[1].Base_U32 = 100;
+  pCtx->Config_X.pZone_X[1].Length_U32 = 924;
+  pCtx->Config_X.pZone_X[1].IoSpace_U8 = 1;
+  pCtx->Config_X.DebugIo_U8 = pCtx->Head_X.DebugIo_U8;
+  pCtx->Head_X.pDeviceConfig_X = &pCtx->Config_X;
+  DRIVER_SkelPrintConfig(&gComramModule, 1, pCtx->Config_X.SysIntr_S32, COMRAM_NB_ZONE, pCtx->Config_X.pZone_X,
+                         pCtx->Config_X.DebugIo_U8);
+
+  Sts = DRIVER_SkelInit(&gComramModule, &pCtx->Head_X, pFops, COMRAM_NB_ZONE, pCtx->Config_X.pZone_X, -1, NULL,
+                        Comram_DeviceTimerTimeOutHandler, Comram_ReadDeviceTasklet);
+  if (Sts)
+    goto Fail;
+  printk(KERN_INFO PFX "Create virtual FS components\n");
+  Sts = Comram_CreateFs(pCtx);
+  if (Sts)
+    goto Fail;
+  atomic_set(&pCtx->Head_X.DriverState_X.AtomicIsrDisableAccess, 1);
+  pCtx->pTestBuffer_U8 = kzalloc(COMRAM_WINDOW_SIZE, GFP_KERNEL);
+  if (!pCtx->pTestBuffer_U8) {
+    printk(KERN_ERR PFX "kzalloc failed->Cannot allocate device testdebug buffer\n");
+    Sts = ENOMEM;
+    goto Fail;
+  }
+  gpComramCtx = pCtx;
+  return 0;
+
+Fail:
+  printk(KERN_ERR PFX "Error %d/0x%08X in init process->Cleanup\n", Sts, (u32)Sts);
+  Comram_Free(pCtx);
+  return Sts;
+}
+
+void Comram_Unload(void)
+{
+  ComramDeviceContext *pCtx = gpComramCtx;
+
+  printk(KERN_INFO PFX "Goodbye cruel world ...\n");
+  if (!pCtx)
+    return;
+  gpComramCtx = NULL;
+  Comram_Free(pCtx);
+}
+
+int Comram_Open(struct inode *pInode, struct file *pFile) { return DRIVER_SkelOpen(&gComramModule, pInode, pFile); }
+
+int Comram_Close(struct inode *pInode, struct file *pFile)
+{
+  return DRIVER_SkelClose(&gComramModule, pInode, pFile);
+}
+
+int Comram_MMap(struct file *pFile, struct vm_area_struct *pVma)
+{
+  return DRIVER_SkelMMap(&gComramModule, pFile, pVma);
+}
+
+static ComramDeviceContext *Comram_FileContext(struct file *pFile, int BadErr, int *pIndex, int *pErr)
+{
+  return (ComramDeviceContext *)DRIVER_SkelFileContext(&gComramModule, pFile, BadErr, pIndex, pErr);
+}
+
+long Comram_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
+{
+  void __user *pArg = (void __user *)Arg;
+  ComramDeviceContext *pCtx;
+  struct mutex *pLock;
+  int Index = 0;
+  int Err = 0;
+  long Sts = 0;
+
+  if (!Arg)
+    return -EINVAL;
+  pCtx = Comram_FileContext(pFile, -EINVAL, &Index, &Err);
+  if (!pCtx)
+    return Err;
+  pLock = &pCtx->Head_X.DriverState_X.pDriverDeviceState[Index].Mutex_X;
+  mutex_lock(pLock);
+  switch (Cmd) {
+  case IOCTL_COMRAM_INITIALIZE:
+  case IOCTL_COMRAM_SHUTDOWN: {
+    u32 Word;
+    Sts = (long)copy_from_user(&Word, pArg, sizeof(Word));
+    if (Sts)
+      break;
+    printk(KERN_INFO PFX "%s\n", Cmd == IOCTL_COMRAM_INITIALIZE ? "IOCTL_COMRAM_INITIALIZE" : "IOCTL_COMRAM_SHUTDOWN");
+    Sts = pCtx->Head_X.pDeviceConfig_X ? 0 : EINVAL;
+    break;
+  }
+  case IOCTL_COMRAM_GETDRIVERLIVEINFORMATION: {
+    u8 Reset;
+    Sts = (long)copy_from_user(&Reset, pArg, 1);
+    if (Sts)
+      break;
+    pCtx->LiveInfo_U8 = Reset;
+    Sts = (long)copy_to_user(pArg, &pCtx->LiveInfo_U8, 1);
+    if (pCtx->LiveInfo_U8)
+      pCtx->LiveInfo_U8 = 0;
+    break;
+  }
+  case IOCTL_COMRAM_GETVERSION: {
+    COMRAM_GETVERSION_IOCTL Version;
+    memset(&Version, 0, sizeof(Version));
+    Version.Version_X = pCtx->Head_X.Version_X;
+    printk(KERN_INFO PFX "IOCTL_COMRAM_GETVERSION: %d.%d.%d\n", Version.Version_X.Major_U8,
+           Version.Version_X.Minor_U8, Version.Version_X.Build_U16);
+    Sts = (long)copy_to_user(pArg, &Version, sizeof(Version));
+    break;
+  }
+  case IOCTL_COMRAM_GETDEVICECONFIG:
+    printk(KERN_INFO PFX "IOCTL_COMRAM_GETDEVICECONFIG: SysIntr %d\n", pCtx->Config_X.SysIntr_S32);
+    Sts = (long)copy_to_user(pArg, &pCtx->Config_X, sizeof(pCtx->Config_X));
+    break;
+  case IOCTL_COMRAM_SETTESTDEBUGPARAM: {
+    u8 Mode;
+    printk(KERN_INFO PFX "IOCTL_COMRAM_SETTESTDEBUGPARAM\n");
+    Sts = (long)copy_from_user(&Mode, pArg, 1);
+    if (Sts)
+      break;
+    printk(KERN_INFO PFX "SETTESTDEBUGPARAM InternalTestMode -> %d\n", Mode);
+    pCtx->InternalTestMode = Mode;
+    break;
+  }
+  default:
+    printk(KERN_WARNING PFX "Comram_IoControl : Unknown IOCTL Cmd 0x08%X Arg 0x08%lX\n", Cmd, Arg);
+    Sts = -EINVAL;
+    break;
+  }
+  mutex_unlock(pLock);
+  return Sts;
+}
+
+loff_t Comram_Seek(struct file *pFile, loff_t Offset, int Whence)
+{
+  ComramDeviceContext *pCtx;
+  int Err = 0;
+  loff_t Pos;
+
+  pCtx = Comram_FileContext(pFile, -ENXIO, NULL, &Err);
+  if (!pCtx)
+    return Err;
+  switch (Whence) {
+  case 0:
+    Pos = Offset;
+    break;
+  case 1:
+    Pos = pFile->f_pos + Offset;
+    break;
+  case 2:
+    /* Counts back from the end of the window. */
+    Pos = (loff_t)COMRAM_WINDOW_SIZE - Offset;
+    break;
+  default:
+    return -EINVAL;
+  }
+  if (Pos < 0)
+    return -EINVAL;
+  if (Pos >= (loff_t)COMRAM_WINDOW_SIZE)
+    return -EFAULT;
+  pFile->f_pos = Pos;
+  return Pos;
+}
+
+/* Copies between the caller and the window (or the test buffer) at *pPos. */
+static ssize_t Comram_Transfer(struct file *pFile, char __user *pUser, size_t Count, loff_t *pPos, int Write)
+{
+  ComramDeviceContext *pCtx;
+  struct mutex *pLock;
+  u8 __iomem *pWindow;
+  size_t Done = 0;
+  int Index = 0;
+  int Err = 0;
+  loff_t Pos;
+
+  pCtx = Comram_FileContext(pFile, -ENXIO, &Index, &Err);
+  if (!pCtx)
+    return Err;
+  if (!pPos)
+    return -EINVAL;
+  Pos = *pPos;
+  if (Pos < 0 || Pos >= (loff_t)COMRAM_WINDOW_SIZE)
+    return -EFAULT;
+  Count = WZD_MIN(Count, (size_t)(COMRAM_WINDOW_SIZE - Pos));
+  if (Count && !WZD_ACCESS_OK(!Write, pUser, Count))
+    return -EFAULT;
+
+  pLock = &pCtx->Head_X.DriverState_X.pDriverDeviceState[Index].Mutex_X;
+  mutex_lock(pLock);
+  if (pCtx->InternalTestMode) {
+    u8 *pTest = pCtx->pTestBuffer_U8 + Pos;
+    unsigned long Left = Write ? copy_from_user(pTest, pUser, Count) : copy_to_user(pUser, pTest, Count);
+    Done = Count - Left;
+  } else {
+    u8 pBounce[128];
+    pWindow = (u8 __iomem *)pCtx->Head_X.DriverState_X.ppZoneVirtualAddress[0] + Pos;
+    while (Done < Count) {
+      size_t Chunk = WZD_MIN(Count - Done, sizeof(pBounce));
+      if (Write) {
+        if (copy_from_user(pBounce, pUser + Done, Chunk))
+          break;
+        memcpy_toio(pWindow + Done, pBounce, Chunk);
+      } else {
+        memcpy_fromio(pBounce, pWindow + Done, Chunk);
+        if (copy_to_user(pUser + Done, pBounce, Chunk))
+          break;
+      }
+      Done += Chunk;
+    }
+  }
+  mutex_unlock(pLock);
+  if (Done == 0 && Count != 0)
+    return -EFAULT;
+  *pPos = Pos + (loff_t)Done;
+  return (ssize_t)Done;
+}
+
+ssize_t Comram_Read(struct file *pFile, char __user *pBuf, size_t Count, loff_t *pPos)
+{
+  return Comram_Transfer(pFile, pBuf, Count, pPos, 0);
+}
+
+ssize_t Comram_Write(struct file *pFile, const char __user *pBuf, size_t Count, loff_t *pPos)
+{
+  return Comram_Transfer(pFile, (char __user *)pBuf, Count, pPos, 1);
+}

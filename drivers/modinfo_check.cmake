@@ -1,0 +1,15 @@
+# Checks a built module's information (modinfo only reads the file).
+# cmake -DMODINFO=modinfo -DKO=<module.ko> -DEXPECT=<regex;regex...> -P modinfo_check.cmake
+if(NOT EXISTS "${KO}")
+  message(FATAL_ERROR "${KO} was not built")
+endif()
+execute_process(COMMAND ${MODINFO} ${KO} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "modinfo failed on ${KO}")
+endif()
+foreach(pattern IN LISTS EXPECT)
+  if(NOT out MATCHES "${pattern}")
+    message(FATAL_ERROR "${KO}: no line matching '${pattern}' in:\n${out}")
+  endif()
+endforeach()
+message(STATUS "${KO}: ok")
