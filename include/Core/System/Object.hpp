@@ -32,3 +32,8 @@ String operator+(Object const& obj, char const* text);
 } // namespace Jvx::System
 
 std::ostream& operator<<(std::ostream& stream, Jvx::System::Object const& obj);
+
+namespace Jvx::System {
+// Found by argument-dependent lookup too.
+using ::operator<<;
+} // namespace Jvx::System

@@ -145,3 +145,8 @@ private:
 
 // Writes the UTF-8 bytes of the text up to its first NUL byte.
 std::ostream& operator<<(std::ostream& stream, Jvx::System::String const& value);
+
+namespace Jvx::System {
+// Found by argument-dependent lookup too.
+using ::operator<<;
+} // namespace Jvx::System
