@@ -10,7 +10,7 @@ namespace std {
 // and lengths are code-point indices.
 class ustring {
 public:
-    static const int npos = -1;
+    static constexpr int npos = -1;
 
     ustring() = default;
     // All bytes of s up to its NUL, taken as they are; s must not be null.
