@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <iterator>
+
 #include "Core/System/Collections/Generic/IEnumerator.hpp"
 #include "Core/System/EmptyHolderError.hpp"
 #include "Core/System/Sp.hpp"
@@ -19,6 +22,12 @@ public:
     // Input iterator driving an enumerator; only positions are compared.
     class Iterator {
     public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = T;
+        using difference_type = std::ptrdiff_t;
+        using pointer = T const*;
+        using reference = T;
+
         Iterator(Sp<IEnumerator<T>> const& enumerator, int position) : enumerator_(enumerator), position_(position) {}
 
         T operator*() const
