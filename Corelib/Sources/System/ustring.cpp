@@ -136,9 +136,9 @@ ustring::const_iterator& ustring::const_iterator::operator++() noexcept
     if (byteIndex_ < 0) {
         return *this;
     }
-    unsigned cp;
-    int n = SequenceAt(*text_, static_cast<std::size_t>(byteIndex_), cp);
-    int from = byteIndex_ + (n > 0 ? n : 1) - 1;
+    // The iterator only ever stands on valid sequences, whose length is the
+    // format of their lead byte.
+    int from = byteIndex_ + format_ - 1;
     int next = UnicodeEncodings::UTF8::GetNextCodeIndex(*text_, from);
     if (next < 0) {
         byteIndex_ = -1;
@@ -439,8 +439,7 @@ ustring& ustring::replace(unsigned index, unsigned n, ustring const& text)
     if (index > count_ || (index == count_ && n > 0)) {
         JVX_THROW(ArgumentOutOfRangeException);
     }
-    ustring tail(*this);
-    long long at = ByteOffset(tail, index);
+    long long at = ByteOffset(*this, index);
     if (at < 0) {
         JVX_THROW(ArgumentOutOfRangeException);
     }
