@@ -236,3 +236,56 @@ TEST(StackTraceTest, SkipCounts)
     Diagnostics::StackTrace prefixed;
     EXPECT_THROW(prefixed.FillFrames(String("x"), -1, false), ArgumentOutOfRangeException);
 }
+
+// Two frames whose names share a prefix, with external linkage so that the
+// capture can name them.
+__attribute__((noinline)) int PrefixProbeInner(Diagnostics::StackTrace& trace, int skip)
+{
+    trace.FillFrames(String("PrefixProbe"), skip, false);
+    return trace.FrameCount();
+}
+
+__attribute__((noinline)) int PrefixProbeOuter(Diagnostics::StackTrace& trace, int skip)
+{
+    int count = PrefixProbeInner(trace, skip);
+    return count + 0 * trace.FrameCount();
+}
+
+TEST(StackTraceTest, PrefixStartsAtTheOutermostMatch)
+{
+    Diagnostics::StackTrace fromOuter;
+    PrefixProbeOuter(fromOuter, 0);
+    ASSERT_GT(fromOuter.FrameCount(), 0);
+    EXPECT_EQ(0u, std::string(fromOuter.GetFrame(0)->GetMethod().c_str()).find("PrefixProbeOuter"))
+        << fromOuter.ToString();
+
+    Diagnostics::StackTrace caller;
+    PrefixProbeOuter(caller, 1);
+    ASSERT_GT(caller.FrameCount(), 0);
+    EXPECT_NE(std::string::npos, std::string(caller.GetFrame(0)->GetMethod().c_str()).find("TestBody"))
+        << caller.ToString();
+
+    Diagnostics::StackTrace noMatch;
+    noMatch.FillFrames(String("NoSuchFunctionPrefix"), 0, false);
+    Diagnostics::StackTrace plain;
+    plain.FillFrames(0, false);
+    EXPECT_EQ(plain.FrameCount(), noMatch.FrameCount());
+}
+
+// Frame 0 of a capture is the caller of the function that asked for it.
+__attribute__((noinline)) void FillFirstFrame(Diagnostics::StackFrame& frame)
+{
+    frame.FillFrame(0, true);
+}
+
+TEST(StackTraceTest, SingleFrame)
+{
+    Diagnostics::StackFrame frame;
+    FillFirstFrame(frame);
+    EXPECT_NE(std::string::npos, std::string(frame.GetMethod().c_str()).find("TestBody")) << frame.ToString();
+    EXPECT_FALSE(frame.GetFileName().IsEmpty());
+    EXPECT_THROW(frame.FillFrame(-1, false), ArgumentOutOfRangeException);
+    Diagnostics::StackFrame untouched;
+    untouched.FillFrame(1000, true);
+    EXPECT_TRUE(untouched.GetMethod().IsEmpty());
+}

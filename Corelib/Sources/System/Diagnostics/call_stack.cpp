@@ -21,11 +21,33 @@ std::string demangle(char const* name)
     return result;
 }
 
+// Takes the return addresses. Its own frame marks where the capture starts:
+// a sanitizer's interceptor of backtrace() may add a frame before it.
+__attribute__((noinline)) int capture_addresses(void** addresses, int size)
+{
+    int n = ::backtrace(addresses, size);
+    __asm__ volatile("" ::: "memory"); // keep this frame: no tail call
+    return n;
+}
+
 __attribute__((noinline)) call_stack::call_stack(unsigned int discard)
 {
-    void* addresses[32];
-    int n = ::backtrace(addresses, 32);
-    for (int p = static_cast<int>(discard) + 1; p < n; ++p) {
+    // Two more than the 32 return addresses of the caller's stack: the frames
+    // of capture_addresses and of this constructor.
+    void* addresses[34];
+    int n = capture_addresses(addresses, 34);
+    // The position of this constructor's frame: the one after capture_addresses.
+    int self = 1;
+    for (int p = 0; p < n && p < 3; ++p) {
+        Dl_info info{};
+        if (::dladdr(addresses[p], &info) != 0 &&
+            info.dli_saddr == reinterpret_cast<void*>(&capture_addresses)) {
+            self = p + 1;
+            break;
+        }
+    }
+    int const last = self + 32 < n ? self + 32 : n;
+    for (int p = self + static_cast<int>(discard) + 1; p < last; ++p) {
         Dl_info info{};
         if (::dladdr(addresses[p], &info) == 0) {
             break;

@@ -10,6 +10,10 @@ namespace stacktrace {
 // name unchanged when it does not demangle.
 std::string demangle(char const* name);
 
+// Fills addresses with the return addresses of the calling thread; the
+// capture's own first frame.
+int capture_addresses(void** addresses, int size);
+
 // One resolved return address.
 struct entry {
     std::string file;        // the module (program or shared library) that holds the code
