@@ -11,6 +11,7 @@
 #include "Core/System/Hash.hpp"
 #include "Core/System/IConvertible.hpp"
 #include "Core/System/NullType.hpp"
+#include "Core/System/Runtime/Serialization/ISerializable.hpp"
 #include "Core/System/String.hpp"
 #include "Core/System/Type.hpp"
 
