@@ -74,4 +74,4 @@ BENCHMARK(BM_CaseLookup);
 
 } // namespace
 
-BENCHMARK_MAIN();
+
