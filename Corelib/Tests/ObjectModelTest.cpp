@@ -14,6 +14,7 @@
 #include "Core/System/Runtime/Serialization/ISerializable.hpp"
 #include "Core/System/String.hpp"
 #include "Core/System/Type.hpp"
+#include "Core/System/jvx_is.hpp"
 
 using namespace Jvx::System;
 
@@ -99,6 +100,17 @@ TEST(TypeTest, EqualityFollowsTheMostDerivedClass)
     Object const& asObject = d;
     EXPECT_TRUE(asObject.GetType().Equals(Type(typeid(Derived))));
     EXPECT_FALSE(a.GetType().Equals(static_cast<Object const&>(a)));
+}
+
+TEST(TypeTest, DynamicTypeTest)
+{
+    Derived d;
+    Plain p;
+    Object const& asObject = d;
+    EXPECT_TRUE(Jvx::jvx_is<Derived>(asObject));
+    EXPECT_TRUE(Jvx::jvx_is<Plain>(asObject));
+    EXPECT_FALSE(Jvx::jvx_is<Derived>(static_cast<Object const&>(p)));
+    EXPECT_TRUE(Jvx::jvx_is<IHashable>(static_cast<Object const&>(String("x"))));
 }
 
 TEST(ValueTypeTest, EqualsNeedsConvertibleValues)
