@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Os/UnicodeEncodings.hpp"
 #include "Core/System/Exception.hpp"
 #include "Core/System/String.hpp"
 #include "Core/System/ustring.hpp"
@@ -64,6 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         copy.insert(0, what);
         copy.replace(0, 1, what);
         copy.trim_end({' '});
+        std::ustring joined(text.c_str());
+        joined.append(what);
+        Check(joined.length() == static_cast<std::uint32_t>(Jvx::Os::UnicodeEncodings::UTF8::GetLength(joined.bytes())));
+        Check(copy.length() == static_cast<std::uint32_t>(Jvx::Os::UnicodeEncodings::UTF8::GetLength(copy.bytes())));
         (void)copy.to_lower().compare(u.to_upper());
     } catch (Jvx::System::Exception const&) {
     }

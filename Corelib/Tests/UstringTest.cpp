@@ -168,6 +168,23 @@ TEST(UstringTest, AppendInsertEraseReplace)
     EXPECT_THROW(full.replace(3, 1, ustring("x")), ArgumentOutOfRangeException);
 }
 
+TEST(UstringTest, CountsStayTrueAcrossSeams)
+{
+    // A lead byte cut at the end, completed by stray continuation bytes of
+    // the appended or inserted text.
+    ustring cut("a\xC3");
+    EXPECT_EQ(1u, cut.length());
+    ustring tail("\xA9" "b");
+    EXPECT_EQ(1u, tail.length());
+    cut.append(tail);
+    EXPECT_EQ(3u, cut.length());
+    EXPECT_EQ(0xE9u, cut[1]);
+    ustring r("x\xE2\x82");
+    r.replace(1, 0, ustring("\xAC"));
+    EXPECT_EQ(2u, r.length());
+    EXPECT_EQ(0x20ACu, r[1]);
+}
+
 TEST(UstringTest, FindAndRfind)
 {
     ustring abc("abc");

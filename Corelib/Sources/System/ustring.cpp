@@ -360,7 +360,12 @@ int ustring::rfind(unsigned codePoint, unsigned last) const
 ustring& ustring::append(ustring const& text)
 {
     bytes_ += text.bytes_;
-    count_ += text.count_;
+    if (!text.bytes_.empty() && (static_cast<unsigned char>(text.bytes_[0]) & 0xC0) == 0x80) {
+        // Stray continuation bytes may complete a sequence cut at our end.
+        Recount();
+    } else {
+        count_ += text.count_;
+    }
     return *this;
 }
 
@@ -402,7 +407,8 @@ ustring& ustring::insert(int index, ustring const& text)
         JVX_THROW(ArgumentOutOfRangeException);
     }
     bytes_.insert(static_cast<std::size_t>(at), text.bytes_);
-    count_ += text.count_;
+    // Stray bytes at the seams may join into sequences: count what is there.
+    Recount();
     return *this;
 }
 
@@ -448,10 +454,9 @@ ustring& ustring::replace(unsigned index, unsigned n, ustring const& text)
     rest.erase(0, n);
     std::string bytes = bytes_.substr(0, static_cast<std::size_t>(at));
     ustring head(std::move(bytes), 0);
-    head.Recount();
-    std::uint32_t count = head.count_ + text.count_ + rest.count_;
     bytes_ = head.bytes_ + text.bytes_ + rest.bytes_;
-    count_ = count;
+    // Stray bytes at the seams may join into sequences: count what is there.
+    Recount();
     return *this;
 }
 
