@@ -198,3 +198,28 @@ TEST(EnumerableTest, RangeIteration)
     ++endA;
     EXPECT_TRUE(endA == endB);
 }
+
+namespace {
+
+class NoEnumerator : public Object, public Collections::Generic::IEnumerable<int> {
+public:
+    Jvx::Up<Collections::Generic::IEnumerator<int>> GetEnumerator() const override
+    {
+        return Jvx::Up<Collections::Generic::IEnumerator<int>>();
+    }
+};
+
+} // namespace
+
+TEST(EnumerableTest, MissingEnumeratorIsAStandardFailure)
+{
+    NoEnumerator none;
+    EXPECT_THROW(none.begin(), std::exception);
+    EXPECT_THROW(none.end(), std::exception);
+    try {
+        none.begin();
+    } catch (Exception const&) {
+        ADD_FAILURE() << "not an exception of the library's tree";
+    } catch (std::exception const&) {
+    }
+}
