@@ -1,0 +1,7 @@
+#include "Core/System/Virtual.hpp"
+
+namespace Jvx::System {
+
+Virtual::~Virtual() = default;
+
+} // namespace Jvx::System
