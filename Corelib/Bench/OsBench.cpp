@@ -60,15 +60,3 @@ void RawNamedSemaphoreRoundTrip(benchmark::State& state)
 BENCHMARK(RawNamedSemaphoreRoundTrip);
 
 } // namespace
-
-// The program's entry point, unless another benchmark file of this program
-// brings one.
-__attribute__((weak)) int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
