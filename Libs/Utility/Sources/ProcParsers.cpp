@@ -121,6 +121,7 @@ bool PidStatParser::Parse(const std::string& line)
 
 bool PidStatusParser::ParseListOfInt(const std::string& text, std::vector<int>& out)
 {
+    // Processor and memory-node numbers, and the whole list, stay below 65,536.
     constexpr int kLargest = 65535;
     out.clear();
     const std::string t = Trim(text);
@@ -138,7 +139,8 @@ bool PidStatusParser::ParseListOfInt(const std::string& text, std::vector<int>& 
             if (!Number(p, end, hi))
                 return false;
         }
-        if (p != end || lo < 0 || hi < lo || hi > kLargest)
+        if (p != end || lo < 0 || hi < lo || hi > kLargest ||
+            out.size() + static_cast<std::size_t>(hi - lo) + 1 > static_cast<std::size_t>(kLargest) + 1)
             return false;
         for (int v = lo; v <= hi; ++v)
             out.push_back(v);
