@@ -400,11 +400,14 @@ int WaitForProcessCompletionImpl(int pid, unsigned int timeoutMs, bool listChild
             return WEXITSTATUS(status);
         return -5;
     }
+    // After a time-out the child is ours and alive, and leads its own process
+    // group: stop the whole group. A pid that is not our child gets no group signal.
+    const bool ownGroup = r == 0 && ::getpgid(pid) == pid;
     for (int sig : {SIGTERM, SIGKILL}) {
         if (listChildren)
             KillSubProcess(pid, sig);
-        // The child leads its own process group: stop the whole group.
-        ::kill(-pid, sig);
+        if (ownGroup)
+            ::kill(-pid, sig);
         ::kill(pid, sig);
         r = WaitForPid(pid, &status, timeoutMs);
         if (r == pid || r == -1)
