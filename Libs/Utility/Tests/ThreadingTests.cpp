@@ -139,3 +139,24 @@ TEST(MutexMonitor, FortyEntries)
     EXPECT_EQ(mx.lock(), 0);
     EXPECT_EQ(mx.unlock(), 0);
 }
+
+#include "PriorityInheritance.h"
+
+TEST(PriorityInheritance, MutexesRaiseTheirHolder)
+{
+    QRV::Generic::Mutex m;
+    QRV::Generic::RecursiveMutex r;
+    Qrv::Tavrolix::Concurrency::Mutex t;
+    for (auto [name, result] : {
+             std::pair{"Mutex", PiProbe::Probe([&] { m.lock(); }, [&] { m.unlock(); })},
+             std::pair{"RecursiveMutex", PiProbe::Probe([&] { r.lock(); }, [&] { r.unlock(); })},
+             std::pair{"Concurrency::Mutex", PiProbe::Probe([&] { t.lock(); }, [&] { t.unlock(); })},
+         }) {
+        if (result.rfind("skip", 0) == 0)
+            GTEST_SKIP() << result;
+        EXPECT_EQ(result, "") << name;
+    }
+    // The probe itself: a plain mutex does not raise its holder.
+    std::mutex plain;
+    EXPECT_NE(PiProbe::Probe([&] { plain.lock(); }, [&] { plain.unlock(); }), "");
+}
