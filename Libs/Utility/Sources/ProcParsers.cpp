@@ -127,9 +127,9 @@ bool PidStatusParser::ParseListOfInt(const std::string& text, std::vector<int>& 
     const std::string t = Trim(text);
     if (t.empty())
         return false;
-    for (const std::string& piece : Split(t, ',')) {
-        const char* p = piece.data();
-        const char* end = p + piece.size();
+    for (const std::string& field : Split(t, ',')) {
+        const char* p = field.data();
+        const char* end = p + field.size();
         int lo, hi;
         if (!Number(p, end, lo))
             return false;
