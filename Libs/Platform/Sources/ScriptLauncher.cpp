@@ -256,7 +256,8 @@ int CScriptLauncher::Execute_vfork(char* output, unsigned int size, const char* 
         }
         return -2;
     }
-    const int result = WaitForProcessCompletion(pid, 2 * timeoutMs);
+    const unsigned int doubled = timeoutMs > 0x7FFFFFFFu ? 0xFFFFFFFFu : 2 * timeoutMs;
+    const int result = WaitForProcessCompletion(pid, doubled);
     if (tempFd >= 0) {
         if (::lseek(tempFd, 0, SEEK_SET) == 0) {
             const ssize_t n = ::read(tempFd, output, size - 1);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdint>
 #include <charconv>
 #include <cstring>
 
@@ -81,7 +82,11 @@ std::chrono::nanoseconds PidStatParser::D(int field) const
     const std::uint64_t tps = TicksPerSeconds_U64;
     if (tps == 0)
         return std::chrono::nanoseconds(0);
-    return std::chrono::nanoseconds(m_values[field] * static_cast<std::int64_t>(1000000000ull / tps));
+    std::int64_t ns;
+    // Tick counts come from outside text: a product beyond 64 bits saturates.
+    if (__builtin_mul_overflow(m_values[field], static_cast<std::int64_t>(1000000000ull / tps), &ns))
+        ns = m_values[field] < 0 ? INT64_MIN : INT64_MAX;
+    return std::chrono::nanoseconds(ns);
 }
 
 bool PidStatParser::Parse(const std::string& line)

@@ -59,7 +59,7 @@ TEST(Event, DestructorReleasesWaiter)
 {
     auto* e = new Event;
     std::atomic<bool> back{false};
-    std::thread w([&] { e->Wait(std::chrono::hours(1)); back = true; });
+    std::thread w([&] { e->Wait(std::chrono::nanoseconds::max()); back = true; });
     std::this_thread::sleep_for(30ms);
     const auto t0 = std::chrono::steady_clock::now();
     delete e;
