@@ -256,7 +256,8 @@ int CScriptLauncher::Execute_vfork(char* output, unsigned int size, const char* 
         }
         return -2;
     }
-    const int result = WaitForProcessCompletion(pid, 2 * timeoutMs);
+    const unsigned int doubled = timeoutMs > 0x7FFFFFFFu ? 0xFFFFFFFFu : 2 * timeoutMs;
+    const int result = WaitForProcessCompletion(pid, doubled);
     if (tempFd >= 0) {
         if (::lseek(tempFd, 0, SEEK_SET) == 0) {
             const ssize_t n = ::read(tempFd, output, size - 1);
@@ -400,11 +401,14 @@ int WaitForProcessCompletionImpl(int pid, unsigned int timeoutMs, bool listChild
             return WEXITSTATUS(status);
         return -5;
     }
+    // After a time-out the child is ours and alive, and leads its own process
+    // group: stop the whole group. A pid that is not our child gets no group signal.
+    const bool ownGroup = r == 0 && ::getpgid(pid) == pid;
     for (int sig : {SIGTERM, SIGKILL}) {
         if (listChildren)
             KillSubProcess(pid, sig);
-        // The child leads its own process group: stop the whole group.
-        ::kill(-pid, sig);
+        if (ownGroup)
+            ::kill(-pid, sig);
         ::kill(pid, sig);
         r = WaitForPid(pid, &status, timeoutMs);
         if (r == pid || r == -1)

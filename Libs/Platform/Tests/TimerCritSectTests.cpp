@@ -198,3 +198,15 @@ TEST(Assertion, HandlerCountersAndAck)
     AssertionACKWait();
     AssertionACKSet(0);
 }
+
+#include "../../Utility/Tests/PriorityInheritance.h"
+
+TEST(CriticalSection, RaisesItsHolder)
+{
+    CCriticalSection* cs = CritSectCreate();
+    const std::string result = PiProbe::Probe([&] { CritSectEnter(cs); }, [&] { CritSectLeave(cs); });
+    CritSectDestroy(cs);
+    if (result.rfind("skip", 0) == 0)
+        GTEST_SKIP() << result;
+    EXPECT_EQ(result, "");
+}

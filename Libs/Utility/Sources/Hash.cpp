@@ -6,6 +6,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace QRV::Generic::Hash {
 
 namespace {
@@ -29,8 +33,80 @@ struct Tables {
 constexpr Tables kTables;
 static_assert(kTables.t[0][1] == 0x77073096u && kTables.t[0][2] == 0xEE0E612Cu);
 
+#if defined(__x86_64__)
+__attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i x, __m128i k, __m128i next) noexcept
+{
+    const __m128i lo = _mm_clmulepi64_si128(x, k, 0x00);
+    const __m128i hi = _mm_clmulepi64_si128(x, k, 0x11);
+    return _mm_xor_si128(_mm_xor_si128(hi, lo), next);
+}
+
+__attribute__((target("pclmul,sse4.1"))) inline __m128i Load(const std::uint8_t* q) noexcept
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+}
+
+// Folding with carry-less multiplication (the reflected CRC-32 constants of the
+// published folding method). Takes and returns the running register; n is at
+// least 64 and a multiple of 16.
+__attribute__((target("pclmul,sse4.1"))) std::uint32_t FoldClmul(std::uint32_t crc, const std::uint8_t* p,
+                                                                  std::size_t n) noexcept
+{
+    const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596LL, 0x0154442bd4LL);
+    const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009eLL, 0x01751997d0LL);
+    const __m128i k5k0 = _mm_set_epi64x(0, 0x0163cd6124LL);
+    const __m128i poly = _mm_set_epi64x(0x01f7011641LL, 0x01db710641LL);
+
+    __m128i x1 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+    __m128i x2 = Load(p + 16), x3 = Load(p + 32), x4 = Load(p + 48);
+    p += 64;
+    n -= 64;
+    while (n >= 64) {
+        x1 = Fold(x1, k1k2, Load(p));
+        x2 = Fold(x2, k1k2, Load(p + 16));
+        x3 = Fold(x3, k1k2, Load(p + 32));
+        x4 = Fold(x4, k1k2, Load(p + 48));
+        p += 64;
+        n -= 64;
+    }
+    x1 = Fold(x1, k3k4, x2);
+    x1 = Fold(x1, k3k4, x3);
+    x1 = Fold(x1, k3k4, x4);
+    while (n >= 16) {
+        x1 = Fold(x1, k3k4, Load(p));
+        p += 16;
+        n -= 16;
+    }
+    // 128 to 64 bits.
+    const __m128i mask = _mm_setr_epi32(~0, 0, ~0, 0);
+    __m128i x2b = _mm_clmulepi64_si128(x1, k3k4, 0x10);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2b);
+    x2b = _mm_srli_si128(x1, 4);
+    x1 = _mm_and_si128(x1, mask);
+    x1 = _mm_clmulepi64_si128(x1, k5k0, 0x00);
+    x1 = _mm_xor_si128(x1, x2b);
+    // Barrett reduction to 32 bits.
+    x2b = _mm_and_si128(x1, mask);
+    x2b = _mm_clmulepi64_si128(x2b, poly, 0x10);
+    x2b = _mm_and_si128(x2b, mask);
+    x2b = _mm_clmulepi64_si128(x2b, poly, 0x00);
+    x1 = _mm_xor_si128(x1, x2b);
+    return static_cast<std::uint32_t>(_mm_extract_epi32(x1, 1));
+}
+
+const bool kHasClmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+#endif
+
 std::uint32_t Update(std::uint32_t crc, const std::uint8_t* p, std::size_t n) noexcept
 {
+#if defined(__x86_64__)
+    if (n >= 64 && kHasClmul) {
+        const std::size_t chunk = n & ~std::size_t(15);
+        crc = FoldClmul(crc, p, chunk);
+        p += chunk;
+        n -= chunk;
+    }
+#endif
     const auto& t = kTables.t;
     while (n >= 16) {
         std::uint32_t w[4];

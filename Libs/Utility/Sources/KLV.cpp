@@ -1,5 +1,6 @@
 #include <QRV/Generic/Serialization/KLV.h>
 
+#include <cstring>
 #include <string>
 
 namespace QRV::Generic::Serialization {
@@ -81,22 +82,23 @@ bool KLVWriter::AddItem(NumericKey key, const IKLVWritable& nested)
 
 bool KLVReader::FindKey(NumericKey key) const noexcept
 {
+    const std::uint8_t* b = m_reader.GetBuffer();
     const std::uint64_t size = m_reader.GetSize();
-    if (m_reader.GetBuffer() == nullptr)
+    if (b == nullptr)
         return false;
+    // The key as it appears in the stream, so each header is compared unconverted.
+    const std::uint32_t wanted = Detail::ToOrder(key.value, GetEndianness());
     std::uint64_t offset = 0;
     while (offset + 4 <= size) {
-        if (!m_reader.Seek(static_cast<std::uint32_t>(offset)))
-            return false;
         std::uint32_t k;
-        if (!m_reader.Read(k))
+        std::memcpy(&k, b + offset, 4);
+        if (k == wanted)
+            return m_reader.SetPos(static_cast<std::uint32_t>(offset + 4));
+        if (offset + 8 > size)
             return false;
-        if (k == key.value)
-            return true;
         std::uint32_t length;
-        if (!m_reader.Read(length))
-            return false;
-        offset += 8 + std::uint64_t(length);
+        std::memcpy(&length, b + offset + 4, 4);
+        offset += 8 + std::uint64_t(Detail::ToOrder(length, GetEndianness()));
         if (offset > size)
             return false;
     }

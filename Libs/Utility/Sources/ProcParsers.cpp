@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdint>
 #include <charconv>
 #include <cstring>
 
@@ -81,7 +82,11 @@ std::chrono::nanoseconds PidStatParser::D(int field) const
     const std::uint64_t tps = TicksPerSeconds_U64;
     if (tps == 0)
         return std::chrono::nanoseconds(0);
-    return std::chrono::nanoseconds(m_values[field] * static_cast<std::int64_t>(1000000000ull / tps));
+    std::int64_t ns;
+    // Tick counts come from outside text: a product beyond 64 bits saturates.
+    if (__builtin_mul_overflow(m_values[field], static_cast<std::int64_t>(1000000000ull / tps), &ns))
+        ns = m_values[field] < 0 ? INT64_MIN : INT64_MAX;
+    return std::chrono::nanoseconds(ns);
 }
 
 bool PidStatParser::Parse(const std::string& line)
@@ -121,14 +126,15 @@ bool PidStatParser::Parse(const std::string& line)
 
 bool PidStatusParser::ParseListOfInt(const std::string& text, std::vector<int>& out)
 {
+    // Processor and memory-node numbers, and the whole list, stay below 65,536.
     constexpr int kLargest = 65535;
     out.clear();
     const std::string t = Trim(text);
     if (t.empty())
         return false;
-    for (const std::string& piece : Split(t, ',')) {
-        const char* p = piece.data();
-        const char* end = p + piece.size();
+    for (const std::string& field : Split(t, ',')) {
+        const char* p = field.data();
+        const char* end = p + field.size();
         int lo, hi;
         if (!Number(p, end, lo))
             return false;
@@ -138,7 +144,8 @@ bool PidStatusParser::ParseListOfInt(const std::string& text, std::vector<int>& 
             if (!Number(p, end, hi))
                 return false;
         }
-        if (p != end || lo < 0 || hi < lo || hi > kLargest)
+        if (p != end || lo < 0 || hi < lo || hi > kLargest ||
+            out.size() + static_cast<std::size_t>(hi - lo) + 1 > static_cast<std::size_t>(kLargest) + 1)
             return false;
         for (int v = lo; v <= hi; ++v)
             out.push_back(v);

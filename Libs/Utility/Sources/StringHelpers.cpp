@@ -71,18 +71,18 @@ std::string StripUnprintable(const std::string& s)
 
 std::vector<std::string> Split(const std::string& s, char delimiter)
 {
-    std::vector<std::string> pieces;
+    std::vector<std::string> fields;
     std::size_t start = 0;
     while (start < s.size()) {
         const auto p = s.find(delimiter, start);
         if (p == std::string::npos) {
-            pieces.push_back(s.substr(start));
+            fields.push_back(s.substr(start));
             break;
         }
-        pieces.push_back(s.substr(start, p - start));
+        fields.push_back(s.substr(start, p - start));
         start = p + 1;
     }
-    return pieces;
+    return fields;
 }
 
 std::vector<std::string> SplitLines(const std::string& s) { return Split(s, '\n'); }

@@ -67,7 +67,9 @@ bool Event::Wait(std::chrono::nanoseconds timeout)
     bool signaled = false;
     {
         std::unique_lock<Mutex> lock(m_stateLock);
-        const auto deadline = std::chrono::system_clock::now() + timeout;
+        // About a century at most, so the deadline cannot overflow.
+        const auto limit = std::chrono::nanoseconds(std::chrono::hours(24 * 365 * 100));
+        const auto deadline = std::chrono::system_clock::now() + (timeout > limit ? limit : timeout);
         for (;;) {
             if (m_signaled) {
                 m_signaled = false;

@@ -21,12 +21,12 @@ TEST(Crc32, KnownValues)
     static_assert(Crc32("Services") == 0x8a44833fu);
     EXPECT_EQ(Crc32_Impl::crc32_runtime("abc", 0xFFFFFFFFu), 0xFFFFFFFFu);
     EXPECT_EQ(~Crc32_Impl::crc32_runtime("123456789", 8), 0xCBF43926u);
-    // The sliced loop agrees with the bytewise one over every length and alignment.
-    std::vector<std::uint8_t> data(300);
+    // The folded and sliced loops agree with the bytewise one over every length and alignment.
+    std::vector<std::uint8_t> data(700);
     for (std::size_t i = 0; i < data.size(); ++i)
-        data[i] = static_cast<std::uint8_t>(i * 7 + 3);
-    for (std::size_t off = 0; off < 8; ++off)
-        for (std::size_t n = 0; n + off <= 64; ++n) {
+        data[i] = static_cast<std::uint8_t>(i * 7 + 3 + (i >> 5));
+    for (std::size_t off = 0; off < 16; ++off)
+        for (std::size_t n = 0; n + off <= 600; ++n) {
             std::string_view sv(reinterpret_cast<const char*>(data.data() + off), n);
             ASSERT_EQ(Crc32_Runtime(data.data() + off, static_cast<std::uint32_t>(n)),
                       Crc32_Impl::crc32_constexpr(sv));

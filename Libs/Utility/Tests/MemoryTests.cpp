@@ -152,10 +152,10 @@ TEST(MixedFrame, GrowthRebasesInternalFragments)
     const char caller[] = "|";
     std::string expected;
     for (int i = 0; i < 200; ++i) {
-        const std::string piece = std::to_string(i);
-        f.Add(piece.data(), static_cast<std::uint32_t>(piece.size()));
+        const std::string field = std::to_string(i);
+        f.Add(field.data(), static_cast<std::uint32_t>(field.size()));
         f.Add(caller, 1, false);
-        expected += piece + "|";
+        expected += field + "|";
     }
     EXPECT_EQ(Payload(f), expected);
 }

@@ -132,6 +132,17 @@ TEST(PidStatParser, RejectsBadLines)
     EXPECT_FALSE(p.Parse(bad));
 }
 
+TEST(PidStatParser, HugeTickCountsSaturate)
+{
+    PidStatParser::SetTicksPerSeconds(100);
+    std::string line = kStatLine;
+    line.replace(line.find(" 5 7 -3 0 "), 10, " 9223372036854775807 7 -9223372036854775807 0 ");
+    PidStatParser p;
+    ASSERT_TRUE(p.Parse(line));
+    EXPECT_EQ(p.GetTimeSpentRunningInUserMode().count(), INT64_MAX);
+    EXPECT_EQ(p.GetTimeSpentWaitingInUserMode().count(), INT64_MIN);
+}
+
 TEST(PidStatParser, ReadsOwnThread)
 {
     PidStatParser p;

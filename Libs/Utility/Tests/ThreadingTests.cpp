@@ -59,7 +59,7 @@ TEST(Event, DestructorReleasesWaiter)
 {
     auto* e = new Event;
     std::atomic<bool> back{false};
-    std::thread w([&] { e->Wait(std::chrono::hours(1)); back = true; });
+    std::thread w([&] { e->Wait(std::chrono::nanoseconds::max()); back = true; });
     std::this_thread::sleep_for(30ms);
     const auto t0 = std::chrono::steady_clock::now();
     delete e;
@@ -138,4 +138,25 @@ TEST(MutexMonitor, FortyEntries)
     Qrv::Tavrolix::Concurrency::Mutex mx;
     EXPECT_EQ(mx.lock(), 0);
     EXPECT_EQ(mx.unlock(), 0);
+}
+
+#include "PriorityInheritance.h"
+
+TEST(PriorityInheritance, MutexesRaiseTheirHolder)
+{
+    QRV::Generic::Mutex m;
+    QRV::Generic::RecursiveMutex r;
+    Qrv::Tavrolix::Concurrency::Mutex t;
+    for (auto [name, result] : {
+             std::pair{"Mutex", PiProbe::Probe([&] { m.lock(); }, [&] { m.unlock(); })},
+             std::pair{"RecursiveMutex", PiProbe::Probe([&] { r.lock(); }, [&] { r.unlock(); })},
+             std::pair{"Concurrency::Mutex", PiProbe::Probe([&] { t.lock(); }, [&] { t.unlock(); })},
+         }) {
+        if (result.rfind("skip", 0) == 0)
+            GTEST_SKIP() << result;
+        EXPECT_EQ(result, "") << name;
+    }
+    // The probe itself: a plain mutex does not raise its holder.
+    std::mutex plain;
+    EXPECT_NE(PiProbe::Probe([&] { plain.lock(); }, [&] { plain.unlock(); }), "");
 }

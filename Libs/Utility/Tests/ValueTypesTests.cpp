@@ -22,6 +22,8 @@ TEST(StackString, HoldsUpToCapacityAndRefusesLonger)
     }
     EXPECT_EQ(s.str(), std::string(16, 'x')) << "a refused assignment leaves the target as it was";
     EXPECT_THROW((stack_string<3>("abcd")), std::length_error);
+    EXPECT_EQ(stack_string<64>(stack_string<16>("short")).str(), "short");
+    EXPECT_THROW(stack_string<3>(stack_string<16>("long")), std::length_error);
 }
 
 TEST(StackString, IndexReadsTerminatorThenThrows)

@@ -25,7 +25,7 @@ public:
             DoLog(l, FormatMessage(format, arguments...));
     }
 
-protected:
+    // The sink, implemented by the owner.
     virtual void DoLog(level l, const stack_string<256>& message) = 0;
 };
 

@@ -20,6 +20,10 @@ public:
     stack_string(const char* text, std::size_t length) : stack_string() { assign(text, length); }
     stack_string(const std::string& text) : stack_string() { assign(text.data(), text.size()); }
     stack_string(std::string_view text) : stack_string() { assign(text.data(), text.size()); }
+    // From a string of another capacity: throws when its text is longer than N.
+    template <std::uint32_t M>
+        requires(M != N)
+    explicit stack_string(const stack_string<M>& other) : stack_string() { assign(other.data(), other.size()); }
 
     stack_string& operator=(const char* text) { return assign(text, text ? std::strlen(text) : 0); }
     stack_string& operator=(const std::string& text) { return assign(text.data(), text.size()); }

@@ -76,6 +76,15 @@ public:
         return true;
     }
 
+    // Moves to any position up to and including the end (Seek refuses the end).
+    bool SetPos(std::uint32_t position) const noexcept
+    {
+        if (position > m_size)
+            return false;
+        m_pos = position;
+        return true;
+    }
+
     // A scalar at its natural width in the reader's byte order.
     template <Detail::Scalar T>
     bool Read(T& value) const noexcept

@@ -93,6 +93,7 @@ public:
     Endianness::endian GetEndianness() const noexcept { return m_writer.GetEndianness(); }
     std::uint32_t GetIdx() const noexcept { return m_writer.GetIdx(); }
     bool SetIdx(std::uint32_t index) noexcept { return m_writer.SetIdx(index); }
+    Memory::IWritable& Frame() const noexcept { return *m_frame; }
 
     template <Detail::Scalar T>
     bool AddItem(NumericKey key, T value)
