@@ -55,15 +55,6 @@ protected:
     std::vector<Report> reports;
 };
 
-std::string bytesAt(const std::string& path, uint64_t offset, size_t count)
-{
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(offset));
-    std::string data(count, '\0');
-    in.read(data.data(), static_cast<std::streamsize>(count));
-    return data;
-}
-
 } // namespace
 
 TEST(FileRootTest, FoldWhiteSpaceTrimsAndFolds)

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -45,6 +46,7 @@ private:
 
 void writeArchive(const std::string& path, const std::vector<ArchiveMember>& members, bool zip)
 {
+    fs::create_directories(fs::path(path).parent_path());
     archive* writer = archive_write_new();
     if (zip) {
         archive_write_set_format_zip(writer);
@@ -228,4 +230,22 @@ bool fileExists(const std::string& path)
 {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
+}
+
+std::string bytesAt(const std::string& path, uint64_t offset, size_t count)
+{
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::string data(count, '\0');
+    in.read(data.data(), static_cast<std::streamsize>(count));
+    data.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return data;
+}
+
+uint64_t allocatedBytes(const std::string& path)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0)
+        return 0;
+    return static_cast<uint64_t>(st.st_blocks) * 512;
 }
