@@ -284,6 +284,12 @@ TEST_P(HostileArchive, NothingIsWrittenOutsideTheDestination)
     }
 }
 
+std::string hostileName(const ::testing::TestParamInfo<std::vector<ArchiveMember>>& info)
+{
+    static const char* const names[] = {"DotDot", "DotDotBelowPrefix", "Absolute", "ThroughSymlink", "HardLink"};
+    return names[info.index];
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Archives, HostileArchive,
     ::testing::Values(
@@ -296,4 +302,5 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"link/evil", "x"},
                                    {"link/victim", "overwritten"}},
         std::vector<ArchiveMember>{{"./apps/const/zolt/hard", "overwritten", ArchiveMember::Hardlink, "/outside/victim"},
-                                   {"hard", "overwritten", ArchiveMember::Hardlink, "../../../outside/victim"}}));
+                                   {"hard", "overwritten", ArchiveMember::Hardlink, "../../../outside/victim"}}),
+    hostileName);

@@ -128,6 +128,8 @@ RootGuard::~RootGuard()
 
 int RecordingCommandRunner::run(const std::vector<std::string>& argv, const OutputHandler& onOutput)
 {
+    if (onRun)
+        onRun(argv);
     Answer answer;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -248,4 +250,9 @@ uint64_t allocatedBytes(const std::string& path)
     if (::stat(path.c_str(), &st) != 0)
         return 0;
     return static_cast<uint64_t>(st.st_blocks) * 512;
+}
+
+void PrintTo(const ArchiveMember& member, std::ostream* out)
+{
+    *out << member.path;
 }

@@ -3,8 +3,10 @@
 #include "CommandRunner.h"
 
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,6 +59,8 @@ public:
     void script(const std::string& program, std::vector<Answer> answers);
 
     std::vector<std::string> passThrough;
+    // Called with every command before it is answered (outside the lock).
+    std::function<void(const std::vector<std::string>&)> onRun;
     std::string mountTable; // fake /proc/mounts to keep current, if set
 
 private:
@@ -79,6 +83,9 @@ struct ArchiveMember
     Kind kind = File;
     std::string link;
 };
+
+// Test names and failure messages show a member by its path.
+void PrintTo(const ArchiveMember& member, std::ostream* out);
 
 void writeTarGz(const std::string& path, const std::vector<ArchiveMember>& members);
 void writeZip(const std::string& path, const std::vector<ArchiveMember>& members);
