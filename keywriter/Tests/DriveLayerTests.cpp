@@ -99,6 +99,13 @@ TEST(SysBlockListing, OnlyWritableRemovableUsbDrivesWithMediumAreListed)
     ASSERT_TRUE(layer.physicalDrivePath(root.path() + "/mnt/stickwriter/sdb", physical));
     EXPECT_EQ(physical, root.path() + "/dev/sdb");
     EXPECT_FALSE(layer.physicalDrivePath(root.path() + "/mnt/stickwriter/sdc/", physical));
+
+    // Not mounted: no size. Mounted by the desktop: the size of its file system.
+    EXPECT_EQ(layer.volumeCapacity(root.path() + "/mnt/stickwriter/sdb/"), 0u);
+    fs::create_directories(root / "media/MY KEY");
+    std::ofstream(root / "proc/mounts", std::ios::app) << root.path() << "/dev/sdb1 " << root.path()
+                                                       << "/media/MY\\040KEY vfat rw 0 0\n";
+    EXPECT_GT(layer.volumeCapacity(root.path() + "/mnt/stickwriter/sdb/"), 0u);
 }
 
 TEST_F(ImageDrive, AllowListOffersExistingImageFilesOnly)
@@ -252,6 +259,21 @@ TEST_F(ImageDrive, RealMkfsAndSyslinuxBuildABootableKeyImage)
     // The key is taken out of use for syslinux and mounted again.
     EXPECT_EQ(runner->callsOf("umount").size(), 1u);
     EXPECT_EQ(runner->callsOf("mount").size(), 2u);
+}
+
+TEST_F(ImageDrive, FormattingAgainErasesTheEarlierKey)
+{
+    if (!fs::exists("/usr/sbin/mkfs.fat") || !fs::exists("/usr/bin/mcopy") || !fs::exists("/usr/bin/mdir"))
+        GTEST_SKIP() << "mkfs.fat or mtools is missing";
+    runner->passThrough = {"mkfs.fat"};
+    ASSERT_TRUE(formatVolume(volume, "FAT32", "TVQRINST", collect()));
+    writeFile(root / "old.txt", "from the earlier package");
+    ProcessCommandRunner real(10000);
+    ASSERT_EQ(real.run({"mcopy", "-i", image + "@@1M", root / "old.txt", "::/old.txt"}, {}), 0);
+    ASSERT_TRUE(formatVolume(volume, "FAT32", "TVQRINST", collect()));
+    std::string listing;
+    real.run({"mdir", "-a", "-i", image + "@@1M", "::/"}, [&](const std::string& o) { listing += o; });
+    EXPECT_EQ(listing.find("old"), std::string::npos) << listing;
 }
 
 TEST_F(ImageDrive, BootLoaderNeedsABootCodeFile)

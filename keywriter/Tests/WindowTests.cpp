@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -271,6 +272,29 @@ TEST_F(Window, ReportsMoveTheBarAndFillTheDetails)
     window->setProgress("USB key created.", 100, 23);
     EXPECT_EQ(boxes.texts.size(), 2);
     EXPECT_TRUE(start->isEnabled());
+}
+
+TEST_F(Window, BrowsingTakesTheChosenFileAndRemembersItsFolder)
+{
+    const std::string package = root / "packages/Tavrolix_15.02.01.4567.tar.gz";
+    writeFile(package, "package");
+    details->setText("old details");
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            dialog->setDirectory(q(root / "packages"));
+            dialog->selectFile(q(package));
+            static_cast<QDialog*>(dialog)->accept();
+        }
+    });
+    chooser.start(10);
+    browse->click();
+    chooser.stop();
+    EXPECT_EQ(edit->text(), q(package));
+    EXPECT_TRUE(details->toPlainText().isEmpty());
+    EXPECT_TRUE(start->isEnabled());
+    QSettings settings("QRV", "Tavrolix USB Creator");
+    EXPECT_EQ(settings.value("packageDialog").toString(), q(root / "packages"));
 }
 
 TEST_F(Window, ImageSaveModeSavesTheChosenDrive)
