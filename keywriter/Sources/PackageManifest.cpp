@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <sstream>
 
 namespace {
@@ -46,8 +47,13 @@ bool parsePackageManifest(PackageManifest& manifest, std::istream& input)
     Json::CharReaderBuilder builder;
     builder["collectComments"] = true;
     std::string errors;
-    if (!Json::parseFromStream(builder, input, &root, &errors) || !root.isObject())
+    try {
+        // The reader throws on some malformed texts (nesting too deep).
+        if (!Json::parseFromStream(builder, input, &root, &errors) || !root.isObject())
+            return true;
+    } catch (const std::exception&) {
         return true;
+    }
     const Json::Value& name = root["name"];
     const Json::Value& version = root["version"];
     const Json::Value& revision = root["revision"];

@@ -81,6 +81,15 @@ TEST(Manifest, ParsesTheMembersThatAreStrings)
     }
 }
 
+TEST(Manifest, DeeplyNestedTextIsRejectedWithoutThrowing)
+{
+    PackageManifest manifest;
+    manifest.compatibility = "kept";
+    std::istringstream in(std::string(5000, '[') + std::string(5000, ']'));
+    EXPECT_TRUE(parsePackageManifest(manifest, in));
+    EXPECT_EQ(manifest.compatibility, "kept");
+}
+
 TEST(Manifest, CompatibilityComparesMajorAndMinorOnly)
 {
     const struct
