@@ -296,7 +296,8 @@ std::vector<LinuxDriveLayer::Drive> LinuxDriveLayer::drives() const
             if (::access(entry.c_str(), R_OK | W_OK) != 0)
                 continue;
             drive.volume = volumeOf(drive.name);
-            found.push_back(drive);
+            if (!holdsRunningSystem(drive))
+                found.push_back(drive);
         }
         return found;
     }
@@ -321,15 +322,19 @@ std::vector<LinuxDriveLayer::Drive> LinuxDriveLayer::drives() const
         drive.name = name;
         drive.device = rootedPath(withSlash(settings.devices) + name);
         drive.volume = volumeOf(name);
-        // Never offer the drive that holds the running system.
-        bool system = false;
-        for (const Mount& m : mountsOf(drive))
-            if (m.target == "/" || m.target == "/boot/" || m.target == "/usr/")
-                system = true;
-        if (!system)
+        if (!holdsRunningSystem(drive))
             found.push_back(drive);
     }
     return found;
+}
+
+bool LinuxDriveLayer::holdsRunningSystem(const Drive& drive) const
+{
+    // Never offer the drive that holds the running system.
+    for (const Mount& m : mountsOf(drive))
+        if (m.target == "/" || m.target == "/boot/" || m.target == "/usr/")
+            return true;
+    return false;
 }
 
 std::vector<LinuxDriveLayer::Mount> LinuxDriveLayer::mountsOf(const Drive& drive) const

@@ -63,6 +63,7 @@ public:
 
     std::vector<Drive> drives() const;
     std::vector<Mount> mountsOf(const Drive& drive) const;
+    bool holdsRunningSystem(const Drive& drive) const;
 
 private:
     bool findByVolume(const std::string& volume, Drive& drive) const;
