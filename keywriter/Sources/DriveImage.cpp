@@ -133,7 +133,7 @@ bool restoreDriveImage(const std::string& imagePath, const std::string& volume, 
         }
         if (got == 0)
             break;
-        // Every piece is written, the last partial chunk included.
+        // Every chunk read is written, the last partial one included.
         uint64_t written = 0;
         while (written < static_cast<uint64_t>(got)) {
             const int64_t n = drive->write(buffer.data() + written, static_cast<uint64_t>(got) - written);
