@@ -1,0 +1,35 @@
+#include "CommandLine.h"
+#include "DriveLayerSettings.h"
+#include "StickwriterVersion.h"
+#include "stickwriterWindow.h"
+
+#include <QApplication>
+#include <QSettings>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(StickwriterApplicationName);
+    QApplication::setApplicationVersion(StickwriterVersion);
+    QApplication::setOrganizationName(StickwriterOrganization);
+
+    const StickwriterMode mode = parseStickwriterCommandLine(QApplication::arguments());
+    if (!mode.valid) {
+        std::fprintf(stderr, "%s\n", mode.error.toLocal8Bit().constData());
+        return 1;
+    }
+
+    {
+        const QSettings settings(StickwriterOrganization, StickwriterApplicationName);
+        installDriveLayerFromSettings(settings);
+    }
+
+    stickwriterWindow window;
+    window.setWindowTitle(QString("%1 %2").arg(StickwriterApplicationName, StickwriterVersion));
+    window.setCreateImage(mode.createImage);
+    window.setRestoreImage(mode.restoreImage);
+    window.show();
+    return app.exec();
+}

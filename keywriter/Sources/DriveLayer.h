@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ProgressCallback.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// An open drive or image file for raw reading or writing. Closing releases
+// whatever the open took (a volume lock included).
+class RawDrive
+{
+public:
+    virtual ~RawDrive() = default;
+    // Bytes read, 0 at the end, -1 on error.
+    virtual int64_t read(void* buffer, uint64_t size) = 0;
+    // Bytes written, -1 on error.
+    virtual int64_t write(const void* buffer, uint64_t size) = 0;
+    virtual bool seek(uint64_t offset) = 0;
+    // Pushes written data to the medium.
+    virtual bool flush() = 0;
+};
+
+// The platform's storage services as the key writer needs them. Volume paths
+// are the key's root folder as the listing gives it; the physical drive path
+// names the whole drive (block device or image file).
+class DriveLayer
+{
+public:
+    virtual ~DriveLayer() = default;
+
+    virtual std::vector<std::string> listVolumes() = 0;
+    virtual uint64_t volumeCapacity(const std::string& volume) = 0;
+    virtual bool physicalDrivePath(const std::string& volume, std::string& path) = 0;
+    virtual int64_t diskLength(const std::string& volume) = 0;
+    virtual bool formatVolume(const std::string& volume, const std::string& fileSystem,
+                              const std::string& label, const ProgressCallback& callback) = 0;
+    virtual bool installBootLoader(const std::string& volume, const ProgressCallback& callback) = 0;
+
+    virtual std::unique_ptr<RawDrive> openDriveForRead(const std::string& physicalPath) = 0;
+    // Opens the volume, locks it and takes it out of use; the handle holds
+    // the lock until it is destroyed.
+    virtual std::unique_ptr<RawDrive> lockVolumeForRawWrite(const std::string& volume) = 0;
+    virtual std::unique_ptr<RawDrive> openDriveForRawWrite(const std::string& physicalPath) = 0;
+};
+
+// The process's drive layer (the Linux one over /sys/block by default).
+std::shared_ptr<DriveLayer> driveLayer();
+void setDriveLayer(std::shared_ptr<DriveLayer> layer);
+
+// Text of the calling thread's last drive-layer failure; empty when none.
+void setLastErrorText(const std::string& text);

@@ -1,0 +1,185 @@
+#include "DriveOperations.h"
+
+#include "DriveLayer.h"
+#include "LinuxDriveLayer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex layerMutex;
+std::shared_ptr<DriveLayer> currentLayer;
+thread_local std::string lastErrorText;
+
+} // namespace
+
+std::shared_ptr<DriveLayer> driveLayer()
+{
+    std::lock_guard<std::mutex> lock(layerMutex);
+    if (!currentLayer)
+        currentLayer = std::make_shared<LinuxDriveLayer>(LinuxDriveSettings{});
+    return currentLayer;
+}
+
+void setDriveLayer(std::shared_ptr<DriveLayer> layer)
+{
+    std::lock_guard<std::mutex> lock(layerMutex);
+    currentLayer = std::move(layer);
+}
+
+void setLastErrorText(const std::string& text)
+{
+    lastErrorText = text;
+}
+
+std::string getLastErrorText()
+{
+    return lastErrorText;
+}
+
+bool listUsbVolumes(std::vector<std::string>& volumes)
+{
+    for (std::string& volume : driveLayer()->listVolumes())
+        volumes.push_back(std::move(volume));
+    return !volumes.empty();
+}
+
+uint64_t getVolumeCapacity(const std::string& volume)
+{
+    return driveLayer()->volumeCapacity(volume);
+}
+
+bool getPhysicalDrivePath(const std::string& volume, std::string& physicalPath)
+{
+    std::string path;
+    if (!driveLayer()->physicalDrivePath(volume, path))
+        return false;
+    physicalPath = path;
+    return true;
+}
+
+int64_t getDiskLength(const std::string& volume)
+{
+    return driveLayer()->diskLength(volume);
+}
+
+bool formatVolume(const std::string& volume, const std::string& fileSystem, const std::string& label,
+                  ProgressCallback callback)
+{
+    return driveLayer()->formatVolume(volume, fileSystem, label, callback);
+}
+
+bool installBootLoader(const std::string& volume, ProgressCallback callback)
+{
+    return driveLayer()->installBootLoader(volume, callback);
+}
+
+std::string foldWhiteSpace(const std::string& text)
+{
+    std::string folded;
+    bool blank = false;
+    for (char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            blank = !folded.empty();
+            continue;
+        }
+        if (blank)
+            folded.push_back(' ');
+        blank = false;
+        folded.push_back(c);
+    }
+    return folded;
+}
+
+namespace {
+
+bool isHidden(const fs::path& path)
+{
+    const std::string name = path.filename().string();
+    return !name.empty() && name[0] == '.';
+}
+
+} // namespace
+
+bool copyDirectory(const std::string& source, const std::string& destination, bool overwrite)
+{
+    std::error_code ec;
+    if (!fs::is_directory(source, ec))
+        return true; // nothing to list
+    std::vector<fs::path> files;
+    std::vector<fs::path> directories;
+    for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
+        if (isHidden(it->path()))
+            continue;
+        std::error_code typeError;
+        if (it->is_directory(typeError))
+            directories.push_back(it->path());
+        else if (it->is_regular_file(typeError))
+            files.push_back(it->path());
+    }
+    if (ec)
+        return false;
+
+    for (const fs::path& file : files) {
+        const fs::path target = fs::path(destination) / file.filename();
+        if (fs::exists(target, ec)) {
+            if (!overwrite)
+                continue;
+            if (!fs::remove(target, ec))
+                return false;
+        }
+        if (!fs::copy_file(file, target, ec))
+            return false;
+    }
+    for (const fs::path& directory : directories) {
+        const fs::path target = fs::path(destination) / directory.filename();
+        fs::create_directories(target, ec);
+        if (ec)
+            return false;
+        if (!copyDirectory(directory.string(), target.string(), overwrite))
+            return false;
+    }
+    return true;
+}
+
+bool saveBootSector(const std::string& volume, const std::string& outputPath)
+{
+    std::string physicalPath;
+    if (!getPhysicalDrivePath(volume, physicalPath))
+        return false;
+    std::unique_ptr<RawDrive> drive = driveLayer()->openDriveForRead(physicalPath);
+    if (!drive || !drive->seek(0))
+        return false;
+    unsigned char sector[512];
+    const int64_t got = drive->read(sector, sizeof sector);
+    drive.reset();
+    if (got != static_cast<int64_t>(sizeof sector) || sector[510] != 0x55 || sector[511] != 0xAA)
+        return false;
+
+    // Written beside the target and renamed, so a failed save leaves no torn file.
+    const std::string temporary = outputPath + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(sector), sizeof sector);
+        out.flush();
+        if (!out) {
+            std::error_code ec;
+            fs::remove(temporary, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temporary, outputPath, ec);
+    if (ec) {
+        fs::remove(temporary, ec);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,672 @@
+#include "LinuxDriveLayer.h"
+
+#include "DriveOperations.h"
+#include "FileRoot.h"
+
+#include <parted/parted.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <linux/fs.h>
+#include <mutex>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint64_t CleanSpan = 1024 * 1024; // zeroed at both ends of a drive before partitioning
+constexpr uint64_t MbrCodeSize = 440;       // boot code in front of the disk signature
+
+std::string errnoText(int err)
+{
+    return std::strerror(err);
+}
+
+std::string withSlash(std::string path)
+{
+    if (path.empty() || path.back() != '/')
+        path.push_back('/');
+    return path;
+}
+
+std::string readFirstLine(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// Mount table fields escape blanks and the like as \ooo.
+std::string unescapeMountField(const std::string& field)
+{
+    std::string out;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const std::string octal = field.substr(i + 1, 3);
+            if (octal.size() == 3 && std::all_of(octal.begin(), octal.end(), [](char c) { return c >= '0' && c <= '7'; })) {
+                out.push_back(static_cast<char>(std::stoi(octal, nullptr, 8)));
+                i += 3;
+                continue;
+            }
+        }
+        out.push_back(field[i]);
+    }
+    return out;
+}
+
+class LinuxRawDrive : public RawDrive
+{
+public:
+    LinuxRawDrive(int fd_, bool blockDevice_) : fd(fd_), blockDevice(blockDevice_) {}
+    ~LinuxRawDrive() override { ::close(fd); }
+
+    int64_t read(void* buffer, uint64_t size) override
+    {
+        uint64_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::read(fd, static_cast<char*>(buffer) + done, size - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                setLastErrorText(errnoText(errno));
+                return -1;
+            }
+            if (n == 0)
+                break;
+            done += static_cast<uint64_t>(n);
+        }
+        return static_cast<int64_t>(done);
+    }
+
+    int64_t write(const void* buffer, uint64_t size) override
+    {
+        const ssize_t n = ::write(fd, buffer, size);
+        if (n < 0) {
+            setLastErrorText(errnoText(errno));
+            return -1;
+        }
+        return n;
+    }
+
+    bool seek(uint64_t offset) override
+    {
+        if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+            setLastErrorText(errnoText(errno));
+            return false;
+        }
+        return true;
+    }
+
+    bool flush() override
+    {
+        if (::fsync(fd) != 0) {
+            setLastErrorText(errnoText(errno));
+            return false;
+        }
+        if (blockDevice)
+            ::ioctl(fd, BLKRRPART); // the kernel rereads the partition table; busy is harmless
+        return true;
+    }
+
+private:
+    int fd;
+    bool blockDevice;
+};
+
+bool isBlockDevice(const std::string& path)
+{
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode);
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// libparted asks its questions through this handler: never interactively.
+std::mutex partedMutex;
+thread_local std::string partedMessage;
+
+PedExceptionOption partedHandler(PedException* ex)
+{
+    partedMessage = ex->message != nullptr ? ex->message : "";
+    if (ex->type <= PED_EXCEPTION_WARNING && (ex->options & PED_EXCEPTION_IGNORE))
+        return PED_EXCEPTION_IGNORE;
+    if (ex->options & PED_EXCEPTION_CANCEL)
+        return PED_EXCEPTION_CANCEL;
+    return PED_EXCEPTION_UNHANDLED;
+}
+
+struct PartitionPlace
+{
+    uint64_t startSector = 0;
+    uint64_t lengthSectors = 0;
+    uint64_t sectorSize = 512;
+};
+
+// One primary FAT32 partition over the whole drive, marked active.
+bool writePartitionTable(const std::string& device, bool blockDevice, PartitionPlace& place, std::string& error)
+{
+    std::lock_guard<std::mutex> lock(partedMutex);
+    ped_exception_set_handler(partedHandler);
+    partedMessage.clear();
+    PedDevice* dev = ped_device_get(device.c_str());
+    if (dev == nullptr) {
+        error = "Cannot open " + device + ": " + partedMessage;
+        return false;
+    }
+    bool ok = false;
+    PedDisk* disk = nullptr;
+    if (ped_device_open(dev)) {
+        const PedSector first = 2048;
+        if (dev->length > first + 2048) {
+            disk = ped_disk_new_fresh(dev, ped_disk_type_get("msdos"));
+            const PedFileSystemType* fat32 = ped_file_system_type_get("fat32");
+            PedPartition* part = disk != nullptr
+                ? ped_partition_new(disk, PED_PARTITION_NORMAL, fat32, first, dev->length - 1)
+                : nullptr;
+            if (part != nullptr) {
+                PedConstraint* exact = ped_constraint_exact(&part->geom);
+                ok = ped_disk_add_partition(disk, part, exact) != 0;
+                ped_constraint_destroy(exact);
+                if (ok) {
+                    ped_partition_set_flag(part, PED_PARTITION_BOOT, 1);
+                    if (ped_partition_is_flag_available(part, PED_PARTITION_LBA))
+                        ped_partition_set_flag(part, PED_PARTITION_LBA, 1);
+                    ok = blockDevice ? ped_disk_commit(disk) != 0 : ped_disk_commit_to_dev(disk) != 0;
+                    place.startSector = static_cast<uint64_t>(part->geom.start);
+                    place.lengthSectors = static_cast<uint64_t>(part->geom.length);
+                    place.sectorSize = static_cast<uint64_t>(dev->sector_size);
+                } else {
+                    ped_partition_destroy(part);
+                }
+            }
+        } else {
+            partedMessage = "drive too small";
+        }
+        if (disk != nullptr)
+            ped_disk_destroy(disk);
+        ped_device_close(dev);
+    }
+    ped_device_destroy(dev);
+    if (!ok)
+        error = "Cannot partition " + device + (partedMessage.empty() ? std::string() : ": " + partedMessage);
+    return ok;
+}
+
+bool readFirstPartition(const std::string& device, PartitionPlace& place)
+{
+    std::lock_guard<std::mutex> lock(partedMutex);
+    ped_exception_set_handler(partedHandler);
+    PedDevice* dev = ped_device_get(device.c_str());
+    if (dev == nullptr)
+        return false;
+    bool ok = false;
+    if (PedDisk* disk = ped_disk_new(dev)) {
+        if (PedPartition* part = ped_disk_get_partition(disk, 1)) {
+            place.startSector = static_cast<uint64_t>(part->geom.start);
+            place.lengthSectors = static_cast<uint64_t>(part->geom.length);
+            place.sectorSize = static_cast<uint64_t>(dev->sector_size);
+            ok = true;
+        }
+        ped_disk_destroy(disk);
+    }
+    ped_device_destroy(dev);
+    return ok;
+}
+
+// Zeroes the first and last mebibyte, as a clean of the drive does.
+bool cleanDrive(const std::string& device, std::string& error)
+{
+    const int fd = ::open(device.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "Cannot open " + device + ": " + errnoText(errno);
+        return false;
+    }
+    bool ok = true;
+    off_t length = ::lseek(fd, 0, SEEK_END);
+    uint64_t size64 = 0;
+    if (::ioctl(fd, BLKGETSIZE64, &size64) == 0)
+        length = static_cast<off_t>(size64);
+    const std::vector<char> zeros(CleanSpan, 0);
+    const uint64_t span = std::min<uint64_t>(CleanSpan, static_cast<uint64_t>(std::max<off_t>(length, 0)));
+    for (off_t at : {off_t{0}, static_cast<off_t>(static_cast<uint64_t>(length) - span)}) {
+        if (::pwrite(fd, zeros.data(), span, at) != static_cast<ssize_t>(span))
+            ok = false;
+    }
+    if (::fsync(fd) != 0)
+        ok = false;
+    ::close(fd);
+    if (!ok)
+        error = "Cannot clean " + device + ": " + errnoText(errno);
+    return ok;
+}
+
+} // namespace
+
+LinuxDriveLayer::LinuxDriveLayer(LinuxDriveSettings settings_)
+    : settings(std::move(settings_)), runner(settings.runner)
+{
+    if (!runner)
+        runner = std::make_shared<ProcessCommandRunner>();
+}
+
+std::vector<LinuxDriveLayer::Mount> LinuxDriveLayer::readMounts() const
+{
+    std::vector<Mount> mounts;
+    std::ifstream in(rootedPath(settings.mounts));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string source, target;
+        if (fields >> source >> target)
+            mounts.push_back({unescapeMountField(source), withSlash(unescapeMountField(target))});
+    }
+    return mounts;
+}
+
+std::vector<LinuxDriveLayer::Drive> LinuxDriveLayer::drives() const
+{
+    std::vector<Drive> found;
+    const std::string mountRoot = rootedPath(settings.mountRoot);
+    auto volumeOf = [&](const std::string& name) { return withSlash(mountRoot + "/" + name); };
+
+    if (!settings.allowList.empty()) {
+        for (const std::string& entry : settings.allowList) {
+            Drive drive;
+            drive.device = entry;
+            drive.name = fs::path(entry).filename().string();
+            if (isRegularFile(entry))
+                drive.imageFile = true;
+            else if (!isBlockDevice(entry))
+                continue;
+            if (::access(entry.c_str(), R_OK | W_OK) != 0)
+                continue;
+            drive.volume = volumeOf(drive.name);
+            if (!holdsRunningSystem(drive))
+                found.push_back(drive);
+        }
+        return found;
+    }
+
+    const std::string sysBlock = rootedPath(settings.sysBlock);
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(sysBlock, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string base = sysBlock + "/" + name;
+        if (readFirstLine(base + "/removable") != "1" || readFirstLine(base + "/ro") != "0")
+            continue;
+        const std::string size = readFirstLine(base + "/size");
+        if (size.empty() || size.find_first_not_of('0') == std::string::npos)
+            continue; // no medium
+        const std::string real = fs::canonical(base, ec).string();
+        if (ec || real.find("/usb") == std::string::npos)
+            continue;
+        Drive drive;
+        drive.name = name;
+        drive.device = rootedPath(withSlash(settings.devices) + name);
+        drive.volume = volumeOf(name);
+        if (!holdsRunningSystem(drive))
+            found.push_back(drive);
+    }
+    return found;
+}
+
+bool LinuxDriveLayer::holdsRunningSystem(const Drive& drive) const
+{
+    // Never offer the drive that holds the running system.
+    for (const Mount& m : mountsOf(drive))
+        if (m.target == "/" || m.target == "/boot/" || m.target == "/usr/")
+            return true;
+    return false;
+}
+
+std::vector<LinuxDriveLayer::Mount> LinuxDriveLayer::mountsOf(const Drive& drive) const
+{
+    std::vector<Mount> result;
+    for (const Mount& m : readMounts()) {
+        bool mine = m.target == drive.volume;
+        if (!drive.imageFile && m.source.compare(0, drive.device.size(), drive.device) == 0) {
+            std::string rest = m.source.substr(drive.device.size());
+            if (!rest.empty() && rest[0] == 'p')
+                rest.erase(0, 1);
+            mine = mine || std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; });
+        }
+        if (mine)
+            result.push_back(m);
+    }
+    return result;
+}
+
+bool LinuxDriveLayer::findByVolume(const std::string& volume, Drive& drive) const
+{
+    const std::string wanted = withSlash(volume);
+    for (const Drive& d : drives())
+        if (d.volume == wanted) {
+            drive = d;
+            return true;
+        }
+    setLastErrorText("No listed drive has the volume " + volume);
+    return false;
+}
+
+bool LinuxDriveLayer::findByDevice(const std::string& device, Drive& drive) const
+{
+    for (const Drive& d : drives())
+        if (d.device == device) {
+            drive = d;
+            return true;
+        }
+    setLastErrorText(device + " is not a listed drive");
+    return false;
+}
+
+std::vector<std::string> LinuxDriveLayer::listVolumes()
+{
+    std::vector<std::string> volumes;
+    for (const Drive& d : drives())
+        volumes.push_back(d.volume);
+    return volumes;
+}
+
+uint64_t LinuxDriveLayer::volumeCapacity(const std::string& volume)
+{
+    Drive drive;
+    if (!findByVolume(volume, drive))
+        return 0;
+    const std::vector<Mount> mounts = mountsOf(drive);
+    if (mounts.empty())
+        return 0;
+    // The key's own mount first, else where the system mounted it.
+    std::string target = mounts.front().target;
+    for (const Mount& m : mounts)
+        if (m.target == drive.volume)
+            target = m.target;
+    struct statvfs st{};
+    if (::statvfs(target.c_str(), &st) != 0)
+        return 0;
+    return static_cast<uint64_t>(st.f_blocks) * static_cast<uint64_t>(st.f_frsize);
+}
+
+bool LinuxDriveLayer::physicalDrivePath(const std::string& volume, std::string& path)
+{
+    Drive drive;
+    if (!findByVolume(volume, drive))
+        return false;
+    path = drive.device;
+    return true;
+}
+
+int64_t LinuxDriveLayer::diskLength(const std::string& volume)
+{
+    Drive drive;
+    if (!findByVolume(volume, drive))
+        return -1;
+    const int fd = ::open(drive.device.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        setLastErrorText(errnoText(errno));
+        return -1;
+    }
+    int64_t length = -1;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0) {
+        if (S_ISBLK(st.st_mode)) {
+            uint64_t size = 0;
+            if (::ioctl(fd, BLKGETSIZE64, &size) == 0)
+                length = static_cast<int64_t>(size);
+        } else if (S_ISREG(st.st_mode)) {
+            length = static_cast<int64_t>(st.st_size);
+        }
+    }
+    ::close(fd);
+    return length;
+}
+
+std::string LinuxDriveLayer::partitionDevice(const Drive& drive) const
+{
+    if (drive.imageFile)
+        return drive.device;
+    const bool digitEnd = !drive.device.empty() && drive.device.back() >= '0' && drive.device.back() <= '9';
+    return drive.device + (digitEnd ? "p1" : "1");
+}
+
+bool LinuxDriveLayer::unmountAll(const Drive& drive, const CommandRunner::OutputHandler& onOutput)
+{
+    std::vector<Mount> mounts = mountsOf(drive);
+    // Deepest mount first.
+    std::sort(mounts.begin(), mounts.end(),
+              [](const Mount& a, const Mount& b) { return a.target.size() > b.target.size(); });
+    for (const Mount& m : mounts) {
+        if (runner->run({"umount", m.target}, onOutput) != 0) {
+            setLastErrorText("Cannot unmount " + m.target);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool LinuxDriveLayer::mountVolume(const Drive& drive, uint64_t offsetBytes, const CommandRunner::OutputHandler& onOutput)
+{
+    std::error_code ec;
+    fs::create_directories(drive.volume, ec);
+    if (ec) {
+        setLastErrorText("Cannot create " + drive.volume + ": " + ec.message());
+        return false;
+    }
+    std::vector<std::string> argv{"mount", "-t", "vfat", "-o"};
+    if (drive.imageFile) {
+        argv.push_back("loop,quiet,offset=" + std::to_string(offsetBytes));
+        argv.push_back(drive.device);
+    } else {
+        argv.push_back("quiet");
+        argv.push_back(partitionDevice(drive));
+    }
+    argv.push_back(drive.volume);
+    if (runner->run(argv, onOutput) != 0) {
+        setLastErrorText("Cannot mount " + drive.volume);
+        return false;
+    }
+    return true;
+}
+
+bool LinuxDriveLayer::formatRun(const Drive& drive, const std::string& label, const CommandRunner::OutputHandler& onOutput)
+{
+    if (!unmountAll(drive, onOutput))
+        return false;
+    std::string error;
+    PartitionPlace place;
+    if (!cleanDrive(drive.device, error) || !writePartitionTable(drive.device, !drive.imageFile, place, error)) {
+        setLastErrorText(error);
+        onOutput(error);
+        return false;
+    }
+    onOutput("Partition table written on " + drive.device);
+    std::vector<std::string> mkfs{"mkfs.fat", "-F", "32", "-n", label, "-h", std::to_string(place.startSector)};
+    if (drive.imageFile) {
+        if (place.sectorSize != 512) {
+            onOutput("Unexpected sector size of " + drive.device);
+            return false;
+        }
+        mkfs.push_back("--offset=" + std::to_string(place.startSector));
+        mkfs.push_back(drive.device);
+        mkfs.push_back(std::to_string(place.lengthSectors * place.sectorSize / 1024));
+    } else {
+        // The partition's device node appears once udev has handled the new table.
+        runner->run({"udevadm", "settle"}, onOutput);
+        mkfs.push_back(partitionDevice(drive));
+    }
+    if (runner->run(mkfs, onOutput) != 0) {
+        setLastErrorText("mkfs.fat failed on " + drive.device);
+        return false;
+    }
+    return mountVolume(drive, place.startSector * place.sectorSize, onOutput);
+}
+
+bool LinuxDriveLayer::formatVolume(const std::string& volume, const std::string& fileSystem, const std::string& label,
+                                   const ProgressCallback& callback)
+{
+    callback("Format " + volume, -1);
+    // Everything the runs need is settled first; what cannot be prepared fails at once.
+    Drive drive;
+    if (!findByVolume(volume, drive)) {
+        callback(getLastErrorText(), -1);
+        return false;
+    }
+    if (fileSystem != "FAT32") {
+        callback("File system " + fileSystem + " is not supported", -1);
+        return false;
+    }
+    if (label.empty() || label.size() > 11) {
+        callback("Volume label \"" + label + "\" is not valid", -1);
+        return false;
+    }
+
+    int progress = 0;
+    std::string previous;
+    auto onOutput = [&](const std::string& text) {
+        if (!text.empty() && text != previous) {
+            callback(foldWhiteSpace(text), -1);
+            callback("Format " + volume, progress);
+            progress = progress >= 100 ? 100 : progress + 5;
+        }
+        previous = text;
+    };
+    bool ok = false;
+    for (int counter = 3;; --counter) {
+        progress = 0;
+        previous.clear();
+        ok = formatRun(drive, label, onOutput);
+        if (ok || counter == 0)
+            break;
+    }
+    return ok;
+}
+
+bool LinuxDriveLayer::installBootLoader(const std::string& volume, const ProgressCallback& callback)
+{
+    callback("Install boot loader", -1);
+    Drive drive;
+    PartitionPlace place;
+    if (!findByVolume(volume, drive)) {
+        callback(getLastErrorText(), -1);
+        return false;
+    }
+    if (!readFirstPartition(drive.device, place)) {
+        callback("No partition on " + drive.device, -1);
+        return false;
+    }
+    std::vector<char> mbr(MbrCodeSize + 1);
+    {
+        std::ifstream in(rootedPath(settings.mbrFile), std::ios::binary);
+        in.read(mbr.data(), static_cast<std::streamsize>(mbr.size()));
+        if (in.gcount() <= 0 || static_cast<uint64_t>(in.gcount()) > MbrCodeSize) {
+            callback("Cannot read the boot code " + rootedPath(settings.mbrFile), -1);
+            return false;
+        }
+        mbr.resize(static_cast<size_t>(in.gcount()));
+    }
+
+    int progress = 0;
+    auto onOutput = [&](const std::string& text) {
+        callback(text, -1);
+        callback("Install boot loader %p%", progress);
+        progress = progress >= 100 ? 100 : progress + 10;
+    };
+    // syslinux works on the file system itself: the key is taken out of use meanwhile.
+    if (!unmountAll(drive, onOutput)) {
+        callback(getLastErrorText(), -1);
+        return false;
+    }
+    bool ok = false;
+    const int fd = ::open(drive.device.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ok = ::pwrite(fd, mbr.data(), mbr.size(), 0) == static_cast<ssize_t>(mbr.size()) && ::fsync(fd) == 0;
+        ::close(fd);
+    }
+    if (!ok) {
+        callback("Cannot write the master boot record of " + drive.device, -1);
+    } else {
+        std::vector<std::string> argv{"syslinux", "--install", "--directory", settings.bootDirectory};
+        if (drive.imageFile) {
+            argv.push_back("--offset");
+            argv.push_back(std::to_string(place.startSector * place.sectorSize));
+        }
+        argv.push_back(partitionDevice(drive));
+        ok = runner->run(argv, onOutput) == 0;
+    }
+    const bool mounted = mountVolume(drive, place.startSector * place.sectorSize, onOutput);
+    return ok && mounted;
+}
+
+std::unique_ptr<RawDrive> LinuxDriveLayer::openDriveForRead(const std::string& physicalPath)
+{
+    Drive drive;
+    if (!findByDevice(physicalPath, drive))
+        return nullptr;
+    const int fd = ::open(drive.device.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        setLastErrorText(errnoText(errno));
+        return nullptr;
+    }
+    return std::make_unique<LinuxRawDrive>(fd, !drive.imageFile);
+}
+
+std::unique_ptr<RawDrive> LinuxDriveLayer::lockVolumeForRawWrite(const std::string& volume)
+{
+    Drive drive;
+    if (!findByVolume(volume, drive))
+        return nullptr;
+    if (!unmountAll(drive, {}))
+        return nullptr;
+    // An exclusive open of a block device fails while anything still uses it.
+    const int fd = ::open(drive.device.c_str(), O_RDONLY | O_CLOEXEC | (drive.imageFile ? 0 : O_EXCL));
+    if (fd < 0) {
+        setLastErrorText(errnoText(errno));
+        return nullptr;
+    }
+    if (drive.imageFile && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        setLastErrorText(errnoText(errno));
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<LinuxRawDrive>(fd, false);
+}
+
+std::unique_ptr<RawDrive> LinuxDriveLayer::openDriveForRawWrite(const std::string& physicalPath)
+{
+    Drive drive;
+    if (!findByDevice(physicalPath, drive))
+        return nullptr;
+    const int fd = ::open(drive.device.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        setLastErrorText(errnoText(errno));
+        return nullptr;
+    }
+    auto raw = std::make_unique<LinuxRawDrive>(fd, !drive.imageFile);
+    if (!raw->seek(0))
+        return nullptr;
+    return raw;
+}
+
+// Address-sanitised builds: libparted's own start-up code reads past a line
+// buffer inside the C library's strchr; that is not ours to mend.
+extern "C" const char* __asan_default_suppressions()
+{
+    return "interceptor_via_lib:libparted.so\n";
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "CommandRunner.h"
+#include "DriveLayer.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Where the Linux drive layer finds its drives and tools. Absolute paths go
+// through the file root (QRV_ROOT) when they are used.
+struct LinuxDriveSettings
+{
+    // When not empty, only these block devices or image files are offered,
+    // whatever /sys/block says.
+    std::vector<std::string> allowList;
+    // Each key is mounted at <mountRoot>/<drive name>/, which is its volume path.
+    std::string mountRoot = "/mnt/stickwriter";
+    std::string sysBlock = "/sys/block";
+    std::string devices = "/dev";
+    std::string mounts = "/proc/mounts";
+    // Boot code written to the master boot record before syslinux runs.
+    std::string mbrFile = "/usr/lib/syslinux/mbr/mbr.bin";
+    // Folder on the key that receives the boot loader's files.
+    std::string bootDirectory = "/boot/syslinux";
+    // Partitioning, formatting and mounting go through this runner; null
+    // means the real one.
+    std::shared_ptr<CommandRunner> runner;
+};
+
+// The drive layer on Linux block devices and image files: removable USB
+// drives from /sys/block, partitioning with libparted, formatting with
+// mkfs.fat, the boot loader with syslinux, raw access through the block
+// device or the image file.
+class LinuxDriveLayer : public DriveLayer
+{
+public:
+    explicit LinuxDriveLayer(LinuxDriveSettings settings);
+
+    std::vector<std::string> listVolumes() override;
+    uint64_t volumeCapacity(const std::string& volume) override;
+    bool physicalDrivePath(const std::string& volume, std::string& path) override;
+    int64_t diskLength(const std::string& volume) override;
+    bool formatVolume(const std::string& volume, const std::string& fileSystem, const std::string& label,
+                      const ProgressCallback& callback) override;
+    bool installBootLoader(const std::string& volume, const ProgressCallback& callback) override;
+    std::unique_ptr<RawDrive> openDriveForRead(const std::string& physicalPath) override;
+    std::unique_ptr<RawDrive> lockVolumeForRawWrite(const std::string& volume) override;
+    std::unique_ptr<RawDrive> openDriveForRawWrite(const std::string& physicalPath) override;
+
+    struct Drive
+    {
+        std::string name;   // sdb, or the image file's name
+        std::string device; // the whole drive: block device or image file
+        bool imageFile = false;
+        std::string volume; // mount folder, ending with '/'
+    };
+    struct Mount
+    {
+        std::string source;
+        std::string target;
+    };
+
+    std::vector<Drive> drives() const;
+    std::vector<Mount> mountsOf(const Drive& drive) const;
+    bool holdsRunningSystem(const Drive& drive) const;
+
+private:
+    bool findByVolume(const std::string& volume, Drive& drive) const;
+    bool findByDevice(const std::string& device, Drive& drive) const;
+    std::vector<Mount> readMounts() const;
+    bool unmountAll(const Drive& drive, const CommandRunner::OutputHandler& onOutput);
+    bool mountVolume(const Drive& drive, uint64_t offsetBytes, const CommandRunner::OutputHandler& onOutput);
+    bool formatRun(const Drive& drive, const std::string& label, const CommandRunner::OutputHandler& onOutput);
+    std::string partitionDevice(const Drive& drive) const;
+
+    LinuxDriveSettings settings;
+    std::shared_ptr<CommandRunner> runner;
+};

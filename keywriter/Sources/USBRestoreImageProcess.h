@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QThread>
+
+#include <string>
+
+// Worker thread that writes an image file back onto a key's drive.
+class USBRestoreImageProcess : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit USBRestoreImageProcess(QObject* parent = nullptr);
+    explicit USBRestoreImageProcess(const char* drive, QObject* parent = nullptr);
+
+    void reportStatus(int status, const std::string& message, int progress);
+
+    std::string drive;
+    std::string imagePath;
+    bool result = false;
+
+signals:
+    void progress(const QString& message, int progress, int status);
+
+protected:
+    void run() override;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "ProgressCallback.h"
+
+#include <string>
+
+// Extracts the system archive (a zip file) whole into a folder.
+class ZipExtractor
+{
+public:
+    explicit ZipExtractor(const char* path);
+
+    // True when the end of the archive was reached. Entries are written below
+    // the destination; one that would leave it is refused and fails the extraction.
+    bool extractAll(const char* destination, const char* message);
+
+    std::string archivePath;
+    ProgressCallback* progressCallback = nullptr; // owned by the caller
+};

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QThread>
+
+#include <cstdint>
+#include <string>
+
+// Worker thread that turns a package file and a removable drive into an
+// installation key, reporting every step through its progress signal.
+class stickwriterProcess : public QThread
+{
+    Q_OBJECT
+
+public:
+    enum stickwriterProcessStatus {
+        CheckingCompatibility = 1,
+        PackageCompatible = 2,
+        PackageNotCompatible = 3,
+        Formatting = 4,
+        FormatFailed = 5,
+        Formatted = 6,
+        InstallingSystem = 7,
+        SystemInstallFailed = 8,
+        SystemInstalled = 9,
+        CopyingInstaller = 10,
+        InstallerCopyFailed = 11,
+        InstallerCopied = 12,
+        ExtractingUcode = 13,
+        UcodeExtractFailed = 14,
+        UcodeExtracted = 15,
+        CopyingPackage = 16,
+        PackageCopied = 17,
+        PackageCopyFailed = 18,
+        InstallingBootLoader = 19,
+        BootLoaderFailed = 20,
+        BootLoaderInstalled = 21,
+        CreationFailed = 22,
+        KeyCreated = 23
+    };
+
+    explicit stickwriterProcess(QObject* parent = nullptr);
+    stickwriterProcess(const char* drive, const char* packagePath, QObject* parent = nullptr);
+
+    void setPackagePath(const char* path);
+
+    bool isPackageCompatible();
+    bool copyFileWithProgress(const char* source, const char* destination);
+    // Progress of the package copy: percentage of the bytes transferred.
+    void copyProgressRoutine(uint64_t totalSize, uint64_t transferred);
+    void reportStatus(int status, const std::string& message, int progress);
+
+    std::string drive;
+    std::string packagePath;
+    bool result = false;
+    // Folder that holds "system" and "maintenance"; empty means "../data"
+    // beside the program.
+    QString dataDirectory;
+
+signals:
+    void progress(const QString& message, int progress, int status);
+
+protected:
+    void run() override;
+
+private:
+    int lastCopyPercentage = -1;
+};

@@ -1,0 +1,437 @@
+#include "stickwriterWindow.h"
+
+#include "DriveOperations.h"
+#include "StickwriterVersion.h"
+#include "WindowHeader.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <iomanip>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+constexpr double MinimumKeyLength = 1073741824.0;
+constexpr int DrivePollMs = 2000;
+const char* const BoxTitle = "Tavrolix USB creator";
+
+} // namespace
+
+// The form's widgets, by the names the slots are connected to.
+struct StickwriterWindowForm
+{
+    QWidget* centralWidget = nullptr;
+    WindowHeader* header = nullptr;
+    QLabel* tavrolixLbl = nullptr;
+    QLineEdit* tavrolixEdit = nullptr;
+    QPushButton* tavrolixButton = nullptr;
+    QLabel* usbKeylbl = nullptr;
+    QComboBox* usbKeyCombo = nullptr;
+    QTextEdit* ouputTxt = nullptr;
+    QPushButton* showDetailsButton = nullptr;
+    QProgressBar* usbKeyProgress = nullptr;
+    QPushButton* createKeyButton = nullptr;
+
+    void setupUi(QMainWindow* window)
+    {
+        window->setObjectName("stickwriterWindow");
+        window->resize(554, 356);
+        centralWidget = new QWidget(window);
+        centralWidget->setObjectName("centralWidget");
+
+        auto* verticalLayout6 = new QVBoxLayout(centralWidget);
+        verticalLayout6->setObjectName("verticalLayout_6");
+        verticalLayout6->setSpacing(0);
+        verticalLayout6->setContentsMargins(0, 0, 0, 0);
+
+        auto* headerLayout = new QVBoxLayout();
+        headerLayout->setObjectName("headerLayout");
+        headerLayout->setSpacing(6);
+        headerLayout->setSizeConstraint(QLayout::SetMinimumSize);
+        headerLayout->setContentsMargins(0, 0, 0, -1);
+
+        header = new WindowHeader(centralWidget);
+        header->setObjectName("header");
+        header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        header->setMinimumSize(0, 50);
+        header->setMaximumSize(16777215, 50);
+        headerLayout->addWidget(header);
+
+        auto* contentLayout = new QVBoxLayout();
+        contentLayout->setObjectName("contentLayout");
+        contentLayout->setSpacing(6);
+        contentLayout->setContentsMargins(9, 9, 9, 9);
+
+        QFont bold;
+        bold.setBold(true);
+        bold.setWeight(75);
+        tavrolixLbl = new QLabel(centralWidget);
+        tavrolixLbl->setObjectName("tavrolixLbl");
+        tavrolixLbl->setFont(bold);
+        contentLayout->addWidget(tavrolixLbl);
+
+        auto* horizontalLayout5 = new QHBoxLayout();
+        horizontalLayout5->setObjectName("horizontalLayout_5");
+        horizontalLayout5->setSpacing(6);
+        horizontalLayout5->setContentsMargins(0, -1, 0, -1);
+        tavrolixEdit = new QLineEdit(centralWidget);
+        tavrolixEdit->setObjectName("tavrolixEdit");
+        horizontalLayout5->addWidget(tavrolixEdit);
+        tavrolixButton = new QPushButton(centralWidget);
+        tavrolixButton->setObjectName("tavrolixButton");
+        horizontalLayout5->addWidget(tavrolixButton);
+        contentLayout->addLayout(horizontalLayout5);
+        tavrolixLbl->setBuddy(tavrolixEdit);
+
+        auto* lineStep2 = new QFrame(centralWidget);
+        lineStep2->setObjectName("lineStep2");
+        lineStep2->setFrameShape(QFrame::HLine);
+        lineStep2->setFrameShadow(QFrame::Sunken);
+        contentLayout->addWidget(lineStep2);
+
+        usbKeylbl = new QLabel(centralWidget);
+        usbKeylbl->setObjectName("usbKeylbl");
+        usbKeylbl->setFont(bold);
+        contentLayout->addWidget(usbKeylbl);
+        usbKeyCombo = new QComboBox(centralWidget);
+        usbKeyCombo->setObjectName("usbKeyCombo");
+        contentLayout->addWidget(usbKeyCombo);
+        usbKeylbl->setBuddy(usbKeyCombo);
+
+        auto* lineDetail = new QFrame(centralWidget);
+        lineDetail->setObjectName("lineDetail");
+        lineDetail->setFrameShape(QFrame::HLine);
+        lineDetail->setFrameShadow(QFrame::Sunken);
+        contentLayout->addWidget(lineDetail);
+
+        ouputTxt = new QTextEdit(centralWidget);
+        ouputTxt->setObjectName("ouputTxt");
+        ouputTxt->setReadOnly(true);
+        contentLayout->addWidget(ouputTxt);
+
+        showDetailsButton = new QPushButton(centralWidget);
+        showDetailsButton->setObjectName("showDetailsButton");
+        showDetailsButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        showDetailsButton->setCheckable(true);
+        showDetailsButton->setChecked(false);
+        contentLayout->addWidget(showDetailsButton);
+
+        auto* horizontalLayout2 = new QHBoxLayout();
+        horizontalLayout2->setObjectName("horizontalLayout_2");
+        horizontalLayout2->setSpacing(3);
+        horizontalLayout2->setContentsMargins(0, -1, 0, 0);
+        usbKeyProgress = new QProgressBar(centralWidget);
+        usbKeyProgress->setObjectName("usbKeyProgress");
+        usbKeyProgress->setValue(0);
+        usbKeyProgress->setTextVisible(true);
+        horizontalLayout2->addWidget(usbKeyProgress);
+        createKeyButton = new QPushButton(centralWidget);
+        createKeyButton->setObjectName("createKeyButton");
+        createKeyButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        createKeyButton->setLayoutDirection(Qt::RightToLeft);
+        createKeyButton->setEnabled(false);
+        horizontalLayout2->addWidget(createKeyButton, 0, Qt::AlignRight | Qt::AlignVCenter);
+        contentLayout->addLayout(horizontalLayout2);
+
+        headerLayout->addLayout(contentLayout);
+        verticalLayout6->addLayout(headerLayout);
+        window->setCentralWidget(centralWidget);
+
+        window->setWindowTitle(QMainWindow::tr("stickwriter"));
+        tavrolixLbl->setText(QMainWindow::tr("Step1: Choose Tavrolix package"));
+        tavrolixButton->setText(QMainWindow::tr("Browse..."));
+        usbKeylbl->setText(QMainWindow::tr("Step 2: Choose USB device"));
+        showDetailsButton->setText(QMainWindow::tr("Show details"));
+        createKeyButton->setText(QMainWindow::tr("Create USB Key"));
+        usbKeyProgress->setFormat(QString());
+
+        QWidget::setTabOrder(tavrolixEdit, tavrolixButton);
+        QWidget::setTabOrder(tavrolixButton, createKeyButton);
+        QWidget::setTabOrder(createKeyButton, showDetailsButton);
+        QWidget::setTabOrder(showDetailsButton, ouputTxt);
+        QWidget::setTabOrder(ouputTxt, usbKeyCombo);
+
+        QMetaObject::connectSlotsByName(window);
+    }
+};
+
+QString driveItemText(const std::string& volume, uint64_t capacity)
+{
+    std::string text = volume;
+    if (capacity != 0) {
+        std::ostringstream size;
+        size << std::setprecision(3) << static_cast<double>(capacity) / 1073741824.0;
+        text += " - " + size.str() + " GB";
+    }
+    return QString::fromLocal8Bit(text.c_str());
+}
+
+stickwriterWindow::stickwriterWindow(QWidget* parent)
+    : QMainWindow(parent),
+      ui(new StickwriterWindowForm),
+      settings(StickwriterOrganization, StickwriterApplicationName),
+      fileDialog(this)
+{
+    fileDialog.setWindowTitle(tr("Select tavrolix installer package"));
+    fileDialog.setFileMode(QFileDialog::ExistingFile);
+    fileDialog.setNameFilter(tr("Tavrolix Package File (*.tar.gz)"));
+    if (settings.contains("packageDialog"))
+        fileDialog.setDirectory(settings.value("packageDialog").toString());
+
+    ui->setupUi(this);
+    ui->usbKeyProgress->setAlignment(Qt::AlignCenter);
+    ui->ouputTxt->setVisible(ui->showDetailsButton->isChecked());
+    setFixedSize(560, 230);
+
+    connect(&keyProcess, &stickwriterProcess::progress, this, &stickwriterWindow::setProgress);
+    connect(&createImageProcess, &USBCreateImageProcess::progress, this, &stickwriterWindow::setProgress);
+    connect(&restoreImageProcess, &USBRestoreImageProcess::progress, this, &stickwriterWindow::setProgress);
+
+    refreshDriveList();
+    // Drives that come and go are noticed by polling the listing.
+    connect(&drivePoll, &QTimer::timeout, this, &stickwriterWindow::pollDrives);
+    drivePoll.start(DrivePollMs);
+}
+
+stickwriterWindow::~stickwriterWindow()
+{
+    // A job still running when the event loop ends finishes before the workers go.
+    keyProcess.wait();
+    createImageProcess.wait();
+    restoreImageProcess.wait();
+    delete ui;
+}
+
+void stickwriterWindow::setCreateImage(bool mode)
+{
+    createImage = mode;
+    if (!mode)
+        return;
+    fileDialog.setWindowTitle(tr("Step 1: Select an image destination file"));
+    fileDialog.setFileMode(QFileDialog::AnyFile);
+    fileDialog.setNameFilter(tr("Image File (*.img)"));
+    ui->tavrolixLbl->setText(tr("Create an USB Key image file"));
+    ui->usbKeylbl->setText(tr("Step 2: Choose USB device"));
+    ui->createKeyButton->setEnabled(true);
+}
+
+void stickwriterWindow::setRestoreImage(bool mode)
+{
+    restoreImage = mode;
+    if (!mode)
+        return;
+    fileDialog.setWindowTitle(tr("Step 1: Select a source image file"));
+    fileDialog.setNameFilter(tr("Image File (*.img)"));
+    ui->tavrolixLbl->setText(tr("Restore an USB Key image file"));
+    ui->usbKeylbl->setText(tr("Step 2: Choose USB device"));
+    ui->createKeyButton->setEnabled(true);
+}
+
+void stickwriterWindow::refreshDriveList()
+{
+    ui->usbKeyCombo->clear();
+    std::vector<std::string> volumes;
+    listUsbVolumes(volumes);
+    listedDrives.clear();
+    for (const std::string& volume : volumes) {
+        const QString path = QString::fromLocal8Bit(volume.c_str());
+        listedDrives << path;
+        ui->usbKeyCombo->addItem(driveItemText(volume, getVolumeCapacity(volume)), path);
+    }
+}
+
+void stickwriterWindow::pollDrives()
+{
+    std::vector<std::string> volumes;
+    listUsbVolumes(volumes);
+    QStringList now;
+    for (const std::string& volume : volumes)
+        now << QString::fromLocal8Bit(volume.c_str());
+    if (now != listedDrives)
+        refreshDriveList();
+}
+
+bool stickwriterWindow::isJobRunning() const
+{
+    return keyProcess.isRunning() || createImageProcess.isRunning() || restoreImageProcess.isRunning();
+}
+
+void stickwriterWindow::on_tavrolixButton_clicked()
+{
+    QString chosen;
+    if (fileDialog.exec() == QDialog::Accepted && fileDialog.selectedFiles().size() == 1) {
+        chosen = fileDialog.selectedFiles().first();
+        settings.setValue("packageDialog", fileDialog.directory().absolutePath());
+    }
+    if (chosen.isEmpty())
+        return;
+    ui->tavrolixEdit->setText(QDir::toNativeSeparators(chosen));
+    ui->ouputTxt->clear();
+    ui->usbKeyProgress->setMinimum(0);
+    ui->createKeyButton->setEnabled(true);
+}
+
+void stickwriterWindow::on_createKeyButton_clicked()
+{
+    if (createImage)
+        startImageCreation();
+    else if (restoreImage)
+        startImageRestoration();
+    else
+        startKeyCreation();
+}
+
+bool stickwriterWindow::startPreconditions(std::string& drive, std::string& path) const
+{
+    const QVariant data = ui->usbKeyCombo->currentData();
+    if (ui->usbKeyCombo->currentIndex() < 0 || !data.isValid() || ui->tavrolixEdit->text().isEmpty())
+        return false;
+    drive = data.toString().toLocal8Bit().toStdString();
+    path = ui->tavrolixEdit->text().toLocal8Bit().toStdString();
+    return true;
+}
+
+void stickwriterWindow::startKeyCreation()
+{
+    std::string drive;
+    std::string path;
+    if (keyProcess.isRunning() || !startPreconditions(drive, path))
+        return;
+    const auto length = static_cast<uint64_t>(getDiskLength(drive));
+    if (static_cast<double>(length) < MinimumKeyLength) {
+        QMessageBox::critical(this, tr(BoxTitle),
+                              tr("<p><b>The selected USB drive does not have enough capacity to create a Tavrolix "
+                                 "installer.</b></p><p>Please select another USB drive with a least 1Gb available</p>"),
+                              QMessageBox::Ok);
+        return;
+    }
+    if (QMessageBox::question(this, tr(BoxTitle),
+                              tr("<p><b>Are you sure you want to erase all the content of the selected drive?</b></p>"
+                                 "<p>The drive will be formatted to receive the Tavrolix installation files</p>"),
+                              QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton)
+        != QMessageBox::Ok)
+        return;
+    ui->ouputTxt->clear();
+    ui->createKeyButton->setEnabled(false);
+    ui->tavrolixButton->setEnabled(false);
+    keyProcess.setPackagePath(path.c_str());
+    keyProcess.drive = drive;
+    keyProcess.start();
+}
+
+void stickwriterWindow::startImageCreation()
+{
+    std::string drive;
+    std::string path;
+    if (createImageProcess.isRunning() || !startPreconditions(drive, path))
+        return;
+    ui->ouputTxt->clear();
+    ui->createKeyButton->setEnabled(false);
+    createImageProcess.drive = drive;
+    createImageProcess.imagePath = path;
+    createImageProcess.start();
+}
+
+void stickwriterWindow::startImageRestoration()
+{
+    std::string drive;
+    std::string path;
+    if (restoreImageProcess.isRunning() || !startPreconditions(drive, path))
+        return;
+    // The whole drive is overwritten: ask first, as before a key creation.
+    if (QMessageBox::question(this, tr(BoxTitle),
+                              tr("<p><b>Are you sure you want to erase all the content of the selected drive?</b></p>"
+                                 "<p>The image file will be written over the whole drive</p>"),
+                              QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton)
+        != QMessageBox::Ok)
+        return;
+    ui->ouputTxt->clear();
+    ui->createKeyButton->setEnabled(false);
+    restoreImageProcess.drive = drive;
+    restoreImageProcess.imagePath = path;
+    restoreImageProcess.start();
+}
+
+void stickwriterWindow::setProgress(const QString& message, int progress, int status)
+{
+    if (status != lastStatus || progress == -1) {
+        ui->ouputTxt->append(message);
+        ui->ouputTxt->moveCursor(QTextCursor::End);
+    }
+    if (progress == 0)
+        ui->usbKeyProgress->setRange(0, 100);
+    if (progress >= 0) {
+        ui->usbKeyProgress->setValue(progress);
+        ui->usbKeyProgress->setFormat(message + " %p%");
+    }
+    lastStatus = status;
+
+    switch (status) {
+    case stickwriterProcess::PackageNotCompatible:
+        QMessageBox::critical(this, tr(BoxTitle),
+                              tr("<p>This version of Tavrolix USB creator is not able to create a valid key for the "
+                                 "version of Tavrolix selected.</p><p>Please upgrade to the last version</p>"),
+                              QMessageBox::Ok);
+        break;
+    case stickwriterProcess::FormatFailed:
+    case stickwriterProcess::SystemInstallFailed:
+    case stickwriterProcess::InstallerCopyFailed:
+    case stickwriterProcess::UcodeExtractFailed:
+    case stickwriterProcess::PackageCopyFailed:
+    case stickwriterProcess::BootLoaderFailed:
+        QMessageBox::critical(this, tr(BoxTitle), tr("<p>Creation of the USB key failed!</p><p>") + message + "</p>",
+                              QMessageBox::Ok);
+        break;
+    case stickwriterProcess::KeyCreated:
+        break;
+    default:
+        return;
+    }
+    ui->createKeyButton->setEnabled(true);
+    ui->tavrolixButton->setEnabled(true);
+}
+
+void stickwriterWindow::on_showDetailsButton_toggled(bool toggle)
+{
+    ui->ouputTxt->setVisible(toggle);
+    if (toggle) {
+        setFixedSize(560, 500);
+        ui->showDetailsButton->setText(tr("Hide details"));
+    } else {
+        setFixedSize(560, 230);
+        ui->showDetailsButton->setText(tr("Show details"));
+    }
+}
+
+void stickwriterWindow::closeEvent(QCloseEvent* event)
+{
+    if (isJobRunning()) {
+        QMessageBox::information(this, windowTitle(),
+                                 tr("USB key creation process is running. Wait the end of the process."),
+                                 QMessageBox::Ok);
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+bool stickwriterWindow::nativeEvent(const QByteArray& eventType, void* pMessage, long* pResult)
+{
+    // Device notices of the platform are not used here: pollDrives keeps the list current.
+    (void)eventType;
+    (void)pMessage;
+    (void)pResult;
+    return false;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "USBCreateImageProcess.h"
+#include "USBRestoreImageProcess.h"
+#include "stickwriterProcess.h"
+
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QSettings>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdint>
+#include <string>
+
+struct StickwriterWindowForm;
+class QCloseEvent;
+
+// Text of a drive in the list: its path, and its size in GB when known.
+QString driveItemText(const std::string& volume, uint64_t capacity);
+
+// Main window: package or image file, drive, start button, progress and details.
+class stickwriterWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit stickwriterWindow(QWidget* parent = nullptr);
+    ~stickwriterWindow() override;
+
+    void refreshDriveList();
+    bool isJobRunning() const;
+
+public slots:
+    void setProgress(const QString& message, int progress, int status);
+    void setCreateImage(bool mode);
+    void setRestoreImage(bool mode);
+    // Rebuilds the drive list when drives came or went.
+    void pollDrives();
+
+protected slots:
+    void closeEvent(QCloseEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* pMessage, long* pResult) override;
+
+private slots:
+    void on_tavrolixButton_clicked();
+    void on_createKeyButton_clicked();
+    void on_showDetailsButton_toggled(bool toggle);
+
+private:
+    bool startPreconditions(std::string& drive, std::string& path) const;
+    void startKeyCreation();
+    void startImageCreation();
+    void startImageRestoration();
+
+    bool createImage = false;
+    bool restoreImage = false;
+    stickwriterProcess keyProcess;
+    USBCreateImageProcess createImageProcess;
+    USBRestoreImageProcess restoreImageProcess;
+    StickwriterWindowForm* ui = nullptr;
+    QSettings settings;
+    QFileDialog fileDialog;
+    int lastStatus = 0;
+    QTimer drivePoll;
+    QStringList listedDrives;
+};

@@ -1,0 +1,374 @@
+#include "CommandRunner.h"
+#include "DriveLayer.h"
+#include "DriveOperations.h"
+#include "LinuxDriveLayer.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Report
+{
+    std::string message;
+    int progress;
+};
+
+// A root with an empty mount table, an image file offered through the
+// allow-list and a recording runner.
+class ImageDrive : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        writeFile(root / "proc/mounts", "");
+        runner->mountTable = root / "proc/mounts";
+        image = root / "images/key.img";
+        makeSparseFile(image, 64ull << 20);
+        LinuxDriveSettings settings;
+        settings.allowList = {image};
+        settings.runner = runner;
+        layer = std::make_shared<LinuxDriveLayer>(settings);
+        setDriveLayer(layer);
+        volume = root.path() + "/mnt/stickwriter/key.img/";
+    }
+    void TearDown() override { setDriveLayer(nullptr); }
+
+    ProgressCallback collect()
+    {
+        return [this](const std::string& m, int p) { reports.push_back({m, p}); };
+    }
+
+    TempDir root;
+    RootGuard guard{root.path()};
+    std::shared_ptr<RecordingCommandRunner> runner = std::make_shared<RecordingCommandRunner>();
+    std::shared_ptr<LinuxDriveLayer> layer;
+    std::string image;
+    std::string volume;
+    std::vector<Report> reports;
+};
+
+} // namespace
+
+TEST(FileRootTest, FoldWhiteSpaceTrimsAndFolds)
+{
+    EXPECT_EQ(foldWhiteSpace("  a \r\n\t b  c\n"), "a b c");
+    EXPECT_EQ(foldWhiteSpace("\n\n"), "");
+    EXPECT_EQ(foldWhiteSpace("abc"), "abc");
+}
+
+TEST(SysBlockListing, OnlyWritableRemovableUsbDrivesWithMediumAreListed)
+{
+    TempDir root;
+    RootGuard guard(root.path());
+    struct Fake
+    {
+        const char* name;
+        const char* removable;
+        const char* ro;
+        const char* size;
+        bool usb;
+    } fakes[] = {
+        {"sdb", "1", "0", "30031872", true},  // a key
+        {"sdc", "0", "0", "30031872", false}, // internal disk
+        {"sdd", "1", "1", "30031872", true},  // write-protected key
+        {"sde", "1", "0", "0", true},         // card reader without card
+        {"sdf", "1", "0", "30031872", false}, // removable, not on USB
+        {"sdg", "1", "0", "30031872", true},  // holds the running system
+    };
+    for (const Fake& f : fakes) {
+        const std::string device = root.path() + (f.usb ? "/sys/devices/pci0000:00/usb1/1-1/block/" : "/sys/devices/pci0000:00/ata1/block/") + f.name;
+        writeFile(device + "/removable", std::string(f.removable) + "\n");
+        writeFile(device + "/ro", std::string(f.ro) + "\n");
+        writeFile(device + "/size", std::string(f.size) + "\n");
+        fs::create_directories(root / "sys/block");
+        fs::create_symlink(device, root / ("sys/block/" + std::string(f.name)));
+    }
+    writeFile(root / "proc/mounts", root.path() + "/dev/sdg1 / ext4 rw 0 0\n/dev/sda1 /boot ext4 rw 0 0\n");
+
+    LinuxDriveLayer layer(LinuxDriveSettings{});
+    EXPECT_EQ(layer.listVolumes(), std::vector<std::string>{root.path() + "/mnt/stickwriter/sdb/"});
+    std::string physical;
+    ASSERT_TRUE(layer.physicalDrivePath(root.path() + "/mnt/stickwriter/sdb", physical));
+    EXPECT_EQ(physical, root.path() + "/dev/sdb");
+    EXPECT_FALSE(layer.physicalDrivePath(root.path() + "/mnt/stickwriter/sdc/", physical));
+
+    // Not mounted: no size. Mounted by the desktop: the size of its file system.
+    EXPECT_EQ(layer.volumeCapacity(root.path() + "/mnt/stickwriter/sdb/"), 0u);
+    fs::create_directories(root / "media/MY KEY");
+    std::ofstream(root / "proc/mounts", std::ios::app) << root.path() << "/dev/sdb1 " << root.path()
+                                                       << "/media/MY\\040KEY vfat rw 0 0\n";
+    EXPECT_GT(layer.volumeCapacity(root.path() + "/mnt/stickwriter/sdb/"), 0u);
+}
+
+TEST_F(ImageDrive, AllowListOffersExistingImageFilesOnly)
+{
+    LinuxDriveSettings settings;
+    settings.allowList = {image, root / "images/missing.img", root.path()};
+    settings.runner = runner;
+    setDriveLayer(std::make_shared<LinuxDriveLayer>(settings));
+    std::vector<std::string> volumes{"kept"};
+    EXPECT_TRUE(listUsbVolumes(volumes));
+    EXPECT_EQ(volumes, (std::vector<std::string>{"kept", volume}));
+
+    std::string physical = "untouched";
+    EXPECT_FALSE(getPhysicalDrivePath(root / "mnt/stickwriter/other/", physical));
+    EXPECT_EQ(physical, "untouched");
+    EXPECT_TRUE(getPhysicalDrivePath(volume, physical));
+    EXPECT_EQ(physical, image);
+    EXPECT_EQ(getDiskLength(volume), int64_t{64} << 20);
+    EXPECT_EQ(getDiskLength(root / "mnt/stickwriter/other/"), -1);
+    EXPECT_FALSE(getLastErrorText().empty());
+    // Not mounted: no file system size to show.
+    EXPECT_EQ(getVolumeCapacity(volume), 0u);
+}
+
+TEST_F(ImageDrive, FormatPartitionsTheImageAndRunsMkfsAndMount)
+{
+    runner->script("mkfs.fat", {{0, "mkfs.fat 4.2 (2021-01-31)\n"}});
+    ASSERT_TRUE(formatVolume(volume, "FAT32", "TVQRINST", collect()));
+
+    // One active FAT32 (LBA) partition from sector 2048 to the end.
+    const std::string mbr = bytesAt(image, 0, 512);
+    EXPECT_EQ(static_cast<unsigned char>(mbr[510]), 0x55);
+    EXPECT_EQ(static_cast<unsigned char>(mbr[511]), 0xAA);
+    EXPECT_EQ(static_cast<unsigned char>(mbr[446]), 0x80);
+    EXPECT_EQ(static_cast<unsigned char>(mbr[446 + 4]), 0x0C);
+    uint32_t start = 0;
+    std::memcpy(&start, mbr.data() + 446 + 8, 4);
+    EXPECT_EQ(start, 2048u);
+
+    const auto mkfs = runner->callsOf("mkfs.fat");
+    ASSERT_EQ(mkfs.size(), 1u);
+    EXPECT_EQ(mkfs[0], (std::vector<std::string>{"mkfs.fat", "-F", "32", "-n", "TVQRINST", "-h", "2048",
+                                                  "--offset=2048", image, std::to_string((64 << 10) - 1024)}));
+    const auto mounts = runner->callsOf("mount");
+    ASSERT_EQ(mounts.size(), 1u);
+    EXPECT_EQ(mounts[0], (std::vector<std::string>{"mount", "-t", "vfat", "-o", "loop,quiet,offset=1048576", image, volume}));
+    EXPECT_TRUE(runner->callsOf("udevadm").empty());
+
+    ASSERT_GE(reports.size(), 3u);
+    EXPECT_EQ(reports[0].message, "Format " + volume);
+    EXPECT_EQ(reports[0].progress, -1);
+    // Each new output: its folded text, then the run's progress, 0, 5, 10 ...
+    std::vector<int> progress;
+    for (const Report& r : reports)
+        if (r.progress >= 0) {
+            EXPECT_EQ(r.message, "Format " + volume);
+            progress.push_back(r.progress);
+        }
+    ASSERT_GE(progress.size(), 2u);
+    for (size_t i = 0; i < progress.size(); ++i)
+        EXPECT_EQ(progress[i], static_cast<int>(i) * 5);
+    EXPECT_NE(std::find_if(reports.begin(), reports.end(), [](const Report& r) { return r.message == "mkfs.fat 4.2 (2021-01-31)"; }),
+              reports.end());
+
+    // A second format first takes the mounted key out of use.
+    reports.clear();
+    ASSERT_TRUE(formatVolume(volume, "FAT32", "TVQRINST", collect()));
+    const auto umounts = runner->callsOf("umount");
+    ASSERT_EQ(umounts.size(), 1u);
+    EXPECT_EQ(umounts[0], (std::vector<std::string>{"umount", volume}));
+}
+
+TEST_F(ImageDrive, FormatRetriesUpToFourRuns)
+{
+    const struct
+    {
+        std::vector<RecordingCommandRunner::Answer> answers;
+        bool result;
+        size_t runs;
+    } cases[] = {
+        {{{1, "e1"}, {1, "e2"}, {1, "e3"}, {0, "ok"}}, true, 4},
+        {{{1, "e"}}, false, 4},
+        {{{1, "e"}, {0, "ok"}}, true, 2},
+    };
+    for (const auto& c : cases) {
+        auto fresh = std::make_shared<RecordingCommandRunner>();
+        fresh->script("mkfs.fat", c.answers);
+        LinuxDriveSettings settings;
+        settings.allowList = {image};
+        settings.runner = fresh;
+        setDriveLayer(std::make_shared<LinuxDriveLayer>(settings));
+        EXPECT_EQ(formatVolume(volume, "FAT32", "TVQRINST", collect()), c.result);
+        EXPECT_EQ(fresh->callsOf("mkfs.fat").size(), c.runs);
+        EXPECT_EQ(fresh->callsOf("mount").size(), c.result ? 1u : 0u);
+    }
+}
+
+TEST_F(ImageDrive, FormatThatCannotBePreparedFailsAtOnce)
+{
+    const struct
+    {
+        std::string volume;
+        std::string fileSystem;
+        std::string label;
+    } cases[] = {
+        {root / "mnt/stickwriter/unknown/", "FAT32", "TVQRINST"},
+        {volume, "NTFS", "TVQRINST"},
+        {volume, "FAT32", "LABEL-TOO-LONG"},
+    };
+    const std::string before = bytesAt(image, 0, 512);
+    for (const auto& c : cases) {
+        reports.clear();
+        EXPECT_FALSE(formatVolume(c.volume, c.fileSystem, c.label, collect()));
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(reports[1].progress, -1);
+    }
+    EXPECT_TRUE(runner->calls().empty());
+    EXPECT_EQ(bytesAt(image, 0, 512), before);
+}
+
+TEST_F(ImageDrive, RealMkfsAndSyslinuxBuildABootableKeyImage)
+{
+    if (!fs::exists("/usr/sbin/mkfs.fat") || !fs::exists("/usr/bin/syslinux") || !fs::exists("/usr/bin/mdir")
+        || !fs::exists("/usr/lib/syslinux/mbr/mbr.bin"))
+        GTEST_SKIP() << "mkfs.fat, syslinux, mtools or the syslinux MBR is missing";
+    // Only the image file sees the real tools; mount stays recorded.
+    runner->passThrough = {"mkfs.fat", "syslinux"};
+    fs::create_directories(root / "usr/lib/syslinux/mbr");
+    fs::copy_file("/usr/lib/syslinux/mbr/mbr.bin", root / "usr/lib/syslinux/mbr/mbr.bin");
+    ASSERT_TRUE(formatVolume(volume, "FAT32", "TVQRINST", collect()));
+    const std::string bootSector = bytesAt(image, 1 << 20, 512);
+    EXPECT_EQ(bootSector.substr(0x47, 11), "TVQRINST   ");
+    EXPECT_EQ(bootSector.substr(0x52, 8), "FAT32   ");
+
+    // The system archive brings the boot loader's folder; mtools makes it here.
+    ProcessCommandRunner real(10000);
+    ASSERT_EQ(real.run({"mmd", "-i", image + "@@1M", "::/boot", "::/boot/syslinux"}, {}), 0);
+    reports.clear();
+    ASSERT_TRUE(installBootLoader(volume, collect()));
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports[0].message, "Install boot loader");
+    EXPECT_EQ(reports[0].progress, -1);
+    const auto syslinux = runner->callsOf("syslinux");
+    ASSERT_EQ(syslinux.size(), 1u);
+    EXPECT_EQ(syslinux[0], (std::vector<std::string>{"syslinux", "--install", "--directory", "/boot/syslinux", "--offset",
+                                                     "1048576", image}));
+    EXPECT_EQ(bytesAt(image, 0, 440), bytesAt("/usr/lib/syslinux/mbr/mbr.bin", 0, 440));
+    std::string listing;
+    EXPECT_EQ(real.run({"mdir", "-a", "-i", image + "@@1M", "::/boot/syslinux"}, [&](const std::string& o) { listing += o; }), 0);
+    EXPECT_NE(listing.find("ldlinux"), std::string::npos) << listing;
+    // The key is taken out of use for syslinux and mounted again.
+    EXPECT_EQ(runner->callsOf("umount").size(), 1u);
+    EXPECT_EQ(runner->callsOf("mount").size(), 2u);
+}
+
+TEST_F(ImageDrive, FormattingAgainErasesTheEarlierKey)
+{
+    if (!fs::exists("/usr/sbin/mkfs.fat") || !fs::exists("/usr/bin/mcopy") || !fs::exists("/usr/bin/mdir"))
+        GTEST_SKIP() << "mkfs.fat or mtools is missing";
+    runner->passThrough = {"mkfs.fat"};
+    ASSERT_TRUE(formatVolume(volume, "FAT32", "TVQRINST", collect()));
+    writeFile(root / "old.txt", "from the earlier package");
+    ProcessCommandRunner real(10000);
+    ASSERT_EQ(real.run({"mcopy", "-i", image + "@@1M", root / "old.txt", "::/old.txt"}, {}), 0);
+    ASSERT_TRUE(formatVolume(volume, "FAT32", "TVQRINST", collect()));
+    std::string listing;
+    real.run({"mdir", "-a", "-i", image + "@@1M", "::/"}, [&](const std::string& o) { listing += o; });
+    EXPECT_EQ(listing.find("old"), std::string::npos) << listing;
+}
+
+TEST_F(ImageDrive, BootLoaderNeedsABootCodeFile)
+{
+    runner->script("mkfs.fat", {{0, ""}});
+    ASSERT_TRUE(formatVolume(volume, "FAT32", "TVQRINST", collect()));
+    reports.clear();
+    EXPECT_FALSE(installBootLoader(volume, collect()));
+    EXPECT_TRUE(runner->callsOf("syslinux").empty());
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].message, "Install boot loader");
+}
+
+TEST_F(ImageDrive, BootLoaderReportsItsOutputAndExitCode)
+{
+    writeFile(root / "usr/lib/syslinux/mbr/mbr.bin", std::string(440, '\x33'));
+    runner->script("mkfs.fat", {{0, ""}});
+    ASSERT_TRUE(formatVolume(volume, "FAT32", "TVQRINST", collect()));
+    const struct
+    {
+        RecordingCommandRunner::Answer answer;
+        bool result;
+        size_t reports;
+    } cases[] = {
+        {{0, ""}, true, 1},
+        {{0, "installed\n"}, true, 3},
+        {{1, "failed\n"}, false, 3},
+    };
+    for (const auto& c : cases) {
+        runner->script("syslinux", {c.answer});
+        reports.clear();
+        EXPECT_EQ(installBootLoader(volume, collect()), c.result);
+        ASSERT_EQ(reports.size(), c.reports);
+        if (c.reports == 3) {
+            EXPECT_EQ(reports[1].message, c.answer.output);
+            EXPECT_EQ(reports[2].message, "Install boot loader %p%");
+            EXPECT_EQ(reports[2].progress, 0);
+        }
+    }
+    EXPECT_EQ(bytesAt(image, 0, 440), std::string(440, '\x33'));
+}
+
+TEST(DirectoryCopy, CopiesFilesThenSubFoldersAndHonoursOverwrite)
+{
+    TempDir dir;
+    writeFile(dir / "src/a.txt", "new a");
+    writeFile(dir / "src/.hidden", "hidden");
+    writeFile(dir / "src/sub/deep/b.txt", "b");
+    writeFile(dir / "dst/a.txt", "old a");
+
+    EXPECT_TRUE(copyDirectory(dir / "src", dir / "dst", false));
+    EXPECT_EQ(readFile(dir / "dst/a.txt"), "old a");
+    EXPECT_EQ(readFile(dir / "dst/sub/deep/b.txt"), "b");
+    EXPECT_FALSE(fileExists(dir / "dst/.hidden"));
+
+    EXPECT_TRUE(copyDirectory(dir / "src", dir / "dst", true));
+    EXPECT_EQ(readFile(dir / "dst/a.txt"), "new a");
+
+    EXPECT_TRUE(copyDirectory(dir / "nowhere", dir / "dst", true));
+    // A destination that cannot be written fails.
+    writeFile(dir / "blocked", "a file where a folder should be");
+    EXPECT_FALSE(copyDirectory(dir / "src", dir / "blocked", true));
+}
+
+TEST_F(ImageDrive, BootSectorIsSavedOnlyWithItsSignature)
+{
+    const std::string saved = root / "boot.bin";
+    EXPECT_FALSE(saveBootSector(volume, saved));
+    EXPECT_FALSE(fileExists(saved));
+
+    runner->script("mkfs.fat", {{0, ""}});
+    ASSERT_TRUE(formatVolume(volume, "FAT32", "TVQRINST", collect()));
+    ASSERT_TRUE(saveBootSector(volume, saved));
+    EXPECT_EQ(readFile(saved), bytesAt(image, 0, 512));
+}
+
+TEST(ProcessRunner, RunsArgumentVectorsAndReportsOutputAndExitCode)
+{
+    ProcessCommandRunner runner(5000);
+    std::string output;
+    EXPECT_EQ(runner.run({"/bin/sh", "-c", "echo out; echo err >&2; exit 3"}, [&](const std::string& o) { output += o; }), 3);
+    EXPECT_NE(output.find("out"), std::string::npos);
+    EXPECT_NE(output.find("err"), std::string::npos);
+    // The argument is one word, never shell text.
+    output.clear();
+    EXPECT_EQ(runner.run({"/bin/echo", "a; touch /tmp/never"}, [&](const std::string& o) { output += o; }), 0);
+    EXPECT_EQ(output, "a; touch /tmp/never\n");
+    EXPECT_EQ(runner.run({"/nonexistent/program"}, {}), -1);
+    EXPECT_EQ(runner.run({}, {}), -1);
+}
+
+TEST(ProcessRunner, SilentProgramIsKilledAfterTheLimits)
+{
+    ProcessCommandRunner runner(100);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(runner.run({"/bin/sleep", "10"}, {}), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}

@@ -1,0 +1,232 @@
+#include "DriveImage.h"
+#include "LinuxDriveLayer.h"
+#include "TestSupport.h"
+#include "USBCreateImageProcess.h"
+#include "USBRestoreImageProcess.h"
+#include "stickwriterProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Report
+{
+    std::string message;
+    int progress;
+};
+
+std::string randomBytes(size_t size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::string data(size, '\0');
+    for (char& c : data)
+        c = static_cast<char>(generator());
+    return data;
+}
+
+// Reads fail after a number of chunks, as a failing key would.
+class FailingReadLayer : public LinuxDriveLayer
+{
+public:
+    using LinuxDriveLayer::LinuxDriveLayer;
+    std::unique_ptr<RawDrive> openDriveForRead(const std::string& physicalPath) override
+    {
+        class Failing : public RawDrive
+        {
+        public:
+            explicit Failing(std::unique_ptr<RawDrive> inner_) : inner(std::move(inner_)) {}
+            int64_t read(void* buffer, uint64_t size) override
+            {
+                if (++reads > 2) {
+                    setLastErrorText("Input/output error");
+                    return -1;
+                }
+                return inner->read(buffer, size);
+            }
+            int64_t write(const void* buffer, uint64_t size) override { return inner->write(buffer, size); }
+            bool seek(uint64_t offset) override { return inner->seek(offset); }
+            bool flush() override { return inner->flush(); }
+
+        private:
+            std::unique_ptr<RawDrive> inner;
+            int reads = 0;
+        };
+        std::unique_ptr<RawDrive> inner = LinuxDriveLayer::openDriveForRead(physicalPath);
+        if (!inner)
+            return nullptr;
+        return std::make_unique<Failing>(std::move(inner));
+    }
+};
+
+// Two keys as image files: a small one with content and a larger blank one.
+class KeyImages : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        writeFile(root / "proc/mounts", "");
+        runner->mountTable = root / "proc/mounts";
+        small = root / "keys/small.img";
+        content = randomBytes(3 * ImageChunkSize + 1000, 7);
+        writeFile(small, content);
+        large = root / "keys/large.img";
+        writeFile(large, std::string(4 * ImageChunkSize, '\xEE'));
+        install<LinuxDriveLayer>();
+        smallVolume = root.path() + "/mnt/stickwriter/small.img/";
+        largeVolume = root.path() + "/mnt/stickwriter/large.img/";
+    }
+    void TearDown() override { setDriveLayer(nullptr); }
+
+    template <class Layer>
+    void install()
+    {
+        LinuxDriveSettings settings;
+        settings.allowList = {small, large};
+        settings.runner = runner;
+        setDriveLayer(std::make_shared<Layer>(settings));
+    }
+
+    ProgressCallback collect()
+    {
+        return [this](const std::string& m, int p) { reports.push_back({m, p}); };
+    }
+
+    std::vector<int> percentages(const std::string& message) const
+    {
+        std::vector<int> result;
+        for (const Report& r : reports) {
+            EXPECT_EQ(r.message, message);
+            result.push_back(r.progress);
+        }
+        return result;
+    }
+
+    TempDir root;
+    RootGuard guard{root.path()};
+    std::shared_ptr<RecordingCommandRunner> runner = std::make_shared<RecordingCommandRunner>();
+    std::string small;
+    std::string large;
+    std::string content;
+    std::string smallVolume;
+    std::string largeVolume;
+    std::vector<Report> reports;
+};
+
+} // namespace
+
+TEST_F(KeyImages, SaveAndRestoreRoundTripTheWholeDrive)
+{
+    const std::string image = root / "saved/key.img";
+    fs::create_directories(root / "saved");
+    ASSERT_TRUE(createDriveImage(smallVolume, image, collect()));
+    // The whole length of the drive, its last partial chunk included.
+    EXPECT_EQ(readFile(image), content);
+    EXPECT_FALSE(fileExists(image + ".part"));
+    const std::vector<int> saved = percentages("Create image for " + smallVolume);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved.back(), 100);
+    for (size_t i = 1; i < saved.size(); ++i)
+        EXPECT_GT(saved[i], saved[i - 1]);
+    EXPECT_GT(saved.front(), 0);
+
+    reports.clear();
+    ASSERT_TRUE(restoreDriveImage(image, largeVolume, collect()));
+    const std::string restored = readFile(large);
+    ASSERT_EQ(restored.size(), 4 * ImageChunkSize);
+    EXPECT_EQ(restored.substr(0, content.size()), content);
+    // Bytes past the image stay as they were.
+    EXPECT_EQ(restored.substr(content.size()), std::string(restored.size() - content.size(), '\xEE'));
+    const std::vector<int> written = percentages("Restore image on " + largeVolume);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), 100);
+}
+
+TEST_F(KeyImages, RestoreRefusesADriveSmallerThanTheImage)
+{
+    const std::string image = root / "big.img";
+    writeFile(image, std::string(content.size() + 1, 'x'));
+    EXPECT_FALSE(restoreDriveImage(image, smallVolume, collect()));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, "Drive " + smallVolume + " too small to restore image");
+    EXPECT_EQ(reports[0].progress, -1);
+    EXPECT_EQ(readFile(small), content);
+    EXPECT_TRUE(runner->calls().empty());
+}
+
+TEST_F(KeyImages, RestoreFailsQuietlyWhenTheKeyCannotBeTakenOutOfUse)
+{
+    writeFile(root / "proc/mounts", small + " " + smallVolume + " vfat rw 0 0\n");
+    runner->script("umount", {{32, "umount: target is busy\n"}});
+    const std::string image = root / "image.img";
+    writeFile(image, "abc");
+    EXPECT_FALSE(restoreDriveImage(image, smallVolume, collect()));
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(readFile(small), content);
+    EXPECT_EQ(runner->callsOf("umount").size(), 1u);
+}
+
+TEST_F(KeyImages, EmptyImageAndMissingFiles)
+{
+    const std::string empty = root / "empty.img";
+    writeFile(empty, "");
+    EXPECT_TRUE(restoreDriveImage(empty, smallVolume, collect()));
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(readFile(small), content);
+
+    EXPECT_FALSE(restoreDriveImage(root / "missing.img", smallVolume, collect()));
+    EXPECT_FALSE(restoreDriveImage(empty, root / "mnt/stickwriter/unknown/", collect()));
+    EXPECT_FALSE(createDriveImage(smallVolume, root / "no/such/folder/key.img", collect()));
+    EXPECT_FALSE(createDriveImage(root / "mnt/stickwriter/unknown/", root / "unknown.img", collect()));
+    EXPECT_FALSE(fileExists(root / "unknown.img"));
+    EXPECT_FALSE(fileExists(root / "unknown.img.part"));
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(KeyImages, SaveFailsOnAReadErrorAndLeavesNoImage)
+{
+    install<FailingReadLayer>();
+    const std::string image = root / "key.img";
+    writeFile(image, "an earlier image");
+    EXPECT_FALSE(createDriveImage(smallVolume, image, collect()));
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().message, "Error reading drive : Input/output error");
+    EXPECT_EQ(reports.back().progress, -1);
+    EXPECT_EQ(readFile(image), "an earlier image");
+    EXPECT_FALSE(fileExists(image + ".part"));
+}
+
+TEST_F(KeyImages, WorkersSendTheirFinalReport)
+{
+    std::vector<std::tuple<std::string, int, int>> received;
+    USBCreateImageProcess save;
+    save.drive = smallVolume;
+    save.imagePath = root / "worker.img";
+    QObject::connect(&save, &USBCreateImageProcess::progress, &save,
+                     [&](const QString& m, int p, int s) { received.emplace_back(m.toStdString(), p, s); },
+                     Qt::DirectConnection);
+    save.start();
+    ASSERT_TRUE(save.wait(30000));
+    EXPECT_TRUE(save.result);
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.back(), std::make_tuple(std::string("Image created"), 100, int(stickwriterProcess::Formatted)));
+    for (size_t i = 0; i + 1 < received.size(); ++i)
+        EXPECT_EQ(std::get<2>(received[i]), stickwriterProcess::Formatting);
+
+    received.clear();
+    USBRestoreImageProcess restore("");
+    restore.drive = smallVolume;
+    restore.imagePath = root / "missing.img";
+    QObject::connect(&restore, &USBRestoreImageProcess::progress, &restore,
+                     [&](const QString& m, int p, int s) { received.emplace_back(m.toStdString(), p, s); },
+                     Qt::DirectConnection);
+    restore.start();
+    ASSERT_TRUE(restore.wait(30000));
+    EXPECT_FALSE(restore.result);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received.back(), std::make_tuple(std::string("Image restoration failed!"), 0, int(stickwriterProcess::FormatFailed)));
+}

@@ -1,0 +1,237 @@
+#include "LinuxDriveLayer.h"
+#include "TestSupport.h"
+#include "stickwriterProcess.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Report
+{
+    std::string message;
+    int progress;
+    int status;
+};
+
+// A key image offered through the allow-list, the data delivered beside the
+// program, and a package.
+class KeyCreation : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        writeFile(root / "proc/mounts", "");
+        writeFile(root / "usr/lib/syslinux/mbr/mbr.bin", std::string(440, '\x42'));
+        runner->mountTable = root / "proc/mounts";
+        runner->script("mkfs.fat", {{0, "mkfs.fat 4.2\n"}});
+        runner->script("syslinux", {{0, ""}});
+        image = root / "images/key.img";
+        makeSparseFile(image, 64ull << 20);
+        LinuxDriveSettings settings;
+        settings.allowList = {image};
+        settings.runner = runner;
+        setDriveLayer(std::make_shared<LinuxDriveLayer>(settings));
+        volume = root.path() + "/mnt/stickwriter/key.img/";
+
+        data = root / "program/data";
+        writeZip(data + "/system/TavrolixInstall.zip",
+                 {{"boot/", "", ArchiveMember::Directory},
+                  {"boot/syslinux/", "", ArchiveMember::Directory},
+                  {"boot/syslinux/syslinux.cfg", "DEFAULT install\n"},
+                  {"boot/vmlinuz", "kernel"}});
+        writeFile(data + "/maintenance/const/contacts.txt", "contacts");
+        writeFile(data + "/maintenance/const/qp873e.bios", "bios");
+        writeFile(data + "/maintenance/bin/setupwizard", "wizard");
+        writeFile(data + "/maintenance/bin/HardwareMaintenance/HWMaintenance.json", "{}");
+        package = root / "packages/Tavrolix_15.02.01.4567.tar.gz";
+        writePackage(R"({"name":"Tavrolix","version":"15.02.01","revision":"4567","usbCreatorCompatibility":"1.5.0"})");
+    }
+    void TearDown() override { setDriveLayer(nullptr); }
+
+    void writePackage(const std::string& manifest)
+    {
+        fs::create_directories(fs::path(package).parent_path());
+        std::vector<ArchiveMember> members{{"./Install.sh", "#!/bin/sh\n"},
+                                           {"./apps/const/zolt/", "", ArchiveMember::Directory},
+                                           {"./apps/const/zolt/fpga/main.bin", "FPGA"},
+                                           {"./apps/const/zolt/dsp.bin", "DSP"}};
+        if (!manifest.empty())
+            members.insert(members.begin(), ArchiveMember{"./Version.json", manifest});
+        writeTarGz(package, members);
+    }
+
+    std::vector<Report> runCreation()
+    {
+        stickwriterProcess process;
+        process.drive = volume;
+        process.setPackagePath(package.c_str());
+        process.dataDirectory = QString::fromStdString(data);
+        std::mutex mutex;
+        std::vector<Report> reports;
+        QObject::connect(
+            &process, &stickwriterProcess::progress, &process,
+            [&](const QString& m, int p, int s) {
+                std::lock_guard<std::mutex> lock(mutex);
+                reports.push_back({m.toStdString(), p, s});
+            },
+            Qt::DirectConnection);
+        process.start();
+        EXPECT_TRUE(process.wait(60000));
+        EXPECT_EQ(process.result, !reports.empty() && reports.back().status == stickwriterProcess::KeyCreated);
+        return reports;
+    }
+
+    static std::vector<int> statusSequence(const std::vector<Report>& reports)
+    {
+        std::vector<int> sequence;
+        for (const Report& r : reports)
+            if (sequence.empty() || sequence.back() != r.status)
+                sequence.push_back(r.status);
+        return sequence;
+    }
+
+    bool driveUntouched() const { return allocatedBytes(image) == 0; }
+
+    TempDir root;
+    RootGuard guard{root.path()};
+    std::shared_ptr<RecordingCommandRunner> runner = std::make_shared<RecordingCommandRunner>();
+    std::string image;
+    std::string volume;
+    std::string data;
+    std::string package;
+};
+
+} // namespace
+
+TEST_F(KeyCreation, WritesTheWholeKeyLayoutStepByStep)
+{
+    const std::vector<Report> reports = runCreation();
+    EXPECT_EQ(statusSequence(reports), (std::vector<int>{1, 2, 4, 6, 7, 9, 10, 12, 19, 21, 13, 15, 16, 17, 23}));
+    EXPECT_EQ(reports.front().message, "Check package compatibility");
+    EXPECT_EQ(reports.back().message, "USB key created.");
+
+    EXPECT_EQ(readFile(volume + "boot/syslinux/syslinux.cfg"), "DEFAULT install\n");
+    EXPECT_EQ(readFile(volume + "data/contacts.txt"), "contacts");
+    EXPECT_EQ(readFile(volume + "data/qp873e.bios"), "bios");
+    EXPECT_EQ(readFile(volume + "setupwizard"), "wizard");
+    EXPECT_EQ(readFile(volume + "HardwareMaintenance/HWMaintenance.json"), "{}");
+    EXPECT_EQ(readFile(volume + "data/zolt/fpga/main.bin"), "FPGA");
+    EXPECT_EQ(readFile(volume + "data/zolt/dsp.bin"), "DSP");
+    EXPECT_EQ(readFile(volume + "Packages/Tavrolix_15.02.01.4567.tar.gz"), readFile(package));
+    EXPECT_FALSE(fileExists(volume + "Packages/Tavrolix_15.02.01.4567.tar.gz.part"));
+
+    // The drive: partitioned, formatted FAT32 "TVQRINST", boot code and syslinux.
+    const auto mkfs = runner->callsOf("mkfs.fat");
+    ASSERT_EQ(mkfs.size(), 1u);
+    EXPECT_EQ(mkfs[0][4], "TVQRINST");
+    EXPECT_EQ(bytesAt(image, 0, 440), std::string(440, '\x42'));
+    const auto syslinux = runner->callsOf("syslinux");
+    ASSERT_EQ(syslinux.size(), 1u);
+    EXPECT_EQ(syslinux[0].back(), image);
+
+    // The package copy: a text line first, then percentages that reach 100.
+    auto copy = std::find_if(reports.begin(), reports.end(), [](const Report& r) { return r.status == 16; });
+    ASSERT_NE(copy, reports.end());
+    EXPECT_EQ(copy->message, "Copy Tavrolix package.");
+    EXPECT_EQ(copy->progress, -1);
+    int last = -1;
+    for (++copy; copy != reports.end() && copy->status == 16; ++copy) {
+        EXPECT_EQ(copy->message, "Copy Tavrolix package");
+        EXPECT_GT(copy->progress, last);
+        last = copy->progress;
+    }
+    EXPECT_EQ(last, 100);
+}
+
+TEST_F(KeyCreation, PackageThatIsRefusedLeavesTheDriveUntouched)
+{
+    const struct
+    {
+        const char* what;
+        std::string manifest;
+        bool garbage;
+        std::vector<int> statuses;
+        size_t reports;
+    } cases[] = {
+        {"requires a newer writer", R"({"usbCreatorCompatibility":"1.6.0"})", false, {1, 3, 22}, 3},
+        {"has no manifest", "", false, {1, 3, 22}, 4},
+        {"is no archive", "", true, {1, 3, 22}, 4},
+    };
+    for (const auto& c : cases) {
+        if (c.garbage)
+            writeFile(package, "not an archive");
+        else
+            writePackage(c.manifest);
+        const std::vector<Report> reports = runCreation();
+        EXPECT_EQ(statusSequence(reports), c.statuses) << c.what;
+        EXPECT_EQ(reports.size(), c.reports) << c.what;
+        if (c.reports == 4) {
+            EXPECT_EQ(reports[1].progress, -1) << c.what;
+            EXPECT_NE(reports[1].message.find("Version.json"), std::string::npos) << c.what;
+        }
+        EXPECT_EQ(reports.back().message, "USB key creation failed!");
+        EXPECT_TRUE(runner->calls().empty()) << c.what;
+        EXPECT_TRUE(driveUntouched()) << c.what;
+    }
+}
+
+TEST_F(KeyCreation, ManifestWithoutRequirementIsCompatible)
+{
+    writePackage(R"({"name":"Tavrolix","version":"15.02.01","revision":"4567"})");
+    EXPECT_EQ(statusSequence(runCreation()).back(), stickwriterProcess::KeyCreated);
+}
+
+TEST_F(KeyCreation, FailedStepStopsTheCreation)
+{
+    runner->script("mkfs.fat", {{1, "mkfs.fat: unable to open\n"}});
+    std::vector<Report> reports = runCreation();
+    EXPECT_EQ(statusSequence(reports), (std::vector<int>{1, 2, 4, 5, 22}));
+    EXPECT_EQ(runner->callsOf("mkfs.fat").size(), 4u);
+
+    runner->script("mkfs.fat", {{0, ""}});
+    runner->script("syslinux", {{1, "syslinux: cannot open device\n"}});
+    reports = runCreation();
+    EXPECT_EQ(statusSequence(reports), (std::vector<int>{1, 2, 4, 6, 7, 9, 10, 12, 19, 20, 22}));
+    EXPECT_FALSE(fileExists(volume + "Packages"));
+
+    runner->script("syslinux", {{0, ""}});
+    fs::remove(data + "/system/TavrolixInstall.zip");
+    reports = runCreation();
+    EXPECT_EQ(statusSequence(reports), (std::vector<int>{1, 2, 4, 6, 7, 8, 22}));
+}
+
+TEST(PackageCopy, ReportsPercentagesAndGuardsAnEmptyFile)
+{
+    TempDir dir;
+    const struct
+    {
+        uint64_t size;
+        std::vector<int> percentages;
+    } cases[] = {
+        {0, {100}},
+        {3u << 20, {0, 33, 66, 100}},
+    };
+    for (const auto& c : cases) {
+        writeFile(dir / "package", std::string(c.size, 'p'));
+        stickwriterProcess process;
+        std::vector<int> percentages;
+        QObject::connect(&process, &stickwriterProcess::progress, [&](const QString& m, int p, int s) {
+            EXPECT_EQ(m, "Copy Tavrolix package");
+            EXPECT_EQ(s, stickwriterProcess::CopyingPackage);
+            percentages.push_back(p);
+        });
+        EXPECT_TRUE(process.copyFileWithProgress((dir / "package").c_str(), (dir / "copy").c_str()));
+        EXPECT_EQ(percentages, c.percentages);
+        EXPECT_EQ(readFile(dir / "copy"), std::string(c.size, 'p'));
+    }
+    stickwriterProcess process;
+    EXPECT_FALSE(process.copyFileWithProgress((dir / "missing").c_str(), (dir / "copy2").c_str()));
+    EXPECT_FALSE(process.copyFileWithProgress((dir / "package").c_str(), (dir / "no/such/folder/copy").c_str()));
+    EXPECT_FALSE(fileExists(dir / "copy2"));
+}

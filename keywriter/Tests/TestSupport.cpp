@@ -1,0 +1,258 @@
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+// The offscreen platform plug-in keeps its screen objects past the end of the
+// application object.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libqoffscreen.so\n";
+}
+
+namespace {
+
+// The widgets under test need an application object; no display is used.
+class QtEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "KeyWriterTests";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { app.reset(); }
+
+private:
+    std::unique_ptr<QApplication> app;
+};
+
+[[maybe_unused]] ::testing::Environment* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+void writeArchive(const std::string& path, const std::vector<ArchiveMember>& members, bool zip)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    archive* writer = archive_write_new();
+    if (zip) {
+        archive_write_set_format_zip(writer);
+    } else {
+        archive_write_add_filter_gzip(writer);
+        archive_write_set_format_pax_restricted(writer);
+    }
+    if (archive_write_open_filename(writer, path.c_str()) != ARCHIVE_OK)
+        throw std::runtime_error("cannot write " + path);
+    for (const ArchiveMember& m : members) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, m.path.c_str());
+        archive_entry_set_mtime(entry, 1700000000, 0);
+        switch (m.kind) {
+        case ArchiveMember::File:
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_perm(entry, 0644);
+            archive_entry_set_size(entry, static_cast<la_int64_t>(m.content.size()));
+            break;
+        case ArchiveMember::Directory:
+            archive_entry_set_filetype(entry, AE_IFDIR);
+            archive_entry_set_perm(entry, 0755);
+            archive_entry_set_size(entry, 0);
+            break;
+        case ArchiveMember::Symlink:
+            archive_entry_set_filetype(entry, AE_IFLNK);
+            archive_entry_set_perm(entry, 0777);
+            archive_entry_set_symlink(entry, m.link.c_str());
+            archive_entry_set_size(entry, 0);
+            break;
+        case ArchiveMember::Hardlink:
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_perm(entry, 0644);
+            archive_entry_set_hardlink(entry, m.link.c_str());
+            archive_entry_set_size(entry, static_cast<la_int64_t>(m.content.size()));
+            break;
+        }
+        archive_write_header(writer, entry);
+        if (!m.content.empty())
+            archive_write_data(writer, m.content.data(), m.content.size());
+        archive_entry_free(entry);
+    }
+    archive_write_close(writer);
+    archive_write_free(writer);
+}
+
+} // namespace
+
+TempDir::TempDir()
+{
+    std::string pattern = (fs::temp_directory_path() / "keywriter-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    dir = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+RootGuard::RootGuard(const std::string& root)
+{
+    if (const char* value = std::getenv("QRV_ROOT")) {
+        hadOld = true;
+        old = value;
+    }
+    ::setenv("QRV_ROOT", root.c_str(), 1);
+}
+
+RootGuard::~RootGuard()
+{
+    if (hadOld)
+        ::setenv("QRV_ROOT", old.c_str(), 1);
+    else
+        ::unsetenv("QRV_ROOT");
+}
+
+int RecordingCommandRunner::run(const std::vector<std::string>& argv, const OutputHandler& onOutput)
+{
+    if (onRun)
+        onRun(argv);
+    Answer answer;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        recorded.push_back(argv);
+        const std::string program = argv.empty() ? std::string() : argv[0];
+        for (const std::string& real : passThrough)
+            if (real == program) {
+                ProcessCommandRunner runner(10000);
+                return runner.run(argv, onOutput);
+            }
+        auto it = answers.find(program);
+        if (it != answers.end() && !it->second.empty()) {
+            size_t& n = used[program];
+            answer = it->second[std::min(n, it->second.size() - 1)];
+            ++n;
+        }
+        if (answer.exitCode == 0 && !mountTable.empty() && argv.size() >= 2) {
+            if (program == "mount") {
+                std::ofstream(mountTable, std::ios::app) << argv[argv.size() - 2] << ' ' << argv.back() << " vfat rw 0 0\n";
+            } else if (program == "umount") {
+                std::ifstream in(mountTable);
+                std::string line, kept;
+                std::string target = argv[1];
+                if (!target.empty() && target.back() == '/')
+                    target.pop_back();
+                while (std::getline(in, line)) {
+                    std::istringstream fields(line);
+                    std::string source, point;
+                    fields >> source >> point;
+                    if (!point.empty() && point.back() == '/')
+                        point.pop_back();
+                    if (point != target)
+                        kept += line + "\n";
+                }
+                in.close();
+                std::ofstream(mountTable, std::ios::trunc) << kept;
+            }
+        }
+    }
+    if (!answer.output.empty() && onOutput)
+        onOutput(answer.output);
+    return answer.exitCode;
+}
+
+std::vector<std::vector<std::string>> RecordingCommandRunner::calls() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return recorded;
+}
+
+std::vector<std::vector<std::string>> RecordingCommandRunner::callsOf(const std::string& program) const
+{
+    std::vector<std::vector<std::string>> result;
+    for (const auto& call : calls())
+        if (!call.empty() && call[0] == program)
+            result.push_back(call);
+    return result;
+}
+
+void RecordingCommandRunner::script(const std::string& program, std::vector<Answer> scripted)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    answers[program] = std::move(scripted);
+    used[program] = 0;
+}
+
+void writeTarGz(const std::string& path, const std::vector<ArchiveMember>& members)
+{
+    writeArchive(path, members, false);
+}
+
+void writeZip(const std::string& path, const std::vector<ArchiveMember>& members)
+{
+    writeArchive(path, members, true);
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeFile(const std::string& path, const std::string& content)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+void makeSparseFile(const std::string& path, uint64_t length)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    { std::ofstream out(path, std::ios::binary | std::ios::trunc); }
+    fs::resize_file(path, length);
+}
+
+bool fileExists(const std::string& path)
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+std::string bytesAt(const std::string& path, uint64_t offset, size_t count)
+{
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::string data(count, '\0');
+    in.read(data.data(), static_cast<std::streamsize>(count));
+    data.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return data;
+}
+
+uint64_t allocatedBytes(const std::string& path)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0)
+        return 0;
+    return static_cast<uint64_t>(st.st_blocks) * 512;
+}
+
+void PrintTo(const ArchiveMember& member, std::ostream* out)
+{
+    *out << member.path;
+}

@@ -1,0 +1,362 @@
+#include "CommandLine.h"
+#include "DriveLayer.h"
+#include "DriveLayerSettings.h"
+#include "TestSupport.h"
+#include "stickwriterWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// Answers every modal message box that opens, recording its title and text.
+class BoxAnswerer
+{
+public:
+    explicit BoxAnswerer(QMessageBox::StandardButton answer_ = QMessageBox::Ok) : answer(answer_)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] { poll(); });
+        timer.start(10);
+    }
+
+    void poll()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        titles << box->windowTitle();
+        texts << box->text();
+        if (QAbstractButton* button = box->button(answer))
+            button->click();
+        else
+            box->reject();
+    }
+
+    QMessageBox::StandardButton answer;
+    QStringList titles;
+    QStringList texts;
+
+private:
+    QTimer timer;
+};
+
+QString q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The window over image files named in the drive allow-list setting.
+class Window : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        writeFile(root / "proc/mounts", "");
+        runner->mountTable = root / "proc/mounts";
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, q(root / "config"));
+        small = root / "keys/small.img";
+        writeFile(small, std::string(8 << 20, 'k'));
+        big = root / "keys/big.img";
+        makeSparseFile(big, 1ull << 30);
+        late = root / "keys/late.img";
+        QSettings settings("QRV", "Tavrolix USB Creator");
+        settings.setValue("driveAllowList", QStringList{q(small), q(big), q(late)});
+        settings.sync();
+        installDriveLayerFromSettings(settings, runner);
+        smallVolume = root.path() + "/mnt/stickwriter/small.img/";
+        bigVolume = root.path() + "/mnt/stickwriter/big.img/";
+        window = std::make_unique<stickwriterWindow>();
+        window->show();
+        combo = window->findChild<QComboBox*>("usbKeyCombo");
+        edit = window->findChild<QLineEdit*>("tavrolixEdit");
+        start = window->findChild<QPushButton*>("createKeyButton");
+        browse = window->findChild<QPushButton*>("tavrolixButton");
+        details = window->findChild<QTextEdit*>("ouputTxt");
+        bar = window->findChild<QProgressBar*>("usbKeyProgress");
+        ASSERT_TRUE(combo && edit && start && browse && details && bar);
+    }
+
+    void TearDown() override
+    {
+        waitIdle();
+        window.reset();
+        setDriveLayer(nullptr);
+    }
+
+    void select(const std::string& volume) { combo->setCurrentIndex(combo->findData(q(volume))); }
+
+    void waitIdle()
+    {
+        for (int i = 0; i < 3000 && window && window->isJobRunning(); ++i)
+            QTest::qWait(10);
+        QTest::qWait(50); // the last queued reports
+    }
+
+    TempDir root;
+    RootGuard guard{root.path()};
+    std::shared_ptr<RecordingCommandRunner> runner = std::make_shared<RecordingCommandRunner>();
+    std::string small;
+    std::string big;
+    std::string late;
+    std::string smallVolume;
+    std::string bigVolume;
+    std::unique_ptr<stickwriterWindow> window;
+    QComboBox* combo = nullptr;
+    QLineEdit* edit = nullptr;
+    QPushButton* start = nullptr;
+    QPushButton* browse = nullptr;
+    QTextEdit* details = nullptr;
+    QProgressBar* bar = nullptr;
+};
+
+} // namespace
+
+TEST(DriveItem, ShowsTheSizeInGigabytesWithThreeDigits)
+{
+    const struct
+    {
+        uint64_t capacity;
+        const char* text;
+    } cases[] = {
+        {0, "/media/key/"},
+        {1073741824ull, "/media/key/ - 1 GB"},
+        {16008609792ull, "/media/key/ - 14.9 GB"},
+        {2000000000000ull, "/media/key/ - 1.86e+03 GB"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(driveItemText("/media/key/", c.capacity), QString(c.text));
+}
+
+TEST(CommandLineTest, ModesAndRefusals)
+{
+    const struct
+    {
+        QStringList arguments;
+        bool valid;
+        bool create;
+        bool restore;
+    } cases[] = {
+        {{"stickwriter"}, true, false, false},
+        {{"stickwriter", "-c"}, true, true, false},
+        {{"stickwriter", "-r"}, true, false, true},
+        {{"stickwriter", "-c", "-r"}, false, true, true},
+        {{"stickwriter", "-cr"}, false, true, true},
+        {{"stickwriter", "-x"}, false, false, false},
+        {{"stickwriter", "--help"}, false, false, false},
+    };
+    for (const auto& c : cases) {
+        const StickwriterMode mode = parseStickwriterCommandLine(c.arguments);
+        EXPECT_EQ(mode.valid, c.valid) << c.arguments.join(' ').toStdString();
+        if (mode.valid) {
+            EXPECT_EQ(mode.createImage, c.create);
+            EXPECT_EQ(mode.restoreImage, c.restore);
+        } else {
+            EXPECT_FALSE(mode.error.isEmpty());
+        }
+    }
+}
+
+TEST_F(Window, FormStartsInKeyModeWithTheAllowedDrives)
+{
+    EXPECT_EQ(window->size(), QSize(560, 230));
+    EXPECT_EQ(window->findChild<QLabel*>("tavrolixLbl")->text(), "Step1: Choose Tavrolix package");
+    EXPECT_EQ(window->findChild<QLabel*>("usbKeylbl")->text(), "Step 2: Choose USB device");
+    EXPECT_EQ(start->text(), "Create USB Key");
+    EXPECT_FALSE(start->isEnabled());
+    EXPECT_FALSE(details->isVisible());
+
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemData(0).toString(), q(smallVolume));
+    EXPECT_EQ(combo->itemText(0), q(smallVolume));
+    EXPECT_EQ(combo->itemData(1).toString(), q(bigVolume));
+
+    auto* toggle = window->findChild<QPushButton*>("showDetailsButton");
+    toggle->click();
+    EXPECT_EQ(window->size(), QSize(560, 500));
+    EXPECT_EQ(toggle->text(), "Hide details");
+    EXPECT_TRUE(details->isVisible());
+    toggle->click();
+    EXPECT_EQ(window->size(), QSize(560, 230));
+    EXPECT_EQ(toggle->text(), "Show details");
+}
+
+TEST_F(Window, ArrivingDriveRebuildsTheList)
+{
+    combo->setCurrentIndex(1);
+    window->pollDrives();
+    EXPECT_EQ(combo->currentIndex(), 1); // nothing changed, nothing rebuilt
+    writeFile(late, std::string(4096, 'l'));
+    window->pollDrives();
+    ASSERT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    std::filesystem::remove(late);
+    std::filesystem::remove(small);
+    window->pollDrives();
+    ASSERT_EQ(combo->count(), 1);
+    EXPECT_EQ(combo->itemData(0).toString(), q(bigVolume));
+}
+
+TEST_F(Window, KeyCreationChecksTheDriveAndAsksFirst)
+{
+    BoxAnswerer boxes(QMessageBox::Cancel);
+    start->setEnabled(true);
+    // No path: nothing happens.
+    start->click();
+    QTest::qWait(30);
+    EXPECT_TRUE(boxes.texts.isEmpty());
+
+    edit->setText(q(root / "Tavrolix_15.02.01.4567.tar.gz"));
+    select(smallVolume);
+    start->click();
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(boxes.titles[0], "Tavrolix USB creator");
+    EXPECT_TRUE(boxes.texts[0].contains("does not have enough capacity"));
+
+    select(bigVolume);
+    start->click();
+    ASSERT_EQ(boxes.texts.size(), 2);
+    EXPECT_TRUE(boxes.texts[1].contains("Are you sure you want to erase all the content of the selected drive?"));
+    EXPECT_FALSE(window->isJobRunning());
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_TRUE(browse->isEnabled());
+    EXPECT_TRUE(runner->calls().empty());
+    EXPECT_EQ(allocatedBytes(big), 0u);
+}
+
+TEST_F(Window, ReportsMoveTheBarAndFillTheDetails)
+{
+    BoxAnswerer boxes;
+    window->setProgress("Check package compatibility", 0, 1);
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(bar->format(), "Check package compatibility %p%");
+    window->setProgress("Format /k/", 5, 4);
+    window->setProgress("Format /k/", 10, 4);
+    window->setProgress("mkfs.fat 4.2", -1, 4);
+    EXPECT_EQ(bar->value(), 10);
+    EXPECT_EQ(bar->format(), "Format /k/ %p%");
+    EXPECT_EQ(details->toPlainText(), "Check package compatibility\nFormat /k/\nmkfs.fat 4.2");
+    EXPECT_TRUE(boxes.texts.isEmpty());
+
+    start->setEnabled(false);
+    browse->setEnabled(false);
+    window->setProgress("Tavrolix package not compatible!", 0, 3);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].contains("not able to create a valid key"));
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_TRUE(browse->isEnabled());
+
+    start->setEnabled(false);
+    window->setProgress("Install bootloader failed!", 0, 20);
+    ASSERT_EQ(boxes.texts.size(), 2);
+    EXPECT_EQ(boxes.texts[1], "<p>Creation of the USB key failed!</p><p>Install bootloader failed!</p>");
+    EXPECT_TRUE(start->isEnabled());
+
+    start->setEnabled(false);
+    window->setProgress("USB key created.", 100, 23);
+    EXPECT_EQ(boxes.texts.size(), 2);
+    EXPECT_TRUE(start->isEnabled());
+}
+
+TEST_F(Window, BrowsingTakesTheChosenFileAndRemembersItsFolder)
+{
+    const std::string package = root / "packages/Tavrolix_15.02.01.4567.tar.gz";
+    writeFile(package, "package");
+    details->setText("old details");
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            dialog->setDirectory(q(root / "packages"));
+            dialog->selectFile(q(package));
+            static_cast<QDialog*>(dialog)->accept();
+        }
+    });
+    chooser.start(10);
+    browse->click();
+    chooser.stop();
+    EXPECT_EQ(edit->text(), q(package));
+    EXPECT_TRUE(details->toPlainText().isEmpty());
+    EXPECT_TRUE(start->isEnabled());
+    QSettings settings("QRV", "Tavrolix USB Creator");
+    EXPECT_EQ(settings.value("packageDialog").toString(), q(root / "packages"));
+}
+
+TEST_F(Window, ImageSaveModeSavesTheChosenDrive)
+{
+    window->setCreateImage(true);
+    EXPECT_EQ(window->findChild<QLabel*>("tavrolixLbl")->text(), "Create an USB Key image file");
+    EXPECT_TRUE(start->isEnabled());
+    start->click(); // no file yet
+    EXPECT_FALSE(window->isJobRunning());
+
+    const std::string image = root / "saved.img";
+    edit->setText(q(image));
+    select(smallVolume);
+    start->click();
+    EXPECT_FALSE(start->isEnabled());
+    EXPECT_TRUE(browse->isEnabled());
+    waitIdle();
+    EXPECT_EQ(readFile(image), readFile(small));
+    EXPECT_TRUE(details->toPlainText().endsWith("Image created"));
+    EXPECT_EQ(bar->value(), 100);
+    EXPECT_FALSE(start->isEnabled());
+}
+
+TEST_F(Window, RestoreAsksBeforeOverwritingAndRefusesToCloseMeanwhile)
+{
+    window->setRestoreImage(true);
+    EXPECT_EQ(window->findChild<QLabel*>("tavrolixLbl")->text(), "Restore an USB Key image file");
+    const std::string image = root / "source.img";
+    writeFile(image, std::string(1 << 20, 'R'));
+    edit->setText(q(image));
+    select(smallVolume);
+
+    BoxAnswerer boxes(QMessageBox::Cancel);
+    start->click();
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].contains("Are you sure you want to erase all the content of the selected drive?"));
+    EXPECT_FALSE(window->isJobRunning());
+    EXPECT_EQ(readFile(small), std::string(8 << 20, 'k'));
+
+    // The key is in use: the restore first takes it out of use, held here
+    // until the close has been tried.
+    writeFile(root / "proc/mounts", small + " " + smallVolume + " vfat rw 0 0\n");
+    std::atomic<bool> hold{true};
+    runner->onRun = [&](const std::vector<std::string>&) {
+        for (int i = 0; i < 1000 && hold; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    boxes.answer = QMessageBox::Ok;
+    start->click();
+    ASSERT_EQ(boxes.texts.size(), 2);
+    EXPECT_TRUE(window->isJobRunning());
+    window->close();
+    ASSERT_EQ(boxes.texts.size(), 3);
+    EXPECT_EQ(boxes.texts[2], "USB key creation process is running. Wait the end of the process.");
+    EXPECT_TRUE(window->isVisible());
+    hold = false;
+    waitIdle();
+
+    const std::string written = readFile(small);
+    EXPECT_EQ(written.substr(0, 1 << 20), std::string(1 << 20, 'R'));
+    EXPECT_EQ(written.substr(1 << 20), std::string((8 << 20) - (1 << 20), 'k'));
+    EXPECT_TRUE(details->toPlainText().endsWith("Image restored"));
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+}
