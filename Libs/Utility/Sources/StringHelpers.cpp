@@ -1,4 +1,5 @@
 #include <QRV/Generic/StringHelpers.h>
+#include "Core/System/Os/RootedPath.h"
 
 #include <sys/stat.h>
 
@@ -167,13 +168,7 @@ void Print_Vector(const std::vector<std::uint8_t>& bytes)
 
 std::string RootedPath(const std::string& path)
 {
-    const char* root = std::getenv("QRV_ROOT");
-    if (root == nullptr || *root == '\0' || path.empty() || path[0] != '/')
-        return path;
-    std::string r(root);
-    while (r.size() > 1 && r.back() == '/')
-        r.pop_back();
-    return r + path;
+    return Jvx::Os::RootedPath(path.c_str());
 }
 
 } // namespace QRV::Generic
