@@ -34,6 +34,11 @@ struct GrammarCase
     const char* message;
 };
 
+void PrintTo(const GrammarCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class StringerGrammar : public ::testing::TestWithParam<GrammarCase>
 {
 };
