@@ -17,6 +17,16 @@ const char* const kNoObjectToClose = "No object to close";
 const char* const kNoArrayToClose = "No array to close";
 const char* const kNotClosed = "All objects and arrays shall be closed";
 
+// Only doubles above this magnitude can round, at 15 digits, past the largest.
+constexpr double kNearLargestDouble = 1.7976931348623e308;
+
+bool ReadsBackFinite(const char* first, const char* last)
+{
+    double back = 0;
+    const auto result = std::from_chars(first, last, back);
+    return result.ec == std::errc() && std::isfinite(back);
+}
+
 // For every byte: 0 when it is copied as it is, else the character that
 // follows the backslash ('u' for the \u00XX form).
 struct EscapeTable
@@ -283,8 +293,12 @@ Stringer& Stringer::Value(double value)
         // The general notation with 15 significant digits, independent of the
         // process locale (like a standard stream with precision 15).
         char text[32];
-        const auto result =
-            std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+        auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+        if (std::fabs(value) > kNearLargestDouble && !ReadsBackFinite(text, result.ptr)) {
+            // Rounded to 15 digits, the largest doubles would read back as
+            // out of range: write them with the digits that read back exactly.
+            result = std::to_chars(text, text + sizeof text, value);
+        }
         buffer->append(text, result.ptr);
     }
     EndValue();

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -58,7 +59,8 @@ double Rounded(double value)
     char text[32];
     const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
     *r.ptr = '\0';
-    return std::strtod(text, nullptr);
+    const double rounded = std::strtod(text, nullptr);
+    return std::isfinite(rounded) ? rounded : value; // the writer keeps the largest exact
 }
 
 void WriteValue(FuzzedDataProvider& in, Stringer& s, Json::Value& expected, int depth);
@@ -155,6 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string errors;
     std::istringstream text(s.ToString());
     if (!Json::parseFromStream(builder, text, &parsed, &errors) || !SameValue(expected, parsed)) {
+        std::fprintf(stderr, "written: %s\nparse errors: %s\nexpected: %s\nparsed: %s\n", s.ToString().c_str(),
+                     errors.c_str(), expected.toStyledString().c_str(), parsed.toStyledString().c_str());
         std::abort();
     }
     return 0;

@@ -172,6 +172,7 @@ TEST(Stringer, Numbers)
         {0.1, "0.1"},           {1.0, "1"},
         {1e20, "1e+20"},        {-0.0, "-0"},
         {1e-7, "1e-07"},        {123456789012345678.0, "1.23456789012346e+17"},
+        {1.79769313486231e308, "1.79769313486231e+308"},
         {std::numeric_limits<double>::quiet_NaN(), "null"},
         {std::numeric_limits<double>::infinity(), "null"},
         {-std::numeric_limits<double>::infinity(), "null"},
@@ -189,6 +190,13 @@ TEST(Stringer, Numbers)
         }
         Parse(s.ToString());
     }
+    // 15 digits would round the largest doubles past the range (jsoncpp and
+    // others refuse such a number): they keep the digits that read back.
+    Stringer big;
+    big.Array().Value(std::numeric_limits<double>::max()).Value(-std::numeric_limits<double>::max()).CloseArray();
+    EXPECT_EQ("[1.7976931348623157e+308,-1.7976931348623157e+308]", big.ToString());
+    EXPECT_EQ(std::numeric_limits<double>::max(), Parse(big.ToString())[0].asDouble());
+
     Stringer s;
     s.Array().Value(-5).Value(std::numeric_limits<std::int32_t>::min()).Value(false).CloseArray();
     EXPECT_EQ("[-5,-2147483648,false]", s.ToString());
