@@ -14,6 +14,7 @@ namespace Qrv::Common::Messaging::Client {
 using namespace Detail;
 
 namespace {
+// No topic given: one empty topic, which every event matches.
 std::vector<std::string> AllTopics()
 {
     return {std::string()};
@@ -23,13 +24,11 @@ std::vector<std::string> AllTopics()
 Subscription0MQ::Subscription0MQ(const EndPoint& publisher)
     : Subscription0MQ(std::vector<EndPoint>{publisher}, AllTopics(), Options())
 {
-    hasSubscribeForAllTopics = false;
 }
 
 Subscription0MQ::Subscription0MQ(const std::vector<EndPoint>& publishers)
     : Subscription0MQ(publishers, AllTopics(), Options())
 {
-    hasSubscribeForAllTopics = false;
 }
 
 Subscription0MQ::Subscription0MQ(const EndPoint& publisher, const std::string& topic)

@@ -52,6 +52,25 @@ TEST_F(RequestReply, RoundTrip)
     ASSERT_EQ(std::future_status::ready, serving.wait_for(5s));
 }
 
+TEST_F(RequestReply, ReplyOutlivesTheEndpointObjects)
+{
+    std::string big(200000, 'b');
+    big.front() = 'a';
+    Message kept;
+    Message small;
+    {
+        Server::Messenger server(Ipc("rr"));
+        Client::Messenger client(Ipc("rr"));
+        auto serving = Serve(server, 2);
+        kept = client.Send(big);
+        small = client.Send(std::string("ab"));
+        ASSERT_EQ(std::future_status::ready, serving.wait_for(5s));
+    }
+    ASSERT_EQ(big.size(), kept.DataSize());
+    EXPECT_EQ('a', kept.Data()[big.size() - 1]);
+    EXPECT_EQ("ba", Text(small));
+}
+
 TEST_F(RequestReply, ClientFramesOnTheWire)
 {
     struct Case
