@@ -24,13 +24,13 @@ AsyncMessenger0MQ::AsyncMessenger0MQ(const std::vector<EndPoint>& destinations, 
 {
     try {
         context = ContextFactory::GetInstance().DeduceContext(options_);
+        options = options_;
         sockets.reserve(destinations.size());
         for (const EndPoint& destination : destinations) {
             zmq::socket_t& socket = sockets.emplace_back(*context, zmq::socket_type::router);
             socket.set(zmq::sockopt::linger, 0);
             socket.set(zmq::sockopt::router_mandatory, 1);
             ApplyHighWaterMarks(socket, options_, true, true);
-            options = options_;
             socket.bind(destination.GetConnectionString());
         }
         for (zmq::socket_t& socket : sockets) {

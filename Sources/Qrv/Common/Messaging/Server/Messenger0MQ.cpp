@@ -33,12 +33,12 @@ Messenger0MQ::Messenger0MQ(const std::vector<EndPoint>& destinations, const Opti
 {
     try {
         context = ContextFactory::GetInstance().DeduceContext(options_);
+        options = options_;
         sockets.reserve(destinations.size());
         for (const EndPoint& destination : destinations) {
             zmq::socket_t& socket = sockets.emplace_back(*context, zmq::socket_type::rep);
             socket.set(zmq::sockopt::linger, 0);
             ApplyHighWaterMarks(socket, options_, true, true);
-            options = options_;
             socket.bind(destination.GetConnectionString());
         }
         for (zmq::socket_t& socket : sockets) {
