@@ -14,7 +14,7 @@ namespace {
 constexpr Ticket kRequestTicket = 666;
 // How often a wait for the reply looks at the shut-down flag when the context
 // is shared (an own context is shut down, which ends the wait at once).
-constexpr long kWaitSliceMs = 100;
+constexpr int kWaitSliceMs = 100;
 } // namespace
 
 Messenger0MQ::Messenger0MQ(const EndPoint& destination) : Messenger0MQ(destination, Options()) {}
@@ -25,6 +25,7 @@ Messenger0MQ::Messenger0MQ(const EndPoint& destination, const Options& options_)
         context = ContextFactory::GetInstance().DeduceContext(options_);
         socket = zmq::socket_t(*context, zmq::socket_type::req);
         socket.set(zmq::sockopt::linger, 0);
+        socket.set(zmq::sockopt::rcvtimeo, kWaitSliceMs);
         ApplyHighWaterMarks(socket, options_, true, true);
         options = options_;
         socket.connect(destination.GetConnectionString());
@@ -70,19 +71,12 @@ Message Messenger0MQ::Send(const Header& header, bool sendHeader, const void* da
 
 Message Messenger0MQ::ReceiveReply()
 {
-    zmq_pollitem_t item{socket.handle(), 0, ZMQ_POLLIN, 0};
     auto payload = std::make_unique<zmq::message_t>();
     for (;;) {
         if (shutdown) {
             ThrowShutDown();
         }
-        const int ready = zmq_poll(&item, 1, kWaitSliceMs);
-        if (ready < 0) {
-            throw zmq::error_t();
-        }
-        if (ready == 0) {
-            continue;
-        }
+        // Waits at most one slice (the socket's receive timeout).
         if (zmq_msg_recv(payload->handle(), socket.handle(), 0) >= 0) {
             break;
         }

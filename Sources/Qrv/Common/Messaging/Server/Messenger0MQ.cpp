@@ -11,8 +11,12 @@ namespace Qrv::Common::Messaging::Server {
 using namespace Detail;
 
 namespace {
-constexpr long kPollMs = 1;
-}
+// How long one poll waits. With a context of its own the server is woken by
+// the context's shut-down; a shared context is not shut down, so the flag is
+// looked at every millisecond.
+constexpr long kPollMsOwnContext = 100;
+constexpr long kPollMsSharedContext = 1;
+} // namespace
 
 Messenger0MQ::Messenger0MQ(const EndPoint& destination)
     : Messenger0MQ(std::vector<EndPoint>{destination}, Options())
@@ -38,6 +42,7 @@ Messenger0MQ::Messenger0MQ(const std::vector<EndPoint>& destinations, const Opti
         for (const EndPoint& destination : destinations) {
             zmq::socket_t& socket = sockets.emplace_back(*context, zmq::socket_type::rep);
             socket.set(zmq::sockopt::linger, 0);
+            socket.set(zmq::sockopt::rcvtimeo, static_cast<int>(PollMs()));
             ApplyHighWaterMarks(socket, options_, true, true);
             socket.bind(destination.GetConnectionString());
         }
@@ -56,6 +61,11 @@ Messenger0MQ::~Messenger0MQ()
     ShutDown();
     pollItems.clear();
     sockets.clear();
+}
+
+long Messenger0MQ::PollMs() const
+{
+    return options.IsResourceMutualizationEnabled() ? kPollMsSharedContext : kPollMsOwnContext;
 }
 
 void Messenger0MQ::ShutDown()
@@ -84,18 +94,23 @@ Message Messenger0MQ::Receive()
         throw std::logic_error("Must reply before next call to Receive");
     }
     try {
+        const long pollMs = PollMs();
         while (!shutdown) {
-            const int ready = zmq_poll(pollItems.data(), static_cast<int>(pollItems.size()), kPollMs);
-            if (ready < 0) {
-                throw zmq::error_t();
-            }
             std::size_t index = 0;
-            while (index < pollItems.size() && (pollItems[index].revents & ZMQ_POLLIN) == 0) {
-                ++index;
+            if (sockets.size() != 1) {
+                const int ready = zmq_poll(pollItems.data(), static_cast<int>(pollItems.size()), pollMs);
+                if (ready < 0) {
+                    throw zmq::error_t();
+                }
+                while (index < pollItems.size() && (pollItems[index].revents & ZMQ_POLLIN) == 0) {
+                    ++index;
+                }
+                if (ready == 0 || index == pollItems.size()) {
+                    continue;
+                }
             }
-            if (ready == 0 || index == pollItems.size()) {
-                continue;
-            }
+            // With one socket the receive itself waits, at most the poll time
+            // (its receive timeout).
             zmq::socket_t& socket = sockets[index];
             auto payload = std::make_unique<zmq::message_t>();
             if (zmq_msg_recv(payload->handle(), socket.handle(), 0) < 0) {

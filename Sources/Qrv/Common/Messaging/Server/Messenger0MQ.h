@@ -47,6 +47,7 @@ public:
 private:
     void Send(const Header& header, bool sendHeader, const void* data, std::size_t size);
     [[noreturn]] void RefuseRequest(zmq::socket_t& socket);
+    long PollMs() const;
 
     Options options;
     std::atomic<bool> shutdown{false};
