@@ -283,6 +283,60 @@ TEST_F(AsyncServerTest, TicketsComeBackOutOfOrder)
     }
 }
 
+TEST_F(AsyncServerTest, OneThreadReceivesWhileOthersSend)
+{
+    Server::AsyncMessenger server(Ipc("async"));
+    Client::AsyncMessenger client(Ipc("async"));
+    constexpr int kSenders = 3;
+    constexpr int kEach = 200;
+    std::atomic<bool> serverDone{false};
+    std::thread echo([&] {
+        int answered = 0;
+        const auto deadline = Clock::now() + 20s;
+        while (answered < kSenders * kEach && Clock::now() < deadline) {
+            const Message request = server.Receive();
+            if (!request) {
+                std::this_thread::sleep_for(100us);
+                continue;
+            }
+            server.Reply(request.GetOrigin(), "echo-" + Text(request));
+            ++answered;
+        }
+        serverDone = true;
+    });
+    std::vector<std::thread> senders;
+    for (int s = 0; s < kSenders; ++s) {
+        senders.emplace_back([&client, s] {
+            for (int i = 0; i < kEach; ++i) {
+                const Ticket ticket = s * kEach + i;
+                client.Send(ticket, std::to_string(ticket));
+            }
+        });
+    }
+    std::vector<bool> seen(kSenders * kEach, false);
+    int replies = 0;
+    const auto deadline = Clock::now() + 20s;
+    while (replies < kSenders * kEach && Clock::now() < deadline) {
+        const Message reply = client.Receive();
+        if (!reply) {
+            std::this_thread::sleep_for(100us);
+            continue;
+        }
+        const Ticket ticket = reply.GetOrigin().GetTicket();
+        ASSERT_GE(ticket, 0);
+        ASSERT_LT(ticket, kSenders * kEach);
+        EXPECT_EQ("echo-" + std::to_string(ticket), Text(reply));
+        EXPECT_FALSE(seen[ticket]);
+        seen[ticket] = true;
+        ++replies;
+    }
+    for (std::thread& t : senders) {
+        t.join();
+    }
+    echo.join();
+    EXPECT_EQ(kSenders * kEach, replies);
+}
+
 TEST_F(AsyncServerTest, ReplyFramesOnTheWire)
 {
     Server::AsyncMessenger server(Ipc("async"));

@@ -223,6 +223,56 @@ TEST_F(PubSub, ShutDownFromAnotherThreadEndsAWaitingReceive)
     }
 }
 
+TEST_F(PubSub, SubscribeWhileAnotherThreadReceives)
+{
+    Server::Publisher late(Ipc("late"));
+    Client::Subscription subscription(Ipc("early"));
+    auto waiting = std::async(std::launch::async, [&] { return subscription.Receive(); });
+    std::this_thread::sleep_for(20ms);
+    const auto start = Clock::now();
+    subscription.Subscribe(Ipc("late")); // waits for the receive to let go of the socket
+    EXPECT_LT(Clock::now() - start, 2500ms);
+    Event e;
+    for (int i = 0; i < 300 && waiting.wait_for(10ms) != std::future_status::ready; ++i) {
+        late.Publish("t", std::string("hello"));
+    }
+    ASSERT_EQ(std::future_status::ready, waiting.wait_for(0s));
+    e = waiting.get();
+    EXPECT_EQ("hello", Text(e.Payload()));
+}
+
+TEST_F(PubSub, ConcurrentPublishersNeverInterleaveFrames)
+{
+    Options unlimited;
+    unlimited.SetOutboundHighWaterMark(0);
+    unlimited.SetInboundHighWaterMark(0);
+    Server::Publisher publisher(std::vector<EndPoint>{Ipc("events")}, unlimited);
+    Client::Subscription subscription(std::vector<EndPoint>{Ipc("events")}, std::vector<std::string>{"a", "b"},
+                                      unlimited);
+    Join(subscription, publisher, "a");
+    constexpr int kEach = 2000;
+    auto publish = [&](const std::string& topic) {
+        for (int i = 0; i < kEach; ++i) {
+            publisher.Publish(topic, "header-" + topic, "payload-" + topic);
+        }
+    };
+    std::thread a(publish, "a");
+    std::thread b(publish, "b");
+    a.join();
+    b.join();
+    int received = 0;
+    while (received < 2 * kEach) {
+        Event e = subscription.Receive(2000ms);
+        if (!e.Payload()) {
+            break;
+        }
+        ++received;
+        ASSERT_EQ("header-" + e.Topic(), e.Payload().GetHeader());
+        ASSERT_EQ("payload-" + e.Topic(), Text(e.Payload()));
+    }
+    EXPECT_EQ(2 * kEach, received);
+}
+
 TEST_F(PubSub, SubscriberReachesARestartedPublisher)
 {
     Client::Subscription subscription(Ipc("restart"));
