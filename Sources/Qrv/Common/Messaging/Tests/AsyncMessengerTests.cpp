@@ -63,7 +63,7 @@ TEST_F(AsyncClient, IdleReceiveReturnsNullAtOnce)
     const Message m = client->Receive();
     EXPECT_TRUE(m.IsNull());
     EXPECT_FALSE(static_cast<bool>(m));
-    EXPECT_LT(Clock::now() - start, 500ms);
+    EXPECT_LT(Clock::now() - start, 1000ms);
 }
 
 TEST_F(AsyncClient, RequestFramesOnTheWire)

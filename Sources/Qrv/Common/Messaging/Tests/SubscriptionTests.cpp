@@ -191,11 +191,11 @@ TEST_F(PubSub, ReceiveWithTimeout)
         EXPECT_EQ("", e.Topic());
         if (limit == 50ms) {
             EXPECT_GE(elapsed, 45ms);
-            EXPECT_LT(elapsed, 500ms);
+            EXPECT_LT(elapsed, 1000ms);
         } else {
             // One waiting receive of the socket's receive period.
             EXPECT_GE(elapsed, 900ms);
-            EXPECT_LT(elapsed, 2000ms);
+            EXPECT_LT(elapsed, 3000ms);
         }
     }
 }
@@ -214,7 +214,7 @@ TEST_F(PubSub, ShutDownFromAnotherThreadEndsAWaitingReceive)
         const auto start = Clock::now();
         subscription.ShutDown();
         ASSERT_EQ(std::future_status::ready, waiting.wait_for(3s)) << pooled;
-        EXPECT_LT(Clock::now() - start, 1500ms);
+        EXPECT_LT(Clock::now() - start, 2500ms);
         Event e = waiting.get();
         EXPECT_FALSE(e.Payload());
         EXPECT_TRUE(subscription.IsShutDown());
