@@ -93,9 +93,21 @@ void Subscription0MQ::ShutDown()
     }
 }
 
+Subscription0MQ::ControlLock::ControlLock(Subscription0MQ& owner_) : owner(owner_)
+{
+    owner.controlWaiters.fetch_add(1);
+    owner.mutex.lock();
+    owner.controlWaiters.fetch_sub(1);
+}
+
+Subscription0MQ::ControlLock::~ControlLock()
+{
+    owner.mutex.unlock();
+}
+
 void Subscription0MQ::Subscribe(const EndPoint& publisher)
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    ControlLock lock(*this);
     try {
         socket.connect(publisher.GetConnectionString());
     } catch (const zmq::error_t& error) {
@@ -105,7 +117,7 @@ void Subscription0MQ::Subscribe(const EndPoint& publisher)
 
 void Subscription0MQ::Unsubscribe(const EndPoint& publisher)
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    ControlLock lock(*this);
     try {
         socket.disconnect(publisher.GetConnectionString());
     } catch (const zmq::error_t& error) {
@@ -121,7 +133,7 @@ void Subscription0MQ::AddTopics(const std::vector<std::string>& topics)
     if (hasSubscribeForAllTopics) {
         throw std::invalid_argument("Cannot add topics when subscribed for all topics");
     }
-    std::lock_guard<std::mutex> lock(mutex);
+    ControlLock lock(*this);
     for (const std::string& topic : topics) {
         socket.set(zmq::sockopt::subscribe, topic);
     }
@@ -132,7 +144,7 @@ void Subscription0MQ::RemoveTopics(const std::vector<std::string>& topics)
     if (hasSubscribeForAllTopics) {
         throw std::invalid_argument("Cannot remove topics when subscribed for all topics");
     }
-    std::lock_guard<std::mutex> lock(mutex);
+    ControlLock lock(*this);
     for (const std::string& topic : topics) {
         socket.set(zmq::sockopt::unsubscribe, topic);
     }
@@ -173,6 +185,11 @@ Subscription0MQ::Event Subscription0MQ::Receive(bool infiniteWait, const std::ch
                 }
                 lock.unlock();
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                // A waiting Subscribe (or topic change) takes the socket first:
+                // the mutex alone does not promise it a turn.
+                while (controlWaiters.load() > 0 && !shutdown) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
                 if (shutdown) {
                     return Event();
                 }

@@ -52,10 +52,25 @@ public:
 private:
     Event Receive(bool infiniteWait, const std::chrono::milliseconds& timeout);
 
+    // Takes `mutex` for an operation other than a receive; a waiting receive
+    // lets such an operation go first when it releases the mutex.
+    class ControlLock
+    {
+    public:
+        explicit ControlLock(Subscription0MQ& owner);
+        ~ControlLock();
+        ControlLock(const ControlLock&) = delete;
+        ControlLock& operator=(const ControlLock&) = delete;
+
+    private:
+        Subscription0MQ& owner;
+    };
+
     std::atomic<bool> shutdown{false};
     bool ownsContext = false;
     std::shared_ptr<Context> context;
     std::mutex mutex;
+    std::atomic<int> controlWaiters{0};
     zmq::socket_t socket;
     bool hasSubscribeForAllTopics = false;
     std::chrono::milliseconds pollingTimeout{1000};

@@ -5,6 +5,7 @@
 #include "Qrv/Common/Messaging/Server/Publisher.h"
 #include "Qrv/Common/Messaging/UnknownPublisherException.h"
 
+#include <algorithm>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -41,6 +42,20 @@ protected:
     {
         Join(subscription, [&] { publisher.Publish(topic, std::string("sync")); });
     }
+
+    // The next event that is not one of the joining "sync" events (some may
+    // still arrive late), waiting at most about `limit`.
+    static Event Next(Client::Subscription& subscription, std::chrono::milliseconds limit = 3000ms)
+    {
+        const auto deadline = Clock::now() + limit;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            Event e = subscription.Receive(std::max(left, 1ms));
+            if (!e.Payload() || Text(e.Payload()) != "sync") {
+                return e;
+            }
+        }
+    }
 };
 
 TEST_F(PubSub, HeaderlessAndHeaderEvents)
@@ -51,7 +66,7 @@ TEST_F(PubSub, HeaderlessAndHeaderEvents)
     Join(subscription, publisher, "sync");
 
     publisher.Publish("commits", std::string("payload"));
-    Event plain = subscription.Receive(3000ms);
+    Event plain = Next(subscription, 3000ms);
     EXPECT_EQ("commits", plain.Topic());
     ASSERT_TRUE(plain.Payload());
     EXPECT_EQ("", plain.Payload().GetHeader());
@@ -59,12 +74,12 @@ TEST_F(PubSub, HeaderlessAndHeaderEvents)
     EXPECT_TRUE(plain.Payload().GetOrigin().IsNull());
 
     publisher.Publish("commits", "H", std::vector<std::uint8_t>{1, 2});
-    Event withHeader = subscription.Receive();
+    Event withHeader = Next(subscription);
     EXPECT_EQ("H", withHeader.Payload().GetHeader());
     EXPECT_EQ(Bytes({1, 2}), Text(withHeader.Payload()));
 
     publisher.Publish("", "", "x", 1); // an empty header is not sent
-    Event empty = subscription.Receive(3000ms);
+    Event empty = Next(subscription, 3000ms);
     EXPECT_EQ("", empty.Topic());
     EXPECT_EQ("", empty.Payload().GetHeader());
     EXPECT_EQ("x", Text(empty.Payload()));
@@ -96,16 +111,16 @@ TEST_F(PubSub, TopicPrefixFilter)
     for (const char* topic : {"", "other", "commitsX", "commit", "commits"}) {
         publisher.Publish(topic, std::string(topic));
     }
-    EXPECT_EQ("commitsX", subscription.Receive(3000ms).Topic());
-    EXPECT_EQ("commits", subscription.Receive(3000ms).Topic());
-    EXPECT_FALSE(subscription.Receive(100ms).Payload());
+    EXPECT_EQ("commitsX", Next(subscription, 3000ms).Topic());
+    EXPECT_EQ("commits", Next(subscription, 3000ms).Topic());
+    EXPECT_FALSE(Next(subscription, 100ms).Payload());
 
     subscription.AddTopics({"other"});
     subscription.RemoveTopics({"commits"});
     Join(subscription, publisher, "other");
     publisher.Publish("commits", std::string("x"));
     publisher.Publish("other", std::string("y"));
-    EXPECT_EQ("other", subscription.Receive(3000ms).Topic());
+    EXPECT_EQ("other", Next(subscription, 3000ms).Topic());
 }
 
 TEST_F(PubSub, AllTopicsRefusesTopicChanges)
@@ -135,11 +150,9 @@ TEST_F(PubSub, PublisherOnTwoEndpoints)
     Client::Subscription second(std::vector<EndPoint>{Ipc("two")}, std::string("e"));
     Join(first, publisher, "e");
     Join(second, publisher, "e");
-    while (first.Receive(20ms).Payload()) { // the syncs that joined the second
-    }
     publisher.Publish("e", std::string("both"));
-    EXPECT_EQ("both", Text(first.Receive(3000ms).Payload()));
-    EXPECT_EQ("both", Text(second.Receive(3000ms).Payload()));
+    EXPECT_EQ("both", Text(Next(first, 3000ms).Payload()));
+    EXPECT_EQ("both", Text(Next(second, 3000ms).Payload()));
 }
 
 TEST_F(PubSub, SubscribeAndUnsubscribePublishers)
@@ -164,20 +177,20 @@ TEST_F(PubSub, OneFrameEventIsBadMessageFormat)
     zmq::socket_t pub = RawSocket(zmq::socket_type::pub);
     pub.bind(Ipc("raw").GetConnectionString());
     Client::Subscription subscription(Ipc("raw"));
-    Join(subscription, [&] { SendFrames(pub, {"sync", "x"}); });
+    Join(subscription, [&] { SendFrames(pub, {"sync", "sync"}); });
     SendFrames(pub, {"lonely"});
     SendFrames(pub, {"t", "H", "P", "extra"});
     SendFrames(pub, {"t", "after"});
     try {
-        subscription.Receive(3000ms);
+        Next(subscription, 3000ms);
         ADD_FAILURE() << "one-frame event accepted";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ("Bad message format", e.what());
     }
-    Event extra = subscription.Receive(3000ms);
+    Event extra = Next(subscription, 3000ms);
     EXPECT_EQ("H", extra.Payload().GetHeader());
     EXPECT_EQ("P", Text(extra.Payload()));
-    EXPECT_EQ("after", Text(subscription.Receive(3000ms).Payload()));
+    EXPECT_EQ("after", Text(Next(subscription, 3000ms).Payload()));
 }
 
 TEST_F(PubSub, ReceiveWithTimeout)
@@ -262,7 +275,7 @@ TEST_F(PubSub, ConcurrentPublishersNeverInterleaveFrames)
     b.join();
     int received = 0;
     while (received < 2 * kEach) {
-        Event e = subscription.Receive(2000ms);
+        Event e = Next(subscription, 2000ms);
         if (!e.Payload()) {
             break;
         }
@@ -280,7 +293,7 @@ TEST_F(PubSub, SubscriberReachesARestartedPublisher)
         Server::Publisher publisher(Ipc("restart"));
         Join(subscription, publisher, "round");
         publisher.Publish("round", std::to_string(round));
-        EXPECT_EQ(std::to_string(round), Text(subscription.Receive(3000ms).Payload()));
+        EXPECT_EQ(std::to_string(round), Text(Next(subscription, 3000ms).Payload()));
     }
 }
 
