@@ -186,7 +186,7 @@ TEST_F(RequestReply, ServerOnTwoEndpointsServesTheFirstFirst)
     second.connect(tcp.GetConnectionString());
     SendFrames(second, {kTicket666, "second"});
     SendFrames(first, {kTicket666, "first"});
-    std::this_thread::sleep_for(200ms); // both requests reach the server
+    std::this_thread::sleep_for(500ms); // both requests reach the server
     for (const char* expected : {"first", "second"}) {
         const Message m = server.Receive();
         EXPECT_EQ(expected, Text(m));
