@@ -1,0 +1,72 @@
+#pragma once
+
+// Helpers shared by the ZeroMQ implementation classes: frame reading, the
+// ticket frame and the one mapping of ZeroMQ errors onto the library's
+// exceptions. Internal to the library.
+
+#include "Qrv/Common/Messaging/Options.h"
+#include "Qrv/Common/Messaging/Types.h"
+
+#include <zmq.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace Qrv::Common::Messaging::Detail {
+
+// Attempts of the receive of a part that follows the first one.
+constexpr int MAX_RETRY = 3;
+
+constexpr std::size_t kTicketSize = 4;
+
+// The ticket as it travels: 4 bytes, little-endian.
+struct TicketFrame
+{
+    std::uint8_t bytes[kTicketSize];
+    explicit TicketFrame(Ticket ticket)
+    {
+        const auto value = static_cast<std::uint32_t>(ticket);
+        for (std::size_t i = 0; i < kTicketSize; ++i) {
+            bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+        }
+    }
+};
+
+// Reads a ticket frame; false when it is shorter than 4 bytes.
+bool DecodeTicket(const zmq::message_t& frame, Ticket& ticket);
+
+// Receives the first part of a message that a poll reported, without
+// waiting: up to MAX_RETRY attempts 1 ns apart. False when it does not come.
+bool ReceiveFirstPart(zmq::socket_t& socket, zmq::message_t& part);
+
+// Receives the part that follows the one just read. False when the message
+// has no further part (a part is never taken from the next message) or when
+// it does not come within MAX_RETRY attempts 1 ns apart.
+bool ReceiveNextPart(zmq::socket_t& socket, zmq::message_t& part);
+
+// True when more parts of the current message follow.
+bool HasMoreParts(zmq::socket_t& socket);
+
+// Drops the parts of the current message that have not been read yet, so the
+// next receive starts at a message boundary.
+void DiscardRemainingParts(zmq::socket_t& socket) noexcept;
+
+// Drops the rest of the message, then throws "Bad message format".
+[[noreturn]] void ThrowBadMessageFormat(zmq::socket_t& socket);
+
+// Socket options every endpoint object sets on its own sockets.
+void ApplyHighWaterMarks(zmq::socket_t& socket, const Options& options, bool outbound, bool inbound);
+
+// Error mapping.
+[[noreturn]] void ThrowConstructionError(const zmq::error_t& error);
+[[noreturn]] void ThrowSendError(const zmq::error_t& error);
+[[noreturn]] void ThrowReceiveError(const zmq::error_t& error);
+[[noreturn]] void ThrowShutDown();
+[[noreturn]] void ThrowOverflow();
+
+// Sends one frame. False when ZeroMQ would block (EAGAIN); other failures throw
+// zmq::error_t.
+bool SendFrame(zmq::socket_t& socket, const void* data, std::size_t size, int flags);
+
+} // namespace Qrv::Common::Messaging::Detail

@@ -1,0 +1,34 @@
+#include "Qrv/Common/Messaging/Options.h"
+
+namespace Qrv::Common::Messaging {
+
+void Options::SetOutboundHighWaterMark(std::int32_t value)
+{
+    outboundHighWaterMark = value;
+    isOutboundHighWaterMarkSet = true;
+}
+
+void Options::SetInboundHighWaterMark(std::int32_t value)
+{
+    inboundHighWaterMark = value;
+    isInboundHighWaterMarkSet = true;
+}
+
+void Options::SetIdentity(const std::string& value)
+{
+    identity = value;
+    isIdentitySet = true;
+}
+
+void Options::EnableResourceMutualization(const std::string& poolId)
+{
+    isResourceMutualizationEnabled = true;
+    resourcePoolId = poolId;
+}
+
+void Options::TicketManagement(bool enabled)
+{
+    isTicketEnabled = enabled;
+}
+
+} // namespace Qrv::Common::Messaging

@@ -1,0 +1,187 @@
+#include "Qrv/Common/Messaging/Server/AsyncMessenger0MQ.h"
+
+#include "Qrv/Common/Messaging/Context.h"
+#include "Qrv/Common/Messaging/ContextFactory.h"
+#include "Qrv/Common/Messaging/Internal/ZmqSupport.h"
+
+#include <stdexcept>
+
+namespace Qrv::Common::Messaging::Server {
+
+using namespace Detail;
+
+AsyncMessenger0MQ::AsyncMessenger0MQ(const EndPoint& destination)
+    : AsyncMessenger0MQ(std::vector<EndPoint>{destination}, Options())
+{
+}
+
+AsyncMessenger0MQ::AsyncMessenger0MQ(const std::vector<EndPoint>& destinations)
+    : AsyncMessenger0MQ(destinations, Options())
+{
+}
+
+AsyncMessenger0MQ::AsyncMessenger0MQ(const std::vector<EndPoint>& destinations, const Options& options_)
+{
+    try {
+        context = ContextFactory::GetInstance().DeduceContext(options_);
+        options = options_;
+        sockets.reserve(destinations.size());
+        for (const EndPoint& destination : destinations) {
+            zmq::socket_t& socket = sockets.emplace_back(*context, zmq::socket_type::router);
+            socket.set(zmq::sockopt::linger, 0);
+            socket.set(zmq::sockopt::router_mandatory, 1);
+            ApplyHighWaterMarks(socket, options_, true, true);
+            socket.bind(destination.GetConnectionString());
+        }
+        for (zmq::socket_t& socket : sockets) {
+            pollItems.push_back(zmq_pollitem_t{socket.handle(), 0, ZMQ_POLLIN, 0});
+        }
+    } catch (const zmq::error_t& error) {
+        sockets.clear();
+        context.reset();
+        ThrowConstructionError(error);
+    }
+}
+
+AsyncMessenger0MQ::~AsyncMessenger0MQ()
+{
+    ShutDown();
+    pollItems.clear();
+    sockets.clear();
+}
+
+void AsyncMessenger0MQ::ShutDown()
+{
+    if (!shutdown.exchange(true) && !options.IsResourceMutualizationEnabled() && context) {
+        context->ShutDown();
+    }
+}
+
+Message AsyncMessenger0MQ::Receive()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (shutdown) {
+        ThrowShutDown();
+    }
+    try {
+        const int ready = zmq_poll(pollItems.data(), static_cast<int>(pollItems.size()), 0);
+        if (ready < 0) {
+            throw zmq::error_t();
+        }
+        if (ready == 0) {
+            return Message();
+        }
+        std::size_t index = 0;
+        while (index < pollItems.size() && (pollItems[index].revents & ZMQ_POLLIN) == 0) {
+            ++index;
+        }
+        if (index == pollItems.size()) {
+            throw std::runtime_error("Unexpected state");
+        }
+        zmq::socket_t& socket = sockets[index];
+        zmq::message_t identity;
+        zmq::message_t delimiter;
+        if (!ReceiveFirstPart(socket, identity) || !ReceiveNextPart(socket, delimiter)) {
+            ThrowBadMessageFormat(socket);
+        }
+        Ticket ticket = 0;
+        if (options.IsTicketEnabled()) {
+            zmq::message_t frame;
+            if (!ReceiveNextPart(socket, frame) || !DecodeTicket(frame, ticket)) {
+                ThrowBadMessageFormat(socket);
+            }
+        }
+        auto payload = std::make_unique<zmq::message_t>();
+        if (!ReceiveNextPart(socket, *payload)) {
+            ThrowBadMessageFormat(socket);
+        }
+        Header header;
+        if (HasMoreParts(socket)) {
+            header.assign(static_cast<const char*>(payload->data()), payload->size());
+            if (!ReceiveNextPart(socket, *payload)) {
+                ThrowBadMessageFormat(socket);
+            }
+        }
+        DiscardRemainingParts(socket);
+        Origin origin(reinterpret_cast<std::intptr_t>(socket.handle()),
+                      std::string(static_cast<const char*>(identity.data()), identity.size()), ticket);
+        return Message(reinterpret_cast<std::intptr_t>(payload.release()), header, origin);
+    } catch (const zmq::error_t& error) {
+        ThrowReceiveError(error);
+    }
+}
+
+void AsyncMessenger0MQ::Send(const Origin& destination, const Header& header, bool sendHeader, const void* data,
+                             std::size_t size)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (shutdown) {
+        ThrowShutDown();
+    }
+    zmq::socket_t* socket = nullptr;
+    if (destination.Socket() != 0) {
+        for (zmq::socket_t& candidate : sockets) {
+            if (reinterpret_cast<std::intptr_t>(candidate.handle()) == destination.Socket()) {
+                socket = &candidate;
+            }
+        }
+    }
+    if (socket == nullptr) {
+        throw std::runtime_error("Invalid response socket");
+    }
+    constexpr int more = ZMQ_SNDMORE | ZMQ_DONTWAIT;
+    try {
+        // The identity frame routes the message: when it is refused nothing
+        // is queued, so the reply never leaves without its identity.
+        if (!SendFrame(*socket, destination.Id().data(), destination.Id().size(), more)) {
+            ThrowOverflow();
+        }
+        bool complete = SendFrame(*socket, nullptr, 0, more);
+        if (options.IsTicketEnabled()) {
+            const TicketFrame frame(destination.GetTicket());
+            complete = SendFrame(*socket, frame.bytes, sizeof frame.bytes, more) && complete;
+        }
+        if (sendHeader) {
+            complete = SendFrame(*socket, header.data(), header.size(), more) && complete;
+        }
+        complete = SendFrame(*socket, data, size, ZMQ_DONTWAIT) && complete;
+        if (!complete) {
+            ThrowOverflow();
+        }
+    } catch (const zmq::error_t& error) {
+        ThrowSendError(error);
+    }
+}
+
+void AsyncMessenger0MQ::Reply(const Origin& destination, const Header& header, const char* message, std::size_t size)
+{
+    Send(destination, header, true, message, size);
+}
+
+void AsyncMessenger0MQ::Reply(const Origin& destination, const Header& header, const std::string& message)
+{
+    Send(destination, header, true, message.data(), message.size());
+}
+
+void AsyncMessenger0MQ::Reply(const Origin& destination, const Header& header,
+                              const std::vector<std::uint8_t>& message)
+{
+    Send(destination, header, true, message.data(), message.size());
+}
+
+void AsyncMessenger0MQ::Reply(const Origin& destination, const char* message, std::size_t size)
+{
+    Send(destination, Header(), false, message, size);
+}
+
+void AsyncMessenger0MQ::Reply(const Origin& destination, const std::string& message)
+{
+    Send(destination, Header(), false, message.data(), message.size());
+}
+
+void AsyncMessenger0MQ::Reply(const Origin& destination, const std::vector<std::uint8_t>& message)
+{
+    Send(destination, Header(), false, message.data(), message.size());
+}
+
+} // namespace Qrv::Common::Messaging::Server
