@@ -177,8 +177,10 @@ void StartStep::ReadMenuSelection(bool countdown, bool escape)
 {
     chosenAction_ = NoAction;
     if (content_ == nullptr || menu_ == nullptr) {
+        unusable_ = true;
         return;
     }
+    int failedReads = 0;
     int remaining = kCountdownSeconds;
     if (countdown) {
         PrintCountdown(remaining);
@@ -206,8 +208,14 @@ void StartStep::ReadMenuSelection(bool countdown, bool escape)
             countdown = false;
         }
         if (key == ERR) {
+            // A blocking read that keeps failing: the terminal is gone.
+            if (++failedReads >= 100) {
+                unusable_ = true;
+                return;
+            }
             continue;
         }
+        failedReads = 0;
         if (key == KEY_DOWN) {
             menu_driver(menu_, REQ_DOWN_ITEM);
         } else if (key == KEY_UP) {
@@ -232,6 +240,7 @@ void StartStep::ReadMenuSelection(bool countdown, bool escape)
 
 bool StartStep::Run()
 {
+    unusable_ = false;
     CreateWindow();
     const bool countdown = maintenance_ && countdown_ && firstDisplay_;
     ReadMenuSelection(countdown, false);
@@ -249,6 +258,10 @@ bool StartStep::Run()
     }
     InstallWizard::log(0, ("StartStep selected item: " + std::to_string(chosenAction_)).c_str());
     DestroyWindow();
+    if (unusable_) {
+        InstallWizard::log(3, "StartStep: the terminal cannot show the menu or read keys");
+        return false;
+    }
     return true;
 }
 

@@ -37,6 +37,8 @@ public:
     StartStep();
     ~StartStep() override;
 
+    // True when a selection was read; false only when the terminal cannot
+    // show the menu or deliver keys.
     bool Run() override;
     void CreateWindow() override;
     void DestroyWindow() override;
@@ -80,6 +82,7 @@ private:
     tagMENU* menu_ = nullptr;
     Window* menuSub_ = nullptr;
     bool firstDisplay_ = true;
+    bool unusable_ = false; // no frame (terminal too small) or no input
     std::string startEntry_;
     bool startEntryBuilt_ = false;
 };

@@ -50,7 +50,9 @@ protected:
         delscreen(screen_);
         std::fclose(out_);
         std::fclose(in_);
-        ::close(keys_[1]);
+        if (keys_[1] >= 0) {
+            ::close(keys_[1]);
+        }
     }
     void Keys(const std::string& k) { ASSERT_EQ(::write(keys_[1], k.data(), k.size()), static_cast<ssize_t>(k.size())); }
 
@@ -231,6 +233,20 @@ TEST_F(Curses, InstallMenuEntriesAndKeys)
     const std::string log = tmp.Read("installer.log");
     EXPECT_NE(log.find("\t|\t0\t|\tLog created!\n"), std::string::npos);
     EXPECT_NE(log.find("\t|\t0\t|\tStartStep selected item: 6\n"), std::string::npos);
+}
+
+TEST_F(Curses, StartMenuFailsWhenKeysCannotBeRead)
+{
+    TempDir tmp;
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(tmp.Path());
+    ::close(keys_[1]);
+    keys_[1] = -1;
+    StartStep step;
+    step.SetMaintenance(false);
+    EXPECT_FALSE(step.Run());
+    EXPECT_EQ(step.GetAction(), StartStep::NoAction);
+    std::filesystem::current_path(old);
 }
 
 TEST(InstallWizard, BootSourceAndPaths)
