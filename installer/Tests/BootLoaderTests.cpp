@@ -65,6 +65,7 @@ protected:
 
 TEST_F(Boot, BootSectorBackupAndBootCode)
 {
+    QRV_REQUIRE_ROOT();
     const std::string disk = tmp / "disk.img";
     MakeImage(disk, 64LL << 20);
     ASSERT_TRUE(DiskTools::CreateMsdosPartitionTable(disk.c_str()));
@@ -110,6 +111,7 @@ TEST_F(Boot, BootSectorBackupAndBootCode)
 
 TEST_F(Boot, DebianBootCodeKeepsTheTable)
 {
+    QRV_REQUIRE_ROOT();
     const std::string mbr = InstallerSettings::SyslinuxMbrImage();
     if (!DiskDiagnostics::IsFile(mbr.c_str())) {
         GTEST_SKIP() << "no syslinux boot code at " << mbr;

@@ -85,6 +85,7 @@ protected:
 
 TEST_F(DiskImage, AppendsPrimaryPartitionsBehindEachOther)
 {
+    QRV_REQUIRE_ROOT();
     ASSERT_TRUE(DiskTools::CreateMsdosPartitionTable(image.c_str()));
     EXPECT_TRUE(DiskDiagnostics::HasMsdosPartitionTable(image.c_str()));
     EXPECT_EQ(DiskDiagnostics::GetNbPrimaryPartitions(image.c_str()), 0);
@@ -131,6 +132,7 @@ TEST_F(DiskImage, AppendsPrimaryPartitionsBehindEachOther)
 
 TEST_F(DiskImage, BootFlagChangesOnlyWhenDifferent)
 {
+    QRV_REQUIRE_ROOT();
     ASSERT_TRUE(DiskTools::CreateMsdosPartitionTable(image.c_str()));
     std::unique_ptr<Partition> p1(DiskTools::AppendPrimaryPartition(image.c_str(), "fat16", "20000s"));
     ASSERT_NE(p1, nullptr);
@@ -145,6 +147,7 @@ TEST_F(DiskImage, BootFlagChangesOnlyWhenDifferent)
 
 TEST_F(DiskImage, ReadsOtherTablesAndMissingOnes)
 {
+    QRV_REQUIRE_ROOT();
     // No table at all.
     EXPECT_FALSE(DiskDiagnostics::HasMsdosPartitionTable(image.c_str()));
     EXPECT_EQ(DiskDiagnostics::GetNbPrimaryPartitions(image.c_str()), -1);
@@ -302,6 +305,7 @@ TEST_F(DiskImage, UnmountNeedsAMountTable)
 
 TEST_F(DiskImage, DeletingUnmountsEveryMountFirst)
 {
+    QRV_REQUIRE_ROOT();
     ASSERT_TRUE(DiskTools::CreateMsdosPartitionTable(image.c_str()));
     std::unique_ptr<Partition> p(DiskTools::AppendPrimaryPartition(image.c_str(), "ext4", "20000s"));
     ASSERT_NE(p, nullptr);
@@ -315,6 +319,7 @@ TEST_F(DiskImage, DeletingUnmountsEveryMountFirst)
 
 TEST(DiskDiscovery, OffersOnlyInternalDisksWithAUdevRecord)
 {
+    QRV_REQUIRE_ROOT();
     TempDir tmp;
     TempDir root;
     ScopedEnv env("QRV_ROOT", root.Path());

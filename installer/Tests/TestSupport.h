@@ -4,12 +4,23 @@
 
 #include "ZoltLinuxTools/SystemRunner.h"
 
+#include <unistd.h>
+
 #include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
+
+// Disk reads switch to user 0 as the installer does; without root they fail
+// by design, so such tests are skipped.
+#define QRV_REQUIRE_ROOT()                                                   \
+    do {                                                                     \
+        if (::geteuid() != 0) {                                              \
+            GTEST_SKIP() << "needs root: disk reads switch to user 0";       \
+        }                                                                    \
+    } while (false)
 
 namespace InstallerTest {
 
