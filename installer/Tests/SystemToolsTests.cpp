@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "ZoltLinuxTools/InstallerSettings.h"
 #include "ZoltLinuxTools/SystemTools.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <sys/sysinfo.h>
 #include <sys/wait.h>
 
+#include <memory>
 #include <sstream>
 
 using namespace Qrv::ZoltLinuxTools;
@@ -191,4 +193,32 @@ TEST(SystemTools, ProcessListIsAppended)
     EXPECT_EQ(n, static_cast<int>(names.size()));
     EXPECT_GT(n, 3);
     EXPECT_NE(std::find(names.begin(), names.end(), "InstallerTests"), names.end());
+}
+
+TEST(InstallerSettings, RootedPathsAndDeviceLists)
+{
+    struct Case {
+        const char* root; // null: unset
+        const char* path;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {nullptr, "/proc/cmdline", "/proc/cmdline"},
+        {"", "/proc/cmdline", "/proc/cmdline"},
+        {"/tmp/r", "/proc/cmdline", "/tmp/r/proc/cmdline"},
+        {"/tmp/r//", "/mnt/USB", "/tmp/r/mnt/USB"},
+        {"/", "/mnt/USB", "/mnt/USB"},
+        {"/tmp/r", "installer.log", "installer.log"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<ScopedEnv> env;
+        if (c.root != nullptr) {
+            env = std::make_unique<ScopedEnv>("QRV_ROOT", c.root);
+        }
+        EXPECT_EQ(RootedPath(c.path), c.expected) << (c.root ? c.root : "(unset)") << " " << c.path;
+    }
+    EXPECT_EQ(InstallerSettings::ParseDeviceList("/dev/sda:/tmp/a.img::/dev/nvme0n1:"),
+              (std::vector<std::string> {"/dev/sda", "/tmp/a.img", "/dev/nvme0n1"}));
+    EXPECT_TRUE(InstallerSettings::ParseDeviceList("").empty());
+    EXPECT_EQ(InstallerSettings::ParseDeviceList("/dev/sdb"), (std::vector<std::string> {"/dev/sdb"}));
 }

@@ -76,23 +76,27 @@ std::vector<std::string> InstallerSettings::DeviceAllowList()
     std::lock_guard lock(SettingsMutex());
     auto& s = TheSettings();
     if (!s.devices) {
-        std::vector<std::string> list;
-        const std::string text = Env("QRV_INSTALLER_DEVICES");
-        size_t pos = 0;
-        while (pos <= text.size() && !text.empty()) {
-            const size_t next = text.find(':', pos);
-            const std::string item = text.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
-            if (!item.empty()) {
-                list.push_back(item);
-            }
-            if (next == std::string::npos) {
-                break;
-            }
-            pos = next + 1;
-        }
-        s.devices = std::move(list);
+        s.devices = ParseDeviceList(Env("QRV_INSTALLER_DEVICES"));
     }
     return *s.devices;
+}
+
+std::vector<std::string> InstallerSettings::ParseDeviceList(const std::string& text)
+{
+    std::vector<std::string> list;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        const size_t next = text.find(':', pos);
+        const std::string item = text.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
+        if (!item.empty()) {
+            list.push_back(item);
+        }
+        if (next == std::string::npos) {
+            break;
+        }
+        pos = next + 1;
+    }
+    return list;
 }
 
 void InstallerSettings::SetDeviceAllowList(std::vector<std::string> devices)

@@ -24,6 +24,8 @@ public:
     static std::vector<std::string> DeviceAllowList();
     static void SetDeviceAllowList(std::vector<std::string> devices);
     static bool IsAllowListed(std::string_view path);
+    // Splits a ':'-separated list, dropping empty items.
+    static std::vector<std::string> ParseDeviceList(const std::string& text);
 
     // Directory of the syslinux COM32 modules copied to a boot partition.
     // Environment: QRV_SYSLINUX_MODULES; default "/usr/share/syslinux", or
