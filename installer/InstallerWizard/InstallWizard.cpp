@@ -144,7 +144,7 @@ int InstallWizard::Start()
             break;
         case StartStep::Shutdown: {
             std::stringstream discard;
-            SystemTools::ExecuteCommand(Qrv::ZoltLinuxTools::CommandLine {"halt"}, discard, true);
+            SystemTools::ExecuteCommand({"halt"}, discard, true);
             break;
         }
         default:

@@ -126,7 +126,7 @@ TEST_F(WizardSession, InstallMenuFromTheKey)
 
     // Shutdown runs "halt" as root (into the journal here) and comes back.
     Send("8");
-    ASSERT_TRUE(WaitFor([&] { return work.Read("journal") == "run root 'halt'\n"; }))
+    ASSERT_TRUE(WaitFor([&] { return work.Read("journal") == "run root halt\n"; }))
         << work.Read("journal") << work.Read("installer.log") << Screen();
     ASSERT_TRUE(ScreenShows("Tavrolix Install and Rescue"));
 

@@ -85,11 +85,18 @@ TEST(SystemTools, RunsCommandsThroughTheInstalledRunner)
     std::ostringstream out;
     EXPECT_TRUE(SystemTools::ExecuteCommand({"udevadm", "info"}, out, true));
     EXPECT_EQ(out.str(), "ID_BUS=ata\n");
-    EXPECT_TRUE(SystemTools::ExecuteCommand("halt", out, true));
+    EXPECT_TRUE(SystemTools::ExecuteCommand("halt 2>&1", out, true));
+    const std::string text = "echo x";
+    EXPECT_TRUE(SystemTools::ExecuteCommand(text.c_str(), out));
+    // A braced list of one word is an argument vector, not a shell text.
+    EXPECT_TRUE(SystemTools::ExecuteCommand({"halt"}, out, true));
     const auto calls = rec->Calls();
-    ASSERT_EQ(calls.size(), 2U);
+    ASSERT_EQ(calls.size(), 4U);
     EXPECT_TRUE(calls[0].asRoot);
-    EXPECT_EQ(calls[1].argv, (CommandLine {"/bin/sh", "-c", "halt"}));
+    EXPECT_EQ(calls[1].argv, (CommandLine {"/bin/sh", "-c", "halt 2>&1"}));
+    EXPECT_EQ(calls[2].argv, (CommandLine {"/bin/sh", "-c", "echo x"}));
+    EXPECT_FALSE(calls[2].asRoot);
+    EXPECT_EQ(calls[3].argv, (CommandLine {"halt"}));
 }
 
 TEST(SystemTools, RebootGoesThroughTheRunner)

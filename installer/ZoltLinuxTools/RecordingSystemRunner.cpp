@@ -4,6 +4,25 @@
 
 namespace Qrv::ZoltLinuxTools {
 
+namespace {
+
+bool QuotingNeeded(const std::string& word)
+{
+    if (word.empty()) {
+        return true;
+    }
+    for (char c : word) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '/' || c == '.' || c == '-' || c == '_' || c == '=' || c == ':' || c == ',';
+        if (!plain) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 RecordingSystemRunner::RecordingSystemRunner(std::string journal) : journal_(std::move(journal)) {}
 
 void RecordingSystemRunner::Write(const std::string& kind, const CommandLine& argv, bool asRoot)
@@ -12,7 +31,7 @@ void RecordingSystemRunner::Write(const std::string& kind, const CommandLine& ar
     std::ofstream out(journal_, std::ios::app);
     out << kind << (asRoot ? " root" : "");
     for (const auto& a : argv) {
-        out << ' ' << ShellQuote(a);
+        out << ' ' << (QuotingNeeded(a) ? ShellQuote(a) : a);
     }
     out << '\n';
 }

@@ -221,17 +221,12 @@ bool SystemTools::ExecuteCommand(const CommandLine& argv, std::ostream& out, boo
     return CurrentRunner()->Run(argv, out, asRoot);
 }
 
-bool SystemTools::ExecuteCommand(const char* command, std::ostream& out, bool asRoot)
+bool SystemTools::ExecuteShellText(const char* command, std::ostream& out, bool asRoot)
 {
     if (command == nullptr) {
         return false;
     }
     return CurrentRunner()->Run({"/bin/sh", "-c", command}, out, asRoot);
-}
-
-bool SystemTools::ExecuteCommand(const char* command, std::ostream& out)
-{
-    return ExecuteCommand(command, out, false);
 }
 
 CommandLine SystemTools::SplitCommandLine(const char* command)

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <iosfwd>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Qrv::ZoltLinuxTools {
@@ -18,9 +19,19 @@ public:
     static bool ExecuteCommand(const CommandLine& argv, std::ostream& out, bool asRoot = false);
 
     // A command text for the shell (/bin/sh -c). Every path, name or text of
-    // outside origin in it must have gone through ShellQuote.
-    static bool ExecuteCommand(const char* command, std::ostream& out, bool asRoot);
-    static bool ExecuteCommand(const char* command, std::ostream& out);
+    // outside origin in it must have gone through ShellQuote. (A template, so
+    // that a braced list such as {"halt"} always means an argument vector.)
+    template <typename Text, typename = std::enable_if_t<std::is_convertible_v<Text, const char*>>>
+    static bool ExecuteCommand(Text command, std::ostream& out, bool asRoot)
+    {
+        return ExecuteShellText(command, out, asRoot);
+    }
+    template <typename Text, typename = std::enable_if_t<std::is_convertible_v<Text, const char*>>>
+    static bool ExecuteCommand(Text command, std::ostream& out)
+    {
+        return ExecuteShellText(command, out, false);
+    }
+    static bool ExecuteShellText(const char* command, std::ostream& out, bool asRoot);
 
     // Starts a program in the background from a text split into arguments
     // (SplitCommandLine). SIGCHLD stays blocked in the calling thread.
