@@ -246,7 +246,11 @@ bool InstallPackage::ExtractInfosFromManifest()
         return false;
     }
     archive_entry* entry = nullptr;
-    while (archive_read_next_header(reader.a, &entry) >= ARCHIVE_WARN) {
+    for (;;) {
+        const int r = archive_read_next_header(reader.a, &entry);
+        if (r == ARCHIVE_EOF || r < ARCHIVE_WARN) {
+            return false;
+        }
         const char* path = archive_entry_pathname(entry);
         if (IsInstallerFile(path)) {
             return false;

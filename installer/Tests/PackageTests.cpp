@@ -253,8 +253,17 @@ TEST(PackageFile, ReadsTheManifestInsideTheArchive)
     EXPECT_FALSE(q.ExtractInfosFromManifest());
     EXPECT_STREQ(q.GetPackageVersion().GetName(), "");
 
+    // No manifest and no install script: the walk ends at the archive's end.
+    const std::string bare = tmp / "Bare_15.02.01.1.tar.gz";
+    MakeArchive(bare, false, {{"./", "", "", -1}, {"./apps/readme", "x", "", -1}, {"./Version.json", "", "", -1}});
+    InstallPackage b(bare.c_str());
+    EXPECT_FALSE(b.ExtractInfosFromManifest());
+    EXPECT_STREQ(b.GetPackageVersion().GetName(), "");
+
     InstallPackage missing((tmp / "none_15.02.01.1.tar.gz").c_str());
     EXPECT_FALSE(missing.ExtractInfosFromManifest());
+    InstallPackage dos((tmp / "150201.zip").c_str());
+    EXPECT_FALSE(dos.ExtractInfosFromManifest());
 }
 
 TEST(PackageFile, ExtractedSizeIn64Bits)
