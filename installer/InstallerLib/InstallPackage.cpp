@@ -345,6 +345,9 @@ bool InstallPackage::ExtractDirectoryFomTar(const char* prefix, const char* dest
         while (!rest.empty() && rest.front() == '/') {
             rest.erase(0, 1);
         }
+        if (rest.empty()) {
+            return std::string(); // the prefix itself
+        }
         if (!IsContained(rest)) {
             refused = true;
             return std::string();
