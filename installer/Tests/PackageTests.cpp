@@ -342,6 +342,9 @@ TEST(PackageFile, ExtractsNamedFilesAndDirectories)
     EXPECT_EQ(tmp.Read("key/data/zolt/ucode.bin"), "UCODE");
     EXPECT_EQ(tmp.Read("key/data/zolt/fpga/top.rbf"), "FPGA");
     EXPECT_FALSE(DiskDiagnostics::IsFile((tmp / "key/data/zolt/app").c_str()));
+    // A file named exactly like the prefix has nothing below it to extract.
+    EXPECT_TRUE(p.ExtractDirectoryFomTar("./apps/code/app", (tmp / "only").c_str()));
+    EXPECT_TRUE(std::filesystem::is_empty(tmp / "only"));
 
     InstallPackage missing((tmp / "none_15.02.01.1.tar.gz").c_str());
     EXPECT_FALSE(missing.ExtractFileFomTar("Install.sh"));
