@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -53,6 +54,12 @@ protected:
     {
         if (!socket_.empty()) {
             Capture("tmux -L " + socket_ + " kill-server 2>/dev/null");
+            // The server leaves its socket file behind.
+            const char* dir = std::getenv("TMUX_TMPDIR");
+            std::error_code ec;
+            std::filesystem::remove(std::string(dir && *dir ? dir : "/tmp") + "/tmux-" + std::to_string(::getuid()) +
+                                        "/" + socket_,
+                                    ec);
         }
     }
 
