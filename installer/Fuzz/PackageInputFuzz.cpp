@@ -1,0 +1,60 @@
+// Feeds arbitrary bytes to the readers of outside input: version texts,
+// manifests, udev property lines and package archives.
+#include "InstallerLib/InstallPackage.h"
+#include "InstallerLib/PackageVersion.h"
+#include "ZoltLinuxTools/DiskDiagnostics.h"
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdint>
+#include <map>
+#include <sstream>
+#include <string>
+
+extern "C" const char* __asan_default_options()
+{
+    // libparted's start-up code reads past a string end (strchr).
+    return "intercept_strchr=0";
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace Qrv::Tavrolix::InstallerLib;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+
+    PackageVersion v;
+    v.ParseFullVersion(text.c_str());
+    v.ParseDosVersion(text.c_str());
+    {
+        std::istringstream in(text);
+        (void)PackageVersion::ParseJs(in);
+    }
+    {
+        std::istringstream in(text);
+        (void)PackageVersion::ParseTxt(in);
+    }
+    {
+        std::istringstream in(text);
+        std::map<std::string, std::string> props;
+        Qrv::ZoltLinuxTools::DiskDiagnostics::ParseUdevProperties(in, props);
+    }
+    InstallPackage byName((text + ".tar.gz").c_str());
+    byName.ExtractLinuxInfos();
+
+    // The same bytes as a package file of both kinds.
+    static const std::string base = "/tmp/qrv-installer-fuzz-" + std::to_string(::getpid());
+    for (const char* ext : {".tar.gz", ".zip"}) {
+        const std::string path = base + ext;
+        if (FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(data, 1, size, f);
+            std::fclose(f);
+            InstallPackage package(path.c_str());
+            (void)package.GetExtractedSize();
+            package.ExtractInfosFromManifest();
+            std::remove(path.c_str());
+        }
+    }
+    return 0;
+}

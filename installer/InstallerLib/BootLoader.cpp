@@ -1,0 +1,207 @@
+#include "InstallerLib/BootLoader.h"
+
+#include "ZoltLinuxTools/DiskDiagnostics.h"
+#include "ZoltLinuxTools/DiskTools.h"
+#include "ZoltLinuxTools/InstallerSettings.h"
+#include "ZoltLinuxTools/SystemTools.h"
+
+#include <fcntl.h>
+#include <libgen.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace Qrv::Tavrolix::InstallerLib {
+
+using Qrv::ZoltLinuxTools::DiskDiagnostics;
+using Qrv::ZoltLinuxTools::DiskTools;
+using Qrv::ZoltLinuxTools::InstallerSettings;
+using Qrv::ZoltLinuxTools::PartitionDevice;
+using Qrv::ZoltLinuxTools::SystemTools;
+
+const char* const BootLoader::Modules[11] = {"hdt.c32",     "chain.c32",   "ldlinux.c32", "libcom32.c32",
+                                             "libgpl.c32",  "libmenu.c32", "menu.c32",    "poweroff.c32",
+                                             "reboot.c32",  "libutil.c32", "vesamenu.c32"};
+
+namespace {
+
+// A disk device: a block device, or an image file named in the device
+// allow-list (the installer then works on that file as on a disk).
+bool IsDiskDevice(const char* path)
+{
+    return DiskDiagnostics::IsBlockDevice(path) ||
+           (path != nullptr && DiskDiagnostics::IsFile(path) && InstallerSettings::IsAllowListed(path));
+}
+
+bool ReadExactly(int fd, char* buf, size_t n)
+{
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::read(fd, buf + done, n - done);
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
+        if (r <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(r);
+    }
+    return true;
+}
+
+bool WriteExactly(int fd, const char* buf, size_t n)
+{
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t w = ::write(fd, buf + done, n - done);
+        if (w < 0 && errno == EINTR) {
+            continue;
+        }
+        if (w <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+} // namespace
+
+bool BootLoader::BackupMbr(const char* device, const char* file)
+{
+    if (!IsDiskDevice(device) || file == nullptr) {
+        return false;
+    }
+    char sector[512];
+    const int in = ::open(device, O_RDONLY | O_NONBLOCK);
+    if (in < 0) {
+        return false;
+    }
+    const bool read = ReadExactly(in, sector, sizeof sector);
+    ::close(in);
+    if (!read) {
+        return false;
+    }
+    const int out = ::open(file, O_CREAT | O_WRONLY, 0644);
+    if (out < 0) {
+        return false;
+    }
+    bool ok = WriteExactly(out, sector, sizeof sector);
+    ok = (::close(out) == 0) && ok;
+    return ok;
+}
+
+bool BootLoader::InstallMbr(const char* device, const char* image)
+{
+    if (!IsDiskDevice(device) || image == nullptr) {
+        return false;
+    }
+    char code[440];
+    const int in = ::open(image, O_RDONLY);
+    if (in < 0) {
+        return false;
+    }
+    const bool read = ReadExactly(in, code, sizeof code);
+    ::close(in);
+    if (!read) {
+        return false;
+    }
+    const int out = ::open(device, O_WRONLY);
+    if (out < 0) {
+        return false;
+    }
+    bool ok = WriteExactly(out, code, sizeof code);
+    ok = (::fsync(out) == 0) && ok;
+    ok = (::close(out) == 0) && ok;
+    return ok;
+}
+
+bool BootLoader::CopySyslinuxFiles(const char* moduleDirectory, const char* mountPoint, const char* bootDirectory,
+                                   const char* configFile, const char* imageFile)
+{
+    if (moduleDirectory == nullptr || mountPoint == nullptr || bootDirectory == nullptr || configFile == nullptr) {
+        return false;
+    }
+    const std::string target = std::string(mountPoint) + bootDirectory;
+    if (!DiskDiagnostics::IsDirectory(target.c_str())) {
+        DiskTools::CreateDirectories(target.c_str());
+    }
+    if (!DiskTools::CopyFile(configFile, (target + "/syslinux.cfg").c_str())) {
+        return false;
+    }
+    if (imageFile != nullptr) {
+        std::vector<char> copy(imageFile, imageFile + std::string(imageFile).size() + 1);
+        const std::string base = ::basename(copy.data());
+        if (!DiskTools::CopyFile(imageFile, (target + "/" + base).c_str())) {
+            return false;
+        }
+    }
+    for (const char* module : Modules) {
+        const std::string from = std::string(moduleDirectory) + "/" + module;
+        if (!DiskTools::CopyFile(from.c_str(), (target + "/" + module).c_str())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool BootLoader::InstallSyslinux(const char* diskPath, int number, const char* mountPoint, const char* bootDirectory,
+                                 const char* configFile, const char* imageFile, std::ostream& out)
+{
+    if (!DiskDiagnostics::IsDirectoryMountedOn(mountPoint, diskPath, number)) {
+        if (!DiskTools::UmountPartition(diskPath, number) ||
+            !DiskTools::MountPartition(diskPath, number, "fat16", mountPoint, false)) {
+            return false;
+        }
+    }
+    const std::string modules = InstallerSettings::SyslinuxModuleDirectory();
+    if (!CopySyslinuxFiles(modules.c_str(), mountPoint, bootDirectory, configFile, imageFile)) {
+        return false;
+    }
+    if (!DiskTools::UmountPartition(diskPath, number)) {
+        return false;
+    }
+    return SystemTools::ExecuteCommand({"syslinux", "-i", "-d", bootDirectory, PartitionDevice(diskPath, number)}, out,
+                                       true);
+}
+
+bool BootLoader::InstallExtlinux(const char* diskPath, int number, const char* mountPoint, const char* bootDirectory,
+                                 const char* configFile, const char* imageFile, std::ostream& out)
+{
+    if (!DiskDiagnostics::IsDirectoryMountedOn(mountPoint, diskPath, number) &&
+        !DiskTools::MountPartition(diskPath, number, "ext4", mountPoint, false)) {
+        return false;
+    }
+    const std::string modules = InstallerSettings::SyslinuxModuleDirectory();
+    if (!CopySyslinuxFiles(modules.c_str(), mountPoint, bootDirectory, configFile, imageFile)) {
+        return false;
+    }
+    return SystemTools::ExecuteCommand({"extlinux", "--install", std::string(mountPoint) + bootDirectory}, out, true);
+}
+
+bool BootLoader::BootOnceSyslinux(const char* diskPath, int number, const char* bootDirectory, const char* label,
+                                  std::ostream& out)
+{
+    if (!DiskTools::UmountPartition(diskPath, number) || bootDirectory == nullptr || label == nullptr) {
+        return false;
+    }
+    return SystemTools::ExecuteCommand(
+        {"syslinux", std::string("--once=") + label, "-d", bootDirectory, PartitionDevice(diskPath, number)}, out,
+        true);
+}
+
+bool BootLoader::ChangeDefaultBootEntry(const char* diskPath, int number, const char* bootDirectory, const char* label,
+                                        std::ostream& out)
+{
+    if (!DiskTools::UmountPartition(diskPath, number) || bootDirectory == nullptr || label == nullptr) {
+        return false;
+    }
+    return SystemTools::ExecuteCommand({"syslinux", "--update", std::string("--menu-save=") + label,
+                                        std::string("--once=") + label, "-d", bootDirectory,
+                                        PartitionDevice(diskPath, number)},
+                                       out, true);
+}
+
+} // namespace Qrv::Tavrolix::InstallerLib

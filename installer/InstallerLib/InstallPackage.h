@@ -1,0 +1,84 @@
+// A software package file (Linux tar.gz or DOS zip), its manifest, and the
+// versions installed on the server disk.
+#pragma once
+
+#include "InstallerLib/PackageVersion.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct archive;
+
+namespace Qrv::Tavrolix::InstallerLib {
+
+bool IsManifestTextFile(const char* path);
+bool IsManifestJsFile(const char* path);
+bool IsInstallerFile(const char* path);
+bool IsPackageLinuxFile(const char* path);
+bool IsPackageDosFile(const char* path);
+
+// Copies the data of the reader's current entry to the writer: 0 at the
+// entry's end, otherwise the failing side's (negative) status.
+int CopyData(archive* reader, archive* writer);
+
+using PackageVersionList = std::vector<PackageVersion>;
+
+class InstallPackage {
+public:
+    static const std::string LinuxExtension;      // "tar.gz"
+    static const std::string DosExtension;        // "zip"
+    static const std::string ManifestFilenameJs;  // "Version.json"
+    static const std::string ManifestFilenameTxt; // "Version.txt"
+    static const std::string InstallerFilename;   // "Install.sh"
+    static const char* const UsbMountPoint;       // "/mnt/USB"
+    static const char* const SystemMountPoint;    // "/mnt/SYS"
+    static const char* const DosMountPoint;       // "/mnt/DOS"
+    static const char* const VersionsPath;        // "/Versions"
+    static const char* const PackagesPath;        // "/Packages"
+
+    // The package file; its version's path is the file's path.
+    explicit InstallPackage(const char* path);
+
+    const PackageVersion& GetPackageVersion() const { return version_; }
+    const char* GetPath() const { return path_.c_str(); }
+    bool IsDos() const;
+
+    // Name and version from the file name; false when it does not match.
+    bool ExtractLinuxInfos();
+    bool ExtractDosInfos();
+    // Reads the manifest inside a Linux package; true when one was read.
+    bool ExtractInfosFromManifest();
+    // Bytes that installing the package writes (an inner zip counts twice);
+    // empty when the package cannot be read.
+    std::optional<uint64_t> GetExtractedSize() const;
+    // Extracts, relative to the working directory, every entry whose path
+    // ends with `name`. Entries that would leave the directory (".." or an
+    // absolute path) or write through a symbolic link fail the extraction.
+    bool ExtractFileFomTar(const char* name);
+    // Extracts every entry whose path begins with `prefix` below
+    // `destination`, with the rest of its path.
+    bool ExtractDirectoryFomTar(const char* prefix, const char* destination);
+
+    // ---- installed versions ----
+    static std::unique_ptr<PackageVersionList> GetInstalledPackages(const char* versionsDirectory);
+    static std::unique_ptr<PackageVersionList> GetInstalledPackages();
+    // The version of the "current" link's target; empty when there is none.
+    static PackageVersion GetCurrentLinuxVersion();
+    // The directory the "current" link resolves to; empty when the link is
+    // missing or dangling.
+    static std::string GetCurrentLinuxVersionDirectory();
+    static bool ChangeCurrentVersion(const PackageVersion& version, std::ostream& out);
+    static bool UninstallPackageVersion(const PackageVersion& version, std::ostream& out);
+    static bool UninstallAllPackageVersions(std::ostream& out);
+    static bool IsPackageInstalled(const PackageVersion& version);
+
+private:
+    std::string path_;
+    PackageVersion version_;
+};
+
+} // namespace Qrv::Tavrolix::InstallerLib

@@ -1,0 +1,268 @@
+#include "InstallerWizard/StartStep.h"
+
+#include "InstallerLib/InstallPackage.h"
+#include "InstallerWizard/InstallWizard.h"
+
+#include <curses.h>
+#include <menu.h>
+
+#include <string>
+
+namespace Qrv::Tavrolix::InstallerWizard {
+
+namespace {
+
+constexpr int kCountdownSeconds = 7;
+
+} // namespace
+
+StartStep::StartStep() : maintenance_(InstallWizard::IsRunningFromDisk()) {}
+
+StartStep::~StartStep()
+{
+    FreeMenu();
+}
+
+void StartStep::FreeMenu()
+{
+    if (menu_ != nullptr) {
+        unpost_menu(menu_);
+        free_menu(menu_);
+        menu_ = nullptr;
+    }
+    if (menuSub_ != nullptr) {
+        delwin(menuSub_);
+        menuSub_ = nullptr;
+    }
+    for (ITEM* item : items_) {
+        if (item != nullptr) {
+            free_item(item);
+        }
+    }
+    items_.clear();
+    itemTexts_.clear();
+    actions_.clear();
+    entryCount_ = 0;
+}
+
+void StartStep::BuildMenu(const std::vector<Entry>& entries)
+{
+    FreeMenu();
+    int number = 1;
+    for (const auto& e : entries) {
+        itemTexts_.push_back(std::to_string(number++));
+        const std::string& num = itemTexts_.back();
+        itemTexts_.push_back(e.text);
+        items_.push_back(new_item(num.c_str(), itemTexts_.back().c_str()));
+        actions_.push_back(e.action);
+    }
+    items_.push_back(nullptr);
+    entryCount_ = static_cast<int>(entries.size());
+}
+
+void StartStep::CreateInstallMenu()
+{
+    std::vector<Entry> entries = {
+        {"Install Tavrolix", Install},
+        {"Format and Install Tavrolix", FormatAndInstall},
+        {"Versions", Versions},
+        {"Clear configuration lines", ClearConfigurationLines},
+    };
+    if (maintenanceTools_) {
+        entries.push_back({"Hardware maintenance", HardwareMaintenance});
+    }
+    if (bios_) {
+        entries.push_back({"Reset bios (QP873 only)", ResetBios});
+    }
+    entries.push_back({"Exit to shell", ExitToShell});
+    entries.push_back({"Support contact", SupportContact});
+    entries.push_back({"Licenses", Licenses});
+    entries.push_back({"Shutdown", Shutdown});
+    BuildMenu(entries);
+}
+
+void StartStep::CreateBootMenu()
+{
+    if (!startEntryBuilt_) {
+        startEntryBuilt_ = true;
+        const auto current = InstallerLib::InstallPackage::GetCurrentLinuxVersion();
+        startEntry_ = std::string("Start version ") + current.GetVersion(showRevisions_);
+    }
+    std::vector<Entry> entries = {
+        {startEntry_.c_str(), StartCurrentVersion},
+        {"Versions", Versions},
+        {"Clear Configuration lines", ClearConfigurationLines},
+    };
+    if (maintenanceTools_) {
+        entries.push_back({"Hardware maintenance", HardwareMaintenance});
+    }
+    if (bios_) {
+        entries.push_back({"Reset bios (QP873 only)", ResetBios});
+    }
+    entries.push_back({"Exit to shell", ExitToShell});
+    entries.push_back({"Support contact", SupportContact});
+    entries.push_back({"Licenses", Licenses});
+    entries.push_back({"Shutdown", Shutdown});
+    BuildMenu(entries);
+}
+
+void StartStep::CreateVersionSubMenu()
+{
+    if (maintenance_) {
+        BuildMenu({{"Change active version", ChangeActiveVersion},
+                   {"Delete specific version", DeleteSpecificVersion},
+                   {"Delete all unused versions", DeleteAllUnusedVersions}});
+    } else {
+        BuildMenu({{"Delete specific version", DeleteSpecificVersion},
+                   {"Delete all unused versions", DeleteAllUnusedVersions}});
+    }
+}
+
+void StartStep::DisplayMenu()
+{
+    if (content_ == nullptr) {
+        return;
+    }
+    menu_ = new_menu(items_.data());
+    if (menu_ == nullptr) {
+        return;
+    }
+    set_menu_fore(menu_, COLOR_PAIR(3));
+    set_menu_win(menu_, content_);
+    menuSub_ = derwin(content_, 11, width_ - 35, (height_ - 16) / 2, (width_ - 34) / 2);
+    set_menu_sub(menu_, menuSub_);
+    set_menu_format(menu_, 10, 1);
+    set_menu_mark(menu_, " > ");
+    post_menu(menu_);
+    wrefresh(content_);
+}
+
+void StartStep::CreateWindow()
+{
+    WizardStep::CreateWindow();
+    SetTitle(maintenance_ ? "Tavrolix Maintenance" : "Tavrolix Install and Rescue");
+    if (!message_.empty() && content_ != nullptr) {
+        PrintInMiddle(content_, 15, 0, COLS - 8, message_.c_str(), A_BOLD | COLOR_PAIR(4));
+    }
+    if (maintenance_) {
+        CreateBootMenu();
+    } else {
+        CreateInstallMenu();
+    }
+    DisplayMenu();
+    if (menu_ != nullptr && rememberedIndex_ >= 0 && rememberedIndex_ < entryCount_) {
+        set_current_item(menu_, items_[static_cast<size_t>(rememberedIndex_)]);
+    }
+    SetBottomText("<ENTER> or number to select the operation.");
+    if (content_ != nullptr) {
+        wrefresh(content_);
+    }
+}
+
+void StartStep::DestroyWindow()
+{
+    FreeMenu();
+    WizardStep::DestroyWindow();
+}
+
+void StartStep::PrintCountdown(int seconds)
+{
+    wattron(content_, A_BOLD | COLOR_PAIR(4));
+    mvwprintw(content_, 16, (width_ - 34) / 2, "Automatically start in %d seconds", seconds);
+    wattroff(content_, A_BOLD | COLOR_PAIR(4));
+    wrefresh(content_);
+}
+
+void StartStep::ReadMenuSelection(bool countdown, bool escape)
+{
+    chosenAction_ = NoAction;
+    if (content_ == nullptr || menu_ == nullptr) {
+        unusable_ = true;
+        return;
+    }
+    int failedReads = 0;
+    int remaining = kCountdownSeconds;
+    if (countdown) {
+        PrintCountdown(remaining);
+        wtimeout(content_, 1000);
+    }
+    for (;;) {
+        const int key = wgetch(content_);
+        if (key == 27 && escape) {
+            return;
+        }
+        if (countdown) {
+            if (key == ERR) {
+                --remaining;
+                PrintCountdown(remaining);
+                if (remaining <= 0) {
+                    chosenAction_ = StartCurrentVersion;
+                    return;
+                }
+                continue;
+            }
+            wattron(content_, COLOR_PAIR(2));
+            mvwprintw(content_, 16, (width_ - 34) / 2, "%33s", "");
+            wattroff(content_, COLOR_PAIR(2));
+            wtimeout(content_, -1);
+            countdown = false;
+        }
+        if (key == ERR) {
+            // A blocking read that keeps failing: the terminal is gone.
+            if (++failedReads >= 100) {
+                unusable_ = true;
+                return;
+            }
+            continue;
+        }
+        failedReads = 0;
+        if (key == KEY_DOWN) {
+            menu_driver(menu_, REQ_DOWN_ITEM);
+        } else if (key == KEY_UP) {
+            menu_driver(menu_, REQ_UP_ITEM);
+        } else if (key == 10) {
+            const int index = item_index(current_item(menu_));
+            if (index >= 0 && index < entryCount_) {
+                chosenAction_ = actions_[static_cast<size_t>(index)];
+            }
+        } else {
+            const int index = key - '1';
+            if (index >= 0 && index < entryCount_) {
+                chosenAction_ = actions_[static_cast<size_t>(index)];
+            }
+        }
+        wrefresh(content_);
+        if (chosenAction_ != NoAction) {
+            return;
+        }
+    }
+}
+
+bool StartStep::Run()
+{
+    unusable_ = false;
+    CreateWindow();
+    const bool countdown = maintenance_ && countdown_ && firstDisplay_;
+    ReadMenuSelection(countdown, false);
+    if (menu_ != nullptr) {
+        rememberedIndex_ = item_index(current_item(menu_));
+    }
+    firstDisplay_ = false;
+    if (chosenAction_ == Versions) {
+        FreeMenu();
+        CreateVersionSubMenu();
+        DisplayMenu();
+        SetTitle("Versions");
+        SetBottomText("<ESC> return to the main menu, <ENTER> or number to select the operation");
+        ReadMenuSelection(false, true);
+    }
+    InstallWizard::log(0, ("StartStep selected item: " + std::to_string(chosenAction_)).c_str());
+    DestroyWindow();
+    if (unusable_) {
+        InstallWizard::log(3, "StartStep: the terminal cannot show the menu or read keys");
+        return false;
+    }
+    return true;
+}
+
+} // namespace Qrv::Tavrolix::InstallerWizard

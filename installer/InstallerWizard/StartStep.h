@@ -1,0 +1,90 @@
+// The first screen of every pass of the main loop: the install or the
+// maintenance menu, with the versions sub-menu and the start countdown.
+#pragma once
+
+#include "InstallerWizard/Wizard.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+struct tagITEM;
+struct tagMENU;
+
+namespace Qrv::Tavrolix::InstallerWizard {
+
+class StartStep : public WizardStep {
+public:
+    // Action codes the main loop acts on.
+    enum Action {
+        NoAction = -1,
+        Install = 0,
+        StartCurrentVersion = 1,
+        FormatAndInstall = 2,
+        Versions = 3,
+        ChangeActiveVersion = 4,
+        DeleteSpecificVersion = 5,
+        DeleteAllUnusedVersions = 6,
+        ClearConfigurationLines = 7,
+        HardwareMaintenance = 8,
+        ResetBios = 9,
+        ExitToShell = 10,
+        SupportContact = 11,
+        Licenses = 12,
+        Shutdown = 13,
+    };
+
+    StartStep();
+    ~StartStep() override;
+
+    // True when a selection was read; false only when the terminal cannot
+    // show the menu or deliver keys.
+    bool Run() override;
+    void CreateWindow() override;
+    void DestroyWindow() override;
+
+    void CreateInstallMenu();
+    void CreateBootMenu();
+    void CreateVersionSubMenu();
+    void DisplayMenu();
+    void ReadMenuSelection(bool countdown, bool escape);
+
+    int GetAction() const { return chosenAction_; }
+    bool IsMaintenance() const { return maintenance_; }
+    void SetMaintenance(bool on) { maintenance_ = on; }
+    void SetCountdown(bool on) { countdown_ = on; }
+    void SetShowRevisions(bool on) { showRevisions_ = on; }
+    void SetMaintenanceTools(bool on) { maintenanceTools_ = on; }
+    void SetBiosAvailable(bool on) { bios_ = on; }
+    void SetMessage(const char* message) { message_ = message ? message : ""; }
+
+private:
+    struct Entry {
+        const char* text;
+        int action;
+    };
+    void BuildMenu(const std::vector<Entry>& entries);
+    void FreeMenu();
+    void PrintCountdown(int seconds);
+
+    bool maintenance_;
+    bool countdown_ = false;
+    bool showRevisions_ = false;
+    bool maintenanceTools_ = false;
+    bool bios_ = false;
+    std::string message_;
+    int entryCount_ = 0;
+    int chosenAction_ = NoAction;
+    int rememberedIndex_ = -1;
+    std::vector<int> actions_;
+    std::vector<tagITEM*> items_;
+    std::deque<std::string> itemTexts_;
+    tagMENU* menu_ = nullptr;
+    Window* menuSub_ = nullptr;
+    bool firstDisplay_ = true;
+    bool unusable_ = false; // no frame (terminal too small) or no input
+    std::string startEntry_;
+    bool startEntryBuilt_ = false;
+};
+
+} // namespace Qrv::Tavrolix::InstallerWizard

@@ -1,0 +1,393 @@
+#include "TestSupport.h"
+
+#include "InstallerLib/InstallPackage.h"
+#include "InstallerLib/PackageVersion.h"
+#include "ZoltLinuxTools/DiskDiagnostics.h"
+
+#include <gtest/gtest.h>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+using namespace Qrv::Tavrolix::InstallerLib;
+using Qrv::ZoltLinuxTools::DiskDiagnostics;
+using namespace InstallerTest;
+
+namespace {
+
+struct Entry {
+    std::string path;
+    std::string content;
+    std::string symlink; // a symbolic link to this target when not empty
+    long long declaredSize = -1; // size in the header when set (content not written)
+};
+
+void MakeArchive(const std::string& file, bool zip, const std::vector<Entry>& entries)
+{
+    archive* a = archive_write_new();
+    if (zip) {
+        archive_write_set_format_zip(a);
+    } else {
+        archive_write_add_filter_gzip(a);
+        archive_write_set_format_pax_restricted(a);
+    }
+    ASSERT_EQ(archive_write_open_filename(a, file.c_str()), ARCHIVE_OK);
+    for (const auto& e : entries) {
+        archive_entry* en = archive_entry_new();
+        archive_entry_set_pathname(en, e.path.c_str());
+        if (!e.symlink.empty()) {
+            archive_entry_set_filetype(en, AE_IFLNK);
+            archive_entry_set_symlink(en, e.symlink.c_str());
+            archive_entry_set_size(en, 0);
+            archive_entry_set_perm(en, 0777);
+        } else if (!e.path.empty() && e.path.back() == '/') {
+            archive_entry_set_filetype(en, AE_IFDIR);
+            archive_entry_set_perm(en, 0755);
+            archive_entry_set_size(en, 0);
+        } else {
+            archive_entry_set_filetype(en, AE_IFREG);
+            archive_entry_set_perm(en, 0755);
+            archive_entry_set_size(en, static_cast<la_int64_t>(e.content.size()));
+        }
+        ASSERT_EQ(archive_write_header(a, en), ARCHIVE_OK) << e.path;
+        if (!e.content.empty()) {
+            archive_write_data(a, e.content.data(), e.content.size());
+        }
+        archive_entry_free(en);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
+// Runs the body with the working directory changed.
+template <typename F>
+void InDirectory(const std::string& dir, F body)
+{
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    body();
+    std::filesystem::current_path(old);
+}
+
+PackageVersion Full(const char* name, const char* text)
+{
+    PackageVersion v;
+    v.SetName(name);
+    v.ParseFullVersion(text);
+    return v;
+}
+
+} // namespace
+
+TEST(PackageVersion, ParsesFullVersionTexts)
+{
+    struct Case {
+        const char* text;
+        const char* version;
+        const char* revision;
+    };
+    const Case cases[] = {
+        {"15.02.01.4567", "15.02.01", "4567"},
+        {"15.02.01", "15.02.01", ""},
+        {"01.00.00.0", "01.00.00", ""},
+        {"1.2.3.4", "1..00.00", ""},
+        {"15.02.01.0042", "15.02.01", "42"},
+        {"ab.cd.ef.-5", "ab.cd.ef", "-5"},
+        {"", "00.00.00", ""},
+    };
+    for (const auto& c : cases) {
+        PackageVersion v;
+        v.ParseFullVersion(c.text);
+        EXPECT_STREQ(v.GetVersion(), c.version) << c.text;
+        EXPECT_STREQ(v.GetRevision(), c.revision) << c.text;
+        const std::string full = *c.revision ? std::string(c.version) + "." + c.revision : c.version;
+        EXPECT_EQ(v.GetVersion(true), full) << c.text;
+        EXPECT_FALSE(v.IsDos());
+    }
+}
+
+TEST(PackageVersion, ParsesDosVersionTexts)
+{
+    struct Case {
+        const char* text;
+        const char* version;
+    };
+    for (const Case c : {Case {"150201", "15.02.01"}, Case {"1502", "15.02.00"}, Case {"15021", "15.02.01"},
+                         Case {"", "00.00.00"}}) {
+        PackageVersion v;
+        v.ParseDosVersion(c.text);
+        EXPECT_STREQ(v.GetVersion(), c.version) << c.text;
+        EXPECT_STREQ(v.GetDosVersion(), c.text);
+        EXPECT_STREQ(v.GetRevision(), "");
+        EXPECT_TRUE(v.IsDos());
+    }
+}
+
+TEST(PackageVersion, EqualityIgnoresPathAndKind)
+{
+    PackageVersion a = Full("Tavrolix", "15.02.01.4567");
+    PackageVersion b = a;
+    b.SetPath("/elsewhere");
+    b.SetDos(true);
+    EXPECT_EQ(a, b);
+    b.SetRevision("4568");
+    EXPECT_NE(a, b);
+    EXPECT_STREQ(b.GetVersion(true), "15.02.01.4568");
+    b.SetVersion("15.02.02");
+    EXPECT_STREQ(b.GetVersion(true), "15.02.02.4568");
+    EXPECT_TRUE(PackageVersion().IsEmpty());
+}
+
+TEST(PackageVersion, ListsAreNewestFirstWithNumericRevisions)
+{
+    std::vector<PackageVersion> list = {
+        Full("Tavrolix", "15.02.01.999"), Full("Tavrolix", "15.02.01.1000"), Full("Tavrolix", "15.02.01"),
+        Full("Tavrolix", "16.00.00.1"),   Full("Alpha", "99.00.00.1"),       Full("Tavrolix", "15.02.01.42"),
+    };
+    std::sort(list.begin(), list.end(), std::greater<PackageVersion>());
+    std::vector<std::string> order;
+    for (const auto& v : list) {
+        order.push_back(std::string(v.GetName()) + " " + v.GetVersion(true));
+    }
+    const std::vector<std::string> expected = {
+        "Tavrolix 16.00.00.1",    "Tavrolix 15.02.01.1000", "Tavrolix 15.02.01.999",
+        "Tavrolix 15.02.01.42",   "Tavrolix 15.02.01",      "Alpha 99.00.00.1",
+    };
+    EXPECT_EQ(order, expected);
+    EXPECT_TRUE(Full("T", "15.02.01.1000") > Full("T", "15.02.01.999"));
+    EXPECT_FALSE(Full("T", "15.02.01.1") > Full("T", "15.02.01.1"));
+}
+
+TEST(PackageVersion, ReadsManifests)
+{
+    struct Case {
+        std::string text;
+        bool js;
+        const char* name;
+        const char* version;
+        const char* revision;
+    };
+    const Case cases[] = {
+        {R"({"name":"Tavrolix","version":"15.02.01","revision":"4567","usbCreatorCompatibility":"1.2.3"})", true,
+         "Tavrolix", "15.02.01", "4567"},
+        {R"({"name":"Tavrolix","version":"15.02.01","revision":4567})", true, "Tavrolix", "15.02.01", ""},
+        {"// built by the package job\n{\"name\":\"T\",\"version\":\"1.2\"}", true, "T", "1.2", ""},
+        {"{not json", true, "", "", ""},
+        {"[1,2]", true, "", "", ""},
+        {"Tavrolix\r\n15.02.01.4567\r\n", false, "Tavrolix", "15.02.01", "4567"},
+        {"Tavrolix\n15.02.01.4567\n", false, "Tavrolix", "15.02.01", "4567"},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.text);
+        const PackageVersion v = c.js ? PackageVersion::ParseJs(in) : PackageVersion::ParseTxt(in);
+        EXPECT_STREQ(v.GetName(), c.name) << c.text;
+        EXPECT_STREQ(v.GetVersion(), c.version) << c.text;
+        EXPECT_STREQ(v.GetRevision(), c.revision) << c.text;
+        EXPECT_STREQ(v.GetPath(), "");
+    }
+    std::string s = "abc\r";
+    PackageVersion::removeLeadingCarriageReturn(s);
+    EXPECT_EQ(s, "abc");
+    PackageVersion::removeLeadingCarriageReturn(s);
+    EXPECT_EQ(s, "abc");
+}
+
+TEST(PackageFile, IdentityFromFileName)
+{
+    struct Case {
+        std::string path;
+        bool linux;
+        bool ok;
+        const char* name;
+        const char* version;
+        const char* revision;
+    };
+    const Case cases[] = {
+        {"/mnt/USB/Packages/Tavrolix_15.02.01.4567.tar.gz", true, true, "Tavrolix", "15.02.01", "4567"},
+        {"/mnt/USB/Packages/My_Pkg_15.02.01.4567.tar.gz", true, true, "My_Pkg", "15.02.01", "4567"},
+        {"/mnt/USB/Packages/readme.tar.gz", true, false, "", "", ""},
+        {"/mnt/USB/Packages/150201.zip", false, true, "Tavrolix", "15.02.01", ""},
+        {"/mnt/USB/Packages/backup.gzip", false, false, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        InstallPackage p(c.path.c_str());
+        EXPECT_EQ(IsPackageLinuxFile(c.path.c_str()), c.linux) << c.path;
+        EXPECT_EQ(IsPackageDosFile(c.path.c_str()), !c.linux) << c.path;
+        EXPECT_EQ(c.linux ? p.ExtractLinuxInfos() : p.ExtractDosInfos(), c.ok) << c.path;
+        EXPECT_STREQ(p.GetPackageVersion().GetName(), c.name) << c.path;
+        EXPECT_STREQ(p.GetPackageVersion().GetVersion(), c.version) << c.path;
+        EXPECT_STREQ(p.GetPackageVersion().GetRevision(), c.revision) << c.path;
+        EXPECT_EQ(p.GetPackageVersion().GetPath(), c.path);
+    }
+    EXPECT_TRUE(IsManifestJsFile("./Version.json"));
+    EXPECT_TRUE(IsManifestTextFile("a/Version.txt"));
+    EXPECT_TRUE(IsInstallerFile("./Install.sh"));
+    EXPECT_FALSE(IsInstallerFile(".sh"));
+    EXPECT_FALSE(IsPackageDosFile(nullptr));
+}
+
+TEST(PackageFile, ReadsTheManifestInsideTheArchive)
+{
+    TempDir tmp;
+    const std::string pkg = tmp / "Tavrolix_15.02.01.4567.tar.gz";
+    MakeArchive(pkg, false,
+                {{"./", "", "", -1},
+                 {"./apps/readme", "x", "", -1},
+                 {"./Version.json", R"({"name":"Tavrolix","version":"15.02.01","revision":"4567"})", "", -1},
+                 {"./Install.sh", "#!/bin/sh\n", "", -1}});
+    InstallPackage p(pkg.c_str());
+    EXPECT_TRUE(p.ExtractInfosFromManifest());
+    EXPECT_STREQ(p.GetPackageVersion().GetName(), "Tavrolix");
+    EXPECT_STREQ(p.GetPackageVersion().GetVersion(true), "15.02.01.4567");
+    EXPECT_EQ(p.GetPackageVersion().GetPath(), pkg);
+
+    // The walk ends at the install script: a manifest behind it is not read.
+    const std::string late = tmp / "Late_15.02.01.1.tar.gz";
+    MakeArchive(late, false, {{"./Install.sh", "#!/bin/sh\n", "", -1}, {"./Version.txt", "Late\n15.02.01.1\n", "", -1}});
+    InstallPackage q(late.c_str());
+    EXPECT_FALSE(q.ExtractInfosFromManifest());
+    EXPECT_STREQ(q.GetPackageVersion().GetName(), "");
+
+    // No manifest and no install script: the walk ends at the archive's end.
+    const std::string bare = tmp / "Bare_15.02.01.1.tar.gz";
+    MakeArchive(bare, false, {{"./", "", "", -1}, {"./apps/readme", "x", "", -1}, {"./Version.json", "", "", -1}});
+    InstallPackage b(bare.c_str());
+    EXPECT_FALSE(b.ExtractInfosFromManifest());
+    EXPECT_STREQ(b.GetPackageVersion().GetName(), "");
+
+    InstallPackage missing((tmp / "none_15.02.01.1.tar.gz").c_str());
+    EXPECT_FALSE(missing.ExtractInfosFromManifest());
+    InstallPackage dos((tmp / "150201.zip").c_str());
+    EXPECT_FALSE(dos.ExtractInfosFromManifest());
+}
+
+TEST(PackageFile, ExtractedSizeIn64Bits)
+{
+    TempDir tmp;
+    const std::string pkg = tmp / "Tavrolix_15.02.01.4567.tar.gz";
+    const std::string inner(1000, 'z');
+    MakeArchive(pkg, false,
+                {{"./", "", "", -1},
+                 {"./a", std::string(300, 'a'), "", -1},
+                 {"./img.zip", inner, "", -1},
+                 {"./link", "", "a", -1}});
+    InstallPackage p(pkg.c_str());
+    ASSERT_TRUE(p.GetExtractedSize().has_value());
+    EXPECT_EQ(*p.GetExtractedSize(), 300U + 2 * 1000U);
+
+    const std::string dos = tmp / "150201.zip";
+    MakeArchive(dos, true, {{"150201/", "", "", -1}, {"150201/img.zip", inner, "", -1}, {"150201/SCRIPTS/REINSTAL.BAT", "x", "", -1}});
+    InstallPackage d(dos.c_str());
+    ASSERT_TRUE(d.GetExtractedSize().has_value());
+    EXPECT_EQ(*d.GetExtractedSize(), 2001U);
+
+    InstallPackage missing((tmp / "none.tar.gz").c_str());
+    EXPECT_FALSE(missing.GetExtractedSize().has_value());
+    tmp.Write("broken_15.02.01.1.tar.gz", "this is not gzip data at all");
+    InstallPackage broken((tmp / "broken_15.02.01.1.tar.gz").c_str());
+    EXPECT_FALSE(broken.GetExtractedSize().has_value());
+}
+
+TEST(PackageFile, ExtractedSizeBeyond4GiB)
+{
+    // A sparse member of 5 GiB: the sum must not wrap at 32 bits.
+    TempDir tmp;
+    const std::string pkg = tmp / "Big_15.02.01.1.tar.gz";
+    archive* a = archive_write_new();
+    archive_write_add_filter_gzip(a);
+    archive_write_set_format_pax_restricted(a);
+    ASSERT_EQ(archive_write_open_filename(a, pkg.c_str()), ARCHIVE_OK);
+    archive_entry* en = archive_entry_new();
+    archive_entry_set_pathname(en, "./huge");
+    archive_entry_set_filetype(en, AE_IFREG);
+    archive_entry_set_perm(en, 0644);
+    archive_entry_set_size(en, 5LL << 30);
+    archive_entry_sparse_add_entry(en, (5LL << 30) - 1, 1);
+    ASSERT_EQ(archive_write_header(a, en), ARCHIVE_OK);
+    archive_write_data(a, "x", 1);
+    archive_entry_free(en);
+    archive_write_close(a);
+    archive_write_free(a);
+    InstallPackage p(pkg.c_str());
+    ASSERT_TRUE(p.GetExtractedSize().has_value());
+    EXPECT_EQ(*p.GetExtractedSize(), 5ULL << 30);
+}
+
+TEST(PackageFile, ExtractsNamedFilesAndDirectories)
+{
+    TempDir tmp;
+    const std::string pkg = tmp / "Tavrolix_15.02.01.4567.tar.gz";
+    MakeArchive(pkg, false,
+                {{"./", "", "", -1},
+                 {"./Install.sh", "#!/bin/sh\necho install\n", "", -1},
+                 {"./tools/Install.sh", "second\n", "", -1},
+                 {"./apps/const/zolt/", "", "", -1},
+                 {"./apps/const/zolt/ucode.bin", "UCODE", "", -1},
+                 {"./apps/const/zolt/fpga/top.rbf", "FPGA", "", -1},
+                 {"./apps/code/app", "APP", "", -1}});
+    InstallPackage p(pkg.c_str());
+    tmp.MakeDir("work");
+    InDirectory(tmp / "work", [&] { EXPECT_TRUE(p.ExtractFileFomTar("Install.sh")); });
+    EXPECT_EQ(tmp.Read("work/Install.sh"), "#!/bin/sh\necho install\n");
+    EXPECT_EQ(tmp.Read("work/tools/Install.sh"), "second\n");
+    EXPECT_FALSE(DiskDiagnostics::IsFile((tmp / "work/apps/code/app").c_str()));
+    EXPECT_TRUE(::access((tmp / "work/Install.sh").c_str(), X_OK) == 0);
+
+    EXPECT_TRUE(p.ExtractDirectoryFomTar("./apps/const/zolt/", (tmp / "key/data/zolt").c_str()));
+    EXPECT_EQ(tmp.Read("key/data/zolt/ucode.bin"), "UCODE");
+    EXPECT_EQ(tmp.Read("key/data/zolt/fpga/top.rbf"), "FPGA");
+    EXPECT_FALSE(DiskDiagnostics::IsFile((tmp / "key/data/zolt/app").c_str()));
+    // A file named exactly like the prefix has nothing below it to extract.
+    EXPECT_TRUE(p.ExtractDirectoryFomTar("./apps/code/app", (tmp / "only").c_str()));
+    EXPECT_TRUE(std::filesystem::is_empty(tmp / "only"));
+
+    InstallPackage missing((tmp / "none_15.02.01.1.tar.gz").c_str());
+    EXPECT_FALSE(missing.ExtractFileFomTar("Install.sh"));
+}
+
+TEST(PackageFile, HostileArchivesWriteNothingOutside)
+{
+    TempDir tmp;
+    tmp.MakeDir("work");
+    tmp.MakeDir("outside");
+    ASSERT_EQ(::symlink((tmp / "outside").c_str(), (tmp / "work/link").c_str()), 0);
+    struct Case {
+        const char* label;
+        std::vector<Entry> entries;
+        const char* prefix; // null: extract the file "Install.sh"
+        bool ok = false;    // harmless: lands inside the working directory
+    };
+    const std::string outsideAbs = tmp / "outside/abs/Install.sh";
+    const std::vector<Case> cases = {
+        {"dotdot", {{"../outside/Install.sh", "evil", "", -1}}, nullptr},
+        {"absolute", {{outsideAbs, "evil", "", -1}}, nullptr},
+        {"through symlink", {{"link/Install.sh", "evil", "", -1}}, nullptr},
+        // Links are not extracted, so "sl" becomes a plain directory.
+        {"symlink entry then file", {{"sl", "", tmp / "outside", -1}, {"sl/Install.sh", "evil", "", -1}}, nullptr, true},
+        {"dir dotdot", {{"./apps/const/zolt/../../../../outside/x", "evil", "", -1}}, "./apps/const/zolt/"},
+    };
+    for (const auto& c : cases) {
+        const std::string pkg = tmp / "Evil_15.02.01.1.tar.gz";
+        MakeArchive(pkg, false, c.entries);
+        InstallPackage p(pkg.c_str());
+        InDirectory(tmp / "work", [&] {
+            if (c.prefix == nullptr) {
+                EXPECT_EQ(p.ExtractFileFomTar("Install.sh"), c.ok) << c.label;
+            } else {
+                EXPECT_EQ(p.ExtractDirectoryFomTar(c.prefix, "dest"), c.ok) << c.label;
+            }
+        });
+        std::vector<std::string> outside;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(tmp / "outside")) {
+            outside.push_back(e.path().string());
+        }
+        EXPECT_TRUE(outside.empty()) << c.label << ": " << (outside.empty() ? "" : outside[0]);
+    }
+    EXPECT_FALSE(DiskDiagnostics::IsLink((tmp / "work/sl").c_str()));
+    EXPECT_EQ(tmp.Read("work/sl/Install.sh"), "evil");
+}

@@ -1,0 +1,235 @@
+#include "TestSupport.h"
+
+#include "ZoltLinuxTools/InstallerSettings.h"
+#include "ZoltLinuxTools/SystemTools.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace InstallerTest {
+
+namespace {
+
+// Until a test installs its own runner, every action is refused: no test
+// can reach the real machine by accident.
+class RefusingRunner : public Qrv::ZoltLinuxTools::SystemRunner {
+public:
+    bool Run(const CommandLine& argv, std::ostream&, bool) override
+    {
+        ADD_FAILURE() << "command refused in tests: " << (argv.empty() ? "" : argv[0]);
+        return false;
+    }
+    int Start(const CommandLine& argv, bool) override
+    {
+        ADD_FAILURE() << "background command refused in tests: " << (argv.empty() ? "" : argv[0]);
+        return -1;
+    }
+    int Mount(const std::string&, const std::string& target, const std::string&, unsigned long) override
+    {
+        ADD_FAILURE() << "mount refused in tests: " << target;
+        return EPERM;
+    }
+    int Umount(const std::string& target) override
+    {
+        ADD_FAILURE() << "umount refused in tests: " << target;
+        return EPERM;
+    }
+    bool Reboot() override
+    {
+        ADD_FAILURE() << "reboot refused in tests";
+        return false;
+    }
+};
+
+const bool kSafeDefaults = [] {
+    Qrv::ZoltLinuxTools::InstallRunner(std::make_shared<RefusingRunner>());
+    // Discovery never sees the machine's own disks.
+    Qrv::ZoltLinuxTools::InstallerSettings::SetDeviceAllowList({"/nonexistent/installer-test-device"});
+    Qrv::ZoltLinuxTools::InstallerSettings::SetPartitionSettleMilliseconds(0);
+    ::unsetenv("QRV_ROOT");
+    return true;
+}();
+
+} // namespace
+
+bool RecordingRunner::Run(const CommandLine& argv, std::ostream& out, bool asRoot)
+{
+    Handler handler;
+    bool real = false;
+    {
+        std::lock_guard lock(mutex_);
+        calls_.push_back({"run", argv, asRoot, 0});
+        if (!argv.empty()) {
+            auto it = handlers_.find(argv[0]);
+            if (it != handlers_.end()) {
+                handler = it->second;
+            }
+            real = realPrograms_.count(argv[0]) != 0;
+        }
+    }
+    if (handler) {
+        return handler(argv, out);
+    }
+    if (real) {
+        for (const auto& a : argv) {
+            if (a.rfind("/dev", 0) == 0) {
+                ADD_FAILURE() << "real command on a device refused: " << a;
+                return false;
+            }
+        }
+        Qrv::ZoltLinuxTools::RealSystemRunner runner;
+        return runner.Run(argv, out, false);
+    }
+    return true;
+}
+
+int RecordingRunner::Start(const CommandLine& argv, bool asRoot)
+{
+    std::lock_guard lock(mutex_);
+    calls_.push_back({"start", argv, asRoot, 0});
+    return -1;
+}
+
+int RecordingRunner::Mount(const std::string& source, const std::string& target, const std::string& type,
+                           unsigned long flags)
+{
+    std::lock_guard lock(mutex_);
+    calls_.push_back({"mount", {source, target, type}, false, flags});
+    return mountError;
+}
+
+int RecordingRunner::Umount(const std::string& target)
+{
+    std::lock_guard lock(mutex_);
+    calls_.push_back({"umount", {target}, false, 0});
+    return umountError;
+}
+
+bool RecordingRunner::Reboot()
+{
+    std::lock_guard lock(mutex_);
+    calls_.push_back({"reboot", {}, true, 0});
+    return true;
+}
+
+void RecordingRunner::On(const std::string& program, Handler handler)
+{
+    std::lock_guard lock(mutex_);
+    handlers_[program] = std::move(handler);
+}
+
+void RecordingRunner::Fail(const std::string& program, const std::string& output)
+{
+    On(program, [output](const CommandLine&, std::ostream& out) {
+        out << output;
+        return false;
+    });
+}
+
+std::vector<RecordingRunner::Call> RecordingRunner::Calls() const
+{
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
+std::vector<std::string> RecordingRunner::RunLines() const
+{
+    std::vector<std::string> lines;
+    for (const auto& c : Calls()) {
+        if (c.kind != "run") {
+            continue;
+        }
+        std::string line;
+        for (const auto& a : c.argv) {
+            if (!line.empty()) {
+                line += ' ';
+            }
+            line += a;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TempDir::TempDir()
+{
+    char tmpl[] = "/tmp/qrv-installer-XXXXXX";
+    if (::mkdtemp(tmpl) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = tmpl;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::Write(const std::string& rel, const std::string& content) const
+{
+    const std::filesystem::path p = path_ + "/" + rel;
+    std::filesystem::create_directories(p.parent_path());
+    WriteFile(p.string(), content);
+}
+
+std::string TempDir::Read(const std::string& rel) const
+{
+    return ReadFile(path_ + "/" + rel);
+}
+
+void TempDir::MakeDir(const std::string& rel) const
+{
+    std::filesystem::create_directories(path_ + "/" + rel);
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name)
+{
+    if (const char* old = std::getenv(name)) {
+        had_ = true;
+        old_ = old;
+    }
+    ::setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (had_) {
+        ::setenv(name_.c_str(), old_.c_str(), 1);
+    } else {
+        ::unsetenv(name_.c_str());
+    }
+}
+
+void MakeImage(const std::string& path, long long bytes)
+{
+    const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+    if (fd < 0 || ::ftruncate(fd, bytes) != 0) {
+        throw std::runtime_error("cannot create image " + path);
+    }
+    ::close(fd);
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const std::string& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+} // namespace InstallerTest

@@ -1,0 +1,322 @@
+#include "TestSupport.h"
+
+#include "InstallerWizard/InstallWizard.h"
+#include "InstallerWizard/NCursesStreams.h"
+#include "InstallerWizard/StartStep.h"
+#include "InstallerWizard/Wizard.h"
+
+#include <gtest/gtest.h>
+
+#include <curses.h>
+#include <getopt.h>
+#include <term.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <optional>
+#include <thread>
+#include <vector>
+
+using namespace Qrv::Tavrolix::InstallerWizard;
+using namespace InstallerTest;
+
+namespace {
+
+// A curses screen of 25 x 80 writing to /dev/null, keys from a pipe.
+class Curses : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        lines_ = std::make_unique<ScopedEnv>("LINES", "25");
+        cols_ = std::make_unique<ScopedEnv>("COLUMNS", "80");
+        ASSERT_EQ(::pipe(keys_), 0);
+        out_ = std::fopen("/dev/null", "w");
+        in_ = ::fdopen(keys_[0], "r");
+        screen_ = newterm("xterm", out_, in_);
+        ASSERT_NE(screen_, nullptr);
+        set_term(screen_);
+        start_color();
+        noecho();
+        raw();
+    }
+    void TearDown() override
+    {
+        endwin();
+        delscreen(screen_);
+        std::fclose(out_);
+        std::fclose(in_);
+        if (keys_[1] >= 0) {
+            ::close(keys_[1]);
+        }
+    }
+    void Keys(const std::string& k) { ASSERT_EQ(::write(keys_[1], k.data(), k.size()), static_cast<ssize_t>(k.size())); }
+
+    static std::string Row(Window* win, int y, int x = 0, int n = -1)
+    {
+        char buf[256] = {};
+        if (n < 0) {
+            n = getmaxx(win) - x;
+        }
+        mvwinnstr(win, y, x, buf, n);
+        return buf;
+    }
+    static std::string Trim(std::string s)
+    {
+        while (!s.empty() && s.back() == ' ') {
+            s.pop_back();
+        }
+        return s;
+    }
+
+    std::unique_ptr<ScopedEnv> lines_;
+    std::unique_ptr<ScopedEnv> cols_;
+    int keys_[2] = {-1, -1};
+    FILE* out_ = nullptr;
+    FILE* in_ = nullptr;
+    SCREEN* screen_ = nullptr;
+};
+
+class PlainStep : public WizardStep {
+public:
+    using WizardStep::WizardStep;
+    bool Run() override { return true; }
+};
+
+} // namespace
+
+TEST_F(Curses, StepFrame)
+{
+    PlainStep step("Install Tavrolix", "<ENTER> to continue");
+    EXPECT_EQ(step.Width(), 76);
+    EXPECT_EQ(step.Height(), 23);
+    step.CreateWindow();
+    ASSERT_NE(step.FrameWindow(), nullptr);
+    EXPECT_EQ(getbegy(step.FrameWindow()), 1);
+    EXPECT_EQ(getbegx(step.FrameWindow()), 2);
+    EXPECT_EQ(getmaxy(step.ContentWindow()), 20);
+    EXPECT_EQ(Row(step.TitleWindow(), 0), std::string(30, ' ') + "Install Tavrolix" + std::string(30, ' '));
+    EXPECT_EQ(Trim(Row(step.BottomWindow(), 1)), "<ENTER> to continue");
+    EXPECT_EQ(mvwinch(step.BottomWindow(), 0, 5) & A_CHARTEXT, ACS_HLINE & A_CHARTEXT);
+
+    step.SetBottomText("other text");
+    EXPECT_EQ(Trim(Row(step.BottomWindow(), 1)), "other text");
+    step.DestroyWindow();
+    EXPECT_EQ(step.FrameWindow(), nullptr);
+    EXPECT_EQ(step.ContentWindow(), nullptr);
+
+    // Without a window the title is only stored; the next frame shows it.
+    step.SetTitle("Versions");
+    EXPECT_STREQ(step.GetTitle(), "Versions");
+    step.CreateWindow();
+    EXPECT_EQ(Trim(Row(step.TitleWindow(), 0)), std::string(34, ' ') + "Versions");
+    step.DestroyWindow();
+}
+
+TEST_F(Curses, PrintInMiddle)
+{
+    struct Case {
+        int row, col, width;
+        const char* text;
+        int expectedRow, expectedCol;
+    };
+    const Case cases[] = {
+        {2, 0, 0, "abc", 2, 38},                    // width 0 stands for 80
+        {3, 10, 20, "abcd", 3, 18},                  // centred in its width
+        {4, 30, 10, "twenty characters!!!", 4, 25}, // longer than the width: starts left of the column
+    };
+    for (const auto& c : cases) {
+        clear();
+        WizardStep::PrintInMiddle(stdscr, c.row, c.col, c.width, c.text, 0);
+        EXPECT_EQ(Row(stdscr, c.expectedRow, c.expectedCol, static_cast<int>(std::strlen(c.text))), c.text);
+        EXPECT_EQ(Row(stdscr, c.expectedRow, c.expectedCol - 1, 1), " ");
+    }
+    // Row 0: the window's cursor row.
+    clear();
+    move(7, 3);
+    WizardStep::PrintInMiddle(stdscr, 0, 0, 80, "here", 0);
+    EXPECT_EQ(Row(stdscr, 7, 38, 4), "here");
+    // Outside the window: nothing is written.
+    WizardStep::PrintInMiddle(stdscr, 40, 0, 80, "lost", 0);
+}
+
+TEST_F(Curses, ProgressPopupDots)
+{
+    PlainStep step("Step", "");
+    step.CreateWindow();
+    step.ShowProgressPopup("Working", 5);
+    ASSERT_NE(step.PopupWindow(), nullptr);
+    EXPECT_EQ(getmaxx(step.PopupWindow()), 7 + 5 + 4);
+    EXPECT_EQ(getbegy(step.PopupWindow()), 23 / 2);
+    EXPECT_EQ(Row(step.PopupWindow(), 1, 2, 7), "Working");
+    const char* expected[] = {".    ", "..   ", "...  ", ".... ", ".....", ".    "};
+    for (const char* e : expected) {
+        step.UpdateProgressPopup();
+        EXPECT_EQ(Row(step.PopupWindow(), 1, 9, 5), e);
+    }
+    step.HideProgressPopup();
+    EXPECT_EQ(step.PopupWindow(), nullptr);
+    const int result = step.RunWithProgress("Busy", [] { return 42; });
+    EXPECT_EQ(result, 42);
+    step.DestroyWindow();
+}
+
+TEST_F(Curses, OutputStreams)
+{
+    Window* win = newwin(5, 20, 0, 0);
+    {
+        NCursesOutputStream out(win);
+        out << "hello " << 42;
+        EXPECT_EQ(Trim(Row(win, 0)), "hello 42");
+    }
+    std::ostringstream plain;
+    {
+        NCursesRedirectStream redirect(win, plain, A_BOLD);
+        plain << "into window";
+        plain.flush();
+        EXPECT_EQ(Trim(Row(win, 0)), "into window");
+        EXPECT_TRUE(mvwinch(win, 0, 0) & A_BOLD);
+        EXPECT_EQ(plain.str(), "");
+    }
+    plain << "back";
+    EXPECT_EQ(plain.str(), "back");
+    delwin(win);
+}
+
+TEST_F(Curses, InstallMenuEntriesAndKeys)
+{
+    TempDir tmp; // the installer log goes to the working directory
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(tmp.Path());
+    set_escdelay(25);
+    const char* down = tigetstr(const_cast<char*>("kcud1"));
+    ASSERT_NE(down, nullptr);
+    ASSERT_NE(down, reinterpret_cast<char*>(-1));
+    {
+        StartStep step;
+        step.SetMaintenance(false);
+        // Eight entries: '9' is ignored, '8' is "Shutdown".
+        Keys("98");
+        EXPECT_TRUE(step.Run());
+        EXPECT_EQ(step.GetAction(), StartStep::Shutdown);
+
+        // Ten entries with the maintenance tools and the BIOS entry; the
+        // tenth is reached with the arrow keys and Enter.
+        step.SetMaintenanceTools(true);
+        step.SetBiosAvailable(true);
+        std::string keys;
+        for (int i = 0; i < 9; ++i) {
+            keys += down;
+        }
+        Keys(keys + "\n");
+        EXPECT_TRUE(step.Run());
+        EXPECT_EQ(step.GetAction(), StartStep::Shutdown);
+
+        // The menu reopens on the entry chosen last.
+        Keys("\n");
+        EXPECT_TRUE(step.Run());
+        EXPECT_EQ(step.GetAction(), StartStep::Shutdown);
+
+        // "Versions" opens the sub-menu; Escape leaves it with no action.
+        Keys("3\x1b");
+        EXPECT_TRUE(step.Run());
+        EXPECT_EQ(step.GetAction(), StartStep::NoAction);
+        Keys("32");
+        EXPECT_TRUE(step.Run());
+        EXPECT_EQ(step.GetAction(), StartStep::DeleteAllUnusedVersions);
+    }
+    std::filesystem::current_path(old);
+    const std::string log = tmp.Read("installer.log");
+    EXPECT_NE(log.find("\t|\t0\t|\tLog created!\n"), std::string::npos);
+    EXPECT_NE(log.find("\t|\t0\t|\tStartStep selected item: 6\n"), std::string::npos);
+}
+
+TEST_F(Curses, StartMenuFailsWhenKeysCannotBeRead)
+{
+    TempDir tmp;
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(tmp.Path());
+    ::close(keys_[1]);
+    keys_[1] = -1;
+    StartStep step;
+    step.SetMaintenance(false);
+    EXPECT_FALSE(step.Run());
+    EXPECT_EQ(step.GetAction(), StartStep::NoAction);
+    std::filesystem::current_path(old);
+}
+
+TEST(InstallWizard, BootSourceAndPaths)
+{
+    TempDir root;
+    ScopedEnv env("QRV_ROOT", root.Path());
+    struct Case {
+        const char* cmdline;
+        bool disk;
+        bool key;
+    };
+    const Case cases[] = {
+        {"BOOT_IMAGE=/Versions/15.02.01.4567/boot/vmlinuz ro", true, false},
+        {"BOOT_IMAGE=/Versions", true, false},
+        {"BOOT_IMAGE=/boot/vmlinuz ro", false, true},
+        {"BOOT_IMAGE=/versions/x", false, true},
+        {"ro BOOT_IMAGE=/Versions/x", false, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        root.Write("proc/cmdline", std::string(c.cmdline) + "\n");
+        EXPECT_EQ(InstallWizard::IsRunningFromDisk(), c.disk) << c.cmdline;
+        EXPECT_EQ(InstallWizard::IsRunningFromUsbKey(), c.key) << c.cmdline;
+        if (c.disk) {
+            EXPECT_STREQ(InstallWizard::GetDataPath(), "/mnt/APPS/const/maintenance/");
+            EXPECT_STREQ(InstallWizard::GetExePath(), "/mnt/SYS/Versions/current/apps/code/");
+            EXPECT_STREQ(InstallWizard::GetUcodeZoltPath(), "/mnt/APPS/const/zolt/");
+        } else {
+            EXPECT_STREQ(InstallWizard::GetDataPath(), "/mnt/USB/data/");
+            EXPECT_STREQ(InstallWizard::GetExePath(), "/mnt/USB/");
+            EXPECT_STREQ(InstallWizard::GetUcodeZoltPath(), "/mnt/USB/data/zolt/");
+        }
+    }
+    utsname name {};
+    ASSERT_EQ(uname(&name), 0);
+    EXPECT_EQ(std::string(InstallWizard::GetDriversPath()), std::string("/lib/modules/") + name.release + "/extra/");
+}
+
+TEST(InstallWizard, CommandLineOptions)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<bool> maintenance;
+        bool timer;
+        bool revisions;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt, false, false, ""},
+        {{"-m", "-i"}, false, false, false, ""},
+        {{"-i", "-m"}, true, false, false, ""},
+        {{"--maintenance", "--timer", "--show-revisions"}, true, true, true, ""},
+        {{"-e", "Call support: 555"}, std::nullopt, false, false, "Call support: 555"},
+        {{"--message=two words", "-x", "-r"}, std::nullopt, false, true, "two words"},
+        {{"-tri"}, false, true, true, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> storage = {"setupwizard"};
+        storage.insert(storage.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (auto& s : storage) {
+            argv.push_back(s.data());
+        }
+        argv.push_back(nullptr);
+        opterr = 0;
+        const WizardOptions o = InstallWizard::ParseOptions(static_cast<int>(storage.size()), argv.data());
+        opterr = 1;
+        EXPECT_EQ(o.maintenance, c.maintenance) << storage.size();
+        EXPECT_EQ(o.timer, c.timer);
+        EXPECT_EQ(o.showRevisions, c.revisions);
+        EXPECT_EQ(o.message, c.message);
+    }
+}

@@ -1,0 +1,31 @@
+// setupwizard: installs and maintains the server software from the console.
+#include "InstallerWizard/InstallWizard.h"
+#include "ZoltLinuxTools/RecordingSystemRunner.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
+
+extern "C" const char* __asan_default_options()
+{
+    // libparted's start-up code reads past a string end (strchr on a line
+    // buffer); that one check is left off in sanitizer builds.
+    return "intercept_strchr=0";
+}
+
+int main(int argc, char** argv)
+{
+    ::umask(003);
+    // Simulated run: commands, mounts and the restart only go to a journal.
+    if (const char* journal = std::getenv("QRV_INSTALLER_DRY_RUN"); journal != nullptr && *journal != '\0') {
+        Qrv::ZoltLinuxTools::InstallRunner(std::make_shared<Qrv::ZoltLinuxTools::RecordingSystemRunner>(journal));
+    }
+    int result = 0;
+    {
+        Qrv::Tavrolix::InstallerWizard::InstallWizard wizard;
+        wizard.ApplyOptions(Qrv::Tavrolix::InstallerWizard::InstallWizard::ParseOptions(argc, argv));
+        result = wizard.Start();
+    }
+    return result;
+}
