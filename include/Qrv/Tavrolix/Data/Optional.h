@@ -1,7 +1,9 @@
 #pragma once
-// A value that may be absent: a one-byte presence flag followed directly by
-// the storage of the value (byte-packed, so it follows the member before it
-// without padding). The value is constructed only while the flag is set.
+// A value that may be absent: a one-byte presence flag followed by the storage
+// of the value, constructed only while the flag is set. For a byte-aligned T
+// (the packed records of this library) the holder is byte-packed: alignment 1,
+// no padding. A T with a larger alignment keeps it, so that the stored object
+// is never misaligned.
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -13,7 +15,6 @@ namespace Qrv::Tavrolix::Data {
 
 [[noreturn]] void ThrowNullOptional();
 
-#pragma pack(push, 1)
 template <class T>
 class Optional {
 public:
@@ -104,8 +105,7 @@ private:
     T* Pointer() noexcept { return std::launder(reinterpret_cast<T*>(storage)); }
     const T* Pointer() const noexcept { return std::launder(reinterpret_cast<const T*>(storage)); }
 
-    unsigned char storage[sizeof(T)];
+    alignas(T) unsigned char storage[sizeof(T)];
 };
-#pragma pack(pop)
 
 } // namespace Qrv::Tavrolix::Data
