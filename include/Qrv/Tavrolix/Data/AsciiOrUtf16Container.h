@@ -22,8 +22,8 @@ struct AsciiOrUtf16Container {
     void SetAscii(const char* value) noexcept
     {
         std::memset(text, 0, sizeof text);
-        for (unsigned int i = 0; value != nullptr && i < N && value[i] != '\0'; ++i)
-            text[i] = static_cast<unsigned char>(value[i]);
+        if (value != nullptr)
+            std::memcpy(text, value, strnlen(value, N));
         isUtf16 = 0;
     }
     // UTF-16 code units as they are, N bytes.

@@ -32,11 +32,15 @@ Clip SampleClip()
 
 void RecordMemcpy(benchmark::State& state)
 {
-    unsigned char source[315] = {1};
-    unsigned char target[315];
+    std::vector<unsigned char> source(315, 1), target(315);
+    unsigned char* from = source.data();
+    unsigned char* to = target.data();
+    std::size_t size = source.size();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(source);
-        std::memcpy(target, source, sizeof target);
+        benchmark::DoNotOptimize(from);
+        benchmark::DoNotOptimize(to);
+        benchmark::DoNotOptimize(size);
+        std::memcpy(to, from, size);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());

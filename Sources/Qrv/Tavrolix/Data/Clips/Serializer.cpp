@@ -217,10 +217,7 @@ void ReadText(const unsigned char* in, AsciiOrUtf16Container<N>& text, bool utf1
     if (utf16) {
         text.SetUtf16(in);
     } else {
-        char chars[N + 1];
-        std::memcpy(chars, in, N);
-        chars[N] = '\0';
-        text.SetAscii(chars);
+        text.SetAscii(reinterpret_cast<const char*>(in));  // reads at most N bytes
     }
 }
 
