@@ -9,6 +9,7 @@
 #include <Qrv/Tavrolix/Data/TimeCodes.h>
 
 #include <cstdint>
+#include <type_traits>
 
 namespace Qrv::Tavrolix::Data::Clips {
 
@@ -151,5 +152,8 @@ public:
 private:
     bool TrySetPosition(std::int64_t& position, const TimeCode& reference, const TimeCode& tc);
 };
+
+static_assert(std::is_trivially_copyable_v<Clip>, "a clip is copied byte for byte");
+static_assert(std::is_trivially_copyable_v<Clip::Essence>);
 
 } // namespace Qrv::Tavrolix::Data::Clips

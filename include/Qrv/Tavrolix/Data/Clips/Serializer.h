@@ -2,7 +2,9 @@
 // The binary clip records: 315 bytes as the board's microcode holds a clip,
 // 319 bytes as a clip travels between servers, with their 16-byte essence and
 // 8-byte timecode records. Every multi-byte integer takes the byte order the
-// caller chooses per call (bigEndian true: most significant byte first).
+// caller chooses per call (bigEndian true: most significant byte first). The
+// board keeps its records little-endian; a reader that calls this flag "swap"
+// on a little-endian host means the same thing: true reads big-endian.
 #include <Qrv/Tavrolix/Data/Clips/Clip.h>
 
 #include <cstdint>
