@@ -101,6 +101,14 @@ ustring::ustring(char const* s, int start, int length)
     count_ = taken;
 }
 
+ustring ustring::from_bytes(std::string bytes)
+{
+    ustring result;
+    result.bytes_ = std::move(bytes);
+    result.Recount();
+    return result;
+}
+
 void ustring::Recount()
 {
     count_ = static_cast<std::uint32_t>(UnicodeEncodings::UTF8::GetLength(bytes_));
