@@ -53,8 +53,8 @@ void UTF8Encoding::Decoder::Add(unsigned char b)
         // A continuation byte without a lead, a five- or six-byte lead, FE, FF.
         if (expected == 0 || expected > 4) {
             Reset();
+            return;
         }
-        return;
     }
     if (count == expected) {
         unsigned cp;
