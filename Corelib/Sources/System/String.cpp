@@ -1121,37 +1121,46 @@ Up<Array<String, 1>> String::Split(Array<char32, 1> const& separator, int count,
         return whole;
     }
     bool const skipEmpty = options.value == StringSplitOptions::SkipEmptyEntries;
-    std::vector<String> pieces;
-    String piece;
-    auto const e = text_.end();
-    for (auto it = text_.begin(); it != e; ++it) {
-        unsigned const cp = *it;
-        bool const isSeparator = separator.Contains(char32(cp));
-        if (!isSeparator) {
-            piece.text_.append(cp);
-            auto next = it;
-            if (++next != e) {
+    long long const limit = static_cast<long long>(count) - 1;
+    // One walk finds the pieces; it runs twice, first to count them, then to
+    // store them straight into the result, so that no list of pieces is built
+    // and copied on the way.
+    auto walk = [&](auto&& store) {
+        long long found = 0;
+        std::ustring piece;
+        auto const e = text_.end();
+        for (auto it = text_.begin(); it != e;) {
+            unsigned const cp = *it;
+            auto const here = it;
+            ++it;
+            bool const isSeparator = separator.Contains(char32(cp));
+            if (!isSeparator) {
+                piece.append(cp);
+                if (it != e) {
+                    continue;
+                }
+            }
+            // The piece ends here: at a separator, or at the last code point.
+            if (piece.empty() && skipEmpty) {
                 continue;
             }
-        }
-        // The piece ends here: at a separator, or at the last code point.
-        if (piece.IsEmpty() && skipEmpty) {
-            continue;
-        }
-        if (static_cast<long long>(pieces.size()) == static_cast<long long>(count) - 1) {
-            if (isSeparator) {
-                piece.text_.append(std::ustring::from_bytes(text_.bytes().substr(static_cast<std::size_t>(it.byteIndex()))));
+            if (found == limit) {
+                if (isSeparator) {
+                    // The last piece keeps the rest of the text, this separator included.
+                    piece.append(std::ustring::from_bytes(text_.bytes().substr(static_cast<std::size_t>(here.byteIndex()))));
+                }
+                store(found++, piece);
+                break;
             }
-            pieces.push_back(std::move(piece));
-            break;
+            store(found++, piece);
+            piece = std::ustring();
         }
-        pieces.push_back(std::move(piece));
-        piece = String();
-    }
-    Up<Parts> result(new Parts(static_cast<int>(pieces.size())));
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        (*result)[static_cast<int>(i)] = std::move(pieces[i]);
-    }
+        return found;
+    };
+    long long const n = walk([](long long, std::ustring&) {});
+    Up<Parts> result(new Parts(static_cast<int>(n)));
+    Parts& parts = *result;
+    walk([&](long long i, std::ustring& piece) { parts[static_cast<int>(i)].text_ = std::move(piece); });
     return result;
 }
 
