@@ -42,6 +42,15 @@ void UTF8Encoding::Decoder::Reset()
 
 void UTF8Encoding::Decoder::Add(unsigned char b)
 {
+    if (b < 0x80) {
+        // A plain byte ends whatever was held and is a code point by itself.
+        bytes[0] = b;
+        count = 1;
+        expected = 1;
+        codePoint = b;
+        complete = true;
+        return;
+    }
     // A finished code point is done with; a partial sequence is thrown away
     // when a byte arrives that cannot continue it.
     if (complete || (count > 0 && Utf8::GetFormat(b) != 0)) {
