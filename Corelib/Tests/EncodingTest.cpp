@@ -218,3 +218,37 @@ TEST(EncodingTest, CopyAndAssignment)
     EXPECT_TRUE(little.Equals(big));
     EXPECT_THROWS_EXACTLY(CodePage1252(-1), ArgumentOutOfRangeException);
 }
+
+namespace {
+
+// An encoding whose count runs ahead of its decoder (one per byte, while the
+// UTF-8 decoder drops malformed bytes): results must still hold only what
+// was decoded.
+class OverCountingUTF8 : public UTF8Encoding {
+public:
+    int GetCharCount(unsigned char const* bytes, int length, int index, int count) const override
+    {
+        UTF8Encoding::GetCharCount(bytes, length, index, count);
+        return count;
+    }
+    using UTF8Encoding::GetCharCount;
+};
+
+} // namespace
+
+TEST(EncodingTest, ResultsHoldOnlyWhatWasDecoded)
+{
+    OverCountingUTF8 encoding;
+    unsigned char const bytes[] = {'a', 0xC0, 0x80, 0xFF, 'b'};
+    EXPECT_EQ(5, encoding.GetCharCount(bytes, 5));
+    auto chars = encoding.GetChars(bytes, 5);
+    ASSERT_EQ(2, chars->Count());
+    EXPECT_EQ('a', static_cast<unsigned>((*chars)[0]));
+    EXPECT_EQ('b', static_cast<unsigned>((*chars)[1]));
+    String kept = encoding.GetString(bytes, 5, 0, 5);
+    EXPECT_EQ(2, kept.Length());
+    EXPECT_STREQ("ab", kept.c_str());
+    UnicodeEncoding utf16(false, false);
+    auto converted = Encoding::Convert(encoding, utf16, bytes, 5);
+    EXPECT_EQ((std::vector<int>{'a', 0, 'b', 0}), Bytes(converted));
+}
