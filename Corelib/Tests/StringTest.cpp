@@ -11,7 +11,9 @@
 #include "Core/System/Array.hpp"
 #include "Core/System/InvalidOperationException.hpp"
 #include "Core/System/NotSupportedException.hpp"
+#include "Core/System/Ref.hpp"
 #include "Core/System/String.hpp"
+#include "ThrowsExactly.h"
 
 using namespace Jvx::System;
 
@@ -190,10 +192,42 @@ TEST(StringTest, CopyToArray)
     Array<char32, 1> two(2);
     EXPECT_NO_THROW(abcd.CopyTo(0, two, 0, 2));
     EXPECT_EQ('b', static_cast<unsigned>(two[1]));
-    EXPECT_THROW(abcd.CopyTo(3, two, 0, 2), ArgumentException);
-    Array<char32, 1> one(1);
-    EXPECT_THROW(abcd.CopyTo(0, one, 0, 3), ArgumentOutOfRangeException); // the indexer stops it
-    EXPECT_EQ('a', static_cast<unsigned>(one[0]));
+    // The copy ends at the end of the text: one code point fits.
+    EXPECT_NO_THROW(abcd.CopyTo(3, two, 0, 2));
+    EXPECT_EQ('d', static_cast<unsigned>(two[0]));
+    EXPECT_EQ('b', static_cast<unsigned>(two[1]));
+}
+
+// Every argument is checked before anything is written.
+TEST(StringTest, CopyToChecksBeforeWriting)
+{
+    struct Case {
+        int sourceIndex, destinationIndex, count;
+        bool argumentException; // else ArgumentOutOfRangeException
+    };
+    Case const cases[] = {
+        {0, 0, 3, true},           // three code points, room for two
+        {1, 1, 2, true},           // b, c from position 1 of two
+        {-1, 0, 1, false},         // negative source index
+        {0, -1, 1, false},         // negative destination index
+        {0, 0, -1, false},         // negative count
+        {5, 0, 0, false},          // start beyond the text
+        {0, 2147483647, 2147483647, true},
+    };
+    String abcd("abcd");
+    for (Case const& c : cases) {
+        Array<char32, 1> two(2);
+        two[0] = char32('x');
+        two[1] = char32('y');
+        if (c.argumentException) {
+            EXPECT_THROWS_EXACTLY(abcd.CopyTo(c.sourceIndex, two, c.destinationIndex, c.count), ArgumentException);
+        } else {
+            EXPECT_THROWS_EXACTLY(abcd.CopyTo(c.sourceIndex, two, c.destinationIndex, c.count),
+                                  ArgumentOutOfRangeException);
+        }
+        EXPECT_EQ('x', static_cast<unsigned>(two[0])) << c.sourceIndex << " " << c.count;
+        EXPECT_EQ('y', static_cast<unsigned>(two[1]));
+    }
 }
 
 TEST(StringTest, Enumerators)

@@ -125,6 +125,10 @@ int UnicodeEncodings::UTF8::Decode(unsigned char const* p, std::size_t available
     if (available == 0) {
         return 0;
     }
+    if (p[0] < 0x80) {
+        codePoint = p[0];
+        return 1;
+    }
     unsigned char f = GetFormat(p[0]);
     if (f == 0 || f > 4 || available < f) {
         return 0;

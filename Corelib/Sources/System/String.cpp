@@ -1,6 +1,8 @@
 #include "Core/System/String.hpp"
 
 #include <cstring>
+#include <string>
+#include <vector>
 #include <ostream>
 #include <typeinfo>
 
@@ -12,11 +14,9 @@
 #include "Core/System/NotSupportedException.hpp"
 #include "Core/System/NullRef.hpp"
 #include "Core/System/Throw.hpp"
-#include "Text/SingleByteCodePage.hpp"
+#include "Core/System/Text/Encoding.hpp"
 
 namespace Jvx::System {
-
-using Text::SingleByteCodePage;
 
 // ---- construction
 
@@ -349,26 +349,15 @@ String String::Copy(String const& value)
 
 namespace {
 
-void CheckSingleByte(int codePage)
+// The single-byte encoding of a code page; NotSupportedException for an
+// unknown one, InvalidOperationException for a multi-byte one.
+Up<Text::Encoding> SingleByteEncoding(int codePage)
 {
-    switch (SingleByteCodePage::Classify(codePage)) {
-    case SingleByteCodePage::Kind::SingleByte:
-        return;
-    case SingleByteCodePage::Kind::MultiByte:
+    Up<Text::Encoding> encoding = Text::Encoding::CreateEncoding(codePage);
+    if (!encoding->IsSingleByte()) {
         JVX_THROW(InvalidOperationException);
-    case SingleByteCodePage::Kind::Unknown:
-        JVX_THROW(NotSupportedException);
     }
-}
-
-// Writes at most limit bytes of the code points of text; returns the number written.
-int EncodeInto(std::ustring const& text, int codePage, char* out, int limit)
-{
-    int written = 0;
-    for (auto it = text.begin(), e = text.end(); it != e && written < limit; ++it) {
-        out[written++] = static_cast<char>(SingleByteCodePage::Encode(codePage, *it));
-    }
-    return written;
+    return encoding;
 }
 
 } // namespace
@@ -380,26 +369,32 @@ Up<char[]> String::ToCCharArray() const
 
 Up<char[]> String::ToCCharArray(int codePage) const
 {
-    CheckSingleByte(codePage);
+    Up<Text::Encoding> encoding = SingleByteEncoding(codePage);
     int const length = Length();
     Up<char[]> result(new char[static_cast<std::size_t>(length) + 1]);
-    int written = EncodeInto(text_, codePage, result.ToPointer(), length);
-    std::memset(result.ToPointer() + written, 0, static_cast<std::size_t>(length - written) + 1);
+    auto* bytes = reinterpret_cast<unsigned char*>(result.ToPointer());
+    int const written = encoding->GetBytes(*this, 0, length, bytes, length + 1, 0);
+    bytes[written] = 0;
     return result;
 }
 
 int String::ToCCharArray(char* buffer, int bufferSize, int codePage) const
 {
-    CheckSingleByte(codePage);
+    Up<Text::Encoding> encoding = SingleByteEncoding(codePage);
     if (buffer == nullptr) {
         JVX_THROW(ArgumentNullException);
     }
     if (bufferSize < 1) {
         JVX_THROW(ArgumentOutOfRangeException);
     }
-    int n = EncodeInto(text_, codePage, buffer, bufferSize - 1);
-    buffer[n] = 0;
-    return n;
+    int n = encoding->GetByteCount(*this);
+    if (n > bufferSize - 1) {
+        n = bufferSize - 1;
+    }
+    auto* bytes = reinterpret_cast<unsigned char*>(buffer);
+    int const written = encoding->GetBytes(*this, 0, n, bytes, bufferSize - 1, 0);
+    bytes[written] = 0;
+    return written;
 }
 
 Up<char32[]> String::ToCharArray(int& length) const
@@ -452,19 +447,22 @@ void String::CopyTo(int sourceIndex, Array<char32, 1>& destination, int destinat
     if (IsNullRef(destination)) {
         JVX_THROW(ArgumentNullException);
     }
-    // The joint range test, in 64 bits so that nothing overflows.
-    long long const end = static_cast<long long>(destinationIndex) + count;
-    if (end >= destination.Count() && static_cast<long long>(sourceIndex) + count > static_cast<long long>(Length())) {
+    if (sourceIndex < 0 || destinationIndex < 0 || count < 0 || sourceIndex > Length()) {
+        JVX_THROW(ArgumentOutOfRangeException);
+    }
+    // The copy ends at the end of the text; the destination must hold every
+    // code point that will be copied, so nothing is written on a failure.
+    int const copied = count < Length() - sourceIndex ? count : Length() - sourceIndex;
+    if (copied > destination.Count() - destinationIndex) {
         JVX_THROW(ArgumentException);
     }
-    int const from = sourceIndex < 0 ? 0 : sourceIndex;
-    int copied = 0;
-    for (auto it = text_.begin(), e = text_.end(); it != e && copied < count; ++it) {
-        if (it.codeIndex() < from) {
-            continue;
+    int position = 0;
+    int stored = 0;
+    for (auto it = text_.begin(), e = text_.end(); it != e && stored < copied; ++it, ++position) {
+        if (position >= sourceIndex) {
+            destination[destinationIndex + stored] = char32(*it);
+            ++stored;
         }
-        destination[destinationIndex + copied] = char32(*it);
-        ++copied;
     }
 }
 
@@ -562,6 +560,922 @@ char32 const& String::ReverseEnumerator::Current() const
 bool String::ReverseEnumerator::IsFinished() const
 {
     return !beforeFirst_ && position_ == text_->rend();
+}
+
+// ---- searching
+
+namespace {
+
+constexpr unsigned kWhole = static_cast<unsigned>(std::ustring::npos);
+
+// The text of a String built from the NUL-terminated bytes: ends at the first
+// code point 0.
+String Terminated(char const* bytes)
+{
+    return String(bytes);
+}
+
+std::vector<unsigned> SetOf(char32 const* anyOf, int anyOfCount)
+{
+    std::vector<unsigned> set;
+    for (int i = 0; i < anyOfCount; ++i) {
+        set.push_back(anyOf[i]);
+    }
+    return set;
+}
+
+std::vector<unsigned> SetOf(Array<char32, 1> const& anyOf)
+{
+    std::vector<unsigned> set;
+    int const n = anyOf.Count();
+    for (int i = 0; i < n; ++i) {
+        set.push_back(anyOf[i]);
+    }
+    return set;
+}
+
+bool InSet(std::vector<unsigned> const& set, unsigned cp)
+{
+    for (unsigned member : set) {
+        if (member == cp) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// True when the code points of what follow from it on.
+bool MatchesAt(std::ustring::const_iterator it, std::ustring::const_iterator end, std::ustring const& what)
+{
+    for (unsigned cp : what) {
+        if (it == end || *it != cp) {
+            return false;
+        }
+        ++it;
+    }
+    return true;
+}
+
+// startIndex + count compared without overflow.
+long long End(int startIndex, int count)
+{
+    return static_cast<long long>(startIndex) + count;
+}
+
+unsigned CLower(unsigned cp)
+{
+    return (cp >= 'A' && cp <= 'Z') ? cp + ('a' - 'A') : cp;
+}
+
+} // namespace
+
+int String::IndexOf(char32 value) const
+{
+    return text_.find(static_cast<unsigned>(value), kWhole, kWhole);
+}
+
+int String::IndexOf(char32 value, int startIndex) const
+{
+    if (startIndex < 0 || startIndex > Length()) {
+        JVX_THROW(ArgumentOutOfRangeException);
+    }
+    return text_.find(static_cast<unsigned>(value), static_cast<unsigned>(startIndex), kWhole);
+}
+
+int String::IndexOf(char32 value, int startIndex, int count) const
+{
+    if (startIndex < 0 || count < 0) {
+        JVX_THROW(ArgumentOutOfRangeException);
+    }
+    if (End(startIndex, count) > Length()) {
+        JVX_THROW(ArgumentOutOfRangeException);
+    }
+    return text_.find(static_cast<unsigned>(value), static_cast<unsigned>(startIndex), static_cast<unsigned>(count));
+}
+
+int String::LastIndexOf(char32 value) const
+{
+    return LastIndexOf(value, 0, Length());
+}
+
+int String::LastIndexOf(char32 value, int startIndex) const
+{
+    return LastIndexOf(value, startIndex, Length() - startIndex);
+}
+
+int String::LastIndexOf(char32 value, int startIndex, int count) const
+{
+    if (Length() < startIndex || Length() < End(startIndex, count)) {
+        JVX_THROW(ArgumentOutOfRangeException);
+    }
+    long long const last = End(startIndex, count) - 1;
+    if (last < 0) {
+        return -1;
+    }
+    int const found = text_.rfind(static_cast<unsigned>(value), static_cast<unsigned>(last));
+    return found < startIndex ? -1 : found;
+}
+
+int String::IndexOfAny(char32 const* anyOf, int anyOfCount) const
+{
+    if (anyOf == nullptr) {
+        JVX_THROW(ArgumentNullException);
+    }
+    return text_.find_any(SetOf(anyOf, anyOfCount), kWhole, kWhole);
+}
+
+int String::IndexOfAny(char32 const* anyOf, int anyOfCount, int startIndex) const
+{
+    return IndexOfAny(anyOf, anyOfCount, startIndex, Length() - startIndex);
+}
+
+int String::IndexOfAny(char32 const* anyOf, int anyOfCount, int startIndex, int count) const
+{
+    if (anyOf == nullptr) {
+        JVX_THROW(ArgumentNullException);
+    }
+    if (startIndex < 0 || count < 0) {
+        JVX_THROW(ArgumentOutOfRangeException);
+    }
+    if (End(startIndex, count) > Length()) {
+        JVX_THROW(ArgumentOutOfRangeException);
+    }
+    return text_.find_any(SetOf(anyOf, anyOfCount), static_cast<unsigned>(startIndex), static_cast<unsigned>(count));
+}
+
+int String::IndexOfAny(Array<char32, 1> const& anyOf) const
+{
+    if (IsNullRef(anyOf)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    return text_.find_any(SetOf(anyOf), kWhole, kWhole);
+}
+
+int String::IndexOfAny(Array<char32, 1> const& anyOf, int startIndex) const
+{
+    if (IsNullRef(anyOf)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    if (startIndex < 0 || startIndex > Length()) {
+        JVX_THROW(ArgumentOutOfRangeException);
+    }
+    return text_.find_any(SetOf(anyOf), static_cast<unsigned>(startIndex), kWhole);
+}
+
+int String::IndexOfAny(Array<char32, 1> const& anyOf, int startIndex, int count) const
+{
+    if (IsNullRef(anyOf)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    if (startIndex < 0 || count < 0) {
+        JVX_THROW(ArgumentOutOfRangeException);
+    }
+    if (End(startIndex, count) > Length()) {
+        JVX_THROW(ArgumentOutOfRangeException);
+    }
+    return text_.find_any(SetOf(anyOf), static_cast<unsigned>(startIndex), static_cast<unsigned>(count));
+}
+
+int String::LastIndexOfAny(Array<char32, 1> const& anyOf) const
+{
+    return LastIndexOfAny(anyOf, 0, Length());
+}
+
+int String::LastIndexOfAny(Array<char32, 1> const& anyOf, int startIndex) const
+{
+    return LastIndexOfAny(anyOf, startIndex, Length() - startIndex);
+}
+
+int String::LastIndexOfAny(Array<char32, 1> const& anyOf, int startIndex, int count) const
+{
+    if (IsNullRef(anyOf)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    if (anyOf.Count() == 0) {
+        return -1;
+    }
+    // The largest of the per-element backward searches, found in one walk.
+    if (Length() < startIndex || Length() < End(startIndex, count)) {
+        JVX_THROW(ArgumentOutOfRangeException);
+    }
+    long long const last = End(startIndex, count) - 1;
+    std::vector<unsigned> const set = SetOf(anyOf);
+    int found = -1;
+    for (auto it = text_.begin(), e = text_.end(); it != e && it.codeIndex() <= last; ++it) {
+        if (it.codeIndex() >= startIndex && InSet(set, *it)) {
+            found = it.codeIndex();
+        }
+    }
+    return found;
+}
+
+int String::IndexOf(String const& value) const
+{
+    if (IsNullRef(value)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    return text_.find(value.text_, kWhole, kWhole);
+}
+
+int String::IndexOf(String const& value, int startIndex) const
+{
+    if (IsNullRef(value)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    if (startIndex < -1 || startIndex > Length()) {
+        JVX_THROW(ArgumentOutOfRangeException);
+    }
+    return text_.find(value.text_, static_cast<unsigned>(startIndex), kWhole);
+}
+
+int String::IndexOf(String const& value, int startIndex, int count) const
+{
+    if (IsNullRef(value)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    if (startIndex < 0 || count < 0) {
+        JVX_THROW(ArgumentOutOfRangeException);
+    }
+    if (startIndex > Length() || End(startIndex, count) > Length()) {
+        JVX_THROW(ArgumentOutOfRangeException);
+    }
+    return text_.find(value.text_, static_cast<unsigned>(startIndex), static_cast<unsigned>(count));
+}
+
+int String::LastIndexOf(String const& value) const
+{
+    return LastIndexOf(value, 0, Length());
+}
+
+int String::LastIndexOf(String const& value, int startIndex) const
+{
+    return LastIndexOf(value, startIndex, Length() - startIndex);
+}
+
+int String::LastIndexOf(String const& value, int startIndex, int count) const
+{
+    if (IsNullRef(value)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    if (Length() < startIndex || Length() < End(startIndex, count)) {
+        JVX_THROW(ArgumentOutOfRangeException);
+    }
+    long long const last = End(startIndex, count) - value.Length();
+    if (last < 0) {
+        return -1;
+    }
+    int const found = text_.rfind(value.text_, static_cast<unsigned>(last));
+    return found < startIndex ? -1 : found;
+}
+
+bool String::StartsWith(String const& value) const
+{
+    return StartsWith(value, false);
+}
+
+bool String::StartsWith(String const& value, bool ignoreCase) const
+{
+    if (IsNullRef(value)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    if (ignoreCase) {
+        return text_.to_lower().find(value.text_.to_lower(), 0, 1) == 0;
+    }
+    return text_.find(value.text_, 0, 1) == 0;
+}
+
+bool String::EndsWith(String const& value) const
+{
+    return EndsWith(value, false);
+}
+
+bool String::EndsWith(String const& value, bool ignoreCase) const
+{
+    if (IsNullRef(value)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    if (ignoreCase) {
+        return text_.to_lower().ends_with(value.text_.to_lower());
+    }
+    return text_.ends_with(value.text_);
+}
+
+bool String::StartsWith(char32 value) const
+{
+    return StartsWith(value, false);
+}
+
+bool String::StartsWith(char32 value, bool ignoreCase) const
+{
+    if (IsEmpty()) {
+        return false;
+    }
+    unsigned const first = *text_.begin();
+    return ignoreCase ? CLower(first) == CLower(value) : first == static_cast<unsigned>(value);
+}
+
+bool String::EndsWith(char32 value) const
+{
+    return EndsWith(value, false);
+}
+
+bool String::EndsWith(char32 value, bool ignoreCase) const
+{
+    if (IsEmpty()) {
+        return false;
+    }
+    unsigned const last = *text_.rbegin();
+    return ignoreCase ? CLower(last) == CLower(value) : last == static_cast<unsigned>(value);
+}
+
+// ---- edited copies
+
+String String::Substring(int startIndex, int length) const
+{
+    std::ustring const part = text_.substr(static_cast<unsigned>(startIndex), static_cast<unsigned>(length));
+    return Terminated(part.c_str());
+}
+
+String String::Substring(int startIndex) const
+{
+    return Substring(startIndex, Length() - startIndex);
+}
+
+String String::Insert(int startIndex, String const& value) const
+{
+    if (IsNullRef(value)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    if (startIndex < 0) {
+        JVX_THROW(ArgumentOutOfRangeException);
+    }
+    auto appendText = [](std::ustring& to, std::ustring const& from) {
+        for (unsigned cp : from) {
+            if (cp != 0) {
+                to.append(cp);
+            }
+        }
+    };
+    String result;
+    int passed = 0;
+    bool inserted = false;
+    for (unsigned cp : text_) {
+        if (passed == startIndex) {
+            appendText(result.text_, value.text_);
+            inserted = true;
+        }
+        if (cp != 0) {
+            result.text_.append(cp);
+        }
+        ++passed;
+    }
+    if (!inserted) {
+        if (passed != startIndex) {
+            JVX_THROW(ArgumentOutOfRangeException);
+        }
+        appendText(result.text_, value.text_);
+    }
+    return result;
+}
+
+String String::Remove(int startIndex, int count) const
+{
+    auto const length = static_cast<unsigned>(Length());
+    if (static_cast<unsigned>(startIndex) > length ||
+        static_cast<unsigned>(startIndex) + static_cast<unsigned>(count) > length) {
+        JVX_THROW(ArgumentOutOfRangeException);
+    }
+    if (startIndex < 0 || count < 0) {
+        JVX_THROW(ArgumentException);
+    }
+    String result(*this);
+    result.text_.erase(static_cast<unsigned>(startIndex), static_cast<unsigned>(count));
+    return result;
+}
+
+String String::Remove(int startIndex) const
+{
+    return Remove(startIndex, Length() - startIndex);
+}
+
+String String::Replace(char32 oldValue, char32 newValue) const
+{
+    String result;
+    for (unsigned cp : text_) {
+        result.text_.append(cp == static_cast<unsigned>(oldValue) ? static_cast<unsigned>(newValue) : cp);
+    }
+    return result;
+}
+
+String String::Replace(String const& oldValue, String const& newValue) const
+{
+    if (IsNullRef(oldValue) || IsNullRef(newValue)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    if (IsEmpty()) {
+        return *this;
+    }
+    if (oldValue.IsEmpty()) {
+        // An empty text would be found again right where the search resumes.
+        JVX_THROW(ArgumentException);
+    }
+    // One walk: each occurrence, left to right and without overlaps, is
+    // replaced; the bytes between occurrences are kept as they are.
+    std::string const& bytes = text_.bytes();
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t copiedUpTo = 0;
+    int const skip = oldValue.Length();
+    auto const e = text_.end();
+    for (auto it = text_.begin(); it != e;) {
+        if (!MatchesAt(it, e, oldValue.text_)) {
+            ++it;
+            continue;
+        }
+        out.append(bytes, copiedUpTo, static_cast<std::size_t>(it.byteIndex()) - copiedUpTo);
+        out += newValue.text_.bytes();
+        for (int i = 0; i < skip; ++i) {
+            ++it;
+        }
+        copiedUpTo = (it == e) ? bytes.size() : static_cast<std::size_t>(it.byteIndex());
+    }
+    if (copiedUpTo == 0) {
+        return *this;
+    }
+    out.append(bytes, copiedUpTo, std::string::npos);
+    String result;
+    result.text_ = std::ustring::from_bytes(std::move(out));
+    return result;
+}
+
+String String::ToLower() const
+{
+    return Terminated(text_.to_lower().c_str());
+}
+
+String String::ToUpper() const
+{
+    return Terminated(text_.to_upper().c_str());
+}
+
+namespace {
+
+// The rest of the text from the first code point that is not trimmed.
+template <class Trimmed>
+String TrimStartOf(std::ustring const& text, Trimmed trimmed)
+{
+    for (auto it = text.begin(), e = text.end(); it != e; ++it) {
+        if (!trimmed(*it)) {
+            return String(text.c_str() + it.byteIndex());
+        }
+    }
+    return String();
+}
+
+// The text up to and including the last code point that is not trimmed.
+template <class Trimmed>
+String TrimEndOf(std::ustring const& text, Trimmed trimmed)
+{
+    std::size_t end = 0;
+    for (auto it = text.begin(), e = text.end(); it != e; ++it) {
+        if (!trimmed(*it)) {
+            end = static_cast<std::size_t>(it.byteIndex()) + it.format();
+        }
+    }
+    return String(std::string(text.c_str(), end));
+}
+
+} // namespace
+
+String String::TrimStart(char32 trimChar) const
+{
+    return TrimStartOf(text_, [&](unsigned cp) { return cp == static_cast<unsigned>(trimChar); });
+}
+
+String String::TrimStart(Array<char32, 1> const& trimChars) const
+{
+    if (IsNullRef(trimChars)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    return TrimStartOf(text_, [&](unsigned cp) { return trimChars.Contains(char32(cp)); });
+}
+
+String String::TrimEnd(char32 trimChar) const
+{
+    return TrimEndOf(text_, [&](unsigned cp) { return cp == static_cast<unsigned>(trimChar); });
+}
+
+String String::TrimEnd(Array<char32, 1> const& trimChars) const
+{
+    if (IsNullRef(trimChars)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    return TrimEndOf(text_, [&](unsigned cp) { return trimChars.Contains(char32(cp)); });
+}
+
+String String::PadLeft(int totalWidth, char32 paddingChar) const
+{
+    if (static_cast<unsigned>(totalWidth) <= static_cast<unsigned>(Length())) {
+        return *this;
+    }
+    String result(paddingChar, totalWidth - Length());
+    result.text_.append(text_);
+    return result;
+}
+
+String String::PadLeft(int totalWidth) const
+{
+    return PadLeft(totalWidth, char32(0x20));
+}
+
+String String::PadRight(int totalWidth, char32 paddingChar) const
+{
+    if (static_cast<unsigned>(totalWidth) <= static_cast<unsigned>(Length())) {
+        return *this;
+    }
+    String result(*this);
+    result.text_.append(String(paddingChar, totalWidth - Length()).text_);
+    return result;
+}
+
+String String::PadRight(int totalWidth) const
+{
+    return PadRight(totalWidth, char32(0x20));
+}
+
+// ---- splitting and joining
+
+Up<Array<String, 1>> String::Split(Array<char32, 1> const& separator, int count,
+                                   StringSplitOptions const& options) const
+{
+    using Parts = Array<String, 1>;
+    if (count < 0) {
+        JVX_THROW(ArgumentOutOfRangeException);
+    }
+    if (count == 0) {
+        return Up<Parts>(new Parts());
+    }
+    if (count == 1 || IsNullRef(separator)) {
+        Up<Parts> whole(new Parts(1));
+        (*whole)[0] = *this;
+        return whole;
+    }
+    bool const skipEmpty = options.value == StringSplitOptions::SkipEmptyEntries;
+    long long const limit = static_cast<long long>(count) - 1;
+    // One walk finds the pieces; it runs twice, first to count them, then to
+    // store them straight into the result, so that no list of pieces is built
+    // and copied on the way.
+    auto walk = [&](auto&& store) {
+        long long found = 0;
+        std::ustring piece;
+        auto const e = text_.end();
+        for (auto it = text_.begin(); it != e;) {
+            unsigned const cp = *it;
+            auto const here = it;
+            ++it;
+            bool const isSeparator = separator.Contains(char32(cp));
+            if (!isSeparator) {
+                piece.append(cp);
+                if (it != e) {
+                    continue;
+                }
+            }
+            // The piece ends here: at a separator, or at the last code point.
+            if (piece.empty() && skipEmpty) {
+                continue;
+            }
+            if (found == limit) {
+                if (isSeparator) {
+                    // The last piece keeps the rest of the text, this separator included.
+                    piece.append(std::ustring::from_bytes(text_.bytes().substr(static_cast<std::size_t>(here.byteIndex()))));
+                }
+                store(found++, piece);
+                break;
+            }
+            store(found++, piece);
+            piece = std::ustring();
+        }
+        return found;
+    };
+    long long const n = walk([](long long, std::ustring&) {});
+    Up<Parts> result(new Parts(static_cast<int>(n)));
+    Parts& parts = *result;
+    walk([&](long long i, std::ustring& piece) { parts[static_cast<int>(i)].text_ = std::move(piece); });
+    return result;
+}
+
+Up<Array<String, 1>> String::Split(char32 separator) const
+{
+    return Split(separator, StringSplitOptions());
+}
+
+Up<Array<String, 1>> String::Split(char32 separator, StringSplitOptions const& options) const
+{
+    Array<char32, 1> set(1);
+    set[0] = separator;
+    return Split(set, 2147483647, options);
+}
+
+Up<Array<String, 1>> String::Split(Array<char32, 1> const& separator) const
+{
+    return Split(separator, 2147483647, StringSplitOptions());
+}
+
+Up<Array<String, 1>> String::Split(Array<char32, 1> const& separator, int count) const
+{
+    return Split(separator, count, StringSplitOptions());
+}
+
+Up<Array<String, 1>> String::Split(Array<char32, 1> const& separator, StringSplitOptions const& options) const
+{
+    return Split(separator, 2147483647, options);
+}
+
+String String::Join(String const& separator, Array<String, 1> const& value, int startIndex, int count)
+{
+    if (IsNullRef(value)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    if (End(startIndex, count) > value.Count()) {
+        JVX_THROW(ArgumentOutOfRangeException);
+    }
+    String result;
+    for (int i = 0; i < count; ++i) {
+        result.text_.append(value[startIndex + i].text_);
+        if (i + 1 < count) {
+            result.text_.append(separator.text_);
+        }
+    }
+    return result;
+}
+
+String String::Join(String const& separator, Array<String, 1> const& value)
+{
+    if (IsNullRef(value)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    return Join(separator, value, 0, value.Count());
+}
+
+String String::Join(String const& separator, String const* value, int valueLength, int startIndex, int count)
+{
+    if (value == nullptr) {
+        JVX_THROW(ArgumentNullException);
+    }
+    if (End(startIndex, count) > valueLength) {
+        JVX_THROW(ArgumentOutOfRangeException);
+    }
+    String result;
+    if (count <= 0) {
+        return result;
+    }
+    if (startIndex < 0) {
+        // Would read before the first element.
+        JVX_THROW(ArgumentOutOfRangeException);
+    }
+    for (int i = 0; i < count; ++i) {
+        result.text_.append(value[startIndex + i].text_);
+        if (i + 1 < count) {
+            result.text_.append(separator.text_);
+        }
+    }
+    return result;
+}
+
+String String::Join(String const& separator, String const* value, int valueLength)
+{
+    return Join(separator, value, valueLength, 0, valueLength);
+}
+
+// ---- concatenation
+
+String String::Concat(Object const& a)
+{
+    if (IsNullRef(a)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    return a.ToString();
+}
+
+String String::Concat(Object const& a, Object const& b)
+{
+    if (IsNullRef(a) || IsNullRef(b)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    String const tb = b.ToString();
+    String const ta = a.ToString();
+    return Concat(ta, tb);
+}
+
+String String::Concat(Object const& a, Object const& b, Object const& c)
+{
+    if (IsNullRef(a) || IsNullRef(b) || IsNullRef(c)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    String const tc = c.ToString();
+    String const tb = b.ToString();
+    String const ta = a.ToString();
+    return Concat(ta, tb, tc);
+}
+
+String String::Concat(Object const& a, Object const& b, Object const& c, Object const& d)
+{
+    if (IsNullRef(a) || IsNullRef(b) || IsNullRef(c) || IsNullRef(d)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    String const td = d.ToString();
+    String const tc = c.ToString();
+    String const tb = b.ToString();
+    String const ta = a.ToString();
+    return Concat(ta, tb, tc, td);
+}
+
+String String::Concat(String const& a, String const& b)
+{
+    if (IsNullRef(a) || IsNullRef(b)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    String result(a);
+    result.text_.append(b.text_);
+    return result;
+}
+
+String String::Concat(String const& a, String const& b, String const& c)
+{
+    if (IsNullRef(a) || IsNullRef(b) || IsNullRef(c)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    String result(a);
+    result.text_.append(b.text_);
+    result.text_.append(c.text_);
+    return result;
+}
+
+String String::Concat(String const& a, String const& b, String const& c, String const& d)
+{
+    if (IsNullRef(a) || IsNullRef(b) || IsNullRef(c) || IsNullRef(d)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    String result(a);
+    result.text_.append(b.text_);
+    result.text_.append(c.text_);
+    result.text_.append(d.text_);
+    return result;
+}
+
+String String::Concat(Collections::Generic::IEnumerable<String> const& values)
+{
+    if (IsNullRef(values)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    String result;
+    for (String const& value : values) {
+        result.text_.append(value.text_);
+    }
+    return result;
+}
+
+String String::operator+(Object const& value) const
+{
+    if (IsNullRef(*this) || IsNullRef(value)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    String result(*this);
+    result.text_.append(value.ToString().text_);
+    return result;
+}
+
+String& String::operator+=(String const& value)
+{
+    if (IsNullRef(value)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    text_.append(value.text_);
+    return *this;
+}
+
+String& String::operator+=(char32 const& value)
+{
+    if (IsNullRef(value)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    text_.append(static_cast<unsigned>(value));
+    return *this;
+}
+
+String& String::operator+=(char value)
+{
+    text_.append(static_cast<unsigned>(static_cast<int>(value)));
+    return *this;
+}
+
+String& String::operator+=(Object const& value)
+{
+    if (IsNullRef(value)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    text_.append(value.ToString().text_);
+    return *this;
+}
+
+String& String::operator+=(char const* value)
+{
+    if (value == nullptr) {
+        JVX_THROW(ArgumentNullException);
+    }
+    text_.append(std::ustring(value));
+    return *this;
+}
+
+namespace {
+
+template <class Number>
+String WithNumber(String const& s, Number value)
+{
+    if (IsNullRef(s)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    String result(s);
+    result += std::to_string(value).c_str();
+    return result;
+}
+
+} // namespace
+
+String operator+(String const& s, unsigned char value)
+{
+    return WithNumber(s, static_cast<unsigned>(value));
+}
+
+String operator+(String const& s, signed char value)
+{
+    return WithNumber(s, static_cast<int>(value));
+}
+
+String operator+(String const& s, short value)
+{
+    return WithNumber(s, static_cast<int>(value));
+}
+
+String operator+(String const& s, unsigned short value)
+{
+    return WithNumber(s, static_cast<unsigned>(value));
+}
+
+String operator+(String const& s, int value)
+{
+    return WithNumber(s, value);
+}
+
+String operator+(String const& s, unsigned int value)
+{
+    return WithNumber(s, value);
+}
+
+// long and unsigned long are written in their full width (64 bits here).
+String operator+(String const& s, long value)
+{
+    return WithNumber(s, static_cast<long long>(value));
+}
+
+String operator+(String const& s, unsigned long value)
+{
+    return WithNumber(s, static_cast<unsigned long long>(value));
+}
+
+String operator+(String const& s, long long value)
+{
+    return WithNumber(s, value);
+}
+
+String operator+(String const& s, unsigned long long value)
+{
+    return WithNumber(s, value);
+}
+
+String operator+(String const& s, char32 value)
+{
+    if (IsNullRef(s)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    String result(s);
+    result += value;
+    return result;
+}
+
+String operator+(String const& s, char32_t value)
+{
+    return s + char32(static_cast<unsigned>(value));
+}
+
+String operator+(String const& s, char value)
+{
+    if (IsNullRef(s)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    String result(s);
+    result += value;
+    return result;
 }
 
 } // namespace Jvx::System

@@ -101,6 +101,14 @@ ustring::ustring(char const* s, int start, int length)
     count_ = taken;
 }
 
+ustring ustring::from_bytes(std::string bytes)
+{
+    ustring result;
+    result.bytes_ = std::move(bytes);
+    result.Recount();
+    return result;
+}
+
 void ustring::Recount()
 {
     count_ = static_cast<std::uint32_t>(UnicodeEncodings::UTF8::GetLength(bytes_));
@@ -127,6 +135,9 @@ unsigned ustring::const_iterator::operator*() const noexcept
     if (byteIndex_ < 0) {
         return 0;
     }
+    if (format_ == 1) {
+        return static_cast<unsigned char>((*text_)[static_cast<std::size_t>(byteIndex_)]);
+    }
     unsigned cp;
     return SequenceAt(*text_, static_cast<std::size_t>(byteIndex_), cp) > 0 ? cp : kReplacement;
 }
@@ -139,6 +150,15 @@ ustring::const_iterator& ustring::const_iterator::operator++() noexcept
     // The iterator only ever stands on valid sequences, whose length is the
     // format of their lead byte.
     int from = byteIndex_ + format_ - 1;
+    // Most text is ASCII: a plain byte right after this sequence is the next
+    // code point.
+    std::size_t const after = static_cast<std::size_t>(from) + 1;
+    if (after < text_->size() && static_cast<unsigned char>((*text_)[after]) < 0x80) {
+        byteIndex_ = static_cast<std::int32_t>(after);
+        format_ = 1;
+        ++codeIndex_;
+        return *this;
+    }
     int next = UnicodeEncodings::UTF8::GetNextCodeIndex(*text_, from);
     if (next < 0) {
         byteIndex_ = -1;

@@ -65,6 +65,10 @@ public:
     bool IsReadOnly() const override { return true; }
     bool IsSynchronized() const override { return false; }
     Object const& SyncRoot() const override { return syncRoot_; }
+    // The contiguous element storage, for callers that fill a buffer in place
+    // (the encodings); valid until the next Resize.
+    T* Data() noexcept { return elements_.data(); }
+    T const* Data() const noexcept { return elements_.data(); }
     int GetLowerBound(int) const { return 0; }
     int GetUpperBound(int) const { return length_ - 1; }
 

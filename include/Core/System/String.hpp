@@ -6,6 +6,7 @@
 #include "Core/System/Collections/Generic/IEnumerable.hpp"
 #include "Core/System/ICloneable.hpp"
 #include "Core/System/IComparable.hpp"
+#include "Core/System/StringSplitOptions.hpp"
 #include "Core/System/ValueType.hpp"
 #include "Core/System/char32.hpp"
 #include "Core/System/ustring.hpp"
@@ -95,7 +96,104 @@ public:
     Up<char32[]> ToCharArray(int& length, int startIndex, int count) const;
     // Writes Length() code points; capacity below Length(): ArgumentException.
     void ToCharArray(char32* buffer, int capacity) const;
+    // Copies count code points from sourceIndex on (fewer at the end of the
+    // text); every argument is checked before anything is written.
     void CopyTo(int sourceIndex, Array<char32, 1>& destination, int destinationIndex, int count) const;
+
+    // ---- searching; -1 when nothing is found
+    int IndexOf(char32 value) const;
+    int IndexOf(char32 value, int startIndex) const;
+    int IndexOf(char32 value, int startIndex, int count) const;
+    int LastIndexOf(char32 value) const;
+    int LastIndexOf(char32 value, int startIndex) const;
+    // The last match in the window startIndex .. startIndex + count - 1.
+    int LastIndexOf(char32 value, int startIndex, int count) const;
+    int IndexOfAny(char32 const* anyOf, int anyOfCount) const;
+    int IndexOfAny(char32 const* anyOf, int anyOfCount, int startIndex) const;
+    int IndexOfAny(char32 const* anyOf, int anyOfCount, int startIndex, int count) const;
+    int IndexOfAny(Array<char32, 1> const& anyOf) const;
+    int IndexOfAny(Array<char32, 1> const& anyOf, int startIndex) const;
+    int IndexOfAny(Array<char32, 1> const& anyOf, int startIndex, int count) const;
+    int LastIndexOfAny(Array<char32, 1> const& anyOf) const;
+    int LastIndexOfAny(Array<char32, 1> const& anyOf, int startIndex) const;
+    int LastIndexOfAny(Array<char32, 1> const& anyOf, int startIndex, int count) const;
+    int IndexOf(String const& value) const;
+    // A start of -1 searches the whole text.
+    int IndexOf(String const& value, int startIndex) const;
+    // The occurrence begins inside the window and may run past its end.
+    int IndexOf(String const& value, int startIndex, int count) const;
+    int LastIndexOf(String const& value) const;
+    int LastIndexOf(String const& value, int startIndex) const;
+    // The last occurrence lying wholly inside the window.
+    int LastIndexOf(String const& value, int startIndex, int count) const;
+    bool StartsWith(String const& value) const;
+    bool StartsWith(String const& value, bool ignoreCase) const;
+    bool EndsWith(String const& value) const;
+    bool EndsWith(String const& value, bool ignoreCase) const;
+    bool StartsWith(char32 value) const;
+    // Ignoring case compares the C library's lower-case forms (A..Z only).
+    bool StartsWith(char32 value, bool ignoreCase) const;
+    bool EndsWith(char32 value) const;
+    bool EndsWith(char32 value, bool ignoreCase) const;
+
+    // ---- edited copies. Substring, ToLower, ToUpper, TrimStart and TrimEnd
+    // end their result at the first code point 0.
+    // length -1, or one past the end, takes the rest.
+    String Substring(int startIndex, int length) const;
+    String Substring(int startIndex) const;
+    // Code points 0 are dropped from both texts.
+    String Insert(int startIndex, String const& value) const;
+    String Remove(int startIndex, int count) const;
+    String Remove(int startIndex) const;
+    String Replace(char32 oldValue, char32 newValue) const;
+    // Left to right, without overlaps; inserted text is not searched again.
+    // An empty oldValue: ArgumentException (unless the text is empty).
+    String Replace(String const& oldValue, String const& newValue) const;
+    String ToLower() const;
+    String ToUpper() const;
+    String TrimStart(char32 trimChar) const;
+    String TrimStart(Array<char32, 1> const& trimChars) const;
+    String TrimEnd(char32 trimChar) const;
+    String TrimEnd(Array<char32, 1> const& trimChars) const;
+    String PadLeft(int totalWidth, char32 paddingChar) const;
+    String PadLeft(int totalWidth) const;
+    String PadRight(int totalWidth, char32 paddingChar) const;
+    String PadRight(int totalWidth) const;
+
+    // ---- splitting and joining
+    // The pieces between separators; count limits the pieces (the last keeps
+    // the rest of the text, separators included).
+    Up<Array<String, 1>> Split(Array<char32, 1> const& separator, int count, StringSplitOptions const& options) const;
+    Up<Array<String, 1>> Split(char32 separator) const;
+    Up<Array<String, 1>> Split(char32 separator, StringSplitOptions const& options) const;
+    Up<Array<String, 1>> Split(Array<char32, 1> const& separator) const;
+    Up<Array<String, 1>> Split(Array<char32, 1> const& separator, int count) const;
+    Up<Array<String, 1>> Split(Array<char32, 1> const& separator, StringSplitOptions const& options) const;
+    static String Join(String const& separator, Array<String, 1> const& value, int startIndex, int count);
+    static String Join(String const& separator, Array<String, 1> const& value);
+    static String Join(String const& separator, String const* value, int valueLength, int startIndex, int count);
+    static String Join(String const& separator, String const* value, int valueLength);
+
+    // ---- concatenation
+    static String Concat(Object const& a);
+    static String Concat(Object const& a, Object const& b);
+    static String Concat(Object const& a, Object const& b, Object const& c);
+    static String Concat(Object const& a, Object const& b, Object const& c, Object const& d);
+    static String Concat(String const& a, String const& b);
+    static String Concat(String const& a, String const& b, String const& c);
+    static String Concat(String const& a, String const& b, String const& c, String const& d);
+    static String Concat(Collections::Generic::IEnumerable<String> const& values);
+    // The text followed by value.ToString().
+    String operator+(Object const& value) const;
+
+    String& operator+=(String const& value);
+    String& operator+=(char32 const& value);
+    String& operator+=(char32_t value) { return *this += char32(static_cast<unsigned>(value)); }
+    // Widened with its sign: 0..127 append that code point; 0x80..0xFF are no
+    // code point and append nothing.
+    String& operator+=(char value);
+    String& operator+=(Object const& value);
+    String& operator+=(char const* value);
 
     // Walks the code points from first to last.
     class Enumerator : public Object, public Collections::Generic::IEnumerator<char32> {
@@ -140,6 +238,21 @@ private:
 
     std::ustring text_;
 };
+
+// The text of s followed by the decimal text of the number, or the code point.
+String operator+(String const& s, unsigned char value);
+String operator+(String const& s, signed char value);
+String operator+(String const& s, short value);
+String operator+(String const& s, unsigned short value);
+String operator+(String const& s, int value);
+String operator+(String const& s, unsigned int value);
+String operator+(String const& s, long value);
+String operator+(String const& s, unsigned long value);
+String operator+(String const& s, long long value);
+String operator+(String const& s, unsigned long long value);
+String operator+(String const& s, char32 value);
+String operator+(String const& s, char32_t value);
+String operator+(String const& s, char value);
 
 } // namespace Jvx::System
 

@@ -20,6 +20,8 @@ public:
     // length code points from code-point index start of the NUL-terminated s;
     // length npos takes all to the end.
     ustring(char const* s, int start, int length);
+    // The given bytes as they are (NUL bytes included), counted.
+    static ustring from_bytes(std::string bytes);
     ustring(ustring const&) = default;
     ustring& operator=(ustring const&) = default;
     ustring(ustring&&) noexcept = default;
