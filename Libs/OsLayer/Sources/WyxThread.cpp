@@ -268,8 +268,11 @@ void* WyxThread_Thread(void* object)
     if (p.NbEvent_U32 == 0) {
         self->V_OnProcessing(0);
     } else {
+        // No wake-up interval means no wake-up: the loop waits for a signal
+        // instead of spinning on a zero timeout.
+        const unsigned int wakeUp = p.WakeUpIntervalInMs_U32 != 0 ? p.WakeUpIntervalInMs_U32 : WYX_INFINITE;
         while (!self->mThreadMustStop_B.load() && self->mThreadRunning_B.load()) {
-            const int wait = Wyx_WaitForEvent(self->mpEvent_h[0], p.WakeUpIntervalInMs_U32);
+            const int wait = Wyx_WaitForEvent(self->mpEvent_h[0], wakeUp);
             if (self->mThreadMustStop_B.load())
                 break;
             if (self->mCriticalSection_B)

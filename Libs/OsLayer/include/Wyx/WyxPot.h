@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 template <typename T>
 class WyxPot {
@@ -18,6 +19,7 @@ public:
           mpRecords(new T[capacity]()), mpInUse(new std::uint8_t[capacity]())
     {
         static_assert(sizeof(T) >= sizeof(std::uint32_t));
+        static_assert(std::is_trivially_copyable_v<T>);
         if (mLock_B)
             mStatus_U32 = Wyx_CreateCriticalSection(nullptr, &mCriticalSection_h);
     }
@@ -42,7 +44,7 @@ public:
             if (!IsInUse(index)) {
                 found = &mpRecords[index];
                 if (!mNoZero_B)
-                    *found = T{};
+                    std::memset(static_cast<void*>(found), 0, sizeof(T));
                 MarkInUse(index, true);
                 mNext_U32 = (index + 1) % mCapacity_U32;
                 ++mNbUsed_U32;
