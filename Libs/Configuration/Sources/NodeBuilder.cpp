@@ -122,28 +122,28 @@ UnionParameterNode* NodeBuilder::CreateUnionParameter(const URI::NodeID& name,
 
 bool NodeBuilder::IsIPv4Address(const std::string& text)
 {
-    int pieces = 0;
+    int fields = 0;
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t dot = text.find('.', start);
         if (dot == std::string::npos)
             dot = text.size();
-        const std::string piece = text.substr(start, dot - start);
+        const std::string field = text.substr(start, dot - start);
         start = dot + 1;
-        if (piece.empty())
+        if (field.empty())
             continue;
         // Read as a decimal integer would be: blanks, a sign, then digits.
         std::size_t i = 0;
-        while (i < piece.size() && std::isspace(static_cast<unsigned char>(piece[i])))
+        while (i < field.size() && std::isspace(static_cast<unsigned char>(field[i])))
             ++i;
         bool negative = false;
-        if (i < piece.size() && (piece[i] == '+' || piece[i] == '-'))
-            negative = piece[i++] == '-';
-        if (i >= piece.size() || !std::isdigit(static_cast<unsigned char>(piece[i])))
+        if (i < field.size() && (field[i] == '+' || field[i] == '-'))
+            negative = field[i++] == '-';
+        if (i >= field.size() || !std::isdigit(static_cast<unsigned char>(field[i])))
             return false;
         long long value = 0;
-        for (; i < piece.size() && std::isdigit(static_cast<unsigned char>(piece[i])); ++i) {
-            value = value * 10 + (piece[i] - '0');
+        for (; i < field.size() && std::isdigit(static_cast<unsigned char>(field[i])); ++i) {
+            value = value * 10 + (field[i] - '0');
             if (value > static_cast<long long>(INT_MAX) + 1)
                 return false;
         }
@@ -153,9 +153,9 @@ bool NodeBuilder::IsIPv4Address(const std::string& text)
             return false;
         if (static_cast<unsigned int>(static_cast<int>(value)) > 255u)
             return false;
-        ++pieces;
+        ++fields;
     }
-    return pieces == 4;
+    return fields == 4;
 }
 
 } // namespace Qrv::Configuration
