@@ -1,7 +1,8 @@
 // A configuration composed through a factory with lists of lists and
 // unions, at 1,000 and 10,000 parameters: building it end to end (compose,
 // expand the dependencies, force the defaults, decide permissions), cloning
-// it, validating it, and one list growth and shrink on the user road.
+// it, validating it, comparing it with a copy that lost one list item, and
+// one list growth and shrink on the user road.
 
 #include <benchmark/benchmark.h>
 
@@ -126,6 +127,18 @@ void BM_ListTree_Validate(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
+void BM_ListTree_Compare(benchmark::State& state)
+{
+    const Configuration configuration = OutputsFactory(Outputs(state)).Create();
+    Configuration changed = configuration.clone();
+    changed.GetListParameter(URI("/outs"))->SetValue(Outputs(state) - 1);
+    for (auto _ : state) {
+        Differences differences = configuration.Compare(changed);
+        benchmark::DoNotOptimize(differences);
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 void BM_ListTree_GrowAndShrink(benchmark::State& state)
 {
     Configuration configuration = OutputsFactory(Outputs(state)).Create();
@@ -144,4 +157,5 @@ BENCHMARK(BM_ListTree_Build)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_ListTree_BuildDataOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_ListTree_Clone)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_ListTree_Validate)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ListTree_Compare)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_ListTree_GrowAndShrink)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
