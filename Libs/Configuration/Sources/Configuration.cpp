@@ -1,5 +1,7 @@
 #include "Qrv/Configuration/Configuration.hpp"
 
+#include <sstream>
+
 #include "Qrv/Configuration/BooleanParameterNode.hpp"
 #include "Qrv/Configuration/ConfigurationComparator.hpp"
 #include "Qrv/Configuration/ConfigurationObserver.hpp"

@@ -2,7 +2,7 @@
 
 #include <map>
 #include <memory>
-#include <sstream>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
