@@ -403,3 +403,23 @@ TEST(ConfigurationDifferences, SetOperationsMatchOnURIs)
     EXPECT_EQ(mine.Find(URI("/z")), mine.end());
     EXPECT_TRUE(mine.HasDifferenceInSubTree(URI()));
 }
+
+TEST(ConfigurationProxy, AResetDependencyShrinkingAListNullsProxiesIntoRemovedItems)
+{
+    auto tree = MakeListTree(1, 1);
+    AddReset(*tree, "/channels/outs", {{"/liveip/transport", "transport"}}, ResetDependency::Always);
+    AddReset(*tree, "/channels/outs/{l}/name", {{"/liveip/transport", "transport"}}, ResetDependency::Always);
+    Configuration configuration(std::move(tree));
+    ASSERT_TRUE(configuration.GetListParameter(URI("/channels/outs"))->SetValue(3u).IsValid());
+    auto third = configuration.GetStringParameter(URI("/channels/outs/3/name"));
+    auto first = configuration.GetStringParameter(URI("/channels/outs/1/name"));
+    ASSERT_TRUE(first->SetValue("cam").IsValid());
+
+    SetValueResult result = configuration.GetEnumerationParameter(URI("/liveip/transport"))->SetValue("rtp");
+    ASSERT_TRUE(result.IsValid());
+    EXPECT_EQ(configuration.GetListParameter(URI("/channels/outs"))->GetValue(), 1u);
+    EXPECT_EQ(third.GetParameter(), nullptr);
+    EXPECT_EQ(first->GetValue(), "out") << "the remaining item's name is reset through the rebuilt instances";
+    EXPECT_EQ(configuration.GetRoot()->GetDependencies().GetResetDependencies()[1]->GetTopologicalDependencies().Size(),
+              1u);
+}
