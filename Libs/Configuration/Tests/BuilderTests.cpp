@@ -110,6 +110,8 @@ TEST(ConfigurationNodeBuilder, IPv4CheckIsLenient)
     EXPECT_FALSE(address->SetValue("300.0.0.1").IsValid());
     EXPECT_TRUE(address->SetValue("192.168.100.200").IsValid());
     EXPECT_FALSE(address->SetValue("192.168.100.2000").IsValid()) << "sixteen bytes";
+    EXPECT_EQ(ErrorOf([&] { builder.CreateIPv4StringParameter("bad", "10.0.0"); }), "Default value is not valid");
+    EXPECT_EQ(builder.GetNode()->GetChild(SubURI(URI("/bad"))), nullptr);
 }
 
 TEST(ConfigurationFactory, ThreeKindsOfConfiguration)
