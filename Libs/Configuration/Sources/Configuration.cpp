@@ -17,10 +17,20 @@
 
 namespace Qrv::Configuration {
 
+ObservationContract::ObservationContract(const Configuration* configuration, int id)
+    : configuration_(configuration), id_(id)
+{
+    if (configuration != nullptr)
+        registry_ = configuration->GetObserverRegistry();
+}
+
 ObservationContract::~ObservationContract()
 {
-    if (configuration_ != nullptr)
-        configuration_->UnregisterObserver(id_);
+    // Ends the registration in the registry that holds it now, which has
+    // followed the observers through any move of the configuration; nothing
+    // when the configuration is gone.
+    if (auto registry = registry_.lock())
+        registry->observers.erase(id_);
 }
 
 ObservationContract ObservationContract::Register(const Configuration& configuration, ConfigurationObserver* observer)
@@ -35,9 +45,8 @@ Configuration::Configuration(std::unique_ptr<Node>&& root) : root_(std::move(roo
 }
 
 Configuration::Configuration(Configuration&& other) noexcept
-    : root_(std::move(other.root_)), observers_(std::move(other.observers_)), nextObserverId_(other.nextObserverId_)
+    : root_(std::move(other.root_)), registry_(std::move(other.registry_))
 {
-    other.observers_.clear();
     if (root_)
         InitCallBacks();
 }
@@ -47,9 +56,9 @@ Configuration& Configuration::operator=(Configuration&& other) noexcept
     if (this == &other)
         return *this;
     root_ = std::move(other.root_);
-    observers_ = std::move(other.observers_);
-    other.observers_.clear();
-    std::swap(nextObserverId_, other.nextObserverId_);
+    // This configuration's observers are dropped: their contracts then end
+    // nowhere.
+    registry_ = std::move(other.registry_);
     if (root_)
         InitCallBacks();
     return *this;
@@ -359,27 +368,43 @@ std::string Configuration::DependencyReport() const
     return stream.str();
 }
 
+const std::shared_ptr<Detail::ObserverRegistry>& Configuration::GetObserverRegistry() const
+{
+    if (!registry_)
+        registry_ = std::make_shared<Detail::ObserverRegistry>();
+    return registry_;
+}
+
 ObservationContract Configuration::RegisterObserver(ConfigurationObserver* observer) const
 {
-    const int id = nextObserverId_++;
-    observers_[id] = observer;
+    Detail::ObserverRegistry& registry = *GetObserverRegistry();
+    const int id = registry.nextId++;
+    registry.observers[id] = observer;
     return ObservationContract(this, id);
 }
 
 void Configuration::UnregisterObserver(int id) const
 {
-    observers_.erase(id);
+    if (registry_)
+        registry_->observers.erase(id);
 }
 
 void Configuration::OnSubTreeRemoved(const URI& uri) const
 {
-    for (const auto& [id, observer] : observers_)
+    if (!registry_)
+        return;
+    // The registry is held while the observers are told.
+    const std::shared_ptr<Detail::ObserverRegistry> registry = registry_;
+    for (const auto& [id, observer] : registry->observers)
         observer->OnSubTreeRemoved(uri);
 }
 
 void Configuration::OnSubTreeAdded(const URI& uri) const
 {
-    for (const auto& [id, observer] : observers_)
+    if (!registry_)
+        return;
+    const std::shared_ptr<Detail::ObserverRegistry> registry = registry_;
+    for (const auto& [id, observer] : registry->observers)
         observer->OnSubTreeAdded(uri);
 }
 

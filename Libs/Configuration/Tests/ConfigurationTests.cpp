@@ -423,3 +423,27 @@ TEST(ConfigurationProxy, AResetDependencyShrinkingAListNullsProxiesIntoRemovedIt
     EXPECT_EQ(configuration.GetRoot()->GetDependencies().GetResetDependencies()[1]->GetTopologicalDependencies().Size(),
               1u);
 }
+
+TEST(ConfigurationProxy, RegistrationsFollowTheConfigurationThroughMoves)
+{
+    Configuration moved = Channels(2, 1);
+    Recorder recorder;
+    {
+        Configuration original = Channels(2, 1);
+        auto proxy = original.GetStringParameter(URI("/channels/outs/2/name"));
+        ObservationContract contract = original.RegisterObserver(&recorder);
+        moved = std::move(original);
+        EXPECT_EQ(moved.ObserverCount(), 2u);
+        // The proxy ends here, after the move: its registration must go from
+        // the configuration that now holds it.
+    }
+    EXPECT_EQ(moved.ObserverCount(), 0u);
+    ASSERT_TRUE(moved.GetListParameter(URI("/channels/outs"))->SetValue(1u).IsValid());
+    EXPECT_TRUE(recorder.removed.empty());
+
+    // A proxy that outlives its configuration ends without touching it.
+    auto configuration = std::make_unique<Configuration>(MakeListTree(1, 1));
+    auto orphan = configuration->GetIntegerParameter(URI("/multiviewers/layout"));
+    configuration.reset();
+    EXPECT_EQ(orphan.GetError(), "");
+}

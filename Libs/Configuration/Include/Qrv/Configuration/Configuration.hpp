@@ -90,7 +90,9 @@ public:
     void UnregisterObserver(int id) const;
     void OnSubTreeRemoved(const URI& uri) const;
     void OnSubTreeAdded(const URI& uri) const;
-    std::size_t ObserverCount() const { return observers_.size(); }
+    std::size_t ObserverCount() const { return registry_ ? registry_->observers.size() : 0; }
+    // The registry of the observers; made on the first registration.
+    const std::shared_ptr<Detail::ObserverRegistry>& GetObserverRegistry() const;
 
     Node* GetRoot() { return root_.get(); }
     const Node* GetRoot() const { return root_.get(); }
@@ -102,8 +104,7 @@ private:
     ParameterProxy<P> GetParameter(const URI& uri) const;
 
     std::unique_ptr<Node> root_;
-    mutable std::map<int, ConfigurationObserver*> observers_;
-    mutable int nextObserverId_ = 0;
+    mutable std::shared_ptr<Detail::ObserverRegistry> registry_;
 };
 
 } // namespace Qrv::Configuration
