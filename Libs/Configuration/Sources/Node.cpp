@@ -9,6 +9,7 @@
 #include "Qrv/Configuration/InvolvedParameters.hpp"
 #include "Qrv/Configuration/NodeLookups.hpp"
 #include "Qrv/Configuration/StringParameterNode.hpp"
+#include "Qrv/Configuration/UnionParameterNode.hpp"
 
 namespace Qrv::Configuration {
 
@@ -82,10 +83,22 @@ std::shared_ptr<Node> Node::RemoveChild(const URI& uri)
     if (uri.Size() > 1)
         return it->second->RemoveChild(uri.WithoutPrefix());
     std::shared_ptr<Node> removed(it->second.release());
-    removed->parent_ = nullptr;
     children_.erase(it);
+    // Reported while it still knows its place, so that observers receive its
+    // absolute URI; detached from its parent afterwards.
     OnNodeRemoved({removed});
+    removed->parent_ = nullptr;
     return removed;
+}
+
+std::shared_ptr<Node> Node::DetachChild(const URI::NodeID& name)
+{
+    auto it = children_.find(name);
+    if (it == children_.end())
+        return nullptr;
+    std::shared_ptr<Node> detached(it->second.release());
+    children_.erase(it);
+    return detached;
 }
 
 Node* Node::GetChildImpl(const SubURI& uri)
@@ -168,6 +181,8 @@ bool Node::IsDefaultValue() const
         return text->GetValue() == text->GetMetadata().GetValueMetadata().defaultValue;
     if (const auto* enumeration = dynamic_cast<const EnumerationParameterNode*>(this))
         return enumeration->GetValue() == enumeration->GetMetadata().GetValueMetadata().GetDefaultValue();
+    if (const auto* selection = dynamic_cast<const UnionParameterNode*>(this))
+        return selection->GetValue() == selection->GetMetadata().GetValueMetadata().GetDefaultValues();
     return std::all_of(children_.begin(), children_.end(),
                        [](const auto& child) { return child.second->IsDefaultValue(); });
 }

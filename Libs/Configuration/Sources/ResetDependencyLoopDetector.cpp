@@ -4,6 +4,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "Qrv/Configuration/Configuration.hpp"
 #include "Qrv/Configuration/ParameterNode.hpp"
 #include "Qrv/Configuration/TopologicalDependency.hpp"
 #include "ResetGraph.hpp"
@@ -42,6 +43,11 @@ std::vector<URI> URIs(const std::vector<const Node*>& nodes)
 ResetDependencyLoopDetector::ResetDependencyLoopDetector(Node* root) : root_(root)
 {
     LoadDependencies();
+}
+
+ResetDependencyLoopDetector::ResetDependencyLoopDetector(Configuration* configuration)
+    : ResetDependencyLoopDetector(configuration != nullptr ? configuration->GetRoot() : nullptr)
+{
 }
 
 void ResetDependencyLoopDetector::LoadDependencies()

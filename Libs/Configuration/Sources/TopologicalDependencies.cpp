@@ -58,6 +58,7 @@ TopologicalDependencies::TopologicalDependencies(TopologicalDependencies&& other
 
 void TopologicalDependencies::Build()
 {
+    indexed_ = false;
     instances_.clear();
     if (root_ == nullptr)
         throw std::runtime_error("Dependency root is null");
@@ -68,8 +69,28 @@ void TopologicalDependencies::Build()
 
 void TopologicalDependencies::UpdateValidity()
 {
+    indexed_ = false;
     for (TopologicalDependency& instance : instances_)
         instance.UpdateValidity();
+}
+
+const std::vector<const TopologicalDependency*>&
+TopologicalDependencies::WithSingleDependent(const ParameterNode* parameter) const
+{
+    static const std::vector<const TopologicalDependency*> none;
+    if (!indexed_) {
+        bySingleDependent_.clear();
+        for (const TopologicalDependency& instance : instances_) {
+            if (!instance.IsValid())
+                continue;
+            const auto& dependents = instance.GetDependents();
+            if (dependents.size() == 1 && dependents.begin()->second.size() == 1)
+                bySingleDependent_[dependents.begin()->second.front()].push_back(&instance);
+        }
+        indexed_ = true;
+    }
+    auto found = bySingleDependent_.find(parameter);
+    return found == bySingleDependent_.end() ? none : found->second;
 }
 
 TopologicalDependencies TopologicalDependencies::clone(Node* root) const
@@ -159,6 +180,7 @@ TopologicalDependencies::InstanciateGenericTemplatedURIs(const TemplatedAliases&
 void TopologicalDependencies::AddTopologicalDependency(Node* root, TemplatedAliases& dependents,
                                                        TemplatedAliases& dependors, Values&& values)
 {
+    indexed_ = false;
     auto concrete = [root](const TemplatedAliases& side, TopologicalDependency::URIAliases& out) {
         for (const auto& [templated, alias] : side) {
             URI uri = templated.Instantiate();

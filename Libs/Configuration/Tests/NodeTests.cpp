@@ -111,7 +111,8 @@ TEST(ConfigurationNode, RemoveChildFollowsTheWholePath)
     EXPECT_EQ(removed->GetParent(), nullptr);
     EXPECT_EQ(root.GetChild(SubURI(URI("/x/y"))), nullptr);
     EXPECT_NE(root.GetChild(SubURI(URI("/w/y"))), nullptr);
-    EXPECT_EQ(removedURIs, std::vector<URI>{URI("/y")}) << "a detached node is its own root";
+    EXPECT_EQ(removedURIs, std::vector<URI>{URI("/r/x/y")})
+        << "reported while it still knows its place, so observers of the subtree can forget it";
     EXPECT_EQ(root.RemoveChild(URI()), nullptr);
     EXPECT_EQ(root.RemoveChild(URI("/nothing")), nullptr);
 }

@@ -110,6 +110,10 @@ public:
 protected:
     // Copies only the name; used by clone.
     Node(const URI::NodeID& name, Node* parent);
+    // Takes the named child out of the children without any report; it
+    // keeps its parent link, so that a removal report can still name it.
+    // Null when there is no such child.
+    std::shared_ptr<Node> DetachChild(const URI::NodeID& name);
 
 private:
     URI::NodeID name_;

@@ -16,22 +16,13 @@ namespace Qrv::Configuration {
 
 namespace Detail {
 
-// The instance's single dependent, or null when it has not exactly one.
-inline const ParameterNode* SingleDependent(const TopologicalDependency& instance)
-{
-    const auto& dependents = instance.GetDependents();
-    if (dependents.size() != 1 || dependents.begin()->second.size() != 1)
-        return nullptr;
-    return dependents.begin()->second.front();
-}
-
 template <class D>
 std::optional<typename D::Function::result_type> FirstMetadata(const D& dependency, const ParameterNode& parameter)
 {
-    for (const TopologicalDependency& instance : dependency.GetTopologicalDependencies())
-        if (instance.IsValid() && SingleDependent(instance) == &parameter)
-            return dependency.GetFunction()(InvolvedParameters(instance));
-    return std::nullopt;
+    const auto& instances = dependency.GetTopologicalDependencies().WithSingleDependent(&parameter);
+    if (instances.empty())
+        return std::nullopt;
+    return dependency.GetFunction()(InvolvedParameters(*instances.front()));
 }
 
 } // namespace Detail
@@ -57,10 +48,9 @@ ValidationResults Node::ValidateParameter(const ParameterNode& parameter, const 
             if (typed == nullptr)
                 continue;
             ValidationResults ruleResults;
-            for (const TopologicalDependency& instance : typed->GetTopologicalDependencies()) {
-                if (!instance.IsValid() || Detail::SingleDependent(instance) != &parameter)
-                    continue;
-                ValidationResult result = typed->GetFunction()(InvolvedParameters(instance), value);
+            for (const TopologicalDependency* instance :
+                 typed->GetTopologicalDependencies().WithSingleDependent(&parameter)) {
+                ValidationResult result = typed->GetFunction()(InvolvedParameters(*instance), value);
                 if (!result.IsValid())
                     ruleResults.Add(PrioritizedValidationResult(
                         ValidationResult(result.GetMessage(), std::vector<URI>{parameter.AbsoluteURI()}),

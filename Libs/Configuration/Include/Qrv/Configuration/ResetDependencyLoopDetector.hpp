@@ -6,6 +6,7 @@
 
 namespace Qrv::Configuration {
 
+class Configuration;
 class Node;
 class TopologicalDependency;
 
@@ -14,6 +15,8 @@ class TopologicalDependency;
 class ResetDependencyLoopDetector {
 public:
     explicit ResetDependencyLoopDetector(Node* root);
+    // On the configuration's root node.
+    explicit ResetDependencyLoopDetector(Configuration* configuration);
 
     void LoadDependencies();
     // Appends the reset dependency instances of the node and of its subtree,

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Qrv/Configuration/LightMap.hpp"
@@ -44,6 +45,11 @@ public:
     const TemplatedAliases& GetDependorTemplatedURIs() const { return dependors_; }
     const std::shared_ptr<DependencyOwnerModifier>& GetOwnerModifier() const { return modifier_; }
 
+    // The valid instances whose only dependent is the parameter, in instance
+    // order. Looked up in an index made on first use after the instances
+    // last changed (Build, UpdateValidity).
+    const std::vector<const TopologicalDependency*>& WithSingleDependent(const ParameterNode* parameter) const;
+
     // The steps of the expansion.
     void Build(Node* root, TemplatedAliases&& dependents, TemplatedAliases&& dependors, Values&& values);
     bool ResolveExplandable(Node* root, TemplatedAliases& dependents, TemplatedAliases& dependors) const;
@@ -58,6 +64,8 @@ private:
     TemplatedAliases dependors_;
     std::vector<TopologicalDependency> instances_;
     std::shared_ptr<DependencyOwnerModifier> modifier_;
+    mutable std::unordered_map<const ParameterNode*, std::vector<const TopologicalDependency*>> bySingleDependent_;
+    mutable bool indexed_ = false;
 };
 
 } // namespace Qrv::Configuration

@@ -1,0 +1,138 @@
+#include "Qrv/Configuration/DependencyBuilder.hpp"
+
+#include <stdexcept>
+
+#include "Qrv/Configuration/BooleanValueMetadata.hpp"
+#include "Qrv/Configuration/DependencyOwnerModifier.hpp"
+#include "Qrv/Configuration/EnumerationValueMetadata.hpp"
+#include "Qrv/Configuration/IntegerValueMetadata.hpp"
+#include "Qrv/Configuration/InterParameterValidationRule.hpp"
+#include "Qrv/Configuration/ListValueMetadata.hpp"
+#include "Qrv/Configuration/MetadataDependency.hpp"
+#include "Qrv/Configuration/Node.hpp"
+#include "Qrv/Configuration/ParameterValidationRule.hpp"
+#include "Qrv/Configuration/StringValueMetadata.hpp"
+#include "Qrv/Configuration/UnionValueMetadata.hpp"
+#include "Qrv/Configuration/ValidationResults.hpp"
+#include "Qrv/Configuration/Visibility.hpp"
+
+namespace Qrv::Configuration {
+
+namespace {
+
+std::map<TemplatedURI, std::string> Relative(const DependencyBuilder::Pairs& pairs, const URI& root)
+{
+    std::map<TemplatedURI, std::string> relative;
+    for (const auto& [text, alias] : pairs)
+        relative[TemplatedURI(text).RelativeURIFrom(root)] = alias; // the later alias wins
+    return relative;
+}
+
+} // namespace
+
+DependencyBuilder::DependencyBuilder(Pairs&& dependents, Pairs&& dependors)
+    : dependents_(std::move(dependents)), dependors_(std::move(dependors))
+{
+    if (dependents_.empty())
+        throw std::runtime_error("A dependency needs at least one dependent");
+}
+
+DependencyBuilder::DependencyBuilder(const std::string& dependent, Pairs&& dependors)
+    : DependencyBuilder(Pairs{{dependent, "single"}}, std::move(dependors))
+{
+}
+
+URI DependencyBuilder::GetDependencyRootURI() const
+{
+    TemplatedURI prefix(dependents_.front().first);
+    for (const auto& entry : dependents_)
+        prefix = prefix.CommonPrefix(TemplatedURI(entry.first));
+    for (const auto& entry : dependors_)
+        prefix = prefix.CommonPrefix(TemplatedURI(entry.first));
+    return prefix.Instantiate();
+}
+
+Node* DependencyBuilder::GetDependencyRoot(Node* root, const URI& uri) const
+{
+    Node* node = root != nullptr ? root->GetChild(SubURI(uri)) : nullptr;
+    if (node == nullptr)
+        throw std::runtime_error("Cannot compute dependency root");
+    return node;
+}
+
+std::map<TemplatedURI, std::string> DependencyBuilder::CreateRelativeDependentTemplatedURIAliases(const URI& root) const
+{
+    return Relative(dependents_, root);
+}
+
+std::map<TemplatedURI, std::string> DependencyBuilder::CreateRelativeDependorTemplatedURIAliases(const URI& root) const
+{
+    return Relative(dependors_, root);
+}
+
+TopologicalDependencies DependencyBuilder::Expand(Node* root, std::shared_ptr<DependencyOwnerModifier> modifier,
+                                                  Node*& anchor) const
+{
+    const URI rootURI = GetDependencyRootURI();
+    anchor = GetDependencyRoot(root, rootURI);
+    TopologicalDependencies::TemplatedAliases dependors(CreateRelativeDependorTemplatedURIAliases(rootURI));
+    TopologicalDependencies::TemplatedAliases dependents(CreateRelativeDependentTemplatedURIAliases(rootURI));
+    return TopologicalDependencies(anchor, std::move(dependents), std::move(dependors), std::move(modifier));
+}
+
+void ResetDependencyBuilder::Build(Node* root)
+{
+    Node* anchor = nullptr;
+    TopologicalDependencies expanded = Expand(root, std::make_shared<ResetDependencyOwnerModifier>(), anchor);
+    anchor->GetDependencies().AddDependency(std::make_unique<ResetDependency>(std::move(expanded), type_));
+}
+
+template <class M>
+void MetadataDependencyBuilder<M>::Build(Node* root)
+{
+    Node* anchor = nullptr;
+    TopologicalDependencies expanded =
+        Expand(root, std::make_shared<DynamicMetadataDependencyOwnerModifier>(), anchor);
+    std::unique_ptr<MetadataDependencyBase> dependency =
+        std::make_unique<MetadataDependency<M>>(std::move(expanded), function_);
+    anchor->GetDependencies().AddDependency(std::move(dependency));
+}
+
+void CommonMetadataDependencyBuilder::Build(Node* root)
+{
+    Node* anchor = nullptr;
+    TopologicalDependencies expanded = Expand(root, std::make_shared<CommonMetadataDependencyOwnerModifer>(), anchor);
+    anchor->GetDependencies().AddDependency(
+        std::make_unique<MetadataDependency<Visibility>>(std::move(expanded), function_));
+}
+
+void InterParameterValidationRuleBuilder::Build(Node* root)
+{
+    Node* anchor = nullptr;
+    TopologicalDependencies expanded = Expand(root, std::make_shared<InterParameterDependencyOwnerModifier>(), anchor);
+    anchor->GetDependencies().AddInterParameterValidationRule(
+        std::make_unique<InterParameterValidationRule>(std::move(expanded), function_, priority_));
+}
+
+template <class T>
+void ParameterValidationRuleBuilder<T>::Build(Node* root)
+{
+    Node* anchor = nullptr;
+    TopologicalDependencies expanded = Expand(root, std::make_shared<ParameterDependencyOwnerModifier>(), anchor);
+    anchor->GetDependencies().AddParameterValidationRule(
+        std::make_unique<ParameterValidationRule<T>>(std::move(expanded), function_, priority_));
+}
+
+template class MetadataDependencyBuilder<IntegerValueMetadata>;
+template class MetadataDependencyBuilder<StringValueMetadata>;
+template class MetadataDependencyBuilder<BooleanValueMetadata>;
+template class MetadataDependencyBuilder<EnumerationValueMetadata>;
+template class MetadataDependencyBuilder<ListValueMetadata>;
+template class MetadataDependencyBuilder<UnionValueMetadata>;
+template class ParameterValidationRuleBuilder<int>;
+template class ParameterValidationRuleBuilder<bool>;
+template class ParameterValidationRuleBuilder<std::string>;
+template class ParameterValidationRuleBuilder<unsigned int>;
+template class ParameterValidationRuleBuilder<std::vector<std::string>>;
+
+} // namespace Qrv::Configuration

@@ -1,0 +1,198 @@
+#include "Qrv/Configuration/ListParameterNode.hpp"
+
+#include <charconv>
+#include <stdexcept>
+#include <vector>
+
+#include "Qrv/Configuration/NodeBuilder.hpp"
+#include "Qrv/Configuration/NodeClassificator.hpp"
+#include "Qrv/Configuration/NodeLookups.hpp"
+
+namespace Qrv::Configuration {
+
+namespace {
+
+ListValueMetadata CheckedMetadata(unsigned int defaultCount, unsigned int minimum, unsigned int maximum)
+{
+    if (maximum < minimum)
+        throw std::runtime_error("Invalid minimum/maximum counts");
+    if (defaultCount < minimum || defaultCount > maximum)
+        throw std::runtime_error("Default count not in bounds");
+    return ListValueMetadata{defaultCount, minimum, maximum};
+}
+
+// The item number of a name, or 0 for a name that is not one.
+unsigned int ItemNumber(const std::string& name)
+{
+    unsigned int number = 0;
+    const char* end = name.data() + name.size();
+    auto [last, error] = std::from_chars(name.data(), end, number);
+    return error == std::errc() && last == end ? number : 0;
+}
+
+} // namespace
+
+ListParameterNode::ListParameterNode(const URI::NodeID& name, unsigned int defaultCount, unsigned int minimumCount,
+                                     unsigned int maximumCount, ChildTemplate childTemplate,
+                                     const std::shared_ptr<const Permission>& permission)
+    : ParameterNode(name, permission), metadata_(CheckedMetadata(defaultCount, minimumCount, maximumCount)),
+      childTemplate_(std::move(childTemplate))
+{
+    SetChildCount(defaultCount, false);
+}
+
+ListParameterNode::ListParameterNode(const URI::NodeID& name, unsigned int defaultCount, unsigned int minimumCount,
+                                     unsigned int maximumCount, ChildTemplate childTemplate)
+    : ListParameterNode(name, defaultCount, minimumCount, maximumCount, std::move(childTemplate), nullptr)
+{
+}
+
+ListParameterNode::ListParameterNode(const ListParameterNode& other, Node* parent)
+    : ParameterNode(other, parent), metadata_(other.metadata_), childTemplate_(other.childTemplate_),
+      count_(other.count_)
+{
+}
+
+std::unique_ptr<Node> ListParameterNode::clone(Node* parent) const
+{
+    return FinishClone(std::unique_ptr<Node>(new ListParameterNode(*this, parent)));
+}
+
+bool ListParameterNode::IsChildCountInBounds(unsigned int count, const ListValueMetadata& metadata)
+{
+    return metadata.minimum <= count && count <= metadata.maximum;
+}
+
+std::string ListParameterNode::GetOutOfRangeErrorMessage(unsigned int count, const ListValueMetadata& metadata)
+{
+    return "Count (" + std::to_string(count) + ") is out of range [" + std::to_string(metadata.minimum) + ";" +
+           std::to_string(metadata.maximum) + "]";
+}
+
+ParameterMetadata<ListValueMetadata> ListParameterNode::GetMetadata() const
+{
+    return EffectiveMetadata(metadata_);
+}
+
+Node* ListParameterNode::AddChild()
+{
+    auto item = std::make_unique<Node>(URI::NodeID(std::to_string(count_ + 1)));
+    NodeBuilder builder(item.get());
+    childTemplate_(builder);
+    Node* added = item.get();
+    Node::AddChild(std::move(item), false);
+    ++count_;
+    return added;
+}
+
+std::shared_ptr<Node> ListParameterNode::RemoveChild()
+{
+    std::shared_ptr<Node> removed = DetachChild(URI::NodeID(std::to_string(count_)));
+    if (!removed)
+        throw std::runtime_error("A child that is supposed to exist doesn't exist");
+    --count_;
+    return removed;
+}
+
+void ListParameterNode::SetChildCount(unsigned int count, bool notify)
+{
+    if (count > count_) {
+        std::vector<Node*> added;
+        added.reserve(count - count_);
+        while (count_ < count)
+            added.push_back(AddChild());
+        if (notify)
+            OnNodeAdded(added);
+    } else if (count < count_) {
+        std::vector<std::shared_ptr<Node>> removed;
+        removed.reserve(count_ - count);
+        while (count_ > count)
+            removed.push_back(RemoveChild());
+        OnNodeRemoved(removed);
+    }
+}
+
+SetValueResult ListParameterNode::SetValue(const unsigned int& count,
+                                           const ParameterMetadata<ListValueMetadata>& metadata)
+{
+    if (!metadata.IsVisible() || !metadata.IsEditable())
+        return NotEditable();
+    if (!IsChildCountInBounds(count, metadata.GetValueMetadata()))
+        return SetValueResult(Failure(GetOutOfRangeErrorMessage(count, metadata.GetValueMetadata())));
+    if (count == count_)
+        return SetValueResult(ImpactedParameters());
+    SetChildCount(count, true);
+    return SetValueResult(ApplyDependencies(*this));
+}
+
+SetValueResult ListParameterNode::SetValue(const unsigned int& count)
+{
+    const unsigned int oldCount = count_;
+    SetValueResult result = SetValue(count, GetMetadata());
+    if (count_ > oldCount) {
+        const URI self = AbsoluteURI();
+        for (const URI& uri : NodeClassificator(this).OrderParameterForReset()) {
+            const URI relative = uri.RelativeURIFrom(self);
+            if (relative.Empty())
+                continue;
+            const unsigned int number = ItemNumber(relative.cbegin()->ToString());
+            if (number <= oldCount || number > count_)
+                continue;
+            if (auto* parameter = dynamic_cast<ParameterNode*>(GetChild(SubURI(relative))))
+                parameter->ForceResetValue(false);
+        }
+    }
+    return result;
+}
+
+SetValueResult ListParameterNode::ResetValue()
+{
+    const ParameterMetadata<ListValueMetadata> metadata = GetMetadata();
+    return SetValue(metadata.GetValueMetadata().defaultCount, metadata);
+}
+
+SetValueResult ListParameterNode::ForceValue(int64_t count, bool applyDependencies)
+{
+    if (count < 0 || count > static_cast<int64_t>(metadata_.maximum))
+        return SetValueResult(Failure("Count (" + std::to_string(count) + ") is out of range [" +
+                                      std::to_string(metadata_.minimum) + ";" + std::to_string(metadata_.maximum) +
+                                      "]"));
+    SetChildCount(static_cast<unsigned int>(count), false);
+    if (applyDependencies)
+        ApplyDependencies(*this);
+    return SetValueResult(ImpactedParameters());
+}
+
+void ListParameterNode::ForceResetValue(bool applyDependencies)
+{
+    ForceValue(metadata_.defaultCount, applyDependencies);
+}
+
+ValidationResults ListParameterNode::Validate(unsigned int count) const
+{
+    const ParameterMetadata<ListValueMetadata> metadata = GetMetadata();
+    if (!IsChildCountInBounds(count, metadata.GetValueMetadata()))
+        return Failure(GetOutOfRangeErrorMessage(count, metadata.GetValueMetadata()));
+    if (IsParameterDependencyOwner())
+        return ValidateParameter<unsigned int>(*this, count);
+    return ValidationResults();
+}
+
+ValidationResults ListParameterNode::Validate() const
+{
+    return Validate(count_);
+}
+
+bool ListParameterNode::IsParameterValueEqual(const ParameterNode* other) const
+{
+    const auto* list = dynamic_cast<const ListParameterNode*>(other);
+    return list != nullptr && list->ChildCount() == ChildCount();
+}
+
+void ListParameterNode::CopyParameterValue(const ParameterNode* other)
+{
+    if (const auto* list = dynamic_cast<const ListParameterNode*>(other))
+        ForceValue(list->count_, false);
+}
+
+} // namespace Qrv::Configuration
