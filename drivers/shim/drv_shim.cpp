@@ -380,6 +380,8 @@ void msleep(unsigned int ms) {
   std::this_thread::sleep_for(std::chrono::microseconds(std::max<long long>(5, ms * 1000LL / divisor)));
 }
 
+void udelay(unsigned long us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
+
 void init_waitqueue_head(wait_queue_head_t* wq) {
   pthread_mutex_init(&wq->m, nullptr);
   pthread_condattr_t attr;

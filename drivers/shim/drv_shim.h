@@ -124,6 +124,7 @@ typedef u64 cycles_t;
 cycles_t get_cycles(void); /* nanoseconds of the monotonic clock */
 extern unsigned int tsc_khz; /* 1,000,000: one cycle per nanosecond */
 void msleep(unsigned int ms);
+void udelay(unsigned long us); /* busy wait: a short sleep here */
 static inline u64 div_u64(u64 dividend, u32 divisor) { return dividend / divisor; }
 static inline s64 div_s64_rem(s64 dividend, s32 divisor, s32 *remainder) {
   *remainder = (s32)(dividend % divisor);
@@ -332,6 +333,7 @@ int shim_kfifo_to_user(struct __kfifo *f, void __user *to, unsigned int n, unsig
 #define kfifo_is_empty(fifo) (kfifo_len(fifo) == 0)
 #define kfifo_is_full(fifo) (kfifo_len(fifo) > (fifo)->kfifo.mask)
 #define kfifo_reset(fifo) ((fifo)->kfifo.in = (fifo)->kfifo.out = 0)
+#define kfifo_reset_out(fifo) ((fifo)->kfifo.out = (fifo)->kfifo.in)
 #define kfifo_in(fifo, buf, n) shim_kfifo_in(&(fifo)->kfifo, (buf), (n))
 #define kfifo_out(fifo, buf, n) shim_kfifo_out(&(fifo)->kfifo, (buf), (n))
 #define kfifo_put(fifo, val)                      \
