@@ -17,7 +17,7 @@ constexpr uint8_t kPortBit[6] = {0x04, 0x02, 0x01, 0x40, 0x20, 0x10};
 
 FakeDspBoard::FakeDspBoard() {
   MapPhysical(kBase, kSize, window_.data());
-  SetPorts([this](uint16_t) -> uint8_t { return 0xFF; },
+  SetPorts([](uint16_t) -> uint8_t { return 0xFF; },
            [this](uint16_t port, uint8_t v) {
              if (port == 0x2A2) OnReset(v);
            });
