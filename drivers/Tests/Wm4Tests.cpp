@@ -805,3 +805,22 @@ TEST_F(UartFixture, CrashLogDropsLinesWhenThePortStaysFull) {
 }
 
 }  // namespace
+
+namespace {
+
+class Wm4LoadFault : public ::testing::TestWithParam<const char*> {};
+TEST_P(Wm4LoadFault, ModuleLoadUndoesTheEarlierSteps) {
+  drvshim::Reset();
+  struct file_operations fileOps {};
+  Wm4FileOps fops{&fileOps, &fileOps, &fileOps, &fileOps, &fileOps};
+  drvshim::FailNext(GetParam(), -ENOMEM);
+  EXPECT_EQ(WM4_Load(&fops), -ENOMEM);
+  auto live = drvshim::LiveObjects();
+  EXPECT_EQ(live.classes + live.chrdevRegions + live.pciDrivers, 0);
+  WM4_Unload();  // harmless after a failed load
+  drvshim::Reset();
+}
+INSTANTIATE_TEST_SUITE_P(Steps, Wm4LoadFault,
+                         ::testing::Values("class_create", "alloc_chrdev_region", "pci_register_driver"));
+
+}  // namespace

@@ -282,7 +282,6 @@ int DSPUART_SetupDevice(DspUartDeviceContext *pCtx, int Port, const DSPUART_SETU
 {
   DspUartPort *pPort = &pCtx->Port_X[Port];
   u8 __iomem *pReply = NULL;
-  unsigned long Flags;
   u8 Major;
   u8 Minor;
   int Sts;
@@ -290,9 +289,9 @@ int DSPUART_SetupDevice(DspUartDeviceContext *pCtx, int Port, const DSPUART_SETU
 
   printk(KERN_INFO PFX "DSPUART_SetupPort[%d] %d,%d,%c,%d\n", Port, pSetup->BaudRate_U32, pSetup->DataBits_U8,
          pSetup->Parity_c, pSetup->StopBits_U8);
-  local_irq_save(Flags);
-  kfifo_reset(&pPort->RxFifo_X);
-  local_irq_restore(Flags);
+  /* The caller holds the port's lock: the only reader. Moving the read side
+   * alone is safe while the interrupt handler adds bytes. */
+  kfifo_reset_out(&pPort->RxFifo_X);
   writeb(0xFF, pPort->pAck);
   Sts = DSPUART_SendCommand(pCtx, Port, DSPUART_MAILBOX_APP, 1000, DSPUART_CMD_VERSION, &pReply);
   if (Sts)
@@ -572,9 +571,12 @@ void DSPUART_ResetDriverInfo(DspUartDeviceContext *pCtx, u32 Mask)
     memset(&pInfo->Port_X[k], 0, sizeof(pInfo->Port_X[k]));
     pInfo->Port_X[k].MinPeriod_U32 = 0xFFFFFFFFu;
     memset(&pInfo->Counter_X[k], 0, sizeof(pInfo->Counter_X[k]));
+    /* Under the port's lock, so that no reader of that port runs meanwhile. */
+    mutex_lock(&pCtx->Head_X.DriverState_X.pDriverDeviceState[k].Mutex_X);
     disable_irq(DSPUART_IRQ);
-    kfifo_reset(&pCtx->Port_X[k].RxFifo_X);
+    kfifo_reset_out(&pCtx->Port_X[k].RxFifo_X);
     enable_irq(DSPUART_IRQ);
+    mutex_unlock(&pCtx->Head_X.DriverState_X.pDriverDeviceState[k].Mutex_X);
   }
 }
 
@@ -957,6 +959,31 @@ long DSPUART_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
     return Sts;
   }
 
+  /* The statistics are read without a lock; the reset takes each port's lock itself. */
+  if (Cmd == IOCTL_DSPUART_GETDRIVERLIVEINFORMATION) {
+    DSPUART_GETDRIVERLIVEINFORMATION_IOCTL *pInfo;
+    u32 Mask;
+    int k;
+    Sts = (long)copy_from_user(&Mask, pArg, sizeof(Mask));
+    if (Sts)
+      return Sts;
+    pInfo = kmalloc(sizeof(*pInfo), GFP_KERNEL);
+    if (!pInfo)
+      return -ENOMEM;
+    pCtx->LiveInfo_X.ResetMask_U32 = Mask;
+    for (k = 0; k < DSPUART_NB_PORT; k++) {
+      int Used = Uart_TxUsed(&pCtx->Port_X[k]);
+      pCtx->LiveInfo_X.Level_X[k].RxFifoLevel_U32 = kfifo_len(&pCtx->Port_X[k].RxFifo_X);
+      pCtx->LiveInfo_X.Level_X[k].TxRingLevel_U32 = Used < 0 ? 0 : (u32)Used;
+    }
+    memcpy(pInfo, &pCtx->LiveInfo_X, sizeof(*pInfo));
+    Sts = (long)copy_to_user(pArg, pInfo, sizeof(*pInfo));
+    kfree(pInfo);
+    if (Mask)
+      DSPUART_ResetDriverInfo(pCtx, Mask);
+    return Sts;
+  }
+
   pLock = &pCtx->Head_X.DriverState_X.pDriverDeviceState[Port].Mutex_X;
   mutex_lock(pLock);
   switch (Cmd) {
@@ -974,31 +1001,6 @@ long DSPUART_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
     printk(KERN_INFO PFX "IOCTL_DSPUART_GETDEVICECONFIG: SysIntr %d\n", pCtx->Config_X.SysIntr_S32);
     Sts = (long)copy_to_user(pArg, &pCtx->Config_X, sizeof(pCtx->Config_X));
     break;
-  case IOCTL_DSPUART_GETDRIVERLIVEINFORMATION: {
-    DSPUART_GETDRIVERLIVEINFORMATION_IOCTL *pInfo;
-    u32 Mask;
-    int k;
-    Sts = (long)copy_from_user(&Mask, pArg, sizeof(Mask));
-    if (Sts)
-      break;
-    pInfo = kmalloc(sizeof(*pInfo), GFP_KERNEL);
-    if (!pInfo) {
-      Sts = -ENOMEM;
-      break;
-    }
-    pCtx->LiveInfo_X.ResetMask_U32 = Mask;
-    for (k = 0; k < DSPUART_NB_PORT; k++) {
-      int Used = Uart_TxUsed(&pCtx->Port_X[k]);
-      pCtx->LiveInfo_X.Level_X[k].RxFifoLevel_U32 = kfifo_len(&pCtx->Port_X[k].RxFifo_X);
-      pCtx->LiveInfo_X.Level_X[k].TxRingLevel_U32 = Used < 0 ? 0 : (u32)Used;
-    }
-    memcpy(pInfo, &pCtx->LiveInfo_X, sizeof(*pInfo));
-    Sts = (long)copy_to_user(pArg, pInfo, sizeof(*pInfo));
-    kfree(pInfo);
-    if (Mask)
-      DSPUART_ResetDriverInfo(pCtx, Mask);
-    break;
-  }
   case IOCTL_DSPUART_INITIALIZE: {
     u32 Word;
     Sts = (long)copy_from_user(&Word, pArg, sizeof(Word));

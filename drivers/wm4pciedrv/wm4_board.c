@@ -516,14 +516,16 @@ long WM4Base_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
   return -ENOTTY;
 }
 
-/* Maps [Start, Start + Size of window) of the BAR; WithSpecial allows the windows selected by bit 31. */
+/* Maps a window of the BAR; WithSpecial allows the windows selected by bit 31 of the offset. */
 static int Wm4_Map(Wm4Board *pBoard, struct vm_area_struct *pVma, int WithSpecial)
 {
   u64 Offset = (u64)pVma->vm_pgoff << PAGE_SHIFT;
   u64 Size = (u64)(pVma->vm_end - pVma->vm_start);
-  u64 BarLen;
+  u64 BarLen = 0;
+  u64 Phys = 0;
   u64 Start;
   u64 Window;
+  int i;
 
   if (!pBoard || pBoard->Magic_U32 != WM4_MAGIC) {
     printk(KERN_ERR PFX "Cannot retrieve Device Context\n");
@@ -533,50 +535,45 @@ static int Wm4_Map(Wm4Board *pBoard, struct vm_area_struct *pVma, int WithSpecia
     printk(KERN_ERR PFX "Bar0 not Mapped\n");
     return -EINVAL;
   }
-  BarLen = 0;
-  {
-    int i;
-    u64 Phys = 0;
-    for (i = 0; i < WM4_NB_BAR; i++)
-      if (pBoard->Bar_X[i].pVirt) {
-        BarLen = pBoard->Bar_X[i].Length_U64;
-        Phys = pBoard->Bar_X[i].Phys_U64;
-        break;
-      }
-    if (WithSpecial && (Offset & WM4_SPECIAL_WINDOW)) {
-      u64 Low = Offset & ~(u64)WM4_SPECIAL_WINDOW;
-      if (Low == 0) {
-        Start = 0;
-        Window = WM4_FIRST_WINDOW_SIZE;
-      } else if (Low >= 0x19000 && Low <= 0x1F000 && (Low & 0xFFF) == 0) {
-        Start = Low;
-        Window = PAGE_SIZE;
-      } else {
-        printk(KERN_ERR PFX "Bad Offset supplied\n");
-        return -EINVAL;
-      }
-      /* The windows are inside the register window of the board; never beyond the BAR. */
-      if (Start + Window > BarLen) {
-        printk(KERN_ERR PFX "Bad Offset supplied\n");
-        return -EINVAL;
-      }
-    } else {
-      if (Offset >= BarLen) {
-        printk(KERN_ERR PFX "Bad Offset supplied\n");
-        return -EINVAL;
-      }
-      Start = Offset;
-      Window = BarLen - Offset;
+  for (i = 0; i < WM4_NB_BAR; i++)
+    if (pBoard->Bar_X[i].pVirt) {
+      BarLen = pBoard->Bar_X[i].Length_U64;
+      Phys = pBoard->Bar_X[i].Phys_U64;
+      break;
     }
-    if (Size > Window) {
-      printk(KERN_ERR PFX "Cannot map so much !!!\n");
+  if (WithSpecial && (Offset & WM4_SPECIAL_WINDOW)) {
+    u64 Low = Offset & ~(u64)WM4_SPECIAL_WINDOW;
+    if (Low == 0) {
+      Start = 0;
+      Window = WM4_FIRST_WINDOW_SIZE;
+    } else if (Low >= 0x19000 && Low <= 0x1F000 && (Low & 0xFFF) == 0) {
+      Start = Low;
+      Window = PAGE_SIZE;
+    } else {
+      printk(KERN_ERR PFX "Bad Offset supplied\n");
       return -EINVAL;
     }
-    WZD_VM_FLAGS_SET(pVma, VM_IO | VM_DONTEXPAND | VM_DONTDUMP);
-    pVma->vm_page_prot = pgprot_noncached(pVma->vm_page_prot);
-    return remap_pfn_range(pVma, pVma->vm_start, (unsigned long)((Phys + Start) >> PAGE_SHIFT), (unsigned long)Size,
-                           pVma->vm_page_prot);
+    /* The windows lie in the board's registers; never beyond the BAR. */
+    if (Start + Window > BarLen) {
+      printk(KERN_ERR PFX "Bad Offset supplied\n");
+      return -EINVAL;
+    }
+  } else {
+    if (Offset >= BarLen) {
+      printk(KERN_ERR PFX "Bad Offset supplied\n");
+      return -EINVAL;
+    }
+    Start = Offset;
+    Window = BarLen - Offset;
   }
+  if (Size > Window) {
+    printk(KERN_ERR PFX "Cannot map so much !!!\n");
+    return -EINVAL;
+  }
+  WZD_VM_FLAGS_SET(pVma, VM_IO | VM_DONTEXPAND | VM_DONTDUMP);
+  pVma->vm_page_prot = pgprot_noncached(pVma->vm_page_prot);
+  return remap_pfn_range(pVma, pVma->vm_start, (unsigned long)((Phys + Start) >> PAGE_SHIFT), (unsigned long)Size,
+                         pVma->vm_page_prot);
 }
 
 int WM4BasePCIE_mmap(struct file *pFile, struct vm_area_struct *pVma)

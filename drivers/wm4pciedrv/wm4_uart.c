@@ -53,8 +53,10 @@ int WM4UartConfigure(Wm4UartPort *pPort, u32 Baud, char Parity, u8 LineOption, u
   Uart_Wr(pPort, WM4_UART_LINE, Line);
   msleep(2);
   Uart_Wr(pPort, WM4_UART_STATUS, 0xFF);
-  /* Only the reader's side moves: the tasklet may be filling the FIFO. */
+  /* Only the reader's side moves (the tasklet may be filling the FIFO), under the readers' lock. */
+  mutex_lock(&pPort->lockrx);
   kfifo_reset_out(&pPort->RxFifo_X);
+  mutex_unlock(&pPort->lockrx);
   WM4UartConfigureInt(pPort, Enable, Threshold, TimeOut);
   return 0;
 }
