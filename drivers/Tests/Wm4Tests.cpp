@@ -184,6 +184,20 @@ TEST_F(Wm4Fixture, FailingSubDeviceLeavesTheOthersBeforeIt) {
   EXPECT_EQ(board->Glk_X.CdevAdded_U8, 0);
 }
 
+TEST_F(Wm4Fixture, FailingSerialPortsLeaveOnlyTheBaseNode) {
+  drvshim::FailNext("device_create", -ENOMEM, 3);  // base node, dspuart0, dspuart1, then dspuart2 fails
+  Probe();
+  EXPECT_TRUE(drvshim::LogContains("wm4: WM4UartModuleProbe failed with :-1"));
+  EXPECT_EQ(drvshim::LiveObjects().deviceNames, std::vector<std::string>{"wm4_0"});
+  EXPECT_EQ(drvshim::LiveObjects().cdevs, 1);
+  EXPECT_EQ(drvshim::LiveObjects().kmsgDumpers + drvshim::LiveObjects().tasklets, 0);
+  EXPECT_FALSE(drvshim::LogContains("WM4GlkModuleProbe"));
+  // Data of a port whose node is gone reaches no tasklet.
+  wm4_enable_ints(board, 1);
+  fake->Receive(0, {1});
+  EXPECT_EQ(drvshim::RunTasklets(), 0);
+}
+
 // ---- interrupt dispatch ----
 
 TEST_F(Wm4Fixture, InterruptDispatchToTheSerialTaskletAndTheGenlock) {
