@@ -261,6 +261,9 @@ TEST_F(DspUartFixture, MailboxResults) {
   Load();
   board->At(0).busyPolls = 4;  // the DSP takes a few polls to answer
   EXPECT_EQ(Setup(0), 0);
+  board->At(1).answerDelayUs = 3000;  // and answers from its own thread, while the driver polls
+  EXPECT_EQ(Setup(1), 0);
+  EXPECT_EQ(board->At(1).link.baud, 9600u);
   board->At(3).failCommand = 3;
   EXPECT_EQ(Setup(3), 5);
   EXPECT_EQ(ctx->Port_X[3].Open_U8, 0);

@@ -4,6 +4,8 @@
 #include "drv_shim.h"
 #include "drv_shim_ctl.h"
 
+#include <chrono>
+
 namespace drvshim {
 
 namespace {
@@ -26,6 +28,7 @@ FakeDspBoard::FakeDspBoard() {
 }
 
 FakeDspBoard::~FakeDspBoard() {
+  for (auto& t : answers_) t.join();
   SetMmioHooks(nullptr, nullptr);
   SetPorts(nullptr, nullptr);
 }
@@ -136,8 +139,18 @@ bool FakeDspBoard::OnWrite(volatile void* a, int size, uint32_t v) {
     bool boot = off == kBootCmd;
     if (d.silent) return true;
     if (boot ? d.mode == Mode::Bootstrap && b[kBootSts] == 0xAA
-             : d.mode == Mode::Application && b[kAppSts] == 0xAA)
-      Command(k, boot);
+             : d.mode == Mode::Application && b[kAppSts] == 0xAA) {
+      if (d.answerDelayUs > 0) {
+        int delay = d.answerDelayUs;
+        answers_.emplace_back([this, k, boot, delay] {
+          std::this_thread::sleep_for(std::chrono::microseconds(delay));
+          std::lock_guard<std::recursive_mutex> answer(m_);
+          Command(k, boot);
+        });
+      } else {
+        Command(k, boot);
+      }
+    }
     return true;
   }
   (void)kAck;

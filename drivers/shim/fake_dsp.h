@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace drvshim {
@@ -44,6 +45,7 @@ class FakeDspBoard {
     std::vector<uint8_t> commands;  // application mailbox commands, in order
     bool silent = false;            // never answers its mailboxes
     int busyPolls = 0;              // status reads that still show 0xAA after a command
+    int answerDelayUs = 0;          // answers from the responder's own thread after this delay
     int pendingBusy = 0;
     uint8_t failCommand = 0;  // this command answers failCommand's status 5
     int tornTxReads = 0;      // reads of the transmit read index whose halves disagree
@@ -91,6 +93,7 @@ class FakeDspBoard {
   uint8_t reset_ = 0x3F;
   uint8_t statusLow_ = 0, statusHigh_ = 0;
   std::vector<uint8_t> controlWrites_, resetWrites_;
+  std::vector<std::thread> answers_;  // delayed answers, joined by the destructor
   std::recursive_mutex m_;
 };
 
