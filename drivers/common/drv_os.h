@@ -18,11 +18,15 @@
 #include <linux/interrupt.h>
 #include <linux/io.h>
 #include <linux/jiffies.h>
+#include <linux/kfifo.h>
+#include <linux/kmsg_dump.h>
 #include <linux/kernel.h>
 #include <linux/math64.h>
 #include <linux/mm.h>
 #include <linux/module.h>
 #include <linux/mutex.h>
+#include <linux/pci.h>
+#include <linux/dma-mapping.h>
 #include <linux/sched.h>
 #include <linux/slab.h>
 #include <linux/spinlock.h>
@@ -66,6 +70,19 @@
 #define WZD_TSC_KHZ() (tsc_khz)
 #define WZD_CYCLES() ((u64)get_cycles())
 
+/* The message dumper's reading position moved out of the dumper in 5.13.
+ * WZD_KMSG_ITER declares it (with the other declarations), WZD_KMSG_REWIND
+ * starts it at the oldest line, WZD_KMSG_GET_LINE reads one line. */
+#if LINUX_VERSION_CODE >= KERNEL_VERSION(5, 13, 0)
+#define WZD_KMSG_ITER(name) struct kmsg_dump_iter name
+#define WZD_KMSG_REWIND(name, dumper) kmsg_dump_rewind(&(name))
+#define WZD_KMSG_GET_LINE(name, line, size, len) kmsg_dump_get_line(&(name), true, line, size, len)
+#else
+#define WZD_KMSG_ITER(name) struct kmsg_dumper *name
+#define WZD_KMSG_REWIND(name, dumper) ((name) = (dumper), kmsg_dump_rewind(name))
+#define WZD_KMSG_GET_LINE(name, line, size, len) kmsg_dump_get_line(name, true, line, size, len)
+#endif
+
 typedef struct class wzd_class_t;
 
 #else /* user-space build */
@@ -78,6 +95,9 @@ typedef struct class wzd_class_t;
 #define WZD_DEL_TIMER_SYNC(t) del_timer_sync(t)
 #define WZD_TSC_KHZ() (tsc_khz)
 #define WZD_CYCLES() ((u64)get_cycles())
+#define WZD_KMSG_ITER(name) struct kmsg_dump_iter name
+#define WZD_KMSG_REWIND(name, dumper) kmsg_dump_rewind(&(name))
+#define WZD_KMSG_GET_LINE(name, line, size, len) kmsg_dump_get_line(&(name), true, line, size, len)
 
 #endif
 

@@ -2,13 +2,12 @@
  * Genlock driver of the older board (see genlock_logic.h).
  */
 #include "genlock_logic.h"
+#include "genlock_gv4.h"
 
 #define PFX "Glk> "
 #define GENLOCK_SPURIOUS_READS 8
 #define GENLOCK_STABLE_TRIES 11
 #define GENLOCK_MIN_INT_FOR_STATS 8
-#define GENLOCK_PERIOD_50HZ 5400000
-#define GENLOCK_PERIOD_5994HZ 4504500
 
 const DriverModule gGenlockModule = {
     GENLOCK_MAGIC, PFX, "GENLOCK_", "kmd_genlock", WZD_GENLOCK_NAME, "wzd_genlock", 1, 0,
@@ -18,12 +17,6 @@ static GenlockDeviceContext *gpGenlockCtx;
 
 GenlockDeviceContext *GENLOCK_Context(void) { return gpGenlockCtx; }
 
-/* Register values for the newer genlock: register 3, register 18, register 6. */
-static const u8 gGenlockModeTable[12][3] = {
-    {0x40, 0x22, 0x00}, {0x41, 0x23, 0x00}, {0x20, 0x22, 0x00}, {0x21, 0x23, 0x00},
-    {0x24, 0x22, 0x00}, {0x25, 0x23, 0x00}, {0xA0, 0x22, 0x00}, {0xA1, 0x23, 0x00},
-    {0x00, 0xE2, 0x08}, {0x01, 0xE3, 0x08}, {0x40, 0x32, 0x00}, {0x41, 0x33, 0x00},
-};
 
 /* ---- register access (callers hold RegLock_X where a pair must not be split) ---- */
 
@@ -57,6 +50,11 @@ static void Glk_RegWriteLocked(GenlockDeviceContext *pCtx, u8 Reg, u8 Value, con
   spin_lock_irqsave(&pCtx->RegLock_X, Flags);
   Glk_RegWrite(pCtx, Reg, Value, pDbgFn);
   spin_unlock_irqrestore(&pCtx->RegLock_X, Flags);
+}
+
+static void Glk_Gv4Write(void *pCookie, u8 Reg, u8 Value)
+{
+  Glk_RegWriteLocked((GenlockDeviceContext *)pCookie, Reg, Value, "GENLOCK_SetupVideoStandard");
 }
 
 static void Glk_WinWrite(GenlockDeviceContext *pCtx, unsigned int Offset, u8 Value, const char *pDbgFn)
@@ -338,41 +336,7 @@ int GENLOCK_SetupVideoStandard(GenlockDeviceContext *pCtx, GENLOCK_SETVIDEOSTAND
   Glk_WinWrite(pCtx, 6, (u8)v[2], Fn);
 
   if (GENLOCK_IsGv4Genlock(pCtx)) {
-    const int Row = (Mode >= 1 && Mode <= 5) ? 2 * (Mode - 1) + Is50 : 10 + Is50;
-    const s32 Period = Is50 ? GENLOCK_PERIOD_50HZ : GENLOCK_PERIOD_5994HZ;
-    s32 Offset = 0;
-    s32 Phase;
-    s64 Wide;
-
-    v[3] = gGenlockModeTable[Row][0] | (pStd->ModeFlag_U32 ? 2 : 0);
-    Glk_RegWriteLocked(pCtx, 3, (u8)v[3], Fn);
-    v[4] = gGenlockModeTable[Row][1];
-    Glk_RegWriteLocked(pCtx, 18, (u8)v[4], Fn);
-    v[5] = gGenlockModeTable[Row][2] | (pStd->PtpMaster_U8 & 7);
-    Glk_RegWriteLocked(pCtx, 6, (u8)v[5], Fn);
-
-    if (Mode != 5) {
-      switch (pStd->CodecVideoMode_S32) {
-      case 2: Offset = -47; break;
-      case 3: Offset = 77; break;
-      case 4: Offset = -31; break;
-      default: Offset = 0; break;
-      }
-    }
-    printk(KERN_INFO PFX "dbg10 Ph %d off %d PhMx %d 50Hz %d\n", pStd->PhaseHd_S32, Offset, Period, Is50);
-    Wide = (s64)Offset + pStd->PhaseHd_S32;
-    printk(KERN_INFO PFX "dbg11-> Ph %lld\n", (long long)Wide);
-    /* Any 32-bit phase is brought into [0, period), not only one period away. */
-    div_s64_rem(Wide, Period, &Phase);
-    if (Phase < 0)
-      Phase += Period;
-    v[6] = (((u32)Phase >> 16) & 0x7F) | 0x80;
-    v[7] = ((u32)Phase >> 8) & 0xFF;
-    v[8] = (u32)Phase & 0xFF;
-    printk(KERN_INFO PFX "dbg11-> Ph %d/%08X %02X %02X %02X\n", Phase, (u32)Phase, v[6], v[7], v[8]);
-    Glk_RegWriteLocked(pCtx, 2, (u8)v[6], Fn);
-    Glk_RegWriteLocked(pCtx, 1, (u8)v[7], Fn);
-    Glk_RegWriteLocked(pCtx, 0, (u8)v[8], Fn);
+    GENLOCK_Gv4Setup(pStd, v, Glk_Gv4Write, pCtx, PFX);
   } else {
     const s32 LineLength = Is50 ? 1728 : 1716;
     s32 Phase;

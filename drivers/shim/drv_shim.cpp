@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -51,6 +52,14 @@ struct State {
   std::map<const void*, size_t> allocations;
   std::map<dev_t, struct device*> devices;
   unsigned nextMajor = 240;
+  drvshim::ReadHook readHook;
+  drvshim::WriteHook writeHook;
+  unsigned sleepDivisor = 1;
+  std::vector<tasklet_struct*> scheduled;
+  std::vector<pci_driver*> pciDrivers;
+  std::map<pci_dev*, pci_driver*> pciBound;
+  unsigned dmaBits = 64;
+  kmsg_dumper* dumper = nullptr;
 };
 
 State& S() {
@@ -115,6 +124,102 @@ void Reset() {
   s.allocations.clear();
   for (auto& d : s.devices) delete d.second;
   s.devices.clear();
+  s.readHook = nullptr;
+  s.writeHook = nullptr;
+  s.sleepDivisor = 1;
+  s.scheduled.clear();
+  s.pciDrivers.clear();
+  s.pciBound.clear();
+  s.dmaBits = 64;
+  s.dumper = nullptr;
+}
+
+void SetMmioHooks(ReadHook read, WriteHook write) {
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.m);
+  s.readHook = std::move(read);
+  s.writeHook = std::move(write);
+}
+
+void SetSleepDivisor(unsigned divisor) {
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.m);
+  s.sleepDivisor = divisor ? divisor : 1;
+}
+
+int RunTasklets() {
+  std::vector<tasklet_struct*> run;
+  {
+    auto& s = S();
+    std::lock_guard<std::mutex> lock(s.m);
+    run.swap(s.scheduled);
+    for (auto* t : run) t->scheduled = 0;
+  }
+  for (auto* t : run)
+    if (t->func) t->func(t->data);
+  return static_cast<int>(run.size());
+}
+
+static bool Matches(const pci_device_id* id, const pci_dev* dev) {
+  return (id->vendor == PCI_ANY_ID || id->vendor == dev->vendor) &&
+         (id->device == PCI_ANY_ID || id->device == dev->device);
+}
+
+int PciPlug(pci_dev* dev) {
+  pci_driver* drv = nullptr;
+  const pci_device_id* match = nullptr;
+  {
+    auto& s = S();
+    std::lock_guard<std::mutex> lock(s.m);
+    for (auto* d : s.pciDrivers) {
+      for (const pci_device_id* id = d->id_table; id && id->vendor; ++id)
+        if (Matches(id, dev)) {
+          drv = d;
+          match = id;
+          break;
+        }
+      if (drv) break;
+    }
+  }
+  if (!drv) return -ENODEV;
+  int rc = drv->probe(dev, match);
+  if (rc == 0) {
+    auto& s = S();
+    std::lock_guard<std::mutex> lock(s.m);
+    s.pciBound[dev] = drv;
+  }
+  return rc;
+}
+
+void PciUnplug(pci_dev* dev) {
+  pci_driver* drv = nullptr;
+  {
+    auto& s = S();
+    std::lock_guard<std::mutex> lock(s.m);
+    auto it = s.pciBound.find(dev);
+    if (it == s.pciBound.end()) return;
+    drv = it->second;
+    s.pciBound.erase(it);
+  }
+  if (drv->remove) drv->remove(dev);
+}
+
+void SetDmaBits(unsigned bits) {
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.m);
+  s.dmaBits = bits;
+}
+
+bool KmsgDump() {
+  kmsg_dumper* d;
+  {
+    auto& s = S();
+    std::lock_guard<std::mutex> lock(s.m);
+    d = s.dumper;
+  }
+  if (!d || !d->dump) return false;
+  d->dump(d, KMSG_DUMP_PANIC);
+  return true;
 }
 
 std::vector<LogLine> Log() {
@@ -247,6 +352,12 @@ void mutex_init(struct mutex* m) { pthread_mutex_init(&m->m, nullptr); }
 void mutex_destroy(struct mutex* m) { pthread_mutex_destroy(&m->m); }
 void mutex_lock(struct mutex* m) { pthread_mutex_lock(&m->m); }
 int mutex_trylock(struct mutex* m) { return pthread_mutex_trylock(&m->m) == 0 ? 1 : 0; }
+int mutex_lock_interruptible(struct mutex* m) {
+  int err = 0;
+  if (Failing("mutex_lock_interruptible", &err)) return err;
+  pthread_mutex_lock(&m->m);
+  return 0;
+}
 void mutex_unlock(struct mutex* m) { pthread_mutex_unlock(&m->m); }
 
 void spin_lock_init(spinlock_t* l) { pthread_mutex_init(&l->m, nullptr); }
@@ -259,7 +370,17 @@ cycles_t get_cycles(void) {
           .count());
 }
 
-void msleep(unsigned int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void msleep(unsigned int ms) {
+  unsigned divisor;
+  {
+    auto& s = S();
+    std::lock_guard<std::mutex> lock(s.m);
+    divisor = s.sleepDivisor;
+  }
+  std::this_thread::sleep_for(std::chrono::microseconds(std::max<long long>(5, ms * 1000LL / divisor)));
+}
+
+void udelay(unsigned long us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
 
 void init_waitqueue_head(wait_queue_head_t* wq) {
   pthread_mutex_init(&wq->m, nullptr);
@@ -341,12 +462,50 @@ void iounmap(volatile void __iomem* addr) {
   --s.live.ioremaps;
 }
 
-u8 readb(const volatile void __iomem* addr) { return *static_cast<const volatile u8*>(addr); }
+static bool HookRead(const volatile void* addr, int size, uint32_t* value) {
+  drvshim::ReadHook hook;
+  {
+    auto& s = S();
+    std::lock_guard<std::mutex> lock(s.m);
+    hook = s.readHook;
+  }
+  return hook && hook(addr, size, value);
+}
+
+static bool HookWrite(volatile void* addr, int size, uint32_t value) {
+  drvshim::WriteHook hook;
+  {
+    auto& s = S();
+    std::lock_guard<std::mutex> lock(s.m);
+    hook = s.writeHook;
+  }
+  return hook && hook(addr, size, value);
+}
+
+u8 readb(const volatile void __iomem* addr) {
+  uint32_t v = 0;
+  if (HookRead(addr, 1, &v)) return static_cast<u8>(v);
+  return *static_cast<const volatile u8*>(addr);
+}
 void writeb(u8 value, volatile void __iomem* addr) {
-  *static_cast<volatile u8*>(addr) = value;
-  auto& s = S();
-  std::lock_guard<std::mutex> lock(s.m);
-  s.windowWrites.push_back({addr, value});
+  {
+    auto& s = S();
+    std::lock_guard<std::mutex> lock(s.m);
+    s.windowWrites.push_back({addr, value});
+  }
+  if (!HookWrite(addr, 1, value)) *static_cast<volatile u8*>(addr) = value;
+}
+u16 readw(const volatile void __iomem* addr) {
+  uint32_t v = 0;
+  if (HookRead(addr, 2, &v)) return static_cast<u16>(v);
+  const volatile u8* p = static_cast<const volatile u8*>(addr);
+  return static_cast<u16>(p[0] | (p[1] << 8));
+}
+void writew(u16 value, volatile void __iomem* addr) {
+  if (HookWrite(addr, 2, value)) return;
+  volatile u8* p = static_cast<volatile u8*>(addr);
+  p[0] = static_cast<u8>(value);
+  p[1] = static_cast<u8>(value >> 8);
 }
 void memcpy_fromio(void* to, const volatile void __iomem* from, size_t n) {
   memcpy(to, const_cast<const void*>(from), n);
@@ -549,7 +708,180 @@ void tasklet_kill(struct tasklet_struct* t) {
   t->func = nullptr;
   auto& s = S();
   std::lock_guard<std::mutex> lock(s.m);
+  std::erase(s.scheduled, t);
+  t->scheduled = 0;
   --s.live.tasklets;
+}
+
+void tasklet_schedule(struct tasklet_struct* t) {
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.m);
+  if (t->scheduled || !t->func) return;  // once while pending
+  t->scheduled = 1;
+  s.scheduled.push_back(t);
+}
+
+void shim_kfifo_init(struct __kfifo* f, void* buf, unsigned int size) {
+  f->in = f->out = 0;
+  f->mask = size - 1;
+  f->data = static_cast<unsigned char*>(buf);
+}
+
+int shim_kfifo_alloc(struct __kfifo* f, unsigned int size) {
+  f->in = f->out = 0;
+  f->mask = 0;
+  f->data = nullptr;
+  while (size & (size - 1)) size &= size - 1;  // round down to a power of two
+  if (size < 2) return -EINVAL;
+  f->data = static_cast<unsigned char*>(kmalloc(size, GFP_KERNEL));
+  if (!f->data) return -ENOMEM;
+  f->mask = size - 1;
+  return 0;
+}
+
+void shim_kfifo_free(struct __kfifo* f) {
+  kfree(f->data);
+  f->data = nullptr;
+  f->in = f->out = f->mask = 0;
+}
+
+unsigned int shim_kfifo_in(struct __kfifo* f, const void* buf, unsigned int n) {
+  unsigned int room = f->mask + 1 - (f->in - f->out);
+  if (n > room) n = room;
+  for (unsigned int i = 0; i < n; ++i) f->data[(f->in + i) & f->mask] = static_cast<const unsigned char*>(buf)[i];
+  __atomic_thread_fence(__ATOMIC_RELEASE);
+  f->in += n;
+  return n;
+}
+
+unsigned int shim_kfifo_out(struct __kfifo* f, void* buf, unsigned int n) {
+  unsigned int len = f->in - f->out;
+  if (n > len) n = len;
+  for (unsigned int i = 0; i < n; ++i) static_cast<unsigned char*>(buf)[i] = f->data[(f->out + i) & f->mask];
+  __atomic_thread_fence(__ATOMIC_RELEASE);
+  f->out += n;
+  return n;
+}
+
+int shim_kfifo_to_user(struct __kfifo* f, void __user* to, unsigned int n, unsigned int* copied) {
+  unsigned int len = f->in - f->out;
+  if (n > len) n = len;
+  if (BadUser(to) || !to) {
+    *copied = 0;
+    return -EFAULT;
+  }
+  *copied = shim_kfifo_out(f, to, n);
+  return 0;
+}
+
+int pci_enable_device(struct pci_dev* dev) {
+  int err = 0;
+  if (Failing("pci_enable_device", &err)) return err;
+  dev->shim_enabled = 1;
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.m);
+  ++s.live.pciEnabled;
+  return 0;
+}
+
+void pci_disable_device(struct pci_dev* dev) {
+  if (!dev->shim_enabled) return;
+  dev->shim_enabled = 0;
+  dev->shim_master = 0;
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.m);
+  --s.live.pciEnabled;
+}
+
+void pci_set_master(struct pci_dev* dev) { dev->shim_master = 1; }
+
+int pci_request_regions(struct pci_dev* dev, const char*) {
+  int err = 0;
+  if (Failing("pci_request_regions", &err)) return err;
+  dev->shim_regions = 1;
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.m);
+  ++s.live.pciRegions;
+  return 0;
+}
+
+void pci_release_regions(struct pci_dev* dev) {
+  if (!dev->shim_regions) return;
+  dev->shim_regions = 0;
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.m);
+  --s.live.pciRegions;
+}
+
+int dma_set_mask(struct device* dev, u64 mask) {
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.m);
+  u64 allowed = s.dmaBits >= 64 ? ~0ULL : ((1ULL << s.dmaBits) - 1);
+  if (mask & ~allowed) return -EIO;
+  container_of(dev, struct pci_dev, dev)->shim_dma_mask = mask;
+  return 0;
+}
+
+int pci_register_driver(struct pci_driver* drv) {
+  int err = 0;
+  if (Failing("pci_register_driver", &err)) return err;
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.m);
+  s.pciDrivers.push_back(drv);
+  ++s.live.pciDrivers;
+  return 0;
+}
+
+void pci_unregister_driver(struct pci_driver* drv) {
+  std::vector<pci_dev*> bound;
+  {
+    auto& s = S();
+    std::lock_guard<std::mutex> lock(s.m);
+    for (auto& b : s.pciBound)
+      if (b.second == drv) bound.push_back(b.first);
+  }
+  for (auto* dev : bound) drvshim::PciUnplug(dev);
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.m);
+  std::erase(s.pciDrivers, drv);
+  --s.live.pciDrivers;
+}
+
+int kmsg_dump_register(struct kmsg_dumper* dumper) {
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.m);
+  if (s.dumper) return -EBUSY;
+  s.dumper = dumper;
+  dumper->registered = 1;
+  ++s.live.kmsgDumpers;
+  return 0;
+}
+
+int kmsg_dump_unregister(struct kmsg_dumper* dumper) {
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.m);
+  if (s.dumper != dumper) return -EINVAL;
+  s.dumper = nullptr;
+  dumper->registered = 0;
+  --s.live.kmsgDumpers;
+  return 0;
+}
+
+void kmsg_dump_rewind(struct kmsg_dump_iter* iter) { iter->next = 0; }
+
+bool kmsg_dump_get_line(struct kmsg_dump_iter* iter, bool, char* line, size_t size, size_t* len) {
+  std::string text;
+  {
+    auto& s = S();
+    std::lock_guard<std::mutex> lock(s.m);
+    if (iter->next >= s.log.size()) return false;
+    text = s.log[iter->next++].text;
+  }
+  if (text.empty() || text.back() != '\n') text += '\n';
+  size_t n = std::min(text.size(), size);
+  memcpy(line, text.data(), n);
+  *len = n;
+  return true;
 }
 
 int remap_pfn_range(struct vm_area_struct*, unsigned long addr, unsigned long pfn, unsigned long size,

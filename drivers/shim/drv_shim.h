@@ -76,6 +76,7 @@ void mutex_init(struct mutex *m);
 void mutex_destroy(struct mutex *m);
 void mutex_lock(struct mutex *m);
 int mutex_trylock(struct mutex *m); /* 1 when taken */
+int mutex_lock_interruptible(struct mutex *m); /* 0, or -EINTR for an injected signal */
 void mutex_unlock(struct mutex *m);
 
 typedef struct {
@@ -112,6 +113,8 @@ static inline int atomic_cmpxchg(atomic_t *v, int old, int nw) {
 static inline int atomic_xchg(atomic_t *v, int nw) { return __atomic_exchange_n(&v->counter, nw, __ATOMIC_SEQ_CST); }
 static inline int atomic_inc_return(atomic_t *v) { return __atomic_add_fetch(&v->counter, 1, __ATOMIC_SEQ_CST); }
 static inline int atomic_dec_return(atomic_t *v) { return __atomic_sub_fetch(&v->counter, 1, __ATOMIC_SEQ_CST); }
+static inline void atomic_or(int i, atomic_t *v) { __atomic_fetch_or(&v->counter, i, __ATOMIC_SEQ_CST); }
+static inline void atomic_inc(atomic_t *v) { __atomic_add_fetch(&v->counter, 1, __ATOMIC_SEQ_CST); }
 #define cmpxchg(ptr, old, nw) __sync_val_compare_and_swap(ptr, old, nw)
 
 /* ---- time ---- */
@@ -121,6 +124,7 @@ typedef u64 cycles_t;
 cycles_t get_cycles(void); /* nanoseconds of the monotonic clock */
 extern unsigned int tsc_khz; /* 1,000,000: one cycle per nanosecond */
 void msleep(unsigned int ms);
+void udelay(unsigned long us); /* busy wait: a short sleep here */
 static inline u64 div_u64(u64 dividend, u32 divisor) { return dividend / divisor; }
 static inline s64 div_s64_rem(s64 dividend, s32 divisor, s32 *remainder) {
   *remainder = (s32)(dividend % divisor);
@@ -166,6 +170,8 @@ void __iomem *ioremap(phys_addr_t phys, size_t size);
 void iounmap(volatile void __iomem *addr);
 u8 readb(const volatile void __iomem *addr);
 void writeb(u8 value, volatile void __iomem *addr);
+u16 readw(const volatile void __iomem *addr); /* little-endian, as on x86 */
+void writew(u16 value, volatile void __iomem *addr);
 void memcpy_fromio(void *to, const volatile void __iomem *from, size_t n);
 void memcpy_toio(volatile void __iomem *to, const void *from, size_t n);
 
@@ -199,7 +205,9 @@ struct cdev {
 };
 struct inode {
   struct cdev *i_cdev;
+  dev_t i_rdev;
 };
+#define iminor(inode) MINOR((inode)->i_rdev)
 struct file {
   void *private_data;
   loff_t f_pos;
@@ -261,9 +269,12 @@ int del_timer_sync(struct timer_list *t);
 struct tasklet_struct {
   void (*func)(unsigned long);
   unsigned long data;
+  int scheduled; /* run by hand in tests: drvshim::RunTasklets */
 };
 void tasklet_init(struct tasklet_struct *t, void (*func)(unsigned long), unsigned long data);
 void tasklet_kill(struct tasklet_struct *t);
+void tasklet_schedule(struct tasklet_struct *t);
+#define IRQF_SHARED 0x80ul
 
 /* ---- process mappings ---- */
 #define PAGE_SHIFT 12
@@ -289,6 +300,109 @@ struct vm_area_struct {
 };
 int remap_pfn_range(struct vm_area_struct *vma, unsigned long addr, unsigned long pfn, unsigned long size,
                     pgprot_t prot);
+
+/* ---- byte FIFOs: the kernel's kfifo for bytes, with the same rounding ---- */
+struct __kfifo {
+  unsigned int in;
+  unsigned int out;
+  unsigned int mask;
+  unsigned char *data;
+};
+struct kfifo {
+  struct __kfifo kfifo;
+};
+/* A FIFO with its storage inline; size must be a power of two. */
+#define DECLARE_KFIFO(name, type, size) \
+  struct {                              \
+    struct __kfifo kfifo;               \
+    type buf[size];                     \
+  } name
+#define INIT_KFIFO(fifo) shim_kfifo_init(&(fifo).kfifo, (fifo).buf, sizeof((fifo).buf))
+void shim_kfifo_init(struct __kfifo *f, void *buf, unsigned int size);
+int shim_kfifo_alloc(struct __kfifo *f, unsigned int size); /* rounds size down to a power of two */
+void shim_kfifo_free(struct __kfifo *f);
+unsigned int shim_kfifo_in(struct __kfifo *f, const void *buf, unsigned int n);
+unsigned int shim_kfifo_out(struct __kfifo *f, void *buf, unsigned int n);
+int shim_kfifo_to_user(struct __kfifo *f, void __user *to, unsigned int n, unsigned int *copied);
+#define kfifo_alloc(fifo, size, gfp) shim_kfifo_alloc(&(fifo)->kfifo, (size))
+#define kfifo_free(fifo) shim_kfifo_free(&(fifo)->kfifo)
+#define kfifo_initialized(fifo) ((fifo)->kfifo.mask != 0)
+#define kfifo_size(fifo) ((fifo)->kfifo.mask + 1)
+#define kfifo_len(fifo) ((fifo)->kfifo.in - (fifo)->kfifo.out)
+#define kfifo_avail(fifo) (kfifo_size(fifo) - kfifo_len(fifo))
+#define kfifo_is_empty(fifo) (kfifo_len(fifo) == 0)
+#define kfifo_is_full(fifo) (kfifo_len(fifo) > (fifo)->kfifo.mask)
+#define kfifo_reset(fifo) ((fifo)->kfifo.in = (fifo)->kfifo.out = 0)
+#define kfifo_reset_out(fifo) ((fifo)->kfifo.out = (fifo)->kfifo.in)
+#define kfifo_in(fifo, buf, n) shim_kfifo_in(&(fifo)->kfifo, (buf), (n))
+#define kfifo_out(fifo, buf, n) shim_kfifo_out(&(fifo)->kfifo, (buf), (n))
+#define kfifo_put(fifo, val)                      \
+  ({                                              \
+    unsigned char shim_v_ = (unsigned char)(val); \
+    shim_kfifo_in(&(fifo)->kfifo, &shim_v_, 1);   \
+  })
+#define kfifo_to_user(fifo, to, n, copied) shim_kfifo_to_user(&(fifo)->kfifo, (to), (n), (copied))
+
+/* ---- PCI ---- */
+#define PCI_ANY_ID (~0u)
+struct pci_device_id {
+  unsigned int vendor, device, subvendor, subdevice, class_, class_mask;
+  unsigned long driver_data;
+};
+#define PCI_DEVICE(vend, dev) .vendor = (vend), .device = (dev), .subvendor = PCI_ANY_ID, .subdevice = PCI_ANY_ID
+#define MODULE_DEVICE_TABLE(type, name)
+#define IORESOURCE_IO 0x00000100ul
+#define IORESOURCE_MEM 0x00000200ul
+#define PCI_NB_BAR 6
+struct pci_dev {
+  struct device dev;
+  unsigned short vendor;
+  unsigned short device;
+  u8 revision;
+  unsigned int irq;
+  u64 shim_bar_start[PCI_NB_BAR];
+  u64 shim_bar_len[PCI_NB_BAR];
+  unsigned long shim_bar_flags[PCI_NB_BAR];
+  int shim_enabled;
+  int shim_master;
+  int shim_regions;
+  u64 shim_dma_mask;
+};
+struct pci_driver {
+  const char *name;
+  const struct pci_device_id *id_table;
+  int (*probe)(struct pci_dev *dev, const struct pci_device_id *id);
+  void (*remove)(struct pci_dev *dev);
+};
+#define pci_resource_start(dev, bar) ((dev)->shim_bar_start[(bar)])
+#define pci_resource_len(dev, bar) ((dev)->shim_bar_len[(bar)])
+#define pci_resource_flags(dev, bar) ((dev)->shim_bar_flags[(bar)])
+static inline void pci_set_drvdata(struct pci_dev *dev, void *data) { dev->dev.drvdata = data; }
+static inline void *pci_get_drvdata(struct pci_dev *dev) { return dev->dev.drvdata; }
+int pci_enable_device(struct pci_dev *dev);
+void pci_disable_device(struct pci_dev *dev);
+void pci_set_master(struct pci_dev *dev);
+int pci_request_regions(struct pci_dev *dev, const char *name);
+void pci_release_regions(struct pci_dev *dev);
+#define DMA_BIT_MASK(n) (((n) == 64) ? ~0ULL : ((1ULL << (n)) - 1))
+int dma_set_mask(struct device *dev, u64 mask); /* -EIO for masks the test refuses */
+int pci_register_driver(struct pci_driver *drv);
+void pci_unregister_driver(struct pci_driver *drv);
+
+/* ---- kernel message dumper ---- */
+enum kmsg_dump_reason { KMSG_DUMP_UNDEF, KMSG_DUMP_PANIC, KMSG_DUMP_OOPS };
+struct kmsg_dumper {
+  void (*dump)(struct kmsg_dumper *dumper, enum kmsg_dump_reason reason);
+  int registered;
+};
+struct kmsg_dump_iter {
+  unsigned int next;
+};
+int kmsg_dump_register(struct kmsg_dumper *dumper);
+int kmsg_dump_unregister(struct kmsg_dumper *dumper);
+void kmsg_dump_rewind(struct kmsg_dump_iter *iter);
+/* Lines of the captured kernel log, oldest first, each ending with a new line. */
+bool kmsg_dump_get_line(struct kmsg_dump_iter *iter, bool syslog, char *line, size_t size, size_t *len);
 
 #ifdef __cplusplus
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct pci_dev;
+
 namespace drvshim {
 
 struct LogLine {
@@ -55,6 +57,30 @@ struct Remap {
 };
 Remap LastRemap();
 
+// Registers with side effects: a hook sees every readb/readw (and writeb/writew)
+// before the window does; it returns true when it answered (or absorbed) the access.
+using ReadHook = std::function<bool(const volatile void* address, int size, uint32_t* value)>;
+using WriteHook = std::function<bool(volatile void* address, int size, uint32_t value)>;
+void SetMmioHooks(ReadHook read, WriteHook write);
+
+// msleep sleeps ms/divisor (at least a few microseconds); time-outs measured with
+// the time-stamp counter stay real. 1 (the default) sleeps as asked.
+void SetSleepDivisor(unsigned divisor);
+
+// Tasklets run only here, in the calling thread: every scheduled one runs once.
+// Returns how many ran.
+int RunTasklets();
+
+// PCI: a device appears (matched against the registered drivers' tables and probed)
+// or goes (removed). Plug returns the probe's result, or -ENODEV when no driver matches.
+int PciPlug(struct ::pci_dev* dev);
+void PciUnplug(struct ::pci_dev* dev);
+// dma_set_mask refuses masks wider than this many bits (64: accepts all).
+void SetDmaBits(unsigned bits);
+
+// The crash dumper registered with kmsg_dump_register, called as the kernel would when dying.
+bool KmsgDump();
+
 struct Live {
   int allocations = 0;  // kzalloc/kmalloc/vzalloc not freed
   int chrdevRegions = 0;
@@ -65,6 +91,10 @@ struct Live {
   int irqs = 0;
   int timers = 0;
   int tasklets = 0;
+  int pciDrivers = 0;
+  int pciEnabled = 0;
+  int pciRegions = 0;
+  int kmsgDumpers = 0;
   std::vector<std::string> deviceNames;
   std::vector<std::string> classNames;
 };
