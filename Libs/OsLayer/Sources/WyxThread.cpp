@@ -524,8 +524,11 @@ int CWyxThreadGeneric::SetThreadParams(const WYXTHREADPARAM* param)
         return -1;
     mStoredParam_X = *param;
     if (mpThreadParamInPot_X != nullptr) {
-        mThreadParam_X = *param;
-        CopyParamToTracking();
+        std::lock_guard<std::mutex> guard(PotLock());
+        if (S_mpPotOfThreadState_X != nullptr) {
+            const WYXTHREADPARAM copy = *param;
+            S_mpPotOfThreadState_X->Update(mpThreadParamInPot_X, [&](WYXTHREADPARAM& record) { record = copy; });
+        }
     }
     return 0;
 }
