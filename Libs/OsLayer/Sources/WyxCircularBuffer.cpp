@@ -73,6 +73,11 @@ void WyxRawCircularBuffer::Leave()
 
 std::uint32_t WyxRawCircularBuffer::ReadHeader(std::uint32_t position) const
 {
+    if (position + 4 <= mSize_U32) {
+        std::uint32_t raw = 0;
+        std::memcpy(&raw, mpData_U8 + position, 4);
+        return __builtin_bswap32(raw);
+    }
     std::uint32_t value = 0;
     for (int i = 0; i < 4; ++i) {
         value = (value << 8) | mpData_U8[position];
@@ -83,6 +88,11 @@ std::uint32_t WyxRawCircularBuffer::ReadHeader(std::uint32_t position) const
 
 void WyxRawCircularBuffer::WriteHeader(std::uint32_t position, std::uint32_t value)
 {
+    if (position + 4 <= mSize_U32) {
+        const std::uint32_t raw = __builtin_bswap32(value);
+        std::memcpy(mpData_U8 + position, &raw, 4);
+        return;
+    }
     for (int i = 3; i >= 0; --i) {
         mpData_U8[position] = static_cast<std::uint8_t>(value >> (8 * i));
         position = position + 1 == mSize_U32 ? 0 : position + 1;
@@ -91,7 +101,9 @@ void WyxRawCircularBuffer::WriteHeader(std::uint32_t position, std::uint32_t val
 
 std::uint32_t WyxRawCircularBuffer::Advance(std::uint32_t position, std::uint32_t count) const
 {
-    return static_cast<std::uint32_t>((static_cast<std::uint64_t>(position) + count) % mSize_U32);
+    // count never exceeds the storage size here, so one subtraction wraps.
+    const std::uint64_t next = static_cast<std::uint64_t>(position) + count;
+    return static_cast<std::uint32_t>(next >= mSize_U32 ? next - mSize_U32 : next);
 }
 
 void WyxRawCircularBuffer::CopyOut(std::uint32_t position, unsigned char* out, std::uint32_t size) const

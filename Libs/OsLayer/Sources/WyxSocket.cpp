@@ -580,12 +580,16 @@ unsigned int WyxSocket::ReadUdp(unsigned int timeout, unsigned int* size, unsign
     // One datagram per read: a datagram longer than the buffer is cut.
     const unsigned int wanted = *size;
     *size = 0;
-    if (!PollFor(mSocket_S32, POLLIN, timeout))
-        return timeout == 0 ? WYX_ERR_READ : WYX_ERR_TIMEOUT;
     sockaddr_in from{};
     socklen_t fromLength = sizeof(from);
-    const ssize_t n = recvfrom(mSocket_S32, buffer, std::min(wanted, 65535u), MSG_DONTWAIT,
-                               reinterpret_cast<sockaddr*>(&from), &fromLength);
+    ssize_t n = recvfrom(mSocket_S32, buffer, std::min(wanted, 65535u), MSG_DONTWAIT,
+                         reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && timeout != 0 &&
+        PollFor(mSocket_S32, POLLIN, timeout)) {
+        fromLength = sizeof(from);
+        n = recvfrom(mSocket_S32, buffer, std::min(wanted, 65535u), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
+                     &fromLength);
+    }
     if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK)
             return timeout == 0 ? WYX_ERR_READ : WYX_ERR_TIMEOUT;
@@ -614,38 +618,40 @@ unsigned int WyxSocket::V_ReadData(unsigned int timeout, unsigned int* size, uns
     const unsigned int wanted = *size;
     unsigned int done = 0;
     const std::uint32_t start = Wyx_GetTickCount();
+    // Read first and wait only when nothing is there.
     for (;;) {
-        const unsigned int wait = timeout == 0 ? 0 : Remaining(start, timeout);
-        if (PollFor(mSocket_S32, POLLIN, wait)) {
-            const ssize_t n = recv(mSocket_S32, buffer + done, wanted - done, MSG_DONTWAIT);
-            if (n == 0) {
+        const ssize_t n = recv(mSocket_S32, buffer + done, wanted - done, MSG_DONTWAIT);
+        if (n == 0) {
+            mEndOfConnection_B = true;
+            *size = done;
+            return WYX_ERR_CONNECT;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            *size = done;
+            if (IsConnectionLost(errno)) {
                 mEndOfConnection_B = true;
-                *size = done;
                 return WYX_ERR_CONNECT;
             }
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-                *size = done;
-                if (IsConnectionLost(errno)) {
-                    mEndOfConnection_B = true;
-                    return WYX_ERR_CONNECT;
-                }
-                return done > 0 ? 0 : WYX_ERR_READ;
-            }
-            if (n > 0)
-                done += static_cast<unsigned int>(n);
+            return done > 0 ? 0 : WYX_ERR_READ;
         }
-        if (done == wanted) {
-            *size = done;
-            return 0;
+        if (n > 0) {
+            done += static_cast<unsigned int>(n);
+            if (done == wanted) {
+                *size = done;
+                return 0;
+            }
+            continue;
         }
         if (timeout == 0) {
             *size = done;
             return done > 0 ? 0 : WYX_ERR_READ;
         }
-        if (Remaining(start, timeout) == 0) {
+        const unsigned int wait = Remaining(start, timeout);
+        if (wait == 0) {
             *size = done;
             return WYX_ERR_TIMEOUT;
         }
+        PollFor(mSocket_S32, POLLIN, wait);
     }
 }
 
@@ -683,12 +689,14 @@ unsigned int WyxSocket::V_WriteData(unsigned int timeout, unsigned int* size, co
             return rc;
         }
     }
-    if (!PollFor(mSocket_S32, POLLOUT, timeout)) {
-        *size = 0;
-        return WYX_ERR_TIMEOUT;
-    }
-    if (IsUdp())
+    if (IsUdp()) {
+        if (!PollFor(mSocket_S32, POLLOUT, timeout)) {
+            *size = 0;
+            return WYX_ERR_TIMEOUT;
+        }
         return WriteUdp(size, buffer);
+    }
+    // Send first and wait for room only when the socket has none.
     const unsigned int total = *size;
     unsigned int sent = 0;
     const std::uint32_t start = Wyx_GetTickCount();

@@ -186,7 +186,8 @@ int WyxThread::InitializeThread(WYXTHREADPARAM* param)
         return static_cast<int>(WYX_ERR_CREATE);
     }
 
-    if (local.NbEvent_U32 != 0) {
+    const bool numbered = local.NbEvent_U32 != 0;
+    if (numbered) {
         const std::size_t length = std::strlen(local.EventBaseName_c);
         if (length + 3 < sizeof(local.EventBaseName_c))
             std::memcpy(local.EventBaseName_c + length, "_%d", 4);
@@ -206,7 +207,9 @@ int WyxThread::InitializeThread(WYXTHREADPARAM* param)
     unsigned int created = 0;
     for (unsigned int i = 0; i < local.NbEvent_U32; ++i) {
         char name[48] = "";
-        if (base[0] != '\0')
+        if (base[0] != '\0' && !numbered)
+            std::snprintf(name, sizeof(name), "%s", base); // one wake-up event: the base name as it is
+        else if (base[0] != '\0')
             std::snprintf(name, sizeof(name), "%s_%u", base, i);
         else if (local.NbEvent_U32 > 1 && std::strlen(local.EventBaseName_c) > 0)
             break;
@@ -524,8 +527,11 @@ int CWyxThreadGeneric::SetThreadParams(const WYXTHREADPARAM* param)
         return -1;
     mStoredParam_X = *param;
     if (mpThreadParamInPot_X != nullptr) {
-        mThreadParam_X = *param;
-        CopyParamToTracking();
+        std::lock_guard<std::mutex> guard(PotLock());
+        if (S_mpPotOfThreadState_X != nullptr) {
+            const WYXTHREADPARAM copy = *param;
+            S_mpPotOfThreadState_X->Update(mpThreadParamInPot_X, [&](WYXTHREADPARAM& record) { record = copy; });
+        }
     }
     return 0;
 }

@@ -97,14 +97,14 @@ TEST(WyxFile, TextLines)
     EXPECT_EQ(Wyx_ReadTextLine(fd, line, 2, &length), static_cast<int>(WYX_ERR_EINVAL));
     Wyx_CloseFile(fd);
 
-    // A line longer than the buffer comes in pieces; nothing is lost.
+    // A line longer than the buffer comes in parts; nothing is lost.
     const std::string longLine(3000, 'z');
     WriteFile(path, longLine + "\nend\n");
     const int fd2 = Wyx_OpenFile(path.c_str(), true, 0, &flag);
     std::string collected;
-    char piece[1000];
-    while (Wyx_ReadTextLine(fd2, piece, sizeof(piece), &length) == 0)
-        collected += std::string(piece, length);
+    char chunk[1000];
+    while (Wyx_ReadTextLine(fd2, chunk, sizeof(chunk), &length) == 0)
+        collected += std::string(chunk, length);
     EXPECT_EQ(collected, longLine + "\nend\n");
     Wyx_CloseFile(fd2);
 

@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -466,4 +467,59 @@ TEST(WyxSocket, PurgeAndTracking)
     for (unsigned int i = 0; i < n; ++i)
         found = found || std::strcmp(records[i].Head_X.Name_c, "cli") == 0;
     EXPECT_TRUE(found);
+}
+
+// A handshake datagram longer than the caller's buffer is cut and terminated within it.
+TEST(WyxSocket, LongHandshakeDatagramStaysInTheBuffer)
+{
+    auto lp = SocketParam(WYX_SOCKET_UDP, "listen");
+    WyxSocket listener(&lp);
+    ASSERT_EQ(lp.Head_X.Status_U32, 0u);
+    auto cp = SocketParam(WYX_SOCKET_UDP, "peer");
+    WyxSocket peer(&cp);
+    std::string datagram = "WYX_UDP_CONNECT_XMR_01:";
+    datagram.append(2000, 'n');
+    ASSERT_EQ(sendto(peer.GetDescriptor(), datagram.data(), datagram.size(), 0,
+                     reinterpret_cast<const sockaddr*>(&lp.IpAddress_X), sizeof(lp.IpAddress_X)),
+              static_cast<ssize_t>(datagram.size()));
+    auto* buffer = new unsigned char[1024];
+    std::snprintf(reinterpret_cast<char*>(buffer), 1024, "WYX_UDP_CONNECT_XMR_01:Name");
+    unsigned int size = 1024;
+    std::unique_ptr<WyxSocket> client(listener.V_Listen(2000, 0, &size, buffer));
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(size, 1023u);
+    EXPECT_EQ(buffer[1023], 0);
+    delete[] buffer;
+    // A text that is not terminated within the given size is refused.
+    unsigned char unterminated[4] = {'a', 'b', 'c', 'd'};
+    size = sizeof(unterminated);
+    EXPECT_EQ(listener.V_Listen(0, 0, &size, unterminated), nullptr);
+}
+
+// With flag bit 0, queued handshakes are drained and the last sender becomes the peer.
+TEST(WyxSocket, HandshakeDrainKeepsTheLastSender)
+{
+    auto lp = SocketParam(WYX_SOCKET_UDP, "listen");
+    WyxSocket listener(&lp);
+    auto ap = SocketParam(WYX_SOCKET_UDP, "a");
+    WyxSocket a(&ap);
+    auto bp = SocketParam(WYX_SOCKET_UDP, "b");
+    WyxSocket b(&bp);
+    const char text[] = "XMR_COM_CON_0100";
+    for (WyxSocket* s : {&a, &a, &b})
+        ASSERT_EQ(sendto(s->GetDescriptor(), text, sizeof(text) - 1, 0,
+                         reinterpret_cast<const sockaddr*>(&lp.IpAddress_X), sizeof(lp.IpAddress_X)),
+                  static_cast<ssize_t>(sizeof(text) - 1));
+    // Loopback delivers at send time; a short pause covers a busy machine.
+    Wyx_Sleep(20);
+    WYXCOMCHANNELSTATUS status{};
+    std::unique_ptr<WyxSocket> client(listener.V_Listen(2000, 1, nullptr, nullptr));
+    ASSERT_NE(client, nullptr);
+    std::uint32_t address = 0;
+    unsigned short port = 0;
+    client->GetRemoteEndpoint(&address, &port);
+    EXPECT_EQ(port, ntohs(bp.IpAddress_X.sin_port));
+    // Nothing is left queued.
+    listener.V_GetStatus(&status);
+    EXPECT_EQ(status.NbIn_U32, 0u);
 }

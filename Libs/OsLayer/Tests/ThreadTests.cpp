@@ -140,6 +140,12 @@ TEST(WyxThread, SignalEventSetsEventZeroToo)
     EXPECT_EQ(p.NbEvent_U32, 3u);
     EXPECT_STREQ(p.EventBaseName_c, "WyxT_%d");
     EXPECT_TRUE(Wyx_IsFileExist("WyxT_2"));
+    // A single wake-up event takes the base name as it is.
+    RecordingThread single;
+    WYXTHREADPARAM w = Param("single", 40, 0, "WyxW");
+    ASSERT_EQ(single.InitializeThread(&w), 0);
+    EXPECT_EQ(w.NbEvent_U32, 1u);
+    EXPECT_TRUE(Wyx_IsFileExist("WyxW"));
     ASSERT_EQ(chdir(previous), 0);
     ASSERT_EQ(thread.StartThread(false, 0), 0);
     EXPECT_EQ(thread.SignalEvent(2), 0);

@@ -11,6 +11,10 @@
 #include <functional>
 #include <mutex>
 #include <termios.h>
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <poll.h>
 #include <string>
 #include <thread>
@@ -279,4 +283,37 @@ TEST(WyxUart, CustomDivisor)
     EXPECT_EQ(divisor, 1u);
     EXPECT_EQ(GetBaudRateConstantValue(9600), static_cast<unsigned int>(B9600));
     EXPECT_EQ(GetBaudRateConstantValue(28800), 0u);
+}
+
+// Without real-time rights the writer cannot start: the port opens, but writes
+// fail instead of being queued for a thread that does not exist.
+TEST(WyxUart, WriterWithoutRealTimeRights)
+{
+    PtyPeer peer(false);
+    const std::string path = peer.SlavePath();
+    const pid_t child = fork();
+    if (child == 0) {
+        rlimit none{0, 0};
+        setrlimit(RLIMIT_RTPRIO, &none);
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct caps[2] = {};
+        if (syscall(SYS_capget, &header, caps) != 0)
+            _exit(10);
+        caps[CAP_SYS_NICE / 32].effective &= ~(1u << (CAP_SYS_NICE % 32));
+        if (syscall(SYS_capset, &header, caps) != 0)
+            _exit(11);
+        WYXUARTPARAM p = UartParam(false);
+        WyxUart uart(&p, path.c_str());
+        if (p.Head_X.Status_U32 != 0)
+            _exit(12);
+        if (uart.IsThreadRunning())
+            _exit(13);
+        unsigned char byte = 1;
+        unsigned int size = 1;
+        _exit(uart.V_WriteData(0, &size, &byte) == WYX_ERR_WRITE ? 0 : 14);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -19,6 +19,7 @@ public:
     const char* c_str() const { return mString_c; }
     operator const char*() const { return mString_c; }
     int Length() const;
+    unsigned int GetMaxLength() const { return mMaxLength_U32; }
 
     WyxString& Left(int n);
     WyxString& Right(int n);
