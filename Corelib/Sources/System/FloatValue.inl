@@ -252,7 +252,9 @@ unsigned short FloatValue<Self, T>::ToUInt16(IFormatProvider const&) const
 template <class Self, class T>
 int FloatValue<Self, T>::ToInt32(IFormatProvider const&) const
 {
-    JVX_FLOAT_NARROW(int, -2147483648.0, v > 2147483647.0);
+    // The upper end is tested after rounding: 2147483647.4 gives 2147483647,
+    // 2147483647.6 overflows.
+    JVX_FLOAT_NARROW(int, -2147483648.0, Math::Round(v) > 2147483647.0);
 }
 
 template <class Self, class T>
