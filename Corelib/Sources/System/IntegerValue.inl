@@ -170,7 +170,9 @@ Self IntegerValue<Self, T>::operator--(int)
 template <class Self, class T>
 String IntegerValue<Self, T>::ToString() const
 {
-    return ToString(String(Traits::Format), Ref<IFormatProvider>::Null());
+    // The member's own format ("d", "g" or "g3") always gives the plain
+    // decimal number: write it directly.
+    return NumericalFormat::Format_D(static_cast<IntegerDetail::Widened<T>>(value), 0);
 }
 
 template <class Self, class T>
@@ -388,16 +390,25 @@ T IntegerValue<Self, T>::Parse(String const& s)
     return Parse(s, 10);
 }
 
+// Parse without the exceptions: a failing TryParse costs no stack capture.
 template <class Self, class T>
 bool IntegerValue<Self, T>::TryParse(String const& s, int radix, T& result)
 {
-    try {
-        T parsed = Parse(s, radix);
-        result = parsed;
-        return true;
-    } catch (Exception const&) {
-        return false;
+    using Status = NumericalParsing::Status;
+    if constexpr (Traits::Signed) {
+        long long v = 0;
+        if (NumericalParsing::TryParseSigned(s, radix, Traits::Bits, v) != Status::Ok || !std::in_range<T>(v)) {
+            return false;
+        }
+        result = static_cast<T>(v);
+    } else {
+        unsigned long long v = 0;
+        if (NumericalParsing::TryParseUnsigned(s, radix, v) != Status::Ok || !std::in_range<T>(v)) {
+            return false;
+        }
+        result = static_cast<T>(v);
     }
+    return true;
 }
 
 template <class Self, class T>

@@ -1,5 +1,7 @@
 #include "Core/System/NumericalParsing.hpp"
 
+#include <string>
+
 #include "Core/System/ArgumentException.hpp"
 #include "Core/System/ArgumentNullException.hpp"
 #include "Core/System/FormatException.hpp"
@@ -12,63 +14,60 @@ namespace Jvx::System {
 
 namespace {
 
-// What is left of the text once the number has been read, from the right.
+using Status = NumericalParsing::Status;
+
+// What was read of the text, from the right.
 struct Reading {
     unsigned long long magnitude = 0;
-    int sign = 0;        // '+', '-' or 0
-    bool bare = false;   // nothing but digits and prefix: two's complement applies
+    char sign = 0;     // '+', '-' or 0
+    bool bare = false; // nothing but digits and prefix: two's complement applies
 };
 
-int DigitValue(unsigned c)
+int DigitValue(unsigned char c)
 {
     if (c >= '0' && c <= '9') {
-        return static_cast<int>(c - '0');
+        return c - '0';
     }
     if (c >= 'a' && c <= 'z') {
-        return static_cast<int>(c - 'a') + 10;
+        return c - 'a' + 10;
     }
     if (c >= 'A' && c <= 'Z') {
-        return static_cast<int>(c - 'A') + 10;
+        return c - 'A' + 10;
     }
     return 99;
 }
 
-// Reads the text from its last code point towards its first.
-Reading Read(String const& text, int radix)
+// Reads one character per code point, from the last towards the first. Every
+// character the grammar accepts is ASCII; a code point beyond it reads as a
+// byte that nothing accepts.
+Status ReadChars(char const* first, char const* last, int radix, Reading& r)
 {
-    if (IsNullRef(text)) {
-        JVX_THROW(ArgumentNullException);
+    char const* p = last; // one past the current character
+    auto at = [&]() { return static_cast<unsigned char>(p[-1]); };
+    if (p == first) {
+        return Status::Format;
     }
-    if (radix < 2 || radix > 32) {
-        JVX_THROW(ArgumentException);
+    while (p != first && at() == ' ') {
+        --p;
     }
-    std::ustring const& s = text.Text();
-    auto it = s.rbegin();
-    auto const end = s.rend();
-    if (it == end) {
-        JVX_THROW(FormatException);
+    if (p == first) {
+        return Status::Format;
     }
-    while (it != end && *it == ' ') {
-        ++it;
-    }
-    if (it == end) {
-        JVX_THROW(FormatException);
-    }
-    if (radix == 2 && (*it == 'b' || *it == 'B')) {
-        ++it;
-        if (it == end) {
-            JVX_THROW(FormatException);
+    if (radix == 2 && (at() == 'b' || at() == 'B')) {
+        --p;
+        if (p == first) {
+            return Status::Format;
         }
     }
-    // The digits, least significant first; the magnitude grows by checked
-    // multiplication so that any number of leading zeros costs nothing.
-    Reading r;
+    // The digits, least significant first; each non-zero digit adds its value
+    // times the radix to the power of its position, all checked for overflow,
+    // so any number of leading zeros is accepted.
     unsigned long long weight = 1;
     bool weightOverflow = false;
     int count = 0;
-    unsigned long long const base = static_cast<unsigned long long>(radix);
-    for (; it != end; ++it) {
-        int d = DigitValue(*it);
+    auto const base = static_cast<unsigned long long>(radix);
+    for (; p != first; --p) {
+        int const d = DigitValue(at());
         if (d >= radix) {
             break;
         }
@@ -76,7 +75,7 @@ Reading Read(String const& text, int radix)
             unsigned long long term;
             if (weightOverflow || __builtin_mul_overflow(weight, static_cast<unsigned long long>(d), &term) ||
                 __builtin_add_overflow(r.magnitude, term, &r.magnitude)) {
-                JVX_THROW(OverflowException);
+                return Status::Overflow;
             }
         }
         if (!weightOverflow && __builtin_mul_overflow(weight, base, &weight)) {
@@ -85,87 +84,156 @@ Reading Read(String const& text, int radix)
         ++count;
     }
     if (count == 0) {
-        JVX_THROW(FormatException);
+        return Status::Format;
     }
-    if (it == end) {
+    if (p == first) {
         r.bare = true;
-        return r;
+        return Status::Ok;
     }
-    if ((radix == 16 && (*it == 'x' || *it == 'X')) || (radix == 2 && (*it == 'b' || *it == 'B'))) {
-        ++it;
-        if (it == end || *it != '0') {
-            JVX_THROW(FormatException);
+    if ((radix == 16 && (at() == 'x' || at() == 'X')) || (radix == 2 && (at() == 'b' || at() == 'B'))) {
+        --p;
+        if (p == first || at() != '0') {
+            return Status::Format;
         }
-        ++it;
-        if (it == end) {
+        --p;
+        if (p == first) {
             r.bare = true;
-            return r;
+            return Status::Ok;
         }
     }
-    if (*it == '+' || *it == '-') {
-        r.sign = static_cast<int>(*it);
-        ++it;
-        if (it != end && *it != ' ') {
-            JVX_THROW(FormatException);
+    if (at() == '+' || at() == '-') {
+        r.sign = static_cast<char>(at());
+        --p;
+        if (p != first && at() != ' ') {
+            return Status::Format;
         }
-    } else if (*it != ' ') {
-        JVX_THROW(FormatException);
+    } else if (at() != ' ') {
+        return Status::Format;
     }
-    while (it != end && *it == ' ') {
-        ++it;
+    while (p != first && at() == ' ') {
+        --p;
     }
-    if (it != end) {
-        JVX_THROW(FormatException);
-    }
-    return r;
+    return p == first ? Status::Ok : Status::Format;
 }
 
-long long HandleComplement(unsigned long long magnitude, int radix, int bits)
+Status Read(String const& text, int radix, Reading& r)
+{
+    if (IsNullRef(text)) {
+        return Status::Null;
+    }
+    if (radix < 2 || radix > 32) {
+        return Status::BadRadix;
+    }
+    std::ustring const& s = text.Text();
+    std::string const& bytes = s.bytes();
+    if (bytes.size() == s.length()) {
+        return ReadChars(bytes.data(), bytes.data() + bytes.size(), radix, r);
+    }
+    std::string chars;
+    chars.reserve(s.length());
+    for (unsigned cp : s) {
+        chars += cp < 0x80 ? static_cast<char>(cp) : '\x80';
+    }
+    return ReadChars(chars.data(), chars.data() + chars.size(), radix, r);
+}
+
+Status HandleComplement(unsigned long long magnitude, int radix, int bits, long long& result)
 {
     if (radix == 2 || radix == 8 || radix == 16) {
         if (bits >= 64) {
-            return static_cast<long long>(magnitude);
+            result = static_cast<long long>(magnitude);
+            return Status::Ok;
         }
         if (bits > 0) {
             unsigned long long const limit = 1ULL << bits;
             if (magnitude < limit && (magnitude & (1ULL << (bits - 1))) != 0) {
-                return static_cast<long long>(magnitude) - static_cast<long long>(limit);
+                result = static_cast<long long>(magnitude) - static_cast<long long>(limit);
+                return Status::Ok;
             }
         }
     }
     if (magnitude > 9223372036854775807ULL) {
-        JVX_THROW(OverflowException);
+        return Status::Overflow;
     }
-    return static_cast<long long>(magnitude);
+    result = static_cast<long long>(magnitude);
+    return Status::Ok;
+}
+
+[[noreturn]] void Raise(Status status, int line)
+{
+    String const file(__FILE__);
+    switch (status) {
+    case Status::Null:
+        throw ArgumentNullException(file, line);
+    case Status::BadRadix:
+        throw ArgumentException(file, line);
+    case Status::Overflow:
+        throw OverflowException(file, line);
+    default:
+        throw FormatException(file, line);
+    }
 }
 
 } // namespace
 
-long long NumericalParsing::ParseSigned(String const& text, int radix, int bits)
+NumericalParsing::Status NumericalParsing::TryParseSigned(String const& text, int radix, int bits,
+                                                          long long& result) noexcept
 {
-    Reading r = Read(text, radix);
+    Reading r;
+    Status status = Read(text, radix, r);
+    if (status != Status::Ok) {
+        return status;
+    }
     if (r.bare) {
-        return HandleComplement(r.magnitude, radix, bits);
+        return HandleComplement(r.magnitude, radix, bits, result);
     }
     if (r.sign == '-') {
         if (r.magnitude > 9223372036854775808ULL) {
-            JVX_THROW(OverflowException);
+            return Status::Overflow;
         }
-        return static_cast<long long>(0ULL - r.magnitude);
+        result = static_cast<long long>(0ULL - r.magnitude);
+        return Status::Ok;
     }
     if (r.magnitude > 9223372036854775807ULL) {
-        JVX_THROW(OverflowException);
+        return Status::Overflow;
     }
-    return static_cast<long long>(r.magnitude);
+    result = static_cast<long long>(r.magnitude);
+    return Status::Ok;
+}
+
+NumericalParsing::Status NumericalParsing::TryParseUnsigned(String const& text, int radix,
+                                                            unsigned long long& result) noexcept
+{
+    Reading r;
+    Status status = Read(text, radix, r);
+    if (status != Status::Ok) {
+        return status;
+    }
+    if (r.sign == '-' && r.magnitude != 0) {
+        return Status::Overflow;
+    }
+    result = r.magnitude;
+    return Status::Ok;
+}
+
+long long NumericalParsing::ParseSigned(String const& text, int radix, int bits)
+{
+    long long result = 0;
+    Status const status = TryParseSigned(text, radix, bits, result);
+    if (status != Status::Ok) {
+        Raise(status, __LINE__);
+    }
+    return result;
 }
 
 unsigned long long NumericalParsing::ParseUnsigned(String const& text, int radix)
 {
-    Reading r = Read(text, radix);
-    if (r.sign == '-' && r.magnitude != 0) {
-        JVX_THROW(OverflowException);
+    unsigned long long result = 0;
+    Status const status = TryParseUnsigned(text, radix, result);
+    if (status != Status::Ok) {
+        Raise(status, __LINE__);
     }
-    return r.magnitude;
+    return result;
 }
 
 } // namespace Jvx::System

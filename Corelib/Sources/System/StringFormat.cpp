@@ -55,6 +55,27 @@ constexpr int MaxAlignment = 1000000;
 char const* const ClosingBracket = "Closing bracket '}' found without matching '{'";
 char const* const OpenedBracket = "An opened bracket '{' is not closed by '}'";
 
+// A placeholder number: a few plain digits directly, anything else (spaces,
+// signs, errors) through Int32::Parse.
+int ReadInt32(std::string const& text)
+{
+    if (!text.empty() && text.size() <= 9) {
+        int value = 0;
+        bool plain = true;
+        for (char c : text) {
+            if (c < '0' || c > '9') {
+                plain = false;
+                break;
+            }
+            value = value * 10 + (c - '0');
+        }
+        if (plain) {
+            return value;
+        }
+    }
+    return Int32::Parse(String(text));
+}
+
 // The text of argument i.
 using ArgumentText = String (*)(void const* args, int i, String const& format, IFormatProvider const& provider);
 
@@ -134,9 +155,8 @@ std::ustring Formatter(IFormatProvider const& provider, String const& format, vo
             }
             continue;
         }
-        String const whole(body.c_str());
+        std::string indexText = body.bytes();
         String argumentFormat;
-        std::string indexText = whole.c_str();
         std::string alignmentText;
         bool aligned = false;
         std::size_t colon = indexText.find(':');
@@ -150,8 +170,8 @@ std::ustring Formatter(IFormatProvider const& provider, String const& format, vo
             indexText.erase(comma);
             aligned = true;
         }
-        int const alignment = aligned ? Int32::Parse(String(alignmentText)) : 0;
-        int const index = Int32::Parse(String(indexText));
+        int const alignment = aligned ? ReadInt32(alignmentText) : 0;
+        int const index = ReadInt32(indexText);
         if (index < 0 || index >= count) {
             String const message =
                 String::Format(String("Index out of bounds (used {0} where the number of Arguments is {1})"), index,

@@ -16,6 +16,12 @@ public:
     // two's complement of a bits-wide value (FF with 8 bits is -1).
     static long long ParseSigned(String const& text, int radix, int bits);
     static unsigned long long ParseUnsigned(String const& text, int radix);
+
+    // The same readings without exceptions, for TryParse: the status tells
+    // which exception Parse would raise.
+    enum class Status { Ok, Null, BadRadix, Format, Overflow };
+    static Status TryParseSigned(String const& text, int radix, int bits, long long& result) noexcept;
+    static Status TryParseUnsigned(String const& text, int radix, unsigned long long& result) noexcept;
 };
 
 } // namespace Jvx::System
