@@ -7,6 +7,7 @@
 #include "Core/System/ArgumentException.hpp"
 #include "Core/System/ArgumentNullException.hpp"
 #include "Core/System/Double.hpp"
+#include "Core/System/Exception.hpp"
 #include "Core/System/FormatException.hpp"
 #include "Core/System/Int16.hpp"
 #include "Core/System/Int32.hpp"
@@ -153,4 +154,30 @@ TEST(NumericalParsingTest, Unsigned)
     EXPECT_EQ(18446744073709551615ULL, NumericalParsing::ParseUnsigned(String("18446744073709551615"), 10));
     EXPECT_THROW(NumericalParsing::ParseUnsigned(String("18446744073709551616"), 10), OverflowException);
     EXPECT_THROW(NumericalParsing::ParseUnsigned(String("100000000000000000"), 16), OverflowException);
+}
+
+TEST(NumericalParsingTest, NonAsciiTextAndTryParseAgree)
+{
+    // Read from the right: the digits overflow before the letter is reached.
+    EXPECT_THROW(NumericalParsing::ParseSigned(String("\xC3\xA9" "99999999999999999999999"), 10, 64),
+                 OverflowException);
+    EXPECT_THROW(NumericalParsing::ParseSigned(String("\xC3\xA9" "1"), 10, 64), FormatException);
+    EXPECT_THROW(NumericalParsing::ParseSigned(String("\xEF\xBC\x91"), 10, 64), FormatException);
+    String withNul(String("1"), String(char32(0u), 1));
+    EXPECT_THROW(NumericalParsing::ParseSigned(withNul, 10, 64), FormatException);
+    char const* const texts[] = {"12", " -12 ", "x", "", "2147483648", "-2147483648", "0x7f", "7f", "\xC3\xA9"};
+    for (int radix : {10, 16}) {
+        for (char const* t : texts) {
+            int parsed = 0;
+            bool threw = false;
+            try {
+                parsed = Int32::Parse(String(t), radix);
+            } catch (Jvx::System::Exception const&) {
+                threw = true;
+            }
+            int tried = -7;
+            EXPECT_EQ(!threw, Int32::TryParse(String(t), radix, tried)) << t << " " << radix;
+            EXPECT_EQ(threw ? -7 : parsed, tried) << t << " " << radix;
+        }
+    }
 }
