@@ -11,6 +11,7 @@
 #include "Core/System/DivideByZeroException.hpp"
 #include "Core/System/Double.hpp"
 #include "Core/System/FormatException.hpp"
+#include "Core/System/Hash.hpp"
 #include "Core/System/Int32.hpp"
 #include "Core/System/InvalidCastException.hpp"
 #include "Core/System/OverflowException.hpp"
@@ -39,6 +40,11 @@ TEST(FloatTest, EqualityOrderAndHash)
     // Equal values hash alike, the two zeros included.
     EXPECT_EQ(Double(0.0).GetHashCode(), Double(-0.0).GetHashCode());
     EXPECT_EQ(Single(0.0f).GetHashCode(), Single(-0.0f).GetHashCode());
+    EXPECT_EQ(Double(-0.0).GetHashCode(), Hash::GetHashCode(-0.0));
+    EXPECT_EQ(Hash::GetHashCode(0.0), Hash::GetHashCode(-0.0));
+    EXPECT_EQ(Hash::GetHashCode(0.0f), Hash::GetHashCode(-0.0f));
+    EXPECT_EQ(Double(1.25).GetHashCode(), Hash::GetHashCode(1.25));
+    EXPECT_EQ(Single(1.25f).GetHashCode(), Hash::GetHashCode(1.25f));
     EXPECT_FALSE(Double(1.0).Equals(static_cast<ValueType const&>(Single(1.0f))));
     EXPECT_FALSE(Double(1.0).Equals(static_cast<Object const&>(Int32(1))));
     EXPECT_EQ(1, Double(1.0).CompareTo(static_cast<IComparable const&>(Single(1.0f))));
