@@ -4,6 +4,7 @@
 #include "Core/System/DateTime.hpp"
 #include "Core/System/FormatException.hpp"
 #include "Core/System/NullRef.hpp"
+#include "NullTarget.hpp"
 #include "Core/System/Throw.hpp"
 
 namespace Jvx::System {
@@ -24,7 +25,7 @@ String const& Boolean::FalseString()
 
 bool Boolean::TryParse(String const& s, bool& result)
 {
-    if (IsNullRef(s) || IsNullRef(result)) {
+    if (IsNullRef(s) || Detail::IsNullTarget(result)) {
         return false;
     }
     // Only U+0020 is trimmed, at both ends.
@@ -54,7 +55,7 @@ bool Boolean::TryParse(String const& s, bool& result)
 
 bool Boolean::TryParse(String const& s, Boolean& result)
 {
-    if (IsNullRef(result)) {
+    if (Detail::IsNullTarget(result)) {
         return false;
     }
     return TryParse(s, result.value);

@@ -6,6 +6,7 @@
 #include "Core/System/Collections/Generic/SortedDictionary.hpp"
 #include "Core/System/Int32.hpp"
 #include "Core/System/NullRef.hpp"
+#include "NullTarget.hpp"
 #include "Core/System/String.hpp"
 #include "Core/System/Throw.hpp"
 
@@ -71,9 +72,7 @@ bool EnumDeprecated::IsValid() const
 
 bool EnumDeprecated::TryParse(String const& text, bool ignoreCase, EnumDeprecated& result) const
 {
-    EnumDeprecated* target = __builtin_addressof(result);
-    __asm__("" : "+r"(target));
-    if (target == nullptr) {
+    if (Detail::IsNullTarget(result)) {
         JVX_THROW(ArgumentNullException);
     }
     if (IsNullRef(text)) {

@@ -7,6 +7,7 @@
 #include "Core/System/ArithmeticException.hpp"
 #include "Core/System/DivideByZeroException.hpp"
 #include "Core/System/NullRef.hpp"
+#include "NullTarget.hpp"
 #include "Core/System/OverflowException.hpp"
 #include "Core/System/Throw.hpp"
 
@@ -94,7 +95,7 @@ long long Math::BigMul(int a, int b) noexcept
 
 int Math::DivRem(int a, int b, int& result)
 {
-    if (IsNullRef(result)) {
+    if (Detail::IsNullTarget(result)) {
         JVX_THROW(ArgumentNullException);
     }
     if (b == 0) {
@@ -110,7 +111,7 @@ int Math::DivRem(int a, int b, int& result)
 
 long long Math::DivRem(long long a, long long b, long long& result)
 {
-    if (IsNullRef(result)) {
+    if (Detail::IsNullTarget(result)) {
         JVX_THROW(ArgumentNullException);
     }
     if (b == 0) {

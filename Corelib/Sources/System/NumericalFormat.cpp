@@ -7,6 +7,7 @@
 #include "Core/System/ArgumentNullException.hpp"
 #include "Core/System/FormatException.hpp"
 #include "Core/System/NullRef.hpp"
+#include "NullTarget.hpp"
 #include "Core/System/String.hpp"
 #include "Core/System/Throw.hpp"
 
@@ -155,7 +156,7 @@ String IntegerP(T value, int decimals)
 
 int NumericalFormat::GetFormatType(String const& format, int& precision)
 {
-    if (IsNullRef(format) || IsNullRef(precision)) {
+    if (IsNullRef(format) || Detail::IsNullTarget(precision)) {
         JVX_THROW(ArgumentNullException);
     }
     std::ustring const& text = format.Text();
