@@ -33,7 +33,7 @@ long long Difference(long long a, long long b)
     return static_cast<long long>(Wrap(a) - Wrap(b));
 }
 
-String Piece(long long value, char const* format)
+String Field(long long value, char const* format)
 {
     long long const magnitude = value < 0 ? -value : value;
     return Int32(static_cast<int>(magnitude)).ToString(String(format));
@@ -193,19 +193,19 @@ String TimeSpan::ToString() const
     long long const days = ticks_ / TicksPerDay;
     long long const inDay = ticks_ % TicksPerDay;
     if (days != 0) {
-        text += Piece(days, "d").c_str();
+        text += Field(days, "d").c_str();
         text += ".";
     }
-    text += Piece(inDay / TicksPerHour, "d2").c_str();
+    text += Field(inDay / TicksPerHour, "d2").c_str();
     text += ":";
-    text += Piece(inDay % TicksPerHour / TicksPerMinute, "d2").c_str();
+    text += Field(inDay % TicksPerHour / TicksPerMinute, "d2").c_str();
     text += ":";
-    text += Piece(inDay % TicksPerHour % TicksPerMinute / TicksPerSecond, "d2").c_str();
+    text += Field(inDay % TicksPerHour % TicksPerMinute / TicksPerSecond, "d2").c_str();
     long long const fraction = ticks_ % TicksPerSecond;
     if (fraction != 0) {
         text += ".";
-        text += Piece(fraction / TicksPerMillisecond, "d3").c_str();
-        text += Piece(fraction % TicksPerMillisecond, "d4").c_str();
+        text += Field(fraction / TicksPerMillisecond, "d3").c_str();
+        text += Field(fraction % TicksPerMillisecond, "d4").c_str();
     }
     return String(text);
 }
@@ -215,15 +215,15 @@ TimeSpan TimeSpan::Parse(String const& text)
     if (IsNullRef(text)) {
         JVX_THROW(ArgumentNullException);
     }
-    // Pieces between the separators, empty ones dropped; code-point positions
+    // Fields between the separators, empty ones dropped; code-point positions
     // of the last '-', ':' and '.'.
-    std::vector<String> pieces;
+    std::vector<String> fields;
     std::vector<char32> current;
     int lastDash = -1, lastColon = -1, lastPoint = -1;
     int index = 0;
     auto flush = [&]() {
         if (!current.empty()) {
-            pieces.emplace_back(current.data(), static_cast<int>(current.size()));
+            fields.emplace_back(current.data(), static_cast<int>(current.size()));
             current.clear();
         }
     };
@@ -243,19 +243,19 @@ TimeSpan TimeSpan::Parse(String const& text)
         ++index;
     }
     flush();
-    std::size_t const n = pieces.size();
+    std::size_t const n = fields.size();
     if (n >= 6) {
         JVX_THROW(FormatException);
     }
     // A fraction of exactly seven digits after the last '.' is read as such
     // also without days: h:m:s.fffffff, the form that ToString writes.
-    bool fractionWithoutDays = n == 4 && lastPoint > lastColon && lastColon >= 0 && pieces[3].Length() == 7;
-    if (n == 5 && pieces[4].Length() != 7) {
+    bool fractionWithoutDays = n == 4 && lastPoint > lastColon && lastColon >= 0 && fields[3].Length() == 7;
+    if (n == 5 && fields[4].Length() != 7) {
         JVX_THROW(FormatException);
     }
     long long days = 0, hours = 0, minutes = 0, seconds = 0, fraction = 0;
     std::size_t i = 0;
-    auto next = [&]() { return static_cast<long long>(Int32::Parse(pieces[i++])); };
+    auto next = [&]() { return static_cast<long long>(Int32::Parse(fields[i++])); };
     switch (n) {
     case 0:
         break;

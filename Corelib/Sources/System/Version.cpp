@@ -116,12 +116,12 @@ Version Version::Parse(String const& text)
     if (IsNullRef(text)) {
         JVX_THROW(ArgumentNullException);
     }
-    std::vector<String> pieces;
+    std::vector<String> fields;
     std::vector<char32> current;
     for (unsigned cp : text.Text()) {
         if (cp == '.') {
             if (!current.empty()) {
-                pieces.emplace_back(current.data(), static_cast<int>(current.size()));
+                fields.emplace_back(current.data(), static_cast<int>(current.size()));
                 current.clear();
             }
         } else {
@@ -129,12 +129,12 @@ Version Version::Parse(String const& text)
         }
     }
     if (!current.empty()) {
-        pieces.emplace_back(current.data(), static_cast<int>(current.size()));
+        fields.emplace_back(current.data(), static_cast<int>(current.size()));
     }
     Version v;
     int* const parts[4] = {&v.major_, &v.minor_, &v.build_, &v.revision_};
     for (std::size_t i = 0; i < 4; ++i) {
-        *parts[i] = i < pieces.size() ? Int32::Parse(pieces[i]) : -1;
+        *parts[i] = i < fields.size() ? Int32::Parse(fields[i]) : -1;
     }
     return v;
 }

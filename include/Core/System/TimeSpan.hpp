@@ -51,7 +51,7 @@ public:
 
     // [-][d.]hh:mm:ss[.fffffff]
     String ToString() const override;
-    // Reads the pieces between '-', ':', '.' and NUL by their count.
+    // Reads the fields between '-', ':', '.' and NUL by their count.
     static TimeSpan Parse(String const& text);
     static bool TryParse(String const& text, TimeSpan& result);
 

@@ -42,7 +42,7 @@ public:
     int Build() const noexcept { return build_; }
     int Revision() const noexcept { return revision_; }
 
-    // The numbers between '.' (empty pieces dropped); the missing ones -1.
+    // The numbers between '.' (empty fields dropped); the missing ones -1.
     static Version Parse(String const& text);
 
 private:
