@@ -186,3 +186,12 @@ TEST(BoxingTest, BoxingNewHolders)
     EXPECT_NE(nullptr, dynamic_cast<Int64 const*>(l.Get()));
     EXPECT_STREQ("1099511627776", String::Format(String("{0}"), big).c_str());
 }
+
+TEST(FormatTest, ExceptionTextsTakeBracesLiterally)
+{
+    Exception::stackTraceEnabled = false;
+    FormatException e(String("a {0} b}"), String("dir{1}/file.cpp"), 12);
+    Exception::stackTraceEnabled = true;
+    EXPECT_STREQ("Jvx::System::FormatException: a {0} b}\n   in dir{1}/file.cpp:12\n", e.ToString().c_str());
+    EXPECT_STREQ("   in dir{1}/file.cpp:12\n", e.StackTrace().c_str());
+}
