@@ -12,6 +12,7 @@
 #include "Core/System/IConvertible.hpp"
 #include "Core/System/NullType.hpp"
 #include "Core/System/Runtime/Serialization/ISerializable.hpp"
+#include "Core/System/FormatException.hpp"
 #include "Core/System/String.hpp"
 #include "Core/System/Type.hpp"
 #include "Core/System/jvx_is.hpp"
@@ -115,11 +116,12 @@ TEST(TypeTest, DynamicTypeTest)
 
 TEST(ValueTypeTest, EqualsNeedsConvertibleValues)
 {
-    // String is not IConvertible until the numeric value types exist, so two
-    // strings are not equal as value types through the numeric rule.
+    // String is IConvertible: through ValueType's numeric rule two texts are
+    // compared as the numbers they hold, and a text that is none raises.
     String one("1");
     Plain other;
-    EXPECT_FALSE(one.ValueType::Equals(static_cast<ValueType const&>(String("1"))));
+    EXPECT_TRUE(one.ValueType::Equals(static_cast<ValueType const&>(String("1"))));
+    EXPECT_THROW(one.ValueType::Equals(static_cast<ValueType const&>(String("x"))), FormatException);
     EXPECT_FALSE(one.ValueType::Equals(static_cast<Object const&>(other)));
     EXPECT_TRUE(one.Equals(static_cast<ValueType const&>(String("1"))));
 }

@@ -17,16 +17,9 @@ bool Exception::stackTraceEnabled = true;
 
 namespace {
 
-std::string Hex8(int value)
+String InLine(String const& file, int line)
 {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%08X", static_cast<unsigned>(value));
-    return buffer;
-}
-
-std::string Location(String const& file, int line)
-{
-    return std::string(file.c_str()) + ":" + std::to_string(line) + Environment::NewLine().c_str();
+    return String::Format(String("   in {0}:{1}{2}"), file, line, Environment::NewLine());
 }
 
 } // namespace
@@ -85,10 +78,7 @@ Exception::~Exception() = default;
 
 String Exception::GetDefaultMessage() const
 {
-    std::string text = "Exception of type '";
-    text += GetType().FullName().c_str();
-    text += "' was throw.";
-    return String(text);
+    return String::Format(String("Exception of type '{0}' was throw."), GetType());
 }
 
 String const& Exception::Message() const
@@ -123,7 +113,7 @@ __attribute__((noinline)) void Exception::SetStackTrace(Exception const& excepti
 {
     if (!stackTraceEnabled) {
         Sp<Array<String, 1>> lines(new Array<String, 1>(1));
-        (*lines)[0] = String("   in " + Location(exception.file_, exception.line_));
+        (*lines)[0] = InLine(exception.file_, exception.line_);
         exception.lines_ = lines;
         return;
     }
@@ -132,19 +122,20 @@ __attribute__((noinline)) void Exception::SetStackTrace(Exception const& excepti
     int const n = trace.FrameCount();
     Sp<Array<String, 1>> lines(new Array<String, 1>(n + 1));
     if (n == 0) {
-        (*lines)[0] = String("   in " + Location(exception.file_, exception.line_));
+        (*lines)[0] = InLine(exception.file_, exception.line_);
     } else {
         Up<Diagnostics::StackFrame> first = trace.GetFrame(0);
-        (*lines)[0] = String(std::string("   at ") + first->GetMethod().c_str() + " [0x" + Hex8(first->GetOffset()) +
-                             "] in " + Location(exception.file_, exception.line_));
+        (*lines)[0] = String::Format(String("   at {0} [0x{1:X8}] in {2}:{3}{4}"), first->GetMethod(),
+                                     first->GetOffset(), exception.file_, exception.line_, Environment::NewLine());
         for (int i = 0; i < n; ++i) {
             Up<Diagnostics::StackFrame> frame = trace.GetFrame(i);
-            std::string line = std::string("   at ") + frame->GetMethod().c_str();
+            String line = String::Format(String("   at {0}"), frame->GetMethod());
             if (!frame->GetFileName().IsEmpty()) {
-                line += " [0x" + Hex8(frame->GetOffset()) + "] in " +
-                        Location(frame->GetFileName(), frame->GetFileLineNumber());
+                line = String(line, String::Format(String(" [0x{0:X8}] in {1}:{2}{3}"), frame->GetOffset(),
+                                                   frame->GetFileName(), frame->GetFileLineNumber(),
+                                                   Environment::NewLine()));
             }
-            (*lines)[i + 1] = String(line);
+            (*lines)[i + 1] = line;
         }
     }
     exception.lines_ = lines;
@@ -184,7 +175,7 @@ String Exception::GetStackTrace(String const& name) const
     if (in != std::string::npos) {
         first.erase(in);
     }
-    std::string text = first + " in " + Location(file_, line_);
+    std::string text = String::Format(String("{0} in {1}:{2}{3}"), String(first), file_, line_, Environment::NewLine()).c_str();
     for (int i = k + 1; i < lines.Count(); ++i) {
         text += lines[i].c_str();
     }
@@ -193,13 +184,9 @@ String Exception::GetStackTrace(String const& name) const
 
 String Exception::ToString() const
 {
-    String const name = GetType().FullName();
-    std::string text = name.c_str();
-    text += ": ";
-    text += Message().c_str();
-    text += Environment::NewLine().c_str();
-    text += GetStackTrace(name).c_str();
-    return String(text);
+    Type const type = GetType();
+    return String::Format(String("{0}: {1}{2}{3}"), type, Message(), Environment::NewLine(),
+                          GetStackTrace(type.ToString()));
 }
 
 char const* Exception::what() const noexcept

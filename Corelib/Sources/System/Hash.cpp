@@ -28,16 +28,19 @@ int Hash::GetHashCode(int const& x) noexcept { return x; }
 int Hash::GetHashCode(unsigned int const& x) noexcept { return static_cast<int>(x); }
 int Hash::GetHashCode(long long const& x) noexcept { return Fold(static_cast<std::uint64_t>(x)); }
 int Hash::GetHashCode(unsigned long long const& x) noexcept { return Fold(x); }
+// +0 and -0 are equal, so they hash alike (as Single and Double do).
 int Hash::GetHashCode(float const& x) noexcept
 {
+    float const v = x == 0 ? 0.0f : x;
     std::uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
+    std::memcpy(&bits, &v, sizeof bits);
     return static_cast<int>(bits);
 }
 int Hash::GetHashCode(double const& x) noexcept
 {
+    double const v = x == 0 ? 0.0 : x;
     std::uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
+    std::memcpy(&bits, &v, sizeof bits);
     return Fold(bits);
 }
 

@@ -26,6 +26,8 @@ public:
     T& operator*() const { return ToObject(); }
     T* operator->() const { return ToPointer(); }
     bool IsEmpty() const noexcept { return pointer_ == nullptr; }
+    // Two references are equal when they refer to the same object.
+    bool operator==(Ref const& other) const noexcept { return pointer_ == other.pointer_; }
 
     // The null reference of T: a reference bound to no object. Operations
     // that accept one test it with IsNullRef(). Never read through it.

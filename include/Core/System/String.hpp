@@ -4,15 +4,23 @@
 #include <string>
 
 #include "Core/System/Collections/Generic/IEnumerable.hpp"
+#include "Core/System/FmtPtr.hpp"
 #include "Core/System/ICloneable.hpp"
 #include "Core/System/IComparable.hpp"
+#include "Core/System/IConvertible.hpp"
 #include "Core/System/StringSplitOptions.hpp"
 #include "Core/System/ValueType.hpp"
 #include "Core/System/char32.hpp"
 #include "Core/System/ustring.hpp"
 
+namespace Jvx {
+template <class T>
+class Ref;
+} // namespace Jvx
+
 namespace Jvx::System {
 
+class DateTime;
 template <class T, int Rank>
 class Array;
 class IFormatProvider;
@@ -22,6 +30,7 @@ class IFormatProvider;
 class String : public ValueType,
                public ICloneable,
                public IComparable,
+               public IConvertible,
                public Collections::Generic::IEnumerable<char32> {
 public:
     String() = default;
@@ -54,8 +63,43 @@ public:
     int GetHashCode() const override;
     String* Clone() const override;
     int CompareTo(IComparable const& value) const override;
-    int GetTypeCode() const { return 15; }
-    String ToString(IFormatProvider const& provider) const;
+    String ToString(IFormatProvider const& provider) const override;
+
+    // ---- IConvertible: each conversion is the Parse of the value type of
+    // that name applied to the text.
+    int GetTypeCode() const override { return TypeCodeString; }
+    bool ToBoolean(IFormatProvider const& provider) const override;
+    unsigned char ToByte(IFormatProvider const& provider) const override;
+    char32 ToChar(IFormatProvider const& provider) const override;
+    DateTime ToDateTime(IFormatProvider const& provider) const override;
+    double ToDouble(IFormatProvider const& provider) const override;
+    short ToInt16(IFormatProvider const& provider) const override;
+    int ToInt32(IFormatProvider const& provider) const override;
+    long long ToInt64(IFormatProvider const& provider) const override;
+    unsigned short ToUInt16(IFormatProvider const& provider) const override;
+    unsigned int ToUInt32(IFormatProvider const& provider) const override;
+    unsigned long long ToUInt64(IFormatProvider const& provider) const override;
+    signed char ToSByte(IFormatProvider const& provider) const override;
+    float ToSingle(IFormatProvider const& provider) const override;
+
+    // ---- composite formatting: "{index[,alignment][:format]}", "{{", "}}"
+    // and the code-point escape "{Uhex}". Arguments are written through
+    // IFormattable::ToString(format, provider) when they implement it, else
+    // through ToString(). Alignments beyond 1000000: FormatException.
+    static String Format(IFormatProvider const& provider, String const& format, __fmt_ptr__ const* args, int count);
+    static String Format(IFormatProvider const& provider, String const& format, Ref<Object> const* args, int count);
+    static String Format(IFormatProvider const& provider, String const& format, Array<Ref<Object>, 1> const& args);
+    static String Format(String const& format, Array<Ref<Object>, 1> const& args);
+    static String Format(String const& format);
+    // Boxes each argument (Boxer::BoxingNew) and formats with a default provider.
+    template <class... Args>
+    static String Format(String const& format, Args const&... args)
+    {
+        __fmt_ptr__ holders[] = {::Jvx::Boxer::BoxingNew(args)...};
+        return FormatHolders(format, holders, static_cast<int>(sizeof...(Args)));
+    }
+    // The holder form with a default provider.
+    static String FormatHolders(String const& format, __fmt_ptr__ const* args, int count);
 
     // ---- size and access
     int Length() const noexcept { return static_cast<int>(text_.length()); }
