@@ -228,6 +228,22 @@ int FileStream::Read(byte* buffer, int bufferLength, int offset, int count)
     return n;
 }
 
+int FileStream::ReadByte()
+{
+    if (IsClosed()) {
+        JVX_THROW(ObjectClosedException);
+    }
+    if (!CanRead()) {
+        JVX_THROW(NotSupportedException);
+    }
+    int c = file_->get();
+    if (c == std::char_traits<char>::eof()) {
+        file_->clear();
+        return -1;
+    }
+    return static_cast<unsigned char>(c);
+}
+
 void FileStream::Write(byte const* buffer, int bufferLength, int offset, int count)
 {
     CheckTransfer(buffer, bufferLength, offset, count, false);

@@ -42,6 +42,8 @@ public:
     void Flush() override;
     bool IsClosed() const override;
     int Read(byte* buffer, int bufferLength, int offset, int count) override;
+    // As Read of one byte: -1 at the end, ObjectClosedException once closed.
+    int ReadByte() override;
     long long Seek(long long offset, SeekOrigin origin) override;
     void Write(byte const* buffer, int bufferLength, int offset, int count) override;
     // Opens a closed stream again, at the end for writing and at the
