@@ -236,9 +236,9 @@ int FileStream::ReadByte()
     if (!CanRead()) {
         JVX_THROW(NotSupportedException);
     }
-    int c = file_->get();
+    // Straight from the stream's buffer: no sentry, no state bits at the end.
+    int c = file_->rdbuf()->sbumpc();
     if (c == std::char_traits<char>::eof()) {
-        file_->clear();
         return -1;
     }
     return static_cast<unsigned char>(c);

@@ -99,6 +99,7 @@ String Decode(TextReader& reader, bool line)
 {
     Utf8Decoder decoder;
     std::string text;
+    text.reserve(64);
     for (;;) {
         int c = reader.Read();
         if (c == -1) {
