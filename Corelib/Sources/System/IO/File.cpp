@@ -4,6 +4,7 @@
 
 #include "Core/System/Array.hpp"
 #include "Core/System/Collections/Generic/IEnumerable.hpp"
+#include "Core/System/Environment.hpp"
 #include "Core/System/Exception.hpp"
 #include "Core/System/IO/FileStream.hpp"
 #include "Core/System/IO/Path.hpp"
@@ -149,11 +150,7 @@ void File::AppendAllLines(String const& path, Collections::Generic::IEnumerable<
 
 String Directory::GetCurrentDirectory()
 {
-    std::vector<char> buffer(4096, '\0');
-    if (Os::Directory::GetCwd(buffer.data(), static_cast<int>(buffer.size())) == nullptr) {
-        return String();
-    }
-    return String(buffer.data());
+    return Environment::CurrentDirectory();
 }
 
 bool Directory::Exists(String const& path)
