@@ -1,6 +1,5 @@
 #include "Core/System/IO/TextReader.hpp"
 
-#include <mutex>
 #include <string>
 
 #include "Core/System/ArgumentException.hpp"
@@ -8,6 +7,7 @@
 #include "Core/System/IO/FileStream.hpp"
 #include "Core/System/ObjectClosedException.hpp"
 #include "Core/System/OverflowException.hpp"
+#include "Core/System/Threading/Monitor.hpp"
 #include "Core/System/Throw.hpp"
 
 namespace Jvx::System::IO {
@@ -131,38 +131,32 @@ public:
     int Read() override { return -1; }
 };
 
-std::recursive_mutex& SynchronisedLock()
-{
-    static std::recursive_mutex lock;
-    return lock;
-}
-
 class SynchronizedTextReader : public TextReader {
 public:
     explicit SynchronizedTextReader(Sp<TextReader> const& reader) : reader_(reader) {}
     void Close() override
     {
-        std::lock_guard<std::recursive_mutex> hold(SynchronisedLock());
+        __lo_ck__ hold(reader_.ToObject());
         reader_->Close();
     }
     int Peek() const override
     {
-        std::lock_guard<std::recursive_mutex> hold(SynchronisedLock());
+        __lo_ck__ hold(reader_.ToObject());
         return reader_->Peek();
     }
     int Read() override
     {
-        std::lock_guard<std::recursive_mutex> hold(SynchronisedLock());
+        __lo_ck__ hold(reader_.ToObject());
         return reader_->Read();
     }
     String ReadLine() override
     {
-        std::lock_guard<std::recursive_mutex> hold(SynchronisedLock());
+        __lo_ck__ hold(reader_.ToObject());
         return reader_->ReadLine();
     }
     String ReadToEnd() override
     {
-        std::lock_guard<std::recursive_mutex> hold(SynchronisedLock());
+        __lo_ck__ hold(reader_.ToObject());
         return reader_->ReadToEnd();
     }
 

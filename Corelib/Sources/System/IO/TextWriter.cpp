@@ -1,6 +1,5 @@
 #include "Core/System/IO/TextWriter.hpp"
 
-#include <mutex>
 #include <string>
 
 #include "Core/System/ArgumentException.hpp"
@@ -8,6 +7,7 @@
 #include "Core/System/IO/FileStream.hpp"
 #include "Core/System/IO/Path.hpp"
 #include "Core/System/Os/Directory.h"
+#include "Core/System/Threading/Monitor.hpp"
 #include "Core/System/Throw.hpp"
 
 namespace Jvx::System::IO {
@@ -19,33 +19,27 @@ public:
     void Write(String const&) override {}
 };
 
-std::recursive_mutex& SynchronisedLock()
-{
-    static std::recursive_mutex lock;
-    return lock;
-}
-
 class SynchronizedTextWriter : public TextWriter {
 public:
     explicit SynchronizedTextWriter(Sp<TextWriter> const& writer) : writer_(writer) {}
     void Close() override
     {
-        std::lock_guard<std::recursive_mutex> hold(SynchronisedLock());
+        __lo_ck__ hold(writer_.ToObject());
         writer_->Close();
     }
     void Flush() override
     {
-        std::lock_guard<std::recursive_mutex> hold(SynchronisedLock());
+        __lo_ck__ hold(writer_.ToObject());
         writer_->Flush();
     }
     void WriteLine(String const& value) override
     {
-        std::lock_guard<std::recursive_mutex> hold(SynchronisedLock());
+        __lo_ck__ hold(writer_.ToObject());
         writer_->WriteLine(value);
     }
     void Write(String const& value) override
     {
-        std::lock_guard<std::recursive_mutex> hold(SynchronisedLock());
+        __lo_ck__ hold(writer_.ToObject());
         writer_->Write(value);
     }
 

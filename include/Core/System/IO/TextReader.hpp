@@ -28,7 +28,7 @@ public:
 
     // One process-wide reader of no input.
     static TextReader& Null();
-    // A reader that forwards every call to `reader` under one lock.
+    // A reader that forwards every call to `reader` under its monitor.
     static Up<TextReader> Synchronised(Sp<TextReader> reader);
 };
 

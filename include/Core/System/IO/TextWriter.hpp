@@ -25,7 +25,7 @@ public:
 
     // A new writer that drops what it is given.
     static Up<TextWriter> Null();
-    // A writer that forwards every call to `writer` under one lock, so that
+    // A writer that forwards every call to `writer` under its monitor, so that
     // a line is never torn between threads.
     static Up<TextWriter> Synchronised(Sp<TextWriter> writer);
 };
