@@ -11,6 +11,7 @@
 #include "Core/System/Os/Event.h"
 #include "Core/System/Os/Mutex.h"
 #include "Core/System/Threading/AbandonedMutexException.hpp"
+#include "Core/System/Threading/Thread.hpp"
 #include "Core/System/Type.hpp"
 #include "Core/System/Throw.hpp"
 
@@ -53,7 +54,11 @@ bool WaitHandle::SoleHolder() const noexcept
 
 bool WaitHandle::WaitOne() const
 {
-    return WaitOne(-1);
+    if (handle_.ToObject().Value() == nullptr) { // an empty holder throws here
+        JVX_THROW(AbandonedMutexException);
+    }
+    // Through the thread: the caller shows WaitSleepJoin and can be interrupted.
+    return Thread::DoWait(*this, -1);
 }
 
 bool WaitHandle::WaitOne(int milliseconds) const

@@ -35,7 +35,8 @@ public:
 
     // Drops this object's share of the handle.
     virtual void Close();
-    // Waits without limit.
+    // Waits without limit; the calling thread shows WaitSleepJoin and an
+    // Interrupt ends the wait with ThreadInterruptedException.
     virtual bool WaitOne() const;
     // An empty holder throws std::exception; a null handle
     // AbandonedMutexException; a time below -1 ArgumentException.
