@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Core/System/ArgumentException.hpp"
+#include "Core/System/Environment.hpp"
 #include "Core/System/InvalidOperationException.hpp"
 #include "Core/System/String.hpp"
 #include "Core/System/Threading/Thread.hpp"
@@ -36,6 +37,8 @@ void SleepLong()
     }
 }
 void WaitGate() { gate->WaitOne(3000); }
+std::atomic<int> managedId{0};
+void ReadManagedId() { managedId = Environment::CurrentManagedThreadId(); }
 std::atomic<bool> regionEntered{false};
 void CriticalSleep()
 {
@@ -144,6 +147,15 @@ TEST(ThreadTest, JoinAndStates)
         EXPECT_EQ(nullptr, mine->GetHandle());
     });
     foreign.join();
+
+    std::atomic<int> managed{-1};
+    std::thread unregistered([&] { managed = Environment::CurrentManagedThreadId(); });
+    unregistered.join();
+    EXPECT_EQ(0, managed.load());
+    Thread started{ThreadStart(Jvx::Fp<void>::Function(&ReadManagedId))};
+    started.Start();
+    EXPECT_TRUE(started.Join(3000));
+    EXPECT_NE(0, managedId.load());
 }
 
 TEST(ThreadTest, InterruptWakesTheSleeper)

@@ -1,5 +1,6 @@
 #include "Core/System/Environment.hpp"
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "Core/System/Os/Information.h"
 #include "Core/System/Os/Thread.h"
 #include "Core/System/String.hpp"
+#include "Core/System/Threading/Thread.hpp"
 #include "Core/System/Throw.hpp"
 
 namespace Jvx::System {
@@ -214,6 +216,16 @@ String Environment::StackTrace()
     Diagnostics::StackTrace trace;
     trace.FillFrames(0, false);
     return trace.ToString();
+}
+
+int Environment::CurrentManagedThreadId()
+{
+    void* handle = Threading::Thread::GetCurrentThread()->GetHandle();
+    if (handle == nullptr) {
+        return 0;
+    }
+    auto bits = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(handle));
+    return bits == 0 ? 1 : static_cast<int>(bits);
 }
 
 int Environment::ProcessorCount()

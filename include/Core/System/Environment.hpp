@@ -61,6 +61,9 @@ public:
     static String UserName();
     // The text of the calling thread's stack, one "   at " line per frame.
     static String StackTrace();
+    // The calling thread's handle as 32 bits; 0 on a thread that the library
+    // neither started nor registered.
+    static int CurrentManagedThreadId();
     static int ProcessorCount();
     static int TickCount();
     static long long WorkingSet();
