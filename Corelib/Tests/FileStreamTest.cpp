@@ -194,6 +194,17 @@ TEST_F(FileStreamTest, ReadWritePositionsAndReopening)
     fs.Close();
     EXPECT_EQ("0123456789AB", Get(At("ten")));
 
+    // Writing right after reading goes on at the read position.
+    Put(At("mixed"), "0123456789");
+    {
+        FileStream rw(String(At("mixed")), FileMode::Open, FileAccess::ReadWrite);
+        EXPECT_EQ(3, rw.Read(b, 10, 0, 3));
+        rw.Write(tail, 2, 0, 2);
+        EXPECT_EQ(5, rw.Position());
+        EXPECT_EQ('5', rw.ReadByte());
+    }
+    EXPECT_EQ("012AB56789", Get(At("mixed")));
+
     {
         FileStream w(String(At("w")), FileMode::Create, FileAccess::Write);
         byte const five[5] = {'1', '2', '3', '4', '5'};
