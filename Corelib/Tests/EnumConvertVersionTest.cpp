@@ -208,12 +208,9 @@ TEST(VersionTest, Serialization)
     char const* const names[] = {"Major", "Minor", "Build", "Revision"};
     int const values[] = {1, 2, -1, -1};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_STREQ(names[i], info.GetName(i).c_str());
-        EXPECT_EQ(values[i], info.GetInt32(String(names[i])));
-        EXPECT_STREQ("Jvx::System::Int32", info.GetTypeName(i).c_str());
-        EXPECT_NE(nullptr, dynamic_cast<Int32 const*>(&info.GetValue(i)));
+        EXPECT_EQ(values[i], static_cast<int>(*info.GetValue<Int32>(String(names[i]))));
+        EXPECT_NE(nullptr, dynamic_cast<Int32 const*>(&info.GetObject(String(names[i]))));
     }
     EXPECT_THROW(info.AddValue(String("Major"), 3), ArgumentException);
-    EXPECT_THROW(info.GetInt32(String("Nothing")), ArgumentException);
-    EXPECT_THROW(info.GetName(4), ArgumentOutOfRangeException);
+    EXPECT_THROW(info.GetValue<Int32>(String("Nothing")), ArgumentException);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <thread>
@@ -263,5 +264,34 @@ TEST(InterlockedTest, ExactlyOneDecrementSeesZero)
         t1.join();
         t2.join();
         ASSERT_EQ(1, zeros.load());
+    }
+}
+
+TEST(InterlockedTest, EveryExchangedValueIsSeenOnce)
+{
+    constexpr int kThreads = 8;
+    constexpr int kPerThread = 2000;
+    long long location = -1;
+    std::vector<std::vector<long long>> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                seen[static_cast<std::size_t>(t)].push_back(
+                    Interlocked::Exchange(&location, static_cast<long long>(t) * kPerThread + i));
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    std::vector<long long> all{location};
+    for (auto const& part : seen) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    std::sort(all.begin(), all.end());
+    ASSERT_EQ(static_cast<std::size_t>(kThreads * kPerThread + 1), all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        ASSERT_EQ(static_cast<long long>(i) - 1, all[i]);
     }
 }

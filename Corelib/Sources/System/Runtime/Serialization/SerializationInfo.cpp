@@ -1,70 +1,71 @@
 #include "Core/System/Runtime/Serialization/SerializationInfo.hpp"
 
-#include <typeinfo>
-
-#include "Core/System/ArgumentException.hpp"
 #include "Core/System/ArgumentNullException.hpp"
-#include "Core/System/ArgumentOutOfRangeException.hpp"
 #include "Core/System/Int32.hpp"
-#include "Core/System/NullRef.hpp"
-#include "Core/System/Throw.hpp"
 #include "Core/System/Type.hpp"
 
 namespace Jvx::System::Runtime::Serialization {
 
-SerializationInfo::SerializationInfo() = default;
+SerializationEntry::~SerializationEntry() = default;
+
 SerializationInfo::~SerializationInfo() = default;
+
+void SerializationInfo::AddValue(String const& name, Sp<Object> const& value, String const& typeName)
+{
+    if (value.IsEmpty()) {
+        JVX_THROW(ArgumentNullException);
+    }
+    entries_.Add(name, SerializationEntry(value, typeName));
+}
+
+void SerializationInfo::AddValue(String const& name, String const& value)
+{
+    AddValue(name, Sp<Object>(new String(value)), value.GetType().Name());
+}
 
 void SerializationInfo::AddValue(String const& name, int value)
 {
-    if (IsNullRef(name)) {
-        JVX_THROW(ArgumentNullException);
-    }
-    for (auto const& entry : entries_) {
-        if (entry.name.Equals(name)) {
-            JVX_THROW(ArgumentException);
-        }
-    }
-    entries_.push_back(Entry{name, Sp<Object>(new Int32(value)), Type(typeid(Int32)).FullName()});
+    Sp<Object> boxed(new Int32(value));
+    AddValue(name, boxed, boxed->GetType().Name());
 }
 
-SerializationInfo::Entry const& SerializationInfo::At(int index) const
+void SerializationInfo::AddValue(String const& name, ISerializable const& value, String const& typeName)
 {
-    if (index < 0 || index >= MemberCount()) {
-        JVX_THROW(ArgumentOutOfRangeException);
+    auto* nested = new SerializationInfo(typeName);
+    Sp<Object> holder(nested);
+    value.GetObjectData(*nested);
+    AddValue(name, holder, typeName);
+}
+
+void SerializationInfo::AddValue(String const& name, ISerializable const& value)
+{
+    auto const* object = dynamic_cast<Object const*>(&value);
+    String typeName = object != nullptr ? object->GetType().FullName() : String();
+    AddValue(name, value, typeName);
+}
+
+Sp<String> SerializationInfo::GetTextValue(String const& name) const
+{
+    Sp<Object> const& value = entries_[name].Value();
+    if (dynamic_cast<String*>(value.ToPointer()) != nullptr) {
+        return value.ChangeType<String>();
     }
-    return entries_[static_cast<std::size_t>(index)];
+    return Sp<String>(new String(value->ToString()));
 }
 
-String const& SerializationInfo::GetName(int index) const
+String SerializationInfo::GetString(String const& name) const
 {
-    return At(index).name;
+    return GetTextValue(name).ToObject();
 }
 
-Object const& SerializationInfo::GetValue(int index) const
+Object& SerializationInfo::GetObject(String const& name) const
 {
-    return *At(index).value;
+    return entries_[name].Value().ToObject();
 }
 
-String const& SerializationInfo::GetTypeName(int index) const
+Up<Collections::Generic::IEnumerator<SerializationInfo::Pair>> SerializationInfo::GetEnumerator() const
 {
-    return At(index).typeName;
-}
-
-int SerializationInfo::GetInt32(String const& name) const
-{
-    if (IsNullRef(name)) {
-        JVX_THROW(ArgumentNullException);
-    }
-    for (auto const& entry : entries_) {
-        if (entry.name.Equals(name)) {
-            if (auto const* boxed = dynamic_cast<Int32 const*>(&*entry.value)) {
-                return *boxed;
-            }
-            break;
-        }
-    }
-    JVX_THROW(ArgumentException);
+    return entries_.GetEnumerator();
 }
 
 } // namespace Jvx::System::Runtime::Serialization

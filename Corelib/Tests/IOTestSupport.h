@@ -1,0 +1,43 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <ftw.h>
+#include <unistd.h>
+
+// A fresh temporary folder per test, removed with everything in it.
+class TempFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/CorelibIOXXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        dir_ = pattern;
+    }
+    void TearDown() override
+    {
+        nftw(
+            dir_.c_str(), [](char const* path, struct stat const*, int, struct FTW*) { return std::remove(path); },
+            16, FTW_DEPTH | FTW_PHYS);
+    }
+    std::string At(std::string const& name) const { return dir_ + "/" + name; }
+    static void Put(std::string const& path, std::string const& bytes)
+    {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string Get(std::string const& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+    static bool Present(std::string const& path) { return access(path.c_str(), F_OK) == 0; }
+
+    std::string dir_;
+};
