@@ -137,7 +137,7 @@ struct PlayerExtraRecord {
     std::uint8_t bytes[2];
 };
 
-class PlayerState : public ChannelState {
+class PlayerState final : public ChannelState {
 public:
     enum StatusChange : std::uint32_t {
         LabelChanged = 0x1,
@@ -198,7 +198,7 @@ public:
     std::uint8_t flagB;
 };
 
-class RecorderState : public ChannelState {
+class RecorderState final : public ChannelState {
 public:
     enum StatusChange : std::uint32_t { LabelChanged = 0x1, StatusChanged = 0x2 };
 

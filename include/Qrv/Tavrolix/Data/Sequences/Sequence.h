@@ -85,7 +85,7 @@ protected:
     ~Element() = default;
 };
 
-class VideoElement : public Element {
+class VideoElement final : public Element {
 public:
     ElementType GetType() const override { return ElementType::Video; }
     friend bool operator==(const VideoElement& a, const VideoElement& b) noexcept;
@@ -98,7 +98,7 @@ public:
     std::int64_t ownLongB = 0;
 };
 
-class AudioElement : public Element {
+class AudioElement final : public Element {
 public:
     ElementType GetType() const override { return ElementType::Audio; }
     friend bool operator==(const AudioElement& a, const AudioElement& b) noexcept;
@@ -111,7 +111,7 @@ public:
     std::int64_t ownLongB = 0;
 };
 
-class AudioVideoElement : public Element {
+class AudioVideoElement final : public Element {
 public:
     ElementType GetType() const override { return ElementType::AudioVideo; }
     friend bool operator==(const AudioVideoElement& a, const AudioVideoElement& b) noexcept;
