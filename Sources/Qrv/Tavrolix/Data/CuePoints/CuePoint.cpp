@@ -190,8 +190,15 @@ int CuePointUser::AddCuePointToList(CuePoint& cp)
     const std::int64_t limit = cp.train ? trainCapacity : clipCapacity;
     if (static_cast<std::int64_t>(list->size()) + 1 > limit && !list->empty())
         list->erase(list->begin());
-    list->push_back(cp);
-    std::stable_sort(list->begin(), list->end());
+    // A sorted list takes the new cue point at its place (after its equals,
+    // as a stable sort would put it); a list that restored cue points left
+    // unsorted is sorted whole.
+    if (std::is_sorted(list->begin(), list->end())) {
+        list->insert(std::upper_bound(list->begin(), list->end(), cp), cp);
+    } else {
+        list->push_back(cp);
+        std::stable_sort(list->begin(), list->end());
+    }
     return 2;
 }
 

@@ -348,6 +348,12 @@ TEST(CuePointUser, SetCuePointAppendsAsItIs)
     EXPECT_EQ(Timecodes(*user.GetCuePoints()), (std::vector<long long>{500, 100, 500, 50}));
     EXPECT_EQ(user.GetCuePoints()->at(1).number, 42);
     EXPECT_EQ(user.GetIndex(), 300);
+    // The next addition sorts the whole list again.
+    CuePoint next = Train(70);
+    EXPECT_EQ(user.AddCuePointToList(next), 2);
+    EXPECT_EQ(next.number, 301);
+    EXPECT_EQ(Timecodes(*user.GetCuePoints()), (std::vector<long long>{50, 70, 100, 500, 500}));
+    EXPECT_EQ(user.GetCuePoints()->at(3).number, 1) << "equal cue points keep their order";
 }
 
 TEST(CuePointUser, DeleteSlotsAndUserCommand)

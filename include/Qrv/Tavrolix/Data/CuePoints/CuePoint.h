@@ -315,6 +315,8 @@ public:
     static constexpr int UserCount = 4;
 
     CuePointUsers();
+    CuePointUsers(const CuePointUsers&) = delete;
+    CuePointUsers& operator=(const CuePointUsers&) = delete;
 
     int AddCuePoint(int user, CuePoint& cp);
     bool RemoveCuePoint(int user, const CuePoint& cp);
