@@ -4,12 +4,6 @@
 
 namespace Qrv::Tavrolix::Data::Channels {
 
-const TimeCode& DefaultTimeCode()
-{
-    static const TimeCode timecode{};
-    return timecode;
-}
-
 namespace {
 
 bool SameText(const char* a, const char* b, std::size_t size) noexcept

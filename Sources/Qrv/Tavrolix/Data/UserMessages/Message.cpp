@@ -12,8 +12,8 @@ Message::Message(std::string&& textKey_, std::vector<std::string>&& textMessage_
     : textKey(std::move(textKey_)), textMessage(std::move(textMessage_)), onOSD(onOSD_), onRemote(onRemote_),
       onVGA(onVGA_), answers(std::move(answers_))
 {
-    // A moved-from std::string or vector is left valid but unspecified: leave
-    // the caller's ones empty.
+    // A moved-from string or vector has no promised content: leave the
+    // caller's ones empty.
     textKey_.clear();
     textMessage_.clear();
     answers_.clear();

@@ -14,9 +14,6 @@ namespace Qrv::Tavrolix::Data::Channels {
 using TimePoint = Qrv::TimePoints::TimePoint;
 using TimeCode = Qrv::TimePoints::TimeCode;
 
-// 50/1, frame count 0, no drop frame, with date.
-const TimeCode& DefaultTimeCode();
-
 // Numerator over denominator, compared by value (1/2 equals 2/4).
 struct Ratio {
     std::int32_t numerator = 0;
