@@ -46,4 +46,23 @@ inline int ReadIndex(const unsigned char* bytes) noexcept
                             (bytes[9] & 0x0Fu));
 }
 
+// A number over `count` bytes, lowest pair in the last byte; pairs that do
+// not fit are dropped.
+inline void WriteDigits(unsigned char* field, int count, unsigned long long value) noexcept
+{
+    for (int i = count - 1; i >= 0; --i) {
+        field[i] = Byte(static_cast<unsigned int>(value % 100));
+        value /= 100;
+    }
+}
+
+// `count` bytes read from the first: value x 100 + the byte's two digits.
+inline unsigned long long ReadDigits(const unsigned char* field, int count) noexcept
+{
+    unsigned long long result = 0;
+    for (int i = 0; i < count; ++i)
+        result = result * 100u + Value(field[i]);
+    return result;
+}
+
 } // namespace Qrv::Tavrolix::Data::Bcd

@@ -68,3 +68,13 @@ const TimePoint& EmptyTimePoint()
 }
 
 } // namespace Qrv::TimePoints
+
+namespace Qrv::TimePoints {
+
+const RatedTimePoint& RatedTimePoint::Empty()
+{
+    static const RatedTimePoint empty{EmptyTimePoint(), Rate{1, 0x7FFFFFFF}};
+    return empty;
+}
+
+} // namespace Qrv::TimePoints

@@ -58,4 +58,18 @@ TimeCode ZeroTimeCode(const Rate& rate, bool dropFrame);
 // The time point that marks the absence of one: 0x8000000000000001.
 const TimePoint& EmptyTimePoint();
 
+// A time point with the rate it counts at.
+struct RatedTimePoint {
+    TimePoint timePoint;
+    Rate rate;
+
+    // The absent time point with the rate 1/0x7FFFFFFF.
+    static const RatedTimePoint& Empty();
+
+    friend bool operator==(const RatedTimePoint& a, const RatedTimePoint& b) noexcept
+    {
+        return a.timePoint == b.timePoint && a.rate == b.rate;
+    }
+};
+
 } // namespace Qrv::TimePoints
