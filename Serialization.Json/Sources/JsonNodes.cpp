@@ -1,3 +1,4 @@
+#include <cstdint>
 #include "JsonNodes.h"
 
 #include <cmath>
@@ -97,43 +98,68 @@ bool Read(cJSON const* node, bool& value)
 
 bool Read(cJSON const* node, int& value)
 {
-    double t = 0;
-    if (!Truncated(node, -2147483648.0, 2147483647.0, t)) {
+    if (node == nullptr || !cJSON_IsNumber(node)) {
         return false;
     }
-    value = static_cast<int>(t);
+    // cJSON's own integer view: truncated, and held at the ends of the range.
+    value = node->valueint;
     return true;
 }
 
-bool Read(cJSON const* node, unsigned int& value)
-{
-    double t = 0;
-    if (!Truncated(node, 0.0, 4294967295.0, t)) {
-        return false;
-    }
-    value = static_cast<unsigned int>(t);
-    return true;
-}
+namespace {
 
-bool Read(cJSON const* node, long long& value)
+// The number truncated toward zero to a signed 64-bit integer. Values the
+// conversion cannot represent (NaN, infinities, beyond +-2^63) are refused
+// instead of being converted with undefined results.
+bool TruncatedToInt64(cJSON const* node, std::int64_t& result)
 {
     double t = 0;
     // 2^63 itself is out of range; the largest double below it is 2^63 - 1024.
     if (!Truncated(node, -9223372036854775808.0, 9223372036854774784.0, t)) {
         return false;
     }
-    value = static_cast<long long>(t);
+    result = static_cast<std::int64_t>(t);
+    return true;
+}
+
+} // namespace
+
+bool Read(cJSON const* node, unsigned int& value)
+{
+    std::int64_t whole = 0;
+    if (!TruncatedToInt64(node, whole)) {
+        return false;
+    }
+    // The low 32 bits: -1 reads as 4294967295.
+    value = static_cast<unsigned int>(static_cast<std::uint64_t>(whole));
+    return true;
+}
+
+bool Read(cJSON const* node, long long& value)
+{
+    std::int64_t whole = 0;
+    if (!TruncatedToInt64(node, whole)) {
+        return false;
+    }
+    value = whole;
     return true;
 }
 
 bool Read(cJSON const* node, unsigned long long& value)
 {
     double t = 0;
+    // 2^63 and above: reduced by 2^63, converted, and given the top bit back.
     // The largest double below 2^64 is 2^64 - 2048.
-    if (!Truncated(node, 0.0, 18446744073709549568.0, t)) {
+    if (Truncated(node, 9223372036854775808.0, 18446744073709549568.0, t)) {
+        value = static_cast<unsigned long long>(static_cast<std::int64_t>(t - 9223372036854775808.0)) | (1ULL << 63);
+        return true;
+    }
+    // Below: the signed conversion's bits, negatives included.
+    std::int64_t whole = 0;
+    if (!TruncatedToInt64(node, whole)) {
         return false;
     }
-    value = static_cast<unsigned long long>(t);
+    value = static_cast<unsigned long long>(whole);
     return true;
 }
 

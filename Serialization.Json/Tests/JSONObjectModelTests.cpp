@@ -111,24 +111,29 @@ ReadCase const readCases[] = {
     {"[1]", no, no, no, no, no, no},
     {"1", no, 1, 1u, 1LL, 1ULL, 1.0},
     {"0", no, 0, 0u, 0LL, 0ULL, 0.0},
-    {"-1", no, -1, no, -1LL, no, -1.0},
-    {"-2.7", no, -2, no, -2LL, no, -2.7},
+    // Integer views: int is held at the ends of its range; the unsigned
+    // forms take the bits of the signed 64-bit truncation.
+    {"-1", no, -1, 4294967295u, -1LL, 18446744073709551615ULL, -1.0},
+    {"-2.7", no, -2, 4294967294u, -2LL, 18446744073709551614ULL, -2.7},
     {"2.7", no, 2, 2u, 2LL, 2ULL, 2.7},
     {"-0.5", no, 0, 0u, 0LL, 0ULL, -0.5},
     {"2147483647", no, 2147483647, 2147483647u, 2147483647LL, 2147483647ULL, 2147483647.0},
-    {"2147483648", no, no, 2147483648u, 2147483648LL, 2147483648ULL, 2147483648.0},
-    {"-2147483648", no, -2147483647 - 1, no, -2147483648LL, no, -2147483648.0},
-    {"-2147483649", no, no, no, -2147483649LL, no, -2147483649.0},
-    {"4294967295", no, no, 4294967295u, 4294967295LL, 4294967295ULL, 4294967295.0},
-    {"4294967296", no, no, no, 4294967296LL, 4294967296ULL, 4294967296.0},
-    {"5000000000.9", no, no, no, 5000000000LL, 5000000000ULL, 5000000000.9},
-    {"-9223372036854775808", no, no, no, -9223372036854775807LL - 1, no, -9223372036854775808.0},
-    {"9223372036854775808", no, no, no, no, 9223372036854775808ULL, 9223372036854775808.0},
-    {"18446744073709549568", no, no, no, no, 18446744073709549568ULL, 18446744073709549568.0},
-    {"18446744073709551616", no, no, no, no, no, 18446744073709551616.0},
-    {"1e300", no, no, no, no, no, 1e300},
-    {"-1e300", no, no, no, no, no, -1e300},
-    {"1e999", no, no, no, no, no, HUGE_VAL},
+    {"2147483648", no, 2147483647, 2147483648u, 2147483648LL, 2147483648ULL, 2147483648.0},
+    {"-2147483648", no, -2147483647 - 1, 2147483648u, -2147483648LL, 18446744071562067968ULL, -2147483648.0},
+    {"-2147483649", no, -2147483647 - 1, 2147483647u, -2147483649LL, 18446744071562067967ULL, -2147483649.0},
+    {"4294967295", no, 2147483647, 4294967295u, 4294967295LL, 4294967295ULL, 4294967295.0},
+    {"4294967296", no, 2147483647, 0u, 4294967296LL, 4294967296ULL, 4294967296.0},
+    {"5000000000.9", no, 2147483647, 705032704u, 5000000000LL, 5000000000ULL, 5000000000.9},
+    {"-9223372036854775808", no, -2147483647 - 1, 0u, -9223372036854775807LL - 1, 9223372036854775808ULL,
+     -9223372036854775808.0},
+    // Beyond what a signed 64-bit integer holds, the conversions would be
+    // undefined: refused.
+    {"9223372036854775808", no, 2147483647, no, no, 9223372036854775808ULL, 9223372036854775808.0},
+    {"18446744073709549568", no, 2147483647, no, no, 18446744073709549568ULL, 18446744073709549568.0},
+    {"18446744073709551616", no, 2147483647, no, no, no, 18446744073709551616.0},
+    {"1e300", no, 2147483647, no, no, no, 1e300},
+    {"-1e300", no, -2147483647 - 1, no, no, no, -1e300},
+    {"1e999", no, 2147483647, no, no, no, HUGE_VAL},
 };
 
 template <class Json, class Key, class T>
@@ -294,13 +299,14 @@ TEST(JSONGenericRead, NodeKindAndTargetClassTogether)
     EXPECT_FALSE(json.Get("t", i));
     EXPECT_FALSE(json.Get("n", i));
     EXPECT_FALSE(json.Get("s", i));
-    EXPECT_FALSE(json.Get("big", i));
     EXPECT_EQ(static_cast<int>(i), 9);
+    EXPECT_TRUE(json.Get("big", i));
+    EXPECT_EQ(static_cast<int>(i), 2147483647);
     EXPECT_TRUE(json.Get("i", i));
     EXPECT_EQ(static_cast<int>(i), -3);
     UInt32 u(9);
-    EXPECT_FALSE(json.Get("i", u));
-    EXPECT_EQ(static_cast<unsigned>(u), 9u);
+    EXPECT_TRUE(json.Get("i", u));
+    EXPECT_EQ(static_cast<unsigned>(u), 4294967293u);
     Int64 l;
     EXPECT_TRUE(json.Get("big", l));
     EXPECT_EQ(static_cast<long long>(l), 5000000000LL);
@@ -386,12 +392,16 @@ TEST(JSONObjectMembers, SwitchModeSettingsAsTheNetworkManagementReadsThem)
     EXPECT_EQ(mode, 2u);
     EXPECT_EQ(type, 1u);
 
-    // A damaged value is refused, never wrapped into another mode.
-    JSONObject bad{String("{\"ConfigMode\":-1,\"SwitchType\":4294967297}")};
-    EXPECT_FALSE(bad.Get("ConfigMode", mode));
-    EXPECT_FALSE(bad.Get("SwitchType", type));
-    EXPECT_EQ(mode, 2u);
+    // Values are read as the settings file's readers always read them:
+    // the low 32 bits of the whole number.
+    JSONObject wrapped{String("{\"ConfigMode\":-1,\"SwitchType\":4294967297}")};
+    EXPECT_TRUE(wrapped.Get("ConfigMode", mode));
+    EXPECT_TRUE(wrapped.Get("SwitchType", type));
+    EXPECT_EQ(mode, 4294967295u);
     EXPECT_EQ(type, 1u);
+    JSONObject text{String("{\"ConfigMode\":\"2\"}")};
+    EXPECT_FALSE(text.Get("ConfigMode", mode));
+    EXPECT_EQ(mode, 4294967295u);
 }
 
 // ---- writes

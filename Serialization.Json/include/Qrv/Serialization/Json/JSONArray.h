@@ -15,9 +15,12 @@ class JSONObject;
 // deep, as for JSONObject. A negative index addresses no element: reads find
 // nothing and Put refuses it.
 //
-// Numbers are read into an integer type only when the number, truncated
-// toward zero, lies in that type's range; otherwise the read fails as for an
-// element of another kind (false, the default, or ArgumentOutOfRangeException).
+// Numbers are read as integers the way cJSON views them: int is truncated
+// and held at the ends of its range; the other integer types take the bits
+// of the number truncated to a signed 64-bit integer (-1 reads as
+// 4294967295 unsigned), unsigned 64-bit values from 2^63 up included.
+// A number no 64-bit integer can hold (NaN, infinities) fails the read as
+// for an element of another kind (false, the default, or ArgumentOutOfRangeException).
 class JSONArray : public JSONAllocator, public Jvx::System::Object {
 public:
     // An empty array; OutOfMemoryException when it cannot be allocated.

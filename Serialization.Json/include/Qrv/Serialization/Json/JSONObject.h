@@ -26,9 +26,12 @@ class JSONArray;
 // always appends, so a document can hold two members of one name; reads keep
 // finding the older one.
 //
-// Numbers are read into an integer type only when the number, truncated
-// toward zero, lies in that type's range; otherwise the read fails as for a
-// member of another kind (false, the default, or ArgumentException).
+// Numbers are read as integers the way cJSON views them: int is truncated
+// and held at the ends of its range; the other integer types take the bits
+// of the number truncated to a signed 64-bit integer (-1 reads as
+// 4294967295 unsigned), unsigned 64-bit values from 2^63 up included.
+// A number no 64-bit integer can hold (NaN, infinities) fails the read as
+// for a member of another kind (false, the default, or ArgumentException).
 class JSONObject : public JSONAllocator, public Jvx::System::Object {
 public:
     // An empty object; OutOfMemoryException when it cannot be allocated.
