@@ -4,6 +4,7 @@
 #include "ZoltLinuxTools/InstallerSettings.h"
 
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,30 +32,36 @@ std::string Join(const CommandLine& argv)
     return line;
 }
 
+// Copies `length` bytes; only the data regions of the (sparse) source are
+// read and written, holes stay holes.
 bool CopyRange(const std::string& from, off_t fromOffset, const std::string& to, off_t toOffset, off_t length)
 {
     const int in = ::open(from.c_str(), O_RDONLY);
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT, 0600);
     bool ok = in >= 0 && out >= 0;
     std::vector<char> buf(1 << 20);
-    for (off_t done = 0; ok && done < length;) {
-        const size_t want = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(buf.size()), length - done));
-        const ssize_t n = ::pread(in, buf.data(), want, fromOffset + done);
-        if (n <= 0) {
-            ok = false;
-            break;
+    const off_t end = fromOffset + length;
+    for (off_t pos = fromOffset; ok && pos < end;) {
+        const off_t data = ::lseek(in, pos, SEEK_DATA);
+        if (data < 0 || data >= end) {
+            break; // only a hole is left
         }
-        // Zero blocks stay holes in a sparse image.
-        bool zero = true;
-        for (ssize_t i = 0; i < n && zero; ++i) {
-            zero = buf[static_cast<size_t>(i)] == 0;
+        off_t hole = ::lseek(in, data, SEEK_HOLE);
+        if (hole < 0 || hole > end) {
+            hole = end;
         }
-        if (!zero && ::pwrite(out, buf.data(), static_cast<size_t>(n), toOffset + done) != n) {
-            ok = false;
+        for (off_t p = data; ok && p < hole;) {
+            const size_t want = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(buf.size()), hole - p));
+            const ssize_t n = ::pread(in, buf.data(), want, p);
+            if (n <= 0 || ::pwrite(out, buf.data(), static_cast<size_t>(n), toOffset + (p - fromOffset)) != n) {
+                ok = false;
+                break;
+            }
+            p += n;
         }
-        done += n;
+        pos = hole;
     }
-    if (ok && ::ftruncate(out, std::max<off_t>(toOffset + length, ::lseek(out, 0, SEEK_END))) != 0) {
+    if (ok && ::lseek(out, 0, SEEK_END) < toOffset + length && ::ftruncate(out, toOffset + length) != 0) {
         ok = false;
     }
     if (in >= 0) {
@@ -115,7 +122,16 @@ bool ImageRunner::Format(const CommandLine& argv, std::ostream& out)
     CommandLine real = argv;
     real.back() = slice;
     RealSystemRunner runner;
-    const bool ok = runner.Run(real, out, false) && CopyRange(slice, 0, image, offset, length);
+    bool ok = runner.Run(real, out, false);
+    if (ok) {
+        // The new file system replaces everything the partition held.
+        const int fd = ::open(image.c_str(), O_WRONLY);
+        ok = fd >= 0 && ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, offset, length) == 0;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        ok = ok && CopyRange(slice, 0, image, offset, length);
+    }
     std::remove(slice.c_str());
     return ok;
 }

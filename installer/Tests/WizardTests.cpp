@@ -137,6 +137,7 @@ TEST_F(Curses, OutputStreams)
 TEST_F(Curses, InstallMenuEntriesAndKeys)
 {
     TempDir tmp; // the installer log goes to the working directory
+    InstallWizard::CloseLog();
     const auto old = std::filesystem::current_path();
     std::filesystem::current_path(tmp.Path());
     set_escdelay(25);
