@@ -11,6 +11,7 @@
 
 #include <curses.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -81,6 +82,13 @@ bool CreatedPartitionsAcceptable(int64_t free, int64_t sectorSize, bool fat, boo
 
 } // namespace
 
+int HeadingRow(int menuRow)
+{
+    // Row 3, unless the menu starts there: then above it, where it stays
+    // visible.
+    return menuRow > 4 ? 3 : std::max(0, menuRow - 2);
+}
+
 // ---- disk choice --------------------------------------------------------------
 
 SelectDiskStep::SelectDiskStep() : WizardStep("Select Disk", "") {}
@@ -92,7 +100,7 @@ bool SelectDiskStep::SelectDisk()
     if (disks && disks->size() == 1) {
         chosen = &disks->front();
     } else if (content_ != nullptr) {
-        mvwprintw(content_, 3, (width_ - 34) / 2, "%s", "Select the target disk:");
+        mvwprintw(content_, HeadingRow((height_ - 16) / 2), (width_ - 34) / 2, "%s", "Select the target disk:");
         std::vector<StepMenu::Entry> entries;
         if (disks) {
             for (const auto& d : *disks) {

@@ -17,6 +17,9 @@ namespace Qrv::Tavrolix::InstallerWizard {
 
 using DiskPtr = std::shared_ptr<Qrv::ZoltLinuxTools::Disk>;
 
+// Row of the heading above a list menu whose sub-window starts at `menuRow`.
+int HeadingRow(int menuRow);
+
 class SelectDiskStep : public WizardStep {
 public:
     // Smallest disk offered: 2,415,919,104 bytes.

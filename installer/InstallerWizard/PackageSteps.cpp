@@ -123,7 +123,7 @@ bool PackageStep::SelectPackage()
         return false;
     }
     if (content_ != nullptr) {
-        mvwprintw(content_, 3, (width_ - 34) / 2, "%s", "Select the package to install:");
+        mvwprintw(content_, HeadingRow(MenuRow(height_)), (width_ - 34) / 2, "%s", "Select the package to install:");
     }
     std::vector<StepMenu::Entry> entries;
     for (const auto& p : *list) {
@@ -218,7 +218,7 @@ bool AvailableVersionsStep::SelectVersion()
         return Fail("No available version");
     }
     if (content_ != nullptr) {
-        mvwprintw(content_, 3, (width_ - 34) / 2, "%s", "Select the version :");
+        mvwprintw(content_, HeadingRow(MenuRow(height_)), (width_ - 34) / 2, "%s", "Select the version :");
     }
     std::vector<StepMenu::Entry> entries;
     for (const auto& v : *list) {

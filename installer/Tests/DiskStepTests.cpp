@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "InstallerLib/BoardIdentity.h"
+#include "InstallerLib/BootLoader.h"
 #include "InstallerWizard/DiskSteps.h"
 #include "InstallerWizard/InstallWizard.h"
 #include "ZoltLinuxTools/DiskDiagnostics.h"
@@ -45,6 +46,13 @@ protected:
         root.Write("mnt/USB/data/bootLinux.config", "DEFAULT TavrolixLinux\n");
         root.Write("mnt/USB/data/QRVTavrolix.jpg", "jpg");
         root.MakeDir("mnt/DOS");
+        // Boot loader files of this test alone.
+        for (const char* module : Qrv::Tavrolix::InstallerLib::BootLoader::Modules) {
+            root.Write(std::string("modules/") + module, module);
+        }
+        root.Write("mbr.bin", std::string(440, '\x33'));
+        InstallerSettings::SetSyslinuxModuleDirectory(root / "modules");
+        InstallerSettings::SetSyslinuxMbrImage(root / "mbr.bin");
         BoardIdentityReader::ResetForTests();
     }
     void TearDown() override
@@ -273,7 +281,7 @@ TEST_F(DiskSteps, AFullFormatAlsoRemovesAFourthPartition)
         PartitionStep step(identity);
         step.SetDisk(DiskOf(image));
         step.SetFormatRequested(true);
-        Keys("y");
+        Keys("y\x1b"); // Escape only leaves a failure screen
         ASSERT_TRUE(step.Run()) << c.chassis << "\n" << Log();
         EXPECT_TRUE(step.deletePartition4);
         EXPECT_EQ(step.deletePartition1, !c.keepsFat);
