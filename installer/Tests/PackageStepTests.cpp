@@ -6,6 +6,8 @@
 
 #include "InstallerLib/BoardIdentity.h"
 #include "InstallerWizard/InstallWizard.h"
+#include "InstallerWizard/NetworkStep.h"
+#include "ZoltLinuxTools/NetworkTools.h"
 #include "InstallerWizard/PackageSteps.h"
 #include "InstallerWizard/SystemSteps.h"
 #include "InstallerWizard/TextSteps.h"
@@ -310,6 +312,88 @@ TEST_F(Steps, MaintenanceToolsRunFromTheMenu)
     EXPECT_NE(Journal().find("run root /bin/sh -c '" + root.Path() + "/mnt/USB/tools/fw' --all"), std::string::npos)
         << Journal();
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(work.Path()));
+}
+
+} // namespace
+
+namespace {
+
+class NetworkForm : public Steps {
+protected:
+    void SetUp() override
+    {
+        Steps::SetUp();
+        Qrv::ZoltLinuxTools::NetworkTools::ResetAccessors();
+        etc = "mnt/SYS/Versions/15.02.01.4567/etc/";
+        root.Write(etc + "network/interfaces", "auto pc_lan_1\niface pc_lan_1 inet static\n    address 10.1.2.3\n"
+                                               "    netmask 255.255.0.0\n    gateway 10.1.0.1\n");
+        root.Write(etc + "hostname", "studio-a\n");
+        root.Write(etc + "hosts", "127.0.0.1\tlocalhost\n127.0.1.1\tstudio-a\n");
+        root.Write(etc + "resolv.conf", "nameserver 10.1.0.2\n");
+        // The installed system's network script (run through the runner).
+        root.Write(etc + "init.d/S38UpdateNetworkSettings.sh", "#!/bin/sh\n");
+        root.Write("etc/mtab", "/dev/sdz2 " + root.Path() + "/mnt/SYS ext4 rw 0 0\n");
+        MakeArchive(root / "Tavrolix_15.02.01.4567.tar.gz", false, {{"./Install.sh", "#!/bin/sh\n", "", -1}});
+        // Steps take the screen's size when they are made.
+        network = std::make_unique<NetworkStep>(identity);
+        network->package = std::make_shared<InstallPackage>((root / "Tavrolix_15.02.01.4567.tar.gz").c_str());
+        network->disk = disk;
+    }
+    void TearDown() override
+    {
+        network.reset();
+        Qrv::ZoltLinuxTools::NetworkTools::ResetAccessors();
+        Steps::TearDown();
+    }
+    std::string File(const std::string& rel) { return root.Read(etc + rel); }
+
+    std::string etc;
+    Qrv::Tavrolix::InstallerLib::BoardIdentityReader identity {"/nonexistent/", "/nonexistent/", "/identity"};
+    std::unique_ptr<NetworkStep> network;
+};
+
+TEST_F(NetworkForm, EditsValidatesAndSaves)
+{
+    const std::string backspaces(8, '\x7f');
+    // To the address: replace it with one written with leading zeros.
+    Keys("\t\t" + backspaces + "192.168.001.010");
+    // To the primary name server and Enter: a server without a domain is
+    // refused, the form stays.
+    Keys("\t\t\t\n");
+    // To the domain, fill it in, Enter; then Enter on the final message.
+    LastKeys("\t\tstudio.example\n\n");
+    EXPECT_TRUE(network->Run());
+    const std::string interfaces = File("network/interfaces");
+    EXPECT_NE(interfaces.find("address 192.168.1.10\n"), std::string::npos) << interfaces;
+    EXPECT_NE(interfaces.find("gateway 10.1.0.1"), std::string::npos) << interfaces;
+    EXPECT_EQ(File("resolv.conf"), "nameserver 10.1.0.2\nsearch studio.example\n");
+    EXPECT_EQ(File("hostname"), "studio-a\n");
+    EXPECT_EQ(Log().find("Unable to save"), std::string::npos) << Log();
+}
+
+TEST_F(NetworkForm, DhcpHidesTheAddresses)
+{
+    root.Write(etc + "resolv.conf", "");
+    // An address the form would refuse, then the mode field: Space gives
+    // "dhcp", and the address is neither checked nor kept.
+    root.Write(etc + "network/interfaces", "auto pc_lan_1\niface pc_lan_1 inet static\n    address 10..0.1\n"
+                                           "    netmask 255.255.0.0\n    gateway 10.1.0.1\n");
+    LastKeys("\t \n\n");
+    EXPECT_TRUE(network->Run());
+    const std::string interfaces = File("network/interfaces");
+    EXPECT_NE(interfaces.find("iface pc_lan_1 inet dhcp"), std::string::npos) << interfaces;
+    EXPECT_EQ(interfaces.find("address"), std::string::npos) << interfaces;
+    EXPECT_NE(interfaces.find("hostname studio-a"), std::string::npos) << interfaces;
+}
+
+TEST_F(NetworkForm, AFailedSaveIsShownBeforeTheRestartMessage)
+{
+    root.Write(etc + "network/interfaces", "auto lo\niface lo inet loopback\n");
+    root.Write(etc + "resolv.conf", "");
+    // Enter on the form, Enter on the failure, Enter on the final message.
+    LastKeys("\n\n\n");
+    EXPECT_TRUE(network->Run());
+    EXPECT_NE(Log().find("\t|\t3\t|\tUnable to save network configuration"), std::string::npos) << Log();
 }
 
 } // namespace
