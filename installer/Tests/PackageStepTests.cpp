@@ -397,3 +397,22 @@ TEST_F(NetworkForm, AFailedSaveIsShownBeforeTheRestartMessage)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Steps, ExternalCommandOnThePlainTerminal)
+{
+    root.Write("tool.sh", "#!/bin/sh\n");
+    ExternalCommandStep file("Tool", (root / "tool.sh").c_str(), "/", false);
+    EXPECT_TRUE(file.CommandIsAFile());
+    ExternalCommandStep step("Tool", "echo hello", (root / "missing").c_str(), false);
+    EXPECT_FALSE(step.CommandIsAFile());
+    EXPECT_TRUE(step.Run());
+    EXPECT_NE(Journal().find("run /bin/sh -c echo hello\n"), std::string::npos) << Journal();
+    EXPECT_NE(Log().find("\t|\t1\t|\tError changing working directory to : " + root.Path() + "/missing"), std::string::npos)
+        << Log();
+    // The installer's own working directory is back.
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(work.Path()));
+}
+
+} // namespace

@@ -336,3 +336,88 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
     journal = work.Read("journal");
     EXPECT_EQ(journal.rfind("reboot"), journal.size() - std::string("reboot\n").size()) << journal;
 }
+
+TEST_F(WizardSession, ContactsAndLicenceTexts)
+{
+    Boot("BOOT_IMAGE=/boot/vmlinuz");
+    std::string text;
+    for (int i = 1; i <= 40; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "line %02d", i);
+        text += i == 2 ? "100% sure %d %s" : i == 3 ? std::string(100, 'x') : std::string(line);
+        text += "\n";
+    }
+    root.Write("mnt/USB/data/contacts.txt", text);
+    Launch("");
+    ASSERT_TRUE(ScreenShows("Tavrolix Install and Rescue")) << Screen();
+    Send("6");
+    ASSERT_TRUE(ScreenShows("<ESC> return to main menu, <UP> and <DOWN> to scroll text")) << Screen();
+    std::string screen = Screen();
+    EXPECT_NE(screen.find("Contacts"), std::string::npos);
+    EXPECT_NE(screen.find("line 01"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("100% sure %d %s"), std::string::npos) << screen;
+    // A long line is cut to the width less one.
+    EXPECT_NE(screen.find(std::string(75, 'x')), std::string::npos) << screen;
+    EXPECT_EQ(screen.find(std::string(76, 'x')), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("line 21"), std::string::npos) << screen;
+    // Two lines down, then back up to the first page.
+    Send("Up Down Down");
+    ASSERT_TRUE(ScreenShows("line 22")) << Screen();
+    EXPECT_EQ(Screen().find("line 01"), std::string::npos) << Screen();
+    Send("Up Up");
+    ASSERT_TRUE(ScreenShows("line 01")) << Screen();
+    EXPECT_EQ(Screen().find("line 22"), std::string::npos) << Screen();
+    Send("Escape");
+    ASSERT_TRUE(ScreenShows("Tavrolix Install and Rescue")) << Screen();
+    // The same text again starts at its first line.
+    Send("6");
+    ASSERT_TRUE(ScreenShows("line 01")) << Screen();
+    Send("Escape");
+    ASSERT_TRUE(ScreenShows("Tavrolix Install and Rescue")) << Screen();
+    // No licences file: an empty page with the short bottom text.
+    Send("7");
+    ASSERT_TRUE(ScreenShows("Licenses")) << Screen();
+    ASSERT_TRUE(ScreenShows("<ESC> return to main menu")) << Screen();
+    EXPECT_EQ(Screen().find("<UP> and <DOWN>"), std::string::npos) << Screen();
+    Send("Down Escape");
+    ASSERT_TRUE(ScreenShows("Tavrolix Install and Rescue")) << Screen();
+    Send("5");
+    EXPECT_EQ(ExitStatus(), "2");
+}
+
+TEST_F(WizardSession, MaintenanceToolsAndBiosEntries)
+{
+    Boot("BOOT_IMAGE=/boot/vmlinuz");
+    root.Write("sys/class/dmi/id/bios_vendor", "Phoenix Technologies LTD\n");
+    root.Write("mnt/USB/HardwareMaintenance/HWMaintenance.json",
+               R"([{"board":"WM4","menu":"1","label":"Other board","executable":"x"},
+                   {"board":"QP873","menu":"1","label":"Firmware","description":"Updates the board firmware",
+                    "executable":"tools/fw","parameters":"--all","runAsRoot":true}])");
+    Launch("");
+    ASSERT_TRUE(ScreenShows("5  Hardware maintenance")) << Screen();
+    EXPECT_NE(Screen().find("6  Reset bios (QP873 only)"), std::string::npos) << Screen();
+    Send("5");
+    ASSERT_TRUE(ScreenShows("Select an Hardware Maintenance tool:")) << Screen();
+    EXPECT_NE(Screen().find("Updates the board firmware"), std::string::npos) << Screen();
+    EXPECT_EQ(Screen().find("Other board"), std::string::npos) << Screen();
+    Send("1");
+    ASSERT_TRUE(WaitFor([&] { return work.Read("journal").find("/bin/sh -c") != std::string::npos; })) << Screen();
+    EXPECT_NE(work.Read("journal").find("run root /bin/sh -c ''\\''" + root.Path() + "/mnt/USB/tools/fw'\\'' --all'"),
+              std::string::npos)
+        << work.Read("journal");
+    ASSERT_TRUE(ScreenShows("Select an Hardware Maintenance tool:")) << Screen();
+    Send("Escape");
+    ASSERT_TRUE(ScreenShows("Tavrolix Install and Rescue")) << Screen();
+    // The BIOS menu from the start menu; Escape writes nothing and does
+    // not restart.
+    Send("6");
+    ASSERT_TRUE(ScreenShows("Default settings (720x400)")) << Screen();
+    EXPECT_NE(Screen().find("(Legacy settings for VGA)"), std::string::npos) << Screen();
+    Send("Down");
+    ASSERT_TRUE(ScreenShows("(Recommended for SVGA & Multiviewers)")) << Screen();
+    Send("Escape");
+    ASSERT_TRUE(ScreenShows("Tavrolix Install and Rescue")) << Screen();
+    Send("7");
+    EXPECT_EQ(ExitStatus(), "2");
+    EXPECT_EQ(work.Read("journal").find("reboot"), std::string::npos);
+}
