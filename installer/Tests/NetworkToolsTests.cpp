@@ -60,7 +60,7 @@ TEST(NetworkValidation, NamesAndDomains)
     const Case hosts[] = {
         {"ab", true},       {"a", false},         {"ab.c", false},  {"Tavrolix-1234", true}, {"tav-rolix", true},
         {"tav-", false},    {"1tav", false},      {"-tav", false},  {"srv.studio", true},    {"srv.studio.", true},
-        {"tav_x", false},   {longName, false},    {longName.substr(1), true},
+        {"tav_x", false},   {"ta--v", true},      {"ta v", false},   {longName, false},    {longName.substr(1), true},
     };
     for (const auto& c : hosts) {
         EXPECT_EQ(NetworkTools::ValidateHostname(c.text.c_str()), c.valid) << c.text;
@@ -68,7 +68,7 @@ TEST(NetworkValidation, NamesAndDomains)
     EXPECT_FALSE(NetworkTools::ValidateHostname(nullptr));
     const Case domains[] = {
         {"studio.example", true}, {"studio.example.", false}, {"-studio", false}, {"a", true}, {"9studio", false},
-        {"stu-dio.tv", true},
+        {"stu-dio.tv", true}, {"a..b", true}, {"a.-b", true}, {"ab-", false}, {"a b", false}, {"", false},
     };
     for (const auto& c : domains) {
         EXPECT_EQ(DnsTools::ValidateDomain(c.text.c_str()), c.valid) << c.text;

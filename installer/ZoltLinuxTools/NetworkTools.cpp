@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <vector>
 
 namespace Qrv::ZoltLinuxTools {
@@ -96,6 +95,32 @@ std::vector<std::string> SplitDots(const std::string& text)
         parts.push_back(text);
     }
     return parts;
+}
+
+bool IsLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsAlnum(char c)
+{
+    return IsLetter(c) || (c >= '0' && c <= '9');
+}
+
+// The names of "^[a-zA-Z]([a-zA-Z0-9]?[<separators>]*[a-zA-Z0-9])*$",
+// checked in one pass: a letter first, letters, digits and separators
+// after it, a letter or digit last.
+bool MatchesName(const std::string& text, const char* separators)
+{
+    if (text.empty() || !IsLetter(text.front()) || !IsAlnum(text.back())) {
+        return false;
+    }
+    for (char c : text) {
+        if (!IsAlnum(c) && std::strchr(separators, c) == nullptr) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool ParseIpv4(const char* text, unsigned (&values)[4])
@@ -349,13 +374,12 @@ bool NetworkTools::ValidateHostname(const char* text)
     if (s.size() < 2 || s.size() > 253) {
         return false;
     }
-    static const std::regex label("^[a-zA-Z]([a-zA-Z0-9]?-*[a-zA-Z0-9])*$", std::regex::ECMAScript);
     const auto labels = SplitDots(s);
     if (labels.empty()) {
         return false;
     }
     for (const auto& l : labels) {
-        if (l.size() < 2 || l.size() > 63 || !std::regex_match(l, label)) {
+        if (l.size() < 2 || l.size() > 63 || !MatchesName(l, "-")) {
             return false;
         }
     }
@@ -430,8 +454,7 @@ bool DnsTools::ValidateDomain(const char* text)
     if (text == nullptr) {
         return false;
     }
-    static const std::regex domain("^[a-zA-Z]([a-zA-Z0-9]?[-.]*[a-zA-Z0-9])*$", std::regex::ECMAScript);
-    return std::regex_match(std::string(text), domain);
+    return MatchesName(text, "-.");
 }
 
 } // namespace Qrv::ZoltLinuxTools
