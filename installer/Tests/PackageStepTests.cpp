@@ -416,3 +416,22 @@ TEST_F(Steps, ExternalCommandOnThePlainTerminal)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NetworkForm, DosPackageUsesTheBatchFile)
+{
+    root.Write("mnt/DOS/cecfg.bat", "@echo off\r\nset NET_IP=10.5.5.5\r\nset NET_MASK=255.255.255.0\r\nset NET_GATEWAY=10.5.5.1\r\n");
+    network->package = std::make_shared<InstallPackage>((root / "140300.zip").c_str());
+    // The form opens on the address; the host name is neither shown nor
+    // checked. Over to the netmask and back to the end of the address,
+    // change its last digit, Enter, Enter.
+    LastKeys(std::string("\t\x1b[Z\x7f") + "9\n\n");
+    EXPECT_TRUE(network->Run());
+    EXPECT_EQ(root.Read("mnt/DOS/cecfg.bat"), "set NET_IP=10.5.5.9\r\nset NET_MASK=255.255.255.0\r\nset NET_GATEWAY=10.5.5.1\r\n");
+    EXPECT_NE(Journal().find("mount " + disk->path + "1 " + root.Path() + "/mnt/DOS vfat"), std::string::npos) << Journal();
+    // The Linux system's files are not touched.
+    EXPECT_EQ(File("resolv.conf"), "nameserver 10.1.0.2\n");
+}
+
+} // namespace
