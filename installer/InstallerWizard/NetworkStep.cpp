@@ -306,13 +306,13 @@ void NetworkStep::CreateNetworkForm()
 {
     FreeForm();
     const Qrv::ZoltLinuxTools::NetworkInterface defaults = NetworkTools::CreateDefaultPcLan1Interface();
-    struct Spec {
+    struct FieldLayout {
         int row;
         int col;
         int width;
         std::string text;
     };
-    const Spec specs[kFieldCount] = {
+    const FieldLayout layouts[kFieldCount] = {
         {2, 13, 24, hostname_},
         {5, 13, 8, Or(iface_.method, "static")},
         {6, 13, 15, Or(iface_.address, defaults.address.c_str())},
@@ -333,7 +333,7 @@ void NetworkStep::CreateNetworkForm()
         {8, 1, 12, "Gateway:"},
     };
     for (int i = 0; i < kFieldCount; ++i) {
-        const Spec& s = specs[i];
+        const FieldLayout& s = layouts[i];
         FIELD* f = new_field(1, s.width, s.row, s.col, 0, 0);
         fields_[i] = f;
         if (f == nullptr) {

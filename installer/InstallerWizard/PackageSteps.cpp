@@ -30,7 +30,7 @@ using LibPackage = InstallerLib::InstallPackage;
 
 namespace {
 
-// Text written by a worker thread, handed to the drawing thread in pieces.
+// Text written by a worker thread, handed to the drawing thread bit by bit.
 class LockedTextBuffer : public std::streambuf {
 public:
     std::string Take()

@@ -158,11 +158,11 @@ bool ImageRunner::Syslinux(const CommandLine& argv, std::ostream& out)
         std::stringstream ignore;
         std::string path;
         std::stringstream parts(directory);
-        for (std::string piece; std::getline(parts, piece, '/');) {
-            if (piece.empty()) {
+        for (std::string name; std::getline(parts, name, '/');) {
+            if (name.empty()) {
                 continue;
             }
-            path += "/" + piece;
+            path += "/" + name;
             runner.Run({"mmd", "-D", "s", "-i", image + "@@" + offset, "::" + path}, ignore, false);
         }
     }

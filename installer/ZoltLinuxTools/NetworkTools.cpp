@@ -77,7 +77,7 @@ std::vector<std::string> Match(augeas* aug, const char* pattern)
     return result;
 }
 
-// Splits at '.', a final dot adding no piece.
+// Splits at '.', a final dot adding no further part.
 std::vector<std::string> SplitDots(const std::string& text)
 {
     std::vector<std::string> parts;
@@ -129,7 +129,7 @@ bool ParseIpv4(const char* text, unsigned (&values)[4])
         return false;
     }
     const std::string s = text;
-    // Pieces are separated by single dots; only the very end may carry one.
+    // Numbers are separated by single dots; only the very end may carry one.
     const auto parts = SplitDots(s);
     if (parts.size() != 4) {
         return false;

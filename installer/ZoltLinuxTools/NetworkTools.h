@@ -42,7 +42,7 @@ public:
     bool SetHostname(const char* hostname);
     bool Save();
 
-    // Four decimal pieces of 0 to 255 separated by dots; a final dot is
+    // Four decimal numbers of 0 to 255 separated by dots; a final dot is
     // tolerated.
     static bool ValidateIpAddress(const char* text);
     static bool ValidateNetMask(const char* text);
