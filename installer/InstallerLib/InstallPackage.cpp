@@ -205,6 +205,12 @@ int CopyData(archive* reader, archive* writer)
 InstallPackage::InstallPackage(const char* path) : path_(path ? path : "")
 {
     version_.SetPath(path_.c_str());
+    if (IsPackageDosFile(path_.c_str())) {
+        version_.SetDos(true);
+        valid_ = ExtractDosInfos();
+    } else if (EndsWith(path_.c_str(), LinuxExtension)) {
+        valid_ = ExtractLinuxInfos();
+    }
 }
 
 bool InstallPackage::IsDos() const

@@ -40,8 +40,37 @@ public:
     static const char* const VersionsPath;        // "/Versions"
     static const char* const PackagesPath;        // "/Packages"
 
-    // The package file; its version's path is the file's path.
+    enum InstallStatus {
+        InvalidPackage = 1,
+        DestinationNotReady = 2,
+        NotEnoughSpace = 3,
+        NoDosInstallation = 4,
+        InstallFailed = 5,
+        InstallSucceeded = 6,
+    };
+
+    // The package file; its version's path is the file's path. The name and
+    // version come from the file name (a DOS "zip" or a Linux "tar.gz").
     explicit InstallPackage(const char* path);
+
+    bool IsValid() const { return valid_; }
+
+    // The valid packages of a directory, newest first.
+    static std::unique_ptr<std::vector<InstallPackage>> GetAvailablePackages(const char* directory);
+
+    // Mounts the disk's partitions at the installation mount points, then
+    // installs. Messages go to `out`.
+    InstallStatus Install(const char* diskPath, std::ostream& out);
+    // Installs on the partitions already mounted.
+    InstallStatus Install(std::ostream& out);
+    bool PrepareDestination(const char* diskPath);
+    bool CheckAvailableDiskSpace(std::ostream& out);
+    InstallStatus InstallLinuxPackage(std::ostream& out);
+    InstallStatus InstallDosPackage(std::ostream& out);
+    // Mounts the package's target partition of the disk, then tells whether
+    // this version is installed there.
+    bool IsInstalled(const char* diskPath) const;
+    bool IsInstalled() const;
 
     const PackageVersion& GetPackageVersion() const { return version_; }
     const char* GetPath() const { return path_.c_str(); }
@@ -79,6 +108,7 @@ public:
 private:
     std::string path_;
     PackageVersion version_;
+    bool valid_ = false;
 };
 
 } // namespace Qrv::Tavrolix::InstallerLib

@@ -1,5 +1,6 @@
 #include "InstallerWizard/InstallWizard.h"
 
+#include "ZoltLinuxTools/InstallerSettings.h"
 #include "ZoltLinuxTools/SystemTools.h"
 
 #include <curses.h>
@@ -13,6 +14,7 @@
 
 namespace Qrv::Tavrolix::InstallerWizard {
 
+using Qrv::ZoltLinuxTools::RootedPath;
 using Qrv::ZoltLinuxTools::SystemTools;
 
 std::unique_ptr<std::fstream> InstallWizard::_log;
@@ -24,12 +26,19 @@ char gDriversPath[256] = {};
 } // namespace
 
 InstallWizard::InstallWizard()
-    : boardIdentity_(GetDriversPath(), GetUcodeZoltPath()), start_(std::make_unique<StartStep>())
+    : boardIdentity_(GetDriversPath(), GetUcodeZoltPath()), start_(std::make_unique<StartStep>()),
+      package_(std::make_unique<PackageStep>()), hardwareCheck_(std::make_unique<HardwareCheckStep>()),
+      selectDisk_(std::make_unique<SelectDiskStep>()), partition_(std::make_unique<PartitionStep>(boardIdentity_)),
+      install_(std::make_unique<InstallStep>()), versions_(std::make_unique<AvailableVersionsStep>()),
+      changeVersion_(std::make_unique<ChangeVersionStep>()), removeVersion_(std::make_unique<RemoveVersionStep>()),
+      contacts_(std::make_unique<TextStep>("Contacts", (RootedPath(GetDataPath()) + "contacts.txt").c_str())),
+      licenses_(std::make_unique<TextStep>("Licenses", (RootedPath(GetDataPath()) + "licenses.txt").c_str())),
+      network_(std::make_unique<NetworkStep>(boardIdentity_)),
+      configurationLines_(std::make_unique<ConfigurationLinesStep>()), bios_(std::make_unique<BiosStep>()),
+      maintenance_(std::make_unique<HWMaintenanceStep>())
 {
-    // The maintenance-tool list and the BIOS step come with their steps;
-    // until then the menu offers neither entry.
-    start_->SetMaintenanceTools(false);
-    start_->SetBiosAvailable(false);
+    start_->SetMaintenanceTools(!maintenance_->GetTools().empty());
+    start_->SetBiosAvailable(bios_->IsAvailable());
 }
 
 InstallWizard::~InstallWizard() = default;
@@ -78,6 +87,10 @@ void InstallWizard::ApplyOptions(const WizardOptions& options)
     }
     start_->SetCountdown(options.timer);
     start_->SetShowRevisions(options.showRevisions);
+    package_->showRevisions = options.showRevisions;
+    versions_->showRevisions = options.showRevisions;
+    changeVersion_->showRevisions = options.showRevisions;
+    removeVersion_->showRevisions = options.showRevisions;
     start_->SetMessage(options.message.c_str());
 }
 
@@ -85,12 +98,6 @@ void InstallWizard::ClearScreen()
 {
     clear();
     refresh();
-}
-
-bool InstallWizard::NotBuilt(const char* what)
-{
-    log(3, (std::string(what) + ": not available in this build").c_str());
-    return false;
 }
 
 int InstallWizard::Start()
@@ -128,7 +135,7 @@ int InstallWizard::Start()
             ClearConfigurationLines();
             break;
         case StartStep::HardwareMaintenance:
-            NotBuilt("Hardware maintenance");
+            maintenance_->Run();
             break;
         case StartStep::ResetBios:
             ResetBios();
@@ -137,10 +144,10 @@ int InstallWizard::Start()
             ClearScreen();
             return 2;
         case StartStep::SupportContact:
-            NotBuilt("Support contact");
+            contacts_->Run();
             break;
         case StartStep::Licenses:
-            NotBuilt("Licenses");
+            licenses_->Run();
             break;
         case StartStep::Shutdown: {
             std::stringstream discard;
@@ -155,27 +162,92 @@ int InstallWizard::Start()
 
 bool InstallWizard::InstallTavrolix(bool format)
 {
-    return NotBuilt(format ? "Format and Install Tavrolix" : "Install Tavrolix");
+    const char* title = format ? "Format and Install Tavrolix" : "Install Tavrolix";
+    for (WizardStep* step : std::initializer_list<WizardStep*> {hardwareCheck_.get(), selectDisk_.get(), partition_.get(),
+                                                                package_.get(), install_.get(), bios_.get(), network_.get()}) {
+        step->SetTitle(title);
+    }
+    bool ok = hardwareCheck_->Run() && selectDisk_->Run();
+    partition_->SetFormatRequested(format);
+    partition_->SetDisk(selectDisk_->GetDisk());
+    ok = ok && partition_->Run();
+    package_->escapeAllowed = !format;
+    if (!ok || !package_->Run()) {
+        return false;
+    }
+    install_->package = package_->package;
+    install_->disk = selectDisk_->GetDisk();
+    network_->package = package_->package;
+    network_->disk = selectDisk_->GetDisk();
+    if (!install_->Run()) {
+        return false;
+    }
+    if (bios_->IsAvailable() && format) {
+        bios_->installation = true;
+        bios_->Run();
+    }
+    if (!network_->Run()) {
+        return false;
+    }
+    return SystemTools::Reboot();
 }
 
 bool InstallWizard::ChangeVersion()
 {
-    return NotBuilt("Change active versions");
+    selectDisk_->SetTitle("Change active versions");
+    versions_->SetTitle("Change active versions");
+    if (!selectDisk_->Run()) {
+        return false;
+    }
+    versions_->disk = selectDisk_->GetDisk();
+    if (!versions_->Run()) {
+        return false;
+    }
+    changeVersion_->disk = selectDisk_->GetDisk();
+    changeVersion_->version = versions_->version;
+    return changeVersion_->Run();
 }
 
 bool InstallWizard::RemoveVersion(bool allUnused)
 {
-    return NotBuilt(allUnused ? "Delete all unused versions" : "Delete specific version");
+    const char* title = allUnused ? "Delete all unused versions" : "Delete specific version";
+    selectDisk_->SetTitle(title);
+    versions_->SetTitle(title);
+    removeVersion_->SetTitle(title);
+    if (!selectDisk_->Run()) {
+        return false;
+    }
+    removeVersion_->disk = selectDisk_->GetDisk();
+    if (allUnused) {
+        removeVersion_->version = InstallerLib::PackageVersion();
+    } else {
+        versions_->disk = selectDisk_->GetDisk();
+        if (!versions_->Run()) {
+            return false;
+        }
+        removeVersion_->version = versions_->version;
+    }
+    return removeVersion_->Run();
 }
 
 bool InstallWizard::ClearConfigurationLines()
 {
-    return NotBuilt("Clear configuration lines");
+    selectDisk_->SetTitle(configurationLines_->GetTitle());
+    if (!selectDisk_->Run()) {
+        return false;
+    }
+    configurationLines_->disk = selectDisk_->GetDisk();
+    return configurationLines_->Run();
 }
 
 bool InstallWizard::ResetBios()
 {
-    return NotBuilt("Reset Bios");
+    bios_->SetTitle("Reset Bios");
+    bios_->installation = false;
+    if (!bios_->Run()) {
+        return false;
+    }
+    return SystemTools::Reboot();
 }
 
 void InstallWizard::log(int level, const char* text)

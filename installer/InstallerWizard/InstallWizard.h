@@ -3,7 +3,12 @@
 #pragma once
 
 #include "InstallerLib/BoardIdentity.h"
+#include "InstallerWizard/DiskSteps.h"
+#include "InstallerWizard/NetworkStep.h"
+#include "InstallerWizard/PackageSteps.h"
 #include "InstallerWizard/StartStep.h"
+#include "InstallerWizard/SystemSteps.h"
+#include "InstallerWizard/TextSteps.h"
 #include "InstallerWizard/Wizard.h"
 
 #include <fstream>
@@ -38,8 +43,12 @@ public:
     bool ResetBios();
 
     StartStep& GetStartStep() { return *start_; }
+    HWMaintenanceStep& GetMaintenanceStep() { return *maintenance_; }
 
     static void log(int level, const char* text);
+    // Closes the log; the next line starts a new one in the working
+    // directory (tests).
+    static void CloseLog() { _log.reset(); }
     static bool IsRunningFromUsbKey();
     static bool IsRunningFromDisk();
     static const char* GetDataPath();
@@ -49,10 +58,23 @@ public:
 
 private:
     static void ClearScreen();
-    bool NotBuilt(const char* what);
 
     InstallerLib::BoardIdentityReader boardIdentity_;
     std::unique_ptr<StartStep> start_;
+    std::unique_ptr<PackageStep> package_;
+    std::unique_ptr<HardwareCheckStep> hardwareCheck_;
+    std::unique_ptr<SelectDiskStep> selectDisk_;
+    std::unique_ptr<PartitionStep> partition_;
+    std::unique_ptr<InstallStep> install_;
+    std::unique_ptr<AvailableVersionsStep> versions_;
+    std::unique_ptr<ChangeVersionStep> changeVersion_;
+    std::unique_ptr<RemoveVersionStep> removeVersion_;
+    std::unique_ptr<TextStep> contacts_;
+    std::unique_ptr<TextStep> licenses_;
+    std::unique_ptr<NetworkStep> network_;
+    std::unique_ptr<ConfigurationLinesStep> configurationLines_;
+    std::unique_ptr<BiosStep> bios_;
+    std::unique_ptr<HWMaintenanceStep> maintenance_;
 
     static std::unique_ptr<std::fstream> _log;
 };

@@ -216,4 +216,43 @@ void WizardStep::HideProgressPopup()
     }
 }
 
+int WizardStep::ReadKey()
+{
+    Window* win = content_ != nullptr ? content_ : stdscr;
+    for (int failed = 0; failed < 100; ++failed) {
+        const int key = wgetch(win);
+        if (key != ERR) {
+            return key;
+        }
+    }
+    return ERR;
+}
+
+bool WizardStep::WaitForKey(int wanted)
+{
+    for (;;) {
+        const int key = ReadKey();
+        if (key == ERR) {
+            return false;
+        }
+        if (key == wanted) {
+            return true;
+        }
+    }
+}
+
+int WizardStep::WaitForYesNo()
+{
+    for (;;) {
+        const int key = ReadKey();
+        if (key == ERR) {
+            return 0;
+        }
+        const int upper = key & ~0x20;
+        if (upper == 'Y' || upper == 'N') {
+            return upper;
+        }
+    }
+}
+
 } // namespace Qrv::Tavrolix::InstallerWizard

@@ -64,6 +64,14 @@ public:
         return future.get();
     }
 
+    // Reads one key from the content window (the standard screen without
+    // one); ERR once reads keep failing (the terminal is gone).
+    int ReadKey();
+    // Waits for the key; false when the terminal is gone.
+    bool WaitForKey(int key);
+    // 'Y' or 'N', read in either case; 0 when the terminal is gone.
+    int WaitForYesNo();
+
     Window* FrameWindow() const { return frame_; }
     Window* ContentWindow() const { return content_; }
     Window* TitleWindow() const { return titleWin_; }

@@ -20,60 +20,6 @@ using namespace InstallerTest;
 
 namespace {
 
-struct Entry {
-    std::string path;
-    std::string content;
-    std::string symlink; // a symbolic link to this target when not empty
-    long long declaredSize = -1; // size in the header when set (content not written)
-};
-
-void MakeArchive(const std::string& file, bool zip, const std::vector<Entry>& entries)
-{
-    archive* a = archive_write_new();
-    if (zip) {
-        archive_write_set_format_zip(a);
-    } else {
-        archive_write_add_filter_gzip(a);
-        archive_write_set_format_pax_restricted(a);
-    }
-    ASSERT_EQ(archive_write_open_filename(a, file.c_str()), ARCHIVE_OK);
-    for (const auto& e : entries) {
-        archive_entry* en = archive_entry_new();
-        archive_entry_set_pathname(en, e.path.c_str());
-        if (!e.symlink.empty()) {
-            archive_entry_set_filetype(en, AE_IFLNK);
-            archive_entry_set_symlink(en, e.symlink.c_str());
-            archive_entry_set_size(en, 0);
-            archive_entry_set_perm(en, 0777);
-        } else if (!e.path.empty() && e.path.back() == '/') {
-            archive_entry_set_filetype(en, AE_IFDIR);
-            archive_entry_set_perm(en, 0755);
-            archive_entry_set_size(en, 0);
-        } else {
-            archive_entry_set_filetype(en, AE_IFREG);
-            archive_entry_set_perm(en, 0755);
-            archive_entry_set_size(en, static_cast<la_int64_t>(e.content.size()));
-        }
-        ASSERT_EQ(archive_write_header(a, en), ARCHIVE_OK) << e.path;
-        if (!e.content.empty()) {
-            archive_write_data(a, e.content.data(), e.content.size());
-        }
-        archive_entry_free(en);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-}
-
-// Runs the body with the working directory changed.
-template <typename F>
-void InDirectory(const std::string& dir, F body)
-{
-    const auto old = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    body();
-    std::filesystem::current_path(old);
-}
-
 PackageVersion Full(const char* name, const char* text)
 {
     PackageVersion v;
@@ -248,17 +194,19 @@ TEST(PackageFile, ReadsTheManifestInsideTheArchive)
 
     // The walk ends at the install script: a manifest behind it is not read.
     const std::string late = tmp / "Late_15.02.01.1.tar.gz";
-    MakeArchive(late, false, {{"./Install.sh", "#!/bin/sh\n", "", -1}, {"./Version.txt", "Late\n15.02.01.1\n", "", -1}});
+    MakeArchive(late, false, {{"./Install.sh", "#!/bin/sh\n", "", -1}, {"./Version.txt", "Other\n16.00.00.2\n", "", -1}});
     InstallPackage q(late.c_str());
     EXPECT_FALSE(q.ExtractInfosFromManifest());
-    EXPECT_STREQ(q.GetPackageVersion().GetName(), "");
+    // The identity stays the one of the file name.
+    EXPECT_STREQ(q.GetPackageVersion().GetName(), "Late");
+    EXPECT_STREQ(q.GetPackageVersion().GetVersion(true), "15.02.01.1");
 
     // No manifest and no install script: the walk ends at the archive's end.
     const std::string bare = tmp / "Bare_15.02.01.1.tar.gz";
     MakeArchive(bare, false, {{"./", "", "", -1}, {"./apps/readme", "x", "", -1}, {"./Version.json", "", "", -1}});
     InstallPackage b(bare.c_str());
     EXPECT_FALSE(b.ExtractInfosFromManifest());
-    EXPECT_STREQ(b.GetPackageVersion().GetName(), "");
+    EXPECT_STREQ(b.GetPackageVersion().GetName(), "Bare");
 
     InstallPackage missing((tmp / "none_15.02.01.1.tar.gz").c_str());
     EXPECT_FALSE(missing.ExtractInfosFromManifest());

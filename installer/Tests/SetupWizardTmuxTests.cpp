@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 using namespace InstallerTest;
@@ -67,9 +68,16 @@ protected:
 
     void Launch(const std::string& args)
     {
-        const std::string inner = "cd " + work.Path() + " && env QRV_ROOT=" + root.Path() +
-                                  " QRV_INSTALLER_DRY_RUN=" + (work / "journal") + " " + QRV_SETUPWIZARD_PATH + " " +
-                                  args + "; echo $? > " + (work / "status") + "; sleep 60";
+        LaunchProgram(QRV_SETUPWIZARD_PATH, "QRV_INSTALLER_DRY_RUN=" + (work / "journal"), args);
+    }
+
+    // Starts the program in a new tmux session (an earlier one is ended).
+    void LaunchProgram(const std::string& program, const std::string& environment, const std::string& args)
+    {
+        Capture("tmux -L " + socket_ + " kill-session -t wiz 2>/dev/null");
+        std::remove((work / "status").c_str());
+        const std::string inner = "cd " + work.Path() + " && env QRV_ROOT=" + root.Path() + " " + environment + " " +
+                                  program + " " + args + "; echo $? > " + (work / "status") + "; sleep 60";
         const std::string cmd = "tmux -L " + socket_ + " new-session -d -s wiz -x 80 -y 25 '" + inner + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
@@ -175,4 +183,241 @@ TEST_F(WizardSession, OptionChoosesTheMenuAndAKeyStopsTheCountdown)
     EXPECT_TRUE(work.Read("status").empty());
     Send("4"); // Exit to shell
     EXPECT_EQ(ExitStatus(), "2");
+}
+
+namespace {
+
+// The install script of the fake packages: it records its arguments, makes
+// the version directory with its manifest and network files, and the
+// "current" link when there is none yet.
+const char* const kFakeInstallScript =
+    "#!/bin/sh\n"
+    "printf '%s\\n' \"$@\" >> install-args\n"
+    "v=\"$4/$3\"\n"
+    "mkdir -p \"$v/etc/network\" \"$4/boot/syslinux\"\n"
+    "printf '{\"name\":\"%s\",\"version\":\"%s\",\"revision\":\"%s\"}' \"$2\" \"${3%.*}\" \"${3##*.}\" > \"$v/Version.json\"\n"
+    "printf 'auto pc_lan_1\\niface pc_lan_1 inet static\\n    address 10.1.2.3\\n    netmask 255.255.0.0\\n"
+    "    gateway 10.1.0.1\\n' > \"$v/etc/network/interfaces\"\n"
+    "echo Tavrolix > \"$v/etc/hostname\"\n"
+    "printf '127.0.0.1\\tlocalhost\\n127.0.1.1\\tTavrolix\\n' > \"$v/etc/hosts\"\n"
+    ": > \"$v/etc/resolv.conf\"\n"
+    "[ -e \"$4/current\" ] || ln -s \"$3\" \"$4/current\"\n";
+
+// Stops the test when the text does not appear.
+#define AT(...) ASSERT_NO_FATAL_FAILURE(At(__VA_ARGS__))
+
+class InstallFlow : public WizardSession {
+protected:
+    void SetUp() override
+    {
+        WizardSession::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "needs root: disk reads switch to user 0";
+        }
+        // A fresh machine booted from the key: no installed system yet.
+        std::filesystem::remove_all(root / "mnt/SYS");
+        Boot("BOOT_IMAGE=/boot/vmlinuz initrd=/boot/initrd");
+        root.Write("etc/mtab", "/dev/sdkey1 " + root.Path() + "/mnt/USB vfat ro 0 0\n");
+        root.Write("mnt/USB/data/bootLinux.config", "DEFAULT TavrolixLinux\n");
+        root.Write("mnt/USB/data/QRVTavrolix.jpg", "jpg");
+        root.MakeDir("mnt/USB/Packages");
+        for (const char* version : {"15.02.01.4567", "15.03.00.1"}) {
+            MakeArchive(root / (std::string("mnt/USB/Packages/Tavrolix_") + version + ".tar.gz"), false,
+                        {{"./Version.json", "{}", "", -1}, {"./Install.sh", kFakeInstallScript, "", -1}});
+        }
+        for (const char* image : {"a.img", "b.img"}) {
+            MakeImage(work / image, 9437184LL * 512); // 4.5 GiB, sparse
+        }
+    }
+
+    void Run(const std::string& args)
+    {
+        LaunchProgram(QRV_SETUPWIZARD_TESTHOST_PATH,
+                      "QRV_TEST_JOURNAL=" + (work / "journal") + " QRV_INSTALLER_DEVICES=" + (work / "a.img") + ":" +
+                          (work / "b.img"),
+                      args);
+    }
+
+    // Waits for the text, then sends the keys.
+    void At(const std::string& text, const std::string& keys, double seconds = 20)
+    {
+        ASSERT_TRUE(ScreenShows(text, seconds)) << "waiting for: " << text << "\n"
+                                                << Screen() << "\n"
+                                                << work.Read("installer.log");
+        Send(keys);
+    }
+
+    std::string Versions() { return root / "mnt/SYS/Versions"; }
+};
+
+} // namespace
+
+TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
+{
+    const std::string image = work / "b.img";
+
+    // 1. Format and install the older package on the second image disk.
+    Run("");
+    AT("Tavrolix Install and Rescue", "2");
+    // The hardware check's warning stays until a key is pressed.
+    AT("Incompatible Zolt board to install Tavrolix", "Enter");
+    AT("Select the target disk:", "Down Enter");
+    AT("Continue? (y/n)", "y");
+    AT("Select the package to install:", "Down", 120);
+    ASSERT_TRUE(ScreenShows("15.02.01")) << Screen();
+    EXPECT_EQ(Screen().find("<ESC> return to the main menu"), std::string::npos) << Screen();
+    Send("Escape"); // ignored in the flow that formats
+    Send("Enter");
+    // Debian's syslinux cannot change the default entry: shown, not hidden.
+    AT("The default boot entry could not be changed", "Enter", 60);
+    // The network form: a host name that starts with a digit is refused.
+    AT("<ENTER> to apply configuration", "Tab BTab BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace");
+    Send("1abc Enter");
+    AT("Invalid hostname, here are the main constraints:", "BSpace BSpace BSpace BSpace");
+    Send("studio-a Enter");
+    AT("Installation is done, remove the USB key then press <ENTER>", "Enter");
+    ASSERT_EQ(ExitStatus(30), "2") << Screen() << work.Read("installer.log");
+
+    std::string journal = work.Read("journal");
+    for (const std::string& line : {"run mkfs.fat -F 16 -n DOS " + image + "1", "run mkfs.ext4 -L LINUX -O ^64bit " + image + "2",
+                                    "run mkswap -L SWAP " + image + "3", "run root syslinux -i -d /boot/syslinux " + image + "1",
+                                    "run root ./Install.sh " + root.Path() + "/mnt/USB/Packages/Tavrolix_15.02.01.4567.tar.gz",
+                                    std::string("reboot")}) {
+        EXPECT_NE(journal.find(line), std::string::npos) << line << "\n" << journal;
+    }
+    // The other disk was only looked at.
+    std::istringstream lines(journal);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(work / "a.img") != std::string::npos) {
+            EXPECT_EQ(line.rfind("run udevadm info", 0), 0U) << line;
+        }
+    }
+    EXPECT_EQ(work.Read("install-args"), root.Path() + "/mnt/USB/Packages/Tavrolix_15.02.01.4567.tar.gz\nTavrolix\n"
+                                                       "15.02.01.4567\n" + Versions() + "\n");
+    std::string log = work.Read("installer.log");
+    EXPECT_NE(log.find("Installation succeed!"), std::string::npos) << log;
+    EXPECT_NE(log.find("\t|\t3\t|\tSyslinux change default entry -> "), std::string::npos) << log;
+    EXPECT_EQ(root.Read("mnt/SYS/Versions/15.02.01.4567/etc/hostname"), "studio-a\n");
+    EXPECT_NE(root.Read("mnt/SYS/Versions/15.02.01.4567/etc/hosts").find("127.0.1.1\tstudio-a"), std::string::npos);
+
+    // 2. A plain installation of the newer package: the disk is ready.
+    std::remove((work / "install-args").c_str());
+    Run("");
+    AT("Tavrolix Install and Rescue", "1");
+    AT("Incompatible Zolt board to install Tavrolix", "Enter");
+    AT("Select the target disk:", "Down Enter");
+    AT("Select the package to install:", "Enter", 30);
+    AT("The default boot entry could not be changed", "Enter", 60);
+    AT("<ENTER> to apply configuration", "Enter");
+    AT("Installation is done, remove the USB key then press <ENTER>", "Enter");
+    ASSERT_EQ(ExitStatus(30), "2") << Screen();
+    EXPECT_NE(work.Read("install-args").find("15.03.00.1"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(Versions() + "/15.03.00.1"));
+
+    // 3. From the maintenance menu, the newer version becomes current.
+    Run("-m -r");
+    AT("Tavrolix Maintenance", "2");
+    AT("1 Change active version", "1");
+    AT("Select the target disk:", "Down Enter");
+    AT("Select the version :", "Down Enter", 30);
+    // Enter on the current version does nothing; up to the other one.
+    ASSERT_TRUE(ScreenShows("Select the version :")) << Screen();
+    Send("Up Enter");
+    AT("<ENTER> to reboot", "Enter", 30);
+    AT("The default boot entry could not be changed", "Enter", 30);
+    ASSERT_EQ(ExitStatus(30), "2") << Screen();
+    EXPECT_EQ(std::filesystem::read_symlink(Versions() + "/current").string(), Versions() + "/15.03.00.1");
+    EXPECT_NE(root.Read("mnt/SYS/Versions/boot/syslinux/syslinux.cfg").find("CONFIG /Versions/15.03.00.1/"), std::string::npos);
+    log = work.Read("installer.log");
+    EXPECT_NE(log.find("Change current version succeed!"), std::string::npos) << log;
+    journal = work.Read("journal");
+    EXPECT_EQ(journal.rfind("reboot"), journal.size() - std::string("reboot\n").size()) << journal;
+}
+
+TEST_F(WizardSession, ContactsAndLicenceTexts)
+{
+    Boot("BOOT_IMAGE=/boot/vmlinuz");
+    std::string text;
+    for (int i = 1; i <= 40; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "line %02d", i);
+        text += i == 2 ? "100% sure %d %s" : i == 3 ? std::string(100, 'x') : std::string(line);
+        text += "\n";
+    }
+    root.Write("mnt/USB/data/contacts.txt", text);
+    Launch("");
+    ASSERT_TRUE(ScreenShows("Tavrolix Install and Rescue")) << Screen();
+    Send("6");
+    ASSERT_TRUE(ScreenShows("<ESC> return to main menu, <UP> and <DOWN> to scroll text")) << Screen();
+    std::string screen = Screen();
+    EXPECT_NE(screen.find("Contacts"), std::string::npos);
+    EXPECT_NE(screen.find("line 01"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("100% sure %d %s"), std::string::npos) << screen;
+    // A long line is cut to the width less one.
+    EXPECT_NE(screen.find(std::string(75, 'x')), std::string::npos) << screen;
+    EXPECT_EQ(screen.find(std::string(76, 'x')), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("line 21"), std::string::npos) << screen;
+    // Two lines down, then back up to the first page.
+    Send("Up Down Down");
+    ASSERT_TRUE(ScreenShows("line 22")) << Screen();
+    EXPECT_EQ(Screen().find("line 01"), std::string::npos) << Screen();
+    Send("Up Up");
+    ASSERT_TRUE(ScreenShows("line 01")) << Screen();
+    EXPECT_EQ(Screen().find("line 22"), std::string::npos) << Screen();
+    Send("Escape");
+    ASSERT_TRUE(ScreenShows("Tavrolix Install and Rescue")) << Screen();
+    // The same text again starts at its first line.
+    Send("6");
+    ASSERT_TRUE(ScreenShows("line 01")) << Screen();
+    Send("Escape");
+    ASSERT_TRUE(ScreenShows("Tavrolix Install and Rescue")) << Screen();
+    // No licences file: an empty page with the short bottom text.
+    Send("7");
+    ASSERT_TRUE(ScreenShows("Licenses")) << Screen();
+    ASSERT_TRUE(ScreenShows("<ESC> return to main menu")) << Screen();
+    EXPECT_EQ(Screen().find("<UP> and <DOWN>"), std::string::npos) << Screen();
+    Send("Down Escape");
+    ASSERT_TRUE(ScreenShows("Tavrolix Install and Rescue")) << Screen();
+    Send("5");
+    EXPECT_EQ(ExitStatus(), "2");
+}
+
+TEST_F(WizardSession, MaintenanceToolsAndBiosEntries)
+{
+    Boot("BOOT_IMAGE=/boot/vmlinuz");
+    root.Write("sys/class/dmi/id/bios_vendor", "Phoenix Technologies LTD\n");
+    root.Write("mnt/USB/HardwareMaintenance/HWMaintenance.json",
+               R"([{"board":"WM4","menu":"1","label":"Other board","executable":"x"},
+                   {"board":"QP873","menu":"1","label":"Firmware","description":"Updates the board firmware",
+                    "executable":"tools/fw","parameters":"--all","runAsRoot":true}])");
+    Launch("");
+    ASSERT_TRUE(ScreenShows("5  Hardware maintenance")) << Screen();
+    EXPECT_NE(Screen().find("6  Reset bios (QP873 only)"), std::string::npos) << Screen();
+    Send("5");
+    ASSERT_TRUE(ScreenShows("Select an Hardware Maintenance tool:")) << Screen();
+    EXPECT_NE(Screen().find("Updates the board firmware"), std::string::npos) << Screen();
+    EXPECT_EQ(Screen().find("Other board"), std::string::npos) << Screen();
+    Send("1");
+    ASSERT_TRUE(WaitFor([&] { return work.Read("journal").find("/bin/sh -c") != std::string::npos; })) << Screen();
+    EXPECT_NE(work.Read("journal").find("run root /bin/sh -c ''\\''" + root.Path() + "/mnt/USB/tools/fw'\\'' --all'"),
+              std::string::npos)
+        << work.Read("journal");
+    ASSERT_TRUE(ScreenShows("Select an Hardware Maintenance tool:")) << Screen();
+    Send("Escape");
+    ASSERT_TRUE(ScreenShows("Tavrolix Install and Rescue")) << Screen();
+    // The BIOS menu from the start menu; Escape writes nothing and does
+    // not restart.
+    Send("6");
+    ASSERT_TRUE(ScreenShows("Default settings (720x400)")) << Screen();
+    EXPECT_NE(Screen().find("(Legacy settings for VGA)"), std::string::npos) << Screen();
+    Send("Down");
+    ASSERT_TRUE(ScreenShows("(Recommended for SVGA & Multiviewers)")) << Screen();
+    Send("Escape");
+    ASSERT_TRUE(ScreenShows("Tavrolix Install and Rescue")) << Screen();
+    Send("7");
+    EXPECT_EQ(ExitStatus(), "2");
+    EXPECT_EQ(work.Read("journal").find("reboot"), std::string::npos);
 }

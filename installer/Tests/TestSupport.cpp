@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -216,6 +219,51 @@ void MakeImage(const std::string& path, long long bytes)
         throw std::runtime_error("cannot create image " + path);
     }
     ::close(fd);
+}
+
+void MakeArchive(const std::string& file, bool zip, const std::vector<Entry>& entries)
+{
+    archive* a = archive_write_new();
+    if (zip) {
+        archive_write_set_format_zip(a);
+    } else {
+        archive_write_add_filter_gzip(a);
+        archive_write_set_format_pax_restricted(a);
+    }
+    ASSERT_EQ(archive_write_open_filename(a, file.c_str()), ARCHIVE_OK);
+    for (const auto& e : entries) {
+        archive_entry* en = archive_entry_new();
+        archive_entry_set_pathname(en, e.path.c_str());
+        if (!e.symlink.empty()) {
+            archive_entry_set_filetype(en, AE_IFLNK);
+            archive_entry_set_symlink(en, e.symlink.c_str());
+            archive_entry_set_size(en, 0);
+            archive_entry_set_perm(en, 0777);
+        } else if (!e.path.empty() && e.path.back() == '/') {
+            archive_entry_set_filetype(en, AE_IFDIR);
+            archive_entry_set_perm(en, 0755);
+            archive_entry_set_size(en, 0);
+        } else if (e.declaredSize > 0) {
+            // A sparse member: only its last byte is stored.
+            archive_entry_set_filetype(en, AE_IFREG);
+            archive_entry_set_perm(en, 0644);
+            archive_entry_set_size(en, static_cast<la_int64_t>(e.declaredSize));
+            archive_entry_sparse_add_entry(en, static_cast<la_int64_t>(e.declaredSize - 1), 1);
+        } else {
+            archive_entry_set_filetype(en, AE_IFREG);
+            archive_entry_set_perm(en, 0755);
+            archive_entry_set_size(en, static_cast<la_int64_t>(e.content.size()));
+        }
+        ASSERT_EQ(archive_write_header(a, en), ARCHIVE_OK) << e.path;
+        if (e.declaredSize > 0) {
+            archive_write_data(a, "x", 1);
+        } else if (!e.content.empty()) {
+            archive_write_data(a, e.content.data(), e.content.size());
+        }
+        archive_entry_free(en);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
 }
 
 std::string ReadFile(const std::string& path)

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -98,6 +99,27 @@ private:
 
 // Creates a sparse image file of the given size in bytes.
 void MakeImage(const std::string& path, long long bytes);
+
+// One member of a test archive.
+struct Entry {
+    std::string path;
+    std::string content;
+    std::string symlink; // a symbolic link to this target when not empty
+    long long declaredSize = -1; // size in the header when set (content not written)
+};
+
+// Writes a tar.gz (or, with `zip`, a zip) archive of the entries.
+void MakeArchive(const std::string& file, bool zip, const std::vector<Entry>& entries);
+
+// Runs the body with the working directory changed.
+template <typename F>
+void InDirectory(const std::string& dir, F body)
+{
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    body();
+    std::filesystem::current_path(old);
+}
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);

@@ -1,3 +1,4 @@
+#include "CursesFixture.h"
 #include "TestSupport.h"
 
 #include "InstallerWizard/InstallWizard.h"
@@ -26,60 +27,6 @@ using namespace Qrv::Tavrolix::InstallerWizard;
 using namespace InstallerTest;
 
 namespace {
-
-// A curses screen of 25 x 80 writing to /dev/null, keys from a pipe.
-class Curses : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        lines_ = std::make_unique<ScopedEnv>("LINES", "25");
-        cols_ = std::make_unique<ScopedEnv>("COLUMNS", "80");
-        ASSERT_EQ(::pipe(keys_), 0);
-        out_ = std::fopen("/dev/null", "w");
-        in_ = ::fdopen(keys_[0], "r");
-        screen_ = newterm("xterm", out_, in_);
-        ASSERT_NE(screen_, nullptr);
-        set_term(screen_);
-        start_color();
-        noecho();
-        raw();
-    }
-    void TearDown() override
-    {
-        endwin();
-        delscreen(screen_);
-        std::fclose(out_);
-        std::fclose(in_);
-        if (keys_[1] >= 0) {
-            ::close(keys_[1]);
-        }
-    }
-    void Keys(const std::string& k) { ASSERT_EQ(::write(keys_[1], k.data(), k.size()), static_cast<ssize_t>(k.size())); }
-
-    static std::string Row(Window* win, int y, int x = 0, int n = -1)
-    {
-        char buf[256] = {};
-        if (n < 0) {
-            n = getmaxx(win) - x;
-        }
-        mvwinnstr(win, y, x, buf, n);
-        return buf;
-    }
-    static std::string Trim(std::string s)
-    {
-        while (!s.empty() && s.back() == ' ') {
-            s.pop_back();
-        }
-        return s;
-    }
-
-    std::unique_ptr<ScopedEnv> lines_;
-    std::unique_ptr<ScopedEnv> cols_;
-    int keys_[2] = {-1, -1};
-    FILE* out_ = nullptr;
-    FILE* in_ = nullptr;
-    SCREEN* screen_ = nullptr;
-};
 
 class PlainStep : public WizardStep {
 public:
@@ -190,6 +137,7 @@ TEST_F(Curses, OutputStreams)
 TEST_F(Curses, InstallMenuEntriesAndKeys)
 {
     TempDir tmp; // the installer log goes to the working directory
+    InstallWizard::CloseLog();
     const auto old = std::filesystem::current_path();
     std::filesystem::current_path(tmp.Path());
     set_escdelay(25);

@@ -1,0 +1,219 @@
+// Installing a package on the server disk: the destination mounts, the
+// space check, the Linux install script and the DOS archive.
+#include "InstallerLib/BoardIdentity.h"
+#include "InstallerLib/InstallPackage.h"
+#include "ZoltLinuxTools/DiskDiagnostics.h"
+#include "ZoltLinuxTools/DiskTools.h"
+#include "ZoltLinuxTools/InstallerSettings.h"
+#include "ZoltLinuxTools/NetworkTools.h"
+#include "ZoltLinuxTools/SystemTools.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <ostream>
+
+namespace Qrv::Tavrolix::InstallerLib {
+
+using Qrv::ZoltLinuxTools::CommandLine;
+using Qrv::ZoltLinuxTools::DiskDiagnostics;
+using Qrv::ZoltLinuxTools::DiskTools;
+using Qrv::ZoltLinuxTools::NetworkInterface;
+using Qrv::ZoltLinuxTools::NetworkTools;
+using Qrv::ZoltLinuxTools::RootedPath;
+using Qrv::ZoltLinuxTools::SystemTools;
+
+namespace {
+
+void Line(std::ostream& out, const char* text)
+{
+    out << text << '\n';
+    out.flush();
+}
+
+bool EnsureDirectory(const std::string& path)
+{
+    return DiskDiagnostics::IsDirectory(path.c_str()) || DiskTools::CreateDirectory(path.c_str());
+}
+
+// Mounts partition `number` of the disk at the mount point unless it is
+// mounted there already; whatever else is mounted there goes first.
+bool EnsureMounted(const char* diskPath, int number, const char* fileSystem, const std::string& mountPoint)
+{
+    if (DiskDiagnostics::IsDirectoryMountedOn(mountPoint.c_str(), diskPath, number)) {
+        return true;
+    }
+    return DiskTools::UmountDirectory(mountPoint.c_str()) &&
+           DiskTools::MountPartition(diskPath, number, fileSystem, mountPoint.c_str(), false);
+}
+
+} // namespace
+
+std::unique_ptr<std::vector<InstallPackage>> InstallPackage::GetAvailablePackages(const char* directory)
+{
+    auto list = std::make_unique<std::vector<InstallPackage>>();
+    DIR* dir = directory != nullptr ? ::opendir(directory) : nullptr;
+    if (dir == nullptr) {
+        return list;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (!IsPackageDosFile(name.c_str()) && !IsPackageLinuxFile(name.c_str())) {
+            continue;
+        }
+        InstallPackage package((std::string(directory) + "/" + name).c_str());
+        if (package.IsValid()) {
+            list->push_back(package);
+        }
+    }
+    ::closedir(dir);
+    std::stable_sort(list->begin(), list->end(), [](const InstallPackage& a, const InstallPackage& b) {
+        return a.GetPackageVersion() > b.GetPackageVersion();
+    });
+    return list;
+}
+
+bool InstallPackage::PrepareDestination(const char* diskPath)
+{
+    const std::string sys = RootedPath(SystemMountPoint);
+    const std::string dos = RootedPath(DosMountPoint);
+    if (diskPath == nullptr || !EnsureDirectory(sys) || !EnsureDirectory(dos)) {
+        return false;
+    }
+    if (!EnsureMounted(diskPath, 2, "ext4", sys) || !EnsureMounted(diskPath, 1, "fat16", dos)) {
+        return false;
+    }
+    return EnsureDirectory(sys + VersionsPath);
+}
+
+bool InstallPackage::CheckAvailableDiskSpace(std::ostream& out)
+{
+    const bool dos = IsDos();
+    const std::string mountPoint = RootedPath(dos ? DosMountPoint : SystemMountPoint);
+    const uint64_t free = DiskDiagnostics::GetMountedPartitionFreeSpace(mountPoint.c_str());
+    const std::optional<uint64_t> size = GetExtractedSize();
+    if (free == std::numeric_limits<uint64_t>::max() || !size.has_value()) {
+        Line(out, "Package installation failed!");
+        Line(out, dos ? "Cannot determine available space for installation of Tavrolix 14 or older"
+                      : "Cannot determine available space for installation of Tavrolix");
+        return false;
+    }
+    if (*size >= free) {
+        Line(out, "Package installation failed!");
+        Line(out, dos ? "Not enough space available for installation of Tavrolix 14 or older"
+                      : "Not enough space available space for installation of Tavrolix");
+        const uint64_t missing = *size - free;
+        const double megabytes = static_cast<double>((missing + 1048575) / 1048576);
+        out << megabytes << " MB are missing." << '\n';
+        out.flush();
+        if (dos) {
+            Line(out, "Please delete unused version 14 or older and relaunch the installation ");
+            Line(out, " process");
+        } else {
+            Line(out, "Please delete unused version and relaunch the installation process");
+        }
+        return false;
+    }
+    return true;
+}
+
+InstallPackage::InstallStatus InstallPackage::Install(const char* diskPath, std::ostream& out)
+{
+    if (!valid_) {
+        return InvalidPackage;
+    }
+    if (!PrepareDestination(diskPath)) {
+        Line(out, "Package installation failed!");
+        out << "Disk " << (diskPath ? diskPath : "") << " not accessible for installation!" << '\n';
+        out.flush();
+        return DestinationNotReady;
+    }
+    return Install(out);
+}
+
+InstallPackage::InstallStatus InstallPackage::Install(std::ostream& out)
+{
+    if (!valid_) {
+        return InvalidPackage;
+    }
+    if (!CheckAvailableDiskSpace(out)) {
+        return NotEnoughSpace;
+    }
+    const InstallStatus status = IsDos() ? InstallDosPackage(out) : InstallLinuxPackage(out);
+    if (status == InstallFailed) {
+        out << '\n';
+        Line(out, "Installation failed!");
+        Line(out, "Please reboot the server and retry installation of Tavrolix");
+        Line(out, "Possible cause : USB key disconnected from the server.");
+    }
+    return status;
+}
+
+InstallPackage::InstallStatus InstallPackage::InstallLinuxPackage(std::ostream& out)
+{
+    if (IsDos() || !valid_) {
+        return InvalidPackage;
+    }
+    // A script left from an earlier run must not stand in for this one's.
+    ::unlink(InstallerFilename.c_str());
+    if (!ExtractFileFomTar(InstallerFilename.c_str())) {
+        return InvalidPackage;
+    }
+    // An argument vector: no character of the path, name or version is
+    // taken by a shell.
+    const CommandLine argv {"./" + InstallerFilename, path_, version_.GetName(), version_.GetVersion(true),
+                            RootedPath(std::string(SystemMountPoint) + VersionsPath)};
+    if (!SystemTools::ExecuteCommand(argv, out, true)) {
+        return InstallFailed;
+    }
+    ::unlink(InstallerFilename.c_str());
+    return InstallSucceeded;
+}
+
+InstallPackage::InstallStatus InstallPackage::InstallDosPackage(std::ostream& out)
+{
+    if (!IsDos() || !valid_) {
+        return InvalidPackage;
+    }
+    const std::string dos = RootedPath(DosMountPoint);
+    if (!MsDos::IsInstalled(dos.c_str())) {
+        Line(out, "Package installation failed!");
+        Line(out, "No previous installation of Tavrolix 14 or older found! Please first install a Tavrolix 14 or "
+                  "older with the appropriate USB key");
+        return NoDosInstallation;
+    }
+    if (!SystemTools::ExecuteCommand(CommandLine {"unzip", "-o", path_, "-d", dos + VersionsPath}, out, false) ||
+        !GenerateDosPreboot(version_)) {
+        return InstallFailed;
+    }
+    NetworkTools tools;
+    NetworkInterface iface = tools.GetInterface("pc_lan_1");
+    if (!iface.name.empty() && iface.method != "dhcp") {
+        MsDos::SaveNetworkDosConfiguration(iface, (dos + "/cecfg.bat").c_str());
+    }
+    return InstallSucceeded;
+}
+
+bool InstallPackage::IsInstalled(const char* diskPath) const
+{
+    if (diskPath == nullptr) {
+        return false;
+    }
+    const bool dos = IsDos();
+    const std::string mountPoint = RootedPath(dos ? DosMountPoint : SystemMountPoint);
+    if (!EnsureMounted(diskPath, dos ? 1 : 2, dos ? "fat16" : "ext4", mountPoint)) {
+        return false;
+    }
+    return IsInstalled();
+}
+
+bool InstallPackage::IsInstalled() const
+{
+    return IsPackageInstalled(version_);
+}
+
+} // namespace Qrv::Tavrolix::InstallerLib

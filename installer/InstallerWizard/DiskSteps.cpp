@@ -1,0 +1,555 @@
+#include "InstallerWizard/DiskSteps.h"
+
+#include "InstallerLib/BoardIdentity.h"
+#include "InstallerLib/BootLoader.h"
+#include "InstallerLib/InstallPackage.h"
+#include "InstallerWizard/InstallWizard.h"
+#include "InstallerWizard/StepMenu.h"
+#include "ZoltLinuxTools/DiskTools.h"
+#include "ZoltLinuxTools/InstallerSettings.h"
+#include "ZoltLinuxTools/SystemTools.h"
+
+#include <curses.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace Qrv::Tavrolix::InstallerWizard {
+
+using InstallerLib::BootLoader;
+using InstallerLib::InstallPackage;
+using InstallerLib::MsDos;
+using Qrv::ZoltLinuxTools::Disk;
+using Qrv::ZoltLinuxTools::DiskDiagnostics;
+using Qrv::ZoltLinuxTools::DiskTools;
+using Qrv::ZoltLinuxTools::InstallerSettings;
+using Qrv::ZoltLinuxTools::Partition;
+using Qrv::ZoltLinuxTools::PartitionDevice;
+using Qrv::ZoltLinuxTools::RootedPath;
+using Qrv::ZoltLinuxTools::RootScope;
+
+namespace {
+
+std::string DosMount()
+{
+    return RootedPath(InstallPackage::DosMountPoint);
+}
+
+void LogLines(std::initializer_list<const char*> lines)
+{
+    for (const char* l : lines) {
+        InstallWizard::log(3, l);
+    }
+}
+
+void LogClosingFailure()
+{
+    LogLines({"Fail set fat partition bootable", "Fail create Ext4 partition", "Fail create Swap partition"});
+}
+
+// Whether the partitions a format creates, in the order it creates them
+// from `free` sectors, are large enough for the analysis to accept them.
+bool CreatedPartitionsAcceptable(int64_t free, int64_t sectorSize, bool fat, bool ext4, bool swap)
+{
+    if (sectorSize <= 0) {
+        return false;
+    }
+    if (fat) {
+        if (PartitionStep::FatSectors * sectorSize < PartitionStep::MinimumFatBytes) {
+            return false;
+        }
+        free -= PartitionStep::FatSectors;
+    }
+    if (ext4) {
+        const int64_t length = free / 2 + 1;
+        if (length * sectorSize < PartitionStep::MinimumLinuxBytes) {
+            return false;
+        }
+        free -= length;
+    }
+    if (swap) {
+        // The first 63 sectors of the disk stay unused.
+        const int64_t length = free - 63;
+        if (length * sectorSize < PartitionStep::MinimumSwapBytes) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int HeadingRow(int menuRow)
+{
+    // Row 3, unless the menu starts there: then above it, where it stays
+    // visible.
+    return menuRow > 4 ? 3 : std::max(0, menuRow - 2);
+}
+
+// ---- disk choice --------------------------------------------------------------
+
+SelectDiskStep::SelectDiskStep() : WizardStep("Select Disk", "") {}
+
+bool SelectDiskStep::SelectDisk()
+{
+    std::unique_ptr<std::vector<Disk>> disks(DiskDiagnostics::GetDisks());
+    const Disk* chosen = nullptr;
+    if (disks && disks->size() == 1) {
+        chosen = &disks->front();
+    } else if (content_ != nullptr) {
+        mvwprintw(content_, HeadingRow((height_ - 16) / 2), (width_ - 34) / 2, "%s", "Select the target disk:");
+        std::vector<StepMenu::Entry> entries;
+        if (disks) {
+            for (const auto& d : *disks) {
+                entries.push_back({d.path, d.model, true});
+            }
+        }
+        StepMenu menu;
+        menu.Post(content_, entries, 11, width_ - 35, (height_ - 16) / 2, (width_ - 34) / 2, 10);
+        SetBottomText("<ESC> return to the main menu, <ENTER> to select the disk");
+        for (bool done = false; !done;) {
+            const int key = ReadKey();
+            switch (key) {
+            case ERR:
+            case 27:
+                done = true;
+                break;
+            case KEY_DOWN:
+                menu.Down();
+                break;
+            case KEY_UP:
+                menu.Up();
+                break;
+            case 10: {
+                const int index = menu.Current();
+                if (index >= 0 && disks && index < static_cast<int>(disks->size())) {
+                    chosen = &(*disks)[static_cast<size_t>(index)];
+                    done = true;
+                }
+                break;
+            }
+            default:
+                break;
+            }
+            wrefresh(content_);
+        }
+        menu.Free();
+    }
+    if (chosen != nullptr) {
+        disk_ = std::make_shared<Disk>(*chosen);
+        InstallWizard::log(0, ("Selected disk: " + chosen->path).c_str());
+        return true;
+    }
+    InstallWizard::log(0, "No disk selected");
+    return false;
+}
+
+bool SelectDiskStep::CheckDiskSize()
+{
+    if (disk_ && disk_->size >= MinimumDiskSize) {
+        return true;
+    }
+    const std::string text = "The disk " + (disk_ ? disk_->path : std::string()) + " is too small for Tavrolix installation";
+    if (content_ != nullptr) {
+        mvwprintw(content_, 3, 3, "%s", text.c_str());
+        wrefresh(content_);
+    }
+    InstallWizard::log(3, text.c_str());
+    SetBottomText("<ENTER> return to the main menu");
+    WaitForKey(10);
+    return false;
+}
+
+bool SelectDiskStep::Run()
+{
+    CreateWindow();
+    const bool ok = SelectDisk() && CheckDiskSize();
+    DestroyWindow();
+    return ok;
+}
+
+// ---- partitioning -------------------------------------------------------------
+
+PartitionStep::PartitionStep(InstallerLib::BoardIdentityReader& identity)
+    : WizardStep("Disk partitions", ""), identity_(identity)
+{
+}
+
+bool PartitionStep::IsPartitionsReady() const
+{
+    return !createFatPartition && !createLinuxPartition && !createSwapPartition;
+}
+
+bool PartitionStep::AnalyzePartitions()
+{
+    createPartitionTable = createFatPartition = setFatBootable = createLinuxPartition = createSwapPartition = false;
+    deletePartition1 = deletePartition2 = deletePartition3 = deletePartition4 = false;
+    keptLength1 = keptLength2 = keptLength3 = -1;
+    primaryCount_ = 0;
+    const char* path = disk_->path.c_str();
+    if (!DiskDiagnostics::HasMsdosPartitionTable(path)) {
+        createPartitionTable = createFatPartition = setFatBootable = createLinuxPartition = createSwapPartition = true;
+        return false;
+    }
+    const int n = DiskDiagnostics::GetNbPrimaryPartitions(path);
+    primaryCount_ = n;
+    if (n <= 0) {
+        createFatPartition = setFatBootable = createLinuxPartition = createSwapPartition = true;
+        return false;
+    }
+    if (n == 1) {
+        createLinuxPartition = createSwapPartition = true;
+    } else if (n == 2) {
+        createSwapPartition = true;
+    }
+    std::unique_ptr<std::vector<Partition>> parts(DiskDiagnostics::GetPartitions(path));
+    for (const auto& p : *parts) {
+        if (p.number == 1) {
+            if ((p.fileSystem != "fat32" && p.fileSystem != "fat16") || p.size < MinimumFatBytes) {
+                deletePartition1 = createFatPartition = setFatBootable = createLinuxPartition = createSwapPartition =
+                    true;
+                deletePartition2 = n > 1;
+                deletePartition3 = n > 2;
+                deletePartition4 = n > 3;
+                break;
+            }
+            keptLength1 = p.length;
+            if (!p.bootable) {
+                setFatBootable = true;
+            }
+        } else if (p.number == 2) {
+            if (p.fileSystem != "ext4" || p.size < MinimumLinuxBytes) {
+                deletePartition2 = createLinuxPartition = createSwapPartition = true;
+                deletePartition3 = n > 2;
+                deletePartition4 = n > 3;
+                break;
+            }
+            keptLength2 = p.length;
+        } else if (p.number == 3) {
+            if (p.fileSystem != "linux-swap(v1)" || p.size < MinimumSwapBytes) {
+                deletePartition3 = createSwapPartition = true;
+                deletePartition4 = n > 3;
+                break;
+            }
+            keptLength3 = p.length;
+        }
+    }
+    return IsPartitionsReady();
+}
+
+bool PartitionStep::IsOlderGeneration()
+{
+    const InstallerLib::EepromInfo* info = identity_.Read();
+    return info != nullptr && info->IsTavrolix14AndLessCompatible();
+}
+
+void PartitionStep::ExtendPlanToFullFormat()
+{
+    if (!createFatPartition) {
+        if (IsOlderGeneration()) {
+            clearConfigurationLines = true;
+        } else {
+            deletePartition1 = createFatPartition = setFatBootable = true;
+        }
+    }
+    if (!createLinuxPartition) {
+        deletePartition2 = true;
+    }
+    if (!createSwapPartition) {
+        deletePartition3 = true;
+    }
+    createLinuxPartition = createSwapPartition = true;
+    // A fourth primary partition would leave no room behind partition 1:
+    // a full format removes it too, before anything else is created.
+    if (primaryCount_ > 3) {
+        deletePartition4 = true;
+    }
+}
+
+bool PartitionStep::PlannedLayoutAcceptable() const
+{
+    if (!disk_) {
+        return false;
+    }
+    int64_t free = disk_->length;
+    if (keptLength1 >= 0 && !deletePartition1) {
+        free -= keptLength1;
+    }
+    if (keptLength2 >= 0 && !deletePartition2) {
+        free -= keptLength2;
+    }
+    if (keptLength3 >= 0 && !deletePartition3) {
+        free -= keptLength3;
+    }
+    return CreatedPartitionsAcceptable(free, disk_->sectorSize, createFatPartition, createLinuxPartition,
+                                       createSwapPartition);
+}
+
+bool PartitionStep::FreshLayoutAcceptable(int64_t length, int64_t sectorSize)
+{
+    return CreatedPartitionsAcceptable(length, sectorSize, true, true, true);
+}
+
+bool PartitionStep::ReFormatPartition()
+{
+    ExtendPlanToFullFormat();
+    if (content_ != nullptr) {
+        mvwprintw(content_, 1, 3, "%s", "The Linux partition will be formatted. All the data will be lost.");
+        mvwprintw(content_, 2, 3, "%s", "If you want to keep them, backup them before to proceed to the format.");
+    }
+    const std::pair<bool, const char*> plan[] = {
+        {createPartitionTable, "TODO : Create a msdos partitions table"},
+        {deletePartition1, "TODO : Delete the primary partition 1"},
+        {deletePartition2, "TODO : Delete the primary partition 2"},
+        {deletePartition3, "TODO : Delete the primary partition 3"},
+        {deletePartition4, "TODO : Delete the primary partition 4"},
+        {createFatPartition, "TODO : Create a FAT16 partition"},
+        {setFatBootable, "TODO : Set the FAT16 partition bootable"},
+        {createLinuxPartition, "TODO : Create a EXT4 partition"},
+        {createSwapPartition, "TODO : Create a Linux Swap partition"},
+    };
+    for (const auto& [set, line] : plan) {
+        if (set) {
+            InstallWizard::log(0, line);
+        }
+    }
+    if (content_ != nullptr) {
+        mvwprintw(content_, 3, 3, "%s", "Continue? (y/n)");
+        wrefresh(content_);
+    }
+    if (WaitForYesNo() == 'Y') {
+        InstallWizard::log(0, "Perform a format and install");
+        return true;
+    }
+    InstallWizard::log(0, "Cancel partitions operations");
+    InstallWizard::log(0, "Cancel format and install");
+    return false;
+}
+
+bool PartitionStep::ShowFailure(const char* reason)
+{
+    if (content_ != nullptr) {
+        wclear(content_);
+        if (reason != nullptr) {
+            mvwprintw(content_, 2, 3, "%s", reason);
+        }
+        mvwprintw(content_, 3, 3, "%s",
+                  formatRequested ? "Disk not correctly prepared for installation!" : "Disk not ready for installation!");
+        mvwprintw(content_, 4, 3, "%s",
+                  formatRequested ? "Please reboot the server and retry installation of Tavrolix."
+                                  : "Choose \"Format and Install Tavrolix\" in the main menu.");
+        wrefresh(content_);
+    }
+    SetBottomText("<ESC> return to the main menu");
+    WaitForKey(27);
+    DestroyWindow();
+    return false;
+}
+
+bool PartitionStep::Run()
+{
+    if (!disk_) {
+        return false;
+    }
+    CreateWindow();
+    const bool ready = AnalyzePartitions();
+    if (!formatRequested) {
+        if (ready) {
+            DestroyWindow();
+            return true;
+        }
+        return ShowFailure();
+    }
+    if (!InstallWizard::IsRunningFromUsbKey()) {
+        InstallWizard::log(3, "Format must be executed from the USB key");
+        return ShowFailure();
+    }
+    if (!ReFormatPartition()) {
+        DestroyWindow();
+        return false;
+    }
+    // Nothing is written unless the result will be accepted afterwards.
+    if (!PlannedLayoutAcceptable()) {
+        const std::string text = "The disk " + disk_->path + " is too small for Tavrolix installation";
+        InstallWizard::log(3, text.c_str());
+        return ShowFailure(text.c_str());
+    }
+    bool ok = true;
+    if (!IsPartitionsReady()) {
+        ok = RunWithProgress("Disk partitioning", [this] { return ApplyPartitionsChanges(); });
+    }
+    if (ok) {
+        DestroyWindow();
+        return true;
+    }
+    return ShowFailure();
+}
+
+bool PartitionStep::ApplyPartitionsChanges()
+{
+    RootScope root;
+    if (!root.Ok()) {
+        return false;
+    }
+    return ApplyAsRoot();
+}
+
+bool PartitionStep::ApplyAsRoot()
+{
+    const char* path = disk_->path.c_str();
+    int64_t free = disk_->length;
+    if (keptLength1 >= 0 && !deletePartition1) {
+        free -= keptLength1;
+    }
+    if (keptLength2 >= 0 && !deletePartition2) {
+        free -= keptLength2;
+    }
+    if (keptLength3 >= 0 && !deletePartition3) {
+        free -= keptLength3;
+    }
+    static const char* const kDeleteFailures[] = {"Fail delete primary partition 1", "Fail delete primary partition 2",
+                                                  "Fail delete primary partition 3", "Fail delete primary partition 4"};
+    if (createPartitionTable && !DiskTools::CreateMsdosPartitionTable(path)) {
+        InstallWizard::log(3, "Fail create MsDos partition table");
+        for (const char* l : kDeleteFailures) {
+            InstallWizard::log(3, l);
+        }
+        LogClosingFailure();
+        return false;
+    }
+    const bool deletes[] = {deletePartition1, deletePartition2, deletePartition3, deletePartition4};
+    for (int k = 0; k < 4; ++k) {
+        if (deletes[k] && !DiskTools::DeletePrimaryPartition(path, k + 1)) {
+            for (int j = k; j < 4; ++j) {
+                InstallWizard::log(3, kDeleteFailures[j]);
+            }
+            LogClosingFailure();
+            return false;
+        }
+    }
+    if (createFatPartition) {
+        std::unique_ptr<Partition> fat(DiskTools::AppendPrimaryPartition(path, "fat16", "4096512s"));
+        if (!fat) {
+            InstallWizard::log(3, "Fail create fat partition");
+            LogClosingFailure();
+            return false;
+        }
+        if (!DiskTools::FormatPartition(path, fat->number, "fat16", "DOS")) {
+            InstallWizard::log(3, "Cannot format Fat partition");
+            LogClosingFailure();
+            return false;
+        }
+        free -= fat->length;
+    } else if (clearConfigurationLines && !ClearConfigurationLines()) {
+        InstallWizard::log(3, "Fail clear configuration lines");
+        LogClosingFailure();
+        return false;
+    }
+    if (setFatBootable && !DiskTools::SetPartitionBootable(path, 1, true)) {
+        LogClosingFailure();
+        return false;
+    }
+    if (createLinuxPartition) {
+        const std::string length = std::to_string(free / 2) + "s";
+        std::unique_ptr<Partition> ext4(DiskTools::AppendPrimaryPartition(path, "ext4", length.c_str()));
+        const bool ok = ext4 && DiskTools::FormatPartition(path, ext4->number, "ext4", "LINUX");
+        if (ext4) {
+            free -= ext4->length;
+        }
+        if (!ok) {
+            InstallWizard::log(3, "Fail create Ext4 partition");
+            InstallWizard::log(3, "Fail create Swap partition");
+            return false;
+        }
+    }
+    if (createSwapPartition) {
+        const std::string length = std::to_string(free) + "s";
+        std::unique_ptr<Partition> swap(DiskTools::AppendPrimaryPartition(path, "linux-swap(v1)", length.c_str()));
+        if (!swap || !DiskTools::FormatPartition(path, swap->number, "linux-swap", "SWAP")) {
+            InstallWizard::log(3, "Fail create Swap partition");
+            return false;
+        }
+    }
+    if (IsOlderGeneration() && !BackupDosBootLoader()) {
+        return false;
+    }
+    return InstallBootloader();
+}
+
+bool PartitionStep::ClearConfigurationLines()
+{
+    const std::string dos = DosMount();
+    const char* path = disk_->path.c_str();
+    if (!DiskDiagnostics::IsDirectoryMountedOn(dos.c_str(), path, 1) &&
+        !DiskTools::MountPartition(path, 1, "fat16", dos.c_str(), false)) {
+        InstallWizard::log(3, "Fail clear configuration lines, cannot mount fat partition");
+        return false;
+    }
+    const std::string dir = dos + "/pyvce/data/setup";
+    if (!DiskDiagnostics::IsDirectory(dir.c_str())) {
+        InstallWizard::log(2, "Clear configuration lines, no directory found!");
+        return true;
+    }
+    if (!DiskTools::DeleteAllFiles(dir.c_str(), true)) {
+        InstallWizard::log(3, "Fail clear configuration lines, delete failed");
+        return false;
+    }
+    return true;
+}
+
+bool PartitionStep::BackupDosBootLoader()
+{
+    const std::string dos = DosMount();
+    const char* path = disk_->path.c_str();
+    if (!DiskDiagnostics::IsDirectoryMountedOn(dos.c_str(), path, 1) &&
+        !DiskTools::MountPartition(path, 1, "fat16", dos.c_str(), false)) {
+        InstallWizard::log(3, "Fail backup Dos boot loader, cannot mount fat partition");
+        return false;
+    }
+    if (!MsDos::IsInstalled(dos.c_str())) {
+        InstallWizard::log(2, "Ms Dos not installed. No bootloader to backup.");
+        return true;
+    }
+    const std::string bootDir = dos + "/boot/syslinux";
+    if (!DiskDiagnostics::IsDirectory(bootDir.c_str()) && !DiskTools::CreateDirectories(bootDir.c_str())) {
+        InstallWizard::log(3, "Fail backup Dos boot loader, cannot create /boot/syslinux directories");
+        return false;
+    }
+    const std::string backup = bootDir + "/msdosmbr.bin";
+    if (DiskDiagnostics::IsFile(backup.c_str())) {
+        return true;
+    }
+    if (!BootLoader::BackupMbr(PartitionDevice(path, 1).c_str(), backup.c_str())) {
+        InstallWizard::log(3, "Fail backup Dos boot loader, cannot create /boot/syslinux/msdosmbr.bin");
+        return false;
+    }
+    return true;
+}
+
+bool PartitionStep::InstallBootloader()
+{
+    const std::string data = RootedPath(InstallWizard::GetDataPath());
+    const std::string image = data + "QRVTavrolix.jpg";
+    const std::string dos = DosMount();
+    const std::string config = data + (MsDos::IsInstalled(dos.c_str()) ? "bootDosLinux.config" : "bootLinux.config");
+    if (!DiskDiagnostics::IsFile(config.c_str())) {
+        InstallWizard::log(3, "Fail install bootloader, cannot find syslinux config");
+        return false;
+    }
+    std::stringstream output;
+    if (!BootLoader::InstallSyslinux(disk_->path.c_str(), 1, dos.c_str(), "/boot/syslinux", config.c_str(),
+                                     image.c_str(), output)) {
+        InstallWizard::log(3, ("Fail install bootloader, cannot install syslinux : " + output.str()).c_str());
+        return false;
+    }
+    if (!BootLoader::InstallMbr(disk_->path.c_str(), InstallerSettings::SyslinuxMbrImage().c_str())) {
+        InstallWizard::log(3, "Fail install bootloader, cannot write boot sector");
+        return false;
+    }
+    return true;
+}
+
+} // namespace Qrv::Tavrolix::InstallerWizard

@@ -1,0 +1,94 @@
+// Choosing the target disk, and checking or rebuilding its server layout:
+// an msdos table with a FAT16 "DOS", an ext4 "LINUX" and a swap "SWAP"
+// partition, then syslinux.
+#pragma once
+
+#include "InstallerWizard/Wizard.h"
+#include "ZoltLinuxTools/DiskDiagnostics.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Qrv::Tavrolix::InstallerLib {
+class BoardIdentityReader;
+}
+
+namespace Qrv::Tavrolix::InstallerWizard {
+
+using DiskPtr = std::shared_ptr<Qrv::ZoltLinuxTools::Disk>;
+
+// Row of the heading above a list menu whose sub-window starts at `menuRow`.
+int HeadingRow(int menuRow);
+
+class SelectDiskStep : public WizardStep {
+public:
+    // Smallest disk offered: 2,415,919,104 bytes.
+    static constexpr int64_t MinimumDiskSize = 2415919104LL;
+
+    SelectDiskStep();
+    bool Run() override;
+    bool SelectDisk();
+    bool CheckDiskSize();
+    const DiskPtr& GetDisk() const { return disk_; }
+
+private:
+    DiskPtr disk_;
+};
+
+class PartitionStep : public WizardStep {
+public:
+    static constexpr int64_t FatSectors = 4096513;            // sectors 63 to 4,096,575
+    static constexpr int64_t MinimumFatBytes = 1073741824LL;   // larger than 1,073,741,823
+    static constexpr int64_t MinimumLinuxBytes = 1073741824LL; // larger than 1,073,741,823
+    static constexpr int64_t MinimumSwapBytes = 268435456LL;   // larger than 268,435,455
+
+    explicit PartitionStep(InstallerLib::BoardIdentityReader& identity);
+
+    bool Run() override;
+    bool AnalyzePartitions();
+    bool IsPartitionsReady() const;
+    // Extends the plan to a full format and asks; true when confirmed.
+    bool ReFormatPartition();
+    bool ApplyPartitionsChanges();
+    bool ClearConfigurationLines();
+    bool BackupDosBootLoader();
+    bool InstallBootloader();
+
+    // Whether the partitions the plan creates are ones the analysis accepts
+    // afterwards; checked before anything is written.
+    bool PlannedLayoutAcceptable() const;
+    // The same for a full format of an empty disk of `length` sectors.
+    static bool FreshLayoutAcceptable(int64_t length, int64_t sectorSize);
+
+    void SetDisk(DiskPtr disk) { disk_ = std::move(disk); }
+    void SetFormatRequested(bool on) { formatRequested = on; }
+
+    // The partition plan.
+    bool formatRequested = false;
+    bool createPartitionTable = false;
+    bool createFatPartition = false;
+    bool setFatBootable = false;
+    bool createLinuxPartition = false;
+    bool createSwapPartition = false;
+    bool deletePartition1 = false;
+    bool deletePartition2 = false;
+    bool deletePartition3 = false;
+    bool deletePartition4 = false;
+    bool clearConfigurationLines = false;
+    int64_t keptLength1 = -1;
+    int64_t keptLength2 = -1;
+    int64_t keptLength3 = -1;
+
+private:
+    // Plan extension of a full format (no drawing).
+    void ExtendPlanToFullFormat();
+    bool IsOlderGeneration();
+    bool ShowFailure(const char* reason = nullptr);
+    bool ApplyAsRoot();
+
+    InstallerLib::BoardIdentityReader& identity_;
+    DiskPtr disk_;
+    int primaryCount_ = 0;
+};
+
+} // namespace Qrv::Tavrolix::InstallerWizard

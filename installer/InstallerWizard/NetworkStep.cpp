@@ -1,0 +1,538 @@
+#include "InstallerWizard/NetworkStep.h"
+
+#include "InstallerLib/BoardIdentity.h"
+#include "InstallerLib/InstallPackage.h"
+#include "InstallerWizard/InstallWizard.h"
+#include "ZoltLinuxTools/DiskTools.h"
+#include "ZoltLinuxTools/InstallerSettings.h"
+#include "ZoltLinuxTools/NetworkTools.h"
+
+#include <curses.h>
+#include <form.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <vector>
+
+namespace Qrv::Tavrolix::InstallerWizard {
+
+using InstallerLib::InstallPackage;
+using InstallerLib::MsDos;
+using Qrv::ZoltLinuxTools::DiskDiagnostics;
+using Qrv::ZoltLinuxTools::DiskTools;
+using Qrv::ZoltLinuxTools::DnsTools;
+using Qrv::ZoltLinuxTools::NetworkTools;
+using Qrv::ZoltLinuxTools::RootedPath;
+
+namespace {
+
+enum FieldIndex {
+    kHostname = 0,
+    kMode = 1,
+    kAddress = 2,
+    kNetmask = 3,
+    kGateway = 4,
+    kPrimary = 5,
+    kSecondary = 6,
+    kDomain = 7,
+    kLabelHostname = 8,
+    kLabelPcLan = 9,
+    kLabelMode = 10,
+    kLabelDns = 11,
+    kLabelPrimary = 12,
+    kLabelSecondary = 13,
+    kLabelDomain = 14,
+    kLabelAddress = 15,
+    kLabelNetmask = 16,
+    kLabelGateway = 17,
+    kFieldCount = 18,
+};
+
+const char* kModes[] = {"static", "dhcp", nullptr};
+
+std::string Or(const std::string& value, const char* fallback)
+{
+    return value.empty() ? std::string(fallback) : value;
+}
+
+void SetVisible(FIELD* field, bool visible)
+{
+    if (field == nullptr) {
+        return;
+    }
+    if (visible) {
+        field_opts_on(field, O_VISIBLE);
+    } else {
+        field_opts_off(field, O_VISIBLE);
+    }
+}
+
+} // namespace
+
+NetworkStep::NetworkStep(InstallerLib::BoardIdentityReader& identity)
+    : WizardStep("Network Configuration", ""), identity_(identity)
+{
+}
+
+NetworkStep::~NetworkStep()
+{
+    FreeForm();
+}
+
+bool NetworkStep::IsDos() const
+{
+    return package && package->GetPackageVersion().IsDos();
+}
+
+const char* NetworkStep::TrimValue(char* text)
+{
+    if (text == nullptr) {
+        return "";
+    }
+    while (*text != '\0' && std::isspace(static_cast<unsigned char>(*text))) {
+        ++text;
+    }
+    if (*text != '\0') {
+        char* end = text + std::strlen(text);
+        while (end > text && std::isspace(static_cast<unsigned char>(end[-1]))) {
+            --end;
+        }
+        *end = '\0';
+    }
+    return text;
+}
+
+const char* NetworkStep::TrimIpAddress(char* text)
+{
+    const char* trimmed = TrimValue(text);
+    // Only a text of four decimal numbers is rewritten (leading zeros
+    // dropped); anything else stays as typed and fails the validation.
+    static const std::regex dotted(R"(^(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.?$)");
+    std::cmatch m;
+    if (text == nullptr || !std::regex_match(trimmed, m, dotted)) {
+        return trimmed;
+    }
+    const std::string rewritten = std::to_string(std::stoi(m[1].str())) + "." + std::to_string(std::stoi(m[2].str())) +
+                                  "." + std::to_string(std::stoi(m[3].str())) + "." +
+                                  std::to_string(std::stoi(m[4].str()));
+    // Never longer than the trimmed text.
+    std::memmove(text, rewritten.c_str(), rewritten.size() + 1);
+    return text;
+}
+
+// ---- reading and saving -------------------------------------------------------
+
+bool NetworkStep::ReadNetworkConfiguration()
+{
+    return IsDos() ? ReadDosNetworkConfiguration() : ReadLinuxNetworkConfiguration();
+}
+
+bool NetworkStep::SaveConfiguration()
+{
+    return IsDos() ? SaveDosNetworkConfiguration() : SaveLinuxConfiguration();
+}
+
+bool NetworkStep::ReadLinuxNetworkConfiguration()
+{
+    const std::string sys = RootedPath(InstallPackage::SystemMountPoint);
+    if (!DiskDiagnostics::IsDirectoryMounted(sys.c_str()) &&
+        (!disk || !DiskTools::MountPartition(disk->path.c_str(), 2, "ext4", sys.c_str(), false))) {
+        InstallWizard::log(3, "Unable to mount system mount point");
+        return false;
+    }
+    std::stringstream output;
+    const bool scriptOk = NetworkTools::UpdateNetworkConfiguration(output);
+    network_ = std::make_unique<NetworkTools>();
+    if (scriptOk) {
+        InstallWizard::log(0, output.str().c_str());
+        iface_ = network_->GetInterface("pc_lan_1");
+    } else {
+        InstallWizard::log(2, output.str().c_str());
+        iface_ = NetworkTools::CreateDefaultPcLan1Interface();
+    }
+    dnsTools_ = std::make_unique<DnsTools>();
+    dns_ = dnsTools_->GetInterface();
+    const char* host = network_->GetHostname();
+    hostname_ = host != nullptr ? host : "Tavrolix";
+    if (hostname_ == "Tavrolix") {
+        const InstallerLib::EepromInfo* info = identity_.Read();
+        if (info != nullptr && !info->serialNumber.empty()) {
+            hostname_ = "Tavrolix-" + info->serialNumber;
+        }
+    }
+    return true;
+}
+
+bool NetworkStep::ReadDosNetworkConfiguration()
+{
+    const std::string dos = RootedPath(InstallPackage::DosMountPoint);
+    if (!DiskDiagnostics::IsDirectoryMounted(dos.c_str()) &&
+        (!disk || !DiskTools::MountPartition(disk->path.c_str(), 1, "fat16", dos.c_str(), false))) {
+        InstallWizard::log(3, "Unable to mount dos mount point");
+        return false;
+    }
+    std::ifstream in(dos + "/cecfg.bat");
+    if (!in.is_open()) {
+        return false;
+    }
+    iface_.method = "static";
+    std::string line;
+    while (std::getline(in, line)) {
+        char value[16] = {};
+        if (std::sscanf(line.c_str(), "set NET_IP=%15s", value) == 1) {
+            iface_.address = value;
+        } else if (std::sscanf(line.c_str(), "set NET_MASK=%15s", value) == 1) {
+            iface_.netmask = value;
+        } else if (std::sscanf(line.c_str(), "set NET_GATEWAY=%15s", value) == 1) {
+            iface_.gateway = value;
+        }
+    }
+    return true;
+}
+
+bool NetworkStep::SaveLinuxConfiguration()
+{
+    if (!network_ || !network_->SetInterface("pc_lan_1", iface_) || !network_->SetHostname(hostname_.c_str())) {
+        return false;
+    }
+    if (dnsTools_ && (!dnsTools_->SetInterface(dns_) || !dnsTools_->Save())) {
+        return false;
+    }
+    return network_->Save();
+}
+
+bool NetworkStep::SaveDosNetworkConfiguration()
+{
+    return MsDos::SaveNetworkDosConfiguration(iface_, (RootedPath(InstallPackage::DosMountPoint) + "/cecfg.bat").c_str());
+}
+
+// ---- the form -----------------------------------------------------------------
+
+void NetworkStep::FreeForm()
+{
+    highlighted_ = nullptr;
+    if (form_ != nullptr) {
+        unpost_form(form_);
+        free_form(form_);
+        form_ = nullptr;
+    }
+    for (FIELD*& f : fields_) {
+        if (f != nullptr) {
+            free_field(f);
+            f = nullptr;
+        }
+    }
+    if (errors_ != nullptr) {
+        delwin(errors_);
+        errors_ = nullptr;
+    }
+    if (formSub_ != nullptr) {
+        delwin(formSub_);
+        formSub_ = nullptr;
+    }
+}
+
+std::string NetworkStep::FieldText(int index, bool ip)
+{
+    const char* buffer = field_buffer(fields_[index], 0);
+    std::vector<char> copy(buffer ? buffer : "", buffer ? buffer + std::strlen(buffer) + 1 : nullptr);
+    if (copy.empty()) {
+        copy.push_back('\0');
+    }
+    return ip ? TrimIpAddress(copy.data()) : TrimValue(copy.data());
+}
+
+void NetworkStep::UpdateDosConfigurationVisibility()
+{
+    set_current_field(form_, fields_[kAddress]);
+    SetVisible(fields_[kHostname], false);
+    SetVisible(fields_[kMode], false);
+    mvwprintw(formSub_, 2, 1, "%10s", "");
+    mvwprintw(formSub_, 5, 1, "%6s", "");
+}
+
+void NetworkStep::UpdatePcLan1StaticConfigurationVisibility()
+{
+    const char* mode = field_buffer(fields_[kMode], 0);
+    const bool isStatic = mode != nullptr && std::strncmp(mode, "stati", 5) == 0;
+    for (int f : {kAddress, kNetmask, kGateway, kLabelAddress, kLabelNetmask, kLabelGateway}) {
+        SetVisible(fields_[f], isStatic);
+    }
+}
+
+void NetworkStep::ShowCurrentField()
+{
+    FIELD* current = current_field(form_);
+    if (current == highlighted_) {
+        return;
+    }
+    if (highlighted_ != nullptr) {
+        set_field_back(highlighted_, COLOR_PAIR(2));
+        if (field_type(highlighted_) == TYPE_ENUM) {
+            int row = 0;
+            int col = 0;
+            int rows = 0;
+            int cols = 0;
+            int offscreen = 0;
+            int buffers = 0;
+            field_info(highlighted_, &rows, &cols, &row, &col, &offscreen, &buffers);
+            mvwaddch(formSub_, row, col + cols, ' ');
+        }
+    }
+    if (current != nullptr) {
+        set_field_back(current, COLOR_PAIR(1));
+        curs_set((field_opts(current) & O_EDIT) != 0 ? 1 : 0);
+        if (field_type(current) == TYPE_ENUM) {
+            int row = 0;
+            int col = 0;
+            int rows = 0;
+            int cols = 0;
+            int offscreen = 0;
+            int buffers = 0;
+            field_info(current, &rows, &cols, &row, &col, &offscreen, &buffers);
+            mvwaddch(formSub_, row, col + cols, ACS_DARROW);
+        }
+    }
+    highlighted_ = current;
+    wrefresh(formSub_);
+    wrefresh(content_);
+}
+
+void NetworkStep::CreateNetworkForm()
+{
+    FreeForm();
+    const Qrv::ZoltLinuxTools::NetworkInterface defaults = NetworkTools::CreateDefaultPcLan1Interface();
+    struct FieldLayout {
+        int row;
+        int col;
+        int width;
+        std::string text;
+    };
+    const FieldLayout layouts[kFieldCount] = {
+        {2, 13, 24, hostname_},
+        {5, 13, 8, Or(iface_.method, "static")},
+        {6, 13, 15, Or(iface_.address, defaults.address.c_str())},
+        {7, 13, 15, Or(iface_.netmask, defaults.netmask.c_str())},
+        {8, 13, 15, Or(iface_.gateway, defaults.gateway.c_str())},
+        {5, 51, 15, Or(dns_.primaryNameServer, "0.0.0.0")},
+        {6, 51, 15, Or(dns_.secondaryNameServer, "0.0.0.0")},
+        {7, 51, 24, dns_.searchDomain},
+        {2, 1, 12, "Hostname:"},
+        {4, 1, 12, "PC Lan 1"},
+        {5, 1, 12, "Mode:"},
+        {4, 40, 12, "DNS"},
+        {5, 40, 12, "Primary:"},
+        {6, 40, 12, "Secondary:"},
+        {7, 40, 12, "Domain:"},
+        {6, 1, 12, "IP Address:"},
+        {7, 1, 12, "Submask:"},
+        {8, 1, 12, "Gateway:"},
+    };
+    for (int i = 0; i < kFieldCount; ++i) {
+        const FieldLayout& s = layouts[i];
+        FIELD* f = new_field(1, s.width, s.row, s.col, 0, 0);
+        fields_[i] = f;
+        if (f == nullptr) {
+            continue;
+        }
+        if (i <= kDomain) {
+            field_opts_off(f, O_AUTOSKIP);
+            set_field_back(f, COLOR_PAIR(2));
+            if (i == kMode) {
+                field_opts_off(f, O_EDIT);
+                set_field_type(f, TYPE_ENUM, kModes, 0, 1);
+            } else if (i != kHostname && i != kDomain) {
+                set_field_type(f, TYPE_IPV4);
+            }
+        } else {
+            field_opts_off(f, O_ACTIVE | O_EDIT | O_AUTOSKIP);
+        }
+        set_field_buffer(f, 0, s.text.c_str());
+    }
+    fields_[kFieldCount] = nullptr;
+    form_ = new_form(fields_);
+    if (form_ == nullptr || content_ == nullptr) {
+        return;
+    }
+    form_opts_off(form_, O_BS_OVERLOAD);
+    int rows = 0;
+    int cols = 0;
+    scale_form(form_, &rows, &cols);
+    set_form_win(form_, content_);
+    formSub_ = derwin(content_, rows, cols, 0, 0);
+    set_form_sub(form_, formSub_);
+    post_form(form_);
+    errors_ = derwin(content_, 10, width_ - 12, 10, 6);
+    if (errors_ != nullptr) {
+        wbkgdset(errors_, COLOR_PAIR(6));
+    }
+    if (IsDos()) {
+        UpdateDosConfigurationVisibility();
+    }
+    UpdatePcLan1StaticConfigurationVisibility();
+    wrefresh(formSub_);
+    wrefresh(content_);
+    ShowCurrentField();
+    SetBottomText("<ENTER> to apply configuration");
+}
+
+bool NetworkStep::ValidateNetworkForm()
+{
+    wclear(errors_);
+    auto error = [this](int row, const char* text) { mvwprintw(errors_, row, 0, "%s", text); };
+    iface_.method = FieldText(kMode, false);
+    iface_.address = FieldText(kAddress, true);
+    iface_.netmask = FieldText(kNetmask, true);
+    iface_.gateway = FieldText(kGateway, true);
+    if (!IsDos()) {
+        hostname_ = FieldText(kHostname, false);
+        iface_.hostName = hostname_;
+        if (!NetworkTools::ValidateHostname(hostname_.c_str())) {
+            const char* lines[] = {"Invalid hostname, here are the main constraints: ",
+                                   "- Characters available: A-Z, a-z, 0-9, -",
+                                   "- Hostnames cannot start by a number or a '-'", "- Hostnames cannot finish by a '-'",
+                                   "- Hostnames can be segmented with '.'"};
+            for (int i = 0; i < 5; ++i) {
+                error(i, lines[i]);
+            }
+            wrefresh(errors_);
+            return false;
+        }
+    }
+    if (iface_.method != "dhcp") {
+        const char* failure = nullptr;
+        if (!NetworkTools::ValidateIpAddress(iface_.address.c_str())) {
+            failure = "Invalid ip address";
+        } else if (!NetworkTools::ValidateNetMask(iface_.netmask.c_str())) {
+            failure = "Invalid net mask";
+        } else if (!NetworkTools::ValidateIpAddress(iface_.gateway.c_str())) {
+            failure = "Invalid gateway address";
+        }
+        if (failure != nullptr) {
+            error(0, failure);
+            wrefresh(errors_);
+            return false;
+        }
+    }
+    dns_.primaryNameServer = FieldText(kPrimary, true);
+    dns_.secondaryNameServer = FieldText(kSecondary, true);
+    dns_.searchDomain = FieldText(kDomain, false);
+    int row = 0;
+    if (!DnsTools::ValidateIpAddress(dns_.primaryNameServer.c_str())) {
+        error(row++, "Invalid dns primary ip address");
+    }
+    if (!DnsTools::ValidateIpAddress(dns_.secondaryNameServer.c_str())) {
+        error(row++, "Invalid dns secondary ip address");
+    }
+    if (!dns_.searchDomain.empty() && !DnsTools::ValidateDomain(dns_.searchDomain.c_str())) {
+        for (const char* l : {"Invalid domain, here are the main constraints: ", "- Characters available: A-Z, a-z, 0-9, -, .",
+                              "- Domain cannot start by a number or a '-'", "- Domain cannot finish by a '-'",
+                              "- Domain can be segmented with '.'"}) {
+            error(row++, l);
+        }
+    }
+    const bool noPrimary = dns_.primaryNameServer == "0.0.0.0";
+    if (noPrimary != dns_.searchDomain.empty()) {
+        error(row++, "Primary IP and domain should both be filled or left empty");
+    }
+    if (noPrimary && dns_.secondaryNameServer != "0.0.0.0") {
+        error(row++, "Secondary IP can't be set if primary isn't");
+    }
+    if (row == 0) {
+        return true;
+    }
+    wrefresh(errors_);
+    return false;
+}
+
+bool NetworkStep::Run()
+{
+    CreateWindow();
+    RunWithProgress("Read network configuration", [this] { return ReadNetworkConfiguration(); });
+    CreateNetworkForm();
+    bool done = false;
+    while (!done && form_ != nullptr) {
+        const int key = ReadKey();
+        switch (key) {
+        case ERR:
+            // The terminal is gone: nothing can be confirmed.
+            FreeForm();
+            DestroyWindow();
+            network_.reset();
+            dnsTools_.reset();
+            return false;
+        case 9:
+        case KEY_DOWN:
+            form_driver(form_, REQ_NEXT_FIELD);
+            form_driver(form_, REQ_END_LINE);
+            ShowCurrentField();
+            break;
+        case KEY_UP:
+        case KEY_BTAB:
+            form_driver(form_, REQ_PREV_FIELD);
+            form_driver(form_, REQ_END_LINE);
+            ShowCurrentField();
+            break;
+        case KEY_LEFT:
+            form_driver(form_, REQ_PREV_CHAR);
+            break;
+        case KEY_RIGHT:
+            form_driver(form_, REQ_NEXT_CHAR);
+            break;
+        case KEY_BACKSPACE:
+        case 127:
+            form_driver(form_, REQ_DEL_PREV);
+            break;
+        case KEY_DL:
+        case KEY_DC:
+            form_driver(form_, REQ_DEL_CHAR);
+            break;
+        case ' ':
+            form_driver(form_, REQ_NEXT_CHOICE);
+            if (current_field(form_) == fields_[kMode]) {
+                UpdatePcLan1StaticConfigurationVisibility();
+                wrefresh(formSub_);
+                wrefresh(content_);
+            }
+            break;
+        case 10:
+            form_driver(form_, REQ_VALIDATION);
+            if (ValidateNetworkForm()) {
+                FreeForm();
+                refresh();
+                curs_set(0);
+                done = true;
+            }
+            break;
+        default:
+            form_driver(form_, key);
+            break;
+        }
+        if (!done && formSub_ != nullptr) {
+            wrefresh(formSub_);
+        }
+    }
+    const bool saved = RunWithProgress("Save network configuration", [this] { return SaveConfiguration(); });
+    if (!saved) {
+        InstallWizard::log(3, "Unable to save network configuration");
+        // The operator learns of it before the reboot.
+        SetBottomText("<ENTER> to continue");
+        ShowProgressPopup("Unable to save network configuration! See installer.log", 0);
+        WaitForKey(10);
+        HideProgressPopup();
+    }
+    SetBottomText("<ENTER> to reboot");
+    ShowProgressPopup("Installation is done, remove the USB key then press <ENTER>", 0);
+    WaitForKey(10);
+    HideProgressPopup();
+    DestroyWindow();
+    network_.reset();
+    dnsTools_.reset();
+    return true;
+}
+
+} // namespace Qrv::Tavrolix::InstallerWizard

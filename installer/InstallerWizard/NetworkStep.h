@@ -1,0 +1,73 @@
+// The last step of an installation: the network form of the installed
+// system (PC LAN 1, host name, DNS), saved for Linux or for DOS.
+#pragma once
+
+#include "InstallerWizard/DiskSteps.h"
+#include "InstallerWizard/PackageSteps.h"
+#include "InstallerWizard/Wizard.h"
+#include "ZoltLinuxTools/NetworkInterface.h"
+
+#include <memory>
+#include <string>
+
+struct fieldnode;
+struct formnode;
+
+namespace Qrv::ZoltLinuxTools {
+class NetworkTools;
+class DnsTools;
+}
+
+namespace Qrv::Tavrolix::InstallerLib {
+class BoardIdentityReader;
+}
+
+namespace Qrv::Tavrolix::InstallerWizard {
+
+class NetworkStep : public WizardStep {
+public:
+    explicit NetworkStep(InstallerLib::BoardIdentityReader& identity);
+    ~NetworkStep() override;
+
+    bool Run() override;
+    bool ReadNetworkConfiguration();
+    bool SaveConfiguration();
+    bool ReadDosNetworkConfiguration();
+    bool ReadLinuxNetworkConfiguration();
+    bool SaveDosNetworkConfiguration();
+    bool SaveLinuxConfiguration();
+    void CreateNetworkForm();
+    bool ValidateNetworkForm();
+    void ShowCurrentField();
+    void UpdateDosConfigurationVisibility();
+    void UpdatePcLan1StaticConfigurationVisibility();
+
+    static const char* TrimValue(char* text);
+    static const char* TrimIpAddress(char* text);
+
+    const Qrv::ZoltLinuxTools::NetworkInterface& GetInterface() const { return iface_; }
+    const Qrv::ZoltLinuxTools::DnsInterface& GetDns() const { return dns_; }
+    const std::string& GetHostname() const { return hostname_; }
+
+    PackagePtr package;
+    DiskPtr disk;
+
+private:
+    bool IsDos() const;
+    std::string FieldText(int index, bool ip);
+    void FreeForm();
+
+    InstallerLib::BoardIdentityReader& identity_;
+    formnode* form_ = nullptr;
+    Window* formSub_ = nullptr;
+    Window* errors_ = nullptr;
+    fieldnode* highlighted_ = nullptr;
+    fieldnode* fields_[19] = {};
+    std::unique_ptr<Qrv::ZoltLinuxTools::NetworkTools> network_;
+    std::unique_ptr<Qrv::ZoltLinuxTools::DnsTools> dnsTools_;
+    Qrv::ZoltLinuxTools::NetworkInterface iface_;
+    std::string hostname_;
+    Qrv::ZoltLinuxTools::DnsInterface dns_;
+};
+
+} // namespace Qrv::Tavrolix::InstallerWizard

@@ -1,0 +1,485 @@
+#include "InstallerWizard/PackageSteps.h"
+
+#include "InstallerLib/BootLoader.h"
+#include "InstallerWizard/InstallWizard.h"
+#include "InstallerWizard/NCursesStreams.h"
+#include "InstallerWizard/StepMenu.h"
+#include "ZoltLinuxTools/DiskTools.h"
+#include "ZoltLinuxTools/InstallerSettings.h"
+#include "ZoltLinuxTools/SystemTools.h"
+
+#include <curses.h>
+
+#include <climits>
+#include <cstdlib>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+namespace Qrv::Tavrolix::InstallerWizard {
+
+using InstallerLib::BootLoader;
+using InstallerLib::PackageVersion;
+using Qrv::ZoltLinuxTools::DiskDiagnostics;
+using Qrv::ZoltLinuxTools::DiskTools;
+using Qrv::ZoltLinuxTools::RootedPath;
+using Qrv::ZoltLinuxTools::SystemTools;
+using LibPackage = InstallerLib::InstallPackage;
+
+namespace {
+
+// Text written by a worker thread, handed to the drawing thread bit by bit.
+class LockedTextBuffer : public std::streambuf {
+public:
+    std::string Take()
+    {
+        std::lock_guard lock(mutex_);
+        std::string out;
+        out.swap(text_);
+        return out;
+    }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof())) {
+            return 0;
+        }
+        std::lock_guard lock(mutex_);
+        text_.push_back(traits_type::to_char_type(c));
+        return c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        std::lock_guard lock(mutex_);
+        text_.append(s, static_cast<size_t>(n));
+        return n;
+    }
+
+private:
+    std::mutex mutex_;
+    std::string text_;
+};
+
+bool EnsureMounted(const char* diskPath, int number, const char* fileSystem, const std::string& mountPoint)
+{
+    if (DiskDiagnostics::IsDirectoryMountedOn(mountPoint.c_str(), diskPath, number)) {
+        return true;
+    }
+    return DiskDiagnostics::IsDirectory(mountPoint.c_str()) && DiskTools::UmountDirectory(mountPoint.c_str()) &&
+           DiskTools::MountPartition(diskPath, number, fileSystem, mountPoint.c_str(), false);
+}
+
+std::string RealPath(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
+}
+
+int MenuRow(int height)
+{
+    return (height - 3 - 13) / 2;
+}
+
+} // namespace
+
+bool ChangeDefaultBootEntry(WizardStep& step, const std::string& diskPath, bool dos)
+{
+    std::stringstream buffer;
+    buffer << "Syslinux change default entry -> ";
+    if (BootLoader::ChangeDefaultBootEntry(diskPath.c_str(), 1, "/boot/syslinux", dos ? "TavrolixDos" : "TavrolixLinux",
+                                           buffer)) {
+        return true;
+    }
+    InstallWizard::log(3, buffer.str().c_str());
+    if (Window* win = step.ContentWindow()) {
+        NCursesOutputStream out(win);
+        out << "\n   The default boot entry could not be changed, see installer.log.\n";
+        wrefresh(win);
+    }
+    step.SetBottomText("<ENTER> to continue");
+    step.WaitForKey(10);
+    return false;
+}
+
+// ---- package choice -----------------------------------------------------------
+
+PackageStep::PackageStep() : WizardStep("Available packages", "<ENTER> or number to select the package") {}
+
+bool PackageStep::SelectPackage()
+{
+    const std::string usb = RootedPath(LibPackage::UsbMountPoint);
+    const std::string dir = (DiskDiagnostics::IsDirectoryMounted(usb.c_str()) ? usb : RootedPath(LibPackage::SystemMountPoint)) +
+                            LibPackage::PackagesPath;
+    auto list = LibPackage::GetAvailablePackages(dir.c_str());
+    if (list->empty()) {
+        if (content_ != nullptr) {
+            mvwprintw(content_, 3, (width_ - 34) / 2, "No available package in %s", LibPackage::PackagesPath);
+            wrefresh(content_);
+        }
+        refresh();
+        return false;
+    }
+    if (content_ != nullptr) {
+        mvwprintw(content_, HeadingRow(MenuRow(height_)), (width_ - 34) / 2, "%s", "Select the package to install:");
+    }
+    std::vector<StepMenu::Entry> entries;
+    for (const auto& p : *list) {
+        entries.push_back({p.GetPackageVersion().GetName(), p.GetPackageVersion().GetVersion(showRevisions), true});
+    }
+    StepMenu menu;
+    menu.Post(content_, entries, 11, width_ - 35, MenuRow(height_), (width_ - 34) / 2, 10);
+    SetBottomText(escapeAllowed ? "<ESC> return to the main menu, <ENTER> to select the package"
+                                : "<ENTER> to select the package");
+    bool chosen = false;
+    for (bool done = false; !done;) {
+        const int key = ReadKey();
+        if (key == ERR || (key == 27 && escapeAllowed)) {
+            done = true;
+        } else if (key == KEY_DOWN) {
+            menu.Down();
+        } else if (key == KEY_UP) {
+            menu.Up();
+        } else if (key == 10) {
+            const int index = menu.Current();
+            if (index >= 0 && index < static_cast<int>(list->size())) {
+                package = std::make_shared<LibPackage>((*list)[static_cast<size_t>(index)]);
+                chosen = true;
+                done = true;
+            }
+        }
+        if (content_ != nullptr) {
+            wrefresh(content_);
+        }
+    }
+    menu.Free();
+    if (package) {
+        const auto& v = package->GetPackageVersion();
+        InstallWizard::log(0, (std::string("Selected package: ") + v.GetName() + " " + v.GetVersion(true)).c_str());
+    } else {
+        InstallWizard::log(0, "No package selected!");
+    }
+    return chosen;
+}
+
+bool PackageStep::Run()
+{
+    CreateWindow();
+    const bool ok = SelectPackage();
+    DestroyWindow();
+    return ok;
+}
+
+// ---- installed versions -------------------------------------------------------
+
+AvailableVersionsStep::AvailableVersionsStep() : WizardStep("Available versions", "<ENTER> or number to select the version")
+{
+}
+
+bool AvailableVersionsStep::Fail(const char* text)
+{
+    if (content_ != nullptr) {
+        mvwprintw(content_, 3, 3, "%s", text);
+        if (std::string(text) != "No available version") {
+            mvwprintw(content_, 4, 3, "%s", "See installer.log for details");
+        }
+        wrefresh(content_);
+    }
+    SetBottomText("<ENTER> return to the main menu");
+    WaitForKey(10);
+    return false;
+}
+
+bool AvailableVersionsStep::SelectVersion()
+{
+    if (!disk) {
+        return false;
+    }
+    const char* path = disk->path.c_str();
+    const std::string sys = RootedPath(LibPackage::SystemMountPoint);
+    const std::string dos = RootedPath(LibPackage::DosMountPoint);
+    const bool sysReady = EnsureMounted(path, 2, "ext4", sys);
+    const bool dosReady = EnsureMounted(path, 1, "fat16", dos);
+    for (const auto& [ready, mp] : {std::pair {sysReady, LibPackage::SystemMountPoint}, std::pair {dosReady, LibPackage::DosMountPoint}}) {
+        if (!ready) {
+            InstallWizard::log(3, ("Could not read installed version from disk " + disk->path + " in directory " + mp +
+                                   LibPackage::VersionsPath)
+                                      .c_str());
+        }
+    }
+    if (!sysReady || !dosReady) {
+        return Fail("Disk not correctly prepare for installation!");
+    }
+    const PackageVersion current = LibPackage::GetCurrentLinuxVersion();
+    auto list = LibPackage::GetInstalledPackages();
+    if (list->empty()) {
+        return Fail("No available version");
+    }
+    if (content_ != nullptr) {
+        mvwprintw(content_, HeadingRow(MenuRow(height_)), (width_ - 34) / 2, "%s", "Select the version :");
+    }
+    std::vector<StepMenu::Entry> entries;
+    for (const auto& v : *list) {
+        entries.push_back({v.GetName(), v.GetVersion(showRevisions), !(v == current)});
+    }
+    StepMenu menu;
+    menu.Post(content_, entries, 11, width_ - 35, MenuRow(height_), (width_ - 34) / 2, 10);
+    SetBottomText("<ESC> return to the main menu, <ENTER> to select the version");
+    version = PackageVersion();
+    bool chosen = false;
+    for (bool done = false; !done;) {
+        const int key = ReadKey();
+        if (key == ERR || key == 27) {
+            done = true;
+        } else if (key == KEY_DOWN) {
+            menu.Down();
+        } else if (key == KEY_UP) {
+            menu.Up();
+        } else if (key == 10) {
+            const int index = menu.Current();
+            if (menu.IsSelectable(index)) {
+                version = (*list)[static_cast<size_t>(index)];
+                chosen = true;
+                done = true;
+            }
+        }
+        if (content_ != nullptr) {
+            wrefresh(content_);
+        }
+    }
+    menu.Free();
+    if (version.IsEmpty()) {
+        InstallWizard::log(0, "No version selected!");
+    } else {
+        InstallWizard::log(0, (std::string("Selected version: ") + version.GetName() + " " + version.GetVersion(true)).c_str());
+    }
+    return chosen;
+}
+
+bool AvailableVersionsStep::Run()
+{
+    CreateWindow();
+    const bool ok = SelectVersion();
+    DestroyWindow();
+    return ok;
+}
+
+// ---- installation -------------------------------------------------------------
+
+InstallStep::InstallStep() : WizardStep("Install package", "") {}
+
+bool InstallStep::InstallPackage()
+{
+    if (!package || !disk) {
+        if (content_ != nullptr) {
+            mvwprintw(content_, 3, 3, "%s", "No package or disk selected !");
+            wrefresh(content_);
+        }
+        return false;
+    }
+    SetBottomText("");
+    scrollok(content_, TRUE);
+    NCursesOutputStream out(content_);
+    if (package->IsInstalled(disk->path.c_str())) {
+        out << "Package already installed, overwrite existing installation (y/n) ?\n";
+        wrefresh(content_);
+        if (WaitForYesNo() != 'Y') {
+            InstallWizard::log(0, "Cancel installation");
+            return false;
+        }
+    }
+    ShowProgressPopup("Installation in progress", 5);
+    LockedTextBuffer buffer;
+    std::ostream workerOut(&buffer);
+    const std::string diskPath = disk->path;
+    PackagePtr pkg = package;
+    auto future = std::async(std::launch::async, [pkg, diskPath, &workerOut] { return pkg->Install(diskPath.c_str(), workerOut); });
+    auto drain = [&] {
+        const std::string text = buffer.Take();
+        if (!text.empty()) {
+            out << text;
+            wrefresh(content_);
+        }
+    };
+    while (future.wait_for(std::chrono::seconds(1)) == std::future_status::timeout) {
+        drain();
+        UpdateProgressPopup();
+    }
+    HideProgressPopup();
+    const LibPackage::InstallStatus status = future.get();
+    drain();
+    switch (status) {
+    case LibPackage::InvalidPackage:
+        InstallWizard::log(3, "Installation failed! Invalid package.");
+        break;
+    case LibPackage::DestinationNotReady:
+        InstallWizard::log(3, "Installation failed! Destination not ready.");
+        break;
+    case LibPackage::NotEnoughSpace:
+        InstallWizard::log(3, "Installation failed! No available disk space.");
+        break;
+    case LibPackage::NoDosInstallation:
+        InstallWizard::log(3, "Installation failed! No previous tavrolix dos installation found.");
+        break;
+    case LibPackage::InstallSucceeded:
+        InstallWizard::log(0, "Installation succeed!");
+        return true;
+    default:
+        InstallWizard::log(3, "Installation failed!");
+        break;
+    }
+    SetBottomText("<ENTER> return to the main menu");
+    WaitForKey(10);
+    return false;
+}
+
+bool InstallStep::Run()
+{
+    CreateWindow();
+    const bool ok = InstallPackage();
+    if (ok) {
+        ChangeDefaultBootEntry(*this, disk->path, package->IsDos());
+    }
+    DestroyWindow();
+    return ok;
+}
+
+// ---- version change -----------------------------------------------------------
+
+ChangeVersionStep::ChangeVersionStep() : WizardStep("Change version", "") {}
+
+bool ChangeVersionStep::ChangeVersion()
+{
+    if (!disk || version.IsEmpty()) {
+        if (content_ != nullptr) {
+            mvwprintw(content_, 3, 3, "%s", "No disk or available version selected !");
+            wrefresh(content_);
+        }
+        return false;
+    }
+    SetBottomText("");
+    scrollok(content_, TRUE);
+    ShowProgressPopup("Change version in progress", 5);
+    wmove(content_, LINES - 3, 6);
+    NCursesOutputStream out(content_);
+    const bool ok = LibPackage::ChangeCurrentVersion(version, out);
+    out << "\nChange current version to " << version.GetVersion(showRevisions) << (ok ? " succeed!" : " failed!") << "\n";
+    if (ok) {
+        InstallWizard::log(0, "Change current version succeed!");
+        SetBottomText("<ENTER> to reboot");
+    } else {
+        InstallWizard::log(3, "Change current version failed!");
+        SetBottomText("<ENTER> to exit");
+    }
+    HideProgressPopup();
+    WaitForKey(10);
+    return ok;
+}
+
+bool ChangeVersionStep::Run()
+{
+    CreateWindow();
+    const bool ok = ChangeVersion();
+    if (ok) {
+        ChangeDefaultBootEntry(*this, disk->path, version.IsDos());
+    }
+    DestroyWindow();
+    if (ok) {
+        SystemTools::Reboot();
+    }
+    return ok;
+}
+
+// ---- removal ------------------------------------------------------------------
+
+RemoveVersionStep::RemoveVersionStep() : WizardStep("Remove version", "") {}
+
+bool RemoveVersionStep::RemoveAllVersion()
+{
+    NCursesOutputStream out(content_);
+    const auto list = LibPackage::GetInstalledPackages();
+    const PackageVersion current = LibPackage::GetCurrentLinuxVersion();
+    if (list->empty() || (list->size() == 1 && list->front() == current)) {
+        out << "\n   No unused version to be removed!\n";
+        wrefresh(content_);
+        return false;
+    }
+    out << "\n   All versions of Tavrolix will be deleted, continue ? (y/n)\n";
+    wrefresh(content_);
+    if (WaitForYesNo() != 'Y') {
+        InstallWizard::log(0, "Cancel remove all version");
+        return false;
+    }
+    // The running version is told by the "current" link; without it nothing
+    // tells which version must stay.
+    const std::string currentDir = LibPackage::GetCurrentLinuxVersionDirectory();
+    if (currentDir.empty()) {
+        out << "\n   The current version cannot be determined, no version is removed!\n";
+        wrefresh(content_);
+        InstallWizard::log(3, "Remove all versions refused: the current version cannot be determined");
+        return false;
+    }
+    ShowProgressPopup("Uninstall in progress", 5);
+    bool all = true;
+    for (const auto& v : *list) {
+        UpdateProgressPopup();
+        if (!v.IsDos() && (v == current || RealPath(v.GetPath()) == currentDir)) {
+            continue;
+        }
+        std::stringstream discard;
+        const bool ok = LibPackage::UninstallPackageVersion(v, discard);
+        out << "\n   Remove version " << v.GetVersion(showRevisions) << (ok ? " succeed!" : " failed!");
+        wrefresh(content_);
+        InstallWizard::log(ok ? 0 : 3, ok ? "Remove version succeed!" : "Remove version failed!");
+        all = all && ok;
+    }
+    HideProgressPopup();
+    return all;
+}
+
+bool RemoveVersionStep::RemoveVersion()
+{
+    wmove(content_, getmaxy(content_) - 1, 6);
+    NCursesOutputStream out(content_);
+    if (version == LibPackage::GetCurrentLinuxVersion() && !version.IsDos()) {
+        out << "\n   The current version cannot be removed!";
+        wrefresh(content_);
+        InstallWizard::log(3, "The current version cannot be removed!");
+        return false;
+    }
+    ShowProgressPopup("Uninstall in progress", 5);
+    std::stringstream discard;
+    const bool ok = LibPackage::UninstallPackageVersion(version, discard);
+    out << "\n   Remove version " << version.GetVersion(showRevisions) << (ok ? " succeed!" : " failed!");
+    wrefresh(content_);
+    InstallWizard::log(ok ? 0 : 3, ok ? "Remove version succeed!" : "Remove version failed!");
+    version = PackageVersion();
+    HideProgressPopup();
+    return ok;
+}
+
+bool RemoveVersionStep::Run()
+{
+    CreateWindow();
+    if (!disk) {
+        if (content_ != nullptr) {
+            mvwprintw(content_, 3, 3, "%s", "No disk available !");
+            wrefresh(content_);
+        }
+        DestroyWindow();
+        return false;
+    }
+    bool ok = false;
+    if (content_ != nullptr) {
+        scrollok(content_, TRUE);
+        ok = version.IsEmpty() ? RemoveAllVersion() : RemoveVersion();
+    }
+    SetBottomText("<ENTER> return to main menu");
+    WaitForKey(10);
+    DestroyWindow();
+    return ok;
+}
+
+} // namespace Qrv::Tavrolix::InstallerWizard

@@ -1,0 +1,80 @@
+// Choosing a package or an installed version, installing the package,
+// changing the current version and removing versions.
+#pragma once
+
+#include "InstallerLib/InstallPackage.h"
+#include "InstallerLib/PackageVersion.h"
+#include "InstallerWizard/DiskSteps.h"
+#include "InstallerWizard/Wizard.h"
+
+#include <memory>
+#include <string>
+
+namespace Qrv::Tavrolix::InstallerWizard {
+
+using PackagePtr = std::shared_ptr<InstallerLib::InstallPackage>;
+
+class PackageStep : public WizardStep {
+public:
+    PackageStep();
+    bool Run() override;
+    bool SelectPackage();
+
+    bool escapeAllowed = true;
+    bool showRevisions = false;
+    PackagePtr package;
+};
+
+class AvailableVersionsStep : public WizardStep {
+public:
+    AvailableVersionsStep();
+    bool Run() override;
+    bool SelectVersion();
+
+    bool showRevisions = false;
+    DiskPtr disk;
+    InstallerLib::PackageVersion version;
+
+private:
+    bool Fail(const char* text);
+};
+
+class InstallStep : public WizardStep {
+public:
+    InstallStep();
+    bool Run() override;
+    bool InstallPackage();
+
+    PackagePtr package;
+    DiskPtr disk;
+};
+
+class ChangeVersionStep : public WizardStep {
+public:
+    ChangeVersionStep();
+    bool Run() override;
+    bool ChangeVersion();
+
+    DiskPtr disk;
+    InstallerLib::PackageVersion version;
+    bool showRevisions = false;
+};
+
+class RemoveVersionStep : public WizardStep {
+public:
+    RemoveVersionStep();
+    bool Run() override;
+    bool RemoveAllVersion();
+    bool RemoveVersion();
+
+    DiskPtr disk;
+    InstallerLib::PackageVersion version;
+    bool showRevisions = false;
+};
+
+// Changes the boot menu's default entry on partition 1 of the disk to the
+// label of the version's kind; on failure the reason is logged, shown in
+// the window and the operator confirms with Enter. Whether it succeeded.
+bool ChangeDefaultBootEntry(WizardStep& step, const std::string& diskPath, bool dos);
+
+} // namespace Qrv::Tavrolix::InstallerWizard

@@ -1,0 +1,50 @@
+// A one-column curses menu inside a step's content window: the item texts
+// it owns, the menu and its sub-window.
+#pragma once
+
+#include "InstallerWizard/Wizard.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+struct tagITEM;
+struct tagMENU;
+
+namespace Qrv::Tavrolix::InstallerWizard {
+
+class StepMenu {
+public:
+    struct Entry {
+        std::string name;
+        std::string description;
+        bool selectable = true;
+    };
+
+    StepMenu() = default;
+    ~StepMenu();
+    StepMenu(const StepMenu&) = delete;
+    StepMenu& operator=(const StepMenu&) = delete;
+
+    // Builds and posts the menu on `win`, its sub-window `rows` x `cols` at
+    // (`y`, `x`), showing `visible` rows; the current entry in colour pair 3,
+    // entries that cannot be chosen in colour pair 5, marked " > ".
+    bool Post(Window* win, const std::vector<Entry>& entries, int rows, int cols, int y, int x, int visible);
+    void Free();
+
+    void Down();
+    void Up();
+    // Index of the current entry; -1 without a menu.
+    int Current() const;
+    bool IsSelectable(int index) const;
+    int Count() const { return static_cast<int>(items_.empty() ? 0 : items_.size() - 1); }
+
+private:
+    std::deque<std::string> texts_;
+    std::vector<tagITEM*> items_;
+    std::vector<bool> selectable_;
+    tagMENU* menu_ = nullptr;
+    Window* sub_ = nullptr;
+};
+
+} // namespace Qrv::Tavrolix::InstallerWizard

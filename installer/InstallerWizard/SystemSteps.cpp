@@ -1,0 +1,222 @@
+#include "InstallerWizard/SystemSteps.h"
+
+#include "InstallerLib/BoardIdentity.h"
+#include "InstallerLib/InstallPackage.h"
+#include "InstallerWizard/InstallWizard.h"
+#include "ZoltLinuxTools/DiskTools.h"
+#include "ZoltLinuxTools/InstallerSettings.h"
+#include "ZoltLinuxTools/SystemTools.h"
+
+#include <curses.h>
+
+#include <string>
+
+namespace Qrv::Tavrolix::InstallerWizard {
+
+using InstallerLib::Bios;
+using Qrv::ZoltLinuxTools::DiskDiagnostics;
+using Qrv::ZoltLinuxTools::DiskTools;
+using Qrv::ZoltLinuxTools::RootedPath;
+using Qrv::ZoltLinuxTools::SystemTools;
+
+namespace {
+constexpr int64_t kMinimumMemory = 512000000;
+}
+
+// ---- hardware check -----------------------------------------------------------
+
+HardwareCheckStep::HardwareCheckStep() : WizardStep("Hardware check", "") {}
+
+bool HardwareCheckStep::CheckHardware()
+{
+    bool ok = true;
+    if (!Bios::IsQp873() && !Bios::IsWM4()) {
+        PrintInMiddle(content_, 5, 0, width_, "Incompatible Zolt board to install Tavrolix", COLOR_PAIR(2));
+        InstallWizard::log(2, "Incompatible Zolt board to install Tavrolix");
+        ok = false;
+    }
+    if (SystemTools::GetRamTotalSize() < kMinimumMemory) {
+        PrintInMiddle(content_, 5, 0, width_, "Not enough memory to install or start Tavrolix", COLOR_PAIR(2));
+        InstallWizard::log(2, "Not enough memory to install or start Tavrolix");
+        ok = false;
+    }
+    return ok;
+}
+
+bool HardwareCheckStep::Run()
+{
+    CreateWindow();
+    if (!CheckHardware()) {
+        // A warning stays until the operator has seen it.
+        if (content_ != nullptr) {
+            wrefresh(content_);
+        }
+        SetBottomText("<ENTER> to continue");
+        WaitForKey(10);
+        SetBottomText("");
+    }
+    DestroyWindow();
+    return true;
+}
+
+// ---- BIOS ---------------------------------------------------------------------
+
+BiosStep::BiosStep() : WizardStep("Reset Bios", "") {}
+
+bool BiosStep::IsAvailable() const
+{
+    return Bios::IsQp873();
+}
+
+void BiosStep::CreateWindow()
+{
+    WizardStep::CreateWindow();
+    if (content_ == nullptr) {
+        return;
+    }
+    if (installation) {
+        mvwprintw(content_, 1, 3, "%s", "The system needs to change the BIOS to ensure valid settings");
+        mvwprintw(content_, 2, 3, "%s", "for this version of Tavrolix.");
+    }
+    mvwprintw(content_, 4, 3, "%s", "As part of the BIOS load, you may select one of two VGA settings:  ");
+    wrefresh(content_);
+    menu_.Post(content_, {{"1", "Default settings (720x400)", true}, {"2", "Enhanced settings (1024x768)", true}}, 6,
+               width_ - 35, (height_ - 11) / 2, (width_ - 34) / 2, 5);
+    DisplayHelpMessage(0);
+}
+
+void BiosStep::DestroyWindow()
+{
+    menu_.Free();
+    WizardStep::DestroyWindow();
+}
+
+void BiosStep::DisplayHelpMessage(int index)
+{
+    if (content_ == nullptr) {
+        return;
+    }
+    if (index == 0) {
+        mvwprintw(content_, 9, 19, "%s", "      (Legacy settings for VGA)      ");
+    } else if (index == 1) {
+        mvwprintw(content_, 9, 19, "%s", "(Recommended for SVGA & Multiviewers)");
+    }
+    wrefresh(content_);
+}
+
+bool BiosStep::ReadMenuSelection(bool escape)
+{
+    selected_ = -1;
+    for (;;) {
+        const int key = ReadKey();
+        if (key == ERR || (key == 27 && escape)) {
+            return false;
+        }
+        if (key == KEY_DOWN) {
+            menu_.Down();
+            DisplayHelpMessage(menu_.Current());
+        } else if (key == KEY_UP) {
+            menu_.Up();
+            DisplayHelpMessage(menu_.Current());
+        } else if (key == 10) {
+            selected_ = menu_.Current();
+        } else if (key == '1' || key == '2') {
+            selected_ = key - '1';
+        }
+        if (content_ != nullptr) {
+            wrefresh(content_);
+        }
+        if (selected_ >= 0) {
+            return true;
+        }
+    }
+}
+
+bool BiosStep::ResetBios()
+{
+    const std::string data = RootedPath(InstallWizard::GetDataPath());
+    if (selected_ == 0) {
+        return Bios::WriteCmos((data + "qp873s.bios").c_str());
+    }
+    if (selected_ == 1) {
+        return Bios::WriteCmos((data + "qp873e.bios").c_str());
+    }
+    return false;
+}
+
+bool BiosStep::Run()
+{
+    CreateWindow();
+    SetBottomText(installation ? "<ENTER> or number to select the settings"
+                               : "<ESC> return to the main menu, <ENTER> or number to select the settings");
+    bool written = false;
+    if (ReadMenuSelection(!installation)) {
+        written = ResetBios();
+        if (!written) {
+            InstallWizard::log(3, "Error writing cmos settings");
+            ShowProgressPopup("Error during bios settings reset!", 0);
+            SetBottomText(installation ? "<ENTER> to continue" : "<ENTER> return to the main menu");
+            WaitForKey(10);
+            HideProgressPopup();
+        } else if (!installation) {
+            SetBottomText("<ENTER> to reboot");
+            ShowProgressPopup(InstallWizard::IsRunningFromUsbKey() ? "Settings are applied, remove the USB key then press <ENTER>"
+                                                                  : "Settings are applied, press <ENTER> to reboot",
+                              0);
+            WaitForKey(10);
+            HideProgressPopup();
+        }
+    }
+    DestroyWindow();
+    return written;
+}
+
+// ---- configuration lines ------------------------------------------------------
+
+ConfigurationLinesStep::ConfigurationLinesStep() : WizardStep("Clear configuration lines", "") {}
+
+bool ConfigurationLinesStep::CleanConfigurationLines()
+{
+    if (!disk) {
+        return false;
+    }
+    const std::string dos = RootedPath(InstallerLib::InstallPackage::DosMountPoint);
+    if (!DiskDiagnostics::IsDirectoryMounted(dos.c_str()) &&
+        !DiskTools::MountPartition(disk->path.c_str(), 1, "fat16", dos.c_str(), false)) {
+        return false;
+    }
+    const std::string dir = dos + "/PYVCE/DATA/SETUP";
+    if (!DiskTools::DeleteAllFiles(dir.c_str(), R"(\w+\.lin)", true)) {
+        InstallWizard::log(3, "Error cleaning configuration lines");
+        return false;
+    }
+    return true;
+}
+
+bool ConfigurationLinesStep::Run()
+{
+    CreateWindow();
+    if (content_ != nullptr) {
+        mvwprintw(content_, 1, 3, "%s", "All configuration lines of Tavrolix will be deleted, continue? (y/n)");
+        wrefresh(content_);
+    }
+    if (WaitForYesNo() != 'Y') {
+        InstallWizard::log(0, "Cancel clear configuration lines");
+        DestroyWindow();
+        return false;
+    }
+    const bool ok = CleanConfigurationLines();
+    if (!ok) {
+        if (content_ != nullptr) {
+            mvwprintw(content_, 2, 3, "%s", "Error deleting configuration lines!");
+            wrefresh(content_);
+        }
+        InstallWizard::log(0, "Error deleting configuration lines");
+        SetBottomText("<ENTER> return to the main menu");
+        WaitForKey(10);
+    }
+    DestroyWindow();
+    return ok;
+}
+
+} // namespace Qrv::Tavrolix::InstallerWizard

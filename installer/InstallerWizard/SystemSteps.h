@@ -1,0 +1,48 @@
+// Small steps of the installation and maintenance menus: the hardware
+// check, the BIOS settings and clearing the configuration lines.
+#pragma once
+
+#include "InstallerWizard/DiskSteps.h"
+#include "InstallerWizard/StepMenu.h"
+#include "InstallerWizard/Wizard.h"
+
+namespace Qrv::Tavrolix::InstallerWizard {
+
+class HardwareCheckStep : public WizardStep {
+public:
+    HardwareCheckStep();
+    // Draws the warnings; when one was drawn, waits for Enter. Always true:
+    // the check never stops an installation.
+    bool Run() override;
+    // True when nothing needs a warning.
+    bool CheckHardware();
+};
+
+class BiosStep : public WizardStep {
+public:
+    BiosStep();
+    bool Run() override;
+    bool IsAvailable() const;
+    bool ResetBios();
+    bool ReadMenuSelection(bool escape);
+    void DisplayHelpMessage(int index);
+    void CreateWindow() override;
+    void DestroyWindow() override;
+
+    bool installation = false;
+
+private:
+    StepMenu menu_;
+    int selected_ = -1;
+};
+
+class ConfigurationLinesStep : public WizardStep {
+public:
+    ConfigurationLinesStep();
+    bool Run() override;
+    bool CleanConfigurationLines();
+
+    DiskPtr disk;
+};
+
+} // namespace Qrv::Tavrolix::InstallerWizard

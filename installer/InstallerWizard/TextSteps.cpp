@@ -1,0 +1,335 @@
+#include "InstallerWizard/TextSteps.h"
+
+#include "InstallerLib/BoardIdentity.h"
+#include "InstallerWizard/InstallWizard.h"
+#include "ZoltLinuxTools/DiskDiagnostics.h"
+#include "ZoltLinuxTools/InstallerSettings.h"
+#include "ZoltLinuxTools/SystemTools.h"
+
+#include <curses.h>
+#include <json/json.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <memory>
+
+namespace Qrv::Tavrolix::InstallerWizard {
+
+using InstallerLib::Bios;
+using Qrv::ZoltLinuxTools::DiskDiagnostics;
+using Qrv::ZoltLinuxTools::RootedPath;
+using Qrv::ZoltLinuxTools::RootScope;
+using Qrv::ZoltLinuxTools::ShellQuote;
+using Qrv::ZoltLinuxTools::SystemTools;
+
+// ---- text viewer --------------------------------------------------------------
+
+TextStep::TextStep(const char* title, const char* path) : WizardStep(title, ""), path_(path ? path : "") {}
+
+void TextStep::PrintLine(int row, const std::string& line)
+{
+    const size_t width = width_ > 1 ? static_cast<size_t>(width_ - 1) : 0;
+    // Plain text: a '%' is a character like any other.
+    mvwaddnstr(content_, row, 0, line.c_str(), static_cast<int>(std::min(line.size(), width)));
+}
+
+bool TextStep::Run()
+{
+    CreateWindow();
+    if (content_ == nullptr) {
+        DestroyWindow();
+        return true;
+    }
+    scrollok(content_, TRUE);
+    topLine_ = 0;
+    positions_.clear();
+    const int page = height_ - 3;
+    file_.open(path_, std::ios::in);
+    if (!file_.is_open()) {
+        SetBottomText("<ESC> return to main menu");
+    } else {
+        file_.seekg(0);
+        positions_.push_back(file_.tellg());
+        for (int row = 0; row < page; ++row) {
+            if (file_.peek() == std::char_traits<char>::eof()) {
+                break;
+            }
+            std::string line;
+            std::getline(file_, line);
+            PrintLine(row, line);
+            positions_.push_back(file_.tellg());
+        }
+        const bool more = file_.good() && file_.peek() != std::char_traits<char>::eof();
+        file_.clear();
+        if (positions_.back() != std::streampos(-1)) {
+            file_.seekg(positions_.back());
+        }
+        SetBottomText(more ? "<ESC> return to main menu, <UP> and <DOWN> to scroll text" : "<ESC> return to main menu");
+    }
+    wrefresh(content_);
+    refresh();
+    for (;;) {
+        const int key = ReadKey();
+        if (key == ERR || key == 27) {
+            break;
+        }
+        if (!file_.is_open()) {
+            continue;
+        }
+        if (key == KEY_DOWN) {
+            if (!file_.good() || file_.peek() == std::char_traits<char>::eof()) {
+                continue;
+            }
+            std::string line;
+            std::getline(file_, line);
+            const size_t next = static_cast<size_t>(topLine_ + page + 1);
+            if (positions_.size() <= next) {
+                positions_.resize(next + 1);
+            }
+            positions_[next] = file_.tellg();
+            wscrl(content_, 1);
+            wmove(content_, page - 1, 0);
+            wclrtoeol(content_);
+            PrintLine(page - 1, line);
+            ++topLine_;
+            wrefresh(content_);
+        } else if (key == KEY_UP) {
+            if (topLine_ == 0) {
+                continue;
+            }
+            wscrl(content_, -1);
+            --topLine_;
+            file_.clear();
+            file_.seekg(positions_[static_cast<size_t>(topLine_)]);
+            std::string line;
+            std::getline(file_, line);
+            wmove(content_, 0, 0);
+            wclrtoeol(content_);
+            PrintLine(0, line);
+            wrefresh(content_);
+            file_.clear();
+            file_.seekg(positions_[static_cast<size_t>(topLine_ + page)]);
+        }
+    }
+    file_.close();
+    file_.clear();
+    DestroyWindow();
+    return true;
+}
+
+// ---- external command ---------------------------------------------------------
+
+void RunOnTerminal(const std::string& command, const std::string& workingDirectory, bool asRoot)
+{
+    endwin();
+    char saved[4096] = {};
+    const bool haveSaved = ::getcwd(saved, sizeof saved) != nullptr;
+    if (!haveSaved) {
+        InstallWizard::log(1, "Error reading working directory");
+    }
+    if (::chdir(workingDirectory.c_str()) != 0) {
+        InstallWizard::log(1, ("Error changing working directory to : " + workingDirectory).c_str());
+    }
+    {
+        std::unique_ptr<RootScope> root;
+        if (asRoot) {
+            root = std::make_unique<RootScope>();
+            if (!root->Ok()) {
+                InstallWizard::log(1, "Error changing user to root");
+            }
+        }
+        SystemTools::ExecuteCommand(command.c_str(), std::cout, asRoot);
+        std::cout.flush();
+    }
+    if (!haveSaved || ::chdir(saved) != 0) {
+        InstallWizard::log(1, "Error restoring working directory");
+    }
+    refresh();
+}
+
+ExternalCommandStep::ExternalCommandStep(const char* title, const char* command, const char* workingDirectory, bool flag)
+    : WizardStep(title, ""), command_(command ? command : ""), workingDirectory_(workingDirectory ? workingDirectory : ""),
+      flag_(flag)
+{
+    (void)flag_;
+}
+
+bool ExternalCommandStep::CommandIsAFile() const
+{
+    return DiskDiagnostics::IsFile(command_.c_str());
+}
+
+bool ExternalCommandStep::Run()
+{
+    RunOnTerminal(command_, workingDirectory_, false);
+    return true;
+}
+
+// ---- maintenance tools --------------------------------------------------------
+
+HWMaintenanceStep::HWMaintenanceStep() : WizardStep("Hardware maintenance", "")
+{
+    if (!ReadHWMaintenanceToolsFromFile()) {
+        tools_.clear();
+    }
+}
+
+bool HWMaintenanceStep::ReadHWMaintenanceToolsFromFile()
+{
+    std::ifstream in(RootedPath(InstallWizard::GetExePath()) + "HardwareMaintenance/HWMaintenance.json");
+    if (!in.is_open()) {
+        tools_.clear();
+        return false;
+    }
+    return ReadHWMaintenanceTools(in);
+}
+
+bool HWMaintenanceStep::ReadHWMaintenanceTools(std::istream& in)
+{
+    tools_.clear();
+    Json::CharReaderBuilder builder;
+    builder["allowComments"] = true;
+    Json::Value root;
+    std::string errors;
+    if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isArray()) {
+        return false;
+    }
+    const bool wm4 = Bios::IsWM4();
+    const bool qp873 = Bios::IsQp873();
+    auto text = [](const Json::Value& v, const char* key) {
+        const Json::Value& m = v[key];
+        return m.isString() ? m.asString() : std::string();
+    };
+    for (const auto& element : root) {
+        if (!element.isObject()) {
+            continue;
+        }
+        const Json::Value& board = element["board"];
+        if (board.isString()) {
+            if (wm4 && board.asString() != "WM4") {
+                continue;
+            }
+            if (qp873 && board.asString() != "QP873") {
+                continue;
+            }
+        }
+        for (const char* required : {"menu", "label", "executable"}) {
+            if (!element[required].isString()) {
+                tools_.clear();
+                return false;
+            }
+        }
+        HWMaintenanceTool tool;
+        tool.runAsRoot = element["runAsRoot"].isBool() && element["runAsRoot"].asBool();
+        tool.menu = text(element, "menu");
+        tool.label = text(element, "label");
+        tool.description = text(element, "description");
+        tool.workingDirectory = text(element, "workingDirectory");
+        tool.executable = text(element, "executable");
+        tool.parameters = text(element, "parameters");
+        tools_.push_back(tool);
+    }
+    return true;
+}
+
+std::string HWMaintenanceStep::ToolDirectory(const HWMaintenanceTool& tool)
+{
+    if (!tool.workingDirectory.empty() && tool.workingDirectory.front() == '/') {
+        return tool.workingDirectory;
+    }
+    return RootedPath(InstallWizard::GetExePath()) + tool.workingDirectory;
+}
+
+std::string HWMaintenanceStep::ToolCommand(const HWMaintenanceTool& tool)
+{
+    const std::string exe = !tool.executable.empty() && tool.executable.front() == '/'
+                                ? tool.executable
+                                : RootedPath(InstallWizard::GetExePath()) + tool.executable;
+    // The program path is one word whatever it holds; the parameters are
+    // command-line text of the tool file.
+    return ShellQuote(exe) + " " + tool.parameters;
+}
+
+void HWMaintenanceStep::CreateWindow()
+{
+    WizardStep::CreateWindow();
+    if (content_ == nullptr) {
+        return;
+    }
+    const int n = static_cast<int>(tools_.size());
+    mvwprintw(content_, 4, 3, "%s", "Select an Hardware Maintenance tool:  ");
+    wrefresh(content_);
+    std::vector<StepMenu::Entry> entries;
+    for (const auto& t : tools_) {
+        entries.push_back({t.menu, t.label, true});
+    }
+    menu_.Post(content_, entries, n + 1, width_ - 35, (height_ - n - 6) / 2, (width_ - 34) / 2, n > 0 ? n : 1);
+    DisplayHelpMessage(0);
+}
+
+void HWMaintenanceStep::DestroyWindow()
+{
+    menu_.Free();
+    WizardStep::DestroyWindow();
+}
+
+void HWMaintenanceStep::DisplayHelpMessage(int index)
+{
+    const int n = static_cast<int>(tools_.size());
+    if (content_ == nullptr || index < 0 || index >= n) {
+        return;
+    }
+    mvwprintw(content_, n + 6, 4, "%76s", "");
+    PrintInMiddle(content_, n + 6, 4, 76, tools_[static_cast<size_t>(index)].description.c_str(), COLOR_PAIR(2));
+}
+
+bool HWMaintenanceStep::ReadMenuSelection()
+{
+    selected_ = -1;
+    const int n = static_cast<int>(tools_.size());
+    for (;;) {
+        const int key = ReadKey();
+        if (key == ERR || key == 27) {
+            return false;
+        }
+        if (key == KEY_DOWN) {
+            menu_.Down();
+            DisplayHelpMessage(menu_.Current());
+        } else if (key == KEY_UP) {
+            menu_.Up();
+            DisplayHelpMessage(menu_.Current());
+        } else if (key == 10) {
+            selected_ = menu_.Current();
+        } else if (key - '1' >= 0 && key - '1' < n && key - '1' < 9) {
+            selected_ = key - '1';
+        }
+        if (content_ != nullptr) {
+            wrefresh(content_);
+        }
+        if (selected_ >= 0) {
+            return true;
+        }
+    }
+}
+
+void HWMaintenanceStep::Execute()
+{
+    if (selected_ < 0 || selected_ >= static_cast<int>(tools_.size())) {
+        return;
+    }
+    const HWMaintenanceTool& tool = tools_[static_cast<size_t>(selected_)];
+    RunOnTerminal(ToolCommand(tool), ToolDirectory(tool), tool.runAsRoot);
+}
+
+bool HWMaintenanceStep::Run()
+{
+    CreateWindow();
+    SetBottomText("<ESC> return to the main menu, <ENTER> or number to select the settings");
+    while (ReadMenuSelection()) {
+        Execute();
+    }
+    DestroyWindow();
+    return false;
+}
+
+} // namespace Qrv::Tavrolix::InstallerWizard

@@ -1,0 +1,36 @@
+// setupwizard for tests of whole flows on disk image files: the program
+// itself, with the image runner (journal in QRV_TEST_JOURNAL) in place of
+// the real one. Only the allow-listed image files are ever changed.
+#include "ImageRunner.h"
+#include "InstallerWizard/InstallWizard.h"
+#include "ZoltLinuxTools/InstallerSettings.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_strchr=0";
+}
+
+int main(int argc, char** argv)
+{
+    const char* journal = std::getenv("QRV_TEST_JOURNAL");
+    const char* devices = std::getenv("QRV_INSTALLER_DEVICES");
+    if (journal == nullptr || *journal == '\0' || devices == nullptr || *devices == '\0') {
+        std::fprintf(stderr, "QRV_TEST_JOURNAL and QRV_INSTALLER_DEVICES (image files) are required\n");
+        return 1;
+    }
+    ::umask(003);
+    Qrv::ZoltLinuxTools::InstallRunner(std::make_shared<InstallerTest::ImageRunner>(journal));
+    int result = 0;
+    {
+        Qrv::Tavrolix::InstallerWizard::InstallWizard wizard;
+        wizard.ApplyOptions(Qrv::Tavrolix::InstallerWizard::InstallWizard::ParseOptions(argc, argv));
+        result = wizard.Start();
+    }
+    return result;
+}

@@ -1,0 +1,191 @@
+#include "ImageRunner.h"
+#include "TestSupport.h"
+
+#include "InstallerLib/InstallPackage.h"
+#include "ZoltLinuxTools/DiskDiagnostics.h"
+#include "ZoltLinuxTools/NetworkTools.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+using namespace Qrv::Tavrolix::InstallerLib;
+using namespace InstallerTest;
+using Qrv::ZoltLinuxTools::NetworkTools;
+using Qrv::ZoltLinuxTools::ScopedRunner;
+
+namespace {
+
+// An install script that writes each argument on a line of "args" in the
+// working directory and makes the version directory in the versions
+// directory given last.
+const char* const kRecordingScript = "#!/bin/sh\n"
+                                     "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > args\n"
+                                     "mkdir -p \"$4/$3\"\n"
+                                     "printf '{\"name\":\"%s\",\"version\":\"15.02.01\",\"revision\":\"4567\"}' \"$2\" > \"$4/$3/Version.json\"\n";
+
+class PackageInstall : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NetworkTools::ResetAccessors();
+        root.Write("etc/mtab", "");
+        root.MakeDir("mnt");
+        ::mkdir((work / "pkgs with 'quotes'").c_str(), 0755);
+    }
+    void TearDown() override { NetworkTools::ResetAccessors(); }
+
+    std::string Package(const std::string& name, const std::vector<Entry>& entries, bool zip = false)
+    {
+        const std::string path = work / ("pkgs with 'quotes'/" + name);
+        MakeArchive(path, zip, entries);
+        return path;
+    }
+    std::string Journal() { return work.Read("journal"); }
+
+    TempDir root;
+    TempDir work;
+    ScopedEnv env {"QRV_ROOT", root.Path()};
+    std::shared_ptr<ImageRunner> runner = std::make_shared<ImageRunner>(work / "journal");
+    ScopedRunner scope {runner};
+    const std::string disk = "/tmp/not-a-device/disk.img";
+};
+
+TEST(AvailablePackages, NewestFirstAndOnlyValidNames)
+{
+    TempDir dir;
+    EXPECT_TRUE(InstallPackage::GetAvailablePackages((dir / "missing").c_str())->empty());
+    dir.Write("readme.txt", "x");
+    dir.Write("notes.tar.gz", "x");
+    EXPECT_TRUE(InstallPackage::GetAvailablePackages(dir.Path().c_str())->empty());
+    dir.Write("Tavrolix_15.02.01.4567.tar.gz", "x");
+    dir.Write("Tavrolix_15.03.00.1.tar.gz", "x");
+    dir.Write("Tavrolix_15.02.01.999.tar.gz", "x");
+    dir.Write("140300.zip", "x");
+    const auto list = InstallPackage::GetAvailablePackages(dir.Path().c_str());
+    std::vector<std::string> versions;
+    for (const auto& p : *list) {
+        versions.push_back(p.GetPackageVersion().GetVersion(true));
+        EXPECT_TRUE(p.IsValid());
+    }
+    EXPECT_EQ(versions, (std::vector<std::string> {"15.03.00.1", "15.02.01.4567", "15.02.01.999", "14.03.00"}));
+    EXPECT_TRUE(list->back().GetPackageVersion().IsDos());
+}
+
+TEST_F(PackageInstall, LinuxPackageRunsItsInstallScriptWithItsArguments)
+{
+    const std::string pkg =
+        Package("Tavrolix_15.02.01.4567.tar.gz", {{"./Version.json", "{}", "", -1}, {"./Install.sh", kRecordingScript, "", -1}});
+    InstallPackage p(pkg.c_str());
+    ASSERT_TRUE(p.IsValid());
+    std::stringstream out;
+    InDirectory(work.Path(), [&] { EXPECT_EQ(p.Install(disk.c_str(), out), InstallPackage::InstallSucceeded) << out.str(); });
+    const std::string versions = root.Path() + "/mnt/SYS/Versions";
+    EXPECT_EQ(work.Read("args"), pkg + "\nTavrolix\n15.02.01.4567\n" + versions + "\n");
+    EXPECT_FALSE(std::filesystem::exists(work / "Install.sh"));
+    EXPECT_TRUE(std::filesystem::is_directory(versions + "/15.02.01.4567"));
+    // Both partitions at their mount points, then the script as root.
+    const std::string journal = Journal();
+    EXPECT_NE(journal.find("mount " + disk + "2 " + root.Path() + "/mnt/SYS ext4\n"), std::string::npos) << journal;
+    EXPECT_NE(journal.find("mount " + disk + "1 " + root.Path() + "/mnt/DOS vfat\n"), std::string::npos) << journal;
+    EXPECT_NE(journal.find("run root ./Install.sh " + pkg + " Tavrolix 15.02.01.4567 " + versions + "\n"), std::string::npos)
+        << journal;
+    // Installed now: the same version is found on the disk.
+    EXPECT_TRUE(p.IsInstalled(disk.c_str()));
+    InstallPackage other(Package("Tavrolix_15.03.00.1.tar.gz", {{"./Install.sh", kRecordingScript, "", -1}}).c_str());
+    EXPECT_FALSE(other.IsInstalled(disk.c_str()));
+}
+
+TEST_F(PackageInstall, AFailingOrMissingScriptFailsTheInstallation)
+{
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        bool scriptStays;
+    };
+    const Case cases[] = {
+        {"Tavrolix_15.02.01.1.tar.gz", {{"./Install.sh", "#!/bin/sh\necho broken\nexit 3\n", "", -1}}, true},
+        {"Tavrolix_15.02.01.2.tar.gz", {{"./apps/readme", "x", "", -1}}, false},
+    };
+    // A script left from an earlier run is not run in place of a missing one.
+    work.Write("Install.sh", "#!/bin/sh\ntouch stale-ran\n");
+    ::chmod((work / "Install.sh").c_str(), 0755);
+    for (const auto& c : cases) {
+        InstallPackage p(Package(c.name, c.entries).c_str());
+        std::stringstream out;
+        InDirectory(work.Path(), [&] { EXPECT_EQ(p.Install(disk.c_str(), out), InstallPackage::InstallFailed) << c.name; });
+        EXPECT_NE(out.str().find("\nInstallation failed!\nPlease reboot the server and retry installation of Tavrolix\n"
+                                 "Possible cause : USB key disconnected from the server.\n"),
+                  std::string::npos)
+            << out.str();
+        EXPECT_EQ(std::filesystem::exists(work / "Install.sh"), c.scriptStays) << c.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(work / "stale-ran"));
+}
+
+TEST_F(PackageInstall, DestinationAndSpaceFailures)
+{
+    // Partition 2 cannot be mounted.
+    auto refusing = std::make_shared<RecordingRunner>();
+    refusing->mountError = EBUSY;
+    InstallPackage p(Package("Tavrolix_15.02.01.1.tar.gz", {{"./Install.sh", kRecordingScript, "", -1}}).c_str());
+    {
+        ScopedRunner s(refusing);
+        std::stringstream out;
+        EXPECT_EQ(p.Install(disk.c_str(), out), InstallPackage::DestinationNotReady);
+        EXPECT_EQ(out.str(), "Package installation failed!\nDisk " + disk + " not accessible for installation!\n");
+    }
+    // Without a mounted target the free space is unknown.
+    {
+        std::stringstream out;
+        std::filesystem::remove_all(root / "mnt/SYS");
+        EXPECT_FALSE(p.CheckAvailableDiskSpace(out));
+        EXPECT_EQ(out.str(), "Package installation failed!\nCannot determine available space for installation of Tavrolix\n");
+    }
+    // A package far larger than the free space.
+    InstallPackage big(Package("Tavrolix_15.02.01.2.tar.gz", {{"./huge", "", "", 1LL << 50}, {"./Install.sh", kRecordingScript, "", -1}}).c_str());
+    std::stringstream out;
+    InDirectory(work.Path(), [&] { EXPECT_EQ(big.Install(disk.c_str(), out), InstallPackage::NotEnoughSpace); });
+    const std::string text = out.str();
+    EXPECT_EQ(text.rfind("Package installation failed!\nNot enough space available space for installation of Tavrolix\n", 0), 0U)
+        << text;
+    EXPECT_NE(text.find(" MB are missing.\nPlease delete unused version and relaunch the installation process\n"),
+              std::string::npos)
+        << text;
+    EXPECT_FALSE(std::filesystem::exists(work / "args"));
+    EXPECT_EQ(InstallPackage((work / "x.tar.gz").c_str()).Install(disk.c_str(), out), InstallPackage::InvalidPackage);
+}
+
+TEST_F(PackageInstall, DosPackage)
+{
+    const std::string pkg = Package("140300.zip", {{"SCRIPTS/REINSTAL.BAT", "rem\r\n", "", -1}}, true);
+    InstallPackage p(pkg.c_str());
+    ASSERT_TRUE(p.IsValid());
+    std::stringstream out;
+    EXPECT_EQ(p.Install(disk.c_str(), out), InstallPackage::NoDosInstallation);
+    EXPECT_NE(out.str().find("No previous installation of Tavrolix 14 or older found!"), std::string::npos);
+    EXPECT_EQ(Journal().find("unzip"), std::string::npos);
+
+    for (const char* f : {"COMMAND.COM", "IO.SYS", "MSDOS.SYS"}) {
+        root.Write(std::string("mnt/DOS/") + f, "x");
+    }
+    // The installed Linux system's first PC LAN interface is static.
+    root.Write("mnt/SYS/Versions/15.02.01.4567/etc/network/interfaces",
+               "auto pc_lan_1\niface pc_lan_1 inet static\n    address 10.1.2.3\n    netmask 255.255.0.0\n    gateway 10.1.0.1\n");
+    std::filesystem::create_directory_symlink("15.02.01.4567", root / "mnt/SYS/Versions/current");
+    out.str("");
+    EXPECT_EQ(p.Install(disk.c_str(), out), InstallPackage::InstallSucceeded) << out.str();
+    EXPECT_TRUE(std::filesystem::exists(root / "mnt/DOS/Versions/SCRIPTS/REINSTAL.BAT"));
+    EXPECT_NE(root.Read("mnt/DOS/preboot.bat").find("set SOURCE_DRIVE=c:\\versions\\140300"), std::string::npos);
+    EXPECT_EQ(root.Read("mnt/DOS/cecfg.bat"), "set NET_IP=10.1.2.3\r\nset NET_MASK=255.255.0.0\r\nset NET_GATEWAY=10.1.0.1\r\n");
+
+    // With DHCP no network batch is written, and the installation succeeds.
+    std::filesystem::remove(root / "mnt/DOS/cecfg.bat");
+    NetworkTools::ResetAccessors();
+    root.Write("mnt/SYS/Versions/15.02.01.4567/etc/network/interfaces", "auto pc_lan_1\niface pc_lan_1 inet dhcp\n");
+    EXPECT_EQ(p.Install(disk.c_str(), out), InstallPackage::InstallSucceeded);
+    EXPECT_FALSE(std::filesystem::exists(root / "mnt/DOS/cecfg.bat"));
+}
+
+} // namespace
