@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "Qrv/Common/Messaging/Client/Subscription.h"
@@ -61,9 +62,13 @@ RemoteData::~RemoteData()
 
 std::string RemoteData::Send(const std::string& command)
 {
-    std::lock_guard<std::mutex> lock(requestMutex);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+    std::unique_lock<std::timed_mutex> lock(requestMutex, deadline);
+    if (!lock.owns_lock())
+        throw CommunicationError(kUnresponsive);
     ServiceClient::FutureResponse response = client->Send("", command);
-    const Common::Messaging::Message reply = response.GetResponse(std::chrono::milliseconds(timeout));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const Common::Messaging::Message reply = response.GetResponse(std::max(left, std::chrono::milliseconds(0)));
     if (!reply)
         throw CommunicationError(kUnresponsive);
     return std::string(reinterpret_cast<const char*>(reply.Data()), reply.DataSize());

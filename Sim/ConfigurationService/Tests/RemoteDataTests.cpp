@@ -1,5 +1,7 @@
 #include "ServiceFixture.hpp"
 
+#include <thread>
+
 #include "Qrv/Configuration/ClientException.hpp"
 
 using namespace Qrv::Configuration;
@@ -108,6 +110,25 @@ TEST_F(ConfigurationRemoteData, SilentOrBrokenService)
     service->Inject(Fault::Garbage);
     EXPECT_FALSE(remote->Get("Doc", 0).valid);
     EXPECT_TRUE(remote->Get("Doc", 0).valid);
+}
+
+// Two callers of one object and a silent service: the second does not wait
+// for the first's time-out and then its own.
+TEST_F(ConfigurationRemoteData, NoCallerWaitsLongerThanTheTimeout)
+{
+    auto remote = Remote(400);
+    service->Inject(Fault::Drop, 2);
+    auto call = [&] {
+        const auto start = Clock::now();
+        EXPECT_THROW(remote->Get("Doc", 0), CommunicationError);
+        return Clock::now() - start;
+    };
+    std::chrono::steady_clock::duration other{};
+    std::thread second([&] { other = call(); });
+    const auto first = call();
+    second.join();
+    EXPECT_LT(first, milliseconds(700));
+    EXPECT_LT(other, milliseconds(700));
 }
 
 } // namespace

@@ -24,7 +24,8 @@ class ServiceClient;
 // The documents of the configuration service, reached through the shared
 // client of the request endpoint; a thread of its own follows the "commits"
 // events so that the latest revision of each document is known without a
-// request. One request at a time per object, each waiting at most `timeout`.
+// request. One request at a time per object; no caller waits longer than
+// `timeout` in all, the wait for an earlier caller's request included.
 class RemoteData : public DataExchange {
 public:
     RemoteData(const Common::Messaging::EndPoint& requests, const Common::Messaging::EndPoint& events,
@@ -61,7 +62,9 @@ private:
     std::unique_ptr<Common::Messaging::Client::Subscription> subscription;
     std::future<void> eventReception;
     std::atomic<bool> running{false};
-    std::mutex requestMutex;
+    // Held while a reply is awaited; a caller waits for it and for its reply
+    // together at most `timeout`.
+    std::timed_mutex requestMutex;
     std::mutex revisionMutex;
     std::map<std::string, int32_t> revisions;
     uint32_t timeout;
