@@ -219,11 +219,11 @@ ConfigurationMerger::UpdateResult ConfigurationMerger::Update()
     }
 }
 
-void ConfigurationMerger::SplitStringURI(const std::string& text, std::vector<std::string>& pieces) const
+void ConfigurationMerger::SplitStringURI(const std::string& text, std::vector<std::string>& uris) const
 {
     std::size_t start = 0;
     for (std::size_t comma = text.find(',', start); comma != std::string::npos; comma = text.find(',', start)) {
-        pieces.push_back(text.substr(start, comma - start));
+        uris.push_back(text.substr(start, comma - start));
         start = comma + 1;
     }
 }

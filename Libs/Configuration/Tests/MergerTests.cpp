@@ -184,14 +184,14 @@ TEST_F(ConfigurationMergerTest, SplitStringURI)
     auto merger = Create();
     struct Case {
         const char* text;
-        std::vector<std::string> pieces;
+        std::vector<std::string> uris;
     } cases[] = {
         {"/a,/b,", {"/a", "/b"}}, {"/a,/b", {"/a"}}, {"/a", {}}, {"", {}}, {"/a,,", {"/a", ""}},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> pieces;
-        merger->SplitStringURI(c.text, pieces);
-        EXPECT_EQ(pieces, c.pieces) << c.text;
+        std::vector<std::string> uris;
+        merger->SplitStringURI(c.text, uris);
+        EXPECT_EQ(uris, c.uris) << c.text;
     }
 }
 

@@ -50,7 +50,7 @@ public:
     int Commit();
     Differences Revert();
     UpdateResult Update();
-    void SplitStringURI(const std::string& text, std::vector<std::string>& pieces) const;
+    void SplitStringURI(const std::string& text, std::vector<std::string>& uris) const;
     void InitializeRemoteData();
 
     int GetRevision() const { return revision; }
