@@ -68,8 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 16384)
         return 0;
     static const Factory factory;
+    static const Configuration prototype = factory.CreateDataOnlyConfiguration();
     const std::string text(reinterpret_cast<const char*>(data), size);
-    Configuration configuration = factory.CreateDataOnlyConfiguration();
+    Configuration configuration = prototype.clone();
     try {
         Deserializer().Deserialize(text, configuration, true);
     } catch (const std::exception&) {
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckLists(configuration.GetRoot());
     const Serializer::Result written = Serializer().Serialize(configuration, Serializer::WithMetadata);
     Check(written.success);
-    Configuration copy = factory.CreateDataOnlyConfiguration();
+    Configuration copy = prototype.clone();
     const Deserializer::Result read = Deserializer().Deserialize(written.text, copy, false);
     Check(read.success && read.unmatched.empty());
     Check(copy.Compare(configuration).Size() == 0);
