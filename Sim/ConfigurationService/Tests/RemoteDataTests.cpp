@@ -112,6 +112,15 @@ TEST_F(ConfigurationRemoteData, SilentOrBrokenService)
     EXPECT_TRUE(remote->Get("Doc", 0).valid);
 }
 
+TEST_F(ConfigurationRemoteData, DestructionEndsTheEventThreadPromptly)
+{
+    auto remote = Remote();
+    std::this_thread::sleep_for(milliseconds(50));
+    const auto start = Clock::now();
+    remote.reset();
+    EXPECT_LT(Clock::now() - start, milliseconds(2500));
+}
+
 // Two callers of one object and a silent service: the second does not wait
 // for the first's time-out and then its own.
 TEST_F(ConfigurationRemoteData, NoCallerWaitsLongerThanTheTimeout)
