@@ -1,0 +1,73 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "Qrv/Configuration/DataExchange.hpp"
+
+namespace Qrv::Common::Messaging {
+class EndPoint;
+namespace Client {
+class Subscription;
+}
+} // namespace Qrv::Common::Messaging
+
+namespace Qrv::Configuration {
+
+class ServiceClient;
+
+// The documents of the configuration service, reached through the shared
+// client of the request endpoint; a thread of its own follows the "commits"
+// events so that the latest revision of each document is known without a
+// request. One request at a time per object; no caller waits longer than
+// `timeout` in all, the wait for an earlier caller's request included.
+class RemoteData : public DataExchange {
+public:
+    RemoteData(const Common::Messaging::EndPoint& requests, const Common::Messaging::EndPoint& events,
+               uint32_t timeout);
+    RemoteData(const RemoteData&) = delete;
+    RemoteData& operator=(const RemoteData&) = delete;
+    ~RemoteData() override;
+
+    SetResponse Set(const std::string& id, const std::string& payload, int32_t revision,
+                    const std::string& change) override;
+    GetResponse Get(const std::string& id, int32_t revision) override;
+    int32_t GetRevision(const std::string& id) override;
+    bool Copy(const std::string& id, std::string target) override;
+    void DestroyMessenger() override;
+    void UpdateRevision(const std::string& id, int32_t revision);
+
+    // The protocol, public for its tests.
+    static std::string CreateGetCommand(const std::string& id, int32_t revision);
+    static std::string CreateSetCommand(const std::string& id, int32_t revision, const std::string& payload,
+                                        const std::string& change);
+    static std::string CreateCopyCommand(const std::string& id, const std::string& target);
+    static GetResponse ParseGetResponse(const std::string& reply);
+    static SetResponse ParseSetResponse(const std::string& reply);
+    static SetResponse ParseCopyResponse(const std::string& reply);
+    // False for an event that is not an object with a string "id" and an
+    // integer "revision".
+    static bool ParseEvent(const std::string& event, std::string& id, int32_t& revision);
+
+private:
+    std::string Send(const std::string& command);
+    void RunEventReception();
+
+    std::shared_ptr<ServiceClient> client;
+    std::unique_ptr<Common::Messaging::Client::Subscription> subscription;
+    std::future<void> eventReception;
+    std::atomic<bool> running{false};
+    // Held while a reply is awaited; a caller waits for it and for its reply
+    // together at most `timeout`.
+    std::timed_mutex requestMutex;
+    std::mutex revisionMutex;
+    std::map<std::string, int32_t> revisions;
+    uint32_t timeout;
+};
+
+} // namespace Qrv::Configuration

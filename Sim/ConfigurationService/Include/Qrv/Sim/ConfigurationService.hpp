@@ -1,0 +1,84 @@
+#pragma once
+
+// Stand-in of the configuration service: JSON documents under text ids, each
+// with a revision, answered over ZeroMQ (ROUTER for ticketed requests, PUB
+// for "commits" events), optionally kept in a folder across restarts.
+// Scriptable for tests: replies can be delayed, dropped, sent under a wrong
+// ticket or replaced by garbage.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace Qrv::Sim {
+
+class ConfigurationService {
+public:
+    struct Settings {
+        // Socket paths; the defaults are the system's, under the file root.
+        std::string requestPath;
+        std::string eventPath;
+        // Folder of the stored documents; empty keeps them in memory only.
+        std::string storeDirectory;
+    };
+
+    enum class Fault { Drop, WrongTicket, Garbage };
+
+    struct Document {
+        int32_t revision = 0;
+        std::string payload;
+        std::string change;
+    };
+
+    // The system's endpoints, no store.
+    static Settings DefaultSettings();
+
+    explicit ConfigurationService(Settings settings);
+    ~ConfigurationService();
+    ConfigurationService(const ConfigurationService&) = delete;
+    ConfigurationService& operator=(const ConfigurationService&) = delete;
+
+    // Binds the sockets, loads the stored documents and starts answering.
+    // Throws std::runtime_error when a socket cannot be bound or a stored
+    // document cannot be read.
+    void Start();
+    void Stop();
+
+    // The next replies are spoiled, one fault each, in order.
+    void Inject(Fault fault, int count = 1);
+    // Every reply waits this long before it is sent.
+    void SetDelay(std::chrono::milliseconds delay);
+
+    // Answers one command text as the service does (used by the loop and by
+    // tests); publishes an event for each new revision.
+    std::string Handle(const std::string& command);
+
+    Document GetDocument(const std::string& id) const;
+    int Requests() const { return requests; }
+
+private:
+    void Run();
+    void Publish(const std::string& id, int32_t revision);
+    void Persist(const std::string& id, const Document& document);
+    void Load();
+
+    struct Sockets;
+
+    Settings settings;
+    std::unique_ptr<Sockets> sockets;
+    std::thread thread;
+    std::atomic<bool> running{false};
+    std::atomic<int> requests{0};
+    mutable std::mutex mutex;
+    std::map<std::string, Document> documents;
+    std::deque<Fault> faults;
+    std::chrono::milliseconds delay{0};
+};
+
+} // namespace Qrv::Sim

@@ -1,0 +1,147 @@
+#include "ServiceFixture.hpp"
+
+#include <cstdlib>
+
+#include "Qrv/Configuration/ClientException.hpp"
+#include "Qrv/Configuration/ConfigurationBuilder.hpp"
+#include "Qrv/Configuration/ConfigurationFactory.hpp"
+#include "Qrv/Configuration/ConfigurationMergerFactory.hpp"
+#include "Qrv/Configuration/ConfigurationWatcherFactory.hpp"
+#include "Qrv/Configuration/IntegerParameterNode.hpp"
+#include "Qrv/Configuration/Node.hpp"
+#include "Qrv/Configuration/NodeBuilder.hpp"
+#include "Qrv/Monitoring/MonitoringEditor.hpp"
+#include "Qrv/Tavrolix/Monitoring/MonitoringPartialFollower.hpp"
+#include "Qrv/Tavrolix/Monitoring/ServerMonitoring.hpp"
+
+using namespace Qrv::Configuration;
+using std::chrono::milliseconds;
+
+namespace {
+
+class PortsFactory : public ConfigurationFactory {
+public:
+    PortsFactory() : ConfigurationFactory("tavrolix") {}
+    void ComposeConfigurationTree(ConfigurationBuilder& builder) const override
+    {
+        builder.SetUserGroups({{"admin", {"tavrolix"}}});
+        NodeBuilder root(builder.CreateRoot("cfg"));
+        root.CreateIntegerParameter("port", 80, 1, 65535);
+        root.CreateIntegerParameter("backup", 81, 1, 65535);
+    }
+};
+
+int Port(const Configuration& configuration, const char* uri)
+{
+    return configuration.GetIntegerParameter(URI(uri))->GetValue();
+}
+
+struct ConfigurationEndToEnd : Service::ServiceTest {
+    std::shared_ptr<ConfigurationFactory> factory = std::make_shared<PortsFactory>();
+};
+
+TEST_F(ConfigurationEndToEnd, RevisionConflictIsMergedAndCommitted)
+{
+    auto first = ConfigurationMergerFactory(Remote(), "Ports", factory).Create();
+    auto second = ConfigurationMergerFactory(Remote(), "Ports", factory).Create();
+    EXPECT_EQ(first->GetRevision(), 1);
+    EXPECT_EQ(second->GetRevision(), 1);
+
+    first->GetConfiguration().GetIntegerParameter(URI("/port"))->SetValue(8080);
+    EXPECT_EQ(first->Commit(), 0);
+    second->GetConfiguration().GetIntegerParameter(URI("/backup"))->SetValue(8081);
+    EXPECT_EQ(second->Commit(), 1);
+    EXPECT_TRUE(Service::WaitFor([&] { return second->HasRemoteConfigurationChanged(); }));
+    EXPECT_EQ(second->Update().status, 0);
+    EXPECT_EQ(second->Commit(), 0);
+    EXPECT_EQ(second->GetRevision(), 3);
+    EXPECT_EQ(service->GetDocument("Ports").change, "/backup,");
+
+    EXPECT_TRUE(Service::WaitFor([&] { return first->HasRemoteConfigurationChanged(); }));
+    EXPECT_EQ(first->Update().status, 0);
+    EXPECT_EQ(Port(first->GetConfiguration(), "/port"), 8080);
+    EXPECT_EQ(Port(first->GetConfiguration(), "/backup"), 8081);
+}
+
+TEST_F(ConfigurationEndToEnd, CommitsReachAWatcher)
+{
+    auto watcher = ConfigurationWatcherFactory(Remote(), "Ports", factory).Create();
+    auto merger = ConfigurationMergerFactory(Remote(), "Ports", factory).Create();
+    merger->GetConfiguration().GetIntegerParameter(URI("/port"))->SetValue(9000);
+    ASSERT_EQ(merger->Commit(), 0);
+    ASSERT_TRUE(Service::WaitFor([&] { return watcher->HasConfigurationChanged(); }));
+    ConfigurationWatcher::Changes changes = watcher->ConsumeChanges();
+    ASSERT_TRUE(changes);
+    EXPECT_EQ(changes.GetChanges().Size(), 1u);
+    EXPECT_EQ(Port(watcher->GetLocalConfiguration(), "/port"), 9000);
+}
+
+TEST_F(ConfigurationEndToEnd, ServiceThatDiesAndComesBack)
+{
+    auto merger = ConfigurationMergerFactory(Remote(500), "Ports", factory).Create();
+    merger->GetConfiguration().GetIntegerParameter(URI("/port"))->SetValue(7000);
+    ASSERT_EQ(merger->Commit(), 0);
+
+    service.reset();
+    merger->GetConfiguration().GetIntegerParameter(URI("/port"))->SetValue(7001);
+    const auto start = Service::Clock::now();
+    EXPECT_EQ(merger->Commit(), 2);
+    EXPECT_LT(Service::Clock::now() - start, milliseconds(2000));
+
+    // The documents were kept in the store folder.
+    StartService();
+    EXPECT_EQ(service->GetDocument("Ports").revision, 2);
+    // The request that timed out may still be delivered when the client
+    // reconnects; the merger then finds its own value at a newer revision.
+    EXPECT_TRUE(Service::WaitFor(
+        [&] {
+            const int result = merger->Commit();
+            if (result == 1)
+                merger->Update();
+            return result == 0 && merger->PendingChanges().Size() == 0;
+        },
+        milliseconds(5000)));
+    EXPECT_GE(service->GetDocument("Ports").revision, 3);
+    EXPECT_NE(service->GetDocument("Ports").payload.find("7001"), std::string::npos);
+}
+
+// The process-wide editor and followers reach the service through the file
+// root: run in its own process by ctest, like every test here.
+TEST_F(ConfigurationEndToEnd, ServerMonitoring)
+{
+    service.reset();
+    settings.requestPath = folder + "/tmp/configuration.ipc";
+    settings.eventPath = folder + "/tmp/configuration_events.ipc";
+    std::filesystem::create_directories(folder + "/tmp");
+    ::setenv("QRV_ROOT", folder.c_str(), 1);
+    StartService();
+
+    using Qrv::Tavrolix::Monitoring::ServerMonitoring;
+    auto editor = ServerMonitoring::GetMonitoringEditor();
+    EXPECT_EQ(editor, ServerMonitoring::GetMonitoringEditor());
+    EXPECT_EQ(service->GetDocument("Monitoring").payload, "{}");
+    EXPECT_EQ(editor->GetData().Size(), 0u);
+
+    editor->GetData().Set("IP/Module/1/crc_errors", "0");
+    ASSERT_EQ(editor->Commit(), 0);
+    std::vector<std::string> keys{"IP/Module/1/crc_errors", "IP/Module/2/crc_errors"};
+    auto follower = ServerMonitoring::CreatePartialFollower(keys);
+    EXPECT_EQ(follower->GetPartialMonitoringData().at("IP/Module/1/crc_errors"), "0");
+    EXPECT_EQ(follower->GetPartialMonitoringData().at("IP/Module/2/crc_errors"), "");
+
+    editor->GetData().Set("unfollowed", "x");
+    ASSERT_EQ(editor->Commit(), 0);
+    EXPECT_TRUE(Service::WaitFor([&] { return follower->GetMonitoringData().Get("unfollowed") == "x" ||
+                                              (follower->HasRelevantChange(), false); }));
+    EXPECT_FALSE(follower->HasRelevantChange());
+
+    editor->GetData().Set("IP/Module/2/crc_errors", "5");
+    ASSERT_EQ(editor->Commit(), 0);
+    EXPECT_TRUE(Service::WaitFor([&] { return follower->HasRelevantChange(); }));
+    EXPECT_TRUE(follower->HasRelevantChange());
+    EXPECT_EQ(follower->Consumechange(), (std::vector<std::string>{"IP/Module/2/crc_errors"}));
+    EXPECT_FALSE(follower->HasRelevantChange());
+    ::unsetenv("QRV_ROOT");
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+#include "ServiceFixture.hpp"
+
+#include <thread>
+
+#include "Qrv/Configuration/ClientException.hpp"
+
+using namespace Qrv::Configuration;
+using Fault = Qrv::Sim::ConfigurationService::Fault;
+using Service::Clock;
+using std::chrono::milliseconds;
+
+namespace {
+
+TEST(ConfigurationProtocol, Commands)
+{
+    EXPECT_EQ(RemoteData::CreateGetCommand("Monitoring", 0), R"({"command":"get","id":"Monitoring","revision":0})");
+    EXPECT_EQ(RemoteData::CreateSetCommand("Doc", 3, R"({"a":"1"})", ""),
+              R"({"command":"set","id":"Doc","revision":3,"payload":"{\"a\":\"1\"}"})");
+    EXPECT_EQ(RemoteData::CreateSetCommand("Doc", 3, "x", "/a,"),
+              R"({"command":"set","id":"Doc","revision":3,"payload":"x","change":"/a,"})");
+    EXPECT_EQ(RemoteData::CreateCopyCommand("Doc", "Saved"), R"({"command":"copy","id":"Doc","payload":"Saved"})");
+}
+
+TEST(ConfigurationProtocol, Replies)
+{
+    DataExchange::GetResponse get = RemoteData::ParseGetResponse(R"({"result":"OK","revision":4,"payload":"p","change":"/a,"})");
+    EXPECT_TRUE(get.valid);
+    EXPECT_EQ(get.revision, 4);
+    EXPECT_EQ(get.payload, "p");
+    EXPECT_EQ(get.change, "/a,");
+    get = RemoteData::ParseGetResponse(R"({"result":"no such thing"})");
+    EXPECT_FALSE(get.valid);
+    EXPECT_EQ(get.error, "no such thing");
+    EXPECT_FALSE(RemoteData::ParseGetResponse("garbage").valid);
+
+    DataExchange::SetResponse set = RemoteData::ParseSetResponse(R"({"result":"revision_out_of_date"})");
+    EXPECT_TRUE(set.valid);
+    EXPECT_TRUE(set.outOfDate);
+    set = RemoteData::ParseSetResponse(R"({"result":"OK","revision":9})");
+    EXPECT_TRUE(set.valid);
+    EXPECT_EQ(set.revision, 9);
+    EXPECT_FALSE(RemoteData::ParseSetResponse("{").valid);
+    EXPECT_FALSE(RemoteData::ParseCopyResponse(R"({"result":"KO"})").valid);
+
+    for (const char* broken : {R"({"revision":1})", R"({"result":5})", R"({"result":"OK","payload":"p"})",
+                               R"({"result":"OK","revision":"1","payload":"p"})"}) {
+        try {
+            RemoteData::ParseGetResponse(broken);
+            ADD_FAILURE() << broken;
+        } catch (const CommunicationError& error) {
+            EXPECT_STREQ(error.what(), "Invalid message format from Service");
+        }
+    }
+    EXPECT_THROW(RemoteData::ParseSetResponse(R"({"result":"OK"})"), CommunicationError);
+
+    std::string id;
+    int32_t revision = 0;
+    EXPECT_TRUE(RemoteData::ParseEvent(R"({"id":"Monitoring","revision":7})", id, revision));
+    EXPECT_EQ(revision, 7);
+    for (const char* bad : {R"({"id":"Monitoring"})", "[1]", "x", R"({"id":1,"revision":2})",
+                            R"({"id":"a","revision":1.5})"})
+        EXPECT_FALSE(RemoteData::ParseEvent(bad, id, revision)) << bad;
+}
+
+struct ConfigurationRemoteData : Service::ServiceTest {};
+
+TEST_F(ConfigurationRemoteData, GetSetCopyAndRevisions)
+{
+    auto remote = Remote();
+    DataExchange::GetResponse none = remote->Get("Doc", 0);
+    EXPECT_TRUE(none.valid);
+    EXPECT_EQ(none.revision, 0);
+    EXPECT_EQ(remote->GetRevision("Doc"), 0);
+
+    DataExchange::SetResponse set = remote->Set("Doc", "{}", 0, "/a,");
+    EXPECT_TRUE(set.valid);
+    EXPECT_EQ(set.revision, 1);
+    EXPECT_EQ(remote->GetRevision("Doc"), 1);
+
+    DataExchange::SetResponse stale = remote->Set("Doc", "{\"x\":1}", 0, "");
+    EXPECT_TRUE(stale.valid);
+    EXPECT_TRUE(stale.outOfDate);
+    EXPECT_EQ(remote->GetRevision("Doc"), 1);
+
+    DataExchange::GetResponse got = remote->Get("Doc", 1);
+    EXPECT_EQ(got.payload, "{}");
+    EXPECT_EQ(got.change, "/a,");
+
+    EXPECT_TRUE(remote->Copy("Doc", "Saved"));
+    EXPECT_FALSE(remote->Copy("Missing", "Saved"));
+    EXPECT_EQ(service->GetDocument("Saved").payload, "{}");
+    // The copy's revision arrives as a "commits" event.
+    EXPECT_TRUE(Service::WaitFor([&] { return remote->GetRevision("Saved") == 1; }));
+}
+
+TEST_F(ConfigurationRemoteData, SilentOrBrokenService)
+{
+    auto remote = Remote(300);
+    for (Fault fault : {Fault::Drop, Fault::WrongTicket}) {
+        service->Inject(fault);
+        const auto start = Clock::now();
+        try {
+            remote->Get("Doc", 0);
+            ADD_FAILURE();
+        } catch (const CommunicationError& error) {
+            EXPECT_STREQ(error.what(), "Service is unresponsive");
+        }
+        EXPECT_LT(Clock::now() - start, milliseconds(1000));
+    }
+    service->Inject(Fault::Garbage);
+    EXPECT_FALSE(remote->Get("Doc", 0).valid);
+    EXPECT_TRUE(remote->Get("Doc", 0).valid);
+}
+
+TEST_F(ConfigurationRemoteData, DestructionEndsTheEventThreadPromptly)
+{
+    auto remote = Remote();
+    std::this_thread::sleep_for(milliseconds(50));
+    const auto start = Clock::now();
+    remote.reset();
+    EXPECT_LT(Clock::now() - start, milliseconds(2500));
+}
+
+// Two callers of one object and a silent service: the second does not wait
+// for the first's time-out and then its own.
+TEST_F(ConfigurationRemoteData, NoCallerWaitsLongerThanTheTimeout)
+{
+    auto remote = Remote(400);
+    service->Inject(Fault::Drop, 2);
+    auto call = [&] {
+        const auto start = Clock::now();
+        EXPECT_THROW(remote->Get("Doc", 0), CommunicationError);
+        return Clock::now() - start;
+    };
+    std::chrono::steady_clock::duration other{};
+    std::thread second([&] { other = call(); });
+    const auto first = call();
+    second.join();
+    EXPECT_LT(first, milliseconds(700));
+    EXPECT_LT(other, milliseconds(700));
+}
+
+} // namespace
