@@ -588,14 +588,21 @@ void DRIVER_SkelPrintConfig(const DriverModule *pMod, int WithFileName, int Irq,
   printk(KERN_INFO "%sDebugIo    %s\n", pMod->pPrefix, DebugIo ? "True" : "False");
 }
 
-void DRIVER_SkelTimer(const DriverModule *pMod, const DriverContextHead *pHead)
+static void DRIVER_SkelTimer(struct timer_list *pTimer)
 {
+  DriverState *pState = from_timer(pState, pTimer, Timer_X);
+  const DriverContextHead *pHead = (const DriverContextHead *)pState->pOwnerContext;
+  const DriverModule *pMod = pHead ? pHead->pModule : NULL;
+
   if (DRIVER_SkelCheckMagic(pMod, pHead))
     printk(KERN_INFO "%s%sDeviceTimerTimeOutHandler TEST->DO NOT RE-ARM IT\n", pMod->pPrefix, pMod->pOpPrefix);
 }
 
-void DRIVER_SkelReadTasklet(const DriverModule *pMod, const DriverContextHead *pHead)
+static void DRIVER_SkelReadTasklet(unsigned long Data)
 {
+  const DriverContextHead *pHead = (const DriverContextHead *)Data;
+  const DriverModule *pMod = pHead ? pHead->pModule : NULL;
+
   if (DRIVER_SkelCheckMagic(pMod, pHead))
     printk(KERN_INFO "%s%sReadDeviceTasklet\n", pMod->pPrefix, pMod->pOpPrefix);
 }
@@ -612,6 +619,7 @@ DriverContextHead *DRIVER_SkelAllocContext(const DriverModule *pMod, size_t Size
     return NULL;
   }
   pHead->MagicNumber_U32 = pMod->Magic_U32;
+  pHead->pModule = pMod;
   pHead->Version_X.Major_U8 = 1;
   pHead->Version_X.Minor_U8 = 0;
   pHead->Version_X.Build_U16 = 0;
@@ -620,8 +628,7 @@ DriverContextHead *DRIVER_SkelAllocContext(const DriverModule *pMod, size_t Size
 }
 
 int DRIVER_SkelInit(const DriverModule *pMod, DriverContextHead *pHead, const struct file_operations *pFops,
-                    unsigned int NbZone, const DriverZone *pZone, int Irq, irq_handler_t pIsr,
-                    void (*pTimer)(struct timer_list *), void (*pReadTasklet)(unsigned long))
+                    unsigned int NbZone, const DriverZone *pZone, int Irq, irq_handler_t pIsr)
 {
   DriverDescriptor Desc;
   int Sts;
@@ -638,9 +645,34 @@ int DRIVER_SkelInit(const DriverModule *pMod, DriverContextHead *pHead, const st
   Desc.Irq = Irq;
   Desc.pIsr = pIsr;
   Desc.TimerPeriodMs = 1000;
-  Desc.pTimerHandler = pTimer;
-  Desc.pReadTasklet = pReadTasklet;
+  Desc.pTimerHandler = DRIVER_SkelTimer;
+  Desc.pReadTasklet = DRIVER_SkelReadTasklet;
   Sts = DRIVER_Init(&Desc, &pHead->DriverState_X);
   printk(KERN_INFO "%sDriver %s initialized (%d)\n", pMod->pPrefix, pMod->pBaseName, Sts);
   return Sts;
+}
+
+void DRIVER_SkelFree(DriverContextHead *pHead)
+{
+  const DriverModule *pMod = pHead->pModule;
+
+  DRIVER_ReleaseResource(&pHead->DriverState_X);
+  if (pMod->pFreeOwn)
+    pMod->pFreeOwn(pHead);
+  printk(KERN_INFO "%sFree device context at 0x%p\n", pMod->pPrefix, pHead);
+  kfree(pHead);
+}
+
+int DRIVER_SkelLoadFailed(DriverContextHead *pHead, int Status)
+{
+  printk(KERN_ERR "%sError %d/0x%08X in init process->Cleanup\n", pHead->pModule->pPrefix, Status, (u32)Status);
+  DRIVER_SkelFree(pHead);
+  return Status;
+}
+
+void DRIVER_SkelUnload(const DriverModule *pMod, DriverContextHead *pHead)
+{
+  printk(KERN_INFO "%sGoodbye cruel world ...\n", pMod->pPrefix);
+  if (pHead)
+    DRIVER_SkelFree(pHead);
 }

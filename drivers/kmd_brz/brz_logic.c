@@ -6,30 +6,12 @@
 #define PFX "Brz> "
 
 const DriverModule gBrzModule = {
-    BRZ_MAGIC, PFX, "Brz_", "kmd_brz", WZD_BRZ_NAME, "wzd_brz", 1, 0,
+    BRZ_MAGIC, PFX, "Brz_", "kmd_brz", WZD_BRZ_NAME, "wzd_brz", 1, 0, NULL,
 };
 
 static BrzDeviceContext *gpBrzCtx;
 
 BrzDeviceContext *Brz_Context(void) { return gpBrzCtx; }
-
-static void Brz_DeviceTimerTimeOutHandler(struct timer_list *pTimer)
-{
-  DriverState *pState = from_timer(pState, pTimer, Timer_X);
-  DRIVER_SkelTimer(&gBrzModule, (const DriverContextHead *)pState->pOwnerContext);
-}
-
-static void Brz_ReadDeviceTasklet(unsigned long Data)
-{
-  DRIVER_SkelReadTasklet(&gBrzModule, (const DriverContextHead *)Data);
-}
-
-static void Brz_Free(BrzDeviceContext *pCtx)
-{
-  DRIVER_ReleaseResource(&pCtx->Head_X.DriverState_X);
-  printk(KERN_INFO PFX "Free device context at 0x%p\n", pCtx);
-  kfree(pCtx);
-}
 
 int Brz_Load(const struct file_operations *pFops, int DebugIo)
 {
@@ -45,8 +27,7 @@ int Brz_Load(const struct file_operations *pFops, int DebugIo)
   pCtx->Head_X.pDeviceConfig_X = &pCtx->Config_X;
   DRIVER_SkelPrintConfig(&gBrzModule, 1, pCtx->Config_X.SysIntr_S32, 0, NULL, pCtx->Config_X.DebugIo_U8);
 
-  Sts = DRIVER_SkelInit(&gBrzModule, &pCtx->Head_X, pFops, 0, NULL, -1, NULL, Brz_DeviceTimerTimeOutHandler,
-                        Brz_ReadDeviceTasklet);
+  Sts = DRIVER_SkelInit(&gBrzModule, &pCtx->Head_X, pFops, 0, NULL, -1, NULL);
   if (Sts)
     goto Fail;
   printk(KERN_INFO PFX "Create virtual FS components\n");
@@ -59,20 +40,15 @@ int Brz_Load(const struct file_operations *pFops, int DebugIo)
   return 0;
 
 Fail:
-  printk(KERN_ERR PFX "Error %d/0x%08X in init process->Cleanup\n", Sts, (u32)Sts);
-  Brz_Free(pCtx);
-  return Sts;
+  return DRIVER_SkelLoadFailed(&pCtx->Head_X, Sts);
 }
 
 void Brz_Unload(void)
 {
   BrzDeviceContext *pCtx = gpBrzCtx;
 
-  printk(KERN_INFO PFX "Goodbye cruel world ...\n");
-  if (!pCtx)
-    return;
   gpBrzCtx = NULL;
-  Brz_Free(pCtx);
+  DRIVER_SkelUnload(&gBrzModule, pCtx ? &pCtx->Head_X : NULL);
 }
 
 int Brz_Open(struct inode *pInode, struct file *pFile) { return DRIVER_SkelOpen(&gBrzModule, pInode, pFile); }

@@ -5,36 +5,24 @@
 
 #define PFX "Comram> "
 
+static void Comram_FreeOwn(DriverContextHead *pHead);
+
 const DriverModule gComramModule = {
-    COMRAM_MAGIC, PFX, "Comram_", "kmd_comram", WZD_COMRAM_NAME, "wzd_comram", 1, 0,
+    COMRAM_MAGIC, PFX, "Comram_", "kmd_comram", WZD_COMRAM_NAME, "wzd_comram", 1, 0, Comram_FreeOwn,
 };
 
 static ComramDeviceContext *gpComramCtx;
 
 ComramDeviceContext *Comram_Context(void) { return gpComramCtx; }
 
-static void Comram_DeviceTimerTimeOutHandler(struct timer_list *pTimer)
-{
-  DriverState *pState = from_timer(pState, pTimer, Timer_X);
-  DRIVER_SkelTimer(&gComramModule, (const DriverContextHead *)pState->pOwnerContext);
-}
-
-static void Comram_ReadDeviceTasklet(unsigned long Data)
-{
-  DRIVER_SkelReadTasklet(&gComramModule, (const DriverContextHead *)Data);
-}
-
 static int Comram_CreateFs(ComramDeviceContext *pCtx)
 {
   return DRIVER_SkelCheckMagic(&gComramModule, &pCtx->Head_X) ? 0 : EINVAL;
 }
 
-static void Comram_Free(ComramDeviceContext *pCtx)
+static void Comram_FreeOwn(DriverContextHead *pHead)
 {
-  DRIVER_ReleaseResource(&pCtx->Head_X.DriverState_X);
-  kfree(pCtx->pTestBuffer_U8);
-  printk(KERN_INFO PFX "Free device context at 0x%p\n", pCtx);
-  kfree(pCtx);
+  kfree(((ComramDeviceContext *)pHead)->pTestBuffer_U8);
 }
 
 int Comram_Load(const struct file_operations *pFops, int DebugIo)
@@ -58,8 +46,7 @@ int Comram_Load(const struct file_operations *pFops, int DebugIo)
   DRIVER_SkelPrintConfig(&gComramModule, 1, pCtx->Config_X.SysIntr_S32, COMRAM_NB_ZONE, pCtx->Config_X.pZone_X,
                          pCtx->Config_X.DebugIo_U8);
 
-  Sts = DRIVER_SkelInit(&gComramModule, &pCtx->Head_X, pFops, COMRAM_NB_ZONE, pCtx->Config_X.pZone_X, -1, NULL,
-                        Comram_DeviceTimerTimeOutHandler, Comram_ReadDeviceTasklet);
+  Sts = DRIVER_SkelInit(&gComramModule, &pCtx->Head_X, pFops, COMRAM_NB_ZONE, pCtx->Config_X.pZone_X, -1, NULL);
   if (Sts)
     goto Fail;
   printk(KERN_INFO PFX "Create virtual FS components\n");
@@ -77,20 +64,15 @@ int Comram_Load(const struct file_operations *pFops, int DebugIo)
   return 0;
 
 Fail:
-  printk(KERN_ERR PFX "Error %d/0x%08X in init process->Cleanup\n", Sts, (u32)Sts);
-  Comram_Free(pCtx);
-  return Sts;
+  return DRIVER_SkelLoadFailed(&pCtx->Head_X, Sts);
 }
 
 void Comram_Unload(void)
 {
   ComramDeviceContext *pCtx = gpComramCtx;
 
-  printk(KERN_INFO PFX "Goodbye cruel world ...\n");
-  if (!pCtx)
-    return;
   gpComramCtx = NULL;
-  Comram_Free(pCtx);
+  DRIVER_SkelUnload(&gComramModule, pCtx ? &pCtx->Head_X : NULL);
 }
 
 int Comram_Open(struct inode *pInode, struct file *pFile) { return DRIVER_SkelOpen(&gComramModule, pInode, pFile); }

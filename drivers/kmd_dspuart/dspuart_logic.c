@@ -7,8 +7,10 @@
 #define DSPUART_POLL_MS 5
 #define DSPUART_TX_INDEX_TRIES 1000 /* reads of the DSP's transmit index before giving up */
 
+static void Uart_FreeOwn(DriverContextHead *pHead);
+
 const DriverModule gDspUartModule = {
-    DSPUART_MAGIC, PFX, "DSPUART_", "kmd_dspuart", WZD_DSPUART_NAME, "wzd_dspuart", DSPUART_NB_PORT, 0,
+    DSPUART_MAGIC, PFX, "DSPUART_", "kmd_dspuart", WZD_DSPUART_NAME, "wzd_dspuart", DSPUART_NB_PORT, 0, Uart_FreeOwn,
 };
 
 static DspUartDeviceContext *gpDspUartCtx;
@@ -695,22 +697,12 @@ static void Uart_LoopBack(DspUartDeviceContext *pCtx, int Port, const u8 *pData,
 
 /* ---- module load and unload ---- */
 
-static void DSPUART_DeviceTimerTimeOutHandler(struct timer_list *pTimer)
+/* The receive FIFOs, once the interrupt is released. */
+static void Uart_FreeOwn(DriverContextHead *pHead)
 {
-  DriverState *pState = from_timer(pState, pTimer, Timer_X);
-  DRIVER_SkelTimer(&gDspUartModule, (const DriverContextHead *)pState->pOwnerContext);
-}
-
-static void DSPUART_ReadDeviceTasklet(unsigned long Data)
-{
-  DRIVER_SkelReadTasklet(&gDspUartModule, (const DriverContextHead *)Data);
-}
-
-static void Uart_Free(DspUartDeviceContext *pCtx)
-{
+  DspUartDeviceContext *pCtx = (DspUartDeviceContext *)pHead;
   int k;
 
-  DRIVER_ReleaseResource(&pCtx->Head_X.DriverState_X);
   for (k = 0; k < DSPUART_NB_PORT; k++) {
     DspUartPort *pPort = &pCtx->Port_X[k];
     if (!pPort->FifoOn_U8)
@@ -719,8 +711,6 @@ static void Uart_Free(DspUartDeviceContext *pCtx)
     kfifo_free(&pPort->RxFifo_X);
     pPort->FifoOn_U8 = 0;
   }
-  printk(KERN_INFO PFX "Free device context at 0x%p\n", pCtx);
-  kfree(pCtx);
 }
 
 int DSPUART_Load(const struct file_operations *pFops, const char *pUcodeZoltPath, int DebugIo, int RxSize)
@@ -752,8 +742,7 @@ int DSPUART_Load(const struct file_operations *pFops, const char *pUcodeZoltPath
   DRIVER_SkelPrintConfig(&gDspUartModule, 0, pCtx->Config_X.SysIntr_S32, 1, &pCtx->Config_X.Zone_X,
                          pCtx->Config_X.DebugIo_U8);
 
-  Sts = DRIVER_SkelInit(&gDspUartModule, &pCtx->Head_X, pFops, 1, &pCtx->Config_X.Zone_X, DSPUART_IRQ, DSPUART_Isr,
-                        DSPUART_DeviceTimerTimeOutHandler, DSPUART_ReadDeviceTasklet);
+  Sts = DRIVER_SkelInit(&gDspUartModule, &pCtx->Head_X, pFops, 1, &pCtx->Config_X.Zone_X, DSPUART_IRQ, DSPUART_Isr);
   if (Sts)
     goto Fail;
 
@@ -816,20 +805,15 @@ int DSPUART_Load(const struct file_operations *pFops, const char *pUcodeZoltPath
   return 0;
 
 Fail:
-  printk(KERN_ERR PFX "Error %d/0x%08X in init process->Cleanup\n", Sts, (u32)Sts);
-  Uart_Free(pCtx);
-  return Sts;
+  return DRIVER_SkelLoadFailed(&pCtx->Head_X, Sts);
 }
 
 void DSPUART_Unload(void)
 {
   DspUartDeviceContext *pCtx = gpDspUartCtx;
 
-  printk(KERN_INFO PFX "Goodbye cruel world ...\n");
-  if (!pCtx)
-    return;
   gpDspUartCtx = NULL;
-  Uart_Free(pCtx);
+  DRIVER_SkelUnload(&gDspUartModule, pCtx ? &pCtx->Head_X : NULL);
 }
 
 /* ---- file operations ---- */

@@ -10,7 +10,7 @@
 #define GENLOCK_MIN_INT_FOR_STATS 8
 
 const DriverModule gGenlockModule = {
-    GENLOCK_MAGIC, PFX, "GENLOCK_", "kmd_genlock", WZD_GENLOCK_NAME, "wzd_genlock", 1, 0,
+    GENLOCK_MAGIC, PFX, "GENLOCK_", "kmd_genlock", WZD_GENLOCK_NAME, "wzd_genlock", 1, 0, NULL,
 };
 
 static GenlockDeviceContext *gpGenlockCtx;
@@ -490,24 +490,6 @@ int GENLOCK_ResetFifo(int Arg) { return Arg; }
 
 /* ---- module load and unload ---- */
 
-static void GENLOCK_DeviceTimerTimeOutHandler(struct timer_list *pTimer)
-{
-  DriverState *pState = from_timer(pState, pTimer, Timer_X);
-  DRIVER_SkelTimer(&gGenlockModule, (const DriverContextHead *)pState->pOwnerContext);
-}
-
-static void GENLOCK_ReadDeviceTasklet(unsigned long Data)
-{
-  DRIVER_SkelReadTasklet(&gGenlockModule, (const DriverContextHead *)Data);
-}
-
-static void Glk_Free(GenlockDeviceContext *pCtx)
-{
-  DRIVER_ReleaseResource(&pCtx->Head_X.DriverState_X);
-  printk(KERN_INFO PFX "Free device context at 0x%p\n", pCtx);
-  kfree(pCtx);
-}
-
 int GENLOCK_Load(const struct file_operations *pFops, const char *pUcodeZoltPath, int DebugIo)
 {
   GENLOCK_SETVIDEOSTANDARD_IOCTL Std;
@@ -532,8 +514,7 @@ int GENLOCK_Load(const struct file_operations *pFops, const char *pUcodeZoltPath
   DRIVER_SkelPrintConfig(&gGenlockModule, 0, pCtx->Config_X.SysIntr_S32, 1, &pCtx->Config_X.Zone_X,
                          pCtx->Config_X.DebugIo_U8);
 
-  Sts = DRIVER_SkelInit(&gGenlockModule, &pCtx->Head_X, pFops, 1, &pCtx->Config_X.Zone_X, GENLOCK_IRQ, GENLOCK_Isr,
-                        GENLOCK_DeviceTimerTimeOutHandler, GENLOCK_ReadDeviceTasklet);
+  Sts = DRIVER_SkelInit(&gGenlockModule, &pCtx->Head_X, pFops, 1, &pCtx->Config_X.Zone_X, GENLOCK_IRQ, GENLOCK_Isr);
   if (Sts)
     goto Fail;
 
@@ -595,20 +576,15 @@ int GENLOCK_Load(const struct file_operations *pFops, const char *pUcodeZoltPath
   return 0;
 
 Fail:
-  printk(KERN_ERR PFX "Error %d/0x%08X in init process->Cleanup\n", Sts, (u32)Sts);
-  Glk_Free(pCtx);
-  return Sts;
+  return DRIVER_SkelLoadFailed(&pCtx->Head_X, Sts);
 }
 
 void GENLOCK_Unload(void)
 {
   GenlockDeviceContext *pCtx = gpGenlockCtx;
 
-  printk(KERN_INFO PFX "Goodbye cruel world ...\n");
-  if (!pCtx)
-    return;
   gpGenlockCtx = NULL;
-  Glk_Free(pCtx);
+  DRIVER_SkelUnload(&gGenlockModule, pCtx ? &pCtx->Head_X : NULL);
 }
 
 /* ---- file operations ---- */

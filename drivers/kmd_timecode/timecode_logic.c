@@ -7,7 +7,7 @@
 #define TIMECODE_MAX_COPY 2 /* a third copy of a record that keeps changing fails */
 
 const DriverModule gTimecodeModule = {
-    TIMECODE_MAGIC, PFX, "TIMECODE_", "kmd_timecode", WZD_TIMECODE_NAME, "wzd_timecode", 1, 0,
+    TIMECODE_MAGIC, PFX, "TIMECODE_", "kmd_timecode", WZD_TIMECODE_NAME, "wzd_timecode", 1, 0, NULL,
 };
 
 static TimecodeDeviceContext *gpTimecodeCtx;
@@ -56,24 +56,6 @@ int Timecode_SetupDevice(TimecodeDeviceContext *pCtx, const TIMECODE_SETUPDEVICE
 }
 
 /* ---- module load and unload ---- */
-
-static void Timecode_DeviceTimerTimeOutHandler(struct timer_list *pTimer)
-{
-  DriverState *pState = from_timer(pState, pTimer, Timer_X);
-  DRIVER_SkelTimer(&gTimecodeModule, (const DriverContextHead *)pState->pOwnerContext);
-}
-
-static void Timecode_ReadDeviceTasklet(unsigned long Data)
-{
-  DRIVER_SkelReadTasklet(&gTimecodeModule, (const DriverContextHead *)Data);
-}
-
-static void Tc_Free(TimecodeDeviceContext *pCtx)
-{
-  DRIVER_ReleaseResource(&pCtx->Head_X.DriverState_X);
-  printk(KERN_INFO PFX "Free device context at 0x%p\n", pCtx);
-  kfree(pCtx);
-}
 
 static int Tc_Path(char *pOut, size_t Size, const char *pDir, const char *pFile)
 {
@@ -140,8 +122,7 @@ int Timecode_Load(const struct file_operations *pFops, const char *pUcodeZoltPat
     goto Fail;
   }
 
-  Sts = DRIVER_SkelInit(&gTimecodeModule, &pCtx->Head_X, pFops, 1, &pCtx->Config_X.Zone_X, -1, NULL,
-                        Timecode_DeviceTimerTimeOutHandler, Timecode_ReadDeviceTasklet);
+  Sts = DRIVER_SkelInit(&gTimecodeModule, &pCtx->Head_X, pFops, 1, &pCtx->Config_X.Zone_X, -1, NULL);
   if (Sts)
     goto Fail;
 
@@ -176,20 +157,15 @@ int Timecode_Load(const struct file_operations *pFops, const char *pUcodeZoltPat
   return 0;
 
 Fail:
-  printk(KERN_ERR PFX "Error %d/0x%08X in init process->Cleanup\n", Sts, (u32)Sts);
-  Tc_Free(pCtx);
-  return Sts;
+  return DRIVER_SkelLoadFailed(&pCtx->Head_X, Sts);
 }
 
 void Timecode_Unload(void)
 {
   TimecodeDeviceContext *pCtx = gpTimecodeCtx;
 
-  printk(KERN_INFO PFX "Goodbye cruel world ...\n");
-  if (!pCtx)
-    return;
   gpTimecodeCtx = NULL;
-  Tc_Free(pCtx);
+  DRIVER_SkelUnload(&gTimecodeModule, pCtx ? &pCtx->Head_X : NULL);
 }
 
 /* ---- file operations ---- */
