@@ -676,3 +676,72 @@ void DRIVER_SkelUnload(const DriverModule *pMod, DriverContextHead *pHead)
   if (pHead)
     DRIVER_SkelFree(pHead);
 }
+
+long DRIVER_SkelBasicIoControl(const DriverModule *pMod, const DriverBasicNode *pNode, struct file *pFile,
+                               unsigned int Cmd, unsigned long Arg)
+{
+  void __user *pArg = (void __user *)Arg;
+  DriverContextHead *pHead;
+  struct mutex *pLock;
+  u8 *pLiveInfo;
+  u8 *pTestMode;
+  const u8 *pConfig;
+  s32 SysIntr;
+  int Index = 0;
+  int Err = 0;
+  long Sts = 0;
+
+  if (!Arg)
+    return -EINVAL;
+  pHead = DRIVER_SkelFileContext(pMod, pFile, -EINVAL, &Index, &Err);
+  if (!pHead)
+    return Err;
+  pConfig = (const u8 *)pHead + pNode->ConfigOffset;
+  pLiveInfo = (u8 *)pHead + pNode->LiveInfoOffset;
+  pTestMode = (u8 *)pHead + pNode->TestModeOffset;
+  pLock = &pHead->DriverState_X.pDriverDeviceState[Index].Mutex_X;
+  mutex_lock(pLock);
+  if (Cmd == IOCTL_COMRAM_INITIALIZE || Cmd == IOCTL_COMRAM_SHUTDOWN) {
+    u32 Word;
+    Sts = (long)copy_from_user(&Word, pArg, sizeof(Word));
+    if (!Sts) {
+      printk(KERN_INFO "%sIOCTL_%s_%s\n", pMod->pPrefix, pNode->pIoctlName,
+             Cmd == IOCTL_COMRAM_INITIALIZE ? "INITIALIZE" : "SHUTDOWN");
+      Sts = pHead->pDeviceConfig_X ? 0 : EINVAL;
+    }
+  } else if (Cmd == IOCTL_COMRAM_GETDRIVERLIVEINFORMATION) {
+    u8 Reset;
+    Sts = (long)copy_from_user(&Reset, pArg, 1);
+    if (!Sts) {
+      *pLiveInfo = Reset;
+      Sts = (long)copy_to_user(pArg, pLiveInfo, 1);
+      if (*pLiveInfo)
+        *pLiveInfo = 0;
+    }
+  } else if (Cmd == IOCTL_COMRAM_GETVERSION) {
+    COMRAM_GETVERSION_IOCTL Version;
+    memset(&Version, 0, sizeof(Version));
+    Version.Version_X = pHead->Version_X;
+    printk(KERN_INFO "%sIOCTL_%s_GETVERSION: %d.%d.%d\n", pMod->pPrefix, pNode->pIoctlName,
+           Version.Version_X.Major_U8, Version.Version_X.Minor_U8, Version.Version_X.Build_U16);
+    Sts = (long)copy_to_user(pArg, &Version, sizeof(Version));
+  } else if (Cmd == pNode->GetDeviceConfigCmd) {
+    memcpy(&SysIntr, pConfig, sizeof(SysIntr));
+    printk(KERN_INFO "%sIOCTL_%s_GETDEVICECONFIG: SysIntr %d\n", pMod->pPrefix, pNode->pIoctlName, SysIntr);
+    Sts = (long)copy_to_user(pArg, pConfig, pNode->ConfigSize);
+  } else if (Cmd == IOCTL_COMRAM_SETTESTDEBUGPARAM) {
+    u8 Mode;
+    printk(KERN_INFO "%sIOCTL_%s_SETTESTDEBUGPARAM\n", pMod->pPrefix, pNode->pIoctlName);
+    Sts = (long)copy_from_user(&Mode, pArg, 1);
+    if (!Sts) {
+      printk(KERN_INFO "%sSETTESTDEBUGPARAM InternalTestMode -> %d\n", pMod->pPrefix, Mode);
+      *pTestMode = Mode;
+    }
+  } else {
+    printk(KERN_WARNING "%s%sIoControl : Unknown IOCTL Cmd 0x08%X Arg 0x08%lX\n", pMod->pPrefix, pMod->pOpPrefix, Cmd,
+           Arg);
+    Sts = -EINVAL;
+  }
+  mutex_unlock(pLock);
+  return Sts;
+}

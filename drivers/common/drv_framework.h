@@ -157,6 +157,21 @@ void DRIVER_SkelFree(DriverContextHead *pHead);
 int DRIVER_SkelLoadFailed(DriverContextHead *pHead, int Status);
 /* Module unload: the farewell, then the context (if any) is freed. */
 void DRIVER_SkelUnload(const DriverModule *pMod, DriverContextHead *pHead);
+/* Where the shared-RAM and main-board nodes keep what their common command
+ * set ('n': version, configuration, live byte, test mode) reads and writes. */
+typedef struct DriverBasicNode {
+  const char *pIoctlName;          /* "BRZ": commands are reported as IOCTL_BRZ_... */
+  unsigned int GetDeviceConfigCmd; /* its code carries the size of the record */
+  size_t ConfigOffset;             /* the configuration record, SysIntr_S32 first */
+  size_t ConfigSize;
+  size_t LiveInfoOffset; /* u8 */
+  size_t TestModeOffset; /* u8 */
+} DriverBasicNode;
+
+/* The file operation of that command set, on the context behind the file. */
+long DRIVER_SkelBasicIoControl(const DriverModule *pMod, const DriverBasicNode *pNode, struct file *pFile,
+                               unsigned int Cmd, unsigned long Arg);
+
 /* A status of any sign as the negative number the kernel expects from a load. */
 static inline int DRIVER_LoadResult(int Status) { return Status > 0 ? -Status : Status; }
 
