@@ -677,6 +677,23 @@ void DRIVER_SkelUnload(const DriverModule *pMod, DriverContextHead *pHead)
     DRIVER_SkelFree(pHead);
 }
 
+long DRIVER_SkelWordCommand(const DriverModule *pMod, const char *pCmdName, void __user *pArg)
+{
+  u32 Word;
+  long Sts = (long)copy_from_user(&Word, pArg, sizeof(Word));
+
+  if (!Sts)
+    printk(KERN_INFO "%s%s\n", pMod->pPrefix, pCmdName);
+  return Sts;
+}
+
+long DRIVER_SkelGetDeviceConfig(const DriverModule *pMod, const char *pCmdName, void __user *pArg,
+                                const void *pConfig, size_t Size, int SysIntr)
+{
+  printk(KERN_INFO "%s%s: SysIntr %d\n", pMod->pPrefix, pCmdName, SysIntr);
+  return (long)copy_to_user(pArg, pConfig, Size);
+}
+
 long DRIVER_SkelBasicIoControl(const DriverModule *pMod, const DriverBasicNode *pNode, struct file *pFile,
                                unsigned int Cmd, unsigned long Arg)
 {
@@ -686,6 +703,7 @@ long DRIVER_SkelBasicIoControl(const DriverModule *pMod, const DriverBasicNode *
   u8 *pLiveInfo;
   u8 *pTestMode;
   const u8 *pConfig;
+  char pCmdName[48];
   s32 SysIntr;
   int Index = 0;
   int Err = 0;
@@ -702,13 +720,11 @@ long DRIVER_SkelBasicIoControl(const DriverModule *pMod, const DriverBasicNode *
   pLock = &pHead->DriverState_X.pDriverDeviceState[Index].Mutex_X;
   mutex_lock(pLock);
   if (Cmd == IOCTL_COMRAM_INITIALIZE || Cmd == IOCTL_COMRAM_SHUTDOWN) {
-    u32 Word;
-    Sts = (long)copy_from_user(&Word, pArg, sizeof(Word));
-    if (!Sts) {
-      printk(KERN_INFO "%sIOCTL_%s_%s\n", pMod->pPrefix, pNode->pIoctlName,
+    snprintf(pCmdName, sizeof(pCmdName), "IOCTL_%s_%s", pNode->pIoctlName,
              Cmd == IOCTL_COMRAM_INITIALIZE ? "INITIALIZE" : "SHUTDOWN");
+    Sts = DRIVER_SkelWordCommand(pMod, pCmdName, pArg);
+    if (!Sts)
       Sts = pHead->pDeviceConfig_X ? 0 : EINVAL;
-    }
   } else if (Cmd == IOCTL_COMRAM_GETDRIVERLIVEINFORMATION) {
     u8 Reset;
     Sts = (long)copy_from_user(&Reset, pArg, 1);
@@ -727,8 +743,8 @@ long DRIVER_SkelBasicIoControl(const DriverModule *pMod, const DriverBasicNode *
     Sts = (long)copy_to_user(pArg, &Version, sizeof(Version));
   } else if (Cmd == pNode->GetDeviceConfigCmd) {
     memcpy(&SysIntr, pConfig, sizeof(SysIntr));
-    printk(KERN_INFO "%sIOCTL_%s_GETDEVICECONFIG: SysIntr %d\n", pMod->pPrefix, pNode->pIoctlName, SysIntr);
-    Sts = (long)copy_to_user(pArg, pConfig, pNode->ConfigSize);
+    snprintf(pCmdName, sizeof(pCmdName), "IOCTL_%s_GETDEVICECONFIG", pNode->pIoctlName);
+    Sts = DRIVER_SkelGetDeviceConfig(pMod, pCmdName, pArg, pConfig, pNode->ConfigSize, SysIntr);
   } else if (Cmd == IOCTL_COMRAM_SETTESTDEBUGPARAM) {
     u8 Mode;
     printk(KERN_INFO "%sIOCTL_%s_SETTESTDEBUGPARAM\n", pMod->pPrefix, pNode->pIoctlName);

@@ -157,6 +157,13 @@ void DRIVER_SkelFree(DriverContextHead *pHead);
 int DRIVER_SkelLoadFailed(DriverContextHead *pHead, int Status);
 /* Module unload: the farewell, then the context (if any) is freed. */
 void DRIVER_SkelUnload(const DriverModule *pMod, DriverContextHead *pHead);
+/* Commands that carry one 32-bit word: reads it and reports the command by
+ * name; returns 0 or what the copy left. */
+long DRIVER_SkelWordCommand(const DriverModule *pMod, const char *pCmdName, void __user *pArg);
+/* Gives the caller the node's configuration record, reporting its interrupt. */
+long DRIVER_SkelGetDeviceConfig(const DriverModule *pMod, const char *pCmdName, void __user *pArg,
+                                const void *pConfig, size_t Size, int SysIntr);
+
 /* Where the shared-RAM and main-board nodes keep what their common command
  * set ('n': version, configuration, live byte, test mode) reads and writes. */
 typedef struct DriverBasicNode {

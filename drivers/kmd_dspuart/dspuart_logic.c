@@ -982,27 +982,17 @@ long DSPUART_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
     break;
   }
   case IOCTL_DSPUART_GETDEVICECONFIG:
-    printk(KERN_INFO PFX "IOCTL_DSPUART_GETDEVICECONFIG: SysIntr %d\n", pCtx->Config_X.SysIntr_S32);
-    Sts = (long)copy_to_user(pArg, &pCtx->Config_X, sizeof(pCtx->Config_X));
+    Sts = DRIVER_SkelGetDeviceConfig(&gDspUartModule, "IOCTL_DSPUART_GETDEVICECONFIG", pArg, &pCtx->Config_X,
+                                     sizeof(pCtx->Config_X), pCtx->Config_X.SysIntr_S32);
     break;
-  case IOCTL_DSPUART_INITIALIZE: {
-    u32 Word;
-    Sts = (long)copy_from_user(&Word, pArg, sizeof(Word));
-    if (Sts)
-      break;
-    printk(KERN_INFO PFX "IOCTL_DSPUART_INITIALIZE\n");
-    Sts = pCtx->Head_X.pDeviceConfig_X ? 0 : EINVAL;
+  case IOCTL_DSPUART_INITIALIZE:
+    Sts = DRIVER_SkelWordCommand(&gDspUartModule, "IOCTL_DSPUART_INITIALIZE", pArg);
+    if (!Sts)
+      Sts = pCtx->Head_X.pDeviceConfig_X ? 0 : EINVAL;
     break;
-  }
-  case IOCTL_DSPUART_SHUTDOWN: {
-    u32 Word;
-    Sts = (long)copy_from_user(&Word, pArg, sizeof(Word));
-    if (Sts)
-      break;
-    printk(KERN_INFO PFX "IOCTL_DSPUART_SHUTDOWN\n");
-    Sts = 0;
+  case IOCTL_DSPUART_SHUTDOWN:
+    Sts = DRIVER_SkelWordCommand(&gDspUartModule, "IOCTL_DSPUART_SHUTDOWN", pArg);
     break;
-  }
   case IOCTL_DSPUART_SETUPDEVICE: {
     DSPUART_SETUPDEVICE_IOCTL Setup;
     printk(KERN_INFO PFX "IOCTL_DSPUART_SETUPEVICE\n");
@@ -1012,15 +1002,11 @@ long DSPUART_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
     Sts = DSPUART_SetupDevice(pCtx, Port, &Setup);
     break;
   }
-  case IOCTL_DSPUART_CLOSEPORT: {
-    u32 Word;
-    Sts = (long)copy_from_user(&Word, pArg, sizeof(Word));
-    if (Sts)
-      break;
-    printk(KERN_INFO PFX "IOCTL_DSPUART_CLOSEPORT\n");
-    Sts = DSPUART_ClosePort(pCtx, Port);
+  case IOCTL_DSPUART_CLOSEPORT:
+    Sts = DRIVER_SkelWordCommand(&gDspUartModule, "IOCTL_DSPUART_CLOSEPORT", pArg);
+    if (!Sts)
+      Sts = DSPUART_ClosePort(pCtx, Port);
     break;
-  }
   case IOCTL_DSPUART_GETPORTBUFFERSTATUS: {
     DSPUART_GETPORTBUFFERSTATUS_IOCTL pRecords[DSPUART_NB_PORT];
     u32 Count = 0;

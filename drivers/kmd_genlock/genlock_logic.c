@@ -646,8 +646,8 @@ long GENLOCK_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
     break;
   }
   case IOCTL_GENLOCK_GETDEVICECONFIG:
-    printk(KERN_INFO PFX "IOCTL_GENLOCK_GETDEVICECONFIG: SysIntr %d\n", pCtx->Config_X.SysIntr_S32);
-    Sts = (long)copy_to_user(pArg, &pCtx->Config_X, sizeof(pCtx->Config_X));
+    Sts = DRIVER_SkelGetDeviceConfig(&gGenlockModule, "IOCTL_GENLOCK_GETDEVICECONFIG", pArg, &pCtx->Config_X,
+                                     sizeof(pCtx->Config_X), pCtx->Config_X.SysIntr_S32);
     break;
   case IOCTL_GENLOCK_GETDRIVERLIVEINFORMATION: {
     GENLOCK_GETDRIVERLIVEINFORMATION_IOCTL Info;
@@ -665,15 +665,11 @@ long GENLOCK_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
       GENLOCK_ResetDriverInfo(pCtx);
     break;
   }
-  case IOCTL_GENLOCK_INITIALIZE: {
-    u32 Word;
-    Sts = (long)copy_from_user(&Word, pArg, sizeof(Word));
-    if (Sts)
-      break;
-    printk(KERN_INFO PFX "IOCTL_GENLOCK_INITIALIZE\n");
-    Sts = GENLOCK_Initialize(pCtx);
+  case IOCTL_GENLOCK_INITIALIZE:
+    Sts = DRIVER_SkelWordCommand(&gGenlockModule, "IOCTL_GENLOCK_INITIALIZE", pArg);
+    if (!Sts)
+      Sts = GENLOCK_Initialize(pCtx);
     break;
-  }
   case IOCTL_GENLOCK_SETVIDEOSTANDARD: {
     GENLOCK_SETVIDEOSTANDARD_IOCTL Std;
     printk(KERN_INFO PFX "IOCTL_GENLOCK_SETVIDEOSTANDARD\n");
@@ -710,15 +706,11 @@ long GENLOCK_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
       Sts = (long)copy_to_user(pArg, &Status, sizeof(Status));
     break;
   }
-  case IOCTL_GENLOCK_SHUTDOWN: {
-    u32 Word;
-    Sts = (long)copy_from_user(&Word, pArg, sizeof(Word));
-    if (Sts)
-      break;
-    printk(KERN_INFO PFX "IOCTL_GENLOCK_SHUTDOWN\n");
-    Sts = GENLOCK_Shutdown(pCtx);
+  case IOCTL_GENLOCK_SHUTDOWN:
+    Sts = DRIVER_SkelWordCommand(&gGenlockModule, "IOCTL_GENLOCK_SHUTDOWN", pArg);
+    if (!Sts)
+      Sts = GENLOCK_Shutdown(pCtx);
     break;
-  }
   default:
     printk(KERN_WARNING PFX "GENLOCK_IoControl : Unknown IOCTL Cmd 0x08%X Arg 0x08%lX\n", Cmd, Arg);
     Sts = -EINVAL;

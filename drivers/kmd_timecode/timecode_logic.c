@@ -301,8 +301,8 @@ long Timecode_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
     break;
   }
   case IOCTL_TIMECODE_GETDEVICECONFIG:
-    printk(KERN_INFO PFX "IOCTL_TIMECODE_GETDEVICECONFIG: SysIntr %d\n", pCtx->Config_X.SysIntr_S32);
-    Sts = (long)copy_to_user(pArg, &pCtx->Config_X, sizeof(pCtx->Config_X));
+    Sts = DRIVER_SkelGetDeviceConfig(&gTimecodeModule, "IOCTL_TIMECODE_GETDEVICECONFIG", pArg, &pCtx->Config_X,
+                                     sizeof(pCtx->Config_X), pCtx->Config_X.SysIntr_S32);
     break;
   case IOCTL_TIMECODE_GETDRIVERLIVEINFORMATION: {
     u8 Reset;
@@ -315,15 +315,11 @@ long Timecode_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
       Timecode_ResetDriverInfo(pCtx);
     break;
   }
-  case IOCTL_TIMECODE_INITIALIZE: {
-    u32 Word;
-    Sts = (long)copy_from_user(&Word, pArg, sizeof(Word));
-    if (Sts)
-      break;
-    printk(KERN_INFO PFX "IOCTL_TIMECODE_INITIALIZE\n");
-    Sts = Timecode_Initialize(pCtx);
+  case IOCTL_TIMECODE_INITIALIZE:
+    Sts = DRIVER_SkelWordCommand(&gTimecodeModule, "IOCTL_TIMECODE_INITIALIZE", pArg);
+    if (!Sts)
+      Sts = Timecode_Initialize(pCtx);
     break;
-  }
   case IOCTL_TIMECODE_SETUPDEVICE: {
     TIMECODE_SETUPDEVICE_IOCTL Setup;
     printk(KERN_INFO PFX "IOCTL_TIMECODE_SETUPDEVICE\n");
@@ -335,15 +331,11 @@ long Timecode_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
       Sts = (long)copy_to_user(pArg, &Setup, sizeof(Setup));
     break;
   }
-  case IOCTL_TIMECODE_SHUTDOWN: {
-    u32 Word;
-    Sts = (long)copy_from_user(&Word, pArg, sizeof(Word));
-    if (Sts)
-      break;
-    printk(KERN_INFO PFX "IOCTL_TIMECODE_SHUTDOWN\n");
-    Sts = Timecode_Shutdown(pCtx);
+  case IOCTL_TIMECODE_SHUTDOWN:
+    Sts = DRIVER_SkelWordCommand(&gTimecodeModule, "IOCTL_TIMECODE_SHUTDOWN", pArg);
+    if (!Sts)
+      Sts = Timecode_Shutdown(pCtx);
     break;
-  }
   default:
     printk(KERN_WARNING PFX "TIMECODE_IoControl : Unknown IOCTL Cmd 0x08%X Arg 0x08%lX\n", Cmd, Arg);
     Sts = -EINVAL;
