@@ -365,17 +365,24 @@ static int Uart_TxUsed(DspUartPort *pPort)
 
 /* ---- interrupt ---- */
 
-/* Period since the time stamp Ts into Last, Min (non-zero periods only) and Max; Ts becomes Now.
- * A macro: the fields are members of packed records. */
-#define UART_PERIOD(Now, Ts, Last, Min, Max)       \
-  do {                                             \
-    u32 Period_ = Uart_CyclesToUs((Now) - (Ts));   \
-    (Last) = Period_;                              \
-    if (Period_ && Period_ < (Min))                \
-      (Min) = Period_;                             \
-    if (Period_ > (Max))                           \
-      (Max) = Period_;                             \
-    (Ts) = (Now);                                  \
+/* One more event at Now: the first (time stamp Ts still 0) starts the statistics;
+ * each next one gives the period since Ts into Last, Min (non-zero periods only)
+ * and Max. Ts becomes Now. A macro: the fields are members of packed records. */
+#define UART_PERIOD(Now, Ts, Last, Min, Max)           \
+  do {                                                 \
+    if ((Ts) == 0) {                                   \
+      (Last) = 0;                                      \
+      (Min) = 0xFFFFFFFFu;                             \
+      (Max) = 0;                                       \
+    } else {                                           \
+      u32 Period_ = Uart_CyclesToUs((Now) - (Ts));     \
+      (Last) = Period_;                                \
+      if (Period_ && Period_ < (Min))                  \
+        (Min) = Period_;                               \
+      if (Period_ > (Max))                             \
+        (Max) = Period_;                               \
+    }                                                  \
+    (Ts) = (Now);                                      \
   } while (0)
 
 static void Uart_CountMessage(DSPUART_PORT_COUNTERS *pCount, u8 Type)
@@ -457,24 +464,12 @@ irqreturn_t DSPUART_Isr(int Irq, void *pCookie)
   }
 
   Now = WZD_CYCLES();
-  if (pInfo->LastIntTimeStamp_U64 == 0) {
-    pInfo->LastPeriod_U32 = 0;
-    pInfo->MinPeriod_U32 = 0xFFFFFFFFu;
-    pInfo->MaxPeriod_U32 = 0;
+  if (pInfo->LastIntTimeStamp_U64 == 0)
     pInfo->NbTotalInterrupt_U32 = 1;
-    pInfo->LastIntTimeStamp_U64 = Now;
-  } else {
-    UART_PERIOD(Now, pInfo->LastIntTimeStamp_U64, pInfo->LastPeriod_U32, pInfo->MinPeriod_U32, pInfo->MaxPeriod_U32);
-  }
+  UART_PERIOD(Now, pInfo->LastIntTimeStamp_U64, pInfo->LastPeriod_U32, pInfo->MinPeriod_U32, pInfo->MaxPeriod_U32);
   if (Status & DSPUART_TIMER_BIT) {
-    if (pInfo->LastTimerTimeStamp_U64 == 0) {
-      pInfo->LastTimerPeriod_U32 = 0;
-      pInfo->MinTimerPeriod_U32 = 0xFFFFFFFFu;
-      pInfo->MaxTimerPeriod_U32 = 0;
-      pInfo->LastTimerTimeStamp_U64 = Now;
-    } else {
-      UART_PERIOD(Now, pInfo->LastTimerTimeStamp_U64, pInfo->LastTimerPeriod_U32, pInfo->MinTimerPeriod_U32, pInfo->MaxTimerPeriod_U32);
-    }
+    UART_PERIOD(Now, pInfo->LastTimerTimeStamp_U64, pInfo->LastTimerPeriod_U32, pInfo->MinTimerPeriod_U32,
+                pInfo->MaxTimerPeriod_U32);
     pCtx->TimerFlags_U8 |= 0x80;
     writeb(pCtx->TimerFlags_U8, pCtx->pTimer);
     TimerEvent = 1;
@@ -483,14 +478,8 @@ irqreturn_t DSPUART_Isr(int Irq, void *pCookie)
     DSPUART_PORT_TIMING *pTiming = &pInfo->Port_X[k];
     if (!(Status & GetDspUartIrqMask(k)))
       continue;
-    if (pTiming->LastIntTimeStamp_U64 == 0) {
-      pTiming->LastPeriod_U32 = 0;
-      pTiming->MinPeriod_U32 = 0xFFFFFFFFu;
-      pTiming->MaxPeriod_U32 = 0;
-      pTiming->LastIntTimeStamp_U64 = Now;
-    } else {
-      UART_PERIOD(Now, pTiming->LastIntTimeStamp_U64, pTiming->LastPeriod_U32, pTiming->MinPeriod_U32, pTiming->MaxPeriod_U32);
-    }
+    UART_PERIOD(Now, pTiming->LastIntTimeStamp_U64, pTiming->LastPeriod_U32, pTiming->MinPeriod_U32,
+                pTiming->MaxPeriod_U32);
     if (Uart_HandleMessage(pCtx, k))
       DataEvent = 1;
   }
