@@ -213,13 +213,9 @@ Subscription0MQ::Event Subscription0MQ::Receive(bool infiniteWait, const std::ch
                 ThrowBadMessageFormat(socket);
             }
             Header header;
-            if (HasMoreParts(socket)) {
-                header.assign(static_cast<const char*>(payload->data()), payload->size());
-                if (!ReceiveNextPart(socket, *payload)) {
-                    ThrowBadMessageFormat(socket);
-                }
+            if (!ReceiveHeaderAndPayload(socket, *payload, header)) {
+                ThrowBadMessageFormat(socket);
             }
-            DiscardRemainingParts(socket);
             return Event(std::move(topic), Message(reinterpret_cast<std::intptr_t>(payload.release()), header));
         } catch (const zmq::error_t& error) {
             if (shutdown && (error.num() == ETERM || error.num() == EINTR)) {

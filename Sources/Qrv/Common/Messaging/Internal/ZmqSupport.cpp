@@ -142,4 +142,47 @@ bool SendFrame(zmq::socket_t& socket, const void* data, std::size_t size, int fl
     throw zmq::error_t();
 }
 
+bool ReceiveHeaderAndPayload(zmq::socket_t& socket, zmq::message_t& payload, Header& header)
+{
+    if (HasMoreParts(socket)) {
+        header.assign(static_cast<const char*>(payload.data()), payload.size());
+        if (!ReceiveNextPart(socket, payload)) {
+            return false;
+        }
+    }
+    DiscardRemainingParts(socket);
+    return true;
+}
+
+std::unique_ptr<zmq::message_t> ReceiveBody(zmq::socket_t& socket, bool withTicket, Ticket& ticket, Header& header)
+{
+    ticket = 0;
+    if (withTicket) {
+        zmq::message_t frame;
+        if (!ReceiveNextPart(socket, frame) || !DecodeTicket(frame, ticket)) {
+            ThrowBadMessageFormat(socket);
+        }
+    }
+    auto payload = std::make_unique<zmq::message_t>();
+    if (!ReceiveNextPart(socket, *payload) || !ReceiveHeaderAndPayload(socket, *payload, header)) {
+        ThrowBadMessageFormat(socket);
+    }
+    return payload;
+}
+
+bool SendBody(zmq::socket_t& socket, bool withTicket, Ticket ticket, bool sendHeader, const Header& header,
+              const void* data, std::size_t size, int flags)
+{
+    const int more = flags | ZMQ_SNDMORE;
+    bool complete = true;
+    if (withTicket) {
+        const TicketFrame frame(ticket);
+        complete = SendFrame(socket, frame.bytes, sizeof frame.bytes, more) && complete;
+    }
+    if (sendHeader) {
+        complete = SendFrame(socket, header.data(), header.size(), more) && complete;
+    }
+    return SendFrame(socket, data, size, flags) && complete;
+}
+
 } // namespace Qrv::Common::Messaging::Detail

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Qrv::Common::Messaging::Detail {
@@ -68,5 +69,22 @@ void ApplyHighWaterMarks(zmq::socket_t& socket, const Options& options, bool out
 // Sends one frame. False when ZeroMQ would block (EAGAIN); other failures throw
 // zmq::error_t.
 bool SendFrame(zmq::socket_t& socket, const void* data, std::size_t size, int flags);
+
+// The payload holds the part just read. When more parts follow, that part was
+// the header: it moves into header and the payload takes the next part. What
+// is left of the message is then dropped. False when the part after the
+// header does not come (the rest of the message is left to the caller).
+bool ReceiveHeaderAndPayload(zmq::socket_t& socket, zmq::message_t& payload, Header& header);
+
+// Receives what follows a message's envelope: the ticket frame (when
+// withTicket), then the header and the payload as above. Throws "Bad message
+// format" when a part is missing or the ticket frame is short.
+std::unique_ptr<zmq::message_t> ReceiveBody(zmq::socket_t& socket, bool withTicket, Ticket& ticket, Header& header);
+
+// Sends what follows a message's envelope: the ticket frame (when withTicket),
+// the header (when sendHeader) and the data, with flags (0 or ZMQ_DONTWAIT)
+// on every frame. Every frame is tried; false when any was refused.
+bool SendBody(zmq::socket_t& socket, bool withTicket, Ticket ticket, bool sendHeader, const Header& header,
+              const void* data, std::size_t size, int flags);
 
 } // namespace Qrv::Common::Messaging::Detail

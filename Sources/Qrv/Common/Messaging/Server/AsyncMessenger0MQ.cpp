@@ -85,24 +85,8 @@ Message AsyncMessenger0MQ::Receive()
             ThrowBadMessageFormat(socket);
         }
         Ticket ticket = 0;
-        if (options.IsTicketEnabled()) {
-            zmq::message_t frame;
-            if (!ReceiveNextPart(socket, frame) || !DecodeTicket(frame, ticket)) {
-                ThrowBadMessageFormat(socket);
-            }
-        }
-        auto payload = std::make_unique<zmq::message_t>();
-        if (!ReceiveNextPart(socket, *payload)) {
-            ThrowBadMessageFormat(socket);
-        }
         Header header;
-        if (HasMoreParts(socket)) {
-            header.assign(static_cast<const char*>(payload->data()), payload->size());
-            if (!ReceiveNextPart(socket, *payload)) {
-                ThrowBadMessageFormat(socket);
-            }
-        }
-        DiscardRemainingParts(socket);
+        auto payload = ReceiveBody(socket, options.IsTicketEnabled(), ticket, header);
         Origin origin(reinterpret_cast<std::intptr_t>(socket.handle()),
                       std::string(static_cast<const char*>(identity.data()), identity.size()), ticket);
         return Message(reinterpret_cast<std::intptr_t>(payload.release()), header, origin);
@@ -137,14 +121,9 @@ void AsyncMessenger0MQ::Send(const Origin& destination, const Header& header, bo
             ThrowOverflow();
         }
         bool complete = SendFrame(*socket, nullptr, 0, more);
-        if (options.IsTicketEnabled()) {
-            const TicketFrame frame(destination.GetTicket());
-            complete = SendFrame(*socket, frame.bytes, sizeof frame.bytes, more) && complete;
-        }
-        if (sendHeader) {
-            complete = SendFrame(*socket, header.data(), header.size(), more) && complete;
-        }
-        complete = SendFrame(*socket, data, size, ZMQ_DONTWAIT) && complete;
+        complete = SendBody(*socket, options.IsTicketEnabled(), destination.GetTicket(), sendHeader, header, data, size,
+                            ZMQ_DONTWAIT)
+                   && complete;
         if (!complete) {
             ThrowOverflow();
         }

@@ -126,13 +126,9 @@ Message Messenger0MQ::Receive()
                 }
             }
             Header header;
-            if (HasMoreParts(socket)) {
-                header.assign(static_cast<const char*>(payload->data()), payload->size());
-                if (!ReceiveNextPart(socket, *payload)) {
-                    RefuseRequest(socket);
-                }
+            if (!ReceiveHeaderAndPayload(socket, *payload, header)) {
+                RefuseRequest(socket);
             }
-            DiscardRemainingParts(socket);
             ticketForResponse = ticket;
             socketForResponse = &socket;
             shallReply = true;
@@ -153,14 +149,7 @@ void Messenger0MQ::Send(const Header& header, bool sendHeader, const void* data,
         throw std::logic_error("Must receive before next call to Reply");
     }
     try {
-        if (options.IsTicketEnabled()) {
-            const TicketFrame frame(ticketForResponse);
-            SendFrame(*socketForResponse, frame.bytes, sizeof frame.bytes, ZMQ_SNDMORE);
-        }
-        if (sendHeader) {
-            SendFrame(*socketForResponse, header.data(), header.size(), ZMQ_SNDMORE);
-        }
-        SendFrame(*socketForResponse, data, size, 0);
+        SendBody(*socketForResponse, options.IsTicketEnabled(), ticketForResponse, sendHeader, header, data, size, 0);
     } catch (const zmq::error_t& error) {
         ThrowSendError(error);
     }
