@@ -44,9 +44,7 @@ void AsyncMessenger0MQ::ShutDown()
 {
     // Any thread may call this: the socket is not touched here. A context of
     // our own is shut down, which ends every call in progress on it.
-    if (!shutdown.exchange(true) && !options.IsResourceMutualizationEnabled() && context) {
-        context->ShutDown();
-    }
+    ShutDownOnce(shutdown, !options.IsResourceMutualizationEnabled(), context.get());
 }
 
 void AsyncMessenger0MQ::Send(Ticket ticket, const Header& header, bool sendHeader, const void* data, std::size_t size)

@@ -44,9 +44,7 @@ Messenger0MQ::~Messenger0MQ()
 
 void Messenger0MQ::ShutDown()
 {
-    if (!shutdown.exchange(true) && !options.IsResourceMutualizationEnabled() && context) {
-        context->ShutDown();
-    }
+    ShutDownOnce(shutdown, !options.IsResourceMutualizationEnabled(), context.get());
 }
 
 Message Messenger0MQ::Send(const Header& header, bool sendHeader, const void* data, std::size_t size)

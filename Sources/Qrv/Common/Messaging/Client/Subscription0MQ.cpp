@@ -88,9 +88,7 @@ void Subscription0MQ::ShutDown()
 {
     // Safe from any thread: a waiting receive notices the flag within one
     // receive period, and at once when the context is our own.
-    if (!shutdown.exchange(true) && ownsContext && context) {
-        context->ShutDown();
-    }
+    ShutDownOnce(shutdown, ownsContext, context.get());
 }
 
 Subscription0MQ::ControlLock::ControlLock(Subscription0MQ& owner_) : owner(owner_)

@@ -1,6 +1,7 @@
 #include "Qrv/Common/Messaging/Internal/ZmqSupport.h"
 
 #include "Qrv/Common/Messaging/CommunicationOverflowException.h"
+#include "Qrv/Common/Messaging/Context.h"
 #include "Qrv/Common/Messaging/HostNotReachableException.h"
 #include "Qrv/Common/Messaging/ObjectShutDownException.h"
 #include "Qrv/Common/Messaging/TransportException.h"
@@ -140,6 +141,13 @@ bool SendFrame(zmq::socket_t& socket, const void* data, std::size_t size, int fl
         return false;
     }
     throw zmq::error_t();
+}
+
+void ShutDownOnce(std::atomic<bool>& shutdown, bool ownsContext, Context* context)
+{
+    if (!shutdown.exchange(true) && ownsContext && context != nullptr) {
+        context->ShutDown();
+    }
 }
 
 bool ReceiveHeaderAndPayload(zmq::socket_t& socket, zmq::message_t& payload, Header& header)

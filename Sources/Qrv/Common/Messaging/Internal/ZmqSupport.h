@@ -9,10 +9,15 @@
 
 #include <zmq.hpp>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+namespace Qrv::Common::Messaging {
+class Context;
+}
 
 namespace Qrv::Common::Messaging::Detail {
 
@@ -58,6 +63,10 @@ void DiscardRemainingParts(zmq::socket_t& socket) noexcept;
 
 // Socket options every endpoint object sets on its own sockets.
 void ApplyHighWaterMarks(zmq::socket_t& socket, const Options& options, bool outbound, bool inbound);
+
+// Marks the object shut down; the first call also shuts down a context of the
+// object's own, which ends every call in progress on it. Safe from any thread.
+void ShutDownOnce(std::atomic<bool>& shutdown, bool ownsContext, Context* context);
 
 // Error mapping.
 [[noreturn]] void ThrowConstructionError(const zmq::error_t& error);

@@ -52,9 +52,7 @@ AsyncMessenger0MQ::~AsyncMessenger0MQ()
 
 void AsyncMessenger0MQ::ShutDown()
 {
-    if (!shutdown.exchange(true) && !options.IsResourceMutualizationEnabled() && context) {
-        context->ShutDown();
-    }
+    ShutDownOnce(shutdown, !options.IsResourceMutualizationEnabled(), context.get());
 }
 
 Message AsyncMessenger0MQ::Receive()

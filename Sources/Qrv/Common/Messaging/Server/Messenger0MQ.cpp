@@ -70,9 +70,7 @@ long Messenger0MQ::PollMs() const
 
 void Messenger0MQ::ShutDown()
 {
-    if (!shutdown.exchange(true) && !options.IsResourceMutualizationEnabled() && context) {
-        context->ShutDown();
-    }
+    ShutDownOnce(shutdown, !options.IsResourceMutualizationEnabled(), context.get());
 }
 
 // A REP socket must answer every request it took before it can take another:

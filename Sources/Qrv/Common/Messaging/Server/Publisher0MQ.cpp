@@ -47,9 +47,7 @@ Publisher0MQ::~Publisher0MQ()
 
 void Publisher0MQ::ShutDown()
 {
-    if (!shutdown.exchange(true) && ownsContext && context) {
-        context->ShutDown();
-    }
+    ShutDownOnce(shutdown, ownsContext, context.get());
 }
 
 void Publisher0MQ::Publish(const std::string& topic, const Header& header, const void* data, std::size_t size)
