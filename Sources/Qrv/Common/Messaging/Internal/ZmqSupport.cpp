@@ -2,6 +2,7 @@
 
 #include "Qrv/Common/Messaging/CommunicationOverflowException.h"
 #include "Qrv/Common/Messaging/Context.h"
+#include "Qrv/Common/Messaging/EndPoint.h"
 #include "Qrv/Common/Messaging/HostNotReachableException.h"
 #include "Qrv/Common/Messaging/ObjectShutDownException.h"
 #include "Qrv/Common/Messaging/TransportException.h"
@@ -148,6 +149,30 @@ void ShutDownOnce(std::atomic<bool>& shutdown, bool ownsContext, Context* contex
     if (!shutdown.exchange(true) && ownsContext && context != nullptr) {
         context->ShutDown();
     }
+}
+
+void BindServerSockets(Context& context, const std::vector<EndPoint>& destinations, zmq::socket_type type,
+                       const std::function<void(zmq::socket_t&)>& configure, std::vector<zmq::socket_t>& sockets,
+                       std::vector<zmq_pollitem_t>& pollItems)
+{
+    sockets.reserve(destinations.size());
+    for (const EndPoint& destination : destinations) {
+        zmq::socket_t& socket = sockets.emplace_back(context, type);
+        configure(socket);
+        socket.bind(destination.GetConnectionString());
+    }
+    for (zmq::socket_t& socket : sockets) {
+        pollItems.push_back(zmq_pollitem_t{socket.handle(), 0, ZMQ_POLLIN, 0});
+    }
+}
+
+std::size_t FirstReadySocket(const std::vector<zmq_pollitem_t>& pollItems)
+{
+    std::size_t index = 0;
+    while (index < pollItems.size() && (pollItems[index].revents & ZMQ_POLLIN) == 0) {
+        ++index;
+    }
+    return index;
 }
 
 bool ReceiveHeaderAndPayload(zmq::socket_t& socket, zmq::message_t& payload, Header& header)

@@ -12,11 +12,14 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Qrv::Common::Messaging {
 class Context;
+class EndPoint;
 }
 
 namespace Qrv::Common::Messaging::Detail {
@@ -67,6 +70,15 @@ void ApplyHighWaterMarks(zmq::socket_t& socket, const Options& options, bool out
 // Marks the object shut down; the first call also shuts down a context of the
 // object's own, which ends every call in progress on it. Safe from any thread.
 void ShutDownOnce(std::atomic<bool>& shutdown, bool ownsContext, Context* context);
+
+// A server's sockets: one of the given type per end point, set up by configure
+// and bound, with one poll entry (input) each.
+void BindServerSockets(Context& context, const std::vector<EndPoint>& destinations, zmq::socket_type type,
+                       const std::function<void(zmq::socket_t&)>& configure, std::vector<zmq::socket_t>& sockets,
+                       std::vector<zmq_pollitem_t>& pollItems);
+
+// Index of the first poll entry with input ready; the list's size when none.
+std::size_t FirstReadySocket(const std::vector<zmq_pollitem_t>& pollItems);
 
 // Error mapping.
 [[noreturn]] void ThrowConstructionError(const zmq::error_t& error);

@@ -25,17 +25,14 @@ AsyncMessenger0MQ::AsyncMessenger0MQ(const std::vector<EndPoint>& destinations, 
     try {
         context = ContextFactory::GetInstance().DeduceContext(options_);
         options = options_;
-        sockets.reserve(destinations.size());
-        for (const EndPoint& destination : destinations) {
-            zmq::socket_t& socket = sockets.emplace_back(*context, zmq::socket_type::router);
-            socket.set(zmq::sockopt::linger, 0);
-            socket.set(zmq::sockopt::router_mandatory, 1);
-            ApplyHighWaterMarks(socket, options_, true, true);
-            socket.bind(destination.GetConnectionString());
-        }
-        for (zmq::socket_t& socket : sockets) {
-            pollItems.push_back(zmq_pollitem_t{socket.handle(), 0, ZMQ_POLLIN, 0});
-        }
+        BindServerSockets(
+            *context, destinations, zmq::socket_type::router,
+            [&](zmq::socket_t& socket) {
+                socket.set(zmq::sockopt::linger, 0);
+                socket.set(zmq::sockopt::router_mandatory, 1);
+                ApplyHighWaterMarks(socket, options_, true, true);
+            },
+            sockets, pollItems);
     } catch (const zmq::error_t& error) {
         sockets.clear();
         context.reset();
@@ -69,10 +66,7 @@ Message AsyncMessenger0MQ::Receive()
         if (ready == 0) {
             return Message();
         }
-        std::size_t index = 0;
-        while (index < pollItems.size() && (pollItems[index].revents & ZMQ_POLLIN) == 0) {
-            ++index;
-        }
+        const std::size_t index = FirstReadySocket(pollItems);
         if (index == pollItems.size()) {
             throw std::runtime_error("Unexpected state");
         }

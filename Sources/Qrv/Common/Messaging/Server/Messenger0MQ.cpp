@@ -38,17 +38,14 @@ Messenger0MQ::Messenger0MQ(const std::vector<EndPoint>& destinations, const Opti
     try {
         context = ContextFactory::GetInstance().DeduceContext(options_);
         options = options_;
-        sockets.reserve(destinations.size());
-        for (const EndPoint& destination : destinations) {
-            zmq::socket_t& socket = sockets.emplace_back(*context, zmq::socket_type::rep);
-            socket.set(zmq::sockopt::linger, 0);
-            socket.set(zmq::sockopt::rcvtimeo, static_cast<int>(PollMs()));
-            ApplyHighWaterMarks(socket, options_, true, true);
-            socket.bind(destination.GetConnectionString());
-        }
-        for (zmq::socket_t& socket : sockets) {
-            pollItems.push_back(zmq_pollitem_t{socket.handle(), 0, ZMQ_POLLIN, 0});
-        }
+        BindServerSockets(
+            *context, destinations, zmq::socket_type::rep,
+            [&](zmq::socket_t& socket) {
+                socket.set(zmq::sockopt::linger, 0);
+                socket.set(zmq::sockopt::rcvtimeo, static_cast<int>(PollMs()));
+                ApplyHighWaterMarks(socket, options_, true, true);
+            },
+            sockets, pollItems);
     } catch (const zmq::error_t& error) {
         sockets.clear();
         context.reset();
@@ -100,9 +97,7 @@ Message Messenger0MQ::Receive()
                 if (ready < 0) {
                     throw zmq::error_t();
                 }
-                while (index < pollItems.size() && (pollItems[index].revents & ZMQ_POLLIN) == 0) {
-                    ++index;
-                }
+                index = FirstReadySocket(pollItems);
                 if (ready == 0 || index == pollItems.size()) {
                     continue;
                 }
