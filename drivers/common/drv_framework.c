@@ -677,6 +677,17 @@ void DRIVER_SkelUnload(const DriverModule *pMod, DriverContextHead *pHead)
     DRIVER_SkelFree(pHead);
 }
 
+int DRIVER_SkelUcodePath(const DriverModule *pMod, char *pOut, size_t Size, const char *pDir, const char *pFile)
+{
+  int n = snprintf(pOut, Size, "%s%s", pDir ? pDir : "", pFile);
+  if (n < 0 || (size_t)n >= Size) {
+    if (pMod)
+      printk(KERN_ERR "%sPath of %s too long\n", pMod->pPrefix, pFile);
+    return ENAMETOOLONG;
+  }
+  return 0;
+}
+
 long DRIVER_SkelWordCommand(const DriverModule *pMod, const char *pCmdName, void __user *pArg)
 {
   u32 Word;

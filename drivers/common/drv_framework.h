@@ -157,6 +157,11 @@ void DRIVER_SkelFree(DriverContextHead *pHead);
 int DRIVER_SkelLoadFailed(DriverContextHead *pHead, int Status);
 /* Module unload: the farewell, then the context (if any) is freed. */
 void DRIVER_SkelUnload(const DriverModule *pMod, DriverContextHead *pHead);
+/* The path of a microcode file: folder (may be NULL) then file name, in pOut.
+ * ENAMETOOLONG when it does not fit, reported under pMod's prefix (pMod NULL:
+ * not reported). */
+int DRIVER_SkelUcodePath(const DriverModule *pMod, char *pOut, size_t Size, const char *pDir, const char *pFile);
+
 /* Commands that carry one 32-bit word: reads it and reports the command by
  * name; returns 0 or what the copy left. */
 long DRIVER_SkelWordCommand(const DriverModule *pMod, const char *pCmdName, void __user *pArg);

@@ -708,7 +708,6 @@ int DSPUART_Load(const struct file_operations *pFops, const char *pUcodeZoltPath
   DspDownloadRequest *pReq = NULL;
   int Sts;
   int k;
-  int n;
 
   pCtx = (DspUartDeviceContext *)DRIVER_SkelAllocContext(&gDspUartModule, sizeof(DspUartDeviceContext));
   if (!pCtx)
@@ -770,15 +769,11 @@ int DSPUART_Load(const struct file_operations *pFops, const char *pUcodeZoltPath
     memset(pReq, 0, sizeof(*pReq));
     pReq->DspIndex_U32 = (u32)k;
     pReq->ResetValue_U8 = 0x3F;
-    n = snprintf(pReq->pBootPath, sizeof(pReq->pBootPath), "%s%s", pUcodeZoltPath ? pUcodeZoltPath : "",
-                 DSPUART_BOOT_FILE);
-    if (n < 0 || (size_t)n >= sizeof(pReq->pBootPath)) {
-      Sts = ENAMETOOLONG;
-    } else {
-      n = snprintf(pReq->pAppPath, sizeof(pReq->pAppPath), "%s%s", pUcodeZoltPath ? pUcodeZoltPath : "",
-                   DSPUART_APP_FILE);
-      Sts = (n < 0 || (size_t)n >= sizeof(pReq->pAppPath)) ? ENAMETOOLONG : DSPUART_DownloadDsp(pCtx, pReq);
-    }
+    Sts = DRIVER_SkelUcodePath(NULL, pReq->pBootPath, sizeof(pReq->pBootPath), pUcodeZoltPath, DSPUART_BOOT_FILE);
+    if (!Sts)
+      Sts = DRIVER_SkelUcodePath(NULL, pReq->pAppPath, sizeof(pReq->pAppPath), pUcodeZoltPath, DSPUART_APP_FILE);
+    if (!Sts)
+      Sts = DSPUART_DownloadDsp(pCtx, pReq);
     printk(KERN_INFO PFX "DSPUART_Initialize: Download Dsp[%d] err %d\n", k, Sts);
     if (Sts)
       break;

@@ -497,7 +497,6 @@ int GENLOCK_Load(const struct file_operations *pFops, const char *pUcodeZoltPath
   GenlockDeviceContext *pCtx;
   int Gv4;
   int Sts;
-  int n;
 
   pCtx = (GenlockDeviceContext *)DRIVER_SkelAllocContext(&gGenlockModule, sizeof(GenlockDeviceContext));
   if (!pCtx)
@@ -536,13 +535,10 @@ int GENLOCK_Load(const struct file_operations *pFops, const char *pUcodeZoltPath
   }
 
   memset(&Req, 0, sizeof(Req));
-  n = snprintf(Req.ppPath[0], sizeof(Req.ppPath[0]), "%s%s", pUcodeZoltPath ? pUcodeZoltPath : "",
-               GENLOCK_FPGA_FILE);
-  if (n < 0 || (size_t)n >= sizeof(Req.ppPath[0])) {
-    printk(KERN_ERR PFX "Path of %s too long\n", GENLOCK_FPGA_FILE);
-    Sts = ENAMETOOLONG;
+  Sts = DRIVER_SkelUcodePath(&gGenlockModule, Req.ppPath[0], sizeof(Req.ppPath[0]), pUcodeZoltPath,
+                             GENLOCK_FPGA_FILE);
+  if (Sts)
     goto Fail;
-  }
   if (!Gv4) {
     Req.NbFpga_U8 = 1;
     Req.ControlPort_U16 = GENLOCK_PORT_FPGA;

@@ -57,16 +57,6 @@ int Timecode_SetupDevice(TimecodeDeviceContext *pCtx, const TIMECODE_SETUPDEVICE
 
 /* ---- module load and unload ---- */
 
-static int Tc_Path(char *pOut, size_t Size, const char *pDir, const char *pFile)
-{
-  int n = snprintf(pOut, Size, "%s%s", pDir ? pDir : "", pFile);
-  if (n < 0 || (size_t)n >= Size) {
-    printk(KERN_ERR PFX "Path of %s too long\n", pFile);
-    return ENAMETOOLONG;
-  }
-  return 0;
-}
-
 int Timecode_Load(const struct file_operations *pFops, const char *pUcodeZoltPath, int DebugIo)
 {
   static const char *const Fn = "Timecode_Init";
@@ -132,9 +122,11 @@ int Timecode_Load(const struct file_operations *pFops, const char *pUcodeZoltPat
          pCtx->FpgaBVersion_U8);
 
   memset(&Req, 0, sizeof(Req));
-  Sts = Tc_Path(Req.ppPath[0], sizeof(Req.ppPath[0]), pUcodeZoltPath, TIMECODE_FPGA_A_FILE);
+  Sts = DRIVER_SkelUcodePath(&gTimecodeModule, Req.ppPath[0], sizeof(Req.ppPath[0]), pUcodeZoltPath,
+                             TIMECODE_FPGA_A_FILE);
   if (!Sts)
-    Sts = Tc_Path(Req.ppPath[1], sizeof(Req.ppPath[1]), pUcodeZoltPath, TIMECODE_FPGA_B_FILE);
+    Sts = DRIVER_SkelUcodePath(&gTimecodeModule, Req.ppPath[1], sizeof(Req.ppPath[1]), pUcodeZoltPath,
+                               TIMECODE_FPGA_B_FILE);
   if (Sts)
     goto Fail;
   Req.NbFpga_U8 = 2;
