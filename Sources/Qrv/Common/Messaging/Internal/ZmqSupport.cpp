@@ -153,7 +153,7 @@ void ShutDownOnce(std::atomic<bool>& shutdown, bool ownsContext, Context* contex
 
 void BindServerSockets(Context& context, const std::vector<EndPoint>& destinations, zmq::socket_type type,
                        const std::function<void(zmq::socket_t&)>& configure, std::vector<zmq::socket_t>& sockets,
-                       std::vector<zmq_pollitem_t>& pollItems)
+                       std::vector<zmq_pollitem_t>* pollItems)
 {
     sockets.reserve(destinations.size());
     for (const EndPoint& destination : destinations) {
@@ -161,8 +161,11 @@ void BindServerSockets(Context& context, const std::vector<EndPoint>& destinatio
         configure(socket);
         socket.bind(destination.GetConnectionString());
     }
+    if (pollItems == nullptr) {
+        return;
+    }
     for (zmq::socket_t& socket : sockets) {
-        pollItems.push_back(zmq_pollitem_t{socket.handle(), 0, ZMQ_POLLIN, 0});
+        pollItems->push_back(zmq_pollitem_t{socket.handle(), 0, ZMQ_POLLIN, 0});
     }
 }
 

@@ -72,10 +72,10 @@ void ApplyHighWaterMarks(zmq::socket_t& socket, const Options& options, bool out
 void ShutDownOnce(std::atomic<bool>& shutdown, bool ownsContext, Context* context);
 
 // A server's sockets: one of the given type per end point, set up by configure
-// and bound, with one poll entry (input) each.
+// and bound, with one poll entry (input) each when pollItems is given.
 void BindServerSockets(Context& context, const std::vector<EndPoint>& destinations, zmq::socket_type type,
                        const std::function<void(zmq::socket_t&)>& configure, std::vector<zmq::socket_t>& sockets,
-                       std::vector<zmq_pollitem_t>& pollItems);
+                       std::vector<zmq_pollitem_t>* pollItems);
 
 // Index of the first poll entry with input ready; the list's size when none.
 std::size_t FirstReadySocket(const std::vector<zmq_pollitem_t>& pollItems);

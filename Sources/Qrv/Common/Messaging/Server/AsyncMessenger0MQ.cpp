@@ -32,7 +32,7 @@ AsyncMessenger0MQ::AsyncMessenger0MQ(const std::vector<EndPoint>& destinations, 
                 socket.set(zmq::sockopt::router_mandatory, 1);
                 ApplyHighWaterMarks(socket, options_, true, true);
             },
-            sockets, pollItems);
+            sockets, &pollItems);
     } catch (const zmq::error_t& error) {
         sockets.clear();
         context.reset();

@@ -45,7 +45,7 @@ Messenger0MQ::Messenger0MQ(const std::vector<EndPoint>& destinations, const Opti
                 socket.set(zmq::sockopt::rcvtimeo, static_cast<int>(PollMs()));
                 ApplyHighWaterMarks(socket, options_, true, true);
             },
-            sockets, pollItems);
+            sockets, &pollItems);
     } catch (const zmq::error_t& error) {
         sockets.clear();
         context.reset();
