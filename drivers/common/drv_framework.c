@@ -588,14 +588,21 @@ void DRIVER_SkelPrintConfig(const DriverModule *pMod, int WithFileName, int Irq,
   printk(KERN_INFO "%sDebugIo    %s\n", pMod->pPrefix, DebugIo ? "True" : "False");
 }
 
-void DRIVER_SkelTimer(const DriverModule *pMod, const DriverContextHead *pHead)
+static void DRIVER_SkelTimer(struct timer_list *pTimer)
 {
+  DriverState *pState = from_timer(pState, pTimer, Timer_X);
+  const DriverContextHead *pHead = (const DriverContextHead *)pState->pOwnerContext;
+  const DriverModule *pMod = pHead ? pHead->pModule : NULL;
+
   if (DRIVER_SkelCheckMagic(pMod, pHead))
     printk(KERN_INFO "%s%sDeviceTimerTimeOutHandler TEST->DO NOT RE-ARM IT\n", pMod->pPrefix, pMod->pOpPrefix);
 }
 
-void DRIVER_SkelReadTasklet(const DriverModule *pMod, const DriverContextHead *pHead)
+static void DRIVER_SkelReadTasklet(unsigned long Data)
 {
+  const DriverContextHead *pHead = (const DriverContextHead *)Data;
+  const DriverModule *pMod = pHead ? pHead->pModule : NULL;
+
   if (DRIVER_SkelCheckMagic(pMod, pHead))
     printk(KERN_INFO "%s%sReadDeviceTasklet\n", pMod->pPrefix, pMod->pOpPrefix);
 }
@@ -612,6 +619,7 @@ DriverContextHead *DRIVER_SkelAllocContext(const DriverModule *pMod, size_t Size
     return NULL;
   }
   pHead->MagicNumber_U32 = pMod->Magic_U32;
+  pHead->pModule = pMod;
   pHead->Version_X.Major_U8 = 1;
   pHead->Version_X.Minor_U8 = 0;
   pHead->Version_X.Build_U16 = 0;
@@ -620,8 +628,7 @@ DriverContextHead *DRIVER_SkelAllocContext(const DriverModule *pMod, size_t Size
 }
 
 int DRIVER_SkelInit(const DriverModule *pMod, DriverContextHead *pHead, const struct file_operations *pFops,
-                    unsigned int NbZone, const DriverZone *pZone, int Irq, irq_handler_t pIsr,
-                    void (*pTimer)(struct timer_list *), void (*pReadTasklet)(unsigned long))
+                    unsigned int NbZone, const DriverZone *pZone, int Irq, irq_handler_t pIsr)
 {
   DriverDescriptor Desc;
   int Sts;
@@ -638,9 +645,130 @@ int DRIVER_SkelInit(const DriverModule *pMod, DriverContextHead *pHead, const st
   Desc.Irq = Irq;
   Desc.pIsr = pIsr;
   Desc.TimerPeriodMs = 1000;
-  Desc.pTimerHandler = pTimer;
-  Desc.pReadTasklet = pReadTasklet;
+  Desc.pTimerHandler = DRIVER_SkelTimer;
+  Desc.pReadTasklet = DRIVER_SkelReadTasklet;
   Sts = DRIVER_Init(&Desc, &pHead->DriverState_X);
   printk(KERN_INFO "%sDriver %s initialized (%d)\n", pMod->pPrefix, pMod->pBaseName, Sts);
+  return Sts;
+}
+
+void DRIVER_SkelFree(DriverContextHead *pHead)
+{
+  const DriverModule *pMod = pHead->pModule;
+
+  DRIVER_ReleaseResource(&pHead->DriverState_X);
+  if (pMod->pFreeOwn)
+    pMod->pFreeOwn(pHead);
+  printk(KERN_INFO "%sFree device context at 0x%p\n", pMod->pPrefix, pHead);
+  kfree(pHead);
+}
+
+int DRIVER_SkelLoadFailed(DriverContextHead *pHead, int Status)
+{
+  printk(KERN_ERR "%sError %d/0x%08X in init process->Cleanup\n", pHead->pModule->pPrefix, Status, (u32)Status);
+  DRIVER_SkelFree(pHead);
+  return Status;
+}
+
+void DRIVER_SkelUnload(const DriverModule *pMod, DriverContextHead *pHead)
+{
+  printk(KERN_INFO "%sGoodbye cruel world ...\n", pMod->pPrefix);
+  if (pHead)
+    DRIVER_SkelFree(pHead);
+}
+
+int DRIVER_SkelUcodePath(const DriverModule *pMod, char *pOut, size_t Size, const char *pDir, const char *pFile)
+{
+  int n = snprintf(pOut, Size, "%s%s", pDir ? pDir : "", pFile);
+  if (n < 0 || (size_t)n >= Size) {
+    if (pMod)
+      printk(KERN_ERR "%sPath of %s too long\n", pMod->pPrefix, pFile);
+    return ENAMETOOLONG;
+  }
+  return 0;
+}
+
+long DRIVER_SkelWordCommand(const DriverModule *pMod, const char *pCmdName, void __user *pArg)
+{
+  u32 Word;
+  long Sts = (long)copy_from_user(&Word, pArg, sizeof(Word));
+
+  if (!Sts)
+    printk(KERN_INFO "%s%s\n", pMod->pPrefix, pCmdName);
+  return Sts;
+}
+
+long DRIVER_SkelGetDeviceConfig(const DriverModule *pMod, const char *pCmdName, void __user *pArg,
+                                const void *pConfig, size_t Size, int SysIntr)
+{
+  printk(KERN_INFO "%s%s: SysIntr %d\n", pMod->pPrefix, pCmdName, SysIntr);
+  return (long)copy_to_user(pArg, pConfig, Size);
+}
+
+long DRIVER_SkelBasicIoControl(const DriverModule *pMod, const DriverBasicNode *pNode, struct file *pFile,
+                               unsigned int Cmd, unsigned long Arg)
+{
+  void __user *pArg = (void __user *)Arg;
+  DriverContextHead *pHead;
+  struct mutex *pLock;
+  u8 *pLiveInfo;
+  u8 *pTestMode;
+  const u8 *pConfig;
+  char pCmdName[48];
+  s32 SysIntr;
+  int Index = 0;
+  int Err = 0;
+  long Sts = 0;
+
+  if (!Arg)
+    return -EINVAL;
+  pHead = DRIVER_SkelFileContext(pMod, pFile, -EINVAL, &Index, &Err);
+  if (!pHead)
+    return Err;
+  pConfig = (const u8 *)pHead + pNode->ConfigOffset;
+  pLiveInfo = (u8 *)pHead + pNode->LiveInfoOffset;
+  pTestMode = (u8 *)pHead + pNode->TestModeOffset;
+  pLock = &pHead->DriverState_X.pDriverDeviceState[Index].Mutex_X;
+  mutex_lock(pLock);
+  if (Cmd == IOCTL_COMRAM_INITIALIZE || Cmd == IOCTL_COMRAM_SHUTDOWN) {
+    snprintf(pCmdName, sizeof(pCmdName), "IOCTL_%s_%s", pNode->pIoctlName,
+             Cmd == IOCTL_COMRAM_INITIALIZE ? "INITIALIZE" : "SHUTDOWN");
+    Sts = DRIVER_SkelWordCommand(pMod, pCmdName, pArg);
+    if (!Sts)
+      Sts = pHead->pDeviceConfig_X ? 0 : EINVAL;
+  } else if (Cmd == IOCTL_COMRAM_GETDRIVERLIVEINFORMATION) {
+    u8 Reset;
+    Sts = (long)copy_from_user(&Reset, pArg, 1);
+    if (!Sts) {
+      *pLiveInfo = Reset;
+      Sts = (long)copy_to_user(pArg, pLiveInfo, 1);
+      if (*pLiveInfo)
+        *pLiveInfo = 0;
+    }
+  } else if (Cmd == IOCTL_COMRAM_GETVERSION) {
+    COMRAM_GETVERSION_IOCTL Version;
+    memset(&Version, 0, sizeof(Version));
+    Version.Version_X = pHead->Version_X;
+    printk(KERN_INFO "%sIOCTL_%s_GETVERSION: %d.%d.%d\n", pMod->pPrefix, pNode->pIoctlName,
+           Version.Version_X.Major_U8, Version.Version_X.Minor_U8, Version.Version_X.Build_U16);
+    Sts = (long)copy_to_user(pArg, &Version, sizeof(Version));
+  } else if (Cmd == pNode->GetDeviceConfigCmd) {
+    memcpy(&SysIntr, pConfig, sizeof(SysIntr));
+    snprintf(pCmdName, sizeof(pCmdName), "IOCTL_%s_GETDEVICECONFIG", pNode->pIoctlName);
+    Sts = DRIVER_SkelGetDeviceConfig(pMod, pCmdName, pArg, pConfig, pNode->ConfigSize, SysIntr);
+  } else if (Cmd == IOCTL_COMRAM_SETTESTDEBUGPARAM) {
+    u8 Mode;
+    printk(KERN_INFO "%sIOCTL_%s_SETTESTDEBUGPARAM\n", pMod->pPrefix, pNode->pIoctlName);
+    Sts = (long)copy_from_user(&Mode, pArg, 1);
+    if (!Sts) {
+      printk(KERN_INFO "%sSETTESTDEBUGPARAM InternalTestMode -> %d\n", pMod->pPrefix, Mode);
+      *pTestMode = Mode;
+    }
+  } else {
+    printk(KERN_WARNING "%s%sIoControl : Unknown IOCTL Cmd 0x08%X Arg 0x08%lX\n", pMod->pPrefix, pMod->pOpPrefix, Cmd,
+           Arg);
+    Sts = -EINVAL;
+  }
+  mutex_unlock(pLock);
   return Sts;
 }

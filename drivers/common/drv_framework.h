@@ -108,6 +108,8 @@ u32 DRIVER_DumpBuffer(u32 Length, const u8 *pBuffer, u32 DisplayAddress, char *p
 
 /* ---- module skeleton ---- */
 
+struct DriverContextHead;
+
 /* Constant description of one module. */
 typedef struct DriverModule {
   u32 Magic_U32;
@@ -118,11 +120,15 @@ typedef struct DriverModule {
   const char *pClassName;
   unsigned int NbDevice;
   int OpenInfoLevel; /* open message at information level (else debug) */
+  /* Frees what the module added to its context (NULL: nothing); called on unload
+   * or a failed load, after the framework's resources and before the context. */
+  void (*pFreeOwn)(struct DriverContextHead *pHead);
 } DriverModule;
 
 /* First fields of every module's device context. */
 typedef struct DriverContextHead {
   u32 MagicNumber_U32;
+  const DriverModule *pModule;
   DriverState DriverState_X;
   DRIVER_VERSION Version_X;
   const void *pDeviceConfig_X;
@@ -139,14 +145,45 @@ int DRIVER_SkelMMap(const DriverModule *pMod, struct file *pFile, struct vm_area
 void DRIVER_SkelPrintConfig(const DriverModule *pMod, int WithFileName, int Irq, unsigned int NbZone,
                             const DriverZone *pZone, u8 DebugIo);
 int DRIVER_SkelCheckMagic(const DriverModule *pMod, const DriverContextHead *pHead);
-void DRIVER_SkelTimer(const DriverModule *pMod, const DriverContextHead *pHead);
-void DRIVER_SkelReadTasklet(const DriverModule *pMod, const DriverContextHead *pHead);
 /* Module load, first steps: banner, context (zeroed, Size bytes, head first), magic, version. */
 DriverContextHead *DRIVER_SkelAllocContext(const DriverModule *pMod, size_t Size);
-/* Fills a descriptor with the module's defaults and calls DRIVER_Init. */
+/* Fills a descriptor with the module's defaults (the test timer and read tasklet
+ * of the skeleton included) and calls DRIVER_Init. */
 int DRIVER_SkelInit(const DriverModule *pMod, DriverContextHead *pHead, const struct file_operations *pFops,
-                    unsigned int NbZone, const DriverZone *pZone, int Irq, irq_handler_t pIsr,
-                    void (*pTimer)(struct timer_list *), void (*pReadTasklet)(unsigned long));
+                    unsigned int NbZone, const DriverZone *pZone, int Irq, irq_handler_t pIsr);
+/* Releases the framework's resources, the module's own (pFreeOwn) and the context. */
+void DRIVER_SkelFree(DriverContextHead *pHead);
+/* End of a failed load: reports Status, frees the context; returns Status. */
+int DRIVER_SkelLoadFailed(DriverContextHead *pHead, int Status);
+/* Module unload: the farewell, then the context (if any) is freed. */
+void DRIVER_SkelUnload(const DriverModule *pMod, DriverContextHead *pHead);
+/* The path of a microcode file: folder (may be NULL) then file name, in pOut.
+ * ENAMETOOLONG when it does not fit, reported under pMod's prefix (pMod NULL:
+ * not reported). */
+int DRIVER_SkelUcodePath(const DriverModule *pMod, char *pOut, size_t Size, const char *pDir, const char *pFile);
+
+/* Commands that carry one 32-bit word: reads it and reports the command by
+ * name; returns 0 or what the copy left. */
+long DRIVER_SkelWordCommand(const DriverModule *pMod, const char *pCmdName, void __user *pArg);
+/* Gives the caller the node's configuration record, reporting its interrupt. */
+long DRIVER_SkelGetDeviceConfig(const DriverModule *pMod, const char *pCmdName, void __user *pArg,
+                                const void *pConfig, size_t Size, int SysIntr);
+
+/* Where the shared-RAM and main-board nodes keep what their common command
+ * set ('n': version, configuration, live byte, test mode) reads and writes. */
+typedef struct DriverBasicNode {
+  const char *pIoctlName;          /* "BRZ": commands are reported as IOCTL_BRZ_... */
+  unsigned int GetDeviceConfigCmd; /* its code carries the size of the record */
+  size_t ConfigOffset;             /* the configuration record, SysIntr_S32 first */
+  size_t ConfigSize;
+  size_t LiveInfoOffset; /* u8 */
+  size_t TestModeOffset; /* u8 */
+} DriverBasicNode;
+
+/* The file operation of that command set, on the context behind the file. */
+long DRIVER_SkelBasicIoControl(const DriverModule *pMod, const DriverBasicNode *pNode, struct file *pFile,
+                               unsigned int Cmd, unsigned long Arg);
+
 /* A status of any sign as the negative number the kernel expects from a load. */
 static inline int DRIVER_LoadResult(int Status) { return Status > 0 ? -Status : Status; }
 

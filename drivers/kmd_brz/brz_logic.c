@@ -6,30 +6,12 @@
 #define PFX "Brz> "
 
 const DriverModule gBrzModule = {
-    BRZ_MAGIC, PFX, "Brz_", "kmd_brz", WZD_BRZ_NAME, "wzd_brz", 1, 0,
+    BRZ_MAGIC, PFX, "Brz_", "kmd_brz", WZD_BRZ_NAME, "wzd_brz", 1, 0, NULL,
 };
 
 static BrzDeviceContext *gpBrzCtx;
 
 BrzDeviceContext *Brz_Context(void) { return gpBrzCtx; }
-
-static void Brz_DeviceTimerTimeOutHandler(struct timer_list *pTimer)
-{
-  DriverState *pState = from_timer(pState, pTimer, Timer_X);
-  DRIVER_SkelTimer(&gBrzModule, (const DriverContextHead *)pState->pOwnerContext);
-}
-
-static void Brz_ReadDeviceTasklet(unsigned long Data)
-{
-  DRIVER_SkelReadTasklet(&gBrzModule, (const DriverContextHead *)Data);
-}
-
-static void Brz_Free(BrzDeviceContext *pCtx)
-{
-  DRIVER_ReleaseResource(&pCtx->Head_X.DriverState_X);
-  printk(KERN_INFO PFX "Free device context at 0x%p\n", pCtx);
-  kfree(pCtx);
-}
 
 int Brz_Load(const struct file_operations *pFops, int DebugIo)
 {
@@ -45,8 +27,7 @@ int Brz_Load(const struct file_operations *pFops, int DebugIo)
   pCtx->Head_X.pDeviceConfig_X = &pCtx->Config_X;
   DRIVER_SkelPrintConfig(&gBrzModule, 1, pCtx->Config_X.SysIntr_S32, 0, NULL, pCtx->Config_X.DebugIo_U8);
 
-  Sts = DRIVER_SkelInit(&gBrzModule, &pCtx->Head_X, pFops, 0, NULL, -1, NULL, Brz_DeviceTimerTimeOutHandler,
-                        Brz_ReadDeviceTasklet);
+  Sts = DRIVER_SkelInit(&gBrzModule, &pCtx->Head_X, pFops, 0, NULL, -1, NULL);
   if (Sts)
     goto Fail;
   printk(KERN_INFO PFX "Create virtual FS components\n");
@@ -59,20 +40,15 @@ int Brz_Load(const struct file_operations *pFops, int DebugIo)
   return 0;
 
 Fail:
-  printk(KERN_ERR PFX "Error %d/0x%08X in init process->Cleanup\n", Sts, (u32)Sts);
-  Brz_Free(pCtx);
-  return Sts;
+  return DRIVER_SkelLoadFailed(&pCtx->Head_X, Sts);
 }
 
 void Brz_Unload(void)
 {
   BrzDeviceContext *pCtx = gpBrzCtx;
 
-  printk(KERN_INFO PFX "Goodbye cruel world ...\n");
-  if (!pCtx)
-    return;
   gpBrzCtx = NULL;
-  Brz_Free(pCtx);
+  DRIVER_SkelUnload(&gBrzModule, pCtx ? &pCtx->Head_X : NULL);
 }
 
 int Brz_Open(struct inode *pInode, struct file *pFile) { return DRIVER_SkelOpen(&gBrzModule, pInode, pFile); }
@@ -86,72 +62,17 @@ int Brz_MMap(struct file *pFile, struct vm_area_struct *pVma)
   return -EACCES;
 }
 
+static const DriverBasicNode gBrzNode = {
+    "BRZ",
+    IOCTL_BRZ_GETDEVICECONFIG,
+    offsetof(BrzDeviceContext, Config_X),
+    sizeof(BRZ_GETDEVICECONFIG_IOCTL),
+    offsetof(BrzDeviceContext, LiveInfo_U8),
+    offsetof(BrzDeviceContext, InternalTestMode),
+};
+WZD_STATIC_ASSERT(offsetof(BRZ_GETDEVICECONFIG_IOCTL, SysIntr_S32) == 0, "SysIntr_S32 first");
+
 long Brz_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
 {
-  void __user *pArg = (void __user *)Arg;
-  BrzDeviceContext *pCtx;
-  struct mutex *pLock;
-  int Index = 0;
-  int Err = 0;
-  long Sts = 0;
-
-  if (!Arg)
-    return -EINVAL;
-  pCtx = (BrzDeviceContext *)DRIVER_SkelFileContext(&gBrzModule, pFile, -EINVAL, &Index, &Err);
-  if (!pCtx)
-    return Err;
-  pLock = &pCtx->Head_X.DriverState_X.pDriverDeviceState[Index].Mutex_X;
-  mutex_lock(pLock);
-  switch (Cmd) {
-  case IOCTL_BRZ_INITIALIZE:
-  case IOCTL_BRZ_SHUTDOWN: {
-    u32 Word;
-    Sts = (long)copy_from_user(&Word, pArg, sizeof(Word));
-    if (Sts)
-      break;
-    printk(KERN_INFO PFX "%s\n", Cmd == IOCTL_BRZ_INITIALIZE ? "IOCTL_BRZ_INITIALIZE" : "IOCTL_BRZ_SHUTDOWN");
-    Sts = pCtx->Head_X.pDeviceConfig_X ? 0 : EINVAL;
-    break;
-  }
-  case IOCTL_BRZ_GETDRIVERLIVEINFORMATION: {
-    u8 Reset;
-    Sts = (long)copy_from_user(&Reset, pArg, 1);
-    if (Sts)
-      break;
-    pCtx->LiveInfo_U8 = Reset;
-    Sts = (long)copy_to_user(pArg, &pCtx->LiveInfo_U8, 1);
-    if (pCtx->LiveInfo_U8)
-      pCtx->LiveInfo_U8 = 0;
-    break;
-  }
-  case IOCTL_BRZ_GETVERSION: {
-    BRZ_GETVERSION_IOCTL Version;
-    memset(&Version, 0, sizeof(Version));
-    Version.Version_X = pCtx->Head_X.Version_X;
-    printk(KERN_INFO PFX "IOCTL_BRZ_GETVERSION: %d.%d.%d\n", Version.Version_X.Major_U8, Version.Version_X.Minor_U8,
-           Version.Version_X.Build_U16);
-    Sts = (long)copy_to_user(pArg, &Version, sizeof(Version));
-    break;
-  }
-  case IOCTL_BRZ_GETDEVICECONFIG:
-    printk(KERN_INFO PFX "IOCTL_BRZ_GETDEVICECONFIG: SysIntr %d\n", pCtx->Config_X.SysIntr_S32);
-    Sts = (long)copy_to_user(pArg, &pCtx->Config_X, sizeof(pCtx->Config_X));
-    break;
-  case IOCTL_BRZ_SETTESTDEBUGPARAM: {
-    u8 Mode;
-    printk(KERN_INFO PFX "IOCTL_BRZ_SETTESTDEBUGPARAM\n");
-    Sts = (long)copy_from_user(&Mode, pArg, 1);
-    if (Sts)
-      break;
-    printk(KERN_INFO PFX "SETTESTDEBUGPARAM InternalTestMode -> %d\n", Mode);
-    pCtx->InternalTestMode = Mode;
-    break;
-  }
-  default:
-    printk(KERN_WARNING PFX "Brz_IoControl : Unknown IOCTL Cmd 0x08%X Arg 0x08%lX\n", Cmd, Arg);
-    Sts = -EINVAL;
-    break;
-  }
-  mutex_unlock(pLock);
-  return Sts;
+  return DRIVER_SkelBasicIoControl(&gBrzModule, &gBrzNode, pFile, Cmd, Arg);
 }

@@ -5,36 +5,24 @@
 
 #define PFX "Comram> "
 
+static void Comram_FreeOwn(DriverContextHead *pHead);
+
 const DriverModule gComramModule = {
-    COMRAM_MAGIC, PFX, "Comram_", "kmd_comram", WZD_COMRAM_NAME, "wzd_comram", 1, 0,
+    COMRAM_MAGIC, PFX, "Comram_", "kmd_comram", WZD_COMRAM_NAME, "wzd_comram", 1, 0, Comram_FreeOwn,
 };
 
 static ComramDeviceContext *gpComramCtx;
 
 ComramDeviceContext *Comram_Context(void) { return gpComramCtx; }
 
-static void Comram_DeviceTimerTimeOutHandler(struct timer_list *pTimer)
-{
-  DriverState *pState = from_timer(pState, pTimer, Timer_X);
-  DRIVER_SkelTimer(&gComramModule, (const DriverContextHead *)pState->pOwnerContext);
-}
-
-static void Comram_ReadDeviceTasklet(unsigned long Data)
-{
-  DRIVER_SkelReadTasklet(&gComramModule, (const DriverContextHead *)Data);
-}
-
 static int Comram_CreateFs(ComramDeviceContext *pCtx)
 {
   return DRIVER_SkelCheckMagic(&gComramModule, &pCtx->Head_X) ? 0 : EINVAL;
 }
 
-static void Comram_Free(ComramDeviceContext *pCtx)
+static void Comram_FreeOwn(DriverContextHead *pHead)
 {
-  DRIVER_ReleaseResource(&pCtx->Head_X.DriverState_X);
-  kfree(pCtx->pTestBuffer_U8);
-  printk(KERN_INFO PFX "Free device context at 0x%p\n", pCtx);
-  kfree(pCtx);
+  kfree(((ComramDeviceContext *)pHead)->pTestBuffer_U8);
 }
 
 int Comram_Load(const struct file_operations *pFops, int DebugIo)
@@ -58,8 +46,7 @@ int Comram_Load(const struct file_operations *pFops, int DebugIo)
   DRIVER_SkelPrintConfig(&gComramModule, 1, pCtx->Config_X.SysIntr_S32, COMRAM_NB_ZONE, pCtx->Config_X.pZone_X,
                          pCtx->Config_X.DebugIo_U8);
 
-  Sts = DRIVER_SkelInit(&gComramModule, &pCtx->Head_X, pFops, COMRAM_NB_ZONE, pCtx->Config_X.pZone_X, -1, NULL,
-                        Comram_DeviceTimerTimeOutHandler, Comram_ReadDeviceTasklet);
+  Sts = DRIVER_SkelInit(&gComramModule, &pCtx->Head_X, pFops, COMRAM_NB_ZONE, pCtx->Config_X.pZone_X, -1, NULL);
   if (Sts)
     goto Fail;
   printk(KERN_INFO PFX "Create virtual FS components\n");
@@ -77,20 +64,15 @@ int Comram_Load(const struct file_operations *pFops, int DebugIo)
   return 0;
 
 Fail:
-  printk(KERN_ERR PFX "Error %d/0x%08X in init process->Cleanup\n", Sts, (u32)Sts);
-  Comram_Free(pCtx);
-  return Sts;
+  return DRIVER_SkelLoadFailed(&pCtx->Head_X, Sts);
 }
 
 void Comram_Unload(void)
 {
   ComramDeviceContext *pCtx = gpComramCtx;
 
-  printk(KERN_INFO PFX "Goodbye cruel world ...\n");
-  if (!pCtx)
-    return;
   gpComramCtx = NULL;
-  Comram_Free(pCtx);
+  DRIVER_SkelUnload(&gComramModule, pCtx ? &pCtx->Head_X : NULL);
 }
 
 int Comram_Open(struct inode *pInode, struct file *pFile) { return DRIVER_SkelOpen(&gComramModule, pInode, pFile); }
@@ -110,74 +92,19 @@ static ComramDeviceContext *Comram_FileContext(struct file *pFile, int BadErr, i
   return (ComramDeviceContext *)DRIVER_SkelFileContext(&gComramModule, pFile, BadErr, pIndex, pErr);
 }
 
+static const DriverBasicNode gComramNode = {
+    "COMRAM",
+    IOCTL_COMRAM_GETDEVICECONFIG,
+    offsetof(ComramDeviceContext, Config_X),
+    sizeof(COMRAM_GETDEVICECONFIG_IOCTL),
+    offsetof(ComramDeviceContext, LiveInfo_U8),
+    offsetof(ComramDeviceContext, InternalTestMode),
+};
+WZD_STATIC_ASSERT(offsetof(COMRAM_GETDEVICECONFIG_IOCTL, SysIntr_S32) == 0, "SysIntr_S32 first");
+
 long Comram_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
 {
-  void __user *pArg = (void __user *)Arg;
-  ComramDeviceContext *pCtx;
-  struct mutex *pLock;
-  int Index = 0;
-  int Err = 0;
-  long Sts = 0;
-
-  if (!Arg)
-    return -EINVAL;
-  pCtx = Comram_FileContext(pFile, -EINVAL, &Index, &Err);
-  if (!pCtx)
-    return Err;
-  pLock = &pCtx->Head_X.DriverState_X.pDriverDeviceState[Index].Mutex_X;
-  mutex_lock(pLock);
-  switch (Cmd) {
-  case IOCTL_COMRAM_INITIALIZE:
-  case IOCTL_COMRAM_SHUTDOWN: {
-    u32 Word;
-    Sts = (long)copy_from_user(&Word, pArg, sizeof(Word));
-    if (Sts)
-      break;
-    printk(KERN_INFO PFX "%s\n", Cmd == IOCTL_COMRAM_INITIALIZE ? "IOCTL_COMRAM_INITIALIZE" : "IOCTL_COMRAM_SHUTDOWN");
-    Sts = pCtx->Head_X.pDeviceConfig_X ? 0 : EINVAL;
-    break;
-  }
-  case IOCTL_COMRAM_GETDRIVERLIVEINFORMATION: {
-    u8 Reset;
-    Sts = (long)copy_from_user(&Reset, pArg, 1);
-    if (Sts)
-      break;
-    pCtx->LiveInfo_U8 = Reset;
-    Sts = (long)copy_to_user(pArg, &pCtx->LiveInfo_U8, 1);
-    if (pCtx->LiveInfo_U8)
-      pCtx->LiveInfo_U8 = 0;
-    break;
-  }
-  case IOCTL_COMRAM_GETVERSION: {
-    COMRAM_GETVERSION_IOCTL Version;
-    memset(&Version, 0, sizeof(Version));
-    Version.Version_X = pCtx->Head_X.Version_X;
-    printk(KERN_INFO PFX "IOCTL_COMRAM_GETVERSION: %d.%d.%d\n", Version.Version_X.Major_U8,
-           Version.Version_X.Minor_U8, Version.Version_X.Build_U16);
-    Sts = (long)copy_to_user(pArg, &Version, sizeof(Version));
-    break;
-  }
-  case IOCTL_COMRAM_GETDEVICECONFIG:
-    printk(KERN_INFO PFX "IOCTL_COMRAM_GETDEVICECONFIG: SysIntr %d\n", pCtx->Config_X.SysIntr_S32);
-    Sts = (long)copy_to_user(pArg, &pCtx->Config_X, sizeof(pCtx->Config_X));
-    break;
-  case IOCTL_COMRAM_SETTESTDEBUGPARAM: {
-    u8 Mode;
-    printk(KERN_INFO PFX "IOCTL_COMRAM_SETTESTDEBUGPARAM\n");
-    Sts = (long)copy_from_user(&Mode, pArg, 1);
-    if (Sts)
-      break;
-    printk(KERN_INFO PFX "SETTESTDEBUGPARAM InternalTestMode -> %d\n", Mode);
-    pCtx->InternalTestMode = Mode;
-    break;
-  }
-  default:
-    printk(KERN_WARNING PFX "Comram_IoControl : Unknown IOCTL Cmd 0x08%X Arg 0x08%lX\n", Cmd, Arg);
-    Sts = -EINVAL;
-    break;
-  }
-  mutex_unlock(pLock);
-  return Sts;
+  return DRIVER_SkelBasicIoControl(&gComramModule, &gComramNode, pFile, Cmd, Arg);
 }
 
 loff_t Comram_Seek(struct file *pFile, loff_t Offset, int Whence)

@@ -7,8 +7,10 @@
 #define DSPUART_POLL_MS 5
 #define DSPUART_TX_INDEX_TRIES 1000 /* reads of the DSP's transmit index before giving up */
 
+static void Uart_FreeOwn(DriverContextHead *pHead);
+
 const DriverModule gDspUartModule = {
-    DSPUART_MAGIC, PFX, "DSPUART_", "kmd_dspuart", WZD_DSPUART_NAME, "wzd_dspuart", DSPUART_NB_PORT, 0,
+    DSPUART_MAGIC, PFX, "DSPUART_", "kmd_dspuart", WZD_DSPUART_NAME, "wzd_dspuart", DSPUART_NB_PORT, 0, Uart_FreeOwn,
 };
 
 static DspUartDeviceContext *gpDspUartCtx;
@@ -363,17 +365,24 @@ static int Uart_TxUsed(DspUartPort *pPort)
 
 /* ---- interrupt ---- */
 
-/* Period since the time stamp Ts into Last, Min (non-zero periods only) and Max; Ts becomes Now.
- * A macro: the fields are members of packed records. */
-#define UART_PERIOD(Now, Ts, Last, Min, Max)       \
-  do {                                             \
-    u32 Period_ = Uart_CyclesToUs((Now) - (Ts));   \
-    (Last) = Period_;                              \
-    if (Period_ && Period_ < (Min))                \
-      (Min) = Period_;                             \
-    if (Period_ > (Max))                           \
-      (Max) = Period_;                             \
-    (Ts) = (Now);                                  \
+/* One more event at Now: the first (time stamp Ts still 0) starts the statistics;
+ * each next one gives the period since Ts into Last, Min (non-zero periods only)
+ * and Max. Ts becomes Now. A macro: the fields are members of packed records. */
+#define UART_PERIOD(Now, Ts, Last, Min, Max)           \
+  do {                                                 \
+    if ((Ts) == 0) {                                   \
+      (Last) = 0;                                      \
+      (Min) = 0xFFFFFFFFu;                             \
+      (Max) = 0;                                       \
+    } else {                                           \
+      u32 Period_ = Uart_CyclesToUs((Now) - (Ts));     \
+      (Last) = Period_;                                \
+      if (Period_ && Period_ < (Min))                  \
+        (Min) = Period_;                               \
+      if (Period_ > (Max))                             \
+        (Max) = Period_;                               \
+    }                                                  \
+    (Ts) = (Now);                                      \
   } while (0)
 
 static void Uart_CountMessage(DSPUART_PORT_COUNTERS *pCount, u8 Type)
@@ -455,24 +464,12 @@ irqreturn_t DSPUART_Isr(int Irq, void *pCookie)
   }
 
   Now = WZD_CYCLES();
-  if (pInfo->LastIntTimeStamp_U64 == 0) {
-    pInfo->LastPeriod_U32 = 0;
-    pInfo->MinPeriod_U32 = 0xFFFFFFFFu;
-    pInfo->MaxPeriod_U32 = 0;
+  if (pInfo->LastIntTimeStamp_U64 == 0)
     pInfo->NbTotalInterrupt_U32 = 1;
-    pInfo->LastIntTimeStamp_U64 = Now;
-  } else {
-    UART_PERIOD(Now, pInfo->LastIntTimeStamp_U64, pInfo->LastPeriod_U32, pInfo->MinPeriod_U32, pInfo->MaxPeriod_U32);
-  }
+  UART_PERIOD(Now, pInfo->LastIntTimeStamp_U64, pInfo->LastPeriod_U32, pInfo->MinPeriod_U32, pInfo->MaxPeriod_U32);
   if (Status & DSPUART_TIMER_BIT) {
-    if (pInfo->LastTimerTimeStamp_U64 == 0) {
-      pInfo->LastTimerPeriod_U32 = 0;
-      pInfo->MinTimerPeriod_U32 = 0xFFFFFFFFu;
-      pInfo->MaxTimerPeriod_U32 = 0;
-      pInfo->LastTimerTimeStamp_U64 = Now;
-    } else {
-      UART_PERIOD(Now, pInfo->LastTimerTimeStamp_U64, pInfo->LastTimerPeriod_U32, pInfo->MinTimerPeriod_U32, pInfo->MaxTimerPeriod_U32);
-    }
+    UART_PERIOD(Now, pInfo->LastTimerTimeStamp_U64, pInfo->LastTimerPeriod_U32, pInfo->MinTimerPeriod_U32,
+                pInfo->MaxTimerPeriod_U32);
     pCtx->TimerFlags_U8 |= 0x80;
     writeb(pCtx->TimerFlags_U8, pCtx->pTimer);
     TimerEvent = 1;
@@ -481,14 +478,8 @@ irqreturn_t DSPUART_Isr(int Irq, void *pCookie)
     DSPUART_PORT_TIMING *pTiming = &pInfo->Port_X[k];
     if (!(Status & GetDspUartIrqMask(k)))
       continue;
-    if (pTiming->LastIntTimeStamp_U64 == 0) {
-      pTiming->LastPeriod_U32 = 0;
-      pTiming->MinPeriod_U32 = 0xFFFFFFFFu;
-      pTiming->MaxPeriod_U32 = 0;
-      pTiming->LastIntTimeStamp_U64 = Now;
-    } else {
-      UART_PERIOD(Now, pTiming->LastIntTimeStamp_U64, pTiming->LastPeriod_U32, pTiming->MinPeriod_U32, pTiming->MaxPeriod_U32);
-    }
+    UART_PERIOD(Now, pTiming->LastIntTimeStamp_U64, pTiming->LastPeriod_U32, pTiming->MinPeriod_U32,
+                pTiming->MaxPeriod_U32);
     if (Uart_HandleMessage(pCtx, k))
       DataEvent = 1;
   }
@@ -695,22 +686,12 @@ static void Uart_LoopBack(DspUartDeviceContext *pCtx, int Port, const u8 *pData,
 
 /* ---- module load and unload ---- */
 
-static void DSPUART_DeviceTimerTimeOutHandler(struct timer_list *pTimer)
+/* The receive FIFOs, once the interrupt is released. */
+static void Uart_FreeOwn(DriverContextHead *pHead)
 {
-  DriverState *pState = from_timer(pState, pTimer, Timer_X);
-  DRIVER_SkelTimer(&gDspUartModule, (const DriverContextHead *)pState->pOwnerContext);
-}
-
-static void DSPUART_ReadDeviceTasklet(unsigned long Data)
-{
-  DRIVER_SkelReadTasklet(&gDspUartModule, (const DriverContextHead *)Data);
-}
-
-static void Uart_Free(DspUartDeviceContext *pCtx)
-{
+  DspUartDeviceContext *pCtx = (DspUartDeviceContext *)pHead;
   int k;
 
-  DRIVER_ReleaseResource(&pCtx->Head_X.DriverState_X);
   for (k = 0; k < DSPUART_NB_PORT; k++) {
     DspUartPort *pPort = &pCtx->Port_X[k];
     if (!pPort->FifoOn_U8)
@@ -719,8 +700,6 @@ static void Uart_Free(DspUartDeviceContext *pCtx)
     kfifo_free(&pPort->RxFifo_X);
     pPort->FifoOn_U8 = 0;
   }
-  printk(KERN_INFO PFX "Free device context at 0x%p\n", pCtx);
-  kfree(pCtx);
 }
 
 int DSPUART_Load(const struct file_operations *pFops, const char *pUcodeZoltPath, int DebugIo, int RxSize)
@@ -729,7 +708,6 @@ int DSPUART_Load(const struct file_operations *pFops, const char *pUcodeZoltPath
   DspDownloadRequest *pReq = NULL;
   int Sts;
   int k;
-  int n;
 
   pCtx = (DspUartDeviceContext *)DRIVER_SkelAllocContext(&gDspUartModule, sizeof(DspUartDeviceContext));
   if (!pCtx)
@@ -752,8 +730,7 @@ int DSPUART_Load(const struct file_operations *pFops, const char *pUcodeZoltPath
   DRIVER_SkelPrintConfig(&gDspUartModule, 0, pCtx->Config_X.SysIntr_S32, 1, &pCtx->Config_X.Zone_X,
                          pCtx->Config_X.DebugIo_U8);
 
-  Sts = DRIVER_SkelInit(&gDspUartModule, &pCtx->Head_X, pFops, 1, &pCtx->Config_X.Zone_X, DSPUART_IRQ, DSPUART_Isr,
-                        DSPUART_DeviceTimerTimeOutHandler, DSPUART_ReadDeviceTasklet);
+  Sts = DRIVER_SkelInit(&gDspUartModule, &pCtx->Head_X, pFops, 1, &pCtx->Config_X.Zone_X, DSPUART_IRQ, DSPUART_Isr);
   if (Sts)
     goto Fail;
 
@@ -792,15 +769,11 @@ int DSPUART_Load(const struct file_operations *pFops, const char *pUcodeZoltPath
     memset(pReq, 0, sizeof(*pReq));
     pReq->DspIndex_U32 = (u32)k;
     pReq->ResetValue_U8 = 0x3F;
-    n = snprintf(pReq->pBootPath, sizeof(pReq->pBootPath), "%s%s", pUcodeZoltPath ? pUcodeZoltPath : "",
-                 DSPUART_BOOT_FILE);
-    if (n < 0 || (size_t)n >= sizeof(pReq->pBootPath)) {
-      Sts = ENAMETOOLONG;
-    } else {
-      n = snprintf(pReq->pAppPath, sizeof(pReq->pAppPath), "%s%s", pUcodeZoltPath ? pUcodeZoltPath : "",
-                   DSPUART_APP_FILE);
-      Sts = (n < 0 || (size_t)n >= sizeof(pReq->pAppPath)) ? ENAMETOOLONG : DSPUART_DownloadDsp(pCtx, pReq);
-    }
+    Sts = DRIVER_SkelUcodePath(NULL, pReq->pBootPath, sizeof(pReq->pBootPath), pUcodeZoltPath, DSPUART_BOOT_FILE);
+    if (!Sts)
+      Sts = DRIVER_SkelUcodePath(NULL, pReq->pAppPath, sizeof(pReq->pAppPath), pUcodeZoltPath, DSPUART_APP_FILE);
+    if (!Sts)
+      Sts = DSPUART_DownloadDsp(pCtx, pReq);
     printk(KERN_INFO PFX "DSPUART_Initialize: Download Dsp[%d] err %d\n", k, Sts);
     if (Sts)
       break;
@@ -816,20 +789,15 @@ int DSPUART_Load(const struct file_operations *pFops, const char *pUcodeZoltPath
   return 0;
 
 Fail:
-  printk(KERN_ERR PFX "Error %d/0x%08X in init process->Cleanup\n", Sts, (u32)Sts);
-  Uart_Free(pCtx);
-  return Sts;
+  return DRIVER_SkelLoadFailed(&pCtx->Head_X, Sts);
 }
 
 void DSPUART_Unload(void)
 {
   DspUartDeviceContext *pCtx = gpDspUartCtx;
 
-  printk(KERN_INFO PFX "Goodbye cruel world ...\n");
-  if (!pCtx)
-    return;
   gpDspUartCtx = NULL;
-  Uart_Free(pCtx);
+  DRIVER_SkelUnload(&gDspUartModule, pCtx ? &pCtx->Head_X : NULL);
 }
 
 /* ---- file operations ---- */
@@ -998,27 +966,17 @@ long DSPUART_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
     break;
   }
   case IOCTL_DSPUART_GETDEVICECONFIG:
-    printk(KERN_INFO PFX "IOCTL_DSPUART_GETDEVICECONFIG: SysIntr %d\n", pCtx->Config_X.SysIntr_S32);
-    Sts = (long)copy_to_user(pArg, &pCtx->Config_X, sizeof(pCtx->Config_X));
+    Sts = DRIVER_SkelGetDeviceConfig(&gDspUartModule, "IOCTL_DSPUART_GETDEVICECONFIG", pArg, &pCtx->Config_X,
+                                     sizeof(pCtx->Config_X), pCtx->Config_X.SysIntr_S32);
     break;
-  case IOCTL_DSPUART_INITIALIZE: {
-    u32 Word;
-    Sts = (long)copy_from_user(&Word, pArg, sizeof(Word));
-    if (Sts)
-      break;
-    printk(KERN_INFO PFX "IOCTL_DSPUART_INITIALIZE\n");
-    Sts = pCtx->Head_X.pDeviceConfig_X ? 0 : EINVAL;
+  case IOCTL_DSPUART_INITIALIZE:
+    Sts = DRIVER_SkelWordCommand(&gDspUartModule, "IOCTL_DSPUART_INITIALIZE", pArg);
+    if (!Sts)
+      Sts = pCtx->Head_X.pDeviceConfig_X ? 0 : EINVAL;
     break;
-  }
-  case IOCTL_DSPUART_SHUTDOWN: {
-    u32 Word;
-    Sts = (long)copy_from_user(&Word, pArg, sizeof(Word));
-    if (Sts)
-      break;
-    printk(KERN_INFO PFX "IOCTL_DSPUART_SHUTDOWN\n");
-    Sts = 0;
+  case IOCTL_DSPUART_SHUTDOWN:
+    Sts = DRIVER_SkelWordCommand(&gDspUartModule, "IOCTL_DSPUART_SHUTDOWN", pArg);
     break;
-  }
   case IOCTL_DSPUART_SETUPDEVICE: {
     DSPUART_SETUPDEVICE_IOCTL Setup;
     printk(KERN_INFO PFX "IOCTL_DSPUART_SETUPEVICE\n");
@@ -1028,15 +986,11 @@ long DSPUART_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
     Sts = DSPUART_SetupDevice(pCtx, Port, &Setup);
     break;
   }
-  case IOCTL_DSPUART_CLOSEPORT: {
-    u32 Word;
-    Sts = (long)copy_from_user(&Word, pArg, sizeof(Word));
-    if (Sts)
-      break;
-    printk(KERN_INFO PFX "IOCTL_DSPUART_CLOSEPORT\n");
-    Sts = DSPUART_ClosePort(pCtx, Port);
+  case IOCTL_DSPUART_CLOSEPORT:
+    Sts = DRIVER_SkelWordCommand(&gDspUartModule, "IOCTL_DSPUART_CLOSEPORT", pArg);
+    if (!Sts)
+      Sts = DSPUART_ClosePort(pCtx, Port);
     break;
-  }
   case IOCTL_DSPUART_GETPORTBUFFERSTATUS: {
     DSPUART_GETPORTBUFFERSTATUS_IOCTL pRecords[DSPUART_NB_PORT];
     u32 Count = 0;

@@ -10,7 +10,7 @@
 #define GENLOCK_MIN_INT_FOR_STATS 8
 
 const DriverModule gGenlockModule = {
-    GENLOCK_MAGIC, PFX, "GENLOCK_", "kmd_genlock", WZD_GENLOCK_NAME, "wzd_genlock", 1, 0,
+    GENLOCK_MAGIC, PFX, "GENLOCK_", "kmd_genlock", WZD_GENLOCK_NAME, "wzd_genlock", 1, 0, NULL,
 };
 
 static GenlockDeviceContext *gpGenlockCtx;
@@ -490,24 +490,6 @@ int GENLOCK_ResetFifo(int Arg) { return Arg; }
 
 /* ---- module load and unload ---- */
 
-static void GENLOCK_DeviceTimerTimeOutHandler(struct timer_list *pTimer)
-{
-  DriverState *pState = from_timer(pState, pTimer, Timer_X);
-  DRIVER_SkelTimer(&gGenlockModule, (const DriverContextHead *)pState->pOwnerContext);
-}
-
-static void GENLOCK_ReadDeviceTasklet(unsigned long Data)
-{
-  DRIVER_SkelReadTasklet(&gGenlockModule, (const DriverContextHead *)Data);
-}
-
-static void Glk_Free(GenlockDeviceContext *pCtx)
-{
-  DRIVER_ReleaseResource(&pCtx->Head_X.DriverState_X);
-  printk(KERN_INFO PFX "Free device context at 0x%p\n", pCtx);
-  kfree(pCtx);
-}
-
 int GENLOCK_Load(const struct file_operations *pFops, const char *pUcodeZoltPath, int DebugIo)
 {
   GENLOCK_SETVIDEOSTANDARD_IOCTL Std;
@@ -515,7 +497,6 @@ int GENLOCK_Load(const struct file_operations *pFops, const char *pUcodeZoltPath
   GenlockDeviceContext *pCtx;
   int Gv4;
   int Sts;
-  int n;
 
   pCtx = (GenlockDeviceContext *)DRIVER_SkelAllocContext(&gGenlockModule, sizeof(GenlockDeviceContext));
   if (!pCtx)
@@ -532,8 +513,7 @@ int GENLOCK_Load(const struct file_operations *pFops, const char *pUcodeZoltPath
   DRIVER_SkelPrintConfig(&gGenlockModule, 0, pCtx->Config_X.SysIntr_S32, 1, &pCtx->Config_X.Zone_X,
                          pCtx->Config_X.DebugIo_U8);
 
-  Sts = DRIVER_SkelInit(&gGenlockModule, &pCtx->Head_X, pFops, 1, &pCtx->Config_X.Zone_X, GENLOCK_IRQ, GENLOCK_Isr,
-                        GENLOCK_DeviceTimerTimeOutHandler, GENLOCK_ReadDeviceTasklet);
+  Sts = DRIVER_SkelInit(&gGenlockModule, &pCtx->Head_X, pFops, 1, &pCtx->Config_X.Zone_X, GENLOCK_IRQ, GENLOCK_Isr);
   if (Sts)
     goto Fail;
 
@@ -555,13 +535,10 @@ int GENLOCK_Load(const struct file_operations *pFops, const char *pUcodeZoltPath
   }
 
   memset(&Req, 0, sizeof(Req));
-  n = snprintf(Req.ppPath[0], sizeof(Req.ppPath[0]), "%s%s", pUcodeZoltPath ? pUcodeZoltPath : "",
-               GENLOCK_FPGA_FILE);
-  if (n < 0 || (size_t)n >= sizeof(Req.ppPath[0])) {
-    printk(KERN_ERR PFX "Path of %s too long\n", GENLOCK_FPGA_FILE);
-    Sts = ENAMETOOLONG;
+  Sts = DRIVER_SkelUcodePath(&gGenlockModule, Req.ppPath[0], sizeof(Req.ppPath[0]), pUcodeZoltPath,
+                             GENLOCK_FPGA_FILE);
+  if (Sts)
     goto Fail;
-  }
   if (!Gv4) {
     Req.NbFpga_U8 = 1;
     Req.ControlPort_U16 = GENLOCK_PORT_FPGA;
@@ -595,20 +572,15 @@ int GENLOCK_Load(const struct file_operations *pFops, const char *pUcodeZoltPath
   return 0;
 
 Fail:
-  printk(KERN_ERR PFX "Error %d/0x%08X in init process->Cleanup\n", Sts, (u32)Sts);
-  Glk_Free(pCtx);
-  return Sts;
+  return DRIVER_SkelLoadFailed(&pCtx->Head_X, Sts);
 }
 
 void GENLOCK_Unload(void)
 {
   GenlockDeviceContext *pCtx = gpGenlockCtx;
 
-  printk(KERN_INFO PFX "Goodbye cruel world ...\n");
-  if (!pCtx)
-    return;
   gpGenlockCtx = NULL;
-  Glk_Free(pCtx);
+  DRIVER_SkelUnload(&gGenlockModule, pCtx ? &pCtx->Head_X : NULL);
 }
 
 /* ---- file operations ---- */
@@ -670,8 +642,8 @@ long GENLOCK_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
     break;
   }
   case IOCTL_GENLOCK_GETDEVICECONFIG:
-    printk(KERN_INFO PFX "IOCTL_GENLOCK_GETDEVICECONFIG: SysIntr %d\n", pCtx->Config_X.SysIntr_S32);
-    Sts = (long)copy_to_user(pArg, &pCtx->Config_X, sizeof(pCtx->Config_X));
+    Sts = DRIVER_SkelGetDeviceConfig(&gGenlockModule, "IOCTL_GENLOCK_GETDEVICECONFIG", pArg, &pCtx->Config_X,
+                                     sizeof(pCtx->Config_X), pCtx->Config_X.SysIntr_S32);
     break;
   case IOCTL_GENLOCK_GETDRIVERLIVEINFORMATION: {
     GENLOCK_GETDRIVERLIVEINFORMATION_IOCTL Info;
@@ -689,15 +661,11 @@ long GENLOCK_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
       GENLOCK_ResetDriverInfo(pCtx);
     break;
   }
-  case IOCTL_GENLOCK_INITIALIZE: {
-    u32 Word;
-    Sts = (long)copy_from_user(&Word, pArg, sizeof(Word));
-    if (Sts)
-      break;
-    printk(KERN_INFO PFX "IOCTL_GENLOCK_INITIALIZE\n");
-    Sts = GENLOCK_Initialize(pCtx);
+  case IOCTL_GENLOCK_INITIALIZE:
+    Sts = DRIVER_SkelWordCommand(&gGenlockModule, "IOCTL_GENLOCK_INITIALIZE", pArg);
+    if (!Sts)
+      Sts = GENLOCK_Initialize(pCtx);
     break;
-  }
   case IOCTL_GENLOCK_SETVIDEOSTANDARD: {
     GENLOCK_SETVIDEOSTANDARD_IOCTL Std;
     printk(KERN_INFO PFX "IOCTL_GENLOCK_SETVIDEOSTANDARD\n");
@@ -734,15 +702,11 @@ long GENLOCK_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
       Sts = (long)copy_to_user(pArg, &Status, sizeof(Status));
     break;
   }
-  case IOCTL_GENLOCK_SHUTDOWN: {
-    u32 Word;
-    Sts = (long)copy_from_user(&Word, pArg, sizeof(Word));
-    if (Sts)
-      break;
-    printk(KERN_INFO PFX "IOCTL_GENLOCK_SHUTDOWN\n");
-    Sts = GENLOCK_Shutdown(pCtx);
+  case IOCTL_GENLOCK_SHUTDOWN:
+    Sts = DRIVER_SkelWordCommand(&gGenlockModule, "IOCTL_GENLOCK_SHUTDOWN", pArg);
+    if (!Sts)
+      Sts = GENLOCK_Shutdown(pCtx);
     break;
-  }
   default:
     printk(KERN_WARNING PFX "GENLOCK_IoControl : Unknown IOCTL Cmd 0x08%X Arg 0x08%lX\n", Cmd, Arg);
     Sts = -EINVAL;

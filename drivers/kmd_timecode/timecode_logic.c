@@ -7,7 +7,7 @@
 #define TIMECODE_MAX_COPY 2 /* a third copy of a record that keeps changing fails */
 
 const DriverModule gTimecodeModule = {
-    TIMECODE_MAGIC, PFX, "TIMECODE_", "kmd_timecode", WZD_TIMECODE_NAME, "wzd_timecode", 1, 0,
+    TIMECODE_MAGIC, PFX, "TIMECODE_", "kmd_timecode", WZD_TIMECODE_NAME, "wzd_timecode", 1, 0, NULL,
 };
 
 static TimecodeDeviceContext *gpTimecodeCtx;
@@ -56,34 +56,6 @@ int Timecode_SetupDevice(TimecodeDeviceContext *pCtx, const TIMECODE_SETUPDEVICE
 }
 
 /* ---- module load and unload ---- */
-
-static void Timecode_DeviceTimerTimeOutHandler(struct timer_list *pTimer)
-{
-  DriverState *pState = from_timer(pState, pTimer, Timer_X);
-  DRIVER_SkelTimer(&gTimecodeModule, (const DriverContextHead *)pState->pOwnerContext);
-}
-
-static void Timecode_ReadDeviceTasklet(unsigned long Data)
-{
-  DRIVER_SkelReadTasklet(&gTimecodeModule, (const DriverContextHead *)Data);
-}
-
-static void Tc_Free(TimecodeDeviceContext *pCtx)
-{
-  DRIVER_ReleaseResource(&pCtx->Head_X.DriverState_X);
-  printk(KERN_INFO PFX "Free device context at 0x%p\n", pCtx);
-  kfree(pCtx);
-}
-
-static int Tc_Path(char *pOut, size_t Size, const char *pDir, const char *pFile)
-{
-  int n = snprintf(pOut, Size, "%s%s", pDir ? pDir : "", pFile);
-  if (n < 0 || (size_t)n >= Size) {
-    printk(KERN_ERR PFX "Path of %s too long\n", pFile);
-    return ENAMETOOLONG;
-  }
-  return 0;
-}
 
 int Timecode_Load(const struct file_operations *pFops, const char *pUcodeZoltPath, int DebugIo)
 {
@@ -140,8 +112,7 @@ int Timecode_Load(const struct file_operations *pFops, const char *pUcodeZoltPat
     goto Fail;
   }
 
-  Sts = DRIVER_SkelInit(&gTimecodeModule, &pCtx->Head_X, pFops, 1, &pCtx->Config_X.Zone_X, -1, NULL,
-                        Timecode_DeviceTimerTimeOutHandler, Timecode_ReadDeviceTasklet);
+  Sts = DRIVER_SkelInit(&gTimecodeModule, &pCtx->Head_X, pFops, 1, &pCtx->Config_X.Zone_X, -1, NULL);
   if (Sts)
     goto Fail;
 
@@ -151,9 +122,11 @@ int Timecode_Load(const struct file_operations *pFops, const char *pUcodeZoltPat
          pCtx->FpgaBVersion_U8);
 
   memset(&Req, 0, sizeof(Req));
-  Sts = Tc_Path(Req.ppPath[0], sizeof(Req.ppPath[0]), pUcodeZoltPath, TIMECODE_FPGA_A_FILE);
+  Sts = DRIVER_SkelUcodePath(&gTimecodeModule, Req.ppPath[0], sizeof(Req.ppPath[0]), pUcodeZoltPath,
+                             TIMECODE_FPGA_A_FILE);
   if (!Sts)
-    Sts = Tc_Path(Req.ppPath[1], sizeof(Req.ppPath[1]), pUcodeZoltPath, TIMECODE_FPGA_B_FILE);
+    Sts = DRIVER_SkelUcodePath(&gTimecodeModule, Req.ppPath[1], sizeof(Req.ppPath[1]), pUcodeZoltPath,
+                               TIMECODE_FPGA_B_FILE);
   if (Sts)
     goto Fail;
   Req.NbFpga_U8 = 2;
@@ -176,20 +149,15 @@ int Timecode_Load(const struct file_operations *pFops, const char *pUcodeZoltPat
   return 0;
 
 Fail:
-  printk(KERN_ERR PFX "Error %d/0x%08X in init process->Cleanup\n", Sts, (u32)Sts);
-  Tc_Free(pCtx);
-  return Sts;
+  return DRIVER_SkelLoadFailed(&pCtx->Head_X, Sts);
 }
 
 void Timecode_Unload(void)
 {
   TimecodeDeviceContext *pCtx = gpTimecodeCtx;
 
-  printk(KERN_INFO PFX "Goodbye cruel world ...\n");
-  if (!pCtx)
-    return;
   gpTimecodeCtx = NULL;
-  Tc_Free(pCtx);
+  DRIVER_SkelUnload(&gTimecodeModule, pCtx ? &pCtx->Head_X : NULL);
 }
 
 /* ---- file operations ---- */
@@ -325,8 +293,8 @@ long Timecode_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
     break;
   }
   case IOCTL_TIMECODE_GETDEVICECONFIG:
-    printk(KERN_INFO PFX "IOCTL_TIMECODE_GETDEVICECONFIG: SysIntr %d\n", pCtx->Config_X.SysIntr_S32);
-    Sts = (long)copy_to_user(pArg, &pCtx->Config_X, sizeof(pCtx->Config_X));
+    Sts = DRIVER_SkelGetDeviceConfig(&gTimecodeModule, "IOCTL_TIMECODE_GETDEVICECONFIG", pArg, &pCtx->Config_X,
+                                     sizeof(pCtx->Config_X), pCtx->Config_X.SysIntr_S32);
     break;
   case IOCTL_TIMECODE_GETDRIVERLIVEINFORMATION: {
     u8 Reset;
@@ -339,15 +307,11 @@ long Timecode_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
       Timecode_ResetDriverInfo(pCtx);
     break;
   }
-  case IOCTL_TIMECODE_INITIALIZE: {
-    u32 Word;
-    Sts = (long)copy_from_user(&Word, pArg, sizeof(Word));
-    if (Sts)
-      break;
-    printk(KERN_INFO PFX "IOCTL_TIMECODE_INITIALIZE\n");
-    Sts = Timecode_Initialize(pCtx);
+  case IOCTL_TIMECODE_INITIALIZE:
+    Sts = DRIVER_SkelWordCommand(&gTimecodeModule, "IOCTL_TIMECODE_INITIALIZE", pArg);
+    if (!Sts)
+      Sts = Timecode_Initialize(pCtx);
     break;
-  }
   case IOCTL_TIMECODE_SETUPDEVICE: {
     TIMECODE_SETUPDEVICE_IOCTL Setup;
     printk(KERN_INFO PFX "IOCTL_TIMECODE_SETUPDEVICE\n");
@@ -359,15 +323,11 @@ long Timecode_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
       Sts = (long)copy_to_user(pArg, &Setup, sizeof(Setup));
     break;
   }
-  case IOCTL_TIMECODE_SHUTDOWN: {
-    u32 Word;
-    Sts = (long)copy_from_user(&Word, pArg, sizeof(Word));
-    if (Sts)
-      break;
-    printk(KERN_INFO PFX "IOCTL_TIMECODE_SHUTDOWN\n");
-    Sts = Timecode_Shutdown(pCtx);
+  case IOCTL_TIMECODE_SHUTDOWN:
+    Sts = DRIVER_SkelWordCommand(&gTimecodeModule, "IOCTL_TIMECODE_SHUTDOWN", pArg);
+    if (!Sts)
+      Sts = Timecode_Shutdown(pCtx);
     break;
-  }
   default:
     printk(KERN_WARNING PFX "TIMECODE_IoControl : Unknown IOCTL Cmd 0x08%X Arg 0x08%lX\n", Cmd, Arg);
     Sts = -EINVAL;

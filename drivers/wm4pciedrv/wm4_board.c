@@ -618,21 +618,24 @@ int WM4Glk_Release(struct inode *pInode, struct file *pFile)
   return 0;
 }
 
+/* Release of a node that keeps no count of its own (time code, shared RAM). */
+static int Sub_Release(struct file *pFile, const char *pFn)
+{
+  if (!pFile->private_data) {
+    printk(KERN_ERR PFX "%s : Cannot retrieve Ltc context\n", pFn);
+    return -EINVAL;
+  }
+  pFile->private_data = NULL;
+  return 0;
+}
+
 int WM4Ltc_Open(struct inode *pInode, struct file *pFile)
 {
   Wm4LtcContext *pLtc = container_of(pInode->i_cdev, Wm4LtcContext, Cdev_X);
   return Sub_Open(pInode, pFile, pLtc, pLtc->pBoard, WM4_MINOR_TIMECODE, __func__);
 }
 
-int WM4Ltc_Release(struct inode *pInode, struct file *pFile)
-{
-  if (!pFile->private_data) {
-    printk(KERN_ERR PFX "%s : Cannot retrieve Ltc context\n", __func__);
-    return -EINVAL;
-  }
-  pFile->private_data = NULL;
-  return 0;
-}
+int WM4Ltc_Release(struct inode *pInode, struct file *pFile) { return Sub_Release(pFile, __func__); }
 
 int WM4Comram_Open(struct inode *pInode, struct file *pFile)
 {
@@ -640,15 +643,7 @@ int WM4Comram_Open(struct inode *pInode, struct file *pFile)
   return Sub_Open(pInode, pFile, pRam, pRam->pBoard, WM4_MINOR_COMRAM, __func__);
 }
 
-int WM4Comram_Release(struct inode *pInode, struct file *pFile)
-{
-  if (!pFile->private_data) {
-    printk(KERN_ERR PFX "%s : Cannot retrieve Ltc context\n", __func__);
-    return -EINVAL;
-  }
-  pFile->private_data = NULL;
-  return 0;
-}
+int WM4Comram_Release(struct inode *pInode, struct file *pFile) { return Sub_Release(pFile, __func__); }
 
 int WM4Comram_mmap(struct file *pFile, struct vm_area_struct *pVma)
 {

@@ -138,10 +138,40 @@ void WM4KMsgDumper(struct kmsg_dumper *pDumper, enum kmsg_dump_reason Reason)
 
 /* ---- probe and remove ---- */
 
+/* The first device number of the UART nodes. */
+static dev_t WM4UartFirstDevice(const Wm4Board *pBoard)
+{
+  return MKDEV(MAJOR(pBoard->BaseDevice), MINOR(pBoard->BaseDevice) + WM4_MINOR_UART);
+}
+
+/* Undoes what a probe set up (nodes, character device, tasklet, port locks), as far as it got. */
+static void WM4UartTearDown(Wm4Board *pBoard)
+{
+  Wm4UartContext *pUart = &pBoard->Uart_X;
+  dev_t First = WM4UartFirstDevice(pBoard);
+  int i;
+
+  for (i = 0; i < WM4_UART_NB_PORT; i++)
+    if (pUart->pNode[i]) {
+      device_destroy(pBoard->pClass, First + i);
+      pUart->pNode[i] = NULL;
+    }
+  if (pUart->CdevAdded_U8) {
+    cdev_del(&pUart->Cdev_X);
+    pUart->CdevAdded_U8 = 0;
+  }
+  pUart->TaskletOn_U8 = 0;
+  tasklet_kill(&pUart->Tasklet_X);
+  for (i = 0; i < WM4_UART_NB_PORT; i++) {
+    mutex_destroy(&pUart->Port_X[i].locktx);
+    mutex_destroy(&pUart->Port_X[i].lockrx);
+  }
+}
+
 int WM4UartModuleProbe(Wm4Board *pBoard, const struct file_operations *pFops)
 {
   Wm4UartContext *pUart = &pBoard->Uart_X;
-  dev_t First = MKDEV(MAJOR(pBoard->BaseDevice), MINOR(pBoard->BaseDevice) + WM4_MINOR_UART);
+  dev_t First = WM4UartFirstDevice(pBoard);
   int Sts;
   int i;
 
@@ -184,28 +214,13 @@ int WM4UartModuleProbe(Wm4Board *pBoard, const struct file_operations *pFops)
   return 0;
 
 Fail:
-  for (i = 0; i < WM4_UART_NB_PORT; i++)
-    if (pUart->pNode[i]) {
-      device_destroy(pBoard->pClass, First + i);
-      pUart->pNode[i] = NULL;
-    }
-  if (pUart->CdevAdded_U8) {
-    cdev_del(&pUart->Cdev_X);
-    pUart->CdevAdded_U8 = 0;
-  }
-  pUart->TaskletOn_U8 = 0;
-  tasklet_kill(&pUart->Tasklet_X);
-  for (i = 0; i < WM4_UART_NB_PORT; i++) {
-    mutex_destroy(&pUart->Port_X[i].locktx);
-    mutex_destroy(&pUart->Port_X[i].lockrx);
-  }
+  WM4UartTearDown(pBoard);
   return -1;
 }
 
 void WM4UartModuleRemove(Wm4Board *pBoard)
 {
   Wm4UartContext *pUart = &pBoard->Uart_X;
-  dev_t First = MKDEV(MAJOR(pBoard->BaseDevice), MINOR(pBoard->BaseDevice) + WM4_MINOR_UART);
   int i;
 
   if (!pUart->Probed_U8)
@@ -214,23 +229,9 @@ void WM4UartModuleRemove(Wm4Board *pBoard)
     kmsg_dump_unregister(&pUart->Dumper_X);
     pUart->DumperOn_U8 = 0;
   }
-  for (i = 0; i < WM4_UART_NB_PORT; i++) {
+  for (i = 0; i < WM4_UART_NB_PORT; i++)
     WM4UartConfigureInt(&pUart->Port_X[i], 0, 0, 0);
-    if (pUart->pNode[i]) {
-      device_destroy(pBoard->pClass, First + i);
-      pUart->pNode[i] = NULL;
-    }
-  }
-  if (pUart->CdevAdded_U8) {
-    cdev_del(&pUart->Cdev_X);
-    pUart->CdevAdded_U8 = 0;
-  }
-  pUart->TaskletOn_U8 = 0;
-  tasklet_kill(&pUart->Tasklet_X);
-  for (i = 0; i < WM4_UART_NB_PORT; i++) {
-    mutex_destroy(&pUart->Port_X[i].locktx);
-    mutex_destroy(&pUart->Port_X[i].lockrx);
-  }
+  WM4UartTearDown(pBoard);
   pUart->Probed_U8 = 0;
 }
 

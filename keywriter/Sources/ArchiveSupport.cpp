@@ -131,8 +131,7 @@ int writeEntry(archive* reader, archive* writer, archive_entry* entry, Extractio
     return worst;
 }
 
-bool extractWholeArchive(const std::string& path, bool zip, const std::string& destination,
-                         const char* message, ProgressCallback* callback, int flags)
+archive* openArchiveReader(const std::string& path, bool zip)
 {
     archive* reader = archive_read_new();
     if (zip) {
@@ -141,16 +140,41 @@ bool extractWholeArchive(const std::string& path, bool zip, const std::string& d
         archive_read_support_filter_gzip(reader);
         archive_read_support_format_tar(reader);
     }
-    ExtractionProgress progress{reader, getFileSize(path.c_str()), message != nullptr ? message : "", callback};
     if (archive_read_open_filename(reader, path.c_str(), BlockSize) != ARCHIVE_OK) {
         archive_read_free(reader);
-        return false;
+        return nullptr;
     }
+    return reader;
+}
+
+void closeArchiveReader(archive* reader)
+{
+    archive_read_close(reader);
+    archive_read_free(reader);
+}
+
+void closeExtraction(archive* reader, archive* writer)
+{
+    archive_write_close(writer);
+    archive_write_free(writer);
+    closeArchiveReader(reader);
+}
+
+void reportProgressText(ProgressCallback* callback, const std::string& text)
+{
+    if (callback != nullptr && *callback)
+        (*callback)(text, -1);
+}
+
+bool extractWholeArchive(const std::string& path, bool zip, const std::string& destination,
+                         const char* message, ProgressCallback* callback, int flags)
+{
+    archive* reader = openArchiveReader(path, zip);
+    if (reader == nullptr)
+        return false;
+    ExtractionProgress progress{reader, getFileSize(path.c_str()), message != nullptr ? message : "", callback};
     archive* writer = newDiskWriter(flags);
-    auto report = [&](const std::string& text) {
-        if (callback != nullptr && *callback)
-            (*callback)(text, -1);
-    };
+    auto report = [&](const std::string& text) { reportProgressText(callback, text); };
     bool ok = false;
     for (;;) {
         archive_entry* entry = nullptr;
@@ -179,9 +203,6 @@ bool extractWholeArchive(const std::string& path, bool zip, const std::string& d
         if (extracted == ARCHIVE_WARN)
             report(error);
     }
-    archive_write_close(writer);
-    archive_write_free(writer);
-    archive_read_close(reader);
-    archive_read_free(reader);
+    closeExtraction(reader, writer);
     return ok;
 }

@@ -38,6 +38,19 @@ int writeEntry(archive* reader, archive* writer, struct archive_entry* entry, Ex
 // no writing through symbolic links).
 archive* newDiskWriter(int flags);
 
+// A reader opened on an archive file: zip, or gzip-compressed tar. Null when
+// the file cannot be opened.
+archive* openArchiveReader(const std::string& path, bool zip);
+
+// Closes and frees a reader.
+void closeArchiveReader(archive* reader);
+
+// Closes and frees the disk writer and the reader of an extraction.
+void closeExtraction(archive* reader, archive* writer);
+
+// Hands a message (no percentage) to the progress callback, if any.
+void reportProgressText(ProgressCallback* callback, const std::string& text);
+
 // Text of the reader's last error.
 std::string archiveErrorText(archive* reader);
 

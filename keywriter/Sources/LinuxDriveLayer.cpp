@@ -32,6 +32,16 @@ std::string errnoText(int err)
     return std::strerror(err);
 }
 
+// Opens a drive's device (or image file), close-on-exec; below 0 with the
+// system's text as the last error when it cannot.
+int openDevice(const std::string& device, int flags)
+{
+    const int fd = ::open(device.c_str(), flags | O_CLOEXEC);
+    if (fd < 0)
+        setLastErrorText(errnoText(errno));
+    return fd;
+}
+
 std::string withSlash(std::string path)
 {
     if (path.empty() || path.back() != '/')
@@ -418,11 +428,9 @@ int64_t LinuxDriveLayer::diskLength(const std::string& volume)
     Drive drive;
     if (!findByVolume(volume, drive))
         return -1;
-    const int fd = ::open(drive.device.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        setLastErrorText(errnoText(errno));
+    const int fd = openDevice(drive.device, O_RDONLY);
+    if (fd < 0)
         return -1;
-    }
     int64_t length = -1;
     struct stat st{};
     if (::fstat(fd, &st) == 0) {
@@ -619,11 +627,9 @@ std::unique_ptr<RawDrive> LinuxDriveLayer::openDriveForRead(const std::string& p
     Drive drive;
     if (!findByDevice(physicalPath, drive))
         return nullptr;
-    const int fd = ::open(drive.device.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        setLastErrorText(errnoText(errno));
+    const int fd = openDevice(drive.device, O_RDONLY);
+    if (fd < 0)
         return nullptr;
-    }
     return std::make_unique<LinuxRawDrive>(fd, !drive.imageFile);
 }
 
@@ -635,11 +641,9 @@ std::unique_ptr<RawDrive> LinuxDriveLayer::lockVolumeForRawWrite(const std::stri
     if (!unmountAll(drive, {}))
         return nullptr;
     // An exclusive open of a block device fails while anything still uses it.
-    const int fd = ::open(drive.device.c_str(), O_RDONLY | O_CLOEXEC | (drive.imageFile ? 0 : O_EXCL));
-    if (fd < 0) {
-        setLastErrorText(errnoText(errno));
+    const int fd = openDevice(drive.device, O_RDONLY | (drive.imageFile ? 0 : O_EXCL));
+    if (fd < 0)
         return nullptr;
-    }
     if (drive.imageFile && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         setLastErrorText(errnoText(errno));
         ::close(fd);
@@ -653,11 +657,9 @@ std::unique_ptr<RawDrive> LinuxDriveLayer::openDriveForRawWrite(const std::strin
     Drive drive;
     if (!findByDevice(physicalPath, drive))
         return nullptr;
-    const int fd = ::open(drive.device.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        setLastErrorText(errnoText(errno));
+    const int fd = openDevice(drive.device, O_RDWR);
+    if (fd < 0)
         return nullptr;
-    }
     auto raw = std::make_unique<LinuxRawDrive>(fd, !drive.imageFile);
     if (!raw->seek(0))
         return nullptr;

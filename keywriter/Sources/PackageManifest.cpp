@@ -1,5 +1,7 @@
 #include "PackageManifest.h"
 
+#include "ArchiveSupport.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <json/json.h>
@@ -11,7 +13,6 @@
 
 namespace {
 
-constexpr size_t BlockSize = 10240;
 constexpr char ManifestName[] = "Version.json";
 // A manifest is a few lines; anything past this is not read into memory.
 constexpr size_t ManifestLimit = 1024 * 1024;
@@ -70,13 +71,9 @@ bool parsePackageManifest(PackageManifest& manifest, std::istream& input)
 bool readPackageManifest(PackageManifest& manifest, const char* packagePath)
 {
     manifest.packagePath = packagePath != nullptr ? packagePath : "";
-    archive* reader = archive_read_new();
-    archive_read_support_filter_gzip(reader);
-    archive_read_support_format_tar(reader);
-    if (archive_read_open_filename(reader, manifest.packagePath.c_str(), BlockSize) != ARCHIVE_OK) {
-        archive_read_free(reader);
+    archive* reader = openArchiveReader(manifest.packagePath, false);
+    if (reader == nullptr)
         return false;
-    }
     bool found = false;
     std::string text;
     for (;;) {
@@ -96,8 +93,7 @@ bool readPackageManifest(PackageManifest& manifest, const char* packagePath)
         }
         break;
     }
-    archive_read_close(reader);
-    archive_read_free(reader);
+    closeArchiveReader(reader);
     if (!found)
         return false;
     std::istringstream input(text);

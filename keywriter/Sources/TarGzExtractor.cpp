@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr size_t BlockSize = 10240;
 constexpr int RestoreFlags = ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_ACL | ARCHIVE_EXTRACT_FFLAGS;
 
 } // namespace
@@ -25,20 +24,13 @@ bool TarGzExtractor::extractEntries(const char* prefix, const char* destination,
 {
     const std::string prefixText = prefix != nullptr ? prefix : "";
     const std::string destinationText = destination != nullptr ? destination : "";
-    archive* reader = archive_read_new();
-    archive_read_support_filter_gzip(reader);
-    archive_read_support_format_tar(reader);
+    archive* reader = openArchiveReader(archivePath, false);
+    if (reader == nullptr)
+        return false;
     ExtractionProgress progress{reader, getFileSize(archivePath.c_str()), message != nullptr ? message : "",
                                 progressCallback};
-    if (archive_read_open_filename(reader, archivePath.c_str(), BlockSize) != ARCHIVE_OK) {
-        archive_read_free(reader);
-        return false;
-    }
     archive* writer = newDiskWriter(RestoreFlags);
-    auto report = [&](const std::string& text) {
-        if (progressCallback != nullptr && *progressCallback)
-            (*progressCallback)(text, -1);
-    };
+    auto report = [&](const std::string& text) { reportProgressText(progressCallback, text); };
 
     bool ok = false;
     for (;;) {
@@ -77,9 +69,6 @@ bool TarGzExtractor::extractEntries(const char* prefix, const char* destination,
             break;
         }
     }
-    archive_write_close(writer);
-    archive_write_free(writer);
-    archive_read_close(reader);
-    archive_read_free(reader);
+    closeExtraction(reader, writer);
     return ok;
 }

@@ -4,9 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "Core/System/ArgumentOutOfRangeException.hpp"
 #include "Core/System/NullRef.hpp"
-#include "Core/System/Throw.hpp"
 
 namespace Jvx::System::Text {
 
@@ -180,18 +178,12 @@ int ANSIEncoding::GetCharCount(unsigned char const* bytes, int length, int index
 
 int ANSIEncoding::GetMaxByteCount(int charCount) const
 {
-    if (charCount < 0) {
-        JVX_THROW(ArgumentOutOfRangeException);
-    }
-    return charCount;
+    return MaxCount(charCount, 1, 1);
 }
 
 int ANSIEncoding::GetMaxCharCount(int byteCount) const
 {
-    if (byteCount < 0) {
-        JVX_THROW(ArgumentOutOfRangeException);
-    }
-    return byteCount;
+    return MaxCount(byteCount, 1, 1);
 }
 
 ANSIEncoding& ANSIEncoding::operator=(Encoding const& other)

@@ -1,8 +1,6 @@
 #include "Core/System/Text/ASCIIEncoding.hpp"
 
-#include "Core/System/ArgumentOutOfRangeException.hpp"
 #include "Core/System/NullRef.hpp"
-#include "Core/System/Throw.hpp"
 
 namespace Jvx::System::Text {
 
@@ -77,18 +75,12 @@ int ASCIIEncoding::GetCharCount(unsigned char const* bytes, int length, int inde
 
 int ASCIIEncoding::GetMaxByteCount(int charCount) const
 {
-    if (charCount < 0) {
-        JVX_THROW(ArgumentOutOfRangeException);
-    }
-    return charCount;
+    return MaxCount(charCount, 1, 1);
 }
 
 int ASCIIEncoding::GetMaxCharCount(int byteCount) const
 {
-    if (byteCount < 0) {
-        JVX_THROW(ArgumentOutOfRangeException);
-    }
-    return byteCount;
+    return MaxCount(byteCount, 1, 1);
 }
 
 Up<Encoding::Decoder> ASCIIEncoding::CreateDecoder() const

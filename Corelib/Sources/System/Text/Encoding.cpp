@@ -187,6 +187,25 @@ void Encoding::CheckInput(unsigned char const* bytes, int length, int index, int
     _ValidateGCC(length, index, count);
 }
 
+int Encoding::MaxCount(int count, int multiplier, int divisor)
+{
+    if (count < 0 || count > INT_MAX / multiplier) {
+        JVX_THROW(ArgumentOutOfRangeException);
+    }
+    return count * multiplier / divisor;
+}
+
+Up<Array<unsigned char, 1>> Encoding::MakePreamble(bool withMark, unsigned char const* mark, int size)
+{
+    Up<Array<unsigned char, 1>> result(new Array<unsigned char, 1>(withMark ? size : 0));
+    if (withMark) {
+        for (int i = 0; i < size; ++i) {
+            (*result)[i] = mark[i];
+        }
+    }
+    return result;
+}
+
 // ---- counting
 
 int Encoding::GetByteCount(char32 const* chars, int length) const

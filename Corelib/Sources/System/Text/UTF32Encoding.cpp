@@ -1,10 +1,8 @@
 #include "Core/System/Text/UTF32Encoding.hpp"
 
 #include "Core/Os/UnicodeEncodings.hpp"
-#include "Core/System/ArgumentOutOfRangeException.hpp"
 #include "Core/System/Array.hpp"
 #include "Core/System/NullRef.hpp"
-#include "Core/System/Throw.hpp"
 
 namespace Jvx::System::Text {
 
@@ -92,31 +90,19 @@ int UTF32Encoding::GetCharCount(unsigned char const* bytes, int length, int inde
 
 int UTF32Encoding::GetMaxByteCount(int charCount) const
 {
-    if (charCount < 0 || charCount > 0x1FFFFFFF) {
-        JVX_THROW(ArgumentOutOfRangeException);
-    }
-    return 4 * charCount;
+    return MaxCount(charCount, 4, 1);
 }
 
 int UTF32Encoding::GetMaxCharCount(int byteCount) const
 {
-    if (byteCount < 0) {
-        JVX_THROW(ArgumentOutOfRangeException);
-    }
-    return byteCount / 4;
+    return MaxCount(byteCount, 1, 4);
 }
 
 Up<Array<unsigned char, 1>> UTF32Encoding::GetPreamble() const
 {
-    Up<Array<unsigned char, 1>> result(new Array<unsigned char, 1>(byteOrderMark_ ? 4 : 0));
-    if (byteOrderMark_) {
-        unsigned char const le[4] = {0xFF, 0xFE, 0x00, 0x00};
-        unsigned char const be[4] = {0x00, 0x00, 0xFE, 0xFF};
-        for (int i = 0; i < 4; ++i) {
-            (*result)[i] = bigEndian_ ? be[i] : le[i];
-        }
-    }
-    return result;
+    static unsigned char const le[4] = {0xFF, 0xFE, 0x00, 0x00};
+    static unsigned char const be[4] = {0x00, 0x00, 0xFE, 0xFF};
+    return MakePreamble(byteOrderMark_, bigEndian_ ? be : le, 4);
 }
 
 Up<Encoding::Decoder> UTF32Encoding::CreateDecoder() const

@@ -1,10 +1,8 @@
 #include "Core/System/Text/UTF8Encoding.hpp"
 
 #include "Core/Os/UnicodeEncodings.hpp"
-#include "Core/System/ArgumentOutOfRangeException.hpp"
 #include "Core/System/Array.hpp"
 #include "Core/System/NullRef.hpp"
-#include "Core/System/Throw.hpp"
 
 namespace Jvx::System::Text {
 
@@ -143,29 +141,18 @@ int UTF8Encoding::GetCharCount(unsigned char const* bytes, int length, int index
 
 int UTF8Encoding::GetMaxByteCount(int charCount) const
 {
-    if (charCount < 0 || charCount > 0x1FFFFFFF) {
-        JVX_THROW(ArgumentOutOfRangeException);
-    }
-    return 4 * charCount;
+    return MaxCount(charCount, 4, 1);
 }
 
 int UTF8Encoding::GetMaxCharCount(int byteCount) const
 {
-    if (byteCount < 0) {
-        JVX_THROW(ArgumentOutOfRangeException);
-    }
-    return byteCount;
+    return MaxCount(byteCount, 1, 1);
 }
 
 Up<Array<unsigned char, 1>> UTF8Encoding::GetPreamble() const
 {
-    Up<Array<unsigned char, 1>> result(new Array<unsigned char, 1>(byteOrderMark_ ? 3 : 0));
-    if (byteOrderMark_) {
-        (*result)[0] = 0xEF;
-        (*result)[1] = 0xBB;
-        (*result)[2] = 0xBF;
-    }
-    return result;
+    static unsigned char const mark[3] = {0xEF, 0xBB, 0xBF};
+    return MakePreamble(byteOrderMark_, mark, 3);
 }
 
 Up<Encoding::Decoder> UTF8Encoding::CreateDecoder() const

@@ -1,10 +1,8 @@
 #include "Core/System/Text/UnicodeEncoding.hpp"
 
 #include "Core/Os/UnicodeEncodings.hpp"
-#include "Core/System/ArgumentOutOfRangeException.hpp"
 #include "Core/System/Array.hpp"
 #include "Core/System/NullRef.hpp"
-#include "Core/System/Throw.hpp"
 
 namespace Jvx::System::Text {
 
@@ -142,28 +140,19 @@ int UnicodeEncoding::GetCharCount(unsigned char const* bytes, int length, int in
 
 int UnicodeEncoding::GetMaxByteCount(int charCount) const
 {
-    if (charCount < 0 || charCount > 0x1FFFFFFF) {
-        JVX_THROW(ArgumentOutOfRangeException);
-    }
-    return 4 * charCount;
+    return MaxCount(charCount, 4, 1);
 }
 
 int UnicodeEncoding::GetMaxCharCount(int byteCount) const
 {
-    if (byteCount < 0) {
-        JVX_THROW(ArgumentOutOfRangeException);
-    }
-    return byteCount / 2;
+    return MaxCount(byteCount, 1, 2);
 }
 
 Up<Array<unsigned char, 1>> UnicodeEncoding::GetPreamble() const
 {
-    Up<Array<unsigned char, 1>> result(new Array<unsigned char, 1>(byteOrderMark_ ? 2 : 0));
-    if (byteOrderMark_) {
-        (*result)[0] = bigEndian_ ? 0xFE : 0xFF;
-        (*result)[1] = bigEndian_ ? 0xFF : 0xFE;
-    }
-    return result;
+    static unsigned char const le[2] = {0xFF, 0xFE};
+    static unsigned char const be[2] = {0xFE, 0xFF};
+    return MakePreamble(byteOrderMark_, bigEndian_ ? be : le, 2);
 }
 
 Up<Encoding::Decoder> UnicodeEncoding::CreateDecoder() const

@@ -147,6 +147,12 @@ protected:
     static void CheckOutput(unsigned char const* bytes, int length, int index, int n);
     // The checks of every concrete GetCharCount.
     static void CheckInput(unsigned char const* bytes, int length, int index, int count);
+    // The most bytes (or characters) a count of the other can give: count *
+    // multiplier / divisor; a negative count, or one whose product overflows,
+    // is out of range.
+    static int MaxCount(int count, int multiplier, int divisor);
+    // The byte-order mark of size bytes when withMark, else an empty array.
+    static Up<Array<unsigned char, 1>> MakePreamble(bool withMark, unsigned char const* mark, int size);
 
 private:
     int EncodeRun(char32 const* chars, int index, int count, unsigned char* bytes, int byteLength,

@@ -44,9 +44,7 @@ void AsyncMessenger0MQ::ShutDown()
 {
     // Any thread may call this: the socket is not touched here. A context of
     // our own is shut down, which ends every call in progress on it.
-    if (!shutdown.exchange(true) && !options.IsResourceMutualizationEnabled() && context) {
-        context->ShutDown();
-    }
+    ShutDownOnce(shutdown, !options.IsResourceMutualizationEnabled(), context.get());
 }
 
 void AsyncMessenger0MQ::Send(Ticket ticket, const Header& header, bool sendHeader, const void* data, std::size_t size)
@@ -62,16 +60,7 @@ void AsyncMessenger0MQ::Send(Ticket ticket, const Header& header, bool sendHeade
         if (!SendFrame(socket, nullptr, 0, more)) {
             ThrowOverflow();
         }
-        bool complete = true;
-        if (options.IsTicketEnabled()) {
-            const TicketFrame frame(ticket);
-            complete = SendFrame(socket, frame.bytes, sizeof frame.bytes, more) && complete;
-        }
-        if (sendHeader) {
-            complete = SendFrame(socket, header.data(), header.size(), more) && complete;
-        }
-        complete = SendFrame(socket, data, size, ZMQ_DONTWAIT) && complete;
-        if (!complete) {
+        if (!SendBody(socket, options.IsTicketEnabled(), ticket, sendHeader, header, data, size, ZMQ_DONTWAIT)) {
             ThrowOverflow();
         }
     } catch (const zmq::error_t& error) {
@@ -154,24 +143,8 @@ Message AsyncMessenger0MQ::Receive()
             throw zmq::error_t();
         }
         Ticket ticket = 0;
-        if (options.IsTicketEnabled()) {
-            zmq::message_t frame;
-            if (!ReceiveNextPart(socket, frame) || !DecodeTicket(frame, ticket)) {
-                ThrowBadMessageFormat(socket);
-            }
-        }
-        auto payload = std::make_unique<zmq::message_t>();
-        if (!ReceiveNextPart(socket, *payload)) {
-            ThrowBadMessageFormat(socket);
-        }
         Header header;
-        if (HasMoreParts(socket)) {
-            header.assign(static_cast<const char*>(payload->data()), payload->size());
-            if (!ReceiveNextPart(socket, *payload)) {
-                ThrowBadMessageFormat(socket);
-            }
-        }
-        DiscardRemainingParts(socket);
+        auto payload = ReceiveBody(socket, options.IsTicketEnabled(), ticket, header);
         return Message(reinterpret_cast<std::intptr_t>(payload.release()), header, Origin(ticket));
     } catch (const zmq::error_t& error) {
         ThrowReceiveError(error);

@@ -44,9 +44,7 @@ Messenger0MQ::~Messenger0MQ()
 
 void Messenger0MQ::ShutDown()
 {
-    if (!shutdown.exchange(true) && !options.IsResourceMutualizationEnabled() && context) {
-        context->ShutDown();
-    }
+    ShutDownOnce(shutdown, !options.IsResourceMutualizationEnabled(), context.get());
 }
 
 Message Messenger0MQ::Send(const Header& header, bool sendHeader, const void* data, std::size_t size)
@@ -55,14 +53,7 @@ Message Messenger0MQ::Send(const Header& header, bool sendHeader, const void* da
         ThrowShutDown();
     }
     try {
-        if (options.IsTicketEnabled()) {
-            const TicketFrame frame(kRequestTicket);
-            SendFrame(socket, frame.bytes, sizeof frame.bytes, ZMQ_SNDMORE);
-        }
-        if (sendHeader) {
-            SendFrame(socket, header.data(), header.size(), ZMQ_SNDMORE);
-        }
-        SendFrame(socket, data, size, 0);
+        SendBody(socket, options.IsTicketEnabled(), kRequestTicket, sendHeader, header, data, size, 0);
         return ReceiveReply();
     } catch (const zmq::error_t& error) {
         ThrowSendError(error);
@@ -89,13 +80,9 @@ Message Messenger0MQ::ReceiveReply()
         ThrowBadMessageFormat(socket);
     }
     Header header;
-    if (HasMoreParts(socket)) {
-        header.assign(static_cast<const char*>(payload->data()), payload->size());
-        if (!ReceiveNextPart(socket, *payload)) {
-            ThrowBadMessageFormat(socket);
-        }
+    if (!ReceiveHeaderAndPayload(socket, *payload, header)) {
+        ThrowBadMessageFormat(socket);
     }
-    DiscardRemainingParts(socket);
     return Message(reinterpret_cast<std::intptr_t>(payload.release()), header);
 }
 

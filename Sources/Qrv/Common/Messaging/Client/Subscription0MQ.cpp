@@ -88,9 +88,7 @@ void Subscription0MQ::ShutDown()
 {
     // Safe from any thread: a waiting receive notices the flag within one
     // receive period, and at once when the context is our own.
-    if (!shutdown.exchange(true) && ownsContext && context) {
-        context->ShutDown();
-    }
+    ShutDownOnce(shutdown, ownsContext, context.get());
 }
 
 Subscription0MQ::ControlLock::ControlLock(Subscription0MQ& owner_) : owner(owner_)
@@ -213,13 +211,9 @@ Subscription0MQ::Event Subscription0MQ::Receive(bool infiniteWait, const std::ch
                 ThrowBadMessageFormat(socket);
             }
             Header header;
-            if (HasMoreParts(socket)) {
-                header.assign(static_cast<const char*>(payload->data()), payload->size());
-                if (!ReceiveNextPart(socket, *payload)) {
-                    ThrowBadMessageFormat(socket);
-                }
+            if (!ReceiveHeaderAndPayload(socket, *payload, header)) {
+                ThrowBadMessageFormat(socket);
             }
-            DiscardRemainingParts(socket);
             return Event(std::move(topic), Message(reinterpret_cast<std::intptr_t>(payload.release()), header));
         } catch (const zmq::error_t& error) {
             if (shutdown && (error.num() == ETERM || error.num() == EINTR)) {

@@ -1,6 +1,8 @@
 #include "Qrv/Common/Messaging/Internal/ZmqSupport.h"
 
 #include "Qrv/Common/Messaging/CommunicationOverflowException.h"
+#include "Qrv/Common/Messaging/Context.h"
+#include "Qrv/Common/Messaging/EndPoint.h"
 #include "Qrv/Common/Messaging/HostNotReachableException.h"
 #include "Qrv/Common/Messaging/ObjectShutDownException.h"
 #include "Qrv/Common/Messaging/TransportException.h"
@@ -140,6 +142,83 @@ bool SendFrame(zmq::socket_t& socket, const void* data, std::size_t size, int fl
         return false;
     }
     throw zmq::error_t();
+}
+
+void ShutDownOnce(std::atomic<bool>& shutdown, bool ownsContext, Context* context)
+{
+    if (!shutdown.exchange(true) && ownsContext && context != nullptr) {
+        context->ShutDown();
+    }
+}
+
+void BindServerSockets(Context& context, const std::vector<EndPoint>& destinations, zmq::socket_type type,
+                       const std::function<void(zmq::socket_t&)>& configure, std::vector<zmq::socket_t>& sockets,
+                       std::vector<zmq_pollitem_t>* pollItems)
+{
+    sockets.reserve(destinations.size());
+    for (const EndPoint& destination : destinations) {
+        zmq::socket_t& socket = sockets.emplace_back(context, type);
+        configure(socket);
+        socket.bind(destination.GetConnectionString());
+    }
+    if (pollItems == nullptr) {
+        return;
+    }
+    for (zmq::socket_t& socket : sockets) {
+        pollItems->push_back(zmq_pollitem_t{socket.handle(), 0, ZMQ_POLLIN, 0});
+    }
+}
+
+std::size_t FirstReadySocket(const std::vector<zmq_pollitem_t>& pollItems)
+{
+    std::size_t index = 0;
+    while (index < pollItems.size() && (pollItems[index].revents & ZMQ_POLLIN) == 0) {
+        ++index;
+    }
+    return index;
+}
+
+bool ReceiveHeaderAndPayload(zmq::socket_t& socket, zmq::message_t& payload, Header& header)
+{
+    if (HasMoreParts(socket)) {
+        header.assign(static_cast<const char*>(payload.data()), payload.size());
+        if (!ReceiveNextPart(socket, payload)) {
+            return false;
+        }
+    }
+    DiscardRemainingParts(socket);
+    return true;
+}
+
+std::unique_ptr<zmq::message_t> ReceiveBody(zmq::socket_t& socket, bool withTicket, Ticket& ticket, Header& header)
+{
+    ticket = 0;
+    if (withTicket) {
+        zmq::message_t frame;
+        if (!ReceiveNextPart(socket, frame) || !DecodeTicket(frame, ticket)) {
+            ThrowBadMessageFormat(socket);
+        }
+    }
+    auto payload = std::make_unique<zmq::message_t>();
+    if (!ReceiveNextPart(socket, *payload) || !ReceiveHeaderAndPayload(socket, *payload, header)) {
+        ThrowBadMessageFormat(socket);
+    }
+    return payload;
+}
+
+bool SendBody(zmq::socket_t& socket, bool withTicket, Ticket ticket, bool sendHeader, const Header& header,
+              const void* data, std::size_t size, int flags)
+{
+    const int more = flags | ZMQ_SNDMORE;
+    bool complete = true;
+    if (withTicket) {
+        const TicketFrame frame(ticket);
+        complete = SendFrame(socket, frame.bytes, sizeof frame.bytes, more) && complete;
+    }
+    if (sendHeader) {
+        complete = SendFrame(socket, header.data(), header.size(), more) && complete;
+    }
+    return SendFrame(socket, data, size, flags) && complete;
 }
 
 } // namespace Qrv::Common::Messaging::Detail

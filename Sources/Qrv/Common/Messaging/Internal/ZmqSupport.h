@@ -9,9 +9,18 @@
 
 #include <zmq.hpp>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+
+namespace Qrv::Common::Messaging {
+class Context;
+class EndPoint;
+}
 
 namespace Qrv::Common::Messaging::Detail {
 
@@ -58,6 +67,19 @@ void DiscardRemainingParts(zmq::socket_t& socket) noexcept;
 // Socket options every endpoint object sets on its own sockets.
 void ApplyHighWaterMarks(zmq::socket_t& socket, const Options& options, bool outbound, bool inbound);
 
+// Marks the object shut down; the first call also shuts down a context of the
+// object's own, which ends every call in progress on it. Safe from any thread.
+void ShutDownOnce(std::atomic<bool>& shutdown, bool ownsContext, Context* context);
+
+// A server's sockets: one of the given type per end point, set up by configure
+// and bound, with one poll entry (input) each when pollItems is given.
+void BindServerSockets(Context& context, const std::vector<EndPoint>& destinations, zmq::socket_type type,
+                       const std::function<void(zmq::socket_t&)>& configure, std::vector<zmq::socket_t>& sockets,
+                       std::vector<zmq_pollitem_t>* pollItems);
+
+// Index of the first poll entry with input ready; the list's size when none.
+std::size_t FirstReadySocket(const std::vector<zmq_pollitem_t>& pollItems);
+
 // Error mapping.
 [[noreturn]] void ThrowConstructionError(const zmq::error_t& error);
 [[noreturn]] void ThrowSendError(const zmq::error_t& error);
@@ -68,5 +90,22 @@ void ApplyHighWaterMarks(zmq::socket_t& socket, const Options& options, bool out
 // Sends one frame. False when ZeroMQ would block (EAGAIN); other failures throw
 // zmq::error_t.
 bool SendFrame(zmq::socket_t& socket, const void* data, std::size_t size, int flags);
+
+// The payload holds the part just read. When more parts follow, that part was
+// the header: it moves into header and the payload takes the next part. What
+// is left of the message is then dropped. False when the part after the
+// header does not come (the rest of the message is left to the caller).
+bool ReceiveHeaderAndPayload(zmq::socket_t& socket, zmq::message_t& payload, Header& header);
+
+// Receives what follows a message's envelope: the ticket frame (when
+// withTicket), then the header and the payload as above. Throws "Bad message
+// format" when a part is missing or the ticket frame is short.
+std::unique_ptr<zmq::message_t> ReceiveBody(zmq::socket_t& socket, bool withTicket, Ticket& ticket, Header& header);
+
+// Sends what follows a message's envelope: the ticket frame (when withTicket),
+// the header (when sendHeader) and the data, with flags (0 or ZMQ_DONTWAIT)
+// on every frame. Every frame is tried; false when any was refused.
+bool SendBody(zmq::socket_t& socket, bool withTicket, Ticket ticket, bool sendHeader, const Header& header,
+              const void* data, std::size_t size, int flags);
 
 } // namespace Qrv::Common::Messaging::Detail

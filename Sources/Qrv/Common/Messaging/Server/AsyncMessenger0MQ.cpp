@@ -25,17 +25,14 @@ AsyncMessenger0MQ::AsyncMessenger0MQ(const std::vector<EndPoint>& destinations, 
     try {
         context = ContextFactory::GetInstance().DeduceContext(options_);
         options = options_;
-        sockets.reserve(destinations.size());
-        for (const EndPoint& destination : destinations) {
-            zmq::socket_t& socket = sockets.emplace_back(*context, zmq::socket_type::router);
-            socket.set(zmq::sockopt::linger, 0);
-            socket.set(zmq::sockopt::router_mandatory, 1);
-            ApplyHighWaterMarks(socket, options_, true, true);
-            socket.bind(destination.GetConnectionString());
-        }
-        for (zmq::socket_t& socket : sockets) {
-            pollItems.push_back(zmq_pollitem_t{socket.handle(), 0, ZMQ_POLLIN, 0});
-        }
+        BindServerSockets(
+            *context, destinations, zmq::socket_type::router,
+            [&](zmq::socket_t& socket) {
+                socket.set(zmq::sockopt::linger, 0);
+                socket.set(zmq::sockopt::router_mandatory, 1);
+                ApplyHighWaterMarks(socket, options_, true, true);
+            },
+            sockets, &pollItems);
     } catch (const zmq::error_t& error) {
         sockets.clear();
         context.reset();
@@ -52,9 +49,7 @@ AsyncMessenger0MQ::~AsyncMessenger0MQ()
 
 void AsyncMessenger0MQ::ShutDown()
 {
-    if (!shutdown.exchange(true) && !options.IsResourceMutualizationEnabled() && context) {
-        context->ShutDown();
-    }
+    ShutDownOnce(shutdown, !options.IsResourceMutualizationEnabled(), context.get());
 }
 
 Message AsyncMessenger0MQ::Receive()
@@ -71,10 +66,7 @@ Message AsyncMessenger0MQ::Receive()
         if (ready == 0) {
             return Message();
         }
-        std::size_t index = 0;
-        while (index < pollItems.size() && (pollItems[index].revents & ZMQ_POLLIN) == 0) {
-            ++index;
-        }
+        const std::size_t index = FirstReadySocket(pollItems);
         if (index == pollItems.size()) {
             throw std::runtime_error("Unexpected state");
         }
@@ -85,24 +77,8 @@ Message AsyncMessenger0MQ::Receive()
             ThrowBadMessageFormat(socket);
         }
         Ticket ticket = 0;
-        if (options.IsTicketEnabled()) {
-            zmq::message_t frame;
-            if (!ReceiveNextPart(socket, frame) || !DecodeTicket(frame, ticket)) {
-                ThrowBadMessageFormat(socket);
-            }
-        }
-        auto payload = std::make_unique<zmq::message_t>();
-        if (!ReceiveNextPart(socket, *payload)) {
-            ThrowBadMessageFormat(socket);
-        }
         Header header;
-        if (HasMoreParts(socket)) {
-            header.assign(static_cast<const char*>(payload->data()), payload->size());
-            if (!ReceiveNextPart(socket, *payload)) {
-                ThrowBadMessageFormat(socket);
-            }
-        }
-        DiscardRemainingParts(socket);
+        auto payload = ReceiveBody(socket, options.IsTicketEnabled(), ticket, header);
         Origin origin(reinterpret_cast<std::intptr_t>(socket.handle()),
                       std::string(static_cast<const char*>(identity.data()), identity.size()), ticket);
         return Message(reinterpret_cast<std::intptr_t>(payload.release()), header, origin);
@@ -137,14 +113,9 @@ void AsyncMessenger0MQ::Send(const Origin& destination, const Header& header, bo
             ThrowOverflow();
         }
         bool complete = SendFrame(*socket, nullptr, 0, more);
-        if (options.IsTicketEnabled()) {
-            const TicketFrame frame(destination.GetTicket());
-            complete = SendFrame(*socket, frame.bytes, sizeof frame.bytes, more) && complete;
-        }
-        if (sendHeader) {
-            complete = SendFrame(*socket, header.data(), header.size(), more) && complete;
-        }
-        complete = SendFrame(*socket, data, size, ZMQ_DONTWAIT) && complete;
+        complete = SendBody(*socket, options.IsTicketEnabled(), destination.GetTicket(), sendHeader, header, data, size,
+                            ZMQ_DONTWAIT)
+                   && complete;
         if (!complete) {
             ThrowOverflow();
         }

@@ -38,17 +38,14 @@ Messenger0MQ::Messenger0MQ(const std::vector<EndPoint>& destinations, const Opti
     try {
         context = ContextFactory::GetInstance().DeduceContext(options_);
         options = options_;
-        sockets.reserve(destinations.size());
-        for (const EndPoint& destination : destinations) {
-            zmq::socket_t& socket = sockets.emplace_back(*context, zmq::socket_type::rep);
-            socket.set(zmq::sockopt::linger, 0);
-            socket.set(zmq::sockopt::rcvtimeo, static_cast<int>(PollMs()));
-            ApplyHighWaterMarks(socket, options_, true, true);
-            socket.bind(destination.GetConnectionString());
-        }
-        for (zmq::socket_t& socket : sockets) {
-            pollItems.push_back(zmq_pollitem_t{socket.handle(), 0, ZMQ_POLLIN, 0});
-        }
+        BindServerSockets(
+            *context, destinations, zmq::socket_type::rep,
+            [&](zmq::socket_t& socket) {
+                socket.set(zmq::sockopt::linger, 0);
+                socket.set(zmq::sockopt::rcvtimeo, static_cast<int>(PollMs()));
+                ApplyHighWaterMarks(socket, options_, true, true);
+            },
+            sockets, &pollItems);
     } catch (const zmq::error_t& error) {
         sockets.clear();
         context.reset();
@@ -70,9 +67,7 @@ long Messenger0MQ::PollMs() const
 
 void Messenger0MQ::ShutDown()
 {
-    if (!shutdown.exchange(true) && !options.IsResourceMutualizationEnabled() && context) {
-        context->ShutDown();
-    }
+    ShutDownOnce(shutdown, !options.IsResourceMutualizationEnabled(), context.get());
 }
 
 // A REP socket must answer every request it took before it can take another:
@@ -102,9 +97,7 @@ Message Messenger0MQ::Receive()
                 if (ready < 0) {
                     throw zmq::error_t();
                 }
-                while (index < pollItems.size() && (pollItems[index].revents & ZMQ_POLLIN) == 0) {
-                    ++index;
-                }
+                index = FirstReadySocket(pollItems);
                 if (ready == 0 || index == pollItems.size()) {
                     continue;
                 }
@@ -126,13 +119,9 @@ Message Messenger0MQ::Receive()
                 }
             }
             Header header;
-            if (HasMoreParts(socket)) {
-                header.assign(static_cast<const char*>(payload->data()), payload->size());
-                if (!ReceiveNextPart(socket, *payload)) {
-                    RefuseRequest(socket);
-                }
+            if (!ReceiveHeaderAndPayload(socket, *payload, header)) {
+                RefuseRequest(socket);
             }
-            DiscardRemainingParts(socket);
             ticketForResponse = ticket;
             socketForResponse = &socket;
             shallReply = true;
@@ -153,14 +142,7 @@ void Messenger0MQ::Send(const Header& header, bool sendHeader, const void* data,
         throw std::logic_error("Must receive before next call to Reply");
     }
     try {
-        if (options.IsTicketEnabled()) {
-            const TicketFrame frame(ticketForResponse);
-            SendFrame(*socketForResponse, frame.bytes, sizeof frame.bytes, ZMQ_SNDMORE);
-        }
-        if (sendHeader) {
-            SendFrame(*socketForResponse, header.data(), header.size(), ZMQ_SNDMORE);
-        }
-        SendFrame(*socketForResponse, data, size, 0);
+        SendBody(*socketForResponse, options.IsTicketEnabled(), ticketForResponse, sendHeader, header, data, size, 0);
     } catch (const zmq::error_t& error) {
         ThrowSendError(error);
     }

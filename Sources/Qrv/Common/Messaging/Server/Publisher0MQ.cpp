@@ -25,13 +25,13 @@ Publisher0MQ::Publisher0MQ(const std::vector<EndPoint>& sources, const Options& 
     try {
         context = ContextFactory::GetInstance().DeduceContext(options);
         ownsContext = !options.IsResourceMutualizationEnabled();
-        sockets.reserve(sources.size());
-        for (const EndPoint& source : sources) {
-            zmq::socket_t& socket = sockets.emplace_back(*context, zmq::socket_type::pub);
-            socket.set(zmq::sockopt::linger, 0);
-            ApplyHighWaterMarks(socket, options, true, false);
-            socket.bind(source.GetConnectionString());
-        }
+        BindServerSockets(
+            *context, sources, zmq::socket_type::pub,
+            [&](zmq::socket_t& socket) {
+                socket.set(zmq::sockopt::linger, 0);
+                ApplyHighWaterMarks(socket, options, true, false);
+            },
+            sockets, nullptr);
     } catch (const zmq::error_t& error) {
         sockets.clear();
         context.reset();
@@ -47,9 +47,7 @@ Publisher0MQ::~Publisher0MQ()
 
 void Publisher0MQ::ShutDown()
 {
-    if (!shutdown.exchange(true) && ownsContext && context) {
-        context->ShutDown();
-    }
+    ShutDownOnce(shutdown, ownsContext, context.get());
 }
 
 void Publisher0MQ::Publish(const std::string& topic, const Header& header, const void* data, std::size_t size)
