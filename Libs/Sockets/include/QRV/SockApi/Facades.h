@@ -27,6 +27,10 @@ public:
     Endpoint GetEndpoint() const;
     IClient* GetTransport() const { return m_transport.get(); }
 
+protected:
+    const char* GetReceiveBuffer() const { return m_buffer.get(); }
+    const std::shared_ptr<ILogger>& GetLogger() const { return m_logger; }
+
 private:
     std::shared_ptr<ILogger> m_logger;
     std::unique_ptr<IClient> m_transport;
@@ -51,6 +55,9 @@ public:
     void SetSendTwice(bool on);
     void SetLogger(std::shared_ptr<ILogger> logger);
     IServer* GetTransport() const { return m_transport.get(); }
+
+protected:
+    const std::shared_ptr<ILogger>& GetLogger() const { return m_logger; }
 
 private:
     std::shared_ptr<ILogger> m_logger;
