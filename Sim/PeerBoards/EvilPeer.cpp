@@ -147,10 +147,12 @@ std::unique_ptr<EvilPeer> EvilListener::Accept(std::chrono::milliseconds timeout
     return fd < 0 ? nullptr : std::make_unique<EvilPeer>(fd);
 }
 
-RawUdp::RawUdp(int port)
+RawUdp::RawUdp(int port, const char* address)
 {
     m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in in = Loopback(port);
+    sockaddr_in in = Loopback(port, address);
+    const int size = 4 * 1024 * 1024; // room for a whole fragmented message
+    ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     if (::bind(m_fd, reinterpret_cast<sockaddr*>(&in), sizeof in) == 0)
         m_port = LocalPort(m_fd);
 }

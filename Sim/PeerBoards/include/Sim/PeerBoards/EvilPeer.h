@@ -58,7 +58,7 @@ private:
 // A UDP socket bound on 127.0.0.1 (port 0 unless given) for raw datagrams.
 class RawUdp {
 public:
-    explicit RawUdp(int port = 0);
+    explicit RawUdp(int port = 0, const char* address = "127.0.0.1");
     ~RawUdp();
     RawUdp(const RawUdp&) = delete;
     RawUdp& operator=(const RawUdp&) = delete;
