@@ -75,6 +75,8 @@ unsigned FileServerBoard::Handle(FileInfo& info)
     case OpFirstData:
     case OpData: {
         auto& upload = m_uploads[info.fileId];
+        if (info.operation == OpFirstData && info.fileSize <= (256u << 20))
+            upload.reserve(info.fileSize); // the announced transfer length
         if (info.position != upload.size())
             return OutOfSequence;
         upload.insert(upload.end(), info.data, info.data + info.size);
@@ -84,8 +86,9 @@ unsigned FileServerBoard::Handle(FileInfo& info)
         return 0; // the whole file is in memory already
     case OpClose:
         if (auto it = m_uploads.find(info.fileId); it != m_uploads.end()) {
-            m_files[info.fileId] = std::move(it->second);
-            m_uploads.erase(it);
+            // The previous content's storage is kept for the next upload.
+            m_files[info.fileId].swap(it->second);
+            it->second.clear();
         }
         ++m_closed[info.fileId];
         return 0;

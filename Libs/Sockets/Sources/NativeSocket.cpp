@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -138,6 +139,8 @@ int NativeSocket::Send(int descriptor, const QRV::Generic::Memory::ISgList& list
         return -1;
     }
     const std::uint32_t count = list.GetNbFragments();
+    if (!g_sendScattered && count <= MaxGather)
+        return Gather(descriptor, list, nullptr, 0, logger);
     int total = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         const auto fragment = list.GetFragment(i);
@@ -163,6 +166,8 @@ int NativeSocket::Send(int descriptor, const QRV::Generic::Memory::ISgList& list
     if (list.GetPayloadSize() == 0)
         return 0;
     const std::uint32_t count = list.GetNbFragments();
+    if (!g_sendScattered && count <= MaxGather)
+        return Gather(descriptor, list, destination, length, logger);
     int total = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         const auto fragment = list.GetFragment(i);
@@ -183,11 +188,47 @@ int NativeSocket::Send(int descriptor, const QRV::Generic::Memory::ISgList& list
     return total;
 }
 
+// All fragments in one system call: the same bytes on the wire as one send per
+// fragment joined by MSG_MORE, and one datagram for a destination.
+int NativeSocket::Gather(int descriptor, const QRV::Generic::Memory::ISgList& list, const sockaddr* destination,
+                         unsigned length, ILogger* logger)
+{
+    iovec vectors[MaxGather];
+    const std::uint32_t count = list.GetNbFragments();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto fragment = list.GetFragment(i);
+        vectors[i].iov_base = const_cast<std::uint8_t*>(fragment.GetPointer());
+        vectors[i].iov_len = fragment.GetSize();
+    }
+    msghdr message{};
+    message.msg_name = const_cast<sockaddr*>(destination);
+    message.msg_namelen = destination ? length : 0;
+    message.msg_iov = vectors;
+    message.msg_iovlen = count;
+    const ssize_t sent = ::sendmsg(descriptor, &message, MSG_NOSIGNAL);
+    if (sent == -1) {
+        const int e = errno;
+        if (destination)
+            LogError(logger, "[NativeSocket::SendTo] >> sendto (%s) failed with status %d [Last %s] (errno %d : %s)",
+                     GetIp(destination).c_str(), -1, "Yes", e, GetStrErrno(e).c_str());
+        else
+            LogError(logger, "[QRV::SockApi::Socket::Send] >> send failed with status %d [Last %s] (errno %d : %s)", -1,
+                     "Yes", e, GetStrErrno(e).c_str());
+        return -1;
+    }
+    return static_cast<int>(sent);
+}
+
 int NativeSocket::TimedRead(const char* who, int descriptor, char* buffer, unsigned size, nanoseconds& timeout,
                             sockaddr* sender, unsigned* senderLength, int flags, bool checkTruncation,
                             ILogger* logger)
 {
     (void)who;
+    socklen_t length = senderLength ? *senderLength : 0;
+    // Data already waiting is taken at once, without a wait.
+    ssize_t n = ::recvfrom(descriptor, buffer, size, flags | MSG_DONTWAIT, sender, sender ? &length : nullptr);
+    if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+        return Finish(descriptor, n, size, sender, senderLength, length, checkTruncation, logger);
     const auto start = std::chrono::steady_clock::now();
     const int ready = Poll::Wait(descriptor, true, false, timeout);
     const auto spent = std::chrono::steady_clock::now() - start;
@@ -200,15 +241,21 @@ int NativeSocket::TimedRead(const char* who, int descriptor, char* buffer, unsig
     }
     if (ready == 0)
         return 0;
-    socklen_t length = senderLength ? *senderLength : 0;
-    const ssize_t n = ::recvfrom(descriptor, buffer, size, flags | MSG_DONTWAIT, sender,
-                                 sender ? &length : nullptr);
+    length = senderLength ? *senderLength : 0;
+    n = ::recvfrom(descriptor, buffer, size, flags | MSG_DONTWAIT, sender, sender ? &length : nullptr);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return 0; // readiness vanished (another reader): nothing for now
+    return Finish(descriptor, n, size, sender, senderLength, length, checkTruncation, logger);
+}
+
+int NativeSocket::Finish(int descriptor, long n, unsigned size, sockaddr* sender, unsigned* senderLength,
+                         unsigned length, bool checkTruncation, ILogger* logger)
+{
+    (void)descriptor;
     if (sender && senderLength)
         *senderLength = length;
     if (n < 0) {
         const int e = errno;
-        if (e == EAGAIN || e == EWOULDBLOCK)
-            return 0; // readiness vanished (another reader): nothing for now
         LogError(logger, "[NativeSocket::Read] >> recvfrom failed with status %d (errno %d : %s)",
                  static_cast<int>(n), e, GetStrErrno(e).c_str());
         return static_cast<int>(n);

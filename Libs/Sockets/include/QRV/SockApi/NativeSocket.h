@@ -39,6 +39,11 @@ public:
     static void Test_SendScattered(bool on);
 
 private:
+    static constexpr std::uint32_t MaxGather = 128;
+    static int Gather(int descriptor, const QRV::Generic::Memory::ISgList& list, const sockaddr* destination,
+                      unsigned length, ILogger* logger);
+    static int Finish(int descriptor, long n, unsigned size, sockaddr* sender, unsigned* senderLength,
+                      unsigned length, bool checkTruncation, ILogger* logger);
     static int TimedRead(const char* who, int descriptor, char* buffer, unsigned size,
                          std::chrono::nanoseconds& timeout, sockaddr* sender, unsigned* senderLength,
                          int flags, bool checkTruncation, ILogger* logger);
