@@ -99,7 +99,7 @@ void FileExchange::Debug(const char* format, A... args)
         logger = m_logger;
     }
     if (logger && logger->GetLevel() <= ILogger::debug)
-        logger->DoLog(ILogger::debug, ILogger::FormatMessage(format, args...));
+        logger->Log(ILogger::debug, format, args...);
 }
 
 template <typename... A>
@@ -111,7 +111,7 @@ void FileExchange::Error(const char* format, A... args)
         logger = m_logger;
     }
     if (logger && logger->GetLevel() <= ILogger::error)
-        logger->DoLog(ILogger::error, ILogger::FormatMessage(format, args...));
+        logger->Log(ILogger::error, format, args...);
 }
 
 void FileExchange::SetLogger(std::shared_ptr<ILogger> logger)
