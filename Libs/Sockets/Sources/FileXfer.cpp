@@ -393,12 +393,12 @@ ErrorCode FileExchange::WriteLocked(const unsigned char* data, unsigned length, 
     } else if (limit <= ChunkHeaderSize) {
         result = ChunkSizeTooSmall;
     } else {
-        const unsigned piece = limit - ChunkHeaderSize;
+        const unsigned portion = limit - ChunkHeaderSize;
         m_fileSize = length;
         m_writeSource = data;
         if (m_synchronous) {
             for (unsigned done = 0; done < length;) {
-                const unsigned n = std::min(piece, length - done);
+                const unsigned n = std::min(portion, length - done);
                 result = WriteChunk(data + done, n);
                 if (result != Success)
                     break;
@@ -408,7 +408,7 @@ ErrorCode FileExchange::WriteLocked(const unsigned char* data, unsigned length, 
             m_pendingWrite = 0;
             result = AsyncFinished;
         } else {
-            result = WriteChunk(data + m_position, std::min(piece, length - m_position));
+            result = WriteChunk(data + m_position, std::min(portion, length - m_position));
             if (result == Success) {
                 m_askedLength = length;
                 result = AsyncInProgress;
@@ -479,7 +479,7 @@ ErrorCode FileExchange::ReadLocked(unsigned char* destination, unsigned length, 
             m_bytesRead = 0;
             progress = 0;
         }
-        const unsigned piece = limit - ReadReplyHeaderSize;
+        const unsigned portion = limit - ReadReplyHeaderSize;
         m_readDestination = destination;
         if (!m_synchronous && progress >= length) {
             m_pendingRead = 0;
@@ -487,7 +487,7 @@ ErrorCode FileExchange::ReadLocked(unsigned char* destination, unsigned length, 
             result = AsyncFinished;
         } else {
             while (progress < length) {
-                const unsigned n = std::min(piece, length - progress);
+                const unsigned n = std::min(portion, length - progress);
                 result = ReadChunk(destination + progress, n);
                 if (result != Success)
                     break;
@@ -628,7 +628,7 @@ void FileExchange::ClientListener()
                 if (status != 0) {
                     result = static_cast<ErrorCode>(status);
                 } else if (copied < m_pendingReadAsked) {
-                    // A short or empty piece: the end of the file. The read ends here.
+                    // A short or empty portion: the end of the file. The read ends here.
                     m_readBase = m_position;
                     result = AsyncFinished;
                 } else {

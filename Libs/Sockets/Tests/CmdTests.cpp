@@ -1,4 +1,5 @@
 #include <QRV/SockApi/Cmd.h>
+#include <QRV/SockApi/Tcp.h>
 #include <Sim/PeerBoards/CommandBoard.h>
 #include <Sim/PeerBoards/EvilPeer.h>
 #include <Sim/PeerBoards/RecordingLogger.h>
@@ -172,4 +173,25 @@ TEST(CmdServer, ReplyFormatTicketPlusOneAndShortRequests)
         ASSERT_TRUE(peer->Write(EvilPeer::Frame({0, 0, 1, 2, 0, 0, 0, 5})));
         EXPECT_EQ(peer->Read(17, 2s).size(), 17u);
     }
+}
+
+TEST(CmdClient, PeerThatDisconnectsMidReply)
+{
+    struct Delay {
+        Delay() { TcpCommon::SetTcpInterPacketMaxDelay(100ms); }
+        ~Delay() { TcpCommon::SetTcpInterPacketMaxDelay(2s); }
+    } delay;
+    EvilListener listener;
+    CmdClient client;
+    ASSERT_TRUE(client.Connect(Tcp(listener.Port())));
+    auto peer = listener.Accept(1s);
+    unsigned ticket = 0;
+    ASSERT_TRUE(client.SendAsynchronous(1, Data("x"), ticket));
+    ASSERT_TRUE(peer->Write(Bytes{0x3C, 0, 0, 0, 20, 0, 0, 0, 1, 0xFF}));
+    peer->Close();
+    EXPECT_EQ(client.ReadAsynchronous(ticket, 1s).GetPointer(), nullptr);
+    EXPECT_TRUE(client.GetSockets().empty()); // a transport error closes the connection
+    // The next request reconnects by itself.
+    EXPECT_TRUE(client.SendAsynchronous(1, Data("x"), ticket));
+    EXPECT_TRUE(listener.Accept(1s) != nullptr);
 }
