@@ -1,0 +1,136 @@
+#include <QRV/SockApi/ISocket.h>
+
+#include <mutex>
+
+namespace QRV::SockApi {
+
+ISocket::ISocket() { VoidCallbacks(); }
+ISocket::~ISocket() = default;
+
+ISocket::CallbackId ISocket::RegisterOnSocketEvent(Callback callback)
+{
+    std::lock_guard lock(m_mutex);
+    for (unsigned i = 0; i < NbCallbacks; ++i) {
+        if (!m_callbacks[i]) {
+            m_callbacks[i] = std::move(callback);
+            return CallbackId(i);
+        }
+    }
+    return CallbackId(InvalidId);
+}
+
+bool ISocket::RemoveCallback(CallbackId id)
+{
+    if (id.Get() >= NbCallbacks)
+        return false;
+    std::lock_guard lock(m_mutex);
+    m_callbacks[id.Get()] = nullptr;
+    return true;
+}
+
+void ISocket::Notify(SocketEvent event, int descriptor)
+{
+    if (descriptor == -1)
+        return;
+    const auto copy = GetCallbacks();
+    for (const auto& callback : copy)
+        if (callback)
+            callback(event, descriptor);
+}
+
+std::array<ISocket::Callback, ISocket::NbCallbacks> ISocket::GetCallbacks() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_callbacks;
+}
+
+void ISocket::VoidCallbacks()
+{
+    for (auto& callback : m_callbacks)
+        callback = nullptr;
+}
+
+std::vector<int> ISocketForwarder::GetSockets() const
+{
+    const auto instances = GetISockets();
+    std::vector<int> out;
+    for (ISocket* instance : instances) {
+        if (!instance)
+            continue;
+        const auto sockets = instance->GetSockets();
+        out.insert(out.end(), sockets.begin(), sockets.end());
+    }
+    return out;
+}
+
+bool ISocketForwarder::AddISocketInstance(ISocket* instance)
+{
+    if (!instance)
+        return false;
+    {
+        std::lock_guard lock(m_instanceMutex);
+        auto it = std::find(m_instances.begin(), m_instances.end(), nullptr);
+        if (it == m_instances.end())
+            return false;
+        *it = instance;
+    }
+    instance->RegisterOnSocketEvent([this](SocketEvent event, int descriptor) { Notify(event, descriptor); });
+    return true;
+}
+
+bool ISocketForwarder::RemoveISocketInstance(const ISocket* instance)
+{
+    std::lock_guard lock(m_instanceMutex);
+    auto it = std::find(m_instances.begin(), m_instances.end(), instance);
+    if (!instance || it == m_instances.end())
+        return false;
+    *it = nullptr;
+    return true;
+}
+
+std::array<ISocket*, ISocketForwarder::NbInstances> ISocketForwarder::GetISockets() const
+{
+    std::lock_guard lock(m_instanceMutex);
+    return m_instances;
+}
+
+IServer::IServer(unsigned int receiveSize)
+    : m_receiveSize(receiveSize), m_receiveBuffer(new char[receiveSize ? receiveSize : 1]), m_reply(receiveSize)
+{
+}
+
+IServer::~IServer() = default;
+
+bool IServer::RegisterHandler(const Handler& handler)
+{
+    m_handler = handler;
+    return true;
+}
+
+int IServer::Process(std::chrono::nanoseconds timeout)
+{
+    const int n = Read(m_receiveBuffer.get(), m_receiveSize, timeout);
+    if (n <= 0)
+        return n;
+    m_reply.Clear();
+    if (m_handler)
+        m_handler(reinterpret_cast<const unsigned char*>(m_receiveBuffer.get()), static_cast<unsigned>(n), m_reply);
+    Send(m_reply);
+    if (m_sendTwice)
+        Send(m_reply);
+    return n;
+}
+
+bool IServer::Purge(std::chrono::nanoseconds timeout)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        const int n = Read(m_receiveBuffer.get(), m_receiveSize, std::chrono::nanoseconds(0));
+        if (n == 0)
+            return true;
+        if (std::chrono::steady_clock::now() - start >= timeout)
+            return false;
+    }
+}
+
+} // namespace QRV::SockApi

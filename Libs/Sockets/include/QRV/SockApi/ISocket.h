@@ -1,0 +1,103 @@
+#pragma once
+// Pollable socket objects: they list their descriptors and announce opened and
+// closed ones to callbacks. IClient and IServer are the two transports.
+#include <QRV/Generic/Memory/Frames.h>
+#include <QRV/Generic/StrongType.h>
+#include <QRV/Generic/Threading.h>
+#include <QRV/SockApi/NativeSocket.h>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace QRV::SockApi {
+
+struct _sCallbackId {};
+
+class ISocket {
+public:
+    enum class SocketEvent : int { Opened = 0, Closed = 1 };
+    using CallbackId = QRV::Generic::StrongType<unsigned int, _sCallbackId>;
+    using Callback = std::function<void(SocketEvent, int)>;
+    static constexpr unsigned NbCallbacks = 10;
+    static constexpr unsigned InvalidId = 0xFFFFFFFFu;
+
+    ISocket();
+    virtual ~ISocket();
+    ISocket(const ISocket&) = delete;
+    ISocket& operator=(const ISocket&) = delete;
+
+    virtual std::vector<int> GetSockets() const = 0;
+    virtual CallbackId RegisterOnSocketEvent(Callback callback);
+    virtual bool RemoveCallback(CallbackId id);
+
+    void Notify(SocketEvent event, int descriptor);
+    std::array<Callback, NbCallbacks> GetCallbacks() const;
+
+protected:
+    void VoidCallbacks();
+
+private:
+    mutable QRV::Generic::Mutex m_mutex;
+    std::array<Callback, NbCallbacks> m_callbacks;
+};
+
+class ISocketForwarder : public ISocket {
+public:
+    static constexpr unsigned NbInstances = 10;
+
+    std::vector<int> GetSockets() const override;
+    bool AddISocketInstance(ISocket* instance);
+    bool RemoveISocketInstance(const ISocket* instance);
+    std::array<ISocket*, NbInstances> GetISockets() const;
+
+private:
+    mutable QRV::Generic::Mutex m_instanceMutex;
+    std::array<ISocket*, NbInstances> m_instances{};
+};
+
+class IClient : public ISocket {
+public:
+    virtual bool Connect(const Endpoint& endpoint) = 0;
+    virtual void Close() = 0;
+    virtual int Send(const QRV::Generic::Memory::ISgList& payload) = 0;
+    virtual int ReadRaw(char* buffer, unsigned int size, std::chrono::nanoseconds timeout) = 0;
+    virtual void SetLogger(std::shared_ptr<ILogger> logger) = 0;
+    virtual Endpoint GetEndpoint() const = 0;
+};
+
+class IServer : public ISocket {
+public:
+    using Handler = std::function<bool(const unsigned char* data, unsigned int size,
+                                       QRV::Generic::Memory::IWritable& reply)>;
+
+    explicit IServer(unsigned int receiveSize);
+    ~IServer() override;
+
+    virtual int Bind(const Endpoint& endpoint) = 0;
+    virtual void Close() = 0;
+    virtual void SetLogger(std::shared_ptr<ILogger> logger) = 0;
+    virtual int Read(char* buffer, unsigned int size, std::chrono::nanoseconds timeout) = 0;
+    virtual bool Send(const QRV::Generic::Memory::ISgList& reply) = 0;
+
+    unsigned int GetRxBufSize() const { return m_receiveSize; }
+    int GetPort() const { return m_port; }
+    bool RegisterHandler(const Handler& handler);
+    void SetSendTwice(bool on) { m_sendTwice = on; }
+    int Process(std::chrono::nanoseconds timeout);
+    bool Purge(std::chrono::nanoseconds timeout);
+
+protected:
+    int m_port = -1;
+
+private:
+    unsigned int m_receiveSize;
+    std::unique_ptr<char[]> m_receiveBuffer;
+    QRV::Generic::Memory::MixedFrame m_reply;
+    Handler m_handler;
+    bool m_sendTwice = false;
+};
+
+} // namespace QRV::SockApi

@@ -1,0 +1,160 @@
+#pragma once
+// Descriptor sets: poll(2) with its first ten entries inside the object, and epoll(7).
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+struct pollfd;
+
+namespace QRV::SockApi {
+
+class IPoll {
+public:
+    struct PollEvent {
+        std::uint32_t flags = 0;
+        void* data = nullptr;
+    };
+    enum : std::uint32_t {
+        Readable = 0x01, Writable = 0x02, HangUp = 0x04, Urgent = 0x08,
+        Error = 0x10, Closed = 0x20, EdgeTriggered = 0x40, OneShot = 0x80
+    };
+
+    virtual ~IPoll();
+    virtual int Add(int descriptor, const PollEvent& event) = 0;
+    virtual int Remove(int descriptor) = 0;
+    virtual int Clear() = 0;
+    virtual int Wait(PollEvent* events, unsigned int maxEvents, const std::chrono::nanoseconds& timeout) = 0;
+    virtual unsigned NbItems() const = 0;
+};
+
+// N bytes of storage inside the owner; requests that do not fit go to the heap.
+template <std::size_t N, std::size_t Alignment = 8>
+class arena {
+public:
+    arena() noexcept : m_top(m_storage) {}
+    arena(const arena&) = delete;
+    arena& operator=(const arena&) = delete;
+
+    char* allocate(std::size_t n)
+    {
+        const std::size_t rounded = Round(n);
+        if (static_cast<std::size_t>(m_storage + N - m_top) >= rounded) {
+            char* p = m_top;
+            m_top += rounded;
+            return p;
+        }
+        return static_cast<char*>(::operator new(n));
+    }
+    void deallocate(char* p, std::size_t n) noexcept
+    {
+        if (Owns(p)) {
+            if (p + Round(n) == m_top)
+                m_top = p;
+        } else {
+            ::operator delete(p);
+        }
+    }
+    bool Owns(const char* p) const noexcept { return p >= m_storage && p < m_storage + N; }
+    static constexpr std::size_t size() noexcept { return N; }
+
+private:
+    static std::size_t Round(std::size_t n) noexcept { return (n + (Alignment - 1)) & ~(Alignment - 1); }
+    alignas(Alignment) char m_storage[N];
+    char* m_top;
+};
+
+template <class T, std::size_t N, std::size_t Align = 8>
+class short_alloc {
+public:
+    using value_type = T;
+    using arena_type = arena<N, Align>;
+    template <class U> struct rebind { using other = short_alloc<U, N, Align>; };
+
+    explicit short_alloc(arena_type& a) noexcept : m_arena(&a) {}
+    template <class U>
+    short_alloc(const short_alloc<U, N, Align>& other) noexcept : m_arena(other.m_arena) {}
+
+    T* allocate(std::size_t n) { return reinterpret_cast<T*>(m_arena->allocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { m_arena->deallocate(reinterpret_cast<char*>(p), n * sizeof(T)); }
+
+    template <class U, std::size_t M, std::size_t A2>
+    friend bool operator==(const short_alloc& a, const short_alloc<U, M, A2>& b) noexcept
+    { return N == M && a.m_arena == b.m_arena; }
+
+    arena_type* m_arena;
+};
+
+class Poll : public IPoll {
+public:
+    struct Entry {
+        int fd;
+        short events;
+        short revents;
+    };
+    using ItemVector = std::vector<Entry, short_alloc<Entry, 80u, 8u>>;
+    using ContextVector = std::vector<void*, short_alloc<void*, 80u, 8u>>;
+
+    Poll();
+    explicit Poll(unsigned n);
+    ~Poll() override;
+
+    int Add(int descriptor, const PollEvent& event) override;
+    int Remove(int descriptor) override;
+    int Clear() override;
+    int Wait(PollEvent* events, unsigned int maxEvents, const std::chrono::nanoseconds& timeout) override;
+    unsigned NbItems() const override { return static_cast<unsigned>(m_items.size()); }
+
+    const ItemVector& GetItems() const { return m_items; }
+    ItemVector& Items() { return m_items; }
+    const ContextVector& GetContexts() const { return m_contexts; }
+    ContextVector& Contexts() { return m_contexts; }
+    bool IsInline(unsigned index) const;
+
+    // One descriptor: the result of poll (-1 error, 0 timeout, 1 ready).
+    static int Wait(int descriptor, bool read, bool write, const std::chrono::nanoseconds& timeout);
+
+private:
+    arena<80u, 8u> m_itemArena;
+    arena<80u, 8u> m_contextArena;
+    ItemVector m_items;
+    ContextVector m_contexts;
+};
+
+class ePoll : public IPoll {
+public:
+    struct Entry {
+        int fd;
+        std::uint32_t mask;
+        void* data;
+    };
+
+    ePoll();
+    explicit ePoll(unsigned n);
+    ~ePoll() override;
+    ePoll(const ePoll&) = delete;
+    ePoll& operator=(const ePoll&) = delete;
+
+    int Add(int descriptor, const PollEvent& event) override;
+    int Remove(int descriptor) override;
+    int Clear() override;
+    int Wait(PollEvent* events, unsigned int maxEvents, const std::chrono::nanoseconds& timeout) override;
+    unsigned NbItems() const override { return static_cast<unsigned>(m_items.size()); }
+
+    bool IsValid() const { return m_fd != -1; }
+    const std::vector<Entry>& GetItems() const { return m_items; }
+    std::vector<Entry>& Items() { return m_items; }
+    static int Wait(int descriptor, bool read, bool write, const std::chrono::nanoseconds& timeout)
+    { return Poll::Wait(descriptor, read, write, timeout); }
+
+    static constexpr unsigned MaxEventsPerWait = 50;
+
+private:
+    int m_fd;
+    std::vector<Entry> m_items;
+};
+
+int ToMilliseconds(const std::chrono::nanoseconds& timeout);
+
+} // namespace QRV::SockApi

@@ -1,0 +1,57 @@
+#include <Sim/PeerBoards/ScriptedUdpResponder.h>
+
+namespace Sim::PeerBoards {
+
+ScriptedUdpResponder::ScriptedUdpResponder(const char* address) : m_socket(0, address), m_stray(0, "127.0.0.2")
+{
+    m_thread = std::thread([this] { Run(); });
+}
+
+ScriptedUdpResponder::~ScriptedUdpResponder()
+{
+    m_stop = true;
+    m_thread.join();
+}
+
+void ScriptedUdpResponder::Push(Step step)
+{
+    std::lock_guard lock(m_mutex);
+    m_script.push_back(std::move(step));
+}
+
+std::vector<Bytes> ScriptedUdpResponder::Requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+void ScriptedUdpResponder::Run()
+{
+    while (!m_stop) {
+        Bytes request;
+        int from = 0;
+        if (!m_socket.Receive(request, std::chrono::milliseconds(20), &from))
+            continue;
+        Step step;
+        {
+            std::lock_guard lock(m_mutex);
+            m_requests.push_back(request);
+            if (!m_script.empty()) {
+                step = std::move(m_script.front());
+                m_script.pop_front();
+            } else {
+                step.reply = Bytes{0};
+                if (request.size() > 4)
+                    step.reply.insert(step.reply.end(), request.begin() + 4, request.end());
+            }
+        }
+        if (step.strayFirst)
+            m_stray.SendTo(from, Bytes{0, 'x'});
+        if (step.delay.count() > 0)
+            std::this_thread::sleep_for(step.delay);
+        for (unsigned i = 0; i < step.copies; ++i)
+            m_socket.SendTo(from, step.reply);
+    }
+}
+
+} // namespace Sim::PeerBoards

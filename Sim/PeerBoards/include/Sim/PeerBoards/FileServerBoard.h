@@ -1,0 +1,45 @@
+#pragma once
+// The file server of a board: a server-role FileExchange whose files live in
+// memory, keyed by file id. Uploads (opens for writing and data chunks) fill
+// a file; downloads (opens for reading) serve it.
+#include <QRV/Communication/FileXfer.h>
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace Sim::PeerBoards {
+
+class FileServerBoard {
+public:
+    // Binds to the endpoint ("tcp://127.0.0.1:0" picks a port).
+    explicit FileServerBoard(const std::string& endpoint = "tcp://127.0.0.1:0",
+                             unsigned bufferSize = QRV::Communication::FileXfer::DefaultBufferSize,
+                             unsigned chunk = 0);
+    ~FileServerBoard();
+
+    int Port() const { return m_exchange.GetPort(); }
+    QRV::Communication::FileXfer::FileExchange& Exchange() { return m_exchange; }
+
+    void Put(unsigned fileId, std::vector<unsigned char> bytes);
+    std::vector<unsigned char> Get(unsigned fileId) const;
+    // Files whose upload was closed.
+    unsigned Closed(unsigned fileId) const;
+    // Context bytes of the last open with context.
+    std::vector<unsigned char> LastContext() const;
+    // A status that every handler call of this file id returns instead of serving it.
+    void FailWith(unsigned fileId, unsigned status);
+
+private:
+    unsigned Handle(QRV::Communication::FileXfer::FileInfo& info);
+
+    mutable std::mutex m_mutex;
+    std::map<unsigned, std::vector<unsigned char>> m_files;
+    std::map<unsigned, std::vector<unsigned char>> m_uploads;
+    std::map<unsigned, unsigned> m_closed;
+    std::map<unsigned, unsigned> m_failures;
+    std::vector<unsigned char> m_context;
+    QRV::Communication::FileXfer::FileExchange m_exchange;
+};
+
+} // namespace Sim::PeerBoards

@@ -1,0 +1,45 @@
+#pragma once
+// A board's UDP command service played from a script: each request takes the
+// next step (a reply, a delay, a silence, late duplicates, a stray datagram
+// from another host); without a script the request is answered with status 0
+// followed by its payload.
+#include <Sim/PeerBoards/EvilPeer.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace Sim::PeerBoards {
+
+class ScriptedUdpResponder {
+public:
+    struct Step {
+        Bytes reply;                               // sent back as it is
+        std::chrono::milliseconds delay{0};        // before the reply
+        unsigned copies = 1;                       // 0 = no reply at all
+        bool strayFirst = false;                   // a datagram from another host (127.0.0.2) before the reply
+    };
+
+    explicit ScriptedUdpResponder(const char* address = "127.0.0.1");
+    ~ScriptedUdpResponder();
+
+    int Port() const { return m_socket.Port(); }
+    void Push(Step step);
+    std::vector<Bytes> Requests() const;
+
+private:
+    void Run();
+
+    RawUdp m_socket;
+    RawUdp m_stray;
+    mutable std::mutex m_mutex;
+    std::deque<Step> m_script;
+    std::vector<Bytes> m_requests;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace Sim::PeerBoards
