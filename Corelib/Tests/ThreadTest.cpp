@@ -9,6 +9,7 @@
 #include "Core/System/Environment.hpp"
 #include "Core/System/InvalidOperationException.hpp"
 #include "Core/System/String.hpp"
+#include "Core/System/TimeSpan.hpp"
 #include "Core/System/Threading/Thread.hpp"
 #include "Core/System/Threading/ThreadInterruptedException.hpp"
 #include "Core/System/Threading/ThreadStateException.hpp"
@@ -137,6 +138,13 @@ TEST(ThreadTest, JoinAndStates)
     EXPECT_STREQ("first", t.GetName().c_str());
     EXPECT_THROW(Thread::Sleep(-2), ArgumentException);
     EXPECT_THROW(t.Join(-2), ArgumentException);
+    EXPECT_TRUE(t.Join(TimeSpan(-10000)));
+    EXPECT_TRUE(t.Join(TimeSpan(0)));
+    EXPECT_THROW(t.Join(TimeSpan(-20000)), ArgumentException);
+    EXPECT_THROW(Thread::Sleep(TimeSpan(-20000)), ArgumentException);
+    auto slept = std::chrono::steady_clock::now();
+    Thread::Sleep(TimeSpan(20 * TimeSpan::TicksPerMillisecond));
+    EXPECT_GE(std::chrono::steady_clock::now() - slept, std::chrono::milliseconds(20));
 
     Jvx::Up<Thread> main1 = Thread::GetCurrentThread();
     Jvx::Up<Thread> main2 = Thread::GetCurrentThread();

@@ -13,6 +13,7 @@
 #include "Core/System/Throw.hpp"
 #include "Core/System/Threading/ThreadAbortException.hpp"
 #include "Core/System/Threading/ThreadInterruptedException.hpp"
+#include "SpanMilliseconds.hpp"
 #include "Core/System/Threading/ThreadStateException.hpp"
 #include "Core/System/Threading/WaitHandle.hpp"
 
@@ -327,6 +328,16 @@ void Thread::EndCriticalRegion()
     if (!data.IsEmpty()) {
         data->inCriticalRegion = false;
     }
+}
+
+void Thread::Sleep(TimeSpan const& timeout)
+{
+    Sleep(SpanMilliseconds(timeout));
+}
+
+bool Thread::Join(TimeSpan const& timeout)
+{
+    return Join(SpanMilliseconds(timeout));
 }
 
 void Thread::Sleep(int milliseconds)

@@ -11,6 +11,7 @@
 #include "Core/System/Os/Event.h"
 #include "Core/System/Os/Mutex.h"
 #include "Core/System/Threading/AbandonedMutexException.hpp"
+#include "SpanMilliseconds.hpp"
 #include "Core/System/Threading/Thread.hpp"
 #include "Core/System/Type.hpp"
 #include "Core/System/Throw.hpp"
@@ -70,6 +71,30 @@ bool WaitHandle::WaitOne(int milliseconds) const
         JVX_THROW(ArgumentException);
     }
     return Wait(milliseconds);
+}
+
+bool WaitHandle::WaitOne(TimeSpan const& timeout) const
+{
+    return WaitOne(SpanMilliseconds(timeout));
+}
+
+bool WaitHandle::SignalAndWait(WaitHandle const& toSignal, WaitHandle const& toWaitOn, TimeSpan const& timeout)
+{
+    long long const milliseconds = timeout.Ticks() / TimeSpan::TicksPerMillisecond;
+    if (milliseconds < 0 || milliseconds > 2147483647LL) {
+        JVX_THROW(ArgumentOutOfRangeException);
+    }
+    return SignalAndWait(toSignal, toWaitOn, static_cast<int>(milliseconds));
+}
+
+int WaitHandle::WaitAny(Collections::Generic::IList<Sp<WaitHandle>>& handles, TimeSpan const& timeout)
+{
+    return WaitAny(handles, SpanMilliseconds(timeout));
+}
+
+bool WaitHandle::WaitAll(Collections::Generic::IList<Sp<WaitHandle>>& handles, TimeSpan const& timeout)
+{
+    return WaitAll(handles, SpanMilliseconds(timeout));
 }
 
 bool WaitHandle::SignalAndWait(WaitHandle const& toSignal, WaitHandle const& toWaitOn)

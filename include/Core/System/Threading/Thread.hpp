@@ -12,6 +12,10 @@ template <class K, class V>
 class Dictionary;
 }
 
+namespace Jvx::System {
+class TimeSpan;
+}
+
 namespace Jvx::System::Threading {
 
 class WaitHandle;
@@ -68,9 +72,11 @@ public:
     void Join();
     // True when the thread ended within the time; -1 without limit.
     bool Join(int milliseconds);
+    bool Join(TimeSpan const& timeout);
     // ThreadInterruptedException when the calling thread is interrupted;
     // -1 sleeps without limit (until interrupted).
     static void Sleep(int milliseconds);
+    static void Sleep(TimeSpan const& timeout);
     void Interrupt();
     void Abort();
     void Suspend();

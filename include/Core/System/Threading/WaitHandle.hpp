@@ -5,6 +5,10 @@
 #include "Core/System/Sp.hpp"
 #include "Core/System/String.hpp"
 
+namespace Jvx::System {
+class TimeSpan;
+}
+
 namespace Jvx::System::Threading {
 
 // The operating-system handle that wait-handle objects share. Copies of a
@@ -41,6 +45,7 @@ public:
     // An empty holder throws std::exception; a null handle
     // AbandonedMutexException; a time below -1 ArgumentException.
     virtual bool WaitOne(int milliseconds) const;
+    bool WaitOne(TimeSpan const& timeout) const;
     virtual bool Signal() const = 0;
     virtual bool Wait(int milliseconds) const = 0;
 
@@ -50,13 +55,17 @@ public:
     // Signals one handle, then waits on the other; false when the signal failed.
     static bool SignalAndWait(WaitHandle const& toSignal, WaitHandle const& toWaitOn);
     static bool SignalAndWait(WaitHandle const& toSignal, WaitHandle const& toWaitOn, int milliseconds);
+    // A span below 0 or above 2,147,483,647 ms: ArgumentOutOfRangeException.
+    static bool SignalAndWait(WaitHandle const& toSignal, WaitHandle const& toWaitOn, TimeSpan const& timeout);
     // The index of a signalled handle, or WaitTimeout.
     static int WaitAny(Collections::Generic::IList<Sp<WaitHandle>>& handles);
     static int WaitAny(Collections::Generic::IList<Sp<WaitHandle>>& handles, int milliseconds);
+    static int WaitAny(Collections::Generic::IList<Sp<WaitHandle>>& handles, TimeSpan const& timeout);
     // True when every handle was signalled. An entry without a handle can
     // never be signalled and is refused with ArgumentNullException.
     static bool WaitAll(Collections::Generic::IList<Sp<WaitHandle>>& handles);
     static bool WaitAll(Collections::Generic::IList<Sp<WaitHandle>>& handles, int milliseconds);
+    static bool WaitAll(Collections::Generic::IList<Sp<WaitHandle>>& handles, TimeSpan const& timeout);
 
 protected:
     // The handle value; null when there is no holder or it holds none.
