@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include "Core/System/ArgumentException.hpp"
 #include "Core/System/Environment.hpp"
 #include "Core/System/InvalidOperationException.hpp"
@@ -219,4 +221,30 @@ TEST(ThreadTest, AbortInACriticalRegionEndsTheThreadAtItsWait)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
     EXPECT_NE(0, static_cast<int>(t.GetState()) & ThreadState::Aborted);
     EXPECT_EQ(0, static_cast<int>(t.GetState()) & ThreadState::AbortRequested);
+}
+
+TEST(ThreadTest, MainThreadRegisteredEvenWhenAForeignThreadWaitsFirst)
+{
+    // Run in a fresh process, so that the foreign thread really is the first
+    // to reach the library.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::thread foreign([] {
+                Thread::Sleep(0);
+                AutoResetEvent ready(true);
+                ready.WaitOne(100);
+            });
+            foreign.join();
+            Jvx::Up<Thread> self = Thread::GetCurrentThread();
+            bool ok = (static_cast<int>(self->GetState()) & ThreadState::Unstarted) == 0;
+            self->Interrupt();
+            try {
+                Thread::Sleep(2000);
+                ok = false;
+            } catch (ThreadInterruptedException const&) {
+            }
+            _exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
