@@ -121,7 +121,9 @@ TEST(ThreadTest, JoinAndStates)
     gate = &open;
     Thread t{ThreadStart(Jvx::Fp<void>::Function(&WaitGate))};
     t.SetPriority(ThreadPriority::Normal);
+    EXPECT_EQ(nullptr, t.GetHandle().ToPointer());
     t.Start();
+    EXPECT_NE(nullptr, t.GetHandle().ToPointer());
     EXPECT_FALSE(t.Join(0));
     EXPECT_EQ(0, static_cast<int>(t.GetState()) & ThreadState::Stopped);
     EXPECT_TRUE(t.IsAlive());
@@ -154,7 +156,7 @@ TEST(ThreadTest, JoinAndStates)
     std::thread foreign([] {
         Jvx::Up<Thread> mine = Thread::GetCurrentThread();
         EXPECT_NE(0, static_cast<int>(mine->GetState()) & ThreadState::Unstarted);
-        EXPECT_EQ(nullptr, mine->GetHandle());
+        EXPECT_EQ(nullptr, mine->GetHandle().ToPointer());
     });
     foreign.join();
 

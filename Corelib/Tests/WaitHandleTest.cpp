@@ -42,9 +42,9 @@ TEST(WaitHandleTest, ArgumentsAndMissingHandles)
     EXPECT_THROW(none.Signal(), AbandonedMutexException);
     EXPECT_THROW(none.Wait(5), AbandonedMutexException);
     EXPECT_THROW(none.WaitOne(5), std::exception);
-    EventWaitHandle nullHandle(Sp<OsHandle>(new OsHandle(nullptr)));
+    EventWaitHandle nullHandle(Sp<IntPtr>(new IntPtr(nullptr)));
     EXPECT_THROW(nullHandle.WaitOne(5), AbandonedMutexException);
-    Threading::Mutex emptyMutex{Sp<OsHandle>()};
+    Threading::Mutex emptyMutex{Sp<IntPtr>()};
     EXPECT_THROW(emptyMutex.Wait(5), IO::IOException);
 
     EXPECT_THROW(EventWaitHandle::OpenExisting(Unique("WaitHandleTest.never")), IO::IOException);

@@ -515,7 +515,7 @@ void Thread::SetPriority(ThreadPriority priority)
     }
 }
 
-void* Thread::GetHandle() const
+IntPtr Thread::GetHandle() const
 {
     return data_->handle;
 }

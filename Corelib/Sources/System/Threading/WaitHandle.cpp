@@ -30,7 +30,9 @@ void CheckList(Collections::Generic::IList<Sp<WaitHandle>>& handles, int millise
     }
 }
 
-// Time since `start` has reached the limit (never for -1).
+// Time since `start` has reached the limit (never for -1). Measured on the
+// monotonic clock: a step of the wall clock must neither end a wait early nor
+// stretch it.
 bool Expired(std::chrono::steady_clock::time_point start, int milliseconds)
 {
     if (milliseconds == -1) {
@@ -45,7 +47,7 @@ WaitHandle::~WaitHandle() = default;
 
 void WaitHandle::Close()
 {
-    handle_.Reset(static_cast<OsHandle*>(nullptr));
+    handle_.Reset(static_cast<IntPtr*>(nullptr));
 }
 
 bool WaitHandle::SoleHolder() const noexcept
@@ -55,7 +57,7 @@ bool WaitHandle::SoleHolder() const noexcept
 
 bool WaitHandle::WaitOne() const
 {
-    if (handle_.ToObject().Value() == nullptr) { // an empty holder throws here
+    if (handle_.ToObject().ToPointer() == nullptr) { // an empty holder throws here
         JVX_THROW(AbandonedMutexException);
     }
     // Through the thread: the caller shows WaitSleepJoin and can be interrupted.
@@ -64,7 +66,7 @@ bool WaitHandle::WaitOne() const
 
 bool WaitHandle::WaitOne(int milliseconds) const
 {
-    if (handle_.ToObject().Value() == nullptr) { // an empty holder throws here
+    if (handle_.ToObject().ToPointer() == nullptr) { // an empty holder throws here
         JVX_THROW(AbandonedMutexException);
     }
     if (milliseconds < -1) {
@@ -189,13 +191,13 @@ void EventWaitHandle::Init(bool initialState, EventResetMode mode, String const&
     int error = 0;
     void* handle = Os::Event::Create(mode == EventResetMode::ManualReset, initialState,
                                      IsNullRef(name) ? "" : name.c_str(), &error);
-    handle_.Reset(new OsHandle(handle));
+    handle_.Reset(new IntPtr(handle));
     if (error == Os::Event::ErrorName) {
-        handle_.Reset(static_cast<OsHandle*>(nullptr));
+        handle_.Reset(static_cast<IntPtr*>(nullptr));
         JVX_THROW(ArgumentException);
     }
     if (error == Os::Event::ErrorResources || handle == nullptr) {
-        handle_.Reset(static_cast<OsHandle*>(nullptr));
+        handle_.Reset(static_cast<IntPtr*>(nullptr));
         JVX_THROW(IO::IOException);
     }
     createdNew = error == Os::Event::ErrorNone;
@@ -238,7 +240,7 @@ Up<EventWaitHandle> EventWaitHandle::OpenExisting(String const& name)
     if (error != Os::Event::ErrorNone || handle == nullptr) {
         JVX_THROW(IO::IOException);
     }
-    return Up<EventWaitHandle>(new EventWaitHandle(Sp<OsHandle>(new OsHandle(handle))));
+    return Up<EventWaitHandle>(new EventWaitHandle(Sp<IntPtr>(new IntPtr(handle))));
 }
 
 void EventWaitHandle::Close()
@@ -259,7 +261,7 @@ bool EventWaitHandle::Signal() const
 
 bool EventWaitHandle::Reset() const
 {
-    return Os::Event::Reset(handle_.ToObject().Value());
+    return Os::Event::Reset(handle_.ToObject().ToPointer());
 }
 
 bool EventWaitHandle::Wait(int milliseconds) const
@@ -299,13 +301,13 @@ void Mutex::Initialize(bool initiallyOwned, String const& name, bool& createdNew
 {
     unsigned int error = 0;
     void* handle = Os::Mutex::Create(initiallyOwned, IsNullRef(name) ? "" : name.c_str(), &error);
-    handle_.Reset(new OsHandle(handle));
+    handle_.Reset(new IntPtr(handle));
     if (error == Os::Mutex::ErrorName) {
-        handle_.Reset(static_cast<OsHandle*>(nullptr));
+        handle_.Reset(static_cast<IntPtr*>(nullptr));
         JVX_THROW(ArgumentException);
     }
     if (error == Os::Mutex::ErrorResources || handle == nullptr) {
-        handle_.Reset(static_cast<OsHandle*>(nullptr));
+        handle_.Reset(static_cast<IntPtr*>(nullptr));
         JVX_THROW(IO::IOException);
     }
     createdNew = error == Os::Mutex::ErrorNone;
@@ -349,7 +351,7 @@ Up<Mutex> Mutex::OpenExisting(String const& name)
     if (error != Os::Mutex::ErrorNone || handle == nullptr) {
         JVX_THROW(IO::IOException);
     }
-    return Up<Mutex>(new Mutex(Sp<OsHandle>(new OsHandle(handle))));
+    return Up<Mutex>(new Mutex(Sp<IntPtr>(new IntPtr(handle))));
 }
 
 void Mutex::Close()

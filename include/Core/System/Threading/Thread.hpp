@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/System/Delegate.hpp"
+#include "Core/System/IntPtr.hpp"
 #include "Core/System/Object.hpp"
 #include "Core/System/Sp.hpp"
 #include "Core/System/String.hpp"
@@ -89,7 +90,7 @@ public:
     void SetName(String const& name);
     ThreadPriority GetPriority() const;
     void SetPriority(ThreadPriority priority);
-    void* GetHandle() const;
+    IntPtr GetHandle() const;
     long long GetThreadId() const;
 
     static Up<Thread> GetCurrentThread();
