@@ -11,7 +11,9 @@
 #include "Core/System/Environment.hpp"
 #include "Core/System/IO/DirectoryNotFoundException.hpp"
 #include "Core/System/IO/File.hpp"
+#include "Core/System/OperatingSystem.hpp"
 #include "Core/System/String.hpp"
+#include "Core/System/Version.hpp"
 
 using namespace Jvx::System;
 
@@ -121,4 +123,51 @@ TEST_F(EnvironmentTest, FoldersDirectoriesAndFacts)
     std::string trace = Environment::StackTrace().c_str();
     EXPECT_EQ(0u, trace.find("   at "));
     EXPECT_EQ('\n', trace.back());
+}
+
+TEST(OperatingSystemTest, TextAndServicePack)
+{
+    struct Case {
+        PlatformID platform;
+        Version version;
+        char const* text;
+        char const* servicePack;
+    };
+    Case const cases[] = {
+        {PlatformID::Unix, Version(4, 19, 82), "Unix 4.19.82 Service Pack 9", "Service Pack 9"},
+        {PlatformID::Unix, Version(5, 10, 0), "Unix 5.10.0", ""},
+        {PlatformID::Unix, Version(6, 1, 40), "Unix 6.1.40", ""},
+        {PlatformID::Unix, Version(6, 1), "Unix 6.1", ""},
+        {PlatformID::Win32NT, Version(5, 2, 3), "Microsoft Windows NT 5.2.3 Service Pack 2", "Service Pack 2"},
+        {PlatformID::MacOSX, Version(10, 4, 11), "Mac OS X 10.4.11", ""},
+        {PlatformID::Unknown, Version(1, 0, 1), "<Unknown> 1.0.1", ""},
+        {PlatformID::Android, Version(8, 1, 3), "Android 8.1.3", ""},
+    };
+    for (Case const& c : cases) {
+        OperatingSystem const os(c.platform, c.version);
+        EXPECT_STREQ(os.ToString().c_str(), c.text);
+        EXPECT_STREQ(os.ServicePack().c_str(), c.servicePack);
+    }
+    EXPECT_THROW(OperatingSystem(static_cast<PlatformID>(9), Version(1, 0)), ArgumentException);
+    EXPECT_THROW(OperatingSystem(static_cast<PlatformID>(-2), Version(1, 0)), ArgumentException);
+}
+
+TEST(OperatingSystemTest, EnvironmentDescribesThisKernelOnce)
+{
+    OperatingSystem const& os = Environment::OSVersion();
+    EXPECT_EQ(&os, &Environment::OSVersion());
+    EXPECT_EQ(os.Platform(), PlatformID::Unix);
+    std::string const text = os.ToString().c_str();
+    EXPECT_EQ(text.rfind("Unix ", 0), 0u) << text;
+    EXPECT_NE(text.back(), ' ');
+    EXPECT_GE(os.GetVersion().Build(), 0);
+}
+
+TEST(LibraryVersionTest, OneObjectThreeZeroZero)
+{
+    Version const& first = Jvx::GetVersion();
+    EXPECT_EQ(&first, &Jvx::GetVersion());
+    EXPECT_EQ(&first, &Environment::Version());
+    EXPECT_STREQ(first.ToString().c_str(), "3.0.0");
+    EXPECT_EQ(first.Revision(), -1);
 }

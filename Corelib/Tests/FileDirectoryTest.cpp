@@ -5,10 +5,12 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "Core/System/ArgumentException.hpp"
 #include "Core/System/Array.hpp"
+#include "Core/System/DateTime.hpp"
 #include "Core/System/Collections/Generic/List.hpp"
 #include "Core/System/IO/DirectoryNotFoundException.hpp"
 #include "Core/System/IO/File.hpp"
@@ -199,4 +201,44 @@ TEST_F(FileDirectoryTest, WholeFileText)
     }
     EXPECT_STREQ("new", File::OpenText(S("lines"))->ReadLine().c_str());
     EXPECT_THROW(File::ReadAllText(S("missing")), FileNotFoundException);
+}
+
+TEST_F(FileDirectoryTest, TimesToTheSecondInLocalTime)
+{
+    // Access and modification times set by hand; the status-change time is now.
+    std::string const file = At("stamped.txt");
+    Put(file, "x");
+    std::string const link = At("link-to-stamped");
+    ASSERT_EQ(0, symlink(file.c_str(), link.c_str()));
+    struct timeval const times[2] = {{1000000000, 0}, {1234567890, 500000}};
+    ASSERT_EQ(0, utimes(file.c_str(), times));
+    auto utcTicks = [](long long seconds) { return DateTime::UnixEpochTicks + seconds * 10000000LL; };
+
+    for (std::string const& path : {file, link}) {
+        FileInfo info{String(path)};
+        EXPECT_EQ(utcTicks(1000000000), info.LastAccessTime().ToUniversalTime().Ticks()) << path;
+        EXPECT_EQ(utcTicks(1234567890), info.GetLastWriteTime().ToUniversalTime().Ticks()) << path;
+        EXPECT_EQ(DateTime(utcTicks(1234567890), DateTimeKind::Utc).ToLocalTime().Ticks(),
+                  info.LastWriteTime().Ticks());
+        EXPECT_EQ(DateTimeKind::Local, info.LastWriteTime().Kind());
+        long long const changed = info.CreationTime().ToUniversalTime().Ticks();
+        long long const now = DateTime::UtcNow().Ticks();
+        EXPECT_LE(changed, now);
+        EXPECT_GT(changed, now - 600LL * 10000000LL);
+        EXPECT_EQ(0, changed % 10000000LL);
+    }
+
+    ASSERT_EQ(0, utimes(dir_.c_str(), times));
+    EXPECT_EQ(utcTicks(1234567890), Directory::GetLastWriteTime(String(dir_)).ToUniversalTime().Ticks());
+    EXPECT_EQ(utcTicks(1000000000), Directory::GetLastAccessTime(String(dir_)).ToUniversalTime().Ticks());
+    EXPECT_EQ(Directory::GetCreationTime(String(dir_)).ToUniversalTime().Ticks(),
+              Directory::GetCreationTimeUtc(String(dir_)).Ticks());
+    EXPECT_EQ(DateTimeKind::Utc, Directory::GetCreationTimeUtc(String(dir_)).Kind());
+
+    std::string const dangling = At("dangling");
+    ASSERT_EQ(0, symlink(At("nowhere").c_str(), dangling.c_str()));
+    for (std::string const& path : {At("missing"), dangling}) {
+        EXPECT_THROW(FileInfo(String(path)).LastWriteTime(), IOException) << path;
+        EXPECT_THROW(Directory::GetCreationTime(String(path)), IOException) << path;
+    }
 }

@@ -7,6 +7,7 @@
 
 #include "Core/System/InvalidOperationException.hpp"
 #include "Core/System/String.hpp"
+#include "Core/System/TimeSpan.hpp"
 #include "Core/System/Threading/Monitor.hpp"
 
 using namespace Jvx::System;
@@ -28,6 +29,23 @@ TEST(MonitorTest, EnterExitAndTable)
     EXPECT_FALSE(taken);
     EXPECT_TRUE(Monitor::TryEnter(o, -1, taken));
     EXPECT_TRUE(taken);
+    Monitor::Exit(o);
+
+    // Time spans: below -1 ms, however far, is no attempt; -1 ms is no limit.
+    EXPECT_FALSE(Monitor::TryEnter(o, TimeSpan(-20000), taken));
+    EXPECT_FALSE(taken);
+    EXPECT_FALSE(Monitor::TryEnter(o, TimeSpan(-(1LL << 62)), taken));
+    EXPECT_FALSE(taken);
+    EXPECT_TRUE(Monitor::TryEnter(o, TimeSpan(-10000), taken));
+    EXPECT_TRUE(taken);
+    std::thread other([&] {
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(Monitor::TryEnter(o, TimeSpan(40 * TimeSpan::TicksPerMillisecond)));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 40ms);
+    });
+    other.join();
+    Monitor::Exit(o);
+    EXPECT_TRUE(Monitor::TryEnter(o, TimeSpan(0)));
     Monitor::Exit(o);
 
     // Equal objects still have monitors of their own.

@@ -6,6 +6,8 @@
 
 #include "Core/System/ArgumentException.hpp"
 #include "Core/System/ArgumentNullException.hpp"
+#include "Core/System/Array.hpp"
+#include "Core/System/IO/File.hpp"
 #include "Core/System/IO/FileNotFoundException.hpp"
 #include "Core/System/IO/FileStream.hpp"
 #include "Core/System/IO/TextReader.hpp"
@@ -166,4 +168,76 @@ TEST_F(TextTest, SynchronisedFormsForwardEverything)
         ++count;
     }
     EXPECT_EQ(800, count);
+}
+
+TEST_F(TextTest, GivenEncodingsShapeTheBytes)
+{
+    using Text::Encoding;
+    // "hé€" + line: each encoding's bytes, written without byte-order mark.
+    struct Case {
+        char const* name;
+        Sp<Encoding> encoding;
+        std::string bytes;
+    };
+    std::vector<Case> const cases = {
+        {"utf-8", Sp<Encoding>(Encoding::CreateUTF8()), "h\xC3\xA9\xE2\x82\xAC\n"},
+        {"utf-16le", Sp<Encoding>(Encoding::CreateUnicode()), std::string("h\0\xE9\0\xAC\x20\n\0", 8)},
+        {"utf-16be", Sp<Encoding>(Encoding::CreateBigEndianUnicode()), std::string("\0h\0\xE9\x20\xAC\0\n", 8)},
+        {"utf-32", Sp<Encoding>(Encoding::CreateUTF32()),
+         std::string("h\0\0\0\xE9\0\0\0\xAC\x20\0\0\n\0\0\0", 16)},
+    };
+    String const text("h\xC3\xA9\xE2\x82\xAC");
+    for (Case const& c : cases) {
+        String const path(At(c.name));
+        Array<String, 1> lines(1);
+        lines[0] = text;
+        File::WriteAllLines(path, lines, c.encoding);
+        EXPECT_EQ(c.bytes, Get(At(c.name))) << c.name;
+        Jvx::Up<Array<String, 1>> back = File::ReadAllLines(path, c.encoding);
+        ASSERT_EQ(1, back->Length()) << c.name;
+        EXPECT_STREQ(text.c_str(), (*back)[0].c_str()) << c.name;
+
+        File::WriteAllText(path, String("a\r\n"), c.encoding);
+        File::AppendAllText(path, text, c.encoding);
+        EXPECT_STREQ((std::string("a\n") + text.c_str()).c_str(), File::ReadAllText(path, c.encoding).c_str())
+            << c.name;
+
+        StreamReader reader(path, c.encoding);
+        EXPECT_EQ(&reader.CurrentEncoding().ToObject(), &c.encoding.ToObject());
+        EXPECT_STREQ("a", reader.ReadLine().c_str()) << c.name;
+        EXPECT_STREQ(text.c_str(), reader.ReadLine().c_str()) << c.name;
+        EXPECT_TRUE(reader.EndOfStream());
+    }
+
+    // An encoding that cannot hold the text writes what it makes of it.
+    Sp<Encoding> ascii(Encoding::CreateASCII());
+    File::WriteAllText(String(At("ascii")), text, ascii);
+    EXPECT_EQ(3u, Get(At("ascii")).size());
+    EXPECT_EQ('h', Get(At("ascii"))[0]);
+
+    // Latin-1 bytes read as UTF-8 give replacement characters.
+    Put(At("latin"), "\xE9t\xE9.");
+    EXPECT_STREQ("\xEF\xBF\xBDt\xEF\xBF\xBD.", File::ReadAllText(String(At("latin"))).c_str());
+
+    Sp<Encoding> none;
+    Sp<Stream> readable(new FileStream(String(At("latin")), FileMode::Open, FileAccess::Read));
+    Sp<Stream> writable(new FileStream(String(At("out")), FileMode::Create, FileAccess::Write));
+    Sp<Encoding> utf8(Encoding::CreateUTF8());
+    EXPECT_THROW(StreamReader(readable, none), ArgumentNullException);
+    EXPECT_THROW(StreamReader(Sp<Stream>(), utf8), ArgumentNullException);
+    EXPECT_THROW(StreamReader(writable, utf8), ArgumentException);
+    EXPECT_THROW(StreamReader(String(At("latin")), none), ArgumentNullException);
+    EXPECT_THROW(StreamWriter(writable, none), ArgumentNullException);
+    EXPECT_THROW(StreamWriter(readable, utf8), ArgumentException);
+    EXPECT_THROW(StreamWriter(String(""), false, utf8), ArgumentNullException);
+    EXPECT_THROW(StreamWriter(String(At("out")), false, none), ArgumentNullException);
+    EXPECT_THROW(File::ReadAllText(String(At("missing")), utf8), FileNotFoundException);
+    EXPECT_THROW(File::WriteAllText(String(At("x")), String("x"), none), ArgumentNullException);
+    EXPECT_FALSE(Present(At("x")));
+
+    StreamWriter plain{String(At("plain"))};
+    EXPECT_EQ(65001, plain.GetEncoding()->GetCodePage());
+    EXPECT_EQ(0, plain.GetEncoding()->GetPreamble()->Length());
+    StreamReader defaultReader{String(At("plain"))};
+    EXPECT_EQ(65001, defaultReader.CurrentEncoding()->GetCodePage());
 }

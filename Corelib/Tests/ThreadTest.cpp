@@ -5,10 +5,13 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include "Core/System/ArgumentException.hpp"
 #include "Core/System/Environment.hpp"
 #include "Core/System/InvalidOperationException.hpp"
 #include "Core/System/String.hpp"
+#include "Core/System/TimeSpan.hpp"
 #include "Core/System/Threading/Thread.hpp"
 #include "Core/System/Threading/ThreadInterruptedException.hpp"
 #include "Core/System/Threading/ThreadStateException.hpp"
@@ -118,7 +121,9 @@ TEST(ThreadTest, JoinAndStates)
     gate = &open;
     Thread t{ThreadStart(Jvx::Fp<void>::Function(&WaitGate))};
     t.SetPriority(ThreadPriority::Normal);
+    EXPECT_EQ(nullptr, t.GetHandle().ToPointer());
     t.Start();
+    EXPECT_NE(nullptr, t.GetHandle().ToPointer());
     EXPECT_FALSE(t.Join(0));
     EXPECT_EQ(0, static_cast<int>(t.GetState()) & ThreadState::Stopped);
     EXPECT_TRUE(t.IsAlive());
@@ -137,6 +142,13 @@ TEST(ThreadTest, JoinAndStates)
     EXPECT_STREQ("first", t.GetName().c_str());
     EXPECT_THROW(Thread::Sleep(-2), ArgumentException);
     EXPECT_THROW(t.Join(-2), ArgumentException);
+    EXPECT_TRUE(t.Join(TimeSpan(-10000)));
+    EXPECT_TRUE(t.Join(TimeSpan(0)));
+    EXPECT_THROW(t.Join(TimeSpan(-20000)), ArgumentException);
+    EXPECT_THROW(Thread::Sleep(TimeSpan(-20000)), ArgumentException);
+    auto slept = std::chrono::steady_clock::now();
+    Thread::Sleep(TimeSpan(20 * TimeSpan::TicksPerMillisecond));
+    EXPECT_GE(std::chrono::steady_clock::now() - slept, std::chrono::milliseconds(20));
 
     Jvx::Up<Thread> main1 = Thread::GetCurrentThread();
     Jvx::Up<Thread> main2 = Thread::GetCurrentThread();
@@ -144,7 +156,7 @@ TEST(ThreadTest, JoinAndStates)
     std::thread foreign([] {
         Jvx::Up<Thread> mine = Thread::GetCurrentThread();
         EXPECT_NE(0, static_cast<int>(mine->GetState()) & ThreadState::Unstarted);
-        EXPECT_EQ(nullptr, mine->GetHandle());
+        EXPECT_EQ(nullptr, mine->GetHandle().ToPointer());
     });
     foreign.join();
 
@@ -211,4 +223,30 @@ TEST(ThreadTest, AbortInACriticalRegionEndsTheThreadAtItsWait)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
     EXPECT_NE(0, static_cast<int>(t.GetState()) & ThreadState::Aborted);
     EXPECT_EQ(0, static_cast<int>(t.GetState()) & ThreadState::AbortRequested);
+}
+
+TEST(ThreadTest, MainThreadRegisteredEvenWhenAForeignThreadWaitsFirst)
+{
+    // Run in a fresh process, so that the foreign thread really is the first
+    // to reach the library.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::thread foreign([] {
+                Thread::Sleep(0);
+                AutoResetEvent ready(true);
+                ready.WaitOne(100);
+            });
+            foreign.join();
+            Jvx::Up<Thread> self = Thread::GetCurrentThread();
+            bool ok = (static_cast<int>(self->GetState()) & ThreadState::Unstarted) == 0;
+            self->Interrupt();
+            try {
+                Thread::Sleep(2000);
+                ok = false;
+            } catch (ThreadInterruptedException const&) {
+            }
+            _exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

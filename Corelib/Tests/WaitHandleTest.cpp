@@ -11,6 +11,8 @@
 #include "Core/System/ArgumentOutOfRangeException.hpp"
 #include "Core/System/Collections/Generic/List.hpp"
 #include "Core/System/IO/IOException.hpp"
+#include "Core/System/OverflowException.hpp"
+#include "Core/System/TimeSpan.hpp"
 #include "Core/System/Threading/AbandonedMutexException.hpp"
 #include "Core/System/Threading/WaitHandle.hpp"
 
@@ -40,9 +42,9 @@ TEST(WaitHandleTest, ArgumentsAndMissingHandles)
     EXPECT_THROW(none.Signal(), AbandonedMutexException);
     EXPECT_THROW(none.Wait(5), AbandonedMutexException);
     EXPECT_THROW(none.WaitOne(5), std::exception);
-    EventWaitHandle nullHandle(Sp<OsHandle>(new OsHandle(nullptr)));
+    EventWaitHandle nullHandle(Sp<IntPtr>(new IntPtr(nullptr)));
     EXPECT_THROW(nullHandle.WaitOne(5), AbandonedMutexException);
-    Threading::Mutex emptyMutex{Sp<OsHandle>()};
+    Threading::Mutex emptyMutex{Sp<IntPtr>()};
     EXPECT_THROW(emptyMutex.Wait(5), IO::IOException);
 
     EXPECT_THROW(EventWaitHandle::OpenExisting(Unique("WaitHandleTest.never")), IO::IOException);
@@ -163,4 +165,50 @@ TEST(WaitHandleTest, SignalAndWait)
     EXPECT_TRUE(WaitHandle::SignalAndWait(mutex, done, 2000));
     other.join();
     EXPECT_TRUE(took.load());
+}
+
+TEST(WaitHandleTest, TimeSpanFormsTakeRoundedMilliseconds)
+{
+    ManualResetEvent open(true);
+    AutoResetEvent closed(false);
+    // Ticks to milliseconds: nearest integer; -1 ms waits without limit.
+    struct Case {
+        long long ticks;
+        bool signalled;
+        bool expected;
+    };
+    Case const cases[] = {
+        {0, true, true},           {0, false, false},
+        {4999, false, false},      // 0.4999 ms rounds to 0: no wait
+        {200000, false, false},    // 20 ms
+        {-10000, true, true},      // without limit, already set
+        {-5000, true, true},       // -0.5 ms rounds to 0 (to even)
+    };
+    for (Case const& c : cases) {
+        WaitHandle const& h = c.signalled ? static_cast<WaitHandle const&>(open) : closed;
+        EXPECT_EQ(c.expected, h.WaitOne(TimeSpan(c.ticks))) << c.ticks;
+    }
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(closed.WaitOne(TimeSpan(30 * TimeSpan::TicksPerMillisecond)));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+    EXPECT_THROW(closed.WaitOne(TimeSpan(-20000)), ArgumentException);
+    EXPECT_THROW(closed.WaitOne(TimeSpan(3000000000LL * TimeSpan::TicksPerMillisecond)), OverflowException);
+
+    List<Sp<WaitHandle>> handles;
+    handles.Add(Sp<WaitHandle>(new AutoResetEvent(false)));
+    handles.Add(Sp<WaitHandle>(new ManualResetEvent(true)));
+    EXPECT_EQ(1, WaitHandle::WaitAny(handles, TimeSpan(10 * TimeSpan::TicksPerMillisecond)));
+    EXPECT_FALSE(WaitHandle::WaitAll(handles, TimeSpan(10 * TimeSpan::TicksPerMillisecond)));
+    handles[0]->Signal();
+    EXPECT_TRUE(WaitHandle::WaitAll(handles, TimeSpan(-TimeSpan::TicksPerMillisecond)));
+    EXPECT_THROW(WaitHandle::WaitAny(handles, TimeSpan(-2 * TimeSpan::TicksPerMillisecond)), ArgumentException);
+
+    AutoResetEvent toSignal(false);
+    EXPECT_TRUE(WaitHandle::SignalAndWait(toSignal, open, TimeSpan(0)));
+    EXPECT_TRUE(toSignal.WaitOne(0));
+    EXPECT_FALSE(WaitHandle::SignalAndWait(toSignal, closed, TimeSpan(10 * TimeSpan::TicksPerMillisecond)));
+    EXPECT_THROW(WaitHandle::SignalAndWait(toSignal, open, TimeSpan(-TimeSpan::TicksPerMillisecond)),
+                 ArgumentOutOfRangeException);
+    EXPECT_THROW(WaitHandle::SignalAndWait(toSignal, open, TimeSpan(2147483648LL * TimeSpan::TicksPerMillisecond)),
+                 ArgumentOutOfRangeException);
 }

@@ -16,6 +16,7 @@
 #include "Core/System/Os/Drive.h"
 #include "Core/System/Os/Information.h"
 #include "Core/System/Os/Thread.h"
+#include "Core/System/OperatingSystem.hpp"
 #include "Core/System/String.hpp"
 #include "Core/System/Threading/Thread.hpp"
 #include "Core/System/Throw.hpp"
@@ -241,6 +242,25 @@ int Environment::TickCount()
 long long Environment::WorkingSet()
 {
     return Os::Information::GetWorkingSet();
+}
+
+OperatingSystem const& Environment::OSVersion()
+{
+    static OperatingSystem const os = [] {
+        int major = 0;
+        int minor = 0;
+        int build = 0;
+        int revision = 0;
+        Os::Information::GetOsVersion(&major, &minor, &build, &revision);
+        return OperatingSystem(static_cast<PlatformID>(Os::Information::GetOsPlatformID()),
+                               System::Version(major < 0 ? 0 : major, minor < 0 ? 0 : minor, build < 0 ? 0 : build));
+    }();
+    return os;
+}
+
+System::Version const& Environment::Version()
+{
+    return GetVersion();
 }
 
 bool Environment::Is64BitOperatingSystem()

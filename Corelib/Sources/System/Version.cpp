@@ -140,3 +140,13 @@ Version Version::Parse(String const& text)
 }
 
 } // namespace Jvx::System
+
+namespace Jvx {
+
+System::Version const& GetVersion()
+{
+    static System::Version const version(3, 0, 0);
+    return version;
+}
+
+} // namespace Jvx

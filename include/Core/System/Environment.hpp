@@ -3,6 +3,8 @@
 namespace Jvx::System {
 
 class String;
+class OperatingSystem;
+class Version;
 template <class T, int Rank>
 class Array;
 namespace Collections::Generic {
@@ -59,6 +61,10 @@ public:
     static String MachineName();
     static String UserDomainName();
     static String UserName();
+    // The platform and kernel release, read at the first call and kept.
+    static OperatingSystem const& OSVersion();
+    // The class library's own version, 3.0.0.
+    static System::Version const& Version();
     // The text of the calling thread's stack, one "   at " line per frame.
     static String StackTrace();
     // The calling thread's handle as 32 bits; 0 on a thread that the library

@@ -53,3 +53,11 @@ private:
 };
 
 } // namespace Jvx::System
+
+namespace Jvx {
+
+// The version of this class library, 3.0.0: one object for the whole process,
+// made at the first call.
+System::Version const& GetVersion();
+
+} // namespace Jvx

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Core/System/Array.hpp"
+#include "Core/System/DateTime.hpp"
 #include "Core/System/Collections/Generic/IEnumerable.hpp"
 #include "Core/System/Environment.hpp"
 #include "Core/System/Exception.hpp"
@@ -100,9 +101,10 @@ String File::ReadAllText(String const& path)
     return reader.ReadToEnd();
 }
 
-Up<Array<String, 1>> File::ReadAllLines(String const& path)
+namespace {
+
+Up<Array<String, 1>> LinesOf(StreamReader& reader)
 {
-    StreamReader reader(path);
     std::vector<String> lines;
     while (!reader.EndOfStream()) {
         lines.push_back(reader.ReadLine());
@@ -112,6 +114,60 @@ Up<Array<String, 1>> File::ReadAllLines(String const& path)
         result.ToObject()[static_cast<int>(i)] = lines[i];
     }
     return result;
+}
+
+} // namespace
+
+Up<Array<String, 1>> File::ReadAllLines(String const& path)
+{
+    StreamReader reader(path);
+    return LinesOf(reader);
+}
+
+String File::ReadAllText(String const& path, Sp<Text::Encoding> const& encoding)
+{
+    StreamReader reader(path, encoding);
+    return reader.ReadToEnd();
+}
+
+Up<Array<String, 1>> File::ReadAllLines(String const& path, Sp<Text::Encoding> const& encoding)
+{
+    StreamReader reader(path, encoding);
+    return LinesOf(reader);
+}
+
+void File::WriteAllText(String const& path, String const& contents, Sp<Text::Encoding> const& encoding)
+{
+    StreamWriter writer(path, false, encoding);
+    writer.Write(contents);
+    writer.Close();
+}
+
+void File::AppendAllText(String const& path, String const& contents, Sp<Text::Encoding> const& encoding)
+{
+    StreamWriter writer(path, true, encoding);
+    writer.Write(contents);
+    writer.Close();
+}
+
+void File::WriteAllLines(String const& path, Array<String, 1> const& lines, Sp<Text::Encoding> const& encoding)
+{
+    StreamWriter writer(path, false, encoding);
+    WriteLines(writer, lines);
+}
+
+void File::WriteAllLines(String const& path, Collections::Generic::IEnumerable<String> const& lines,
+                         Sp<Text::Encoding> const& encoding)
+{
+    StreamWriter writer(path, false, encoding);
+    WriteLines(writer, lines);
+}
+
+void File::AppendAllLines(String const& path, Collections::Generic::IEnumerable<String> const& lines,
+                          Sp<Text::Encoding> const& encoding)
+{
+    StreamWriter writer(path, true, encoding);
+    WriteLines(writer, lines);
 }
 
 void File::WriteAllText(String const& path, String const& contents)
@@ -188,6 +244,26 @@ void Directory::Delete(String const& path, bool recursive)
 DirectoryInfo Directory::GetParent(String const& path)
 {
     return DirectoryInfo(path).Parent();
+}
+
+DateTime Directory::GetCreationTime(String const& path)
+{
+    return DirectoryInfo(path).CreationTime();
+}
+
+DateTime Directory::GetLastAccessTime(String const& path)
+{
+    return DirectoryInfo(path).LastAccessTime();
+}
+
+DateTime Directory::GetLastWriteTime(String const& path)
+{
+    return DirectoryInfo(path).LastWriteTime();
+}
+
+DateTime Directory::GetCreationTimeUtc(String const& path)
+{
+    return GetCreationTime(path).ToUniversalTime();
 }
 
 void Directory::Move(String const& source, String const& destination)

@@ -1,41 +1,33 @@
 #include "Core/System/IO/FileMode.hpp"
 
-#include <string>
-
-#include "Core/System/String.hpp"
+#include "../EnumTable.hpp"
 
 namespace Jvx::System::IO {
 
 namespace {
 
-String NameOf(int value, char const* const* names, int const* values, int n)
-{
-    for (int i = 0; i < n; ++i) {
-        if (values[i] == value) {
-            return String(names[i]);
-        }
-    }
-    return String(std::to_string(value));
-}
+constexpr Detail::EnumRow kModes[] = {
+    {1, "CreateNew"}, {2, "Create"}, {3, "Open"}, {4, "OpenOrCreate"}, {5, "Truncate"}, {6, "Append"},
+};
+
+constexpr Detail::EnumRow kShares[] = {
+    {0, "None"}, {1, "Read"}, {2, "Write"}, {3, "ReadWrite"}, {4, "Delete"}, {16, "Inheritable"},
+};
 
 } // namespace
 
 FileMode::~FileMode() = default;
 
-String FileMode::ToString() const
+Collections::Generic::IDictionary<int, String> const& FileMode::GetValues() const
 {
-    static char const* const names[] = {"CreateNew", "Create", "Open", "OpenOrCreate", "Truncate", "Append"};
-    static int const values[] = {1, 2, 3, 4, 5, 6};
-    return NameOf(value_, names, values, 6);
+    return Detail::EnumTable<FileMode>(kModes);
 }
 
 FileShare::~FileShare() = default;
 
-String FileShare::ToString() const
+Collections::Generic::IDictionary<int, String> const& FileShare::GetValues() const
 {
-    static char const* const names[] = {"None", "Read", "Write", "ReadWrite", "Delete", "Inheritable"};
-    static int const values[] = {0, 1, 2, 3, 4, 16};
-    return NameOf(value_, names, values, 6);
+    return Detail::EnumTable<FileShare>(kShares);
 }
 
 } // namespace Jvx::System::IO

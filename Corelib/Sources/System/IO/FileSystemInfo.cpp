@@ -7,6 +7,7 @@
 
 #include "Core/System/ArgumentException.hpp"
 #include "Core/System/Array.hpp"
+#include "Core/System/DateTime.hpp"
 #include "Core/System/IO/DirectoryNotFoundException.hpp"
 #include "Core/System/IO/File.hpp"
 #include "Core/System/IO/FileNotFoundException.hpp"
@@ -16,6 +17,7 @@
 #include "Core/System/Os/Directory.h"
 #include "Core/System/Security/SecurityException.hpp"
 #include "Core/System/Throw.hpp"
+#include "Core/System/TimeSpan.hpp"
 
 namespace Jvx::System::IO {
 
@@ -56,6 +58,20 @@ bool IsLink(String const& path)
     return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
+enum class Stamp { Creation, LastAccess, LastWrite };
+
+// One of the file's times: whole seconds since 1970 UTC, given in local time.
+DateTime FileTime(String const& path, Stamp which)
+{
+    long long stamps[3] = {0, 0, 0};
+    if (path.IsEmpty() || !Path::IsPathValid(path) ||
+        Os::Directory::GetFileTime(path.c_str(), &stamps[0], &stamps[1], &stamps[2]) != 0) {
+        JVX_THROW(IOException);
+    }
+    long long const seconds = stamps[static_cast<int>(which)];
+    return DateTime(DateTime::UnixEpochTicks + seconds * TimeSpan::TicksPerSecond, DateTimeKind::Utc).ToLocalTime();
+}
+
 String AfterLastSlash(String const& path)
 {
     std::string const& bytes = path.Text().bytes();
@@ -76,6 +92,36 @@ int FileSystemInfo::Attributes() const
         JVX_THROW(IOException);
     }
     return attributes;
+}
+
+DateTime FileSystemInfo::CreationTime() const
+{
+    return FileTime(fullPath_, Stamp::Creation);
+}
+
+DateTime FileSystemInfo::GetCreationTime() const
+{
+    return CreationTime();
+}
+
+DateTime FileSystemInfo::LastAccessTime() const
+{
+    return FileTime(fullPath_, Stamp::LastAccess);
+}
+
+DateTime FileSystemInfo::GetLastAccessTime() const
+{
+    return LastAccessTime();
+}
+
+DateTime FileSystemInfo::LastWriteTime() const
+{
+    return FileTime(fullPath_, Stamp::LastWrite);
+}
+
+DateTime FileSystemInfo::GetLastWriteTime() const
+{
+    return LastWriteTime();
 }
 
 String FileSystemInfo::Extension() const

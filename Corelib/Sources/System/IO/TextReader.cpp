@@ -1,12 +1,14 @@
 #include "Core/System/IO/TextReader.hpp"
 
 #include <string>
+#include <typeinfo>
 
 #include "Core/System/ArgumentException.hpp"
 #include "Core/System/ArgumentNullException.hpp"
 #include "Core/System/IO/FileStream.hpp"
 #include "Core/System/ObjectClosedException.hpp"
 #include "Core/System/OverflowException.hpp"
+#include "Core/System/Text/UTF8Encoding.hpp"
 #include "Core/System/Threading/Monitor.hpp"
 #include "Core/System/Throw.hpp"
 
@@ -126,6 +128,39 @@ String Decode(TextReader& reader, bool line)
     }
 }
 
+// The same with the decoder of any encoding: each completed code point is
+// taken as the decoder gives it.
+String Decode(TextReader& reader, bool line, Text::Encoding const& encoding)
+{
+    if (typeid(encoding) == typeid(Text::UTF8Encoding)) {
+        return Decode(reader, line);
+    }
+    Up<Text::Encoding::Decoder> decoder = encoding.CreateDecoder();
+    std::string text;
+    text.reserve(64);
+    for (;;) {
+        int c = reader.Read();
+        if (c == -1) {
+            return String(text);
+        }
+        if (c < 0 || c > 255) {
+            JVX_THROW(OverflowException);
+        }
+        decoder->Add(static_cast<unsigned char>(c));
+        if (!decoder->complete) {
+            continue;
+        }
+        char32_t const cp = decoder->codePoint;
+        if (cp == 13) {
+            continue;
+        }
+        if (cp == 10 && line) {
+            return String(text);
+        }
+        AppendUtf8(text, cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? 0xFFFD : cp);
+    }
+}
+
 class NullTextReader : public TextReader {
 public:
     int Read() override { return -1; }
@@ -192,9 +227,9 @@ Up<TextReader> TextReader::Synchronised(Sp<TextReader> reader)
     return Up<TextReader>(new SynchronizedTextReader(reader));
 }
 
-StreamReader::StreamReader() : stream_(Stream::Null()) {}
+StreamReader::StreamReader() : stream_(Stream::Null()), encoding_(Text::Encoding::CreateUTF8()) {}
 
-StreamReader::StreamReader(Sp<Stream> const& stream)
+StreamReader::StreamReader(Sp<Stream> const& stream) : encoding_(Text::Encoding::CreateUTF8())
 {
     if (IsNullRef(stream) || stream.IsEmpty()) {
         JVX_THROW(ArgumentNullException);
@@ -205,7 +240,28 @@ StreamReader::StreamReader(Sp<Stream> const& stream)
     stream_ = stream;
 }
 
-StreamReader::StreamReader(String const& path)
+StreamReader::StreamReader(Sp<Stream> const& stream, Sp<Text::Encoding> const& encoding)
+{
+    if (IsNullRef(stream) || stream.IsEmpty() || IsNullRef(encoding) || encoding.IsEmpty()) {
+        JVX_THROW(ArgumentNullException);
+    }
+    if (!stream->CanRead()) {
+        JVX_THROW(ArgumentException);
+    }
+    stream_ = stream;
+    encoding_ = encoding;
+}
+
+StreamReader::StreamReader(String const& path, Sp<Text::Encoding> const& encoding)
+{
+    if (IsNullRef(path) || IsNullRef(encoding) || encoding.IsEmpty()) {
+        JVX_THROW(ArgumentNullException);
+    }
+    encoding_ = encoding;
+    stream_.Reset(new FileStream(path, FileMode::Open, FileAccess::Read, FileShare(FileShare::ReadWrite)));
+}
+
+StreamReader::StreamReader(String const& path) : encoding_(Text::Encoding::CreateUTF8())
 {
     if (IsNullRef(path)) {
         JVX_THROW(ArgumentNullException);
@@ -256,12 +312,12 @@ String StreamReader::ReadLine()
     if (stream_->IsClosed()) {
         JVX_THROW(ObjectClosedException);
     }
-    return Decode(*this, true);
+    return Decode(*this, true, encoding_.ToObject());
 }
 
 String StreamReader::ReadToEnd()
 {
-    return Decode(*this, false);
+    return Decode(*this, false, encoding_.ToObject());
 }
 
 } // namespace Jvx::System::IO

@@ -1,12 +1,15 @@
 #include "Core/System/IO/TextWriter.hpp"
 
 #include <string>
+#include <typeinfo>
 
 #include "Core/System/ArgumentException.hpp"
 #include "Core/System/ArgumentNullException.hpp"
 #include "Core/System/IO/FileStream.hpp"
 #include "Core/System/IO/Path.hpp"
 #include "Core/System/Os/Directory.h"
+#include "Core/System/Array.hpp"
+#include "Core/System/Text/UTF8Encoding.hpp"
 #include "Core/System/Threading/Monitor.hpp"
 #include "Core/System/Throw.hpp"
 
@@ -82,14 +85,14 @@ Up<TextWriter> TextWriter::Synchronised(Sp<TextWriter> writer)
     return Up<TextWriter>(new SynchronizedTextWriter(writer));
 }
 
-StreamWriter::StreamWriter() : stream_(Stream::Null()) {}
+StreamWriter::StreamWriter() : stream_(Stream::Null()), encoding_(new Text::UTF8Encoding(false)) {}
 
-StreamWriter::StreamWriter(String const& path)
+StreamWriter::StreamWriter(String const& path) : encoding_(new Text::UTF8Encoding(false))
 {
     stream_.Reset(new FileStream(path, FileMode::Create, FileAccess::Write));
 }
 
-StreamWriter::StreamWriter(Sp<Stream> const& stream)
+StreamWriter::StreamWriter(Sp<Stream> const& stream) : encoding_(new Text::UTF8Encoding(false))
 {
     if (IsNullRef(stream) || stream.IsEmpty()) {
         JVX_THROW(ArgumentNullException);
@@ -100,7 +103,29 @@ StreamWriter::StreamWriter(Sp<Stream> const& stream)
     stream_ = stream;
 }
 
-StreamWriter::StreamWriter(String const& path, bool append)
+StreamWriter::StreamWriter(Sp<Stream> const& stream, Sp<Text::Encoding> const& encoding)
+{
+    if (IsNullRef(stream) || stream.IsEmpty() || IsNullRef(encoding) || encoding.IsEmpty()) {
+        JVX_THROW(ArgumentNullException);
+    }
+    if (!stream->CanWrite()) {
+        JVX_THROW(ArgumentException);
+    }
+    stream_ = stream;
+    encoding_ = encoding;
+}
+
+StreamWriter::StreamWriter(String const& path, bool append, Sp<Text::Encoding> const& encoding)
+{
+    if (IsNullRef(path) || path.IsEmpty() || IsNullRef(encoding) || encoding.IsEmpty()) {
+        JVX_THROW(ArgumentNullException);
+    }
+    encoding_ = encoding;
+    FileMode mode = append && FileExists(path) ? FileMode::Append : FileMode::Create;
+    stream_.Reset(new FileStream(path, mode, FileAccess::Write));
+}
+
+StreamWriter::StreamWriter(String const& path, bool append) : encoding_(new Text::UTF8Encoding(false))
 {
     if (IsNullRef(path)) {
         JVX_THROW(ArgumentNullException);
@@ -135,10 +160,19 @@ void StreamWriter::Write(String const& value)
     if (IsNullRef(value)) {
         JVX_THROW(ArgumentNullException);
     }
-    std::string const& bytes = value.Text().bytes();
-    int n = static_cast<int>(bytes.size());
-    if (n > 0) {
-        stream_->Write(reinterpret_cast<byte const*>(bytes.data()), n, 0, n);
+    if (typeid(encoding_.ToObject()) == typeid(Text::UTF8Encoding)) {
+        // The text is held as UTF-8 already.
+        std::string const& bytes = value.Text().bytes();
+        int n = static_cast<int>(bytes.size());
+        if (n > 0) {
+            stream_->Write(reinterpret_cast<byte const*>(bytes.data()), n, 0, n);
+        }
+    } else {
+        Up<Array<unsigned char, 1>> bytes = encoding_->GetBytes(value);
+        int n = bytes->Length();
+        if (n > 0) {
+            stream_->Write(reinterpret_cast<byte const*>(bytes->Data()), n, 0, n);
+        }
     }
     if (autoFlush_) {
         Flush();

@@ -5,6 +5,7 @@
 
 #include "Core/System/InvalidOperationException.hpp"
 #include "Core/System/Throw.hpp"
+#include "SpanMilliseconds.hpp"
 #include "Core/System/Threading/WaitHandle.hpp"
 
 namespace Jvx::System::Threading {
@@ -127,6 +128,23 @@ bool Monitor::TryEnter(Object const& obj, int milliseconds)
     bool lockTaken = false;
     TryEnter(obj, milliseconds, lockTaken);
     return lockTaken;
+}
+
+bool Monitor::TryEnter(Object const& obj, TimeSpan const& timeout)
+{
+    bool lockTaken = false;
+    TryEnter(obj, timeout, lockTaken);
+    return lockTaken;
+}
+
+bool Monitor::TryEnter(Object const& obj, TimeSpan const& timeout, bool& lockTaken)
+{
+    lockTaken = false;
+    // Any span below -1 ms is no attempt, however far below.
+    if (static_cast<double>(timeout.Ticks()) / static_cast<double>(TimeSpan::TicksPerMillisecond) < -1.0) {
+        return false;
+    }
+    return TryEnter(obj, SpanMilliseconds(timeout), lockTaken);
 }
 
 bool Monitor::TryEnter(Object const& obj, bool& lockTaken)

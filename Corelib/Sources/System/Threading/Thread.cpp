@@ -1,7 +1,10 @@
 #include "Core/System/Threading/Thread.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+
+#include <unistd.h>
 
 #include "Core/System/ArgumentException.hpp"
 #include "Core/System/Collections/Generic/Dictionary.hpp"
@@ -13,6 +16,7 @@
 #include "Core/System/Throw.hpp"
 #include "Core/System/Threading/ThreadAbortException.hpp"
 #include "Core/System/Threading/ThreadInterruptedException.hpp"
+#include "SpanMilliseconds.hpp"
 #include "Core/System/Threading/ThreadStateException.hpp"
 #include "Core/System/Threading/WaitHandle.hpp"
 
@@ -144,13 +148,21 @@ Collections::Generic::Dictionary<long long, Sp<Thread::ThreadData>>& Thread::Get
 
 void Thread::DoAddMainThread()
 {
+    // Only the process's first thread is entered as the main thread: a thread
+    // that the library neither started nor registered, arriving here first,
+    // must not take its place (the main thread would then never be found).
+    static std::atomic<bool> registered{false};
+    if (registered.load(std::memory_order_acquire) || gettid() != getpid()) {
+        return;
+    }
     static Sp<Thread> mainThread;
     Sp<ThreadData> data;
     {
         RegistryStep step;
-        if (!step || GetThreads().Count() > 0) {
+        if (!step || registered.load(std::memory_order_relaxed)) {
             return;
         }
+        registered.store(true, std::memory_order_release);
         data.Reset(new ThreadData());
         data->state = ThreadState::Running;
         data->threadId = Os::Thread::GetCurrentThreadId();
@@ -329,6 +341,16 @@ void Thread::EndCriticalRegion()
     }
 }
 
+void Thread::Sleep(TimeSpan const& timeout)
+{
+    Sleep(SpanMilliseconds(timeout));
+}
+
+bool Thread::Join(TimeSpan const& timeout)
+{
+    return Join(SpanMilliseconds(timeout));
+}
+
 void Thread::Sleep(int milliseconds)
 {
     if (milliseconds < -1) {
@@ -493,7 +515,7 @@ void Thread::SetPriority(ThreadPriority priority)
     }
 }
 
-void* Thread::GetHandle() const
+IntPtr Thread::GetHandle() const
 {
     return data_->handle;
 }

@@ -11,6 +11,7 @@
 #include "Core/System/Os/Event.h"
 #include "Core/System/Os/Mutex.h"
 #include "Core/System/Threading/AbandonedMutexException.hpp"
+#include "SpanMilliseconds.hpp"
 #include "Core/System/Threading/Thread.hpp"
 #include "Core/System/Type.hpp"
 #include "Core/System/Throw.hpp"
@@ -29,7 +30,9 @@ void CheckList(Collections::Generic::IList<Sp<WaitHandle>>& handles, int millise
     }
 }
 
-// Time since `start` has reached the limit (never for -1).
+// Time since `start` has reached the limit (never for -1). Measured on the
+// monotonic clock: a step of the wall clock must neither end a wait early nor
+// stretch it.
 bool Expired(std::chrono::steady_clock::time_point start, int milliseconds)
 {
     if (milliseconds == -1) {
@@ -44,7 +47,7 @@ WaitHandle::~WaitHandle() = default;
 
 void WaitHandle::Close()
 {
-    handle_.Reset(static_cast<OsHandle*>(nullptr));
+    handle_.Reset(static_cast<IntPtr*>(nullptr));
 }
 
 bool WaitHandle::SoleHolder() const noexcept
@@ -54,7 +57,7 @@ bool WaitHandle::SoleHolder() const noexcept
 
 bool WaitHandle::WaitOne() const
 {
-    if (handle_.ToObject().Value() == nullptr) { // an empty holder throws here
+    if (handle_.ToObject().ToPointer() == nullptr) { // an empty holder throws here
         JVX_THROW(AbandonedMutexException);
     }
     // Through the thread: the caller shows WaitSleepJoin and can be interrupted.
@@ -63,13 +66,37 @@ bool WaitHandle::WaitOne() const
 
 bool WaitHandle::WaitOne(int milliseconds) const
 {
-    if (handle_.ToObject().Value() == nullptr) { // an empty holder throws here
+    if (handle_.ToObject().ToPointer() == nullptr) { // an empty holder throws here
         JVX_THROW(AbandonedMutexException);
     }
     if (milliseconds < -1) {
         JVX_THROW(ArgumentException);
     }
     return Wait(milliseconds);
+}
+
+bool WaitHandle::WaitOne(TimeSpan const& timeout) const
+{
+    return WaitOne(SpanMilliseconds(timeout));
+}
+
+bool WaitHandle::SignalAndWait(WaitHandle const& toSignal, WaitHandle const& toWaitOn, TimeSpan const& timeout)
+{
+    long long const milliseconds = timeout.Ticks() / TimeSpan::TicksPerMillisecond;
+    if (milliseconds < 0 || milliseconds > 2147483647LL) {
+        JVX_THROW(ArgumentOutOfRangeException);
+    }
+    return SignalAndWait(toSignal, toWaitOn, static_cast<int>(milliseconds));
+}
+
+int WaitHandle::WaitAny(Collections::Generic::IList<Sp<WaitHandle>>& handles, TimeSpan const& timeout)
+{
+    return WaitAny(handles, SpanMilliseconds(timeout));
+}
+
+bool WaitHandle::WaitAll(Collections::Generic::IList<Sp<WaitHandle>>& handles, TimeSpan const& timeout)
+{
+    return WaitAll(handles, SpanMilliseconds(timeout));
 }
 
 bool WaitHandle::SignalAndWait(WaitHandle const& toSignal, WaitHandle const& toWaitOn)
@@ -164,13 +191,13 @@ void EventWaitHandle::Init(bool initialState, EventResetMode mode, String const&
     int error = 0;
     void* handle = Os::Event::Create(mode == EventResetMode::ManualReset, initialState,
                                      IsNullRef(name) ? "" : name.c_str(), &error);
-    handle_.Reset(new OsHandle(handle));
+    handle_.Reset(new IntPtr(handle));
     if (error == Os::Event::ErrorName) {
-        handle_.Reset(static_cast<OsHandle*>(nullptr));
+        handle_.Reset(static_cast<IntPtr*>(nullptr));
         JVX_THROW(ArgumentException);
     }
     if (error == Os::Event::ErrorResources || handle == nullptr) {
-        handle_.Reset(static_cast<OsHandle*>(nullptr));
+        handle_.Reset(static_cast<IntPtr*>(nullptr));
         JVX_THROW(IO::IOException);
     }
     createdNew = error == Os::Event::ErrorNone;
@@ -213,7 +240,7 @@ Up<EventWaitHandle> EventWaitHandle::OpenExisting(String const& name)
     if (error != Os::Event::ErrorNone || handle == nullptr) {
         JVX_THROW(IO::IOException);
     }
-    return Up<EventWaitHandle>(new EventWaitHandle(Sp<OsHandle>(new OsHandle(handle))));
+    return Up<EventWaitHandle>(new EventWaitHandle(Sp<IntPtr>(new IntPtr(handle))));
 }
 
 void EventWaitHandle::Close()
@@ -234,7 +261,7 @@ bool EventWaitHandle::Signal() const
 
 bool EventWaitHandle::Reset() const
 {
-    return Os::Event::Reset(handle_.ToObject().Value());
+    return Os::Event::Reset(handle_.ToObject().ToPointer());
 }
 
 bool EventWaitHandle::Wait(int milliseconds) const
@@ -274,13 +301,13 @@ void Mutex::Initialize(bool initiallyOwned, String const& name, bool& createdNew
 {
     unsigned int error = 0;
     void* handle = Os::Mutex::Create(initiallyOwned, IsNullRef(name) ? "" : name.c_str(), &error);
-    handle_.Reset(new OsHandle(handle));
+    handle_.Reset(new IntPtr(handle));
     if (error == Os::Mutex::ErrorName) {
-        handle_.Reset(static_cast<OsHandle*>(nullptr));
+        handle_.Reset(static_cast<IntPtr*>(nullptr));
         JVX_THROW(ArgumentException);
     }
     if (error == Os::Mutex::ErrorResources || handle == nullptr) {
-        handle_.Reset(static_cast<OsHandle*>(nullptr));
+        handle_.Reset(static_cast<IntPtr*>(nullptr));
         JVX_THROW(IO::IOException);
     }
     createdNew = error == Os::Mutex::ErrorNone;
@@ -324,7 +351,7 @@ Up<Mutex> Mutex::OpenExisting(String const& name)
     if (error != Os::Mutex::ErrorNone || handle == nullptr) {
         JVX_THROW(IO::IOException);
     }
-    return Up<Mutex>(new Mutex(Sp<OsHandle>(new OsHandle(handle))));
+    return Up<Mutex>(new Mutex(Sp<IntPtr>(new IntPtr(handle))));
 }
 
 void Mutex::Close()

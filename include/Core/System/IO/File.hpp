@@ -2,12 +2,17 @@
 
 #include "Core/System/IO/FileMode.hpp"
 #include "Core/System/IO/FileSystemInfo.hpp"
+#include "Core/System/Sp.hpp"
 #include "Core/System/String.hpp"
 #include "Core/System/Up.hpp"
 
 namespace Jvx::System::Collections::Generic {
 template <class T>
 class IEnumerable;
+}
+
+namespace Jvx::System::Text {
+class Encoding;
 }
 
 namespace Jvx::System::IO {
@@ -41,6 +46,17 @@ public:
     static void WriteAllLines(String const& path, Array<String, 1> const& lines);
     static void WriteAllLines(String const& path, Collections::Generic::IEnumerable<String> const& lines);
     static void AppendAllLines(String const& path, Collections::Generic::IEnumerable<String> const& lines);
+    // The same with a given encoding (no byte-order mark is written); no
+    // encoding: ArgumentNullException.
+    static String ReadAllText(String const& path, Sp<Text::Encoding> const& encoding);
+    static Up<Array<String, 1>> ReadAllLines(String const& path, Sp<Text::Encoding> const& encoding);
+    static void WriteAllText(String const& path, String const& contents, Sp<Text::Encoding> const& encoding);
+    static void AppendAllText(String const& path, String const& contents, Sp<Text::Encoding> const& encoding);
+    static void WriteAllLines(String const& path, Array<String, 1> const& lines, Sp<Text::Encoding> const& encoding);
+    static void WriteAllLines(String const& path, Collections::Generic::IEnumerable<String> const& lines,
+                              Sp<Text::Encoding> const& encoding);
+    static void AppendAllLines(String const& path, Collections::Generic::IEnumerable<String> const& lines,
+                               Sp<Text::Encoding> const& encoding);
 };
 
 // Directory operations on paths.
@@ -56,6 +72,11 @@ public:
     static void Delete(String const& path);
     static void Delete(String const& path, bool recursive);
     static DirectoryInfo GetParent(String const& path);
+    // The times of DirectoryInfo(path), in local time but the last one.
+    static DateTime GetCreationTime(String const& path);
+    static DateTime GetLastAccessTime(String const& path);
+    static DateTime GetLastWriteTime(String const& path);
+    static DateTime GetCreationTimeUtc(String const& path);
     // A directory moves as a directory, anything else as a file.
     static void Move(String const& source, String const& destination);
 };

@@ -6,6 +6,7 @@
 #include "Core/System/Up.hpp"
 
 namespace Jvx::System {
+class DateTime;
 template <class T, int Rank>
 class Array;
 }
@@ -32,6 +33,14 @@ public:
     // the path cannot be queried.
     int Attributes() const;
     String Extension() const;
+    // Local times of the last status change, access and modification, to
+    // the second; IOException when the path cannot be queried.
+    DateTime CreationTime() const;
+    DateTime GetCreationTime() const;
+    DateTime LastAccessTime() const;
+    DateTime GetLastAccessTime() const;
+    DateTime LastWriteTime() const;
+    DateTime GetLastWriteTime() const;
     static bool IsNullOrEmpty(FileSystemInfo const& info);
 
 protected:

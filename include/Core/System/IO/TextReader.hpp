@@ -4,6 +4,7 @@
 #include "Core/System/Object.hpp"
 #include "Core/System/Sp.hpp"
 #include "Core/System/String.hpp"
+#include "Core/System/Text/Encoding.hpp"
 #include "Core/System/Up.hpp"
 
 namespace Jvx::System::IO {
@@ -40,6 +41,10 @@ public:
     explicit StreamReader(Sp<Stream> const& stream);
     // Opens the file for reading.
     explicit StreamReader(String const& path);
+    // Lines and whole texts decoded with `encoding`; no stream, path or
+    // encoding: ArgumentNullException.
+    StreamReader(Sp<Stream> const& stream, Sp<Text::Encoding> const& encoding);
+    StreamReader(String const& path, Sp<Text::Encoding> const& encoding);
     ~StreamReader() override;
 
     void Close() override;
@@ -52,11 +57,13 @@ public:
 
     bool EndOfStream() const { return Peek() == -1; }
     Sp<Stream> BaseStream() const { return stream_; }
+    Sp<Text::Encoding> CurrentEncoding() const { return encoding_; }
 
 private:
     mutable int peekedByte_ = -1;
     mutable bool hasPeekedByte_ = false;
     Sp<Stream> stream_;
+    Sp<Text::Encoding> encoding_;
 };
 
 } // namespace Jvx::System::IO

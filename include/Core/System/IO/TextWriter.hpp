@@ -4,6 +4,7 @@
 #include "Core/System/Object.hpp"
 #include "Core/System/Sp.hpp"
 #include "Core/System/String.hpp"
+#include "Core/System/Text/Encoding.hpp"
 #include "Core/System/Up.hpp"
 
 namespace Jvx::System::IO {
@@ -40,6 +41,10 @@ public:
     explicit StreamWriter(Sp<Stream> const& stream);
     // Appends to an existing file when `append`, else creates or empties it.
     StreamWriter(String const& path, bool append);
+    // Texts encoded with `encoding`, never with a byte-order mark; no stream,
+    // an empty path or no encoding: ArgumentNullException.
+    StreamWriter(Sp<Stream> const& stream, Sp<Text::Encoding> const& encoding);
+    StreamWriter(String const& path, bool append, Sp<Text::Encoding> const& encoding);
     ~StreamWriter() override;
 
     void Close() override;
@@ -53,9 +58,11 @@ public:
     virtual void SetAutoFlush(bool value) { AutoFlush(value); }
 
     Sp<Stream> BaseStream() const { return stream_; }
+    Sp<Text::Encoding> GetEncoding() const { return encoding_; }
 
 private:
     Sp<Stream> stream_;
+    Sp<Text::Encoding> encoding_;
     bool autoFlush_ = false;
 };
 

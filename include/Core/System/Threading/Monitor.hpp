@@ -2,6 +2,10 @@
 
 #include "Core/System/Object.hpp"
 
+namespace Jvx::System {
+class TimeSpan;
+}
+
 namespace Jvx::System::Threading {
 
 // Any object as a lock, identified by its address. A monitor records no
@@ -17,10 +21,12 @@ public:
     static bool TryEnter(Object const& obj);
     // -1 without limit, 0 to try once; below -1 no attempt is made.
     static bool TryEnter(Object const& obj, int milliseconds);
+    static bool TryEnter(Object const& obj, TimeSpan const& timeout);
     static bool TryEnter(Object const& obj, bool& lockTaken);
     // True when an attempt was made; lockTaken tells whether it succeeded. A
     // timed-out attempt withdraws itself.
     static bool TryEnter(Object const& obj, int milliseconds, bool& lockTaken);
+    static bool TryEnter(Object const& obj, TimeSpan const& timeout, bool& lockTaken);
     // InvalidOperationException for an object that is not entered.
     static void Exit(Object const& obj);
     // True while some thread holds or awaits the object's monitor.

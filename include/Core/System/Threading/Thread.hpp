@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/System/Delegate.hpp"
+#include "Core/System/IntPtr.hpp"
 #include "Core/System/Object.hpp"
 #include "Core/System/Sp.hpp"
 #include "Core/System/String.hpp"
@@ -10,6 +11,10 @@
 namespace Jvx::System::Collections::Generic {
 template <class K, class V>
 class Dictionary;
+}
+
+namespace Jvx::System {
+class TimeSpan;
 }
 
 namespace Jvx::System::Threading {
@@ -68,9 +73,11 @@ public:
     void Join();
     // True when the thread ended within the time; -1 without limit.
     bool Join(int milliseconds);
+    bool Join(TimeSpan const& timeout);
     // ThreadInterruptedException when the calling thread is interrupted;
     // -1 sleeps without limit (until interrupted).
     static void Sleep(int milliseconds);
+    static void Sleep(TimeSpan const& timeout);
     void Interrupt();
     void Abort();
     void Suspend();
@@ -83,7 +90,7 @@ public:
     void SetName(String const& name);
     ThreadPriority GetPriority() const;
     void SetPriority(ThreadPriority priority);
-    void* GetHandle() const;
+    IntPtr GetHandle() const;
     long long GetThreadId() const;
 
     static Up<Thread> GetCurrentThread();

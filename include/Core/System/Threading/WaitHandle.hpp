@@ -1,25 +1,20 @@
 #pragma once
 
 #include "Core/System/Collections/Generic/IList.hpp"
+#include "Core/System/IntPtr.hpp"
 #include "Core/System/Object.hpp"
 #include "Core/System/Sp.hpp"
 #include "Core/System/String.hpp"
 
+namespace Jvx::System {
+class TimeSpan;
+}
+
 namespace Jvx::System::Threading {
 
-// The operating-system handle that wait-handle objects share. Copies of a
-// wait handle share one holder; the object that drops the last share closes
-// the operating-system object.
-class OsHandle : public Object {
-public:
-    explicit OsHandle(void* value = nullptr) noexcept : value_(value) {}
-    ~OsHandle() override = default;
-    void* Value() const noexcept { return value_; }
-
-private:
-    void* value_;
-};
-
+// The operating-system handle that wait-handle objects share, held as an
+// IntPtr. Copies of a wait handle share one holder; the object that drops the
+// last share closes the operating-system object.
 // Base of the waitable objects: waits with time-outs in milliseconds (-1
 // without limit, 0 to test once) and the waits over several handles.
 class WaitHandle : public Object {
@@ -28,7 +23,7 @@ public:
     static constexpr int MaxHandles = 2048;
 
     WaitHandle() = default;
-    explicit WaitHandle(Sp<OsHandle> const& handle) : handle_(handle) {}
+    explicit WaitHandle(Sp<IntPtr> const& handle) : handle_(handle) {}
     WaitHandle(WaitHandle const&) = default;
     WaitHandle& operator=(WaitHandle const&) = default;
     ~WaitHandle() override;
@@ -41,30 +36,35 @@ public:
     // An empty holder throws std::exception; a null handle
     // AbandonedMutexException; a time below -1 ArgumentException.
     virtual bool WaitOne(int milliseconds) const;
+    bool WaitOne(TimeSpan const& timeout) const;
     virtual bool Signal() const = 0;
     virtual bool Wait(int milliseconds) const = 0;
 
-    Sp<OsHandle> GetHandle() const { return handle_; }
-    void SetHandle(Sp<OsHandle> const& handle) { handle_ = handle; }
+    Sp<IntPtr> GetHandle() const { return handle_; }
+    void SetHandle(Sp<IntPtr> const& handle) { handle_ = handle; }
 
     // Signals one handle, then waits on the other; false when the signal failed.
     static bool SignalAndWait(WaitHandle const& toSignal, WaitHandle const& toWaitOn);
     static bool SignalAndWait(WaitHandle const& toSignal, WaitHandle const& toWaitOn, int milliseconds);
+    // A span below 0 or above 2,147,483,647 ms: ArgumentOutOfRangeException.
+    static bool SignalAndWait(WaitHandle const& toSignal, WaitHandle const& toWaitOn, TimeSpan const& timeout);
     // The index of a signalled handle, or WaitTimeout.
     static int WaitAny(Collections::Generic::IList<Sp<WaitHandle>>& handles);
     static int WaitAny(Collections::Generic::IList<Sp<WaitHandle>>& handles, int milliseconds);
+    static int WaitAny(Collections::Generic::IList<Sp<WaitHandle>>& handles, TimeSpan const& timeout);
     // True when every handle was signalled. An entry without a handle can
     // never be signalled and is refused with ArgumentNullException.
     static bool WaitAll(Collections::Generic::IList<Sp<WaitHandle>>& handles);
     static bool WaitAll(Collections::Generic::IList<Sp<WaitHandle>>& handles, int milliseconds);
+    static bool WaitAll(Collections::Generic::IList<Sp<WaitHandle>>& handles, TimeSpan const& timeout);
 
 protected:
     // The handle value; null when there is no holder or it holds none.
-    void* Raw() const noexcept { return handle_.IsEmpty() ? nullptr : handle_.ToObject().Value(); }
+    void* Raw() const noexcept { return handle_.IsEmpty() ? nullptr : handle_.ToObject().ToPointer(); }
     // True when this object is the only one holding its handle.
     bool SoleHolder() const noexcept;
 
-    Sp<OsHandle> handle_;
+    Sp<IntPtr> handle_;
 };
 
 enum class EventResetMode { AutoReset = 0, ManualReset = 1 };
@@ -73,7 +73,7 @@ enum class EventResetMode { AutoReset = 0, ManualReset = 1 };
 class EventWaitHandle : public WaitHandle {
 public:
     EventWaitHandle() = default;
-    explicit EventWaitHandle(Sp<OsHandle> const& handle) : WaitHandle(handle) {}
+    explicit EventWaitHandle(Sp<IntPtr> const& handle) : WaitHandle(handle) {}
     EventWaitHandle(bool initialState, EventResetMode mode);
     EventWaitHandle(bool initialState, EventResetMode mode, String const& name);
     // createdNew is false when an event of that name existed already.
@@ -120,7 +120,7 @@ public:
     explicit Mutex(bool initiallyOwned);
     Mutex(bool initiallyOwned, String const& name);
     Mutex(bool initiallyOwned, String const& name, bool& createdNew);
-    explicit Mutex(Sp<OsHandle> const& handle) : WaitHandle(handle) {}
+    explicit Mutex(Sp<IntPtr> const& handle) : WaitHandle(handle) {}
     Mutex(Mutex const& other) : WaitHandle(other) {}
     Mutex& operator=(Mutex const& other);
     ~Mutex() override;
