@@ -92,4 +92,29 @@ bool StepMenu::IsSelectable(int index) const
     return index >= 0 && index < static_cast<int>(selectable_.size()) && selectable_[static_cast<size_t>(index)];
 }
 
+int StepMenu::Choose(WizardStep& step, bool escapeAllowed)
+{
+    int chosen = -1;
+    for (bool done = false; !done;) {
+        const int key = step.ReadKey();
+        if (key == ERR || (key == 27 && escapeAllowed)) {
+            done = true;
+        } else if (key == KEY_DOWN) {
+            Down();
+        } else if (key == KEY_UP) {
+            Up();
+        } else if (key == 10) {
+            const int index = Current();
+            if (IsSelectable(index)) {
+                chosen = index;
+                done = true;
+            }
+        }
+        if (Window* win = step.ContentWindow()) {
+            wrefresh(win);
+        }
+    }
+    return chosen;
+}
+
 } // namespace Qrv::Tavrolix::InstallerWizard

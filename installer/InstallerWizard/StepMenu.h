@@ -37,6 +37,11 @@ public:
     // Index of the current entry; -1 without a menu.
     int Current() const;
     bool IsSelectable(int index) const;
+    // Lets the user move through the posted menu with the arrow keys until
+    // <ENTER> on an entry that can be chosen (its index) or, when
+    // `escapeAllowed`, <ESC> (-1); -1 too once the terminal is gone. The
+    // step's content window is refreshed after every key.
+    int Choose(WizardStep& step, bool escapeAllowed = true);
     int Count() const { return static_cast<int>(items_.empty() ? 0 : items_.size() - 1); }
 
 private:
