@@ -94,27 +94,42 @@ bool StepMenu::IsSelectable(int index) const
 
 int StepMenu::Choose(WizardStep& step, bool escapeAllowed)
 {
-    int chosen = -1;
-    for (bool done = false; !done;) {
+    return ChooseOrNumber(step, escapeAllowed, 0, nullptr);
+}
+
+int StepMenu::ChooseOrNumber(WizardStep& step, bool escapeAllowed, int numbered,
+                             const std::function<void(int)>& moved)
+{
+    for (;;) {
         const int key = step.ReadKey();
         if (key == ERR || (key == 27 && escapeAllowed)) {
-            done = true;
-        } else if (key == KEY_DOWN) {
+            return -1;
+        }
+        int chosen = -1;
+        if (key == KEY_DOWN) {
             Down();
+            if (moved) {
+                moved(Current());
+            }
         } else if (key == KEY_UP) {
             Up();
-        } else if (key == 10) {
-            const int index = Current();
-            if (IsSelectable(index)) {
-                chosen = index;
-                done = true;
+            if (moved) {
+                moved(Current());
             }
+        } else if (key == 10) {
+            if (IsSelectable(Current())) {
+                chosen = Current();
+            }
+        } else if (key - '1' >= 0 && key - '1' < numbered && key - '1' < 9) {
+            chosen = key - '1';
         }
         if (Window* win = step.ContentWindow()) {
             wrefresh(win);
         }
+        if (chosen >= 0) {
+            return chosen;
+        }
     }
-    return chosen;
 }
 
 } // namespace Qrv::Tavrolix::InstallerWizard

@@ -5,6 +5,7 @@
 #include "InstallerWizard/Wizard.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ public:
     // `escapeAllowed`, <ESC> (-1); -1 too once the terminal is gone. The
     // step's content window is refreshed after every key.
     int Choose(WizardStep& step, bool escapeAllowed = true);
+    // The same, where the keys '1' up to the `numbered`-th digit (nine at the
+    // most) choose their entry at once, posted or not, and `moved` (when
+    // set) is told the current entry after each move.
+    int ChooseOrNumber(WizardStep& step, bool escapeAllowed, int numbered, const std::function<void(int)>& moved);
     int Count() const { return static_cast<int>(items_.empty() ? 0 : items_.size() - 1); }
 
 private:
