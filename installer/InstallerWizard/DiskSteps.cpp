@@ -110,31 +110,9 @@ bool SelectDiskStep::SelectDisk()
         StepMenu menu;
         menu.Post(content_, entries, 11, width_ - 35, (height_ - 16) / 2, (width_ - 34) / 2, 10);
         SetBottomText("<ESC> return to the main menu, <ENTER> to select the disk");
-        for (bool done = false; !done;) {
-            const int key = ReadKey();
-            switch (key) {
-            case ERR:
-            case 27:
-                done = true;
-                break;
-            case KEY_DOWN:
-                menu.Down();
-                break;
-            case KEY_UP:
-                menu.Up();
-                break;
-            case 10: {
-                const int index = menu.Current();
-                if (index >= 0 && disks && index < static_cast<int>(disks->size())) {
-                    chosen = &(*disks)[static_cast<size_t>(index)];
-                    done = true;
-                }
-                break;
-            }
-            default:
-                break;
-            }
-            wrefresh(content_);
+        const int index = menu.Choose(*this);
+        if (index >= 0 && disks && index < static_cast<int>(disks->size())) {
+            chosen = &(*disks)[static_cast<size_t>(index)];
         }
         menu.Free();
     }

@@ -71,6 +71,23 @@ void SetVisible(FIELD* field, bool visible)
     }
 }
 
+// Draws mark just right of a field that offers a list of choices (an arrow
+// while it is the current field, a blank after).
+void MarkChoiceField(Window* sub, FIELD* field, chtype mark)
+{
+    if (field_type(field) != TYPE_ENUM) {
+        return;
+    }
+    int row = 0;
+    int col = 0;
+    int rows = 0;
+    int cols = 0;
+    int offscreen = 0;
+    int buffers = 0;
+    field_info(field, &rows, &cols, &row, &col, &offscreen, &buffers);
+    mvwaddch(sub, row, col + cols, mark);
+}
+
 } // namespace
 
 NetworkStep::NetworkStep(InstallerLib::BoardIdentityReader& identity)
@@ -272,30 +289,12 @@ void NetworkStep::ShowCurrentField()
     }
     if (highlighted_ != nullptr) {
         set_field_back(highlighted_, COLOR_PAIR(2));
-        if (field_type(highlighted_) == TYPE_ENUM) {
-            int row = 0;
-            int col = 0;
-            int rows = 0;
-            int cols = 0;
-            int offscreen = 0;
-            int buffers = 0;
-            field_info(highlighted_, &rows, &cols, &row, &col, &offscreen, &buffers);
-            mvwaddch(formSub_, row, col + cols, ' ');
-        }
+        MarkChoiceField(formSub_, highlighted_, ' ');
     }
     if (current != nullptr) {
         set_field_back(current, COLOR_PAIR(1));
         curs_set((field_opts(current) & O_EDIT) != 0 ? 1 : 0);
-        if (field_type(current) == TYPE_ENUM) {
-            int row = 0;
-            int col = 0;
-            int rows = 0;
-            int cols = 0;
-            int offscreen = 0;
-            int buffers = 0;
-            field_info(current, &rows, &cols, &row, &col, &offscreen, &buffers);
-            mvwaddch(formSub_, row, col + cols, ACS_DARROW);
-        }
+        MarkChoiceField(formSub_, current, ACS_DARROW);
     }
     highlighted_ = current;
     wrefresh(formSub_);

@@ -133,26 +133,10 @@ bool PackageStep::SelectPackage()
     menu.Post(content_, entries, 11, width_ - 35, MenuRow(height_), (width_ - 34) / 2, 10);
     SetBottomText(escapeAllowed ? "<ESC> return to the main menu, <ENTER> to select the package"
                                 : "<ENTER> to select the package");
-    bool chosen = false;
-    for (bool done = false; !done;) {
-        const int key = ReadKey();
-        if (key == ERR || (key == 27 && escapeAllowed)) {
-            done = true;
-        } else if (key == KEY_DOWN) {
-            menu.Down();
-        } else if (key == KEY_UP) {
-            menu.Up();
-        } else if (key == 10) {
-            const int index = menu.Current();
-            if (index >= 0 && index < static_cast<int>(list->size())) {
-                package = std::make_shared<LibPackage>((*list)[static_cast<size_t>(index)]);
-                chosen = true;
-                done = true;
-            }
-        }
-        if (content_ != nullptr) {
-            wrefresh(content_);
-        }
+    const int index = menu.Choose(*this, escapeAllowed);
+    const bool chosen = index >= 0 && index < static_cast<int>(list->size());
+    if (chosen) {
+        package = std::make_shared<LibPackage>((*list)[static_cast<size_t>(index)]);
     }
     menu.Free();
     if (package) {
@@ -228,26 +212,10 @@ bool AvailableVersionsStep::SelectVersion()
     menu.Post(content_, entries, 11, width_ - 35, MenuRow(height_), (width_ - 34) / 2, 10);
     SetBottomText("<ESC> return to the main menu, <ENTER> to select the version");
     version = PackageVersion();
-    bool chosen = false;
-    for (bool done = false; !done;) {
-        const int key = ReadKey();
-        if (key == ERR || key == 27) {
-            done = true;
-        } else if (key == KEY_DOWN) {
-            menu.Down();
-        } else if (key == KEY_UP) {
-            menu.Up();
-        } else if (key == 10) {
-            const int index = menu.Current();
-            if (menu.IsSelectable(index)) {
-                version = (*list)[static_cast<size_t>(index)];
-                chosen = true;
-                done = true;
-            }
-        }
-        if (content_ != nullptr) {
-            wrefresh(content_);
-        }
+    const int index = menu.Choose(*this);
+    const bool chosen = index >= 0;
+    if (chosen) {
+        version = (*list)[static_cast<size_t>(index)];
     }
     menu.Free();
     if (version.IsEmpty()) {

@@ -7,6 +7,7 @@
 #include <menu.h>
 
 #include <string>
+#include <utility>
 
 namespace Qrv::Tavrolix::InstallerWizard {
 
@@ -60,14 +61,8 @@ void StartStep::BuildMenu(const std::vector<Entry>& entries)
     entryCount_ = static_cast<int>(entries.size());
 }
 
-void StartStep::CreateInstallMenu()
+void StartStep::BuildMainMenu(std::vector<Entry> entries)
 {
-    std::vector<Entry> entries = {
-        {"Install Tavrolix", Install},
-        {"Format and Install Tavrolix", FormatAndInstall},
-        {"Versions", Versions},
-        {"Clear configuration lines", ClearConfigurationLines},
-    };
     if (maintenanceTools_) {
         entries.push_back({"Hardware maintenance", HardwareMaintenance});
     }
@@ -79,6 +74,17 @@ void StartStep::CreateInstallMenu()
     entries.push_back({"Licenses", Licenses});
     entries.push_back({"Shutdown", Shutdown});
     BuildMenu(entries);
+}
+
+void StartStep::CreateInstallMenu()
+{
+    std::vector<Entry> entries = {
+        {"Install Tavrolix", Install},
+        {"Format and Install Tavrolix", FormatAndInstall},
+        {"Versions", Versions},
+        {"Clear configuration lines", ClearConfigurationLines},
+    };
+    BuildMainMenu(std::move(entries));
 }
 
 void StartStep::CreateBootMenu()
@@ -93,17 +99,7 @@ void StartStep::CreateBootMenu()
         {"Versions", Versions},
         {"Clear Configuration lines", ClearConfigurationLines},
     };
-    if (maintenanceTools_) {
-        entries.push_back({"Hardware maintenance", HardwareMaintenance});
-    }
-    if (bios_) {
-        entries.push_back({"Reset bios (QP873 only)", ResetBios});
-    }
-    entries.push_back({"Exit to shell", ExitToShell});
-    entries.push_back({"Support contact", SupportContact});
-    entries.push_back({"Licenses", Licenses});
-    entries.push_back({"Shutdown", Shutdown});
-    BuildMenu(entries);
+    BuildMainMenu(std::move(entries));
 }
 
 void StartStep::CreateVersionSubMenu()

@@ -64,6 +64,10 @@ private:
         int action;
     };
     void BuildMenu(const std::vector<Entry>& entries);
+    // Builds the main menu from `entries` followed by the entries it always
+    // ends with (the tools the settings enable, shell, contact, licenses,
+    // shutdown).
+    void BuildMainMenu(std::vector<Entry> entries);
     void FreeMenu();
     void PrintCountdown(int seconds);
 

@@ -92,4 +92,44 @@ bool StepMenu::IsSelectable(int index) const
     return index >= 0 && index < static_cast<int>(selectable_.size()) && selectable_[static_cast<size_t>(index)];
 }
 
+int StepMenu::Choose(WizardStep& step, bool escapeAllowed)
+{
+    return ChooseOrNumber(step, escapeAllowed, 0, nullptr);
+}
+
+int StepMenu::ChooseOrNumber(WizardStep& step, bool escapeAllowed, int numbered,
+                             const std::function<void(int)>& moved)
+{
+    for (;;) {
+        const int key = step.ReadKey();
+        if (key == ERR || (key == 27 && escapeAllowed)) {
+            return -1;
+        }
+        int chosen = -1;
+        if (key == KEY_DOWN) {
+            Down();
+            if (moved) {
+                moved(Current());
+            }
+        } else if (key == KEY_UP) {
+            Up();
+            if (moved) {
+                moved(Current());
+            }
+        } else if (key == 10) {
+            if (IsSelectable(Current())) {
+                chosen = Current();
+            }
+        } else if (key - '1' >= 0 && key - '1' < numbered && key - '1' < 9) {
+            chosen = key - '1';
+        }
+        if (Window* win = step.ContentWindow()) {
+            wrefresh(win);
+        }
+        if (chosen >= 0) {
+            return chosen;
+        }
+    }
+}
+
 } // namespace Qrv::Tavrolix::InstallerWizard

@@ -5,6 +5,7 @@
 #include "InstallerWizard/Wizard.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,15 @@ public:
     // Index of the current entry; -1 without a menu.
     int Current() const;
     bool IsSelectable(int index) const;
+    // Lets the user move through the posted menu with the arrow keys until
+    // <ENTER> on an entry that can be chosen (its index) or, when
+    // `escapeAllowed`, <ESC> (-1); -1 too once the terminal is gone. The
+    // step's content window is refreshed after every key.
+    int Choose(WizardStep& step, bool escapeAllowed = true);
+    // The same, where the keys '1' up to the `numbered`-th digit (nine at the
+    // most) choose their entry at once, posted or not, and `moved` (when
+    // set) is told the current entry after each move.
+    int ChooseOrNumber(WizardStep& step, bool escapeAllowed, int numbered, const std::function<void(int)>& moved);
     int Count() const { return static_cast<int>(items_.empty() ? 0 : items_.size() - 1); }
 
 private:

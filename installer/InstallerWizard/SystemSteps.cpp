@@ -106,30 +106,8 @@ void BiosStep::DisplayHelpMessage(int index)
 
 bool BiosStep::ReadMenuSelection(bool escape)
 {
-    selected_ = -1;
-    for (;;) {
-        const int key = ReadKey();
-        if (key == ERR || (key == 27 && escape)) {
-            return false;
-        }
-        if (key == KEY_DOWN) {
-            menu_.Down();
-            DisplayHelpMessage(menu_.Current());
-        } else if (key == KEY_UP) {
-            menu_.Up();
-            DisplayHelpMessage(menu_.Current());
-        } else if (key == 10) {
-            selected_ = menu_.Current();
-        } else if (key == '1' || key == '2') {
-            selected_ = key - '1';
-        }
-        if (content_ != nullptr) {
-            wrefresh(content_);
-        }
-        if (selected_ >= 0) {
-            return true;
-        }
-    }
+    selected_ = menu_.ChooseOrNumber(*this, escape, 2, [this](int index) { DisplayHelpMessage(index); });
+    return selected_ >= 0;
 }
 
 bool BiosStep::ResetBios()

@@ -285,31 +285,9 @@ void HWMaintenanceStep::DisplayHelpMessage(int index)
 
 bool HWMaintenanceStep::ReadMenuSelection()
 {
-    selected_ = -1;
-    const int n = static_cast<int>(tools_.size());
-    for (;;) {
-        const int key = ReadKey();
-        if (key == ERR || key == 27) {
-            return false;
-        }
-        if (key == KEY_DOWN) {
-            menu_.Down();
-            DisplayHelpMessage(menu_.Current());
-        } else if (key == KEY_UP) {
-            menu_.Up();
-            DisplayHelpMessage(menu_.Current());
-        } else if (key == 10) {
-            selected_ = menu_.Current();
-        } else if (key - '1' >= 0 && key - '1' < n && key - '1' < 9) {
-            selected_ = key - '1';
-        }
-        if (content_ != nullptr) {
-            wrefresh(content_);
-        }
-        if (selected_ >= 0) {
-            return true;
-        }
-    }
+    selected_ = menu_.ChooseOrNumber(*this, true, static_cast<int>(tools_.size()),
+                                     [this](int index) { DisplayHelpMessage(index); });
+    return selected_ >= 0;
 }
 
 void HWMaintenanceStep::Execute()

@@ -2,7 +2,9 @@
 // test process.
 #pragma once
 
+#include "InstallerWizard/InstallWizard.h"
 #include "InstallerWizard/Wizard.h"
+#include "StepTree.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -89,6 +92,31 @@ protected:
     FILE* out_ = nullptr;
     FILE* in_ = nullptr;
     SCREEN* screen_ = nullptr;
+};
+
+// A step run in a curses screen, in the work folder, with an empty mount
+// table and a kernel command line in the root.
+class CursesSteps : public Curses, public ImageTree {
+protected:
+    void SetUp() override
+    {
+        Curses::SetUp();
+        set_escdelay(25);
+        Qrv::Tavrolix::InstallerWizard::InstallWizard::CloseLog();
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(work.Path());
+        root.Write("etc/mtab", "");
+        root.Write("proc/cmdline", "BOOT_IMAGE=/boot/vmlinuz\n");
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(old_);
+        Qrv::Tavrolix::InstallerWizard::InstallWizard::CloseLog();
+        Curses::TearDown();
+    }
+    std::string Log() { return work.Read("installer.log"); }
+
+    std::filesystem::path old_;
 };
 
 } // namespace InstallerTest

@@ -26,23 +26,16 @@ using Qrv::ZoltLinuxTools::DiskDiagnostics;
 using Qrv::ZoltLinuxTools::DiskTools;
 using Qrv::ZoltLinuxTools::InstallerSettings;
 using Qrv::ZoltLinuxTools::Partition;
-using Qrv::ZoltLinuxTools::ScopedRunner;
 
 namespace {
 
 constexpr long long kSector = 512;
 
-class DiskSteps : public Curses {
+class DiskSteps : public CursesSteps {
 protected:
     void SetUp() override
     {
-        Curses::SetUp();
-        set_escdelay(25);
-        InstallWizard::CloseLog();
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(work.Path());
-        root.Write("etc/mtab", "");
-        root.Write("proc/cmdline", "BOOT_IMAGE=/boot/vmlinuz\n");
+        CursesSteps::SetUp();
         root.Write("mnt/USB/data/bootLinux.config", "DEFAULT TavrolixLinux\n");
         root.Write("mnt/USB/data/QRVTavrolix.jpg", "jpg");
         root.MakeDir("mnt/DOS");
@@ -59,9 +52,7 @@ protected:
     {
         InstallerSettings::SetDeviceAllowList({"/nonexistent/installer-test-device"});
         BoardIdentityReader::ResetForTests();
-        std::filesystem::current_path(old_);
-        InstallWizard::CloseLog();
-        Curses::TearDown();
+        CursesSteps::TearDown();
     }
 
     std::string Image(const std::string& name, long long bytes)
@@ -107,17 +98,8 @@ protected:
             }
         }
     }
-    std::string Log() { return work.Read("installer.log"); }
-    std::string Journal() { return work.Read("journal"); }
-
-    TempDir root;
-    TempDir work;
-    ScopedEnv env {"QRV_ROOT", root.Path()};
-    std::shared_ptr<ImageRunner> runner = std::make_shared<ImageRunner>(work / "journal");
-    ScopedRunner scope {runner};
     BoardIdentityReader identity {"/nonexistent/drivers/", "/nonexistent/ucode/", "/identity"};
     std::vector<std::string> images_;
-    std::filesystem::path old_;
 };
 
 TEST_F(DiskSteps, OneDiskIsChosenWithoutAMenu)

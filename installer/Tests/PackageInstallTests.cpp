@@ -1,4 +1,5 @@
 #include "ImageRunner.h"
+#include "StepTree.h"
 #include "TestSupport.h"
 
 #include "InstallerLib/InstallPackage.h"
@@ -25,7 +26,7 @@ const char* const kRecordingScript = "#!/bin/sh\n"
                                      "mkdir -p \"$4/$3\"\n"
                                      "printf '{\"name\":\"%s\",\"version\":\"15.02.01\",\"revision\":\"4567\"}' \"$2\" > \"$4/$3/Version.json\"\n";
 
-class PackageInstall : public ::testing::Test {
+class PackageInstall : public ::testing::Test, public ImageTree {
 protected:
     void SetUp() override
     {
@@ -42,13 +43,6 @@ protected:
         MakeArchive(path, zip, entries);
         return path;
     }
-    std::string Journal() { return work.Read("journal"); }
-
-    TempDir root;
-    TempDir work;
-    ScopedEnv env {"QRV_ROOT", root.Path()};
-    std::shared_ptr<ImageRunner> runner = std::make_shared<ImageRunner>(work / "journal");
-    ScopedRunner scope {runner};
     const std::string disk = "/tmp/not-a-device/disk.img";
 };
 

@@ -26,17 +26,11 @@ using Qrv::ZoltLinuxTools::ScopedRunner;
 
 namespace {
 
-class Steps : public Curses {
+class Steps : public CursesSteps {
 protected:
     void SetUp() override
     {
-        Curses::SetUp();
-        set_escdelay(25);
-        InstallWizard::CloseLog();
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(work.Path());
-        root.Write("etc/mtab", "");
-        root.Write("proc/cmdline", "BOOT_IMAGE=/boot/vmlinuz\n");
+        CursesSteps::SetUp();
         for (const char* v : {"15.02.01.4567", "15.03.00.1", "14.00.00.9"}) {
             const std::string full = v;
             const size_t dot = full.rfind('.');
@@ -49,14 +43,6 @@ protected:
         std::filesystem::create_directory_symlink("15.02.01.4567", root / "mnt/SYS/Versions/current");
         disk->path = "/tmp/not-a-device/disk.img";
     }
-    void TearDown() override
-    {
-        std::filesystem::current_path(old_);
-        InstallWizard::CloseLog();
-        Curses::TearDown();
-    }
-    std::string Log() { return work.Read("installer.log"); }
-    std::string Journal() { return work.Read("journal"); }
     static PackageVersion Version(const char* full)
     {
         PackageVersion v;
@@ -65,13 +51,7 @@ protected:
         return v;
     }
 
-    TempDir root;
-    TempDir work;
-    ScopedEnv env {"QRV_ROOT", root.Path()};
-    std::shared_ptr<ImageRunner> runner = std::make_shared<ImageRunner>(work / "journal");
-    ScopedRunner scope {runner};
     DiskPtr disk = std::make_shared<Disk>();
-    std::filesystem::path old_;
 };
 
 TEST_F(Steps, PackageChoice)

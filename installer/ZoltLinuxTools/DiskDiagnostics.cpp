@@ -85,6 +85,17 @@ bool IsOffered(Disk& disk, const std::string& keyDevice)
     return keyDevice.empty() || !IsOnDisk(keyDevice, disk.path);
 }
 
+// Whether path names a file of the given type (S_IFBLK, S_IFDIR ...); a link
+// itself is looked at only with followLinks false.
+bool HasFileType(const char* path, mode_t type, bool followLinks = true)
+{
+    struct stat st {};
+    if (path == nullptr || (followLinks ? ::stat(path, &st) : ::lstat(path, &st)) != 0) {
+        return false;
+    }
+    return (st.st_mode & S_IFMT) == type;
+}
+
 } // namespace
 
 std::ostream& operator<<(std::ostream& out, DiskType type)
@@ -309,26 +320,22 @@ std::string DiskDiagnostics::DeviceMountedOn(const char* directory)
 
 bool DiskDiagnostics::IsBlockDevice(const char* path)
 {
-    struct stat st {};
-    return path != nullptr && ::stat(path, &st) == 0 && S_ISBLK(st.st_mode);
+    return HasFileType(path, S_IFBLK);
 }
 
 bool DiskDiagnostics::IsDirectory(const char* path)
 {
-    struct stat st {};
-    return path != nullptr && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+    return HasFileType(path, S_IFDIR);
 }
 
 bool DiskDiagnostics::IsFile(const char* path)
 {
-    struct stat st {};
-    return path != nullptr && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+    return HasFileType(path, S_IFREG);
 }
 
 bool DiskDiagnostics::IsLink(const char* path)
 {
-    struct stat st {};
-    return path != nullptr && ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+    return HasFileType(path, S_IFLNK, false);
 }
 
 uint64_t DiskDiagnostics::GetMountedPartitionFreeSpace(const char* path)

@@ -53,6 +53,26 @@ std::string FirstExisting(const std::string& named, const std::string& debian)
     return debian;
 }
 
+// A path setting: the one set, else the environment's, else fallback(),
+// kept from the first call on.
+template <class Fallback>
+std::string PathSetting(std::optional<std::string> Settings::*slot, const char* envName, Fallback fallback)
+{
+    std::lock_guard lock(SettingsMutex());
+    std::optional<std::string>& value = TheSettings().*slot;
+    if (!value) {
+        const std::string env = Env(envName);
+        value = !env.empty() ? env : fallback();
+    }
+    return *value;
+}
+
+void SetPathSetting(std::optional<std::string> Settings::*slot, std::string path)
+{
+    std::lock_guard lock(SettingsMutex());
+    TheSettings().*slot = std::move(path);
+}
+
 } // namespace
 
 std::string RootedPath(std::string_view path)
@@ -113,53 +133,35 @@ bool InstallerSettings::IsAllowListed(std::string_view path)
 
 std::string InstallerSettings::SyslinuxModuleDirectory()
 {
-    std::lock_guard lock(SettingsMutex());
-    auto& s = TheSettings();
-    if (!s.moduleDir) {
-        const std::string env = Env("QRV_SYSLINUX_MODULES");
-        s.moduleDir = !env.empty() ? env : FirstExisting("/usr/share/syslinux", "/usr/lib/syslinux/modules/bios");
-    }
-    return *s.moduleDir;
+    return PathSetting(&Settings::moduleDir, "QRV_SYSLINUX_MODULES",
+                       [] { return FirstExisting("/usr/share/syslinux", "/usr/lib/syslinux/modules/bios"); });
 }
 
 void InstallerSettings::SetSyslinuxModuleDirectory(std::string dir)
 {
-    std::lock_guard lock(SettingsMutex());
-    TheSettings().moduleDir = std::move(dir);
+    SetPathSetting(&Settings::moduleDir, std::move(dir));
 }
 
 std::string InstallerSettings::SyslinuxMbrImage()
 {
-    std::lock_guard lock(SettingsMutex());
-    auto& s = TheSettings();
-    if (!s.mbrImage) {
-        const std::string env = Env("QRV_SYSLINUX_MBR");
-        s.mbrImage = !env.empty() ? env : FirstExisting("/usr/share/syslinux/mbr.bin", "/usr/lib/syslinux/mbr/mbr.bin");
-    }
-    return *s.mbrImage;
+    return PathSetting(&Settings::mbrImage, "QRV_SYSLINUX_MBR",
+                       [] { return FirstExisting("/usr/share/syslinux/mbr.bin", "/usr/lib/syslinux/mbr/mbr.bin"); });
 }
 
 void InstallerSettings::SetSyslinuxMbrImage(std::string path)
 {
-    std::lock_guard lock(SettingsMutex());
-    TheSettings().mbrImage = std::move(path);
+    SetPathSetting(&Settings::mbrImage, std::move(path));
 }
 
 std::string InstallerSettings::BoardIdentityFile()
 {
-    std::lock_guard lock(SettingsMutex());
-    auto& s = TheSettings();
-    if (!s.identityFile) {
-        const std::string env = Env("QRV_BOARD_IDENTITY");
-        s.identityFile = !env.empty() ? env : std::string("/etc/qrv/board-identity");
-    }
-    return *s.identityFile;
+    return PathSetting(&Settings::identityFile, "QRV_BOARD_IDENTITY",
+                       [] { return std::string("/etc/qrv/board-identity"); });
 }
 
 void InstallerSettings::SetBoardIdentityFile(std::string path)
 {
-    std::lock_guard lock(SettingsMutex());
-    TheSettings().identityFile = std::move(path);
+    SetPathSetting(&Settings::identityFile, std::move(path));
 }
 
 int InstallerSettings::PartitionSettleMilliseconds()

@@ -19,17 +19,7 @@ ConfigurationWatcher::ConfigurationWatcher(std::shared_ptr<DataExchange> exchang
     : id(id), exchange(std::move(exchange)), configurationFactory(std::move(factory))
 {
     localConfiguration = configurationFactory->CreateReadOnlyConfiguration();
-    switch (InitializeLocalConfiguration()) {
-    case 2:
-        InitializeRemoteData();
-        break;
-    case 3:
-        throw CommunicationError("Communication with ConfigurationService failed");
-    case 1:
-        throw InvalidConfigurationDataException("Data format error");
-    default:
-        break;
-    }
+    Detail::StartFromRead(InitializeLocalConfiguration(), [this] { InitializeRemoteData(); });
 }
 
 int ConfigurationWatcher::InitializeLocalConfiguration()

@@ -33,17 +33,7 @@ std::unique_ptr<ConfigurationWatcher> ConfigurationWatcherFactory::Create()
 {
     configuration = configurationFactory->CreateReadOnlyConfiguration();
     revision = 0;
-    switch (Checkout()) {
-    case 2:
-        OverwriteRemoteData();
-        break;
-    case 3:
-        throw CommunicationError("Communication with ConfigurationService failed");
-    case 1:
-        throw InvalidConfigurationDataException("Data format error");
-    default:
-        break;
-    }
+    Detail::StartFromRead(Checkout(), [this] { OverwriteRemoteData(); });
     return std::make_unique<ConfigurationWatcher>(exchange, id, configurationFactory, std::move(configuration),
                                                   revision);
 }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 
+#include "JsonText.hpp"
 #include "Qrv/Configuration/BooleanParameterNode.hpp"
 #include "Qrv/Configuration/Configuration.hpp"
 #include "Qrv/Configuration/EnumerationParameterNode.hpp"
@@ -35,15 +36,6 @@ void MergeInto(Result& running, Result&& other)
     running.success = other.success;
     for (URI& uri : other.unmatched)
         running.unmatched.push_back(std::move(uri));
-}
-
-bool Parse(const std::string& text, Json::Value& root)
-{
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(text.data(), text.data() + text.size(), &root, &errors);
 }
 
 Result ReadInteger(const Json::Value& object, IntegerParameterNode* node, const std::string& uri)
@@ -212,7 +204,7 @@ Result Deserializer::DeserializeChildren(const Json::Value& object, Node* node) 
 Result Deserializer::Deserialize(const std::string& text, Configuration& configuration, bool build) const
 {
     Json::Value root;
-    if (!Parse(text, root))
+    if (!Detail::ParseJson(text, root))
         return Failure("Invalid JSON format");
     Node* node = configuration.GetRoot();
     if (node == nullptr)
@@ -224,7 +216,7 @@ Result Deserializer::Deserialize(const std::string& text, const URI& uri, Config
                                  bool build) const
 {
     Json::Value root;
-    if (!Parse(text, root))
+    if (!Detail::ParseJson(text, root))
         return Failure("Invalid JSON format");
     Node* top = configuration.GetRoot();
     if (top == nullptr)

@@ -58,6 +58,16 @@ inline int WriteDocument(DataExchange& exchange, const std::string& id, int32_t&
     }
 }
 
+// Throws for a read that found text it could not take (1) or could not
+// reach the service (3).
+inline void ThrowOnReadFailure(int result)
+{
+    if (result == 1)
+        throw InvalidConfigurationDataException("Data format error");
+    if (result == 3)
+        throw CommunicationError("Communication with ConfigurationService failed");
+}
+
 template <class Write, class Read>
 int OverwriteDocument(Write write, Read read, const char* writeFailure)
 {
@@ -67,11 +77,19 @@ int OverwriteDocument(Write write, Read read, const char* writeFailure)
     if (written != 1)
         return written;
     const int read_ = read();
-    if (read_ == 1)
-        throw InvalidConfigurationDataException("Data format error");
-    if (read_ == 3)
-        throw CommunicationError("Communication with ConfigurationService failed");
+    ThrowOnReadFailure(read_);
     return read_;
+}
+
+// The first read of a watcher: a document the service does not have yet (2)
+// is written from what is held; failures throw.
+template <class Overwrite>
+void StartFromRead(int result, Overwrite overwrite)
+{
+    if (result == 2)
+        overwrite();
+    else
+        ThrowOnReadFailure(result);
 }
 
 } // namespace Qrv::Configuration::Detail

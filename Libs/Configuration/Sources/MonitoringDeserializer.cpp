@@ -5,18 +5,15 @@
 #include <memory>
 #include <stdexcept>
 
+#include "JsonText.hpp"
 #include "Qrv/Monitoring/Data.hpp"
 
 namespace Qrv::Monitoring {
 
 Deserializer::Result Deserializer::Deserialize(const std::string& text, Data& data) const
 {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors))
+    if (!Configuration::Detail::ParseJson(text, root))
         return Result{"Invalid JSON format", false};
     data.Clear();
     if (root.isArray() && !root.empty())

@@ -18,17 +18,7 @@ MonitoringEditor::MonitoringEditor(std::shared_ptr<Configuration::DataExchange> 
 MonitoringEditor::MonitoringEditor(std::shared_ptr<Configuration::DataExchange> exchange)
     : id(Detail::kMonitoringId), exchange(std::move(exchange))
 {
-    switch (Update()) {
-    case 2:
-        InitializeRemoteData();
-        break;
-    case 3:
-        throw std::runtime_error(kReadFailed);
-    case 1:
-        throw std::runtime_error(Detail::kDataFormatError);
-    default:
-        break;
-    }
+    Detail::StartFromRead(Update(), [this] { InitializeRemoteData(); }, kReadFailed);
 }
 
 int MonitoringEditor::Commit()

@@ -34,17 +34,7 @@ int MonitoringEditorFactory::OverwriteRemoteData()
 std::unique_ptr<MonitoringEditor> MonitoringEditorFactory::Create()
 {
     revision = 0;
-    switch (Checkout()) {
-    case 2:
-        OverwriteRemoteData();
-        break;
-    case 3:
-        throw std::runtime_error(kReadFailed);
-    case 1:
-        throw std::runtime_error(Detail::kDataFormatError);
-    default:
-        break;
-    }
+    Detail::StartFromRead(Checkout(), [this] { OverwriteRemoteData(); }, kReadFailed);
     return std::make_unique<MonitoringEditor>(exchange, id, std::move(data), std::move(reference), revision);
 }
 

@@ -52,6 +52,16 @@ inline int WriteDocument(Configuration::DataExchange& exchange, const std::strin
     }
 }
 
+// Throws for a read that found text it could not take (1) or could not
+// reach the service (3, with readFailure).
+inline void ThrowOnReadFailure(int result, const char* readFailure)
+{
+    if (result == 1)
+        throw std::runtime_error(kDataFormatError);
+    if (result == 3)
+        throw std::runtime_error(readFailure);
+}
+
 template <class Write, class Read>
 int OverwriteDocument(Write write, Read read, const char* readFailure)
 {
@@ -61,11 +71,19 @@ int OverwriteDocument(Write write, Read read, const char* readFailure)
     if (written != 1)
         return written;
     const int result = read();
-    if (result == 1)
-        throw std::runtime_error(kDataFormatError);
-    if (result == 3)
-        throw std::runtime_error(readFailure);
+    ThrowOnReadFailure(result, readFailure);
     return result;
+}
+
+// The first read of an editor or watcher: a document the service does not
+// have yet (2) is written from what is held; failures throw.
+template <class Overwrite>
+void StartFromRead(int result, Overwrite overwrite, const char* readFailure)
+{
+    if (result == 2)
+        overwrite();
+    else
+        ThrowOnReadFailure(result, readFailure);
 }
 
 } // namespace Qrv::Monitoring::Detail

@@ -17,17 +17,7 @@ MonitoringWatcher::MonitoringWatcher(std::shared_ptr<Configuration::DataExchange
 MonitoringWatcher::MonitoringWatcher(std::shared_ptr<Configuration::DataExchange> exchange)
     : id(Detail::kMonitoringId), exchange(std::move(exchange))
 {
-    switch (InitializeLocalMonitoring()) {
-    case 2:
-        InitializeRemoteData();
-        break;
-    case 3:
-        throw std::runtime_error(kReadFailed);
-    case 1:
-        throw std::runtime_error(Detail::kDataFormatError);
-    default:
-        break;
-    }
+    Detail::StartFromRead(InitializeLocalMonitoring(), [this] { InitializeRemoteData(); }, kReadFailed);
 }
 
 int MonitoringWatcher::InitializeLocalMonitoring()

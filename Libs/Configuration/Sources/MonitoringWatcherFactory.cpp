@@ -31,17 +31,7 @@ int MonitoringWatcherFactory::OverwriteRemoteData()
 std::unique_ptr<MonitoringWatcher> MonitoringWatcherFactory::Create()
 {
     revision = 0;
-    switch (Checkout()) {
-    case 2:
-        OverwriteRemoteData();
-        break;
-    case 3:
-        throw std::runtime_error(kReadFailed);
-    case 1:
-        throw std::runtime_error(Detail::kDataFormatError);
-    default:
-        break;
-    }
+    Detail::StartFromRead(Checkout(), [this] { OverwriteRemoteData(); }, kReadFailed);
     return std::make_unique<MonitoringWatcher>(exchange, id, std::move(data), revision);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "JsonText.hpp"
 #include "Qrv/Common/Messaging/Client/Subscription.h"
 #include "Qrv/Common/Messaging/EndPoint.h"
 #include "Qrv/Common/Messaging/Exception.h"
@@ -20,15 +21,6 @@ namespace {
 
 constexpr const char* kUnresponsive = "Service is unresponsive";
 constexpr const char* kInvalidFormat = "Invalid message format from Service";
-
-bool Parse(const std::string& text, Json::Value& root)
-{
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(text.data(), text.data() + text.size(), &root, &errors);
-}
 
 // The "result" member; throws when it is missing or not a string.
 std::string ResultOf(const Json::Value& root)
@@ -144,7 +136,7 @@ DataExchange::GetResponse RemoteData::ParseGetResponse(const std::string& reply)
 {
     GetResponse response;
     Json::Value root;
-    if (!Parse(reply, root))
+    if (!Detail::ParseJson(reply, root))
         return response;
     const std::string result = ResultOf(root);
     if (result != "OK") {
@@ -168,7 +160,7 @@ DataExchange::SetResponse RemoteData::ParseSetResponse(const std::string& reply)
 {
     SetResponse response;
     Json::Value root;
-    if (!Parse(reply, root))
+    if (!Detail::ParseJson(reply, root))
         return response;
     const std::string result = ResultOf(root);
     if (result == "revision_out_of_date") {
@@ -192,7 +184,7 @@ DataExchange::SetResponse RemoteData::ParseCopyResponse(const std::string& reply
 {
     SetResponse response;
     Json::Value root;
-    if (!Parse(reply, root))
+    if (!Detail::ParseJson(reply, root))
         return response;
     const std::string result = ResultOf(root);
     response.valid = result == "OK";
@@ -204,7 +196,7 @@ DataExchange::SetResponse RemoteData::ParseCopyResponse(const std::string& reply
 bool RemoteData::ParseEvent(const std::string& event, std::string& id, int32_t& revision)
 {
     Json::Value root;
-    if (!Parse(event, root) || !root.isObject())
+    if (!Detail::ParseJson(event, root) || !root.isObject())
         return false;
     const Json::Value& idValue = root["id"];
     const Json::Value& revisionValue = root["revision"];

@@ -37,6 +37,20 @@ void WriteCommonMetadata(Json& json, const ParameterMetadata<M>& metadata)
     json.Key("editable").Value(visible && metadata.IsEditable());
 }
 
+// The "metadata" object of a parameter when asked for: visibility and
+// editable, then what extra writes of its own kind.
+template <class Parameter, class Extra>
+void WriteMetadata(Json& json, int options, const Parameter* node, Extra extra)
+{
+    if (!(options & Serializer::WithMetadata))
+        return;
+    const auto metadata = node->GetMetadata();
+    json.Key("metadata").Object();
+    WriteCommonMetadata(json, metadata);
+    extra(metadata);
+    json.CloseObject();
+}
+
 void WriteChildren(Json& json, int options, const Node::Children& children)
 {
     if (children.empty())
@@ -58,40 +72,28 @@ void WriteInteger(Json& json, int options, const IntegerParameterNode* node)
 {
     Open(json, "Integer", node);
     json.Key("value").Value(static_cast<std::int32_t>(node->GetValue()));
-    if (options & Serializer::WithMetadata) {
-        const auto metadata = node->GetMetadata();
+    WriteMetadata(json, options, node, [&](const auto& metadata) {
         const IntegerValueMetadata& value = metadata.GetValueMetadata();
-        json.Key("metadata").Object();
-        WriteCommonMetadata(json, metadata);
         json.Key("maximum").Value(static_cast<std::int32_t>(value.maximum));
         json.Key("minimum").Value(static_cast<std::int32_t>(value.minimum));
         json.Key("step").Value(static_cast<std::int32_t>(value.step));
-        json.CloseObject();
-    }
+    });
 }
 
 void WriteBoolean(Json& json, int options, const BooleanParameterNode* node)
 {
     Open(json, "Boolean", node);
     json.Key("value").Value(node->GetValue());
-    if (options & Serializer::WithMetadata) {
-        json.Key("metadata").Object();
-        WriteCommonMetadata(json, node->GetMetadata());
-        json.CloseObject();
-    }
+    WriteMetadata(json, options, node, [](const auto&) {});
 }
 
 void WriteString(Json& json, int options, const StringParameterNode* node)
 {
     Open(json, "String", node);
     json.Key("value").Value(node->GetValue());
-    if (options & Serializer::WithMetadata) {
-        const auto metadata = node->GetMetadata();
-        json.Key("metadata").Object();
-        WriteCommonMetadata(json, metadata);
+    WriteMetadata(json, options, node, [&](const auto& metadata) {
         json.Key("maxlenght").Value(static_cast<std::int32_t>(metadata.GetValueMetadata().maximumLength));
-        json.CloseObject();
-    }
+    });
 }
 
 void WriteNames(Json& json, const std::vector<std::string>& names)
@@ -106,28 +108,20 @@ void WriteEnumeration(Json& json, int options, const EnumerationParameterNode* n
 {
     Open(json, "Enumeration", node);
     json.Key("value").Value(node->GetValue());
-    if (options & Serializer::WithMetadata) {
-        const auto metadata = node->GetMetadata();
-        json.Key("metadata").Object();
-        WriteCommonMetadata(json, metadata);
+    WriteMetadata(json, options, node, [&](const auto& metadata) {
         json.Key("values");
         WriteNames(json, metadata.GetValueMetadata().GetValues());
-        json.CloseObject();
-    }
+    });
 }
 
 void WriteList(Json& json, int options, const ListParameterNode* node)
 {
     Open(json, "List", node);
     json.Key("childCount").Value(static_cast<std::int32_t>(node->GetValue()));
-    if (options & Serializer::WithMetadata) {
-        const auto metadata = node->GetMetadata();
-        json.Key("metadata").Object();
-        WriteCommonMetadata(json, metadata);
+    WriteMetadata(json, options, node, [&](const auto& metadata) {
         json.Key("maximum").Value(static_cast<std::int32_t>(metadata.GetValueMetadata().maximum));
         json.Key("minimum").Value(static_cast<std::int32_t>(metadata.GetValueMetadata().minimum));
-        json.CloseObject();
-    }
+    });
 }
 
 void WriteUnion(Json& json, int options, const UnionParameterNode* node)
@@ -136,14 +130,10 @@ void WriteUnion(Json& json, int options, const UnionParameterNode* node)
     json.Key("childCount").Value(static_cast<std::int32_t>(node->GetValue().size()));
     json.Key("values");
     WriteNames(json, node->GetValue());
-    if (options & Serializer::WithMetadata) {
-        const auto metadata = node->GetMetadata();
-        json.Key("metadata").Object();
-        WriteCommonMetadata(json, metadata);
+    WriteMetadata(json, options, node, [&](const auto& metadata) {
         json.Key("values");
         WriteNames(json, metadata.GetValueMetadata().GetValues());
-        json.CloseObject();
-    }
+    });
 }
 
 void WriteParameter(Json& json, int options, const ParameterNode* node)

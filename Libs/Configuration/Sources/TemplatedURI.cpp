@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "PathNames.hpp"
+
 namespace Qrv::Configuration {
 
 namespace {
@@ -13,24 +15,9 @@ bool IsPlaceholder(const URI::NodeID& name)
     return !text.empty() && (text.front() == '{' || text.front() == '[');
 }
 
-std::vector<URI::NodeID> Split(const std::string& text)
-{
-    std::vector<URI::NodeID> names;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t slash = text.find('/', start);
-        if (slash == std::string::npos)
-            slash = text.size();
-        if (slash > start)
-            names.emplace_back(text.substr(start, slash - start));
-        start = slash + 1;
-    }
-    return names;
-}
-
 } // namespace
 
-TemplatedURI::TemplatedURI(const std::string& text) : names_(Split(text))
+TemplatedURI::TemplatedURI(const std::string& text) : names_(Detail::SplitNames(text))
 {
     Classify();
 }

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "PathNames.hpp"
+
 namespace Qrv::Configuration {
 
 namespace {
@@ -40,15 +42,7 @@ URI::URI(const std::string& text)
 {
     if (text.find('{') != std::string::npos || text.find('}') != std::string::npos)
         throw std::runtime_error("Braces forbidden in URI");
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t slash = text.find('/', start);
-        if (slash == std::string::npos)
-            slash = text.size();
-        if (slash > start)
-            names_.emplace_back(text.substr(start, slash - start));
-        start = slash + 1;
-    }
+    names_ = Detail::SplitNames(text);
 }
 
 URI::URI(const char* text) : URI(std::string(text)) {}

@@ -230,14 +230,8 @@ std::string ConfigurationService::Handle(const std::string& command)
             return Result("revision_out_of_date");
         Document document{current + 1, root["payload"].asString(),
                           root["change"].isString() ? root["change"].asString() : std::string()};
-        try {
-            Persist(id, document);
-        } catch (const std::exception& error) {
-            return Result(std::string("store failed: ") + error.what());
-        }
-        documents[id] = document;
-        lock.unlock();
-        Publish(id, document.revision);
+        if (const std::string failure = Store(lock, id, document); !failure.empty())
+            return Result(failure);
         Stringer json;
         json.Object().Key("result").Value("OK").Key("revision").Value(document.revision).CloseObject();
         return json.ToString();
@@ -252,17 +246,25 @@ std::string ConfigurationService::Handle(const std::string& command)
         auto existing = documents.find(target);
         Document document{existing == documents.end() ? 1 : existing->second.revision + 1, found->second.payload,
                           ""};
-        try {
-            Persist(target, document);
-        } catch (const std::exception& error) {
-            return Result(std::string("store failed: ") + error.what());
-        }
-        documents[target] = document;
-        lock.unlock();
-        Publish(target, document.revision);
+        if (const std::string failure = Store(lock, target, document); !failure.empty())
+            return Result(failure);
         return Result("OK");
     }
     return Result("unknown command " + verb);
+}
+
+std::string ConfigurationService::Store(std::unique_lock<std::mutex>& lock, const std::string& id,
+                                        const Document& document)
+{
+    try {
+        Persist(id, document);
+    } catch (const std::exception& error) {
+        return std::string("store failed: ") + error.what();
+    }
+    documents[id] = document;
+    lock.unlock();
+    Publish(id, document.revision);
+    return {};
 }
 
 void ConfigurationService::Publish(const std::string& id, int32_t revision)

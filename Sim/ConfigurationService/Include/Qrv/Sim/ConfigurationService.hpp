@@ -66,6 +66,9 @@ private:
     void Run();
     void Publish(const std::string& id, int32_t revision);
     void Persist(const std::string& id, const Document& document);
+    // Persists the document and keeps it, then, unlocked, publishes its
+    // revision; the failure text, empty when stored.
+    std::string Store(std::unique_lock<std::mutex>& lock, const std::string& id, const Document& document);
     void Load();
 
     struct Sockets;

@@ -1,6 +1,6 @@
 #include <Qrv/Tavrolix/Data/Clips/Train.h>
 
-#include <cstring>
+#include "../TypedGuid.h"
 
 namespace Qrv::Tavrolix::Data::Clips {
 
@@ -47,11 +47,6 @@ void Train::MarkAsTrain() noexcept
 namespace Groups {
 
 namespace {
-
-bool SameBytes(const Clips::Guid& a, const Clips::Guid& b) noexcept
-{
-    return std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0;
-}
 
 Angle EmptyAngle()
 {
@@ -165,7 +160,7 @@ bool operator==(const AnglesGroup& a, const AnglesGroup& b) noexcept
         if (slot.free)
             continue;
         const AnglesGroup::Slot* match = b.FindCamera(slot.camera);
-        if (match == nullptr || !SameBytes(match->clipId, slot.clipId) || match->preferential != slot.preferential)
+        if (match == nullptr || !TypedGuid::SameBytes(match->clipId, slot.clipId) || match->preferential != slot.preferential)
             return false;
     }
     return true;

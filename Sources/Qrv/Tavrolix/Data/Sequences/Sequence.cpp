@@ -2,6 +2,7 @@
 #include <Qrv/Tavrolix/Data/Sequences/Sequence.h>
 
 #include "../Bcd.h"
+#include "../TypedGuid.h"
 
 #include <climits>
 #include <cstdio>
@@ -11,14 +12,6 @@
 namespace Qrv::Tavrolix::Data::Sequences {
 
 namespace {
-
-template <class Id>
-Id FromGuidBytes(const Data::Guid& parsed)
-{
-    Id result;
-    std::memcpy(result.bytes, parsed.bytes, sizeof result.bytes);
-    return result;
-}
 
 bool OwnWordsEqual(const auto& a, const auto& b) noexcept
 {
@@ -178,17 +171,17 @@ int Guid::OffsetInChannelStorage() const noexcept
 
 Guid Guid::FromString(const char* text, unsigned int length)
 {
-    return FromGuidBytes<Guid>(Data::Guid::FromString(text, length));
+    return TypedGuid::FromString<Guid>(text, length);
 }
 
 Guid Guid::FromString(const std::string& text)
 {
-    return FromGuidBytes<Guid>(Data::Guid::FromString(text));
+    return TypedGuid::FromString<Guid>(text);
 }
 
 bool operator==(const Guid& a, const Guid& b) noexcept
 {
-    return std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0;
+    return TypedGuid::SameBytes(a, b);
 }
 
 namespace Elements {
@@ -250,17 +243,17 @@ Guid::Category Guid::GetCategory() const noexcept
 
 Guid Guid::FromString(const char* text, unsigned int length)
 {
-    return FromGuidBytes<Guid>(Data::Guid::FromString(text, length));
+    return TypedGuid::FromString<Guid>(text, length);
 }
 
 Guid Guid::FromString(const std::string& text)
 {
-    return FromGuidBytes<Guid>(Data::Guid::FromString(text));
+    return TypedGuid::FromString<Guid>(text);
 }
 
 bool operator==(const Guid& a, const Guid& b) noexcept
 {
-    return std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0;
+    return TypedGuid::SameBytes(a, b);
 }
 
 } // namespace Elements

@@ -1,6 +1,7 @@
 #include <Qrv/Tavrolix/Data/Servers/Guid.h>
 
 #include "../Bcd.h"
+#include "../TypedGuid.h"
 
 #include <cstring>
 
@@ -49,7 +50,7 @@ unsigned int Guid::MachineSerial() const noexcept
 
 bool operator==(const Guid& a, const Guid& b) noexcept
 {
-    return std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0;
+    return TypedGuid::SameBytes(a, b);
 }
 
 } // namespace Qrv::Tavrolix::Data::Servers

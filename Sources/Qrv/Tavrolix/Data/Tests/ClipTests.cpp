@@ -1,5 +1,7 @@
 #include <Qrv/Tavrolix/Data/Clips/Clip.h>
 
+#include "TimeCodeCases.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,18 +13,9 @@ using namespace Qrv::Tavrolix::Data;
 using namespace Qrv::Tavrolix::Data::Clips;
 namespace E = Qrv::Tavrolix::Data::Clips::Essences;
 using Qrv::TimePoints::TimeCode;
+using DataTest::Tc;
 
 namespace {
-
-TimeCode Tc(int numerator, std::int64_t frames, bool drop = false)
-{
-    TimeCode tc;
-    tc.rate = {numerator, 1};
-    tc.frameCount = frames;
-    tc.dropFrame = drop ? 1 : 0;
-    tc.withDate = 1;
-    return tc;
-}
 
 template <class Ex, class F>
 std::string Thrown(F f)

@@ -1,5 +1,7 @@
 #include <Qrv/Tavrolix/Data/Clips/Serializer.h>
 
+#include "TimeCodeCases.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +12,7 @@ using namespace Qrv::Tavrolix::Data;
 using namespace Qrv::Tavrolix::Data::Clips;
 namespace E = Qrv::Tavrolix::Data::Clips::Essences;
 using Qrv::TimePoints::TimeCode;
+using DataTest::Tc;
 using Bytes = std::vector<unsigned char>;
 
 namespace {
@@ -17,16 +20,6 @@ namespace {
 constexpr std::int64_t epochPal = 110449440000;
 constexpr std::int64_t epochNtscDrop = 132406788672;
 constexpr std::int64_t epochNtscNoDrop = 132539328000;
-
-TimeCode Tc(int numerator, std::int64_t frames, bool drop = false)
-{
-    TimeCode tc;
-    tc.rate = {numerator, 1};
-    tc.frameCount = frames;
-    tc.dropFrame = drop ? 1 : 0;
-    tc.withDate = 1;
-    return tc;
-}
 
 // Writes an integer of the given width at an offset, in the given order.
 void Put(Bytes& record, unsigned int offset, unsigned int width, std::uint64_t value, bool bigEndian)

@@ -2,6 +2,7 @@
 #include <Qrv/Tavrolix/Data/UserMessages/Message.h>
 
 #include "../Bcd.h"
+#include "../TypedGuid.h"
 
 #include <cstring>
 
@@ -47,21 +48,17 @@ unsigned int Guid::MachineSerial() const noexcept
 
 Guid Guid::FromString(const char* text, unsigned int length)
 {
-    Guid result;
-    std::memcpy(result.bytes, Data::Guid::FromString(text, length).bytes, sizeof result.bytes);
-    return result;
+    return TypedGuid::FromString<Guid>(text, length);
 }
 
 Guid Guid::FromString(const std::string& text)
 {
-    Guid result;
-    std::memcpy(result.bytes, Data::Guid::FromString(text).bytes, sizeof result.bytes);
-    return result;
+    return TypedGuid::FromString<Guid>(text);
 }
 
 bool operator==(const Guid& a, const Guid& b) noexcept
 {
-    return std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0;
+    return TypedGuid::SameBytes(a, b);
 }
 
 } // namespace Qrv::Tavrolix::Data::UserMessages

@@ -1,0 +1,22 @@
+#pragma once
+
+// Reads a JSON text into a tree (comments dropped), for the deserialisers
+// and the service replies and events.
+
+#include <json/json.h>
+
+#include <memory>
+#include <string>
+
+namespace Qrv::Configuration::Detail {
+
+inline bool ParseJson(const std::string& text, Json::Value& root)
+{
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    return reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+}
+
+} // namespace Qrv::Configuration::Detail
