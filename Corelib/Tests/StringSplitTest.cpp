@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "Core/System/Array.hpp"
 #include "Core/System/Collections/Generic/List.hpp"
 #include "Core/System/InvalidOperationException.hpp"
+#include "Core/System/Ref.hpp"
 #include "Core/System/String.hpp"
 #include "ThrowsExactly.h"
 
@@ -152,6 +154,78 @@ TEST(StringSplitTest, ConcatenationAndAppending)
     EXPECT_EQ(7, s.Length());
     EXPECT_THROW(s += static_cast<char const*>(nullptr), ArgumentNullException);
     EXPECT_EQ(7, s.Length());
+}
+
+// Floating values are appended as Single and Double write themselves: format G
+// with 7 (float) or 15 (double) significant digits, E and a two-digit or wider
+// exponent for large and small magnitudes, names for NaN and the infinities,
+// negative zero as 0.
+TEST(StringSplitTest, FloatingValuesAppended)
+{
+    float const fInf = std::numeric_limits<float>::infinity();
+    double const dInf = std::numeric_limits<double>::infinity();
+    String const x("x");
+
+    struct FloatCase {
+        float value;
+        char const* text;
+    };
+    FloatCase const floats[] = {
+        {1.5f, "x1.5"},
+        {-1.5f, "x-1.5"},
+        {0.0f, "x0"},
+        {-0.0f, "x0"},
+        {0.1f, "x0.1"}, // 7 digits of the widened value
+        {1.0f / 3.0f, "x0.3333333"},
+        {16777216.0f, "x1.677722E+07"},
+        {1e20f, "x1E+20"},
+        {1e-5f, "x1E-05"},
+        {3.4028234663852886e38f, "x3.402823E+38"},
+        {-3.4028234663852886e38f, "x-3.402823E+38"},
+        {std::numeric_limits<float>::denorm_min(), "x1.401298E-45"},
+        {std::numeric_limits<float>::quiet_NaN(), "xNaN"},
+        {-std::numeric_limits<float>::quiet_NaN(), "xNaN"},
+        {fInf, "xInfinity"},
+        {-fInf, "x-Infinity"},
+    };
+    for (FloatCase const& c : floats) {
+        SCOPED_TRACE(c.text);
+        EXPECT_STREQ(c.text, (x + c.value).c_str());
+    }
+
+    struct DoubleCase {
+        double value;
+        char const* text;
+    };
+    DoubleCase const doubles[] = {
+        {1.5, "x1.5"},
+        {-2.25, "x-2.25"},
+        {0.0, "x0"},
+        {-0.0, "x0"},
+        {0.1, "x0.1"},
+        {static_cast<double>(0.1f), "x0.100000001490116"}, // the double form keeps 15 digits
+        {1.0 / 3.0, "x0.333333333333333"},
+        {100000000000000.0, "x100000000000000"},
+        {1e15, "x1E+15"},
+        {1e20, "x1E+20"},
+        {-1e100, "x-1E+100"},
+        {1e-5, "x1E-05"},
+        {0.0001, "x0.0001"},
+        {1.7976931348623157e308, "x1.79769313486232E+308"},
+        {std::numeric_limits<double>::denorm_min(), "x4.94065645841247E-324"},
+        {std::numeric_limits<double>::quiet_NaN(), "xNaN"},
+        {dInf, "xInfinity"},
+        {-dInf, "x-Infinity"},
+    };
+    for (DoubleCase const& c : doubles) {
+        SCOPED_TRACE(c.text);
+        EXPECT_STREQ(c.text, (x + c.value).c_str());
+    }
+
+    EXPECT_STREQ("x", x.c_str()); // the left operand is not changed
+    EXPECT_STREQ("2.5", (String() + 2.5).c_str());
+    EXPECT_THROWS_EXACTLY(Jvx::Ref<String>::Null() + 1.5, ArgumentNullException);
+    EXPECT_THROWS_EXACTLY(Jvx::Ref<String>::Null() + 1.5f, ArgumentNullException);
 }
 
 TEST(StringSplitTest, Enumerators)

@@ -10,9 +10,11 @@
 #include "Core/System/ArgumentNullException.hpp"
 #include "Core/System/ArgumentOutOfRangeException.hpp"
 #include "Core/System/Array.hpp"
+#include "Core/System/Double.hpp"
 #include "Core/System/InvalidOperationException.hpp"
 #include "Core/System/NotSupportedException.hpp"
 #include "Core/System/NullRef.hpp"
+#include "Core/System/Single.hpp"
 #include "Core/System/Throw.hpp"
 #include "Core/System/Text/Encoding.hpp"
 
@@ -1451,6 +1453,29 @@ String operator+(String const& s, long long value)
 String operator+(String const& s, unsigned long long value)
 {
     return WithNumber(s, value);
+}
+
+// Floating values are written as Single and Double write themselves (format
+// G, no provider): NaN, Infinity and -Infinity by name, 7 and 15 significant
+// digits, an exponent with E for large and small magnitudes.
+String operator+(String const& s, float value)
+{
+    if (IsNullRef(s)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    String result(s);
+    result += Single(value).ToString();
+    return result;
+}
+
+String operator+(String const& s, double value)
+{
+    if (IsNullRef(s)) {
+        JVX_THROW(ArgumentNullException);
+    }
+    String result(s);
+    result += Double(value).ToString();
+    return result;
 }
 
 String operator+(String const& s, char32 value)

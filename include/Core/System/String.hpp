@@ -283,7 +283,9 @@ private:
     std::ustring text_;
 };
 
-// The text of s followed by the decimal text of the number, or the code point.
+// The text of s followed by the text of the number (as its value type writes
+// itself: decimal for integers, Single or Double ToString() for floating
+// values), or the code point.
 String operator+(String const& s, unsigned char value);
 String operator+(String const& s, signed char value);
 String operator+(String const& s, short value);
@@ -294,6 +296,8 @@ String operator+(String const& s, long value);
 String operator+(String const& s, unsigned long value);
 String operator+(String const& s, long long value);
 String operator+(String const& s, unsigned long long value);
+String operator+(String const& s, float value);
+String operator+(String const& s, double value);
 String operator+(String const& s, char32 value);
 String operator+(String const& s, char32_t value);
 String operator+(String const& s, char value);
