@@ -123,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       default: {
         GENLOCK_SETVIDEOSTANDARD_IOCTL std{};
         auto bytes = in.ConsumeBytes<uint8_t>(sizeof std);
-        std::memcpy(&std, bytes.data(), bytes.size());
+        if (!bytes.empty())
+            std::memcpy(&std, bytes.data(), bytes.size());
         GENLOCK_SetupVideoStandard(GENLOCK_Context(), &std);
         break;
       }
