@@ -267,7 +267,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, ComramSeek,
                                            SeekCase{0, 0x8001, 2, -EINVAL}, SeekCase{0, 0x8000, 0, -EFAULT},
                                            SeekCase{0, -1, 0, -EINVAL}, SeekCase{0x7FF0, 10, 1, 0x7FFA},
                                            SeekCase{0x7FF0, 0x10, 1, -EFAULT}, SeekCase{0x10, -0x11, 1, -EINVAL},
-                                           SeekCase{0x10, 5, 3, -EINVAL}));
+                                           SeekCase{0x10, 5, 3, -EINVAL},
+                                           // Offsets at the ends of the range never overflow.
+                                           SeekCase{0x10, INT64_MIN, 2, -EFAULT}, SeekCase{0x10, INT64_MAX, 2, -EINVAL},
+                                           SeekCase{0x10, INT64_MAX, 1, -EFAULT}, SeekCase{0x10, INT64_MIN, 1, -EINVAL},
+                                           SeekCase{0x10, INT64_MIN, 0, -EINVAL}));
 
 TEST_F(ComramFixture, ReadsAndWritesAreCutAtTheEndOfTheWindow) {
   std::vector<uint8_t> buf(100, 0);

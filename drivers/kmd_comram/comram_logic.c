@@ -116,6 +116,12 @@ loff_t Comram_Seek(struct file *pFile, loff_t Offset, int Whence)
   pCtx = Comram_FileContext(pFile, -ENXIO, NULL, &Err);
   if (!pCtx)
     return Err;
+  /* Offsets far outside the window give the same answer as the nearest
+   * bound; holding them there keeps the sums below from overflowing. */
+  if (Offset > 2 * (loff_t)COMRAM_WINDOW_SIZE)
+    Offset = 2 * (loff_t)COMRAM_WINDOW_SIZE;
+  else if (Offset < -2 * (loff_t)COMRAM_WINDOW_SIZE)
+    Offset = -2 * (loff_t)COMRAM_WINDOW_SIZE;
   switch (Whence) {
   case 0:
     Pos = Offset;
