@@ -15,47 +15,27 @@ namespace Qrv::Serialization::Json {
 
 using Jvx::System::String;
 
-JSONArray::JSONArray() : root_(cJSON_CreateArray())
+JSONArray::JSONArray() : root_(Nodes::NewRoot(cJSON_CreateArray))
 {
-    if (root_ == nullptr) {
-        JVX_THROW(Jvx::System::OutOfMemoryException);
-    }
 }
 
-JSONArray::JSONArray(String const& text) : root_(Nodes::Parse(text))
+JSONArray::JSONArray(String const& text) : root_(Nodes::RootOfKind(Nodes::Parse(text), cJSON_IsArray))
 {
-    if (root_ == nullptr || !cJSON_IsArray(root_)) {
-        cJSON_Delete(root_);
-        root_ = nullptr;
-        JVX_THROW(Jvx::System::FormatException);
-    }
 }
 
-JSONArray::JSONArray(cJSON const* tree) : root_(Nodes::Copy(tree))
+JSONArray::JSONArray(cJSON const* tree) : root_(Nodes::RootOfKind(Nodes::Copy(tree), cJSON_IsArray))
 {
-    if (root_ == nullptr || !cJSON_IsArray(root_)) {
-        cJSON_Delete(root_);
-        root_ = nullptr;
-        JVX_THROW(Jvx::System::FormatException);
-    }
 }
 
 JSONArray::JSONArray(JSONArray const& other)
-    : JSONAllocator(), Jvx::System::Object(other), root_(Nodes::Copy(other.root_))
+    : JSONAllocator(), Jvx::System::Object(other), root_(Nodes::CopyOrThrow(other.root_))
 {
-    if (root_ == nullptr) {
-        JVX_THROW(Jvx::System::FormatException);
-    }
 }
 
 JSONArray& JSONArray::operator=(JSONArray const& other)
 {
     if (this != &other) {
-        cJSON* copy = Nodes::Copy(other.root_);
-        if (copy == nullptr) {
-            JVX_THROW(Jvx::System::FormatException);
-        }
-        cJSON_Delete(std::exchange(root_, copy));
+        Nodes::ReplaceByCopy(root_, other.root_);
     }
     return *this;
 }
@@ -65,11 +45,7 @@ JSONArray& JSONArray::operator=(cJSON const* tree)
     if (tree == nullptr) {
         JVX_THROW(Jvx::System::ArgumentNullException);
     }
-    cJSON* copy = Nodes::Copy(tree);
-    if (copy == nullptr) {
-        JVX_THROW(Jvx::System::FormatException);
-    }
-    cJSON_Delete(std::exchange(root_, copy));
+    Nodes::ReplaceByCopy(root_, tree);
     return *this;
 }
 

@@ -17,47 +17,27 @@ namespace Qrv::Serialization::Json {
 
 using Jvx::System::String;
 
-JSONObject::JSONObject() : root_(cJSON_CreateObject())
+JSONObject::JSONObject() : root_(Nodes::NewRoot(cJSON_CreateObject))
 {
-    if (root_ == nullptr) {
-        JVX_THROW(Jvx::System::OutOfMemoryException);
-    }
 }
 
-JSONObject::JSONObject(String const& text) : root_(Nodes::Parse(text))
+JSONObject::JSONObject(String const& text) : root_(Nodes::RootOfKind(Nodes::Parse(text), cJSON_IsObject))
 {
-    if (root_ == nullptr || !cJSON_IsObject(root_)) {
-        cJSON_Delete(root_);
-        root_ = nullptr;
-        JVX_THROW(Jvx::System::FormatException);
-    }
 }
 
-JSONObject::JSONObject(cJSON const* tree) : root_(Nodes::Copy(tree))
+JSONObject::JSONObject(cJSON const* tree) : root_(Nodes::RootOfKind(Nodes::Copy(tree), cJSON_IsObject))
 {
-    if (root_ == nullptr || !cJSON_IsObject(root_)) {
-        cJSON_Delete(root_);
-        root_ = nullptr;
-        JVX_THROW(Jvx::System::FormatException);
-    }
 }
 
 JSONObject::JSONObject(JSONObject const& other)
-    : JSONAllocator(), Jvx::System::Object(other), root_(Nodes::Copy(other.root_))
+    : JSONAllocator(), Jvx::System::Object(other), root_(Nodes::CopyOrThrow(other.root_))
 {
-    if (root_ == nullptr) {
-        JVX_THROW(Jvx::System::FormatException);
-    }
 }
 
 JSONObject& JSONObject::operator=(JSONObject const& other)
 {
     if (this != &other) {
-        cJSON* copy = Nodes::Copy(other.root_);
-        if (copy == nullptr) {
-            JVX_THROW(Jvx::System::FormatException);
-        }
-        cJSON_Delete(std::exchange(root_, copy));
+        Nodes::ReplaceByCopy(root_, other.root_);
     }
     return *this;
 }
@@ -67,11 +47,7 @@ JSONObject& JSONObject::operator=(cJSON const* tree)
     if (tree == nullptr) {
         JVX_THROW(Jvx::System::ArgumentNullException);
     }
-    cJSON* copy = Nodes::Copy(tree);
-    if (copy == nullptr) {
-        JVX_THROW(Jvx::System::FormatException);
-    }
-    cJSON_Delete(std::exchange(root_, copy));
+    Nodes::ReplaceByCopy(root_, tree);
     return *this;
 }
 

@@ -1,9 +1,10 @@
-#include <cstdint>
 #include "JsonNodes.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "Core/System/Boolean.hpp"
 #include "Core/System/Double.hpp"
@@ -85,6 +86,38 @@ String Print(cJSON const* tree)
         JVX_THROW(Jvx::System::OutOfMemoryException);
     }
     return String(text.get());
+}
+
+cJSON* RootOfKind(cJSON* tree, cJSON_bool (*isKind)(cJSON const*))
+{
+    if (tree == nullptr || !isKind(tree)) {
+        cJSON_Delete(tree);
+        JVX_THROW(Jvx::System::FormatException);
+    }
+    return tree;
+}
+
+cJSON* NewRoot(cJSON* (*create)())
+{
+    cJSON* root = create();
+    if (root == nullptr) {
+        JVX_THROW(Jvx::System::OutOfMemoryException);
+    }
+    return root;
+}
+
+cJSON* CopyOrThrow(cJSON const* tree)
+{
+    cJSON* copy = Copy(tree);
+    if (copy == nullptr) {
+        JVX_THROW(Jvx::System::FormatException);
+    }
+    return copy;
+}
+
+void ReplaceByCopy(cJSON*& root, cJSON const* tree)
+{
+    cJSON_Delete(std::exchange(root, CopyOrThrow(tree)));
 }
 
 bool Read(cJSON const* node, bool& value)

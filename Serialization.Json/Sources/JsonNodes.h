@@ -20,9 +20,19 @@ cJSON* Copy(cJSON const* tree);
 // Compact text of the tree; OutOfMemoryException when it cannot be printed.
 Jvx::System::String Print(cJSON const* tree);
 
+// The root of a document: `tree` when it is of the kind `isKind` tests;
+// otherwise the tree is deleted and FormatException thrown.
+cJSON* RootOfKind(cJSON* tree, cJSON_bool (*isKind)(cJSON const*));
+// A new empty root made by `create`; OutOfMemoryException when it cannot be.
+cJSON* NewRoot(cJSON* (*create)());
+// A copy of `tree` of any kind; FormatException when the copy fails.
+cJSON* CopyOrThrow(cJSON const* tree);
+// Replaces `root` by a copy of `tree` (any kind); FormatException when the
+// copy fails, `root` then unchanged.
+void ReplaceByCopy(cJSON*& root, cJSON const* tree);
+
 // Typed reads of one node (null: missing). True and the value when the node
-// is of a matching kind and, for integers, the number truncated toward zero
-// lies in the type's range.
+// is of a matching kind; integers as JSONObject describes.
 bool Read(cJSON const* node, bool& value);
 bool Read(cJSON const* node, int& value);
 bool Read(cJSON const* node, unsigned int& value);
