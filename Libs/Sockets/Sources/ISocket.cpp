@@ -1,4 +1,5 @@
 #include <QRV/SockApi/ISocket.h>
+#include <QRV/SockApi/NativeSocket.h>
 
 #include <mutex>
 
@@ -36,6 +37,16 @@ void ISocket::Notify(SocketEvent event, int descriptor)
     for (const auto& callback : copy)
         if (callback)
             callback(event, descriptor);
+}
+
+void ISocket::CloseDescriptor(int& descriptor)
+{
+    if (descriptor == -1)
+        return;
+    const int fd = descriptor;
+    NativeSocket::Close(fd);
+    descriptor = -1;
+    Notify(SocketEvent::Closed, fd);
 }
 
 std::array<ISocket::Callback, ISocket::NbCallbacks> ISocket::GetCallbacks() const

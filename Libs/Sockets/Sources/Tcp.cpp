@@ -287,12 +287,7 @@ int TcpClient::ReadRaw(char* buffer, unsigned int size, nanoseconds timeout)
 
 void TcpClient::Close()
 {
-    if (m_fd == -1)
-        return;
-    const int fd = m_fd;
-    NativeSocket::Close(fd);
-    m_fd = -1;
-    Notify(SocketEvent::Closed, fd);
+    CloseDescriptor(m_fd);
 }
 
 TcpServer::TcpServer(unsigned int bufferSize) : IServer(bufferSize) {}

@@ -137,12 +137,7 @@ int UdpClient::ReadRaw(char* buffer, unsigned int size, nanoseconds timeout)
 
 void UdpClient::Close()
 {
-    if (m_fd == -1)
-        return;
-    const int fd = m_fd;
-    NativeSocket::Close(fd);
-    m_fd = -1;
-    Notify(SocketEvent::Closed, fd);
+    CloseDescriptor(m_fd);
 }
 
 UdpServer::UdpServer(unsigned int receiveSize) : IServer(receiveSize) {}
@@ -232,12 +227,7 @@ bool UdpServer::Send(const Mem::ISgList& reply)
 
 void UdpServer::Close()
 {
-    if (m_fd == -1)
-        return;
-    const int fd = m_fd;
-    NativeSocket::Close(fd);
-    m_fd = -1;
-    Notify(SocketEvent::Closed, fd);
+    CloseDescriptor(m_fd);
 }
 
 } // namespace QRV::SockApi

@@ -38,6 +38,9 @@ public:
 
 protected:
     void VoidCallbacks();
+    // Closes the descriptor (nothing when it is -1), sets it to -1 and
+    // reports it closed.
+    void CloseDescriptor(int& descriptor);
 
 private:
     mutable QRV::Generic::Mutex m_mutex;
