@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -286,13 +287,20 @@ TEST(WyxUart, CustomDivisor)
 }
 
 // Without real-time rights the writer cannot start: the port opens, but writes
-// fail instead of being queued for a thread that does not exist.
+// fail instead of being queued for a thread that does not exist. The child is
+// forked while this process still has a single thread, and opens its own
+// pseudo-terminal, so no lock held by another thread can be inherited.
 TEST(WyxUart, WriterWithoutRealTimeRights)
 {
-    PtyPeer peer(false);
-    const std::string path = peer.SlavePath();
     const pid_t child = fork();
     if (child == 0) {
+        alarm(30);
+        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master == -1 || grantpt(master) != 0 || unlockpt(master) != 0)
+            _exit(9);
+        const char* slave = ptsname(master);
+        if (slave == nullptr)
+            _exit(9);
         rlimit none{0, 0};
         setrlimit(RLIMIT_RTPRIO, &none);
         __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -303,7 +311,7 @@ TEST(WyxUart, WriterWithoutRealTimeRights)
         if (syscall(SYS_capset, &header, caps) != 0)
             _exit(11);
         WYXUARTPARAM p = UartParam(false);
-        WyxUart uart(&p, path.c_str());
+        WyxUart uart(&p, slave);
         if (p.Head_X.Status_U32 != 0)
             _exit(12);
         if (uart.IsThreadRunning())
@@ -312,8 +320,20 @@ TEST(WyxUart, WriterWithoutRealTimeRights)
         unsigned int size = 1;
         _exit(uart.V_WriteData(0, &size, &byte) == WYX_ERR_WRITE ? 0 : 14);
     }
+    ASSERT_GT(child, 0);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
+    pid_t done = 0;
+    for (int i = 0; i < 400 && done == 0; ++i) {
+        done = waitpid(child, &status, WNOHANG);
+        if (done == 0)
+            usleep(100000);
+    }
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the child did not finish";
+    }
+    ASSERT_EQ(done, child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
