@@ -15,14 +15,15 @@ void DataExchangeBoard::Listen(unsigned id, bool echo)
         Message m{id, std::vector<unsigned char>(payload, payload + size),
                   std::vector<unsigned char>(static_cast<unsigned char*>(header),
                                              static_cast<unsigned char*>(header) + headerLength)};
-        if (echo)
-            m_exchange.Send(id, reinterpret_cast<const char*>(payload), size, static_cast<unsigned char*>(header),
-                            headerLength);
+        // Record before answering, so whoever sees the echo also sees the message here.
         {
             std::lock_guard lock(m_mutex);
             m_messages.push_back(std::move(m));
         }
         m_arrived.notify_all();
+        if (echo)
+            m_exchange.Send(id, reinterpret_cast<const char*>(payload), size, static_cast<unsigned char*>(header),
+                            headerLength);
     });
 }
 

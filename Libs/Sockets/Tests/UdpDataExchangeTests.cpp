@@ -117,6 +117,7 @@ TEST(UdpDataExchange, TwoWayRoundTripThroughTheBoard)
         EXPECT_EQ(echoes.back(), payload);
         echoes.clear();
     }
+    ASSERT_TRUE(board.WaitFor(5, 3s));
     const auto messages = board.Messages();
     ASSERT_EQ(messages.size(), 5u);
     EXPECT_EQ(messages[0].userHeader, Bytes({'h', 'd', 'r'}));
