@@ -193,13 +193,14 @@ void ConfigurationService::Run()
         }
         if (wait.count() > 0)
             std::this_thread::sleep_for(wait);
-        if (drop)
-            continue;
-        try {
-            sockets->requests->Reply(origin, "", reply);
-        } catch (const std::exception&) {
-            // The client went away; its reply is lost.
+        if (!drop) {
+            try {
+                sockets->requests->Reply(origin, "", reply);
+            } catch (const std::exception&) {
+                // The client went away; its reply is lost.
+            }
         }
+        ++answered;
     }
 }
 

@@ -39,6 +39,8 @@ TEST_F(ConfigurationServiceClient, LateAndStrayRepliesAreDropped)
     ServiceClient::FutureResponse late = client.Send("", R"({"command":"get","id":"A","revision":0})");
     EXPECT_FALSE(late.GetResponse(milliseconds(20)));
     EXPECT_EQ(client.PendingRequests(), 0u);
+    // The fault must meet the next request, not the late one.
+    EXPECT_TRUE(Service::WaitFor([&] { return service->Answered() >= 1; }, milliseconds(3000)));
     service->SetDelay(milliseconds(0));
     service->Inject(Fault::WrongTicket);
     ServiceClient::FutureResponse stray = client.Send("", R"({"command":"get","id":"A","revision":0})");

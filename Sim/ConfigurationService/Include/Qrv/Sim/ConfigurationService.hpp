@@ -61,6 +61,8 @@ public:
 
     Document GetDocument(const std::string& id) const;
     int Requests() const { return requests; }
+    // Requests whose reply has been sent, spoiled or dropped.
+    int Answered() const { return answered; }
 
 private:
     void Run();
@@ -78,6 +80,7 @@ private:
     std::thread thread;
     std::atomic<bool> running{false};
     std::atomic<int> requests{0};
+    std::atomic<int> answered{0};
     mutable std::mutex mutex;
     std::map<std::string, Document> documents;
     std::deque<Fault> faults;
