@@ -67,17 +67,22 @@ TEST_F(ConfigurationStandIn, RunsAsItsOwnProgram)
                 settings.storeDirectory.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    auto remote = Remote(500);
+    // Wait with reads, which can be repeated; a write that timed out may
+    // still have been applied, so it is sent once the program answers.
+    auto remote = Remote(2000);
     const bool answered = Service::WaitFor(
         [&] {
             try {
-                return remote->Set("Doc", "{}", 0, "").revision == 1;
+                return remote->Get("Doc", 0).valid;
             } catch (const Qrv::Configuration::CommunicationError&) {
                 return false;
             }
         },
         milliseconds(10000));
     EXPECT_TRUE(answered);
+    if (answered) {
+        EXPECT_EQ(remote->Set("Doc", "{}", 0, "").revision, 1);
+    }
     ::kill(child, SIGTERM);
     int status = 0;
     bool ended = Service::WaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, milliseconds(5000));
