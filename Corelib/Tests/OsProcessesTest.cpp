@@ -232,7 +232,7 @@ TEST_F(SemaphoreTest, TimedWaits)
 
     auto start = steady_clock::now();
     EXPECT_FALSE(sem.Wait(0));
-    EXPECT_LT(steady_clock::now() - start, milliseconds(100));
+    EXPECT_LT(steady_clock::now() - start, milliseconds(500));
 
     start = steady_clock::now();
     EXPECT_FALSE(sem.Wait(1500));

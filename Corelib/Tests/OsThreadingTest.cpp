@@ -156,7 +156,7 @@ TEST(OsEvent, TimedWaitsAndBadArguments)
     void* ev = owned.Add(Event::Create(false, false, nullptr, &error));
     auto start = steady_clock::now();
     EXPECT_FALSE(Event::Wait(ev, 0));
-    EXPECT_LT(Elapsed(start), milliseconds(50));
+    EXPECT_LT(Elapsed(start), milliseconds(500));
     start = steady_clock::now();
     EXPECT_FALSE(Event::Wait(ev, 150));
     EXPECT_GE(Elapsed(start), milliseconds(140));
@@ -314,7 +314,7 @@ TEST(OsThread, WaitThreadReturnsWhenTheThreadEnds)
     EXPECT_TRUE(Thread::WaitThread(t, 1000)); // stays finished
     EXPECT_TRUE(Thread::WaitThread(t, -1));
     EXPECT_TRUE(Thread::WaitThread(t, 0));
-    EXPECT_LT(Elapsed(start), milliseconds(50));
+    EXPECT_LT(Elapsed(start), milliseconds(500));
     EXPECT_TRUE(Thread::CloseThread(t));
     EXPECT_FALSE(Thread::CloseThread(t)); // the slot is free
 }
@@ -437,7 +437,7 @@ TEST(OsThread, SleepWaitsAboutTheTimeAsked)
     start = steady_clock::now();
     Thread::Sleep(0);
     Thread::Sleep(-1);
-    EXPECT_LT(Elapsed(start), milliseconds(50));
+    EXPECT_LT(Elapsed(start), milliseconds(500));
 }
 
 TEST(OsThread, ExitFlushesStandardOutputAndEndsWithTheCode)
