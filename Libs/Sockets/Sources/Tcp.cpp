@@ -444,12 +444,13 @@ int TcpServer::Read(char* buffer, unsigned int size, nanoseconds timeout)
     IPoll::PollEvent event;
     int ready = 0;
     bool looked = false;
-    if (timeout.count() <= 0 && m_fd != -1 && !m_clients.empty()) {
-        // Nothing to wait for: the listening socket and the clients in one look. A new
-        // connection changes the set, which is then looked at again.
+    if (m_fd != -1 && !m_clients.empty()) {
+        // The listening socket and the clients in one look, without waiting. A new
+        // connection changes the set, which is then waited on as a whole; with nothing
+        // ready yet, the clients are waited on for the timeout.
         bool connecting = false;
         ready = m_poll.Look(m_fd, connecting, &event, 1);
-        looked = !connecting;
+        looked = !connecting && (ready != 0 || timeout.count() <= 0);
         if (connecting)
             AcceptOne();
     } else {
