@@ -150,6 +150,13 @@ void BM_FileExchangeWrite64MiB(benchmark::State& state)
     FileExchange client(1000);
     client.Connect("tcp://127.0.0.1:" + std::to_string(board.Port()));
     std::vector<unsigned char> file(FileSize, 0x5A);
+    // The board's storage for the file is in place before the timing, as the raw reader's
+    // buffer is: it keeps two (the file and the upload that replaces it at the close).
+    for (int warm = 0; warm < 2; ++warm) {
+        client.Open(1, WriteAccess, Synchronous);
+        client.Write(file.data(), FileSize, 0);
+        client.Close();
+    }
     for (auto _ : state) {
         client.Open(1, WriteAccess, Synchronous);
         if (client.Write(file.data(), FileSize, 0) != Success)

@@ -221,14 +221,17 @@ int NativeSocket::Gather(int descriptor, const QRV::Generic::Memory::ISgList& li
 
 int NativeSocket::TimedRead(const char* who, int descriptor, char* buffer, unsigned size, nanoseconds& timeout,
                             sockaddr* sender, unsigned* senderLength, int flags, bool checkTruncation,
-                            ILogger* logger)
+                            ILogger* logger, bool waitFirst)
 {
     (void)who;
     socklen_t length = senderLength ? *senderLength : 0;
-    // Data already waiting is taken at once, without a wait.
-    ssize_t n = ::recvfrom(descriptor, buffer, size, flags | MSG_DONTWAIT, sender, sender ? &length : nullptr);
-    if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
-        return Finish(descriptor, n, size, sender, senderLength, length, checkTruncation, logger);
+    ssize_t n = 0;
+    if (!waitFirst || timeout.count() <= 0) {
+        // Data already waiting is taken at once, without a wait.
+        n = ::recvfrom(descriptor, buffer, size, flags | MSG_DONTWAIT, sender, sender ? &length : nullptr);
+        if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            return Finish(descriptor, n, size, sender, senderLength, length, checkTruncation, logger);
+    }
     const auto start = std::chrono::steady_clock::now();
     const int ready = Poll::Wait(descriptor, true, false, timeout);
     const auto spent = std::chrono::steady_clock::now() - start;
@@ -312,6 +315,20 @@ int NativeSocket::ReadExact(int descriptor, char* buffer, unsigned size, nanosec
         done += static_cast<unsigned>(n);
     }
     return static_cast<int>(size);
+}
+
+int NativeSocket::Peek(int descriptor, char* buffer, unsigned size, nanoseconds& timeout, bool waitFirst,
+                       ILogger* logger)
+{
+    if (descriptor == -1) {
+        LogError(logger, "[NativeSocket::Read] >> Invalid socket");
+        return -1;
+    }
+    if (!buffer) {
+        LogError(logger, "[NativeSocket::Read] >> Invalid data buffer (0x%08X)", 0u);
+        return -1;
+    }
+    return TimedRead("Peek", descriptor, buffer, size, timeout, nullptr, nullptr, MSG_PEEK, false, logger, waitFirst);
 }
 
 stack_string<64> NativeSocket::GetIp(const sockaddr* address)

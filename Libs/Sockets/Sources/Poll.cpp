@@ -122,6 +122,35 @@ int Poll::Wait(PollEvent* events, unsigned int maxEvents, const std::chrono::nan
     const int ready = ::poll(reinterpret_cast<pollfd*>(m_items.data()), m_items.size(), ToMilliseconds(timeout));
     if (ready < 0)
         return -1;
+    return Collect(events, maxEvents, ready);
+}
+
+int Poll::Look(int other, bool& otherReady, PollEvent* events, unsigned int maxEvents)
+{
+    otherReady = false;
+    constexpr std::size_t Room = 64;
+    if (m_items.empty() || m_items.size() >= Room) {
+        otherReady = Wait(other, true, false, std::chrono::nanoseconds(0)) > 0;
+        return Wait(events, maxEvents, std::chrono::nanoseconds(0));
+    }
+    pollfd set[Room];
+    set[0] = pollfd{other, POLLIN, 0};
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        set[i + 1] = pollfd{m_items[i].fd, m_items[i].events, 0};
+    int ready = ::poll(set, m_items.size() + 1, 0);
+    if (ready < 0)
+        return -1;
+    if (set[0].revents) {
+        otherReady = true;
+        --ready;
+    }
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        m_items[i].revents = set[i + 1].revents;
+    return Collect(events, maxEvents, ready);
+}
+
+int Poll::Collect(PollEvent* events, unsigned int maxEvents, int ready)
+{
     const unsigned limit = std::min<unsigned>(maxEvents, static_cast<unsigned>(m_items.size()));
     unsigned written = 0;
     int looked = 0;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <atomic>
 #include <cerrno>
@@ -122,75 +123,139 @@ int TcpCommon::SendMsg(int descriptor, const Mem::ISgList& payload, ILogger* log
     return sent == static_cast<int>(size + FrameOverhead) ? static_cast<int>(size) : -1;
 }
 
-int TcpCommon::_ReadMsg(int descriptor, char* buffer, unsigned bufferSize, nanoseconds& timeout, ILogger* logger)
+namespace {
+// Takes bytes that are known to be waiting (seen by a peek) off the connection.
+bool Take(int descriptor, void* bytes, std::size_t size)
+{
+    return ::recv(descriptor, bytes, size, MSG_DONTWAIT) == static_cast<ssize_t>(size);
+}
+
+// Reads one frame and nothing of the next one. The start byte and the size are looked at
+// first (a peek); once the size is known, the head, the payload and the end byte that have
+// arrived are taken in one call, and only what is still missing is read piece by piece.
+// waitFirst: the caller has just asked for the frame, so nothing is there yet to look at.
+int ReadFrame(int descriptor, char* buffer, unsigned bufferSize, nanoseconds& timeout, ILogger* logger,
+              bool waitFirst)
 {
     if (descriptor == -1) {
         LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> invalid socket");
         return -1;
     }
     nanoseconds remaining = timeout;
-    char byte = 0;
+    unsigned char head[5];
+    int seen = 0;
     for (int retries = 3;; --retries) {
-        const int n = NativeSocket::ReadExact(descriptor, &byte, 1, remaining, logger);
-        if (n < 0) {
-            LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Error reading SOF (%d)", n);
+        seen = NativeSocket::Peek(descriptor, reinterpret_cast<char*>(head), sizeof head, remaining,
+                                  waitFirst && retries == 3, logger);
+        if (seen < 0) {
+            LogError(logger, "[NativeSocket::ReadExact] >> Read failed at Idx %d (Size %d)", 0, 1);
+            LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Error reading SOF (%d)", -1);
             return -2;
         }
-        if (n == 0)
+        if (seen == 0)
             return 0;
-        if (byte == '<')
+        if (head[0] == '<')
             break;
+        if (!Take(descriptor, head, 1)) {
+            LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Error reading SOF (%d)", -1);
+            return -2;
+        }
         LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Invalid start descriptor (0x%02X != <) - Retries %d",
-                 static_cast<unsigned>(static_cast<unsigned char>(byte)), retries);
+                 static_cast<unsigned>(head[0]), retries);
         if (retries == 1) {
             LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Out of retries : giving up");
             return -12;
         }
     }
-    const nanoseconds delay = GetTcpInterPacketMaxDelay();
+    const nanoseconds delay = TcpCommon::GetTcpInterPacketMaxDelay();
     if (remaining < delay)
         remaining = delay;
-    unsigned char sizeBytes[4];
-    int n = NativeSocket::ReadExact(descriptor, reinterpret_cast<char*>(sizeBytes), 4, remaining, logger);
-    if (n < 0) {
-        LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Error reading payload size (%d)", n);
-        return -4;
+    int n = 0;
+    if (seen < static_cast<int>(sizeof head)) {
+        // Only part of the head has come: take the start byte, read the size.
+        if (!Take(descriptor, head, 1)) {
+            LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Error reading SOF (%d)", -1);
+            return -2;
+        }
+        n = NativeSocket::ReadExact(descriptor, reinterpret_cast<char*>(head + 1), 4, remaining, logger);
+        if (n < 0) {
+            LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Error reading payload size (%d)", n);
+            return -4;
+        }
+        if (n < 4) {
+            LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Payload size too short (%d < 4)", n);
+            return -5;
+        }
     }
-    if (n < 4) {
-        LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Payload size too short (%d < 4)", n);
-        return -5;
+    const std::uint32_t size = (std::uint32_t(head[1]) << 24) | (std::uint32_t(head[2]) << 16) |
+                               (std::uint32_t(head[3]) << 8) | head[4];
+    const bool fits = size <= bufferSize && size <= 0x7FFFFFFFu;
+    std::uint32_t payloadIn = 0;
+    bool endIn = false;
+    char end = 0;
+    if (seen == static_cast<int>(sizeof head)) {
+        if (!fits || !buffer) {
+            // The head alone; an oversized payload stays on the connection.
+            if (!Take(descriptor, head, sizeof head)) {
+                LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Error reading payload size (%d)", -1);
+                return -4;
+            }
+        } else {
+            iovec parts[3] = {{head, sizeof head}, {buffer, size}, {&end, 1}};
+            msghdr message{};
+            message.msg_iov = parts;
+            message.msg_iovlen = 3;
+            const ssize_t got = ::recvmsg(descriptor, &message, MSG_DONTWAIT);
+            if (got < static_cast<ssize_t>(sizeof head)) {
+                LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Error reading payload size (%d)", -1);
+                return -4;
+            }
+            const auto body = static_cast<std::uint64_t>(got) - sizeof head;
+            payloadIn = body < size ? static_cast<std::uint32_t>(body) : size;
+            endIn = body > size;
+        }
     }
-    const std::uint32_t size = (std::uint32_t(sizeBytes[0]) << 24) | (std::uint32_t(sizeBytes[1]) << 16) |
-                               (std::uint32_t(sizeBytes[2]) << 8) | sizeBytes[3];
-    if (size > bufferSize || size > 0x7FFFFFFFu) {
+    if (!fits) {
         LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Msg size (%d) too big for buffer (%d)",
                  static_cast<int>(size), static_cast<int>(bufferSize));
         return -11;
     }
-    n = size ? NativeSocket::ReadExact(descriptor, buffer, size, remaining, logger) : 0;
-    if (n < 0) {
-        LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Error reading data (%d)", n);
-        return -6;
+    if (payloadIn < size) {
+        char* const rest = buffer ? buffer + payloadIn : nullptr;
+        n = NativeSocket::ReadExact(descriptor, rest, size - payloadIn, remaining, logger);
+        if (n < 0) {
+            LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Error reading data (%d)", n);
+            return -6;
+        }
+        if (payloadIn + static_cast<std::uint32_t>(n) < size) {
+            LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Data too short (%d < %d)",
+                     static_cast<int>(payloadIn) + n, static_cast<int>(size));
+            return -7;
+        }
     }
-    if (static_cast<std::uint32_t>(n) < size) {
-        LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Data too short (%d < %d)", n, static_cast<int>(size));
-        return -7;
+    if (!endIn) {
+        n = NativeSocket::ReadExact(descriptor, &end, 1, remaining, logger);
+        if (n < 0) {
+            LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Error reading EOF (%d)", n);
+            return -8;
+        }
+        if (n == 0) {
+            LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> EOF too short (%d < 1)", n);
+            return -9;
+        }
     }
-    n = NativeSocket::ReadExact(descriptor, &byte, 1, remaining, logger);
-    if (n < 0) {
-        LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Error reading EOF (%d)", n);
-        return -8;
-    }
-    if (n == 0) {
-        LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> EOF too short (%d < 1)", n);
-        return -9;
-    }
-    if (byte != '>') {
+    if (end != '>') {
         LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Invalid end delimitor (0x%02X != >)",
-                 static_cast<unsigned>(static_cast<unsigned char>(byte)));
+                 static_cast<unsigned>(static_cast<unsigned char>(end)));
         return -10;
     }
     return static_cast<int>(size);
+}
+} // namespace
+
+int TcpCommon::_ReadMsg(int descriptor, char* buffer, unsigned bufferSize, nanoseconds& timeout, ILogger* logger)
+{
+    return ReadFrame(descriptor, buffer, bufferSize, timeout, logger, false);
 }
 
 TcpClient::TcpClient(unsigned int bufferSize) : m_bufferSize(bufferSize) {}
@@ -278,7 +343,8 @@ int TcpClient::ReadRaw(char* buffer, unsigned int size, nanoseconds timeout)
                  m_endpoint.c_str());
         return -1;
     }
-    const int n = TcpCommon::_ReadMsg(m_fd, buffer, size, timeout, m_logger.get());
+    // The reply to a request just sent is not there yet: wait before looking.
+    const int n = ReadFrame(m_fd, buffer, size, timeout, m_logger.get(), true);
     if (n < 0)
         LogError(m_logger.get(), "[QRV::SockApi::TcpClient::ReadRaw] >> (Endpoint %s) : Error reading raw message (Status %d)",
                  m_endpoint.c_str(), n);
@@ -360,6 +426,11 @@ void TcpServer::AcceptConnections(nanoseconds timeout)
         return;
     if (Poll::Wait(m_fd, true, false, timeout) <= 0)
         return;
+    AcceptOne();
+}
+
+void TcpServer::AcceptOne()
+{
     sockaddr_in peer{};
     socklen_t length = sizeof peer;
     const int fd = ::accept4(m_fd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
@@ -370,12 +441,26 @@ void TcpServer::AcceptConnections(nanoseconds timeout)
 
 int TcpServer::Read(char* buffer, unsigned int size, nanoseconds timeout)
 {
-    AcceptConnections(m_clients.empty() ? timeout : nanoseconds(0));
+    IPoll::PollEvent event;
+    int ready = 0;
+    bool looked = false;
+    if (m_fd != -1 && !m_clients.empty()) {
+        // The listening socket and the clients in one look, without waiting. A new
+        // connection changes the set, which is then waited on as a whole; with nothing
+        // ready yet, the clients are waited on for the timeout.
+        bool connecting = false;
+        ready = m_poll.Look(m_fd, connecting, &event, 1);
+        looked = !connecting && (ready != 0 || timeout.count() <= 0);
+        if (connecting)
+            AcceptOne();
+    } else {
+        AcceptConnections(m_clients.empty() ? timeout : nanoseconds(0));
+    }
     if (m_clients.empty())
         return -1;
     const auto start = std::chrono::steady_clock::now();
-    IPoll::PollEvent event;
-    const int ready = m_poll.Wait(&event, 1, timeout);
+    if (!looked)
+        ready = m_poll.Wait(&event, 1, timeout);
     if (ready < 0) {
         LogError(m_logger.get(), "[QRV::SockApi::Tcp::ReadClients] >> select failed with status %d", ready);
         return -1;

@@ -52,6 +52,33 @@ TEST(Poll, ElevenEntriesCrossIntoTheHeap)
     EXPECT_EQ(p.NbItems(), 0u);
 }
 
+TEST(Poll, OneLookAtTheSetAndAnotherDescriptor)
+{
+    // A small set and one larger than a single look holds: the same answers either way.
+    for (const std::size_t size : {std::size_t(3), std::size_t(70)}) {
+        std::vector<Pair> pairs(size);
+        Pair other;
+        Poll p;
+        for (auto& pair : pairs)
+            p.Add(pair.fd[0], {IPoll::Readable, &pair});
+        IPoll::PollEvent events[4];
+        bool otherReady = true;
+        EXPECT_EQ(p.Look(other.fd[0], otherReady, events, 4), 0) << size;
+        EXPECT_FALSE(otherReady) << size;
+        ASSERT_EQ(write(pairs[size - 1].fd[1], "x", 1), 1);
+        ASSERT_EQ(write(pairs[1].fd[1], "x", 1), 1);
+        ASSERT_EQ(p.Look(other.fd[0], otherReady, events, 1), 1) << size;
+        EXPECT_EQ(events[0].data, &pairs[1]) << size;
+        EXPECT_FALSE(otherReady) << size;
+        ASSERT_EQ(write(other.fd[1], "x", 1), 1);
+        ASSERT_EQ(p.Look(other.fd[0], otherReady, events, 4), 2) << size;
+        EXPECT_TRUE(otherReady) << size;
+        EXPECT_EQ(events[0].data, &pairs[1]) << size;
+        EXPECT_EQ(events[1].data, &pairs[size - 1]) << size;
+        EXPECT_EQ(events[1].flags, IPoll::Readable) << size;
+    }
+}
+
 TEST(Poll, HangUpAloneGivesNoEventForReadInterestButEndOfStreamIsReadable)
 {
     Pair pair;

@@ -134,6 +134,63 @@ TEST(TcpFrame, BufferSmallerThanTheSizeField)
     EXPECT_EQ(buffer[0], 'z');
 }
 
+TEST(TcpFrame, ReaderTakesOneFrameAndLeavesTheNextOnTheConnection)
+{
+    // Frames back to back in one write, the last one cut after its size: each read takes
+    // exactly one frame, whatever else has arrived.
+    SocketPair p;
+    Bytes stream = EvilPeer::Frame({'o', 'n', 'e'});
+    const Bytes second = EvilPeer::Frame({});
+    const Bytes third = EvilPeer::Frame({'3', '3', '3', '3'});
+    stream.insert(stream.end(), second.begin(), second.end());
+    stream.insert(stream.end(), third.begin(), third.begin() + 5);
+    p.Write(stream);
+    char buffer[16] = {};
+    auto t = std::chrono::nanoseconds(1s);
+    ASSERT_EQ(TcpCommon::_ReadMsg(p.fd[0], buffer, sizeof buffer, t, nullptr), 3);
+    EXPECT_EQ(std::string(buffer, 3), "one");
+    EXPECT_EQ(TcpCommon::_ReadMsg(p.fd[0], buffer, sizeof buffer, t, nullptr), 0);
+    std::thread rest([&] {
+        std::this_thread::sleep_for(20ms);
+        p.Write(Bytes(third.begin() + 5, third.end()));
+    });
+    EXPECT_EQ(TcpCommon::_ReadMsg(p.fd[0], buffer, sizeof buffer, t, nullptr), 4);
+    rest.join();
+    EXPECT_EQ(std::string(buffer, 4), "3333");
+
+    // A frame that arrives byte by byte, then a large one in pieces, each followed by the
+    // start of the next frame: nothing of the next frame is taken.
+    Bytes slow = EvilPeer::Frame({'s', 'l', 'o', 'w'});
+    Bytes big(100000);
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<std::uint8_t>(i * 7);
+    const Bytes bigFrame = EvilPeer::Frame(big);
+    std::thread writer([&] {
+        for (std::uint8_t b : slow) {
+            p.Write({b});
+            std::this_thread::sleep_for(1ms);
+        }
+        for (std::size_t at = 0; at < bigFrame.size(); at += 30000) {
+            p.Write(Bytes(bigFrame.begin() + static_cast<std::ptrdiff_t>(at),
+                          bigFrame.begin() + static_cast<std::ptrdiff_t>(std::min(at + 30000, bigFrame.size()))));
+            std::this_thread::sleep_for(2ms);
+        }
+        p.Write(EvilPeer::Frame({'e', 'n', 'd'}));
+    });
+    t = std::chrono::nanoseconds(2s);
+    ASSERT_EQ(TcpCommon::_ReadMsg(p.fd[0], buffer, sizeof buffer, t, nullptr), 4);
+    EXPECT_EQ(std::string(buffer, 4), "slow");
+    std::vector<char> large(big.size() + 10);
+    t = std::chrono::nanoseconds(2s);
+    ASSERT_EQ(TcpCommon::_ReadMsg(p.fd[0], large.data(), static_cast<unsigned>(large.size()), t, nullptr),
+              static_cast<int>(big.size()));
+    EXPECT_EQ(Bytes(large.begin(), large.begin() + static_cast<std::ptrdiff_t>(big.size())), big);
+    t = std::chrono::nanoseconds(2s);
+    ASSERT_EQ(TcpCommon::_ReadMsg(p.fd[0], buffer, sizeof buffer, t, nullptr), 3);
+    EXPECT_EQ(std::string(buffer, 3), "end");
+    writer.join();
+}
+
 TEST(TcpClient, ConnectRefusesOtherSchemesAndUnreachablePeers)
 {
     RecordingLogger* log = new RecordingLogger;
@@ -230,4 +287,47 @@ TEST(TcpServer, ServesFramesAndDropsMisbehavingClients)
     EXPECT_EQ(again->Read(9, 1s), EvilPeer::Frame({'o', 'k', '!'}));
     server.Close();
     EXPECT_TRUE(server.GetSockets().empty());
+}
+
+TEST(TcpServer, AZeroTimeoutReadLooksAtNewConnectionsAndReadyClients)
+{
+    TcpServer server(64);
+    const int port = server.Bind("tcp://127.0.0.1:*");
+    ASSERT_GT(port, 0);
+    server.RegisterHandler([](const unsigned char* d, unsigned n, Mem::IWritable& reply) { return reply.Add(d, n); });
+    auto first = EvilPeer::Connect(port);
+    ASSERT_TRUE(first && first->Write(EvilPeer::Frame({'a'})));
+    int processed = 0;
+    for (int i = 0; i < 20 && processed <= 0; ++i)
+        processed = server.Process(50ms);
+    ASSERT_EQ(processed, 1);
+    EXPECT_EQ(first->Read(7, 1s), EvilPeer::Frame({'a'}));
+    // With a silent client known, a new peer that connects and sends at once is accepted
+    // and served by reads that do not wait.
+    auto second = EvilPeer::Connect(port);
+    ASSERT_TRUE(second && second->Write(EvilPeer::Frame({'b'})));
+    processed = 0;
+    for (int i = 0; i < 200 && processed <= 0; ++i) {
+        processed = server.Process(0ns);
+        if (processed <= 0)
+            std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_EQ(processed, 1);
+    EXPECT_EQ(second->Read(7, 1s), EvilPeer::Frame({'b'}));
+    EXPECT_EQ(server.GetSockets().size(), 3u);
+    // Both clients have a request waiting: zero-timeout reads serve them one by one.
+    ASSERT_TRUE(first->Write(EvilPeer::Frame({'c'})));
+    ASSERT_TRUE(second->Write(EvilPeer::Frame({'d'})));
+    int served = 0;
+    for (int i = 0; i < 200 && served < 2; ++i) {
+        const int n = server.Process(0ns);
+        if (n > 0)
+            served += n;
+        else
+            std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_EQ(served, 2);
+    EXPECT_EQ(first->Read(7, 1s), EvilPeer::Frame({'c'}));
+    EXPECT_EQ(second->Read(7, 1s), EvilPeer::Frame({'d'}));
+    EXPECT_EQ(server.Process(0ns), 0);
 }

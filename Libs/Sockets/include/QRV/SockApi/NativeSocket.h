@@ -34,6 +34,11 @@ public:
     // Reads until size bytes are in; the time spent is deducted from timeout.
     static int ReadExact(int descriptor, char* buffer, unsigned size, std::chrono::nanoseconds& timeout,
                          ILogger* logger);
+    // Looks at up to size waiting bytes of a stream without taking them: a timed read (the
+    // time spent is deducted from timeout) whose bytes stay on the connection. With waitFirst
+    // and a timeout, the wait comes before the first look (a reader that has just asked for data).
+    static int Peek(int descriptor, char* buffer, unsigned size, std::chrono::nanoseconds& timeout, bool waitFirst,
+                    ILogger* logger);
     static QRV::Generic::stack_string<64> GetIp(const sockaddr* address);
     static int GetPort(int descriptor, ILogger* logger);
     static void Test_SendScattered(bool on);
@@ -46,7 +51,7 @@ private:
                       unsigned length, bool checkTruncation, ILogger* logger);
     static int TimedRead(const char* who, int descriptor, char* buffer, unsigned size,
                          std::chrono::nanoseconds& timeout, sockaddr* sender, unsigned* senderLength,
-                         int flags, bool checkTruncation, ILogger* logger);
+                         int flags, bool checkTruncation, ILogger* logger, bool waitFirst = false);
 };
 
 int GetErrno();

@@ -78,6 +78,8 @@ public:
     std::vector<int> GetSockets() const override;
 
     void AcceptConnections(std::chrono::nanoseconds timeout);
+    // Accepts one connection known to be waiting.
+    void AcceptOne();
     void AddSocket(int descriptor, const sockaddr_in& address);
     bool RemoveSocket(int descriptor);
     bool RemoveSocket(const sockaddr_in& address);
