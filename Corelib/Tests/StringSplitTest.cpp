@@ -37,7 +37,7 @@ Array<String, 1> Strings(std::vector<char const*> const& texts)
 
 } // namespace
 
-TEST(StringSplitTest, Pieces)
+TEST(StringSplitTest, Segments)
 {
     using V = std::vector<std::string>;
     Array<char32, 1> comma(1);

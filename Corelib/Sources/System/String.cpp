@@ -1124,12 +1124,12 @@ Up<Array<String, 1>> String::Split(Array<char32, 1> const& separator, int count,
     }
     bool const skipEmpty = options.value == StringSplitOptions::SkipEmptyEntries;
     long long const limit = static_cast<long long>(count) - 1;
-    // One walk finds the pieces; it runs twice, first to count them, then to
-    // store them straight into the result, so that no list of pieces is built
+    // One walk finds the segments; it runs twice, first to count them, then to
+    // store them straight into the result, so that no list of segments is built
     // and copied on the way.
     auto walk = [&](auto&& store) {
         long long found = 0;
-        std::ustring piece;
+        std::ustring segment;
         auto const e = text_.end();
         for (auto it = text_.begin(); it != e;) {
             unsigned const cp = *it;
@@ -1137,32 +1137,32 @@ Up<Array<String, 1>> String::Split(Array<char32, 1> const& separator, int count,
             ++it;
             bool const isSeparator = separator.Contains(char32(cp));
             if (!isSeparator) {
-                piece.append(cp);
+                segment.append(cp);
                 if (it != e) {
                     continue;
                 }
             }
-            // The piece ends here: at a separator, or at the last code point.
-            if (piece.empty() && skipEmpty) {
+            // The segment ends here: at a separator, or at the last code point.
+            if (segment.empty() && skipEmpty) {
                 continue;
             }
             if (found == limit) {
                 if (isSeparator) {
-                    // The last piece keeps the rest of the text, this separator included.
-                    piece.append(std::ustring::from_bytes(text_.bytes().substr(static_cast<std::size_t>(here.byteIndex()))));
+                    // The last segment keeps the rest of the text, this separator included.
+                    segment.append(std::ustring::from_bytes(text_.bytes().substr(static_cast<std::size_t>(here.byteIndex()))));
                 }
-                store(found++, piece);
+                store(found++, segment);
                 break;
             }
-            store(found++, piece);
-            piece = std::ustring();
+            store(found++, segment);
+            segment = std::ustring();
         }
         return found;
     };
     long long const n = walk([](long long, std::ustring&) {});
     Up<Parts> result(new Parts(static_cast<int>(n)));
     Parts& parts = *result;
-    walk([&](long long i, std::ustring& piece) { parts[static_cast<int>(i)].text_ = std::move(piece); });
+    walk([&](long long i, std::ustring& segment) { parts[static_cast<int>(i)].text_ = std::move(segment); });
     return result;
 }
 

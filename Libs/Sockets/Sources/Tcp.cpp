@@ -132,7 +132,7 @@ bool Take(int descriptor, void* bytes, std::size_t size)
 
 // Reads one frame and nothing of the next one. The start byte and the size are looked at
 // first (a peek); once the size is known, the head, the payload and the end byte that have
-// arrived are taken in one call, and only what is still missing is read piece by piece.
+// arrived are taken in one call, and only what is still missing is read bit by bit.
 // waitFirst: the caller has just asked for the frame, so nothing is there yet to look at.
 int ReadFrame(int descriptor, char* buffer, unsigned bufferSize, nanoseconds& timeout, ILogger* logger,
               bool waitFirst)

@@ -158,7 +158,7 @@ TEST(TcpFrame, ReaderTakesOneFrameAndLeavesTheNextOnTheConnection)
     rest.join();
     EXPECT_EQ(std::string(buffer, 4), "3333");
 
-    // A frame that arrives byte by byte, then a large one in pieces, each followed by the
+    // A frame that arrives byte by byte, then a large one in parts, each followed by the
     // start of the next frame: nothing of the next frame is taken.
     Bytes slow = EvilPeer::Frame({'s', 'l', 'o', 'w'});
     Bytes big(100000);

@@ -205,7 +205,7 @@ public:
     String PadRight(int totalWidth) const;
 
     // ---- splitting and joining
-    // The pieces between separators; count limits the pieces (the last keeps
+    // The segments between separators; count limits the segments (the last keeps
     // the rest of the text, separators included).
     Up<Array<String, 1>> Split(Array<char32, 1> const& separator, int count, StringSplitOptions const& options) const;
     Up<Array<String, 1>> Split(char32 separator) const;

@@ -4,7 +4,7 @@
 
 namespace Jvx::System {
 
-// Option value of String::Split: 1 leaves empty pieces out; any other value
+// Option value of String::Split: 1 leaves empty segments out; any other value
 // keeps them.
 struct StringSplitOptions {
     enum : std::uint32_t { KeepEmptyEntries = 0, SkipEmptyEntries = 1 };

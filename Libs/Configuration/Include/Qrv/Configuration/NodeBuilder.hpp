@@ -75,7 +75,7 @@ public:
                                              PermissionPtr permission = nullptr);
 
     // The check of IPv4 string parameters: four dot-separated numbers read
-    // leniently (empty pieces skipped, leading blanks and signs taken,
+    // leniently (empty parts skipped, leading blanks and signs taken,
     // reading stops at the first non-digit), each at most 255.
     static bool IsIPv4Address(const std::string& text);
 
