@@ -4,6 +4,7 @@
 #include "Core/System/NullRef.hpp"
 #include "Core/System/Ref.hpp"
 #include "Core/System/Throw.hpp"
+#include "NoProvider.hpp"
 
 __fmt_ptr__::~__fmt_ptr__()
 {
@@ -111,7 +112,7 @@ using namespace System;
 namespace {
 IFormatProvider const& None()
 {
-    return Ref<IFormatProvider>::Null();
+    return Detail::NoProvider();
 }
 } // namespace
 

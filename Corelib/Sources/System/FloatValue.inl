@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "NoProvider.hpp"
 #include "Core/System/ArgumentNullException.hpp"
 #include "Core/System/DateTime.hpp"
 #include "Core/System/DivideByZeroException.hpp"
@@ -151,13 +152,13 @@ int FloatValue<Self, T>::GetHashCode() const
 template <class Self, class T>
 String FloatValue<Self, T>::ToString() const
 {
-    return ToString(String("G"), Ref<IFormatProvider>::Null());
+    return ToString(String("G"), Detail::NoProvider());
 }
 
 template <class Self, class T>
 String FloatValue<Self, T>::ToString(String const& format) const
 {
-    return ToString(format, Ref<IFormatProvider>::Null());
+    return ToString(format, Detail::NoProvider());
 }
 
 template <class Self, class T>
@@ -329,7 +330,7 @@ T FloatValue<Self, T>::Parse(String const& s)
         JVX_THROW_HERE(FormatException);
     }
     if constexpr (sizeof(T) == 4) {
-        return Double(parsed).ToSingle(Ref<IFormatProvider>::Null());
+        return Double(parsed).ToSingle(Detail::NoProvider());
     } else {
         return parsed;
     }

@@ -1,6 +1,7 @@
 #include "Core/System/FormatProvider.hpp"
 
 #include "Core/System/String.hpp"
+#include "NoProvider.hpp"
 
 namespace Jvx::System {
 
@@ -15,5 +16,16 @@ String FormatProvider::Format(String const&, Object const&, IFormatProvider cons
 {
     return String();
 }
+
+namespace Detail {
+
+IFormatProvider const& NoProvider() noexcept
+{
+    // Never destroyed, so it stays usable while other statics are torn down.
+    static FormatProvider const* const provider = new FormatProvider();
+    return *provider;
+}
+
+} // namespace Detail
 
 } // namespace Jvx::System

@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "NoProvider.hpp"
 #include "Core/System/ArgumentOutOfRangeException.hpp"
 #include "Core/System/DateTime.hpp"
 #include "Core/System/DivideByZeroException.hpp"
@@ -178,7 +179,7 @@ String IntegerValue<Self, T>::ToString() const
 template <class Self, class T>
 String IntegerValue<Self, T>::ToString(String const& format) const
 {
-    return ToString(format, Ref<IFormatProvider>::Null());
+    return ToString(format, Detail::NoProvider());
 }
 
 template <class Self, class T>
@@ -358,7 +359,7 @@ DateTime IntegerValue<Self, T>::ToDateTime(IFormatProvider const&) const
 template <class Self, class T>
 T IntegerValue<Self, T>::Parse(String const& s, int radix)
 {
-    static Jvx::System::IFormatProvider const& provider = Ref<IFormatProvider>::Null();
+    static Jvx::System::IFormatProvider const& provider = Detail::NoProvider();
     if constexpr (Traits::Signed) {
         long long v = NumericalParsing::ParseSigned(s, radix, Traits::Bits);
         if constexpr (Traits::Bits == 64) {

@@ -13,6 +13,7 @@
 #include "Core/System/Ref.hpp"
 #include "Core/System/String.hpp"
 #include "Core/System/Throw.hpp"
+#include "NoProvider.hpp"
 
 namespace Jvx::System {
 
@@ -120,7 +121,7 @@ TimeSpan TimeSpan::Duration() const
 
 TimeSpan TimeSpan::FromMilliseconds(double milliseconds)
 {
-    long long const whole = Double(milliseconds).ToInt64(Ref<IFormatProvider>::Null());
+    long long const whole = Double(milliseconds).ToInt64(Detail::NoProvider());
     long long ticks;
     if (__builtin_mul_overflow(whole, TicksPerMillisecond, &ticks)) {
         JVX_THROW(OverflowException);
