@@ -359,7 +359,7 @@ DateTime IntegerValue<Self, T>::ToDateTime(IFormatProvider const&) const
 template <class Self, class T>
 T IntegerValue<Self, T>::Parse(String const& s, int radix)
 {
-    static Jvx::System::IFormatProvider const& provider = Detail::NoProvider();
+    IFormatProvider const& provider = Detail::NoProvider();
     if constexpr (Traits::Signed) {
         long long v = NumericalParsing::ParseSigned(s, radix, Traits::Bits);
         if constexpr (Traits::Bits == 64) {

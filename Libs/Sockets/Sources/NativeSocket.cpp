@@ -271,17 +271,27 @@ int NativeSocket::Finish(int descriptor, long n, unsigned size, sockaddr* sender
     return static_cast<int>(n);
 }
 
-int NativeSocket::Read(int descriptor, char* buffer, unsigned size, nanoseconds& timeout, sockaddr* sender,
-                       unsigned* senderLength, ILogger* logger)
+namespace {
+// The arguments of a timed read (Read, Peek): a buffer and an open descriptor.
+bool CanRead(int descriptor, const char* buffer, ILogger* logger)
 {
     if (!buffer) {
         LogError(logger, "[NativeSocket::Read] >> Invalid data buffer (0x%08X)", 0u);
-        return -1;
+        return false;
     }
     if (descriptor == -1) {
         LogError(logger, "[NativeSocket::Read] >> Invalid socket");
-        return -1;
+        return false;
     }
+    return true;
+}
+} // namespace
+
+int NativeSocket::Read(int descriptor, char* buffer, unsigned size, nanoseconds& timeout, sockaddr* sender,
+                       unsigned* senderLength, ILogger* logger)
+{
+    if (!CanRead(descriptor, buffer, logger))
+        return -1;
     nanoseconds remaining = timeout;
     return TimedRead("Read", descriptor, buffer, size, remaining, sender, senderLength, MSG_TRUNC, true, logger);
 }
@@ -320,14 +330,8 @@ int NativeSocket::ReadExact(int descriptor, char* buffer, unsigned size, nanosec
 int NativeSocket::Peek(int descriptor, char* buffer, unsigned size, nanoseconds& timeout, bool waitFirst,
                        ILogger* logger)
 {
-    if (descriptor == -1) {
-        LogError(logger, "[NativeSocket::Read] >> Invalid socket");
+    if (!CanRead(descriptor, buffer, logger))
         return -1;
-    }
-    if (!buffer) {
-        LogError(logger, "[NativeSocket::Read] >> Invalid data buffer (0x%08X)", 0u);
-        return -1;
-    }
     return TimedRead("Peek", descriptor, buffer, size, timeout, nullptr, nullptr, MSG_PEEK, false, logger, waitFirst);
 }
 

@@ -143,11 +143,19 @@ int ReadFrame(int descriptor, char* buffer, unsigned bufferSize, nanoseconds& ti
     }
     nanoseconds remaining = timeout;
     unsigned char head[5];
+    // Takes the start byte that the peek saw.
+    auto takeStart = [&] {
+        if (Take(descriptor, head, 1))
+            return true;
+        LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Error reading SOF (%d)", -1);
+        return false;
+    };
     int seen = 0;
     for (int retries = 3;; --retries) {
         seen = NativeSocket::Peek(descriptor, reinterpret_cast<char*>(head), sizeof head, remaining,
                                   waitFirst && retries == 3, logger);
         if (seen < 0) {
+            // The lines a failed one-byte read of the start byte has always logged.
             LogError(logger, "[NativeSocket::ReadExact] >> Read failed at Idx %d (Size %d)", 0, 1);
             LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Error reading SOF (%d)", -1);
             return -2;
@@ -156,10 +164,8 @@ int ReadFrame(int descriptor, char* buffer, unsigned bufferSize, nanoseconds& ti
             return 0;
         if (head[0] == '<')
             break;
-        if (!Take(descriptor, head, 1)) {
-            LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Error reading SOF (%d)", -1);
+        if (!takeStart())
             return -2;
-        }
         LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Invalid start descriptor (0x%02X != <) - Retries %d",
                  static_cast<unsigned>(head[0]), retries);
         if (retries == 1) {
@@ -173,10 +179,8 @@ int ReadFrame(int descriptor, char* buffer, unsigned bufferSize, nanoseconds& ti
     int n = 0;
     if (seen < static_cast<int>(sizeof head)) {
         // Only part of the head has come: take the start byte, read the size.
-        if (!Take(descriptor, head, 1)) {
-            LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Error reading SOF (%d)", -1);
+        if (!takeStart())
             return -2;
-        }
         n = NativeSocket::ReadExact(descriptor, reinterpret_cast<char*>(head + 1), 4, remaining, logger);
         if (n < 0) {
             LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Error reading payload size (%d)", n);
