@@ -379,13 +379,10 @@ int ustring::rfind(unsigned codePoint, unsigned last) const
 
 ustring& ustring::append(ustring const& text)
 {
+    // The count of a concatenation is the sum of the counts of its pieces,
+    // also when stray bytes at the seam happen to join into a sequence.
     bytes_ += text.bytes_;
-    if (!text.bytes_.empty() && (static_cast<unsigned char>(text.bytes_[0]) & 0xC0) == 0x80) {
-        // Stray continuation bytes may complete a sequence cut at our end.
-        Recount();
-    } else {
-        count_ += text.count_;
-    }
+    count_ += text.count_;
     return *this;
 }
 
@@ -427,8 +424,8 @@ ustring& ustring::insert(int index, ustring const& text)
         JVX_THROW(ArgumentOutOfRangeException);
     }
     bytes_.insert(static_cast<std::size_t>(at), text.bytes_);
-    // Stray bytes at the seams may join into sequences: count what is there.
-    Recount();
+    // Sum of the pieces, as for append.
+    count_ += text.count_;
     return *this;
 }
 
@@ -474,9 +471,11 @@ ustring& ustring::replace(unsigned index, unsigned n, ustring const& text)
     rest.erase(0, n);
     std::string bytes = bytes_.substr(0, static_cast<std::size_t>(at));
     ustring head(std::move(bytes), 0);
+    head.Recount();
+    // Sum of the three pieces, as for append.
+    std::uint32_t const count = head.count_ + text.count_ + rest.count_;
     bytes_ = head.bytes_ + text.bytes_ + rest.bytes_;
-    // Stray bytes at the seams may join into sequences: count what is there.
-    Recount();
+    count_ = count;
     return *this;
 }
 
