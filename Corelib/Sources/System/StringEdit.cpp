@@ -1,4 +1,5 @@
 #include "Core/System/String.hpp"
+#include "TextScan.hpp"
 
 #include <cstring>
 #include <string>
@@ -23,19 +24,9 @@ String Terminated(char const* bytes)
     return String(bytes);
 }
 
-// True when the code points of what follow from it on.
-bool MatchesAt(std::ustring::const_iterator it, std::ustring::const_iterator end, std::ustring const& what)
-{
-    for (unsigned cp : what) {
-        if (it == end || *it != cp) {
-            return false;
-        }
-        ++it;
-    }
-    return true;
-}
-
 } // namespace
+
+using Detail::MatchesAt;
 
 String String::Substring(int startIndex, int length) const
 {

@@ -1,5 +1,5 @@
 #include "Core/System/String.hpp"
-#include "StringRange.hpp"
+#include "TextScan.hpp"
 
 #include <vector>
 
@@ -37,16 +37,6 @@ std::vector<unsigned> SetOf(Array<char32, 1> const& anyOf)
     return set;
 }
 
-bool InSet(std::vector<unsigned> const& set, unsigned cp)
-{
-    for (unsigned member : set) {
-        if (member == cp) {
-            return true;
-        }
-    }
-    return false;
-}
-
 
 
 unsigned CLower(unsigned cp)
@@ -57,6 +47,7 @@ unsigned CLower(unsigned cp)
 } // namespace
 
 using Detail::End;
+using Detail::InSet;
 
 int String::IndexOf(char32 value) const
 {

@@ -1,5 +1,5 @@
 #include "Core/System/String.hpp"
-#include "StringRange.hpp"
+#include "TextScan.hpp"
 
 
 #include "Core/System/ArgumentNullException.hpp"

@@ -6,6 +6,7 @@
 #include "Core/System/ArgumentNullException.hpp"
 #include "Core/System/ArgumentOutOfRangeException.hpp"
 #include "Core/System/Throw.hpp"
+#include "TextScan.hpp"
 
 // The text is a sequence of valid UTF-8 sequences (shortest form, no
 // surrogates, at most U+10FFFF) with possibly stray bytes between them. Stray
@@ -17,6 +18,8 @@ namespace std {
 using Jvx::Os::UnicodeEncodings;
 using Jvx::System::ArgumentNullException;
 using Jvx::System::ArgumentOutOfRangeException;
+using Jvx::System::Detail::InSet;
+using Jvx::System::Detail::MatchesAt;
 
 namespace {
 
@@ -305,31 +308,6 @@ int ustring::Scan(unsigned start, unsigned count, Hit hit) const
     }
     return npos;
 }
-
-namespace {
-
-bool MatchesAt(ustring::const_iterator it, ustring::const_iterator end, ustring const& what)
-{
-    for (unsigned cp : what) {
-        if (it == end || *it != cp) {
-            return false;
-        }
-        ++it;
-    }
-    return true;
-}
-
-bool InSet(std::vector<unsigned> const& set, unsigned cp)
-{
-    for (unsigned member : set) {
-        if (member == cp) {
-            return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
 
 int ustring::find(ustring const& what, unsigned start, unsigned count) const
 {
