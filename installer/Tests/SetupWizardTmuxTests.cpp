@@ -171,6 +171,13 @@ TEST_F(WizardSession, InstallMenuFromTheKey)
 TEST_F(WizardSession, MaintenanceMenuCountsDownAndStartsTheCurrentVersion)
 {
     Boot("BOOT_IMAGE=/Versions/15.02.01.4567/boot/vmlinuz ro");
+    // Without the timer: the start entry with the revision, and no countdown.
+    Launch("--show-revisions");
+    ASSERT_TRUE(ScreenShows("1 Start version 15.02.01.4567")) << Screen();
+    EXPECT_EQ(Screen().find("Automatically start in"), std::string::npos) << Screen();
+    Send("4"); // Exit to shell
+    ASSERT_EQ(ExitStatus(), "2") << Screen();
+
     LaunchWithFastCountdown("--timer --show-revisions");
     EXPECT_EQ(ExitStatus(), "0") << Screen();
     EXPECT_TRUE(work.Read("journal").empty());
