@@ -68,6 +68,16 @@ bool BinarySerializer::ReadWithSize(C& out) const
     return true;
 }
 
+bool BinarySerializer::Read(std::string& text) const
+{
+    return ReadWithSize(text);
+}
+
+bool BinarySerializer::Read(Bytes& bytes) const
+{
+    return ReadWithSize(bytes);
+}
+
 bool BinarySerializer::Seek(std::uint32_t pos) const
 {
     if (pos >= m_stream.size())

@@ -72,8 +72,8 @@ public:
     // capacity given in size or runs past the end. On success size becomes L.
     bool Read(void* buffer, std::uint32_t& size) const;
     // A u32 length, then that many bytes; the target is left as it was on false.
-    bool Read(std::string& text) const { return ReadWithSize(text); }
-    bool Read(Bytes& bytes) const { return ReadWithSize(bytes); }
+    bool Read(std::string& text) const;
+    bool Read(Bytes& bytes) const;
 
     // False, position unchanged, unless pos is below the stream size.
     bool Seek(std::uint32_t pos) const;
@@ -217,6 +217,7 @@ public:
     bool AddItemSpecialized(const Key& key, const ISerializableWithParams<T>& record);
     // A list: the count item, then the elements numbered from 1.
     template <typename T>
+        requires(!std::same_as<T, std::uint8_t>)
     bool AddItemSpecialized(const Key& key, const std::vector<T>& list);
 
     // --- reading (false on a missing or malformed item; never throws) ---
@@ -251,6 +252,7 @@ public:
     template <typename T>
     bool ReadItemSpecialized(std::uint32_t key, ISerializableWithParams<T>& record) const;
     template <typename T>
+        requires(!std::same_as<T, std::uint8_t>)
     bool ReadItemSpecialized(const Key& key, std::vector<T>& list) const;
 
 private:
@@ -298,6 +300,7 @@ bool KLVSerializer::AddItemSpecialized(const Key& key, const ISerializableWithPa
 }
 
 template <typename T>
+    requires(!std::same_as<T, std::uint8_t>)
 bool KLVSerializer::AddItemSpecialized(const Key& key, const std::vector<T>& list)
 {
     const std::string name = key.ToString();
@@ -321,6 +324,7 @@ bool KLVSerializer::ReadItemSpecialized(std::uint32_t key, ISerializableWithPara
 }
 
 template <typename T>
+    requires(!std::same_as<T, std::uint8_t>)
 bool KLVSerializer::ReadItemSpecialized(const Key& key, std::vector<T>& list) const
 {
     const std::string name = key.ToString();
