@@ -61,6 +61,21 @@ Partition SamplePartition()
     return p;
 }
 
+DiskImpl::Disk SampleDisk()
+{
+    DiskImpl::BaseInfo b;
+    b.SetWorldWideNumber(0x5000c500aabbccddull);
+    b.SetVendor("SEAGATE");
+    b.SetLBASize(512);
+    b.GetTemperature().current = 33;
+    b.SetState(DiskImpl::Ok);
+    DiskImpl::Stats s;
+    s.AddOperation(4096, 100, true, true);
+    s.AddOperation(8192, 200, false, false);
+    s.SetNbInQueue(2);
+    return DiskImpl::Disk(b, s);
+}
+
 ReadWriteRequest SampleRequest()
 {
     SgList list;
@@ -116,6 +131,14 @@ std::vector<Kind> Kinds()
                                                   return c;
                                               }),
         MakeKind<Partition>("Partition", SamplePartition),
+        MakeKind<TrayImpl::Tray>("Tray", [] { return SamplePartition().GetTrays()[0]; }),
+        MakeKind<Collection<DiskImpl::Disk>>("Collection<Disk>",
+                                             [] {
+                                                 Collection<DiskImpl::Disk> c;
+                                                 c.GetItems().push_back(SampleDisk());
+                                                 c.GetItems().emplace_back();
+                                                 return c;
+                                             }),
         MakeKind<OrchestratorImpl::Orchestrator>("Orchestrator", SampleOrchestrator),
         MakeKind<Collection<LogChannel>>("Collection<LogChannel>",
                                          [] {
