@@ -239,22 +239,20 @@ void ReadWriteStats::TrimTransferWindow(Clock::time_point now)
 void ReadWriteStats::SetStartStopOperation(bool start)
 {
     const auto now = m_now();
-    if (start && m_idle) {
-        const nanoseconds d = now - m_idleStart;
-        m_idleTotal += d;
-        m_activityTotal += d;
-        m_activity.emplace_back(false, d);
-        m_busyStart = now;
-        m_idle = false;
-    } else if (!start && !m_idle) {
-        const nanoseconds d = now - m_busyStart;
-        m_busyTotal += d;
-        m_activityTotal += d;
-        m_activity.emplace_back(true, d);
-        m_idleStart = now;
-        m_idle = true;
-    }
+    // A start ends an idle period, a stop a busy one; the same call twice records nothing.
+    if (start == m_idle)
+        ClosePeriod(!start, now);
     TrimActivityWindow(now);
+}
+
+void ReadWriteStats::ClosePeriod(bool busy, Clock::time_point now)
+{
+    const nanoseconds d = now - (busy ? m_busyStart : m_idleStart);
+    (busy ? m_busyTotal : m_idleTotal) += d;
+    m_activityTotal += d;
+    m_activity.emplace_back(busy, d);
+    (busy ? m_idleStart : m_busyStart) = now;
+    m_idle = busy;
 }
 
 void ReadWriteStats::TrimActivityWindow(Clock::time_point now)

@@ -306,6 +306,22 @@ TEST(StorageRecords, StatisticFields)
     EXPECT_EQ(r.GetMax(), 10u);
     EXPECT_EQ(r.GetMin(), 2u);
 
+    // The running sum restarts only when 64 bits would overflow, not at 2^32 - 1.
+    Helpers::Stat<> big;
+    ASSERT_TRUE(big.FromKLV(Klv()
+                                .U32("Current", 1000)
+                                .U32("Max", 1000)
+                                .U32("Min", 1000)
+                                .U32("Average", 1000)
+                                .U64("Count", 4294967)
+                                .U64("CountForAcc", 4294967)
+                                .U64("Accumulated", 4294967000ull)
+                                .bytes));
+    big.Add(1000);
+    EXPECT_EQ(big.GetSum(), 4294968000ull);
+    EXPECT_EQ(big.GetSamples(), 4294968u);
+    EXPECT_EQ(big.GetMean(), 1000u);
+
     // Equality: an empty statistic has maximum and minimum 0.
     Helpers::Stat<> a, b;
     EXPECT_TRUE(a == b);

@@ -179,6 +179,8 @@ private:
 
     void TrimTransferWindow(Clock::time_point now);
     void TrimActivityWindow(Clock::time_point now);
+    // Records the busy (or idle) period that ends now and opens the other kind.
+    void ClosePeriod(bool busy, Clock::time_point now);
 
     std::uint32_t m_nbOperations = 0;
     std::uint32_t m_nbFailed = 0;
