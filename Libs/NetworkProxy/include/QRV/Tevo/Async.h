@@ -40,6 +40,9 @@ public:
     // Deadline on the steady clock. A time-out of zero or less only consumes a set event.
     bool WaitFor(const std::chrono::nanoseconds& timeout) override;
 
+    // Threads inside Wait or WaitFor at this moment.
+    std::int32_t GetNbWaiters() const noexcept { return m_waiters.load(); }
+
 private:
     void Leave();
 
