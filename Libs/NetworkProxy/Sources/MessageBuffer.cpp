@@ -23,6 +23,21 @@ MessageBuffer& MessageBuffer::operator=(MessageBuffer&& other) noexcept
     return *this;
 }
 
+bool MessageBuffer::Internal_WriteAt(std::uint32_t position, const void* data, std::uint32_t length, bool copy)
+{
+    std::vector<std::uint8_t>* v = m_storage.get();
+    if (v != nullptr && copy && data != nullptr && length != 0 && position == v->size() &&
+        std::uint64_t(position) + length <= 0xFFFFFFFFu) {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        const bool inside = !v->empty() && p >= v->data() && p < v->data() + v->size();
+        if (!inside) {
+            v->insert(v->end(), p, p + length);
+            return true;
+        }
+    }
+    return VectorFrameImpl::Internal_WriteAt(position, data, length, copy);
+}
+
 MessageBuffer::~MessageBuffer()
 {
     Invalidate();

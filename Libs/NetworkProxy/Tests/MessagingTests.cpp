@@ -266,3 +266,16 @@ TEST(MessageBuffers, EachThreadHasItsOwnBuffer)
     EXPECT_EQ(otherSize, 2u);
     EXPECT_EQ(mine.GetPayloadSize(), 0u);
 }
+
+TEST(MessageBuffers, WritesAtAnyPosition)
+{
+    MessageBuffer b = GetAllocator().GetMessage(64);
+    ASSERT_TRUE(b.Add("abc", 3));
+    ASSERT_TRUE(b.WriteAt(1, "Z", 1));
+    ASSERT_TRUE(b.WriteAt(5, "x", 1)); // past the end: the gap is zero-filled
+    ASSERT_TRUE(b.Add(b.Data(), 2));   // its own bytes
+    const std::vector<std::uint8_t> expected{'a', 'Z', 'c', 0, 0, 'x', 'a', 'Z'};
+    ASSERT_EQ(b.GetPayloadSize(), expected.size());
+    EXPECT_EQ(std::memcmp(b.Data(), expected.data(), expected.size()), 0);
+    EXPECT_FALSE(MessageBuffer().Add("a", 1));
+}

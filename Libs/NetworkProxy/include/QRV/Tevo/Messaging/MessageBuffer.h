@@ -24,6 +24,9 @@ public:
     MessageBuffer& operator=(const MessageBuffer&) = delete;
     ~MessageBuffer() override;
 
+    // Appending (the encoding case) copies once, without filling the new room first.
+    bool Internal_WriteAt(std::uint32_t position, const void* data, std::uint32_t length, bool copy) override;
+
     // The bytes written so far (empty for an invalid buffer).
     const std::uint8_t* Data() const noexcept { return m_storage ? m_storage->data() : nullptr; }
 
