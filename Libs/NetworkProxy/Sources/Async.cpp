@@ -69,7 +69,11 @@ bool AsyncEventImpl::WaitFor(const std::chrono::nanoseconds& timeout)
     {
         std::unique_lock<QRV::Generic::Mutex> g(m_signalLock);
         if (timeout > std::chrono::nanoseconds::zero()) {
-            const auto deadline = std::chrono::steady_clock::now() + timeout;
+            // A time-out beyond the clock's range waits without a deadline.
+            const auto now = std::chrono::steady_clock::now();
+            const auto room = std::chrono::steady_clock::time_point::max() - now;
+            const auto deadline = timeout >= room ? std::chrono::steady_clock::time_point::max()
+                                                  : now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout);
             while (!m_signalled) {
                 m_signal.wait_until(g, deadline);
                 if (std::chrono::steady_clock::now() >= deadline)

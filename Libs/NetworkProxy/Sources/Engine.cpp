@@ -204,16 +204,16 @@ int IEngineImpl::AddNodeToList(const Node& node)
     return NodeAdded;
 }
 
-Node IEngineImpl::RemoveNodeFromList(const NodeId& id)
+bool IEngineImpl::RemoveNodeFromList(const NodeId& id, Node& removed)
 {
     for (auto it = m_table.begin(); it != m_table.end(); ++it) {
         if (it->GetId() == id) {
-            Node removed = std::move(*it);
+            removed = std::move(*it);
             m_table.erase(it);
-            return removed;
+            return true;
         }
     }
-    return Node();
+    return false;
 }
 
 bool IEngineImpl::AddNode(Node node)
@@ -233,11 +233,13 @@ bool IEngineImpl::AddNode(Node node)
 bool IEngineImpl::RemoveNode(const NodeId& id)
 {
     Node removed;
+    bool found;
     {
         Lock g(m_tableLock);
-        removed = RemoveNodeFromList(id);
+        found = RemoveNodeFromList(id, removed);
     }
-    if (!removed.IsValid())
+    // Presence, not the id, decides: a node read from the proxy may carry an empty id.
+    if (!found)
         return false;
     Notify(removed, NodeRemoved);
     ProcessNotifications();

@@ -72,6 +72,10 @@ TEST(AsyncEvent, WaitForTimesOutOrConsumes)
     EXPECT_LT(Clock::now() - start, 5s);
     n.join();
 
+    // A time-out beyond the clock's range still consumes a set event.
+    e.Notify();
+    EXPECT_TRUE(e.WaitFor(std::chrono::nanoseconds::max()));
+
     for (auto timeout : {0ns, -5ns}) {
         EXPECT_FALSE(e.WaitFor(timeout));
         e.Notify();

@@ -83,6 +83,15 @@ TEST(NodeTable, AddKeepsDescendingOrderAndNotifies)
     EXPECT_FALSE(t.HasNodeChanged(N("a", 9)));
     EXPECT_TRUE(t.HasNodeChanged(N("a", 8)));
     EXPECT_TRUE(t.HasNodeChanged(N("new", 8)));
+
+    // A node with an empty id (the proxy may send one) can be removed like any other.
+    Table u;
+    Recorder ru;
+    ru.Attach(u);
+    u.AddNode(Node());
+    EXPECT_TRUE(u.RemoveNode(""));
+    EXPECT_FALSE(u.RemoveNode(""));
+    EXPECT_EQ(ru.events, (std::vector<std::string>{"added:", "removed:"}));
 }
 
 TEST(NodeTable, UpdateNodesSequence)

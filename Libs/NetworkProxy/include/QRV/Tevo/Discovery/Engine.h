@@ -134,8 +134,8 @@ protected:
     void NotifyDiscovery(bool active);
     // Called under the table lock. Returns the event, or -1 when nothing changed.
     int AddNodeToList(const Node& node);
-    // Called under the table lock. Returns the removed node, or an empty one.
-    Node RemoveNodeFromList(const NodeId& id);
+    // Called under the table lock. False when no node has that id.
+    bool RemoveNodeFromList(const NodeId& id, Node& removed);
     CallbackId RegisterCallback(NodeCallback callback, eNotifEvent event);
     bool UnsubscribeNodeCallback(CallbackId id);
     bool UnsubscribeDiscoveryCallback(CallbackId id);
