@@ -44,11 +44,11 @@ MessageBuffer::~MessageBuffer()
 }
 
 namespace {
-struct PoolSpec {
+struct PoolShape {
     std::uint32_t chunkSize;
     std::uint32_t count;
 };
-constexpr PoolSpec Pools[] = {
+constexpr PoolShape Pools[] = {
     {32, 128},  {64, 64},   {128, 32},   {256, 16},    {512, 8},  {1024, 4}, {2048, 2},
     {4096, 1},  {8192, 1},  {16384, 1},  {32768, 33},  {65536, 1}, {524288, 2},
 };
@@ -56,7 +56,7 @@ constexpr PoolSpec Pools[] = {
 
 Allocator::Allocator() : m_pool(std::make_unique<QRV::Generic::Memory::MemoryPool>())
 {
-    for (const PoolSpec& p : Pools)
+    for (const PoolShape& p : Pools)
         m_pool->CreatePool(p.chunkSize, p.count, true);
     m_pool->SetTotalSizeLimit(TotalSizeLimit);
 }
