@@ -1,0 +1,43 @@
+#pragma once
+// Co-processor command 9: Moves one block of a file between the PC and the co-processor.
+#include "ZgnBaseCmd.h"
+#include "ZgnCmdParams.h"
+
+class CZgnCmdDownloadFile : public CZgnBaseCommand
+{
+public:
+    enum : unsigned
+    {
+        COMMAND = 9,
+        IMAGE_SIZE = 26
+    };
+
+    CZgnCmdDownloadFile();
+
+    using CZgnBaseCommand::FromByte;
+    using CZgnBaseCommand::ToByte;
+    // The whole image or 0; a read of a short image or of another command clears the record.
+    unsigned FromByte(unsigned offset, const unsigned char* buffer, unsigned size) override;
+    unsigned ToByte(unsigned offset, unsigned char* buffer, unsigned size) const override;
+    void Clear() override;
+
+    // 1, or 0 for a null pointer.
+    unsigned GetStruct(ZGN_DOWNLOAD_FILE_PARAMS* out) const noexcept;
+    unsigned SetStruct(const ZGN_DOWNLOAD_FILE_PARAMS* in) noexcept;
+
+    unsigned GetOffset() const noexcept { return m_Params.offset; }
+    unsigned SetOffset(unsigned value) noexcept;
+    unsigned GetSize() const noexcept { return m_Params.size; }
+    unsigned SetSize(unsigned value) noexcept;
+    unsigned GetHbufAddress() const noexcept { return m_Params.hbufAddress; }
+    unsigned SetHbufAddress(unsigned value) noexcept;
+    unsigned GetTotalSize() const noexcept { return m_Params.totalSize; }
+    unsigned SetTotalSize(unsigned value) noexcept;
+    unsigned GetDirection() const noexcept { return m_Params.direction; }
+    unsigned SetDirection(unsigned value) noexcept;
+    unsigned GetFileType() const noexcept { return m_Params.fileType; }
+    unsigned SetFileType(unsigned value) noexcept;
+
+private:
+    ZGN_DOWNLOAD_FILE_PARAMS m_Params{};
+};

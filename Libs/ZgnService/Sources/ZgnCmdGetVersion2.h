@@ -1,0 +1,39 @@
+#pragma once
+// Co-processor command 13: Asks the co-processor's software version (32-bit numbers).
+#include "ZgnBaseCmd.h"
+#include "ZgnCmdParams.h"
+
+class CZgnCmdGetVersion2 : public CZgnBaseCommand
+{
+public:
+    enum : unsigned
+    {
+        COMMAND = 13,
+        IMAGE_SIZE = 18
+    };
+
+    CZgnCmdGetVersion2();
+
+    using CZgnBaseCommand::FromByte;
+    using CZgnBaseCommand::ToByte;
+    // The whole image or 0; a read of a short image or of another command clears the record.
+    unsigned FromByte(unsigned offset, const unsigned char* buffer, unsigned size) override;
+    unsigned ToByte(unsigned offset, unsigned char* buffer, unsigned size) const override;
+    void Clear() override;
+
+    // 1, or 0 for a null pointer.
+    unsigned GetStruct(ZGN_GET_VERSION2_PARAMS* out) const noexcept;
+    unsigned SetStruct(const ZGN_GET_VERSION2_PARAMS* in) noexcept;
+
+    unsigned GetMajor() const noexcept { return m_Params.major; }
+    unsigned SetMajor(unsigned value) noexcept;
+    unsigned GetMinor() const noexcept { return m_Params.minor; }
+    unsigned SetMinor(unsigned value) noexcept;
+    unsigned GetBuild() const noexcept { return m_Params.build; }
+    unsigned SetBuild(unsigned value) noexcept;
+    unsigned GetRevision() const noexcept { return m_Params.revision; }
+    unsigned SetRevision(unsigned value) noexcept;
+
+private:
+    ZGN_GET_VERSION2_PARAMS m_Params{};
+};

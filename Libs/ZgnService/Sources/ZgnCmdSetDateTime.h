@@ -1,0 +1,44 @@
+#pragma once
+// Co-processor command 11: Sets the co-processor's date and time. The structure holds minutes before
+// hours; the image carries hours first.
+#include "ZgnBaseCmd.h"
+#include "ZgnCmdParams.h"
+
+class CZgnCmdSetDateTime : public CZgnBaseCommand
+{
+public:
+    enum : unsigned
+    {
+        COMMAND = 11,
+        IMAGE_SIZE = 26
+    };
+
+    CZgnCmdSetDateTime();
+
+    using CZgnBaseCommand::FromByte;
+    using CZgnBaseCommand::ToByte;
+    // The whole image or 0; a read of a short image or of another command clears the record.
+    unsigned FromByte(unsigned offset, const unsigned char* buffer, unsigned size) override;
+    unsigned ToByte(unsigned offset, unsigned char* buffer, unsigned size) const override;
+    void Clear() override;
+
+    // 1, or 0 for a null pointer.
+    unsigned GetStruct(ZGN_SET_DATE_TIME* out) const noexcept;
+    unsigned SetStruct(const ZGN_SET_DATE_TIME* in) noexcept;
+
+    unsigned GetHours() const noexcept { return m_Params.hours; }
+    unsigned SetHours(unsigned value) noexcept;
+    unsigned GetMinutes() const noexcept { return m_Params.minutes; }
+    unsigned SetMinutes(unsigned value) noexcept;
+    unsigned GetSeconds() const noexcept { return m_Params.seconds; }
+    unsigned SetSeconds(unsigned value) noexcept;
+    unsigned GetDay() const noexcept { return m_Params.day; }
+    unsigned SetDay(unsigned value) noexcept;
+    unsigned GetMonth() const noexcept { return m_Params.month; }
+    unsigned SetMonth(unsigned value) noexcept;
+    unsigned GetYear() const noexcept { return m_Params.year; }
+    unsigned SetYear(unsigned value) noexcept;
+
+private:
+    ZGN_SET_DATE_TIME m_Params{};
+};

@@ -1,0 +1,33 @@
+#pragma once
+// Co-processor command 4: Starts the co-processor's software: a start mode and 20 further words.
+#include "ZgnBaseCmd.h"
+#include "ZgnCmdParams.h"
+
+class CZgnCmdStart : public CZgnBaseCommand
+{
+public:
+    enum : unsigned
+    {
+        COMMAND = 4,
+        IMAGE_SIZE = 86
+    };
+
+    CZgnCmdStart();
+
+    using CZgnBaseCommand::FromByte;
+    using CZgnBaseCommand::ToByte;
+    // The whole image or 0; a read of a short image or of another command clears the record.
+    unsigned FromByte(unsigned offset, const unsigned char* buffer, unsigned size) override;
+    unsigned ToByte(unsigned offset, unsigned char* buffer, unsigned size) const override;
+    void Clear() override;
+
+    // 1, or 0 for a null pointer.
+    unsigned GetStruct(ZGN_START_PARAMS* out) const noexcept;
+    unsigned SetStruct(const ZGN_START_PARAMS* in) noexcept;
+
+    unsigned GetStartMode() const noexcept { return m_Params.startMode; }
+    unsigned SetStartMode(unsigned value) noexcept;
+
+private:
+    ZGN_START_PARAMS m_Params{};
+};
