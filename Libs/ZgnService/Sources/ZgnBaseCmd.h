@@ -146,25 +146,6 @@ protected:
         return imageSize;
     }
 
-    // Copies a whole parameter structure out of or into the record; 1, or 0
-    // for a null pointer.
-    template <class P>
-    static unsigned CopyStruct(const P& from, P* to) noexcept
-    {
-        if (to == nullptr)
-            return 0;
-        std::memcpy(static_cast<void*>(to), &from, sizeof(P));
-        return 1;
-    }
-    template <class P>
-    static unsigned CopyStruct(const P* from, P& to) noexcept
-    {
-        if (from == nullptr)
-            return 0;
-        std::memcpy(static_cast<void*>(&to), from, sizeof(P));
-        return 1;
-    }
-
     // Text fields of TEXT_FIELD_SIZE characters. Storing takes the shorter of
     // the text and `length`, refuses more than 127 characters (0, nothing
     // changed) and adds the NUL (1). Reading copies the text up to its NUL or
@@ -177,4 +158,81 @@ protected:
 private:
     unsigned char m_Command = 0;
     unsigned char m_Status = 0;
+};
+
+// A command without parameters: its image is the header alone.
+class CZgnPlainCommand : public CZgnBaseCommand
+{
+public:
+    enum : unsigned
+    {
+        IMAGE_SIZE = HEADER_SIZE
+    };
+
+    using CZgnBaseCommand::FromByte;
+    using CZgnBaseCommand::ToByte;
+    // The whole image or 0; a read of a short image or of another command clears the record.
+    unsigned FromByte(unsigned offset, const unsigned char* buffer, unsigned size) override
+    {
+        return ReadImage(offset, buffer, size, IMAGE_SIZE, m_Number, [](ImageReader&) {});
+    }
+    unsigned ToByte(unsigned offset, unsigned char* buffer, unsigned size) const override
+    {
+        return WriteImage(offset, buffer, size, IMAGE_SIZE, [](ImageWriter&) {});
+    }
+    void Clear() override
+    {
+        CZgnBaseCommand::Clear();
+        SetCommand(m_Number);
+    }
+
+protected:
+    explicit CZgnPlainCommand(unsigned number) : m_Number(number) { CZgnPlainCommand::Clear(); }
+
+private:
+    const unsigned m_Number;
+};
+
+// A command whose parameters are one packed structure. A fresh or cleared
+// record carries its number, done flag clear, status 0 and parameters 0.
+template <class Params>
+class CZgnParamCommand : public CZgnBaseCommand
+{
+public:
+    void Clear() override
+    {
+        CZgnBaseCommand::Clear();
+        m_Params = {};
+        SetCommand(m_Number);
+    }
+
+    // Copy the whole structure out of or into the record; 1, or 0 for a
+    // null pointer.
+    unsigned GetStruct(Params* out) const noexcept
+    {
+        if (out == nullptr)
+            return 0;
+        std::memcpy(static_cast<void*>(out), &m_Params, sizeof(Params));
+        return 1;
+    }
+    unsigned SetStruct(const Params* in) noexcept
+    {
+        if (in == nullptr)
+            return 0;
+        std::memcpy(static_cast<void*>(&m_Params), in, sizeof(Params));
+        return 1;
+    }
+
+protected:
+    explicit CZgnParamCommand(unsigned number) : m_Number(number) { CZgnParamCommand::Clear(); }
+
+    // The image of the command: header, then the parameters.
+    template <class Fields>
+    unsigned ReadParams(unsigned offset, const unsigned char* buffer, unsigned size, unsigned imageSize, Fields&& fields)
+    {
+        return ReadImage(offset, buffer, size, imageSize, m_Number, fields);
+    }
+
+    const unsigned m_Number;
+    Params m_Params{};
 };

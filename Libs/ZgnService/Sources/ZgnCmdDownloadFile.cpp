@@ -1,13 +1,8 @@
 #include "ZgnCmdDownloadFile.h"
 
-CZgnCmdDownloadFile::CZgnCmdDownloadFile()
-{
-    CZgnCmdDownloadFile::Clear();
-}
-
 unsigned CZgnCmdDownloadFile::FromByte(unsigned offset, const unsigned char* buffer, unsigned size)
 {
-    return ReadImage(offset, buffer, size, IMAGE_SIZE, COMMAND, [this](ImageReader& image) {
+    return ReadParams(offset, buffer, size, IMAGE_SIZE, [this](ImageReader& image) {
         m_Params.offset = image.U32();
         m_Params.size = image.U32();
         m_Params.hbufAddress = image.U32();
@@ -27,23 +22,6 @@ unsigned CZgnCmdDownloadFile::ToByte(unsigned offset, unsigned char* buffer, uns
         image.Put<unsigned>(m_Params.direction);
         image.Put<unsigned>(m_Params.fileType);
     });
-}
-
-void CZgnCmdDownloadFile::Clear()
-{
-    CZgnBaseCommand::Clear();
-    m_Params = {};
-    SetCommand(COMMAND);
-}
-
-unsigned CZgnCmdDownloadFile::GetStruct(ZGN_DOWNLOAD_FILE_PARAMS* out) const noexcept
-{
-    return CopyStruct(m_Params, out);
-}
-
-unsigned CZgnCmdDownloadFile::SetStruct(const ZGN_DOWNLOAD_FILE_PARAMS* in) noexcept
-{
-    return CopyStruct(in, m_Params);
 }
 
 unsigned CZgnCmdDownloadFile::SetOffset(unsigned value) noexcept

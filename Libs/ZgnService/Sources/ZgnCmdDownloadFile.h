@@ -3,7 +3,7 @@
 #include "ZgnBaseCmd.h"
 #include "ZgnCmdParams.h"
 
-class CZgnCmdDownloadFile : public CZgnBaseCommand
+class CZgnCmdDownloadFile : public CZgnParamCommand<ZGN_DOWNLOAD_FILE_PARAMS>
 {
 public:
     enum : unsigned
@@ -12,18 +12,13 @@ public:
         IMAGE_SIZE = 26
     };
 
-    CZgnCmdDownloadFile();
+    CZgnCmdDownloadFile() : CZgnParamCommand(COMMAND) {}
 
     using CZgnBaseCommand::FromByte;
     using CZgnBaseCommand::ToByte;
     // The whole image or 0; a read of a short image or of another command clears the record.
     unsigned FromByte(unsigned offset, const unsigned char* buffer, unsigned size) override;
     unsigned ToByte(unsigned offset, unsigned char* buffer, unsigned size) const override;
-    void Clear() override;
-
-    // 1, or 0 for a null pointer.
-    unsigned GetStruct(ZGN_DOWNLOAD_FILE_PARAMS* out) const noexcept;
-    unsigned SetStruct(const ZGN_DOWNLOAD_FILE_PARAMS* in) noexcept;
 
     unsigned GetOffset() const noexcept { return m_Params.offset; }
     unsigned SetOffset(unsigned value) noexcept;
@@ -37,7 +32,4 @@ public:
     unsigned SetDirection(unsigned value) noexcept;
     unsigned GetFileType() const noexcept { return m_Params.fileType; }
     unsigned SetFileType(unsigned value) noexcept;
-
-private:
-    ZGN_DOWNLOAD_FILE_PARAMS m_Params{};
 };

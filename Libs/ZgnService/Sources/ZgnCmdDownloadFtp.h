@@ -3,7 +3,7 @@
 #include "ZgnBaseCmd.h"
 #include "ZgnCmdParams.h"
 
-class CZgnCmdDownloadFtp : public CZgnBaseCommand
+class CZgnCmdDownloadFtp : public CZgnParamCommand<ZGN_DOWNLOAD_FTP_PARAMS>
 {
 public:
     enum : unsigned
@@ -12,26 +12,18 @@ public:
         IMAGE_SIZE = 135
     };
 
-    CZgnCmdDownloadFtp();
+    CZgnCmdDownloadFtp() : CZgnParamCommand(COMMAND) {}
 
     using CZgnBaseCommand::FromByte;
     using CZgnBaseCommand::ToByte;
     // The whole image or 0; a read of a short image or of another command clears the record.
     unsigned FromByte(unsigned offset, const unsigned char* buffer, unsigned size) override;
     unsigned ToByte(unsigned offset, unsigned char* buffer, unsigned size) const override;
-    void Clear() override;
-
-    // 1, or 0 for a null pointer.
-    unsigned GetStruct(ZGN_DOWNLOAD_FTP_PARAMS* out) const noexcept;
-    unsigned SetStruct(const ZGN_DOWNLOAD_FTP_PARAMS* in) noexcept;
 
     unsigned char GetProgress() const noexcept { return m_Params.progress; }
     unsigned char SetProgress(unsigned char value) noexcept;
     unsigned GetIpAddress() const noexcept { return m_Params.ipAddress; }
     unsigned SetIpAddress(unsigned value) noexcept;
-    unsigned GetPath(char* text, unsigned size) const noexcept;
-    unsigned SetPath(const char* text, unsigned length) noexcept;
-
-private:
-    ZGN_DOWNLOAD_FTP_PARAMS m_Params{};
+    unsigned GetPath(char* text, unsigned size) const noexcept { return CopyText(m_Params.path, text, size); }
+    unsigned SetPath(const char* text, unsigned length) noexcept { return StoreText(m_Params.path, text, length); }
 };

@@ -3,7 +3,7 @@
 #include "ZgnBaseCmd.h"
 #include "ZgnCmdParams.h"
 
-class CZgnCmdDownloadPci : public CZgnBaseCommand
+class CZgnCmdDownloadPci : public CZgnParamCommand<ZGN_DOWNLOAD_PCI_PARAMS>
 {
 public:
     enum : unsigned
@@ -12,18 +12,13 @@ public:
         IMAGE_SIZE = 14
     };
 
-    CZgnCmdDownloadPci();
+    CZgnCmdDownloadPci() : CZgnParamCommand(COMMAND) {}
 
     using CZgnBaseCommand::FromByte;
     using CZgnBaseCommand::ToByte;
     // The whole image or 0; a read of a short image or of another command clears the record.
     unsigned FromByte(unsigned offset, const unsigned char* buffer, unsigned size) override;
     unsigned ToByte(unsigned offset, unsigned char* buffer, unsigned size) const override;
-    void Clear() override;
-
-    // 1, or 0 for a null pointer.
-    unsigned GetStruct(ZGN_DOWNLOAD_PCI_PARAMS* out) const noexcept;
-    unsigned SetStruct(const ZGN_DOWNLOAD_PCI_PARAMS* in) noexcept;
 
     unsigned GetOffset() const noexcept { return m_Params.offset; }
     unsigned SetOffset(unsigned value) noexcept;
@@ -31,7 +26,4 @@ public:
     unsigned SetSize(unsigned value) noexcept;
     unsigned GetHbufAddress() const noexcept { return m_Params.hbufAddress; }
     unsigned SetHbufAddress(unsigned value) noexcept;
-
-private:
-    ZGN_DOWNLOAD_PCI_PARAMS m_Params{};
 };

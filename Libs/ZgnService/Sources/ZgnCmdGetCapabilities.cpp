@@ -1,13 +1,8 @@
 #include "ZgnCmdGetCapabilities.h"
 
-CZgnCmdGetCapabilities::CZgnCmdGetCapabilities()
-{
-    CZgnCmdGetCapabilities::Clear();
-}
-
 unsigned CZgnCmdGetCapabilities::FromByte(unsigned offset, const unsigned char* buffer, unsigned size)
 {
-    return ReadImage(offset, buffer, size, IMAGE_SIZE, COMMAND, [this](ImageReader& image) {
+    return ReadParams(offset, buffer, size, IMAGE_SIZE, [this](ImageReader& image) {
         m_Params.capabilities = image.U32();
         m_Params.boardType = image.U32();
         image.Text(m_Params.hardwareDescription);
@@ -23,23 +18,6 @@ unsigned CZgnCmdGetCapabilities::ToByte(unsigned offset, unsigned char* buffer, 
     });
 }
 
-void CZgnCmdGetCapabilities::Clear()
-{
-    CZgnBaseCommand::Clear();
-    m_Params = {};
-    SetCommand(COMMAND);
-}
-
-unsigned CZgnCmdGetCapabilities::GetStruct(ZGN_GET_CAPABILITIES* out) const noexcept
-{
-    return CopyStruct(m_Params, out);
-}
-
-unsigned CZgnCmdGetCapabilities::SetStruct(const ZGN_GET_CAPABILITIES* in) noexcept
-{
-    return CopyStruct(in, m_Params);
-}
-
 unsigned CZgnCmdGetCapabilities::SetCapabilities(unsigned value) noexcept
 {
     const unsigned previous = m_Params.capabilities;
@@ -52,14 +30,4 @@ unsigned CZgnCmdGetCapabilities::SetBoardType(unsigned value) noexcept
     const unsigned previous = m_Params.boardType;
     m_Params.boardType = value;
     return previous;
-}
-
-unsigned CZgnCmdGetCapabilities::GetHardwareDescription(char* text, unsigned size) const noexcept
-{
-    return CopyText(m_Params.hardwareDescription, text, size);
-}
-
-unsigned CZgnCmdGetCapabilities::SetHardwareDescription(const char* text, unsigned length) noexcept
-{
-    return StoreText(m_Params.hardwareDescription, text, length);
 }

@@ -3,7 +3,7 @@
 #include "ZgnBaseCmd.h"
 #include "ZgnCmdParams.h"
 
-class CZgnCmdGetCapabilities : public CZgnBaseCommand
+class CZgnCmdGetCapabilities : public CZgnParamCommand<ZGN_GET_CAPABILITIES>
 {
 public:
     enum : unsigned
@@ -12,26 +12,18 @@ public:
         IMAGE_SIZE = 138
     };
 
-    CZgnCmdGetCapabilities();
+    CZgnCmdGetCapabilities() : CZgnParamCommand(COMMAND) {}
 
     using CZgnBaseCommand::FromByte;
     using CZgnBaseCommand::ToByte;
     // The whole image or 0; a read of a short image or of another command clears the record.
     unsigned FromByte(unsigned offset, const unsigned char* buffer, unsigned size) override;
     unsigned ToByte(unsigned offset, unsigned char* buffer, unsigned size) const override;
-    void Clear() override;
-
-    // 1, or 0 for a null pointer.
-    unsigned GetStruct(ZGN_GET_CAPABILITIES* out) const noexcept;
-    unsigned SetStruct(const ZGN_GET_CAPABILITIES* in) noexcept;
 
     unsigned GetCapabilities() const noexcept { return m_Params.capabilities; }
     unsigned SetCapabilities(unsigned value) noexcept;
     unsigned GetBoardType() const noexcept { return m_Params.boardType; }
     unsigned SetBoardType(unsigned value) noexcept;
-    unsigned GetHardwareDescription(char* text, unsigned size) const noexcept;
-    unsigned SetHardwareDescription(const char* text, unsigned length) noexcept;
-
-private:
-    ZGN_GET_CAPABILITIES m_Params{};
+    unsigned GetHardwareDescription(char* text, unsigned size) const noexcept { return CopyText(m_Params.hardwareDescription, text, size); }
+    unsigned SetHardwareDescription(const char* text, unsigned length) noexcept { return StoreText(m_Params.hardwareDescription, text, length); }
 };

@@ -1,13 +1,8 @@
 #include "ZgnCmdGetVersion.h"
 
-CZgnCmdGetVersion::CZgnCmdGetVersion()
-{
-    CZgnCmdGetVersion::Clear();
-}
-
 unsigned CZgnCmdGetVersion::FromByte(unsigned offset, const unsigned char* buffer, unsigned size)
 {
-    return ReadImage(offset, buffer, size, IMAGE_SIZE, COMMAND, [this](ImageReader& image) {
+    return ReadParams(offset, buffer, size, IMAGE_SIZE, [this](ImageReader& image) {
         m_Params.major = image.U8();
         m_Params.minor = image.U8();
         m_Params.build = image.U8();
@@ -21,23 +16,6 @@ unsigned CZgnCmdGetVersion::ToByte(unsigned offset, unsigned char* buffer, unsig
         image.Put<unsigned char>(m_Params.minor);
         image.Put<unsigned char>(m_Params.build);
     });
-}
-
-void CZgnCmdGetVersion::Clear()
-{
-    CZgnBaseCommand::Clear();
-    m_Params = {};
-    SetCommand(COMMAND);
-}
-
-unsigned CZgnCmdGetVersion::GetStruct(ZGN_GET_VERSION_PARAMS* out) const noexcept
-{
-    return CopyStruct(m_Params, out);
-}
-
-unsigned CZgnCmdGetVersion::SetStruct(const ZGN_GET_VERSION_PARAMS* in) noexcept
-{
-    return CopyStruct(in, m_Params);
 }
 
 unsigned char CZgnCmdGetVersion::SetMajor(unsigned char value) noexcept

@@ -3,7 +3,7 @@
 #include "ZgnBaseCmd.h"
 #include "ZgnCmdParams.h"
 
-class CZgnCmdGetVersion : public CZgnBaseCommand
+class CZgnCmdGetVersion : public CZgnParamCommand<ZGN_GET_VERSION_PARAMS>
 {
 public:
     enum : unsigned
@@ -12,18 +12,13 @@ public:
         IMAGE_SIZE = 5
     };
 
-    CZgnCmdGetVersion();
+    CZgnCmdGetVersion() : CZgnParamCommand(COMMAND) {}
 
     using CZgnBaseCommand::FromByte;
     using CZgnBaseCommand::ToByte;
     // The whole image or 0; a read of a short image or of another command clears the record.
     unsigned FromByte(unsigned offset, const unsigned char* buffer, unsigned size) override;
     unsigned ToByte(unsigned offset, unsigned char* buffer, unsigned size) const override;
-    void Clear() override;
-
-    // 1, or 0 for a null pointer.
-    unsigned GetStruct(ZGN_GET_VERSION_PARAMS* out) const noexcept;
-    unsigned SetStruct(const ZGN_GET_VERSION_PARAMS* in) noexcept;
 
     unsigned char GetMajor() const noexcept { return m_Params.major; }
     unsigned char SetMajor(unsigned char value) noexcept;
@@ -31,7 +26,4 @@ public:
     unsigned char SetMinor(unsigned char value) noexcept;
     unsigned char GetBuild() const noexcept { return m_Params.build; }
     unsigned char SetBuild(unsigned char value) noexcept;
-
-private:
-    ZGN_GET_VERSION_PARAMS m_Params{};
 };

@@ -1,13 +1,8 @@
 #include "ZgnCmdGetVersion2.h"
 
-CZgnCmdGetVersion2::CZgnCmdGetVersion2()
-{
-    CZgnCmdGetVersion2::Clear();
-}
-
 unsigned CZgnCmdGetVersion2::FromByte(unsigned offset, const unsigned char* buffer, unsigned size)
 {
-    return ReadImage(offset, buffer, size, IMAGE_SIZE, COMMAND, [this](ImageReader& image) {
+    return ReadParams(offset, buffer, size, IMAGE_SIZE, [this](ImageReader& image) {
         m_Params.major = image.U32();
         m_Params.minor = image.U32();
         m_Params.build = image.U32();
@@ -23,23 +18,6 @@ unsigned CZgnCmdGetVersion2::ToByte(unsigned offset, unsigned char* buffer, unsi
         image.Put<unsigned>(m_Params.build);
         image.Put<unsigned>(m_Params.revision);
     });
-}
-
-void CZgnCmdGetVersion2::Clear()
-{
-    CZgnBaseCommand::Clear();
-    m_Params = {};
-    SetCommand(COMMAND);
-}
-
-unsigned CZgnCmdGetVersion2::GetStruct(ZGN_GET_VERSION2_PARAMS* out) const noexcept
-{
-    return CopyStruct(m_Params, out);
-}
-
-unsigned CZgnCmdGetVersion2::SetStruct(const ZGN_GET_VERSION2_PARAMS* in) noexcept
-{
-    return CopyStruct(in, m_Params);
 }
 
 unsigned CZgnCmdGetVersion2::SetMajor(unsigned value) noexcept

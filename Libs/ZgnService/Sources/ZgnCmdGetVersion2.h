@@ -3,7 +3,7 @@
 #include "ZgnBaseCmd.h"
 #include "ZgnCmdParams.h"
 
-class CZgnCmdGetVersion2 : public CZgnBaseCommand
+class CZgnCmdGetVersion2 : public CZgnParamCommand<ZGN_GET_VERSION2_PARAMS>
 {
 public:
     enum : unsigned
@@ -12,18 +12,13 @@ public:
         IMAGE_SIZE = 18
     };
 
-    CZgnCmdGetVersion2();
+    CZgnCmdGetVersion2() : CZgnParamCommand(COMMAND) {}
 
     using CZgnBaseCommand::FromByte;
     using CZgnBaseCommand::ToByte;
     // The whole image or 0; a read of a short image or of another command clears the record.
     unsigned FromByte(unsigned offset, const unsigned char* buffer, unsigned size) override;
     unsigned ToByte(unsigned offset, unsigned char* buffer, unsigned size) const override;
-    void Clear() override;
-
-    // 1, or 0 for a null pointer.
-    unsigned GetStruct(ZGN_GET_VERSION2_PARAMS* out) const noexcept;
-    unsigned SetStruct(const ZGN_GET_VERSION2_PARAMS* in) noexcept;
 
     unsigned GetMajor() const noexcept { return m_Params.major; }
     unsigned SetMajor(unsigned value) noexcept;
@@ -33,7 +28,4 @@ public:
     unsigned SetBuild(unsigned value) noexcept;
     unsigned GetRevision() const noexcept { return m_Params.revision; }
     unsigned SetRevision(unsigned value) noexcept;
-
-private:
-    ZGN_GET_VERSION2_PARAMS m_Params{};
 };

@@ -2,14 +2,9 @@
 
 #include <algorithm>
 
-CZgnCmdIpSettings::CZgnCmdIpSettings(unsigned command) : m_Number(command)
-{
-    CZgnCmdIpSettings::Clear();
-}
-
 unsigned CZgnCmdIpSettings::FromByte(unsigned offset, const unsigned char* buffer, unsigned size)
 {
-    return ReadImage(offset, buffer, size, IMAGE_SIZE, m_Number, [this](ImageReader& image) {
+    return ReadParams(offset, buffer, size, IMAGE_SIZE, [this](ImageReader& image) {
         m_Params.count = image.U8();
         CIpV4Settings entry;
         entry.SetStreamEndianness(GetStreamEndianness());
@@ -32,23 +27,6 @@ unsigned CZgnCmdIpSettings::ToByte(unsigned offset, unsigned char* buffer, unsig
             image.Skip(entry.ToByte(image.Position(image.Written()), image.Buffer(), image.Size()));
         }
     });
-}
-
-void CZgnCmdIpSettings::Clear()
-{
-    CZgnBaseCommand::Clear();
-    m_Params = {};
-    SetCommand(m_Number);
-}
-
-unsigned CZgnCmdIpSettings::GetStruct(ZGN_SET_GET_IP_SETTINGS_PARAMS* out) const noexcept
-{
-    return CopyStruct(m_Params, out);
-}
-
-unsigned CZgnCmdIpSettings::SetStruct(const ZGN_SET_GET_IP_SETTINGS_PARAMS* in) noexcept
-{
-    return CopyStruct(in, m_Params);
 }
 
 unsigned CZgnCmdIpSettings::SetNbIp(unsigned count) noexcept

@@ -6,7 +6,7 @@
 #include "ZgnBaseCmd.h"
 #include "ZgnCmdParams.h"
 
-class CZgnCmdIpSettings : public CZgnBaseCommand
+class CZgnCmdIpSettings : public CZgnParamCommand<ZGN_SET_GET_IP_SETTINGS_PARAMS>
 {
 public:
     enum : unsigned
@@ -19,11 +19,6 @@ public:
     // The whole image or 0; a read of a short image or of another command clears the record.
     unsigned FromByte(unsigned offset, const unsigned char* buffer, unsigned size) override;
     unsigned ToByte(unsigned offset, unsigned char* buffer, unsigned size) const override;
-    void Clear() override;
-
-    // 1, or 0 for a null pointer.
-    unsigned GetStruct(ZGN_SET_GET_IP_SETTINGS_PARAMS* out) const noexcept;
-    unsigned SetStruct(const ZGN_SET_GET_IP_SETTINGS_PARAMS* in) noexcept;
 
     // The number of entries in use as stored or read (a peer may send more
     // than the list holds).
@@ -37,9 +32,5 @@ public:
     unsigned SetIpSettings(unsigned index, const CIpV4Settings* settings) noexcept;
 
 protected:
-    explicit CZgnCmdIpSettings(unsigned command);
-
-private:
-    unsigned m_Number;
-    ZGN_SET_GET_IP_SETTINGS_PARAMS m_Params{};
+    explicit CZgnCmdIpSettings(unsigned command) : CZgnParamCommand(command) {}
 };

@@ -3,7 +3,7 @@
 #include "ZgnBaseCmd.h"
 #include "ZgnCmdParams.h"
 
-class CZgnCmdReboot : public CZgnBaseCommand
+class CZgnCmdReboot : public CZgnParamCommand<ZGN_REBOOT>
 {
 public:
     enum : unsigned
@@ -12,19 +12,11 @@ public:
         IMAGE_SIZE = 6
     };
 
-    CZgnCmdReboot();
+    CZgnCmdReboot() : CZgnParamCommand(COMMAND) {}
 
     using CZgnBaseCommand::FromByte;
     using CZgnBaseCommand::ToByte;
     // The whole image or 0; a read of a short image or of another command clears the record.
     unsigned FromByte(unsigned offset, const unsigned char* buffer, unsigned size) override;
     unsigned ToByte(unsigned offset, unsigned char* buffer, unsigned size) const override;
-    void Clear() override;
-
-    // 1, or 0 for a null pointer.
-    unsigned GetStruct(ZGN_REBOOT* out) const noexcept;
-    unsigned SetStruct(const ZGN_REBOOT* in) noexcept;
-
-private:
-    ZGN_REBOOT m_Params{};
 };

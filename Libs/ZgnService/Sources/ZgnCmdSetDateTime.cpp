@@ -1,13 +1,8 @@
 #include "ZgnCmdSetDateTime.h"
 
-CZgnCmdSetDateTime::CZgnCmdSetDateTime()
-{
-    CZgnCmdSetDateTime::Clear();
-}
-
 unsigned CZgnCmdSetDateTime::FromByte(unsigned offset, const unsigned char* buffer, unsigned size)
 {
-    return ReadImage(offset, buffer, size, IMAGE_SIZE, COMMAND, [this](ImageReader& image) {
+    return ReadParams(offset, buffer, size, IMAGE_SIZE, [this](ImageReader& image) {
         m_Params.hours = image.U32();
         m_Params.minutes = image.U32();
         m_Params.seconds = image.U32();
@@ -27,23 +22,6 @@ unsigned CZgnCmdSetDateTime::ToByte(unsigned offset, unsigned char* buffer, unsi
         image.Put<unsigned>(m_Params.month);
         image.Put<unsigned>(m_Params.year);
     });
-}
-
-void CZgnCmdSetDateTime::Clear()
-{
-    CZgnBaseCommand::Clear();
-    m_Params = {};
-    SetCommand(COMMAND);
-}
-
-unsigned CZgnCmdSetDateTime::GetStruct(ZGN_SET_DATE_TIME* out) const noexcept
-{
-    return CopyStruct(m_Params, out);
-}
-
-unsigned CZgnCmdSetDateTime::SetStruct(const ZGN_SET_DATE_TIME* in) noexcept
-{
-    return CopyStruct(in, m_Params);
 }
 
 unsigned CZgnCmdSetDateTime::SetHours(unsigned value) noexcept

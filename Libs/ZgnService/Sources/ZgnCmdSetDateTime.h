@@ -4,7 +4,7 @@
 #include "ZgnBaseCmd.h"
 #include "ZgnCmdParams.h"
 
-class CZgnCmdSetDateTime : public CZgnBaseCommand
+class CZgnCmdSetDateTime : public CZgnParamCommand<ZGN_SET_DATE_TIME>
 {
 public:
     enum : unsigned
@@ -13,18 +13,13 @@ public:
         IMAGE_SIZE = 26
     };
 
-    CZgnCmdSetDateTime();
+    CZgnCmdSetDateTime() : CZgnParamCommand(COMMAND) {}
 
     using CZgnBaseCommand::FromByte;
     using CZgnBaseCommand::ToByte;
     // The whole image or 0; a read of a short image or of another command clears the record.
     unsigned FromByte(unsigned offset, const unsigned char* buffer, unsigned size) override;
     unsigned ToByte(unsigned offset, unsigned char* buffer, unsigned size) const override;
-    void Clear() override;
-
-    // 1, or 0 for a null pointer.
-    unsigned GetStruct(ZGN_SET_DATE_TIME* out) const noexcept;
-    unsigned SetStruct(const ZGN_SET_DATE_TIME* in) noexcept;
 
     unsigned GetHours() const noexcept { return m_Params.hours; }
     unsigned SetHours(unsigned value) noexcept;
@@ -38,7 +33,4 @@ public:
     unsigned SetMonth(unsigned value) noexcept;
     unsigned GetYear() const noexcept { return m_Params.year; }
     unsigned SetYear(unsigned value) noexcept;
-
-private:
-    ZGN_SET_DATE_TIME m_Params{};
 };

@@ -1,13 +1,8 @@
 #include "ZgnCmdSetMediaType.h"
 
-CZgnCmdSetMediaType::CZgnCmdSetMediaType()
-{
-    CZgnCmdSetMediaType::Clear();
-}
-
 unsigned CZgnCmdSetMediaType::FromByte(unsigned offset, const unsigned char* buffer, unsigned size)
 {
-    return ReadImage(offset, buffer, size, IMAGE_SIZE, COMMAND, [this](ImageReader& image) {
+    return ReadParams(offset, buffer, size, IMAGE_SIZE, [this](ImageReader& image) {
         m_Params.mediaType = image.U32();
         m_Params.teamingMode = image.U32();
     });
@@ -19,23 +14,6 @@ unsigned CZgnCmdSetMediaType::ToByte(unsigned offset, unsigned char* buffer, uns
         image.Put<unsigned>(m_Params.mediaType);
         image.Put<unsigned>(m_Params.teamingMode);
     });
-}
-
-void CZgnCmdSetMediaType::Clear()
-{
-    CZgnBaseCommand::Clear();
-    m_Params = {};
-    SetCommand(COMMAND);
-}
-
-unsigned CZgnCmdSetMediaType::GetStruct(ZGN_SET_MEDIA_TYPE_PARAMS* out) const noexcept
-{
-    return CopyStruct(m_Params, out);
-}
-
-unsigned CZgnCmdSetMediaType::SetStruct(const ZGN_SET_MEDIA_TYPE_PARAMS* in) noexcept
-{
-    return CopyStruct(in, m_Params);
 }
 
 unsigned CZgnCmdSetMediaType::SetMediaType(unsigned value) noexcept

@@ -3,7 +3,7 @@
 #include "ZgnBaseCmd.h"
 #include "ZgnCmdParams.h"
 
-class CZgnCmdSetMediaType : public CZgnBaseCommand
+class CZgnCmdSetMediaType : public CZgnParamCommand<ZGN_SET_MEDIA_TYPE_PARAMS>
 {
 public:
     enum : unsigned
@@ -12,24 +12,16 @@ public:
         IMAGE_SIZE = 10
     };
 
-    CZgnCmdSetMediaType();
+    CZgnCmdSetMediaType() : CZgnParamCommand(COMMAND) {}
 
     using CZgnBaseCommand::FromByte;
     using CZgnBaseCommand::ToByte;
     // The whole image or 0; a read of a short image or of another command clears the record.
     unsigned FromByte(unsigned offset, const unsigned char* buffer, unsigned size) override;
     unsigned ToByte(unsigned offset, unsigned char* buffer, unsigned size) const override;
-    void Clear() override;
-
-    // 1, or 0 for a null pointer.
-    unsigned GetStruct(ZGN_SET_MEDIA_TYPE_PARAMS* out) const noexcept;
-    unsigned SetStruct(const ZGN_SET_MEDIA_TYPE_PARAMS* in) noexcept;
 
     unsigned GetMediaType() const noexcept { return m_Params.mediaType; }
     unsigned SetMediaType(unsigned value) noexcept;
     unsigned GetTeamingMode() const noexcept { return m_Params.teamingMode; }
     unsigned SetTeamingMode(unsigned value) noexcept;
-
-private:
-    ZGN_SET_MEDIA_TYPE_PARAMS m_Params{};
 };

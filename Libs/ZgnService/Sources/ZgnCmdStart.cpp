@@ -1,13 +1,8 @@
 #include "ZgnCmdStart.h"
 
-CZgnCmdStart::CZgnCmdStart()
-{
-    CZgnCmdStart::Clear();
-}
-
 unsigned CZgnCmdStart::FromByte(unsigned offset, const unsigned char* buffer, unsigned size)
 {
-    return ReadImage(offset, buffer, size, IMAGE_SIZE, COMMAND, [this](ImageReader& image) {
+    return ReadParams(offset, buffer, size, IMAGE_SIZE, [this](ImageReader& image) {
         m_Params.startMode = image.U32();
         for (unsigned i = 0; i < ZGN_START_WORDS; ++i)
             m_Params.words[i] = image.U32();
@@ -21,23 +16,6 @@ unsigned CZgnCmdStart::ToByte(unsigned offset, unsigned char* buffer, unsigned s
         for (unsigned i = 0; i < ZGN_START_WORDS; ++i)
             image.Put<unsigned>(m_Params.words[i]);
     });
-}
-
-void CZgnCmdStart::Clear()
-{
-    CZgnBaseCommand::Clear();
-    m_Params = {};
-    SetCommand(COMMAND);
-}
-
-unsigned CZgnCmdStart::GetStruct(ZGN_START_PARAMS* out) const noexcept
-{
-    return CopyStruct(m_Params, out);
-}
-
-unsigned CZgnCmdStart::SetStruct(const ZGN_START_PARAMS* in) noexcept
-{
-    return CopyStruct(in, m_Params);
 }
 
 unsigned CZgnCmdStart::SetStartMode(unsigned value) noexcept

@@ -3,7 +3,7 @@
 #include "ZgnBaseCmd.h"
 #include "ZgnCmdParams.h"
 
-class CZgnCmdStart : public CZgnBaseCommand
+class CZgnCmdStart : public CZgnParamCommand<ZGN_START_PARAMS>
 {
 public:
     enum : unsigned
@@ -12,22 +12,14 @@ public:
         IMAGE_SIZE = 86
     };
 
-    CZgnCmdStart();
+    CZgnCmdStart() : CZgnParamCommand(COMMAND) {}
 
     using CZgnBaseCommand::FromByte;
     using CZgnBaseCommand::ToByte;
     // The whole image or 0; a read of a short image or of another command clears the record.
     unsigned FromByte(unsigned offset, const unsigned char* buffer, unsigned size) override;
     unsigned ToByte(unsigned offset, unsigned char* buffer, unsigned size) const override;
-    void Clear() override;
-
-    // 1, or 0 for a null pointer.
-    unsigned GetStruct(ZGN_START_PARAMS* out) const noexcept;
-    unsigned SetStruct(const ZGN_START_PARAMS* in) noexcept;
 
     unsigned GetStartMode() const noexcept { return m_Params.startMode; }
     unsigned SetStartMode(unsigned value) noexcept;
-
-private:
-    ZGN_START_PARAMS m_Params{};
 };
