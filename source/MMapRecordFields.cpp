@@ -11,6 +11,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
+#include <utility>
 #include <type_traits>
 
 namespace {
@@ -319,6 +321,45 @@ constexpr std::uint32_t CountRuns()
 }
 
 template <class R>
+struct RunsOf;
+
+template <typename U>
+inline void ReverseValues(unsigned char* at, std::uint32_t count) noexcept
+{
+    for (std::uint32_t i = 0; i < count; ++i, at += sizeof(U)) {
+        U value;
+        std::memcpy(&value, at, sizeof(U));
+        if constexpr (sizeof(U) == 2)
+            value = __builtin_bswap16(value);
+        else if constexpr (sizeof(U) == 4)
+            value = __builtin_bswap32(value);
+        else
+            value = __builtin_bswap64(value);
+        std::memcpy(at, &value, sizeof(U));
+    }
+}
+
+template <Run run>
+inline void ReorderRun(unsigned char* image) noexcept
+{
+    if constexpr (run.width == 2)
+        ReverseValues<std::uint16_t>(image + run.offset, run.count);
+    else if constexpr (run.width == 4)
+        ReverseValues<std::uint32_t>(image + run.offset, run.count);
+    else
+        ReverseValues<std::uint64_t>(image + run.offset, run.count);
+}
+
+// Every run of the record, each with its offset, width and count known to
+// the compiler.
+template <class R, std::size_t... I>
+void ReorderRuns(unsigned char* image, std::index_sequence<I...>) noexcept
+{
+    (ReorderRun<RunsOf<R>::runs[I]>(image), ...);
+    (void)image;
+}
+
+template <class R>
 struct RunsOf
 {
     static constexpr std::uint32_t count = CountRuns<R>();
@@ -329,7 +370,8 @@ struct RunsOf
         Fields<R>::Walk(sink, 0);
         return table;
     }();
-    static constexpr Layout layout{runs.data(), count, static_cast<std::uint32_t>(sizeof(R))};
+    static void Reorder(unsigned char* image) noexcept { ReorderRuns<R>(image, std::make_index_sequence<count>()); }
+    static constexpr Layout layout{runs.data(), count, static_cast<std::uint32_t>(sizeof(R)), &Reorder};
 };
 
 } // namespace

@@ -19,11 +19,14 @@ struct Run
 };
 
 // The multi-byte runs of one record in image order, and its packed size.
+// `reorder` turns every multi-byte value of a whole image around in place,
+// the runs unrolled for this record.
 struct Layout
 {
     const Run* runs;
     std::uint32_t runCount;
     std::uint32_t size;
+    void (*reorder)(unsigned char* image);
 };
 
 } // namespace MMapLayout

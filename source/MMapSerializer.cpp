@@ -82,7 +82,7 @@ int Pack(const void* record, const Layout& layout, const CSerializer& serializer
     unsigned char* image = buffer + offset;
     std::memmove(image, record, layout.size);
     if (NeedsReorder(serializer))
-        Reorder(image, layout, layout.size);
+        layout.reorder(image);
     return static_cast<int>(layout.size);
 }
 
@@ -101,8 +101,12 @@ int Unpack(void* record, const Layout& layout, const CSerializer& serializer, un
     // record keeps its content.
     auto* memory = static_cast<unsigned char*>(record);
     std::memmove(memory, buffer + offset, length);
-    if (NeedsReorder(serializer))
-        Reorder(memory, layout, length);
+    if (NeedsReorder(serializer)) {
+        if (length == layout.size)
+            layout.reorder(memory);
+        else
+            Reorder(memory, layout, length);
+    }
     return static_cast<int>(length);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Co-processor command 9: Moves one block of a file between the PC and the co-processor.
+// Co-processor command 9: moves one block of a file between the PC and the co-processor.
 #include "ZgnBaseCmd.h"
 #include "ZgnCmdParams.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// Co-processor command 5: Has the co-processor download a file from a server; it reports its progress in percent.
+// Co-processor command 5: has the co-processor download a file from a server; it reports its progress in percent.
 #include "ZgnBaseCmd.h"
 #include "ZgnCmdParams.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// Co-processor command 7: Hands the co-processor a block to take over PCI.
+// Co-processor command 7: hands the co-processor a block to take over PCI.
 #include "ZgnBaseCmd.h"
 #include "ZgnCmdParams.h"
 

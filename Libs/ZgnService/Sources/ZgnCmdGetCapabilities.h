@@ -1,5 +1,5 @@
 #pragma once
-// Co-processor command 10: Asks the co-processor's capabilities, board type and hardware description.
+// Co-processor command 10: asks the co-processor's capabilities, board type and hardware description.
 #include "ZgnBaseCmd.h"
 #include "ZgnCmdParams.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// Co-processor command 2: Asks the co-processor's IP settings.
+// Co-processor command 2: asks the co-processor's IP settings.
 #include "ZgnCmdIpSettings.h"
 
 class CZgnCmdGetIpSettings : public CZgnCmdIpSettings

@@ -1,5 +1,5 @@
 #pragma once
-// Co-processor command 1: Asks the co-processor's software version (8-bit numbers).
+// Co-processor command 1: asks the co-processor's software version (8-bit numbers).
 #include "ZgnBaseCmd.h"
 #include "ZgnCmdParams.h"
 

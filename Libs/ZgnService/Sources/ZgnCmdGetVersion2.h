@@ -1,5 +1,5 @@
 #pragma once
-// Co-processor command 13: Asks the co-processor's software version (32-bit numbers).
+// Co-processor command 13: asks the co-processor's software version (32-bit numbers).
 #include "ZgnBaseCmd.h"
 #include "ZgnCmdParams.h"
 

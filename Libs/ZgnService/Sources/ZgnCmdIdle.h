@@ -1,5 +1,5 @@
 #pragma once
-// Co-processor command 0: Does nothing; the co-processor only answers.
+// Co-processor command 0: does nothing; the co-processor only answers.
 #include "ZgnBaseCmd.h"
 
 class CZgnCmdIdle : public CZgnPlainCommand

@@ -1,5 +1,5 @@
 #pragma once
-// Co-processor command 6: Has the co-processor install what it downloaded.
+// Co-processor command 6: has the co-processor install what it downloaded.
 #include "ZgnBaseCmd.h"
 
 class CZgnCmdInstall : public CZgnPlainCommand

@@ -1,5 +1,5 @@
 #pragma once
-// Co-processor command 12: Reboots the co-processor; its one word is 0 in every use.
+// Co-processor command 12: reboots the co-processor; its one word is 0 in every use.
 #include "ZgnBaseCmd.h"
 #include "ZgnCmdParams.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// Co-processor command 11: Sets the co-processor's date and time. The structure holds minutes before
+// Co-processor command 11: sets the co-processor's date and time. The structure holds minutes before
 // hours; the image carries hours first.
 #include "ZgnBaseCmd.h"
 #include "ZgnCmdParams.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Co-processor command 3: Gives the co-processor its IP settings.
+// Co-processor command 3: gives the co-processor its IP settings.
 #include "ZgnCmdIpSettings.h"
 
 class CZgnCmdSetIpSettings : public CZgnCmdIpSettings

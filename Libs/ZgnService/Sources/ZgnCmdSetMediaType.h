@@ -1,5 +1,5 @@
 #pragma once
-// Co-processor command 8: Sets the media type and teaming mode of the network ports.
+// Co-processor command 8: sets the media type and teaming mode of the network ports.
 #include "ZgnBaseCmd.h"
 #include "ZgnCmdParams.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// Co-processor command 4: Starts the co-processor's software: a start mode and 20 further words.
+// Co-processor command 4: starts the co-processor's software: a start mode and 20 further words.
 #include "ZgnBaseCmd.h"
 #include "ZgnCmdParams.h"
 
