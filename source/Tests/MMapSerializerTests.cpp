@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -13,6 +14,21 @@
 #include <vector>
 
 namespace {
+
+// Places inside nested records that other code maps directly.
+static_assert(offsetof(KJ3P_SWITCH_CONFIG, f52) + offsetof(KJ3P_SWITCH_VLAN_CONFIG, vlanCount) == 94);
+static_assert(offsetof(KJ3P_SWITCH_CONFIG, f155) + offsetof(KJ3P_SWITCH_IGMP_CONFIG, f5) == 160);
+static_assert(offsetof(LOGICAL_RECORD_CHANNELS_PARAMS, f22) + 11 * sizeof(LOGICAL_RECORD_CHANNEL_PARAMS) == 517);
+static_assert(offsetof(RAID_INFORMATION, f0) + 6 * sizeof(RCTL_RAID_TRAY_STATUS) == 138);
+static_assert(offsetof(UCODE_API_VCODEC_GV4_SETUP_COMMAND_PARAMS, f106) + offsetof(UCODE_API_VCODEC_MODULE_GV4_LOWRES_SETUP_PARAMETERS, f21) == 127);
+static_assert(offsetof(UCODE_API_VCODEC_READ_GV4_AUDIO_IP_INPUTS_STATUS, f4) + 15 * sizeof(UCODE_API_VCODEC_MODULE_AUDIO_IP_INPUT_STATUS) +
+                  offsetof(UCODE_API_VCODEC_MODULE_AUDIO_IP_INPUT_STATUS, receiverInputStreamsDelta) == 192);
+static_assert(offsetof(SDTI_PARAMS, f1952) + offsetof(SDTI_PC_TO_HBUF_TRF, f2056) == 4008);
+static_assert(offsetof(SDTI_MESSAGE_FIFO, buffers) + 14 * 54 == 888);
+static_assert(offsetof(CLIP_HANDLER_CONTROL, f1160) == 1160 && offsetof(CLIP_HANDLER_CONTROL, f4) == 4);
+static_assert(offsetof(SYSLOG_DATA, channel) == 12);
+static_assert(offsetof(COMRAM_CONSOLE, consoleBusy) == 69 && offsetof(COMRAM_CONSOLE, text) == 75);
+static_assert(offsetof(UCODE_DEBUG_INFOS, f8) == 8 && offsetof(UCODE_DEBUG_INFOS_CONTROL, debugDataId) == 4);
 
 using Bytes = std::vector<unsigned char>;
 
