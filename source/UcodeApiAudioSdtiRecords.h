@@ -82,11 +82,11 @@ static_assert(sizeof(DSP_CHANNEL_INFOS) == 8);
 
 struct DSP_CHANNEL_EFFECT
 {
-    uint16_t slideDefinition;
-    uint16_t slide;
-    uint8_t slideDefinition2;
-    uint8_t effectState;
-    uint8_t effectParameter;
+    uint16_t slideDefinition;  // first value given to `cBrzDsp::DefSlide`
+    uint16_t slide;  // value given to `cBrzDsp::Slide`
+    uint8_t slideDefinition2;  // second value given to `cBrzDsp::DefSlide`
+    uint8_t effectState;  // 1 after `cBrzDsp::StartEffect` with a non-zero first value, 2 after it with a zero first value
+    uint8_t effectParameter;  // second value given to `cBrzDsp::StartEffect`
     uint8_t f7;
     uint32_t f8[4];
 };
@@ -137,23 +137,23 @@ static_assert(sizeof(SDTI_MESSAGE_COMRAM) == 60);
 
 struct SDTI_MESSAGE_FIFO_ITEM
 {
-    uint8_t f0;
-    uint8_t f1;
-    uint16_t f2;
-    uint8_t f4;
-    uint8_t bufferCount;
-    uint8_t firstBuffer;
+    uint8_t f0;  // first header value of the message (first byte argument of the FIFO's write operation)
+    uint8_t f1;  // second header value (second byte argument)
+    uint16_t f2;  // third header value (the 16-bit argument)
+    uint8_t f4;  // fourth header value (the last byte argument)
+    uint8_t bufferCount;  // number of 54-byte data buffers the message occupies
+    uint8_t firstBuffer;  // index (0 to 14) of the message's first data buffer
     uint8_t f7;
 };
 static_assert(sizeof(SDTI_MESSAGE_FIFO_ITEM) == 8);
 
 struct SDTI_MESSAGE_FIFO
 {
-    uint8_t writeIndex;
-    uint8_t readIndex;
+    uint8_t writeIndex;  // slot (0 to 15) that the writer fills next
+    uint8_t readIndex;  // slot (0 to 15) that the reader takes next; equal indexes mean empty
     uint16_t f2;
-    SDTI_MESSAGE_FIFO_ITEM items[16];
-    uint8_t buffers[810];
+    SDTI_MESSAGE_FIFO_ITEM items[16];  // the sixteen message slots
+    uint8_t buffers[810];  // fifteen data buffers of 54 bytes each; a message's data runs through consecutive buffers, wrapping from buffer 14 to buffer 0
     uint16_t f942;
 };
 static_assert(sizeof(SDTI_MESSAGE_FIFO) == 944);

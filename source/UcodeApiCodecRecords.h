@@ -471,8 +471,8 @@ static_assert(sizeof(UCODE_API_VCODEC_RUN_BATCH_CONFIGURATION) == 5);
 
 struct UCODE_API_VCODEC_REFRESH_GV4_IP_STATUS
 {
-    uint32_t moduleIndex;
-    uint8_t statusKind;
+    uint32_t moduleIndex;  // number of the codec module addressed
+    uint8_t statusKind;  // which status the microcode is to refresh: 0 network interfaces, 1 video IP inputs, 2 audio IP inputs, 3 metadata IP inputs, 4 DHCP leases
 };
 static_assert(sizeof(UCODE_API_VCODEC_REFRESH_GV4_IP_STATUS) == 5);
 
@@ -484,16 +484,16 @@ static_assert(sizeof(UCODE_API_VCODEC_REFRESH_GV4_PTP_SYNC_METADATAS) == 4);
 
 struct UCODE_API_VCODEC_MODULE_IP_INTERFACE_STATUS
 {
-    uint32_t crcErrors;
-    uint32_t overflowErrors;
-    uint32_t genericErrors;
-    uint32_t packetOkCounter;
-    uint32_t pauseFrameCounter;
-    uint32_t hpsRxOverflowErrors;
-    uint32_t rxBytesPerSec;
-    uint32_t txBytesPerSec;
-    uint64_t macAddress;
-    char macAddressFormatted[20];
+    uint32_t crcErrors;  // frames received with a CRC error
+    uint32_t overflowErrors;  // overflow errors
+    uint32_t genericErrors;  // other errors
+    uint32_t packetOkCounter;  // packets received correctly
+    uint32_t pauseFrameCounter;  // pause frames
+    uint32_t hpsRxOverflowErrors;  // receive overflows on the module's processor side
+    uint32_t rxBytesPerSec;  // received bytes per second
+    uint32_t txBytesPerSec;  // transmitted bytes per second
+    uint64_t macAddress;  // the interface's MAC address as a number
+    char macAddressFormatted[20];  // the MAC address as text
 };
 static_assert(sizeof(UCODE_API_VCODEC_MODULE_IP_INTERFACE_STATUS) == 60);
 
@@ -522,12 +522,12 @@ static_assert(sizeof(UCODE_API_VCODEC_MODULE_IP_INTERFACES_DHCP_STATUS) == 32);
 
 struct UCODE_API_VCODEC_MODULE_VIDEO_IP_INPUT_STATUS
 {
-    uint8_t managementLogicRunCount;
-    uint8_t managementLogicStatus;
-    uint8_t receiverStatus;
-    uint32_t receiverMeanDelay;
-    uint8_t receiverInputStreamsValidMask;
-    int32_t receiverInputStreamsDelta;
+    uint8_t managementLogicRunCount;  // run counter of the receiver's management logic
+    uint8_t managementLogicStatus;  // status of the management logic
+    uint8_t receiverStatus;  // receiver status
+    uint32_t receiverMeanDelay;  // mean delay of the receiver
+    uint8_t receiverInputStreamsValidMask;  // bit mask of the input streams that are valid
+    int32_t receiverInputStreamsDelta;  // delay between the input streams: in microseconds for video, in audio samples for audio
 };
 static_assert(sizeof(UCODE_API_VCODEC_MODULE_VIDEO_IP_INPUT_STATUS) == 12);
 
@@ -546,12 +546,12 @@ static_assert(sizeof(UCODE_API_VCODEC_MODULE_VIDEO_IP_INPUTS_STATUS) == 48);
 
 struct UCODE_API_VCODEC_MODULE_AUDIO_IP_INPUT_STATUS
 {
-    uint8_t managementLogicRunCount;
-    uint8_t managementLogicStatus;
-    uint8_t receiverStatus;
-    uint32_t receiverMeanDelay;
-    uint8_t receiverInputStreamsValidMask;
-    int32_t receiverInputStreamsDelta;
+    uint8_t managementLogicRunCount;  // run counter of the receiver's management logic
+    uint8_t managementLogicStatus;  // status of the management logic
+    uint8_t receiverStatus;  // receiver status
+    uint32_t receiverMeanDelay;  // mean delay of the receiver
+    uint8_t receiverInputStreamsValidMask;  // bit mask of the input streams that are valid
+    int32_t receiverInputStreamsDelta;  // delay between the input streams: in microseconds for video, in audio samples for audio
 };
 static_assert(sizeof(UCODE_API_VCODEC_MODULE_AUDIO_IP_INPUT_STATUS) == 12);
 
@@ -650,19 +650,19 @@ static_assert(sizeof(UCODE_API_VCODEC_READ_SDI_INPUTS_STATUS) == 36);
 
 struct UCODE_API_VCODEC_READ_GV4_PTP_SYNC_METADATAS
 {
-    uint8_t valid;
-    int32_t defaultSystemFrameRateNumerator;
-    int32_t defaultSystemFrameRateDenominator;
-    uint8_t masterLockingStatus;
-    uint8_t timeAddressFlags;
-    int32_t currentLocalOffset;
-    int32_t jumpSeconds;
-    uint64_t timeOfNextJump;
-    uint64_t timeOfNextJam;
-    uint64_t timeOfPreviousJam;
-    int32_t previousJamLocalOffset;
-    uint8_t daylightSaving;
-    uint8_t leapSecondJump;
+    uint8_t valid;  // non-zero when the fields below hold metadata; a reader ignores the record when it is 0
+    int32_t defaultSystemFrameRateNumerator;  // default system frame rate, first of its two numbers
+    int32_t defaultSystemFrameRateDenominator;  // default system frame rate, second number
+    uint8_t masterLockingStatus;  // 1 to 4 as defined by the standard; other values are reported as 0
+    uint8_t timeAddressFlags;  // time address flags
+    int32_t currentLocalOffset;  // current local offset, seconds
+    int32_t jumpSeconds;  // size of the next jump, seconds
+    uint64_t timeOfNextJump;  // time of the next jump
+    uint64_t timeOfNextJam;  // time of the next jam
+    uint64_t timeOfPreviousJam;  // time of the previous jam
+    int32_t previousJamLocalOffset;  // local offset at the previous jam, seconds
+    uint8_t daylightSaving;  // daylight saving flags
+    uint8_t leapSecondJump;  // leap second jump flag
 };
 static_assert(sizeof(UCODE_API_VCODEC_READ_GV4_PTP_SYNC_METADATAS) == 49);
 

@@ -19,11 +19,11 @@ struct COMRAM_CONSOLE
     uint8_t f2;
     uint8_t f3;
     uint8_t f4[65];
-    uint8_t consoleBusy;
-    uint8_t pcReading;
-    uint16_t readPosition;
-    uint16_t writePosition;
-    uint8_t text[949];
+    uint8_t consoleBusy;  // non-zero while the microcode updates the console; the PC reads only while it is 0
+    uint8_t pcReading;  // the PC sets it to 2 while it takes text and back to 0 afterwards
+    uint16_t readPosition;  // position up to which the PC has taken the text, most significant byte first, written by the PC
+    uint16_t writePosition;  // position up to which the microcode has written text, most significant byte first
+    uint8_t text[949];  // the console text as a ring of 949 bytes; both positions are taken modulo 949 and the text between them wraps from byte 948 to byte 0
 };
 static_assert(sizeof(COMRAM_CONSOLE) == 1024);
 
@@ -81,10 +81,10 @@ static_assert(sizeof(SYSLOG_DATA) == 2048);
 
 struct PROTECTED_REGISTERS
 {
-    uint8_t lock;
+    uint8_t lock;  // 1 while the writer updates the two registers, 0 otherwise
     uint8_t f1;
-    uint16_t readPosition;
-    uint16_t writePosition;
+    uint16_t readPosition;  // byte position up to which the block's writer has consumed the opposite ring
+    uint16_t writePosition;  // byte position up to which the block's writer has filled its own ring
 };
 static_assert(sizeof(PROTECTED_REGISTERS) == 6);
 
@@ -165,14 +165,14 @@ static_assert(sizeof(DATA_SAVE_GROUP_CONTROL) == 1024);
 
 struct DOWNLOAD_FLEX_PARAMS
 {
-    uint16_t fpgaKind;
-    uint16_t firstPacket;
-    uint32_t length;
-    uint32_t byteSum;
-    uint32_t imageSize;
+    uint16_t fpgaKind;  // which FPGA the packet belongs to
+    uint16_t firstPacket;  // 1 for the first packet of an image, 0 for the others
+    uint32_t length;  // number of data bytes in the packet; a packet of length 0 is not sent
+    uint32_t byteSum;  // sum of the packet's data bytes, computed by the sender
+    uint32_t imageSize;  // size of the whole FPGA image in bytes
     uint8_t f16;
     uint8_t f17[11];
-    uint8_t f28[16];
+    uint8_t f28[16];  // first 16 bytes of the packet's data; the data continues beyond the record, `length` bytes from offset 28
 };
 static_assert(sizeof(DOWNLOAD_FLEX_PARAMS) == 44);
 

@@ -23,11 +23,11 @@ static_assert(sizeof(HARDWARE_I2C_IOCTL_COMMAND_PARAMS) == 142);
 
 struct HARDWARE_TEMPERATURES_MONITORING_COMMAND_PARAMS
 {
-    uint32_t kjxBoardTemp;
-    uint32_t kjxCpuTemp;
-    uint32_t kjxMemoryTemp;
-    uint32_t qb10xModuleTemp[8];
-    uint32_t storageTemp;
+    uint32_t kjxBoardTemp;  // temperature of the `Kjx` codec board
+    uint32_t kjxCpuTemp;  // temperature of that board's processor
+    uint32_t kjxMemoryTemp;  // temperature of that board's memory
+    uint32_t qb10xModuleTemp[8];  // temperatures of the eight `QB10X` modules, index 0 to 7
+    uint32_t storageTemp;  // temperature of the storage unit
 };
 static_assert(sizeof(HARDWARE_TEMPERATURES_MONITORING_COMMAND_PARAMS) == 48);
 
@@ -43,11 +43,11 @@ static_assert(sizeof(HARDWARE_MAC_ADDRESS_COMMAND_PARAMS) == 30);
 
 struct KJ3P_SWITCH_PORT_CONFIG
 {
-    uint8_t state;
-    uint8_t mode;
-    uint8_t flowControl;
-    uint8_t link;
-    uint32_t maxFrame;
+    uint8_t state;  // 0 disabled, other values enabled
+    uint8_t mode;  // configured speed code (table above)
+    uint8_t flowControl;  // 0 disabled, other values enabled
+    uint8_t link;  // speed code of the link as the switch reports it
+    uint32_t maxFrame;  // largest frame in bytes
 };
 static_assert(sizeof(KJ3P_SWITCH_PORT_CONFIG) == 8);
 
@@ -60,10 +60,10 @@ static_assert(sizeof(KJ3P_SWITCH_PORTS_CONFIG) == 52);
 
 struct KJ3P_SWITCH_VLAN_PORT_CONFIG
 {
-    uint32_t pvid;
-    uint8_t ingressFiltering;
-    uint8_t frameType;
-    uint8_t portType;
+    uint32_t pvid;  // port VLAN identifier
+    uint8_t ingressFiltering;  // 0 disabled, other values enabled
+    uint8_t frameType;  // accepted frames: 0 all, 1 tagged, 2 untagged
+    uint8_t portType;  // 0 unaware, 1 c-port, 2 s-port, 3 s-custom-port
 };
 static_assert(sizeof(KJ3P_SWITCH_VLAN_PORT_CONFIG) == 7);
 
