@@ -3,11 +3,18 @@
 #include "MMapRecordIndex.h"
 #include "Serializer.h"
 
+#include <bit>
+
 namespace MMapLayout {
 
-// Record ToByte and FromByte of MMapSerializer over the record's memory.
-int Pack(const void* record, const Layout& layout, const CSerializer& serializer, unsigned int offset,
-         unsigned char* buffer, unsigned int bufferSize) noexcept;
+// True when the stream order differs from the memory order.
+inline bool NeedsReorder(const CSerializer& serializer) noexcept
+{
+    return serializer.IsStreamBigEndian() != (std::endian::native == std::endian::big);
+}
+
+// Record FromByte of MMapSerializer over the record's memory, for any image,
+// cut or whole (the record overloads handle whole images themselves).
 int Unpack(void* record, const Layout& layout, const CSerializer& serializer, unsigned int offset,
            const unsigned char* buffer, unsigned int bufferSize) noexcept;
 

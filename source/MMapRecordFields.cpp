@@ -323,40 +323,45 @@ constexpr std::uint32_t CountRuns()
 template <class R>
 struct RunsOf;
 
+// Each value is loaded from `from` and stored turned around at the same
+// place of `to` (the same buffer for an in-place turn). Loading from the copy
+// source rather than from the bytes just copied avoids stalls on the wide
+// stores of the copy.
 template <typename U>
-inline void ReverseValues(unsigned char* at, std::uint32_t count) noexcept
+inline void ReverseValues(unsigned char* to, const unsigned char* from, std::uint32_t count) noexcept
 {
-    for (std::uint32_t i = 0; i < count; ++i, at += sizeof(U)) {
+    for (std::uint32_t i = 0; i < count; ++i, to += sizeof(U), from += sizeof(U)) {
         U value;
-        std::memcpy(&value, at, sizeof(U));
+        std::memcpy(&value, from, sizeof(U));
         if constexpr (sizeof(U) == 2)
             value = __builtin_bswap16(value);
         else if constexpr (sizeof(U) == 4)
             value = __builtin_bswap32(value);
         else
             value = __builtin_bswap64(value);
-        std::memcpy(at, &value, sizeof(U));
+        std::memcpy(to, &value, sizeof(U));
     }
 }
 
 template <Run run>
-inline void ReorderRun(unsigned char* image) noexcept
+inline void ReorderRun(unsigned char* to, const unsigned char* from) noexcept
 {
     if constexpr (run.width == 2)
-        ReverseValues<std::uint16_t>(image + run.offset, run.count);
+        ReverseValues<std::uint16_t>(to + run.offset, from + run.offset, run.count);
     else if constexpr (run.width == 4)
-        ReverseValues<std::uint32_t>(image + run.offset, run.count);
+        ReverseValues<std::uint32_t>(to + run.offset, from + run.offset, run.count);
     else
-        ReverseValues<std::uint64_t>(image + run.offset, run.count);
+        ReverseValues<std::uint64_t>(to + run.offset, from + run.offset, run.count);
 }
 
 // Every run of the record, each with its offset, width and count known to
 // the compiler.
 template <class R, std::size_t... I>
-void ReorderRuns(unsigned char* image, std::index_sequence<I...>) noexcept
+void ReorderRuns(unsigned char* to, const unsigned char* from, std::index_sequence<I...>) noexcept
 {
-    (ReorderRun<RunsOf<R>::runs[I]>(image), ...);
-    (void)image;
+    (ReorderRun<RunsOf<R>::runs[I]>(to, from), ...);
+    (void)to;
+    (void)from;
 }
 
 template <class R>
@@ -370,20 +375,73 @@ struct RunsOf
         Fields<R>::Walk(sink, 0);
         return table;
     }();
-    static void Reorder(unsigned char* image) noexcept { ReorderRuns<R>(image, std::make_index_sequence<count>()); }
-    static constexpr Layout layout{runs.data(), count, static_cast<std::uint32_t>(sizeof(R)), &Reorder};
+    static void Reorder(unsigned char* to, const unsigned char* from) noexcept
+    {
+        ReorderRuns<R>(to, from, std::make_index_sequence<count>());
+    }
+    static void ReorderInPlace(unsigned char* image) noexcept { Reorder(image, image); }
+    static constexpr Layout layout{runs.data(), count, static_cast<std::uint32_t>(sizeof(R)), &ReorderInPlace};
 };
+
+// Copies a whole image or record of R and turns its values around, reading
+// them from the source unless the two overlap.
+template <class R>
+void CopyTurned(unsigned char* to, const unsigned char* from) noexcept
+{
+    std::memmove(to, from, sizeof(R));
+    const auto a = reinterpret_cast<std::uintptr_t>(to);
+    const auto b = reinterpret_cast<std::uintptr_t>(from);
+    const bool overlap = a < b + sizeof(R) && b < a + sizeof(R);
+    RunsOf<R>::Reorder(to, overlap ? to : from);
+}
+
+// Whole images in one copy, with the size known to the compiler; a cut image
+// goes the general way.
+template <class R>
+int PackRecord(const R& record, const CSerializer& serializer, unsigned int offset, unsigned char* buffer, unsigned int bufferSize) noexcept
+{
+    if (buffer == nullptr)
+        return static_cast<int>(sizeof(R));
+    // With a little-endian stream a record at the buffer's start already is
+    // its own image.
+    if (!serializer.IsStreamBigEndian() && static_cast<const void*>(&record) == buffer)
+        return 0;
+    if (static_cast<std::uint64_t>(offset) + sizeof(R) > bufferSize)
+        return 0;
+    unsigned char* image = buffer + offset;
+    const auto* memory = reinterpret_cast<const unsigned char*>(&record);
+    if (MMapLayout::NeedsReorder(serializer))
+        CopyTurned<R>(image, memory);
+    else
+        std::memmove(image, memory, sizeof(R));
+    return static_cast<int>(sizeof(R));
+}
+
+template <class R>
+int UnpackRecord(R& record, const CSerializer& serializer, unsigned int offset, const unsigned char* buffer, unsigned int bufferSize) noexcept
+{
+    if (buffer == nullptr || static_cast<std::uint64_t>(offset) + sizeof(R) > bufferSize)
+        return MMapLayout::Unpack(&record, RunsOf<R>::layout, serializer, offset, buffer, bufferSize);
+    if (!serializer.IsStreamBigEndian() && static_cast<const void*>(&record) == buffer)
+        return 0;
+    auto* memory = reinterpret_cast<unsigned char*>(&record);
+    if (MMapLayout::NeedsReorder(serializer))
+        CopyTurned<R>(memory, buffer + offset);
+    else
+        std::memmove(memory, buffer + offset, sizeof(R));
+    return static_cast<int>(sizeof(R));
+}
 
 } // namespace
 
 #define QRV_MMAP_DEFINE(R)                                                                                          \
     int MMapSerializer::ToByte(const R& record, unsigned int offset, unsigned char* buffer, unsigned int bufferSize) \
     {                                                                                                               \
-        return MMapLayout::Pack(&record, RunsOf<R>::layout, S_mSerializer_O, offset, buffer, bufferSize);           \
+        return PackRecord(record, S_mSerializer_O, offset, buffer, bufferSize);                                       \
     }                                                                                                               \
     int MMapSerializer::FromByte(R& record, unsigned int offset, const unsigned char* buffer, unsigned int bufferSize) \
     {                                                                                                               \
-        return MMapLayout::Unpack(&record, RunsOf<R>::layout, S_mSerializer_O, offset, buffer, bufferSize);         \
+        return UnpackRecord(record, S_mSerializer_O, offset, buffer, bufferSize);                                     \
     }
 QRV_UCODE_API_RECORDS(QRV_MMAP_DEFINE)
 #undef QRV_MMAP_DEFINE

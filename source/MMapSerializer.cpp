@@ -46,11 +46,6 @@ void Reorder(unsigned char* image, const Layout& layout, std::uint32_t length) n
     }
 }
 
-bool NeedsReorder(const CSerializer& serializer) noexcept
-{
-    return serializer.IsStreamBigEndian() != (std::endian::native == std::endian::big);
-}
-
 } // namespace
 
 std::uint32_t WholeValues(const Layout& layout, std::uint32_t available) noexcept
@@ -66,24 +61,6 @@ std::uint32_t WholeValues(const Layout& layout, std::uint32_t available) noexcep
             return run.offset + (available - run.offset) / run.width * run.width;
     }
     return available;
-}
-
-int Pack(const void* record, const Layout& layout, const CSerializer& serializer, unsigned int offset,
-         unsigned char* buffer, unsigned int bufferSize) noexcept
-{
-    if (buffer == nullptr)
-        return static_cast<int>(layout.size);
-    // With a little-endian stream a record at the buffer's start already is
-    // its own image.
-    if (!serializer.IsStreamBigEndian() && record == buffer)
-        return 0;
-    if (static_cast<std::uint64_t>(offset) + layout.size > bufferSize)
-        return 0;
-    unsigned char* image = buffer + offset;
-    std::memmove(image, record, layout.size);
-    if (NeedsReorder(serializer))
-        layout.reorder(image);
-    return static_cast<int>(layout.size);
 }
 
 int Unpack(void* record, const Layout& layout, const CSerializer& serializer, unsigned int offset,

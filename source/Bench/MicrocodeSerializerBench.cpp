@@ -67,7 +67,7 @@ void Copy(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
 }
 
-void CoprocessorCommand(benchmark::State& state)
+void CoprocessorCommandToByte(benchmark::State& state)
 {
     CZgnCmdDownloadFile command;
     command.SetOffset(0x1000);
@@ -76,6 +76,17 @@ void CoprocessorCommand(benchmark::State& state)
     unsigned char image[CZgnCmdDownloadFile::IMAGE_SIZE];
     for (auto _ : state) {
         benchmark::DoNotOptimize(command.ToByte(image, sizeof image));
+        benchmark::ClobberMemory();
+    }
+}
+
+void CoprocessorCommandFromByte(benchmark::State& state)
+{
+    CZgnCmdDownloadFile command;
+    command.SetOffset(0x1000);
+    unsigned char image[CZgnCmdDownloadFile::IMAGE_SIZE];
+    command.ToByte(image, sizeof image);
+    for (auto _ : state) {
         benchmark::DoNotOptimize(command.FromByte(image, sizeof image));
         benchmark::ClobberMemory();
     }
@@ -138,7 +149,8 @@ int main(int argc, char** argv)
     Register<PLAYER_LIVE_COMMAND_PARAMS>("PLAYER_LIVE_COMMAND_PARAMS", false);
     Register<KJ3P_SWITCH_CONFIG>("KJ3P_SWITCH_CONFIG", false);
     Register<UCODE_API_VCODEC_REFRESH_GV4_IP_STATUS>("UCODE_API_VCODEC_REFRESH_GV4_IP_STATUS", false);
-    benchmark::RegisterBenchmark("CoprocessorCommand/DownloadFile ToByte+FromByte", CoprocessorCommand);
+    benchmark::RegisterBenchmark("ToByte/CZgnCmdDownloadFile", CoprocessorCommandToByte);
+    benchmark::RegisterBenchmark("FromByte/CZgnCmdDownloadFile", CoprocessorCommandFromByte);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

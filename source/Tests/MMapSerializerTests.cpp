@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -349,6 +350,30 @@ TEST(MMapSerializer, EveryRecordRoundTripsAndWritesExactlyItsImage)
         Bytes back(info.size, 0);
         EXPECT_EQ(info.fromByte(back.data(), 4, buffer.data(), info.size + 4), static_cast<int>(info.size));
         EXPECT_EQ(back, record);
+    }
+}
+
+// A record mapped on the very buffer it is packed into or read from (the
+// shared RAM window holds records in place): the image is the same as from a
+// separate copy.
+TEST(MMapSerializer, RecordLyingInItsOwnBufferGivesTheSameImage)
+{
+    std::mt19937 rng(4600);
+    for (const MMapRecordInfo& info : MMapRecordIndex()) {
+        SCOPED_TRACE(info.name);
+        const Bytes record = Random(rng, info.size);
+        Bytes expected(info.size + 3, 0);
+        ASSERT_EQ(info.toByte(record.data(), 3, expected.data(), info.size + 3), static_cast<int>(info.size));
+        for (unsigned at : {0u, 1u, 3u}) {
+            Bytes buffer(info.size + 3, 0);
+            std::copy(record.begin(), record.end(), buffer.begin() + at);
+            ASSERT_EQ(info.toByte(buffer.data() + at, 3, buffer.data(), info.size + 3), static_cast<int>(info.size));
+            EXPECT_TRUE(std::equal(buffer.begin() + 3, buffer.end(), expected.begin() + 3)) << "record at " << at;
+
+            Bytes image = expected;
+            ASSERT_EQ(info.fromByte(image.data() + at, 3, image.data(), info.size + 3), static_cast<int>(info.size));
+            EXPECT_TRUE(std::equal(record.begin(), record.end(), image.begin() + at)) << "record at " << at;
+        }
     }
 }
 
