@@ -4,8 +4,30 @@
 #include "Serializer.h"
 
 #include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace MMapLayout {
+
+// Each value is loaded from `from` and stored turned around at the same
+// place of `to` (the same buffer for an in-place turn). Loading from the copy
+// source rather than from the bytes just copied avoids stalls on the wide
+// stores of the copy.
+template <typename U>
+inline void ReverseValues(unsigned char* to, const unsigned char* from, std::uint32_t count) noexcept
+{
+    for (std::uint32_t i = 0; i < count; ++i, to += sizeof(U), from += sizeof(U)) {
+        U value;
+        std::memcpy(&value, from, sizeof(U));
+        if constexpr (sizeof(U) == 2)
+            value = __builtin_bswap16(value);
+        else if constexpr (sizeof(U) == 4)
+            value = __builtin_bswap32(value);
+        else
+            value = __builtin_bswap64(value);
+        std::memcpy(to, &value, sizeof(U));
+    }
+}
 
 // True when the stream order differs from the memory order.
 inline bool NeedsReorder(const CSerializer& serializer) noexcept

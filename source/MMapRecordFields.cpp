@@ -323,35 +323,15 @@ constexpr std::uint32_t CountRuns()
 template <class R>
 struct RunsOf;
 
-// Each value is loaded from `from` and stored turned around at the same
-// place of `to` (the same buffer for an in-place turn). Loading from the copy
-// source rather than from the bytes just copied avoids stalls on the wide
-// stores of the copy.
-template <typename U>
-inline void ReverseValues(unsigned char* to, const unsigned char* from, std::uint32_t count) noexcept
-{
-    for (std::uint32_t i = 0; i < count; ++i, to += sizeof(U), from += sizeof(U)) {
-        U value;
-        std::memcpy(&value, from, sizeof(U));
-        if constexpr (sizeof(U) == 2)
-            value = __builtin_bswap16(value);
-        else if constexpr (sizeof(U) == 4)
-            value = __builtin_bswap32(value);
-        else
-            value = __builtin_bswap64(value);
-        std::memcpy(to, &value, sizeof(U));
-    }
-}
-
 template <Run run>
 inline void ReorderRun(unsigned char* to, const unsigned char* from) noexcept
 {
     if constexpr (run.width == 2)
-        ReverseValues<std::uint16_t>(to + run.offset, from + run.offset, run.count);
+        MMapLayout::ReverseValues<std::uint16_t>(to + run.offset, from + run.offset, run.count);
     else if constexpr (run.width == 4)
-        ReverseValues<std::uint32_t>(to + run.offset, from + run.offset, run.count);
+        MMapLayout::ReverseValues<std::uint32_t>(to + run.offset, from + run.offset, run.count);
     else
-        ReverseValues<std::uint64_t>(to + run.offset, from + run.offset, run.count);
+        MMapLayout::ReverseValues<std::uint64_t>(to + run.offset, from + run.offset, run.count);
 }
 
 // Every run of the record, each with its offset, width and count known to

@@ -11,22 +11,6 @@ constinit CSerializer MMapSerializer::S_mSerializer_O{STREAM_BIG_ENDIAN};
 namespace MMapLayout {
 namespace {
 
-template <typename U>
-void Reverse(unsigned char* bytes, std::uint32_t count) noexcept
-{
-    for (std::uint32_t i = 0; i < count; ++i, bytes += sizeof(U)) {
-        U value;
-        std::memcpy(&value, bytes, sizeof(U));
-        if constexpr (sizeof(U) == 2)
-            value = __builtin_bswap16(value);
-        else if constexpr (sizeof(U) == 4)
-            value = __builtin_bswap32(value);
-        else
-            value = __builtin_bswap64(value);
-        std::memcpy(bytes, &value, sizeof(U));
-    }
-}
-
 // Turns the first `length` bytes of an image between memory order and stream
 // order, value by value.
 void Reorder(unsigned char* image, const Layout& layout, std::uint32_t length) noexcept
@@ -38,11 +22,11 @@ void Reorder(unsigned char* image, const Layout& layout, std::uint32_t length) n
         const std::uint32_t count = std::min(run.count, (length - run.offset) / run.width);
         unsigned char* at = image + run.offset;
         if (run.width == 2)
-            Reverse<std::uint16_t>(at, count);
+            ReverseValues<std::uint16_t>(at, at, count);
         else if (run.width == 4)
-            Reverse<std::uint32_t>(at, count);
+            ReverseValues<std::uint32_t>(at, at, count);
         else
-            Reverse<std::uint64_t>(at, count);
+            ReverseValues<std::uint64_t>(at, at, count);
     }
 }
 
