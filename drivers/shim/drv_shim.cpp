@@ -647,6 +647,7 @@ int request_irq(unsigned int irq, irq_handler_t handler, unsigned long, const ch
   if (line.handler) return -EBUSY;
   line.handler = handler;
   line.dev = dev;
+  line.disableDepth = 0;  // the first handler starts the line up enabled
   ++s.live.irqs;
   return 0;
 }
@@ -673,9 +674,15 @@ void disable_irq(unsigned int irq) {
 
 void enable_irq(unsigned int irq) {
   auto& s = S();
-  std::lock_guard<std::mutex> lock(s.m);
+  std::unique_lock<std::mutex> lock(s.m);
   IrqLine& line = s.irqs[irq];
+  // Both are kernel warnings (and a taint) in a real kernel.
+  const char* warning = !line.handler           ? "WARNING: enable_irq of irq %u that has no handler\n"
+                        : line.disableDepth == 0 ? "WARNING: Unbalanced enable for IRQ %u\n"
+                                                 : nullptr;
   if (line.disableDepth > 0) --line.disableDepth;
+  lock.unlock();
+  if (warning) printk(warning, irq);
 }
 
 void timer_setup(struct timer_list* t, void (*fn)(struct timer_list*), unsigned int flags) {
