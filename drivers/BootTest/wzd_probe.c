@@ -17,6 +17,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -26,6 +27,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
@@ -205,6 +207,35 @@ static void WantRefusedAlias(const char *pNode, const char *pAlias, long Expecte
 
 static long Ioctl(int Fd, unsigned long Cmd, void *pArg) { return Sys(syscall(SYS_ioctl, Fd, Cmd, pArg)); }
 
+/* A wait of TimeOutMs that a signal cuts short after 50 ms: the caller sees
+ * -EINTR (a handler without SA_RESTART) long before the time-out. */
+static void OnAlarm(int Sig) { (void)Sig; }
+static void WantInterruptedWait(const char *pWhat, int Fd, unsigned long Cmd, void *pArg, long TimeOutMs)
+{
+  struct sigaction Act;
+  struct itimerval Timer;
+  long Start;
+  long Sts;
+
+  memset(&Act, 0, sizeof(Act));
+  Act.sa_handler = OnAlarm;
+  sigaction(SIGALRM, &Act, NULL);
+  memset(&Timer, 0, sizeof(Timer));
+  Timer.it_value.tv_usec = 50000;
+  Start = NowMs();
+  setitimer(ITIMER_REAL, &Timer, NULL);
+  Sts = Ioctl(Fd, Cmd, pArg);
+  Want(pWhat, Sts, -EINTR);
+  Report(NowMs() - Start < TimeOutMs, "%s returned before its time-out", pWhat);
+  signal(SIGALRM, SIG_DFL);
+}
+
+/* A module cannot be unloaded while one of its nodes is open (the caller holds one). */
+static void WantBusyWhileOpen(const char *pModule)
+{
+  Want("unload while a node is open", Sys(syscall(SYS_delete_module, pModule, O_NONBLOCK)), -EWOULDBLOCK);
+}
+
 /* Maps Size bytes of a node at byte offset Offset; 0 or -errno (the mapping is undone). */
 static long TryMap(int Fd, size_t Size, off_t Offset)
 {
@@ -352,6 +383,15 @@ static void ProbeDspUart(void)
   WantNodes("dspuart", 0, 6, 0);
   WantHeld("wzd_dspuart", "dspuart", "dspuart", 0);
 
+  /* Parameters out of range: no receive FIFO, one too large to allocate, a
+   * folder whose paths do not fit. */
+  WantLoad("kmd_dspuart", "rxsize=0", 3000, -EINVAL);
+  WantLoad("kmd_dspuart", "rxsize=2000000000", 3000, -ENOMEM);
+  WantLoad("kmd_dspuart",
+           "ucodeZoltPath=/probe/ucode/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+           "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/",
+           3000, -ENAMETOOLONG);
+
   /* With DSPs that answer. */
   gDspRun = 1;
   pthread_create(&Thread, NULL, DspResponder, NULL);
@@ -389,6 +429,10 @@ static void ProbeDspUart(void)
     Want("WAITFORINTERRUPT times out", Ioctl(Fd, IOCTL_DSPUART_WAITFORINTERRUPT, &Wait), 110);
     Wait.Event_U8 = 1;
     Want("timer WAITFORINTERRUPT times out", Ioctl(Fd, IOCTL_DSPUART_WAITFORINTERRUPT, &Wait), 110);
+    Wait.Event_U8 = 0;
+    Wait.TimeOut_U32 = 5000;
+    WantInterruptedWait("WAITFORINTERRUPT cut by a signal", Fd, IOCTL_DSPUART_WAITFORINTERRUPT, &Wait, 5000);
+    WantBusyWhileOpen("kmd_dspuart");
 
     memset(Status, 0, sizeof(Status));
     Status[0].PortMask_U32 = 0x3F;
@@ -504,6 +548,10 @@ static void ProbeGenlock(void)
       Want("WAITFORINTERRUPT times out", Ioctl(Fd, IOCTL_GENLOCK_WAITFORINTERRUPT, &Wait), 110);
     }
     WantNotDone("WAITFORINTERRUPT from a bad pointer", Ioctl(Fd, IOCTL_GENLOCK_WAITFORINTERRUPT, BAD_POINTER));
+    Wait.Line_U32 = 100;
+    Wait.TimeOut_U32 = 5000;
+    WantInterruptedWait("WAITFORINTERRUPT cut by a signal", Fd, IOCTL_GENLOCK_WAITFORINTERRUPT, &Wait, 5000);
+    WantBusyWhileOpen("kmd_genlock");
 
     memset(&Std, 0, sizeof(Std));
     Std.Is50Hz_U8 = 1;
@@ -530,7 +578,7 @@ static void ProbeGenlock(void)
 
     memset(&Live, 0, sizeof(Live));
     Want("GETDRIVERLIVEINFORMATION", Ioctl(Fd, IOCTL_GENLOCK_GETDRIVERLIVEINFORMATION, &Live), 0);
-    Want("waits counted", Live.NbWait_U32, 5);
+    Want("waits counted", Live.NbWait_U32, 6);
     Want("distinct lines", Live.NbLine_U32, 5);
     Live.Reset_U8 = 1;
     Want("GETDRIVERLIVEINFORMATION with reset", Ioctl(Fd, IOCTL_GENLOCK_GETDRIVERLIVEINFORMATION, &Live), 0);
@@ -586,6 +634,7 @@ static void ProbeTimecode(void)
 
   Fd = OpenNode("/dev/timecode0");
   if (Fd >= 0) {
+    WantBusyWhileOpen("kmd_timecode");
     Want("GETVERSION", Ioctl(Fd, IOCTL_TIMECODE_GETVERSION, &Version), 0);
     Want("second triple", Version.SecondVersion_X.Major_U8, 3);
     Want("GETDEVICECONFIG", Ioctl(Fd, IOCTL_TIMECODE_GETDEVICECONFIG, &Config), 0);
@@ -663,6 +712,7 @@ static void ProbeComram(void)
   WantHeld("wzd_comram", "comram", NULL, 1);
   Fd = OpenNode("/dev/comram0");
   if (Fd >= 0) {
+    WantBusyWhileOpen("kmd_comram");
     Want("GETVERSION", Ioctl(Fd, IOCTL_COMRAM_GETVERSION, &Version), 0);
     Want("version", Version.Version_X.Major_U8, 1);
     Want("GETDEVICECONFIG", Ioctl(Fd, IOCTL_COMRAM_GETDEVICECONFIG, &Config), 0);
@@ -727,6 +777,7 @@ static void ProbeBrz(void)
   WantNodes("brz", 0, 1, 1);
   Fd = OpenNode("/dev/brz0");
   if (Fd >= 0) {
+    WantBusyWhileOpen("kmd_brz");
     Want("GETVERSION", Ioctl(Fd, IOCTL_BRZ_GETVERSION, &Version), 0);
     Want("GETDEVICECONFIG", Ioctl(Fd, IOCTL_BRZ_GETDEVICECONFIG, &Config), 0);
     Want("interrupt", Config.SysIntr_S32, -1);
@@ -801,6 +852,9 @@ static void ProbeWm4Nodes(void)
     memset(&Wait, 0, sizeof(Wait));
     Wait.TimeOut_U32 = 20;
     Want("WAITFORINTERRUPT times out", Ioctl(Fd, IOCTL_DSPUART_WAITFORINTERRUPT, &Wait), -ETIMEDOUT);
+    Wait.TimeOut_U32 = 5000;
+    WantInterruptedWait("WAITFORINTERRUPT cut by a signal", Fd, IOCTL_DSPUART_WAITFORINTERRUPT, &Wait, 5000);
+    WantBusyWhileOpen("wm4pciedrv");
     memset(&Status, 0, sizeof(Status));
     Status.PortMask_U32 = 0x3F;
     Want("GETPORTBUFFERSTATUS", Ioctl(Fd, IOCTL_DSPUART_GETPORTBUFFERSTATUS, &Status), 0);
@@ -822,6 +876,8 @@ static void ProbeWm4Nodes(void)
     GlkWait.Line_U32 = 20;
     GlkWait.TimeOut_U32 = 20;
     Want("WAITFORINTERRUPT times out", Ioctl(Fd, IOCTL_GENLOCK_WAITFORINTERRUPT, &GlkWait), -ETIMEDOUT);
+    GlkWait.TimeOut_U32 = 5000;
+    WantInterruptedWait("WAITFORINTERRUPT cut by a signal", Fd, IOCTL_GENLOCK_WAITFORINTERRUPT, &GlkWait, 5000);
     Want("GETSTATUS", Ioctl(Fd, IOCTL_GENLOCK_GETSTATUS, &GlkStatus), 0);
     memset(&Std, 0, sizeof(Std));
     /* The revision register reads 0: not the newer genlock. */

@@ -196,6 +196,23 @@ TEST_F(DspUartFixture, RefusedTransferFailsTheLoad) {
   EXPECT_TRUE(drvshim::LogContains("Uart> Bootstrap[0] down3 end rts 31"));
 }
 
+// Receive sizes the module cannot use fail the load with a conventional error
+// and no kernel warning, before any DSP is touched.
+struct BadRxSize {
+  int rxsize;
+  int loadErr;
+};
+class DspUartBadRxSize : public DspUartFixture, public ::testing::WithParamInterface<BadRxSize> {};
+TEST_P(DspUartBadRxSize, FailsTheLoadQuietly) {
+  EXPECT_EQ(DRIVER_LoadResult(Prepare(DSPUART_BOOT_SIZE, GetParam().rxsize)), GetParam().loadErr);
+  EXPECT_FALSE(drvshim::LogContains("WARNING"));
+  EXPECT_EQ(ctx, nullptr);
+  EXPECT_EQ(board->ResetWrites().size(), 0u);
+}
+INSTANTIATE_TEST_SUITE_P(Sizes, DspUartBadRxSize,
+                         ::testing::Values(BadRxSize{0, -EINVAL}, BadRxSize{-5, -EINVAL},
+                                           BadRxSize{2000000000, -ENOMEM}));
+
 TEST_F(DspUartFixture, ReceiveSizeIsReportedAsGivenAndRoundedDownInside) {
   Load(1000);
   DSPUART_GETDEVICECONFIG_IOCTL c{};

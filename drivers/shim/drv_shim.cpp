@@ -734,12 +734,17 @@ void shim_kfifo_init(struct __kfifo* f, void* buf, unsigned int size) {
   f->data = static_cast<unsigned char*>(buf);
 }
 
-int shim_kfifo_alloc(struct __kfifo* f, unsigned int size) {
+int shim_kfifo_alloc(struct __kfifo* f, unsigned int size, unsigned int gfp) {
+  constexpr unsigned int kLargestAllocation = 4u << 20;
   f->in = f->out = 0;
   f->mask = 0;
   f->data = nullptr;
   while (size & (size - 1)) size &= size - 1;  // round down to a power of two
   if (size < 2) return -EINVAL;
+  if (size > kLargestAllocation) {
+    if (!(gfp & __GFP_NOWARN)) printk("WARNING: allocation of %u bytes above the largest the kernel makes\n", size);
+    return -ENOMEM;
+  }
   f->data = static_cast<unsigned char*>(kmalloc(size, GFP_KERNEL));
   if (!f->data) return -ENOMEM;
   f->mask = size - 1;
