@@ -3,8 +3,8 @@
  * small virtual machine booted with the very kernel the modules are built
  * against. For each module it loads it without its files and with
  * placeholder files, checks the nodes, drives every file operation and every
- * ioctl with good and bad arguments, unloads it, and loads and unloads it
- * once more. It plays the parts of the board the machine does not have: the
+ * ioctl with good and bad arguments and unloads it; then it loads and unloads
+ * the five modules of the older board together, as the server does. It plays the parts of the board the machine does not have: the
  * board's memory windows below 1 MiB are plain memory in the machine, so the
  * probe reaches them through /dev/mem and answers the DSP mailboxes there.
  *
@@ -358,9 +358,28 @@ static void *DspResponder(void *pArg)
   return NULL;
 }
 
+static pthread_t gDspThread;
+static void StartDspResponder(void)
+{
+  if (!gDspRun) {
+    gDspRun = 1;
+    pthread_create(&gDspThread, NULL, DspResponder, NULL);
+  }
+}
+
+static void StopDspResponder(void)
+{
+  if (gDspRun) {
+    gDspRun = 0;
+    pthread_join(gDspThread, NULL);
+  }
+}
+
+#define DSPUART_PARAMS "debug=1 rxsize=1000 ucodeZoltPath=" UCODE_DIR
+
 static void ProbeDspUart(void)
 {
-  const char *pParams = "debug=1 rxsize=1000 ucodeZoltPath=" UCODE_DIR;
+  const char *pParams = DSPUART_PARAMS;
   DSPUART_GETVERSION_IOCTL Version;
   DSPUART_GETDEVICECONFIG_IOCTL Config;
   DSPUART_SETUPDEVICE_IOCTL Setup;
@@ -370,7 +389,6 @@ static void ProbeDspUart(void)
   static DSPUART_GETDRIVERLIVEINFORMATION_IOCTL Live;
   char pText[DSPUART_PRINTK_SIZE];
   char pBuf[600];
-  pthread_t Thread;
   uint32_t Word = 0;
   int Fd;
 
@@ -393,8 +411,7 @@ static void ProbeDspUart(void)
            3000, -ENAMETOOLONG);
 
   /* With DSPs that answer. */
-  gDspRun = 1;
-  pthread_create(&Thread, NULL, DspResponder, NULL);
+  StartDspResponder();
   WantLoad("kmd_dspuart", pParams, 15000, 0);
   WantNodes("dspuart", 0, 6, 1);
   WantHeld("wzd_dspuart", "dspuart", "dspuart", 1);
@@ -491,11 +508,7 @@ static void ProbeDspUart(void)
   WantRefusedAlias("/dev/dspuart0", "/dev/dspuart7", -EACCES);
   Unload("kmd_dspuart", 3000);
   WantNodes("dspuart", 0, 6, 0);
-  WantLoad("kmd_dspuart", pParams, 15000, 0);
-  Unload("kmd_dspuart", 3000);
   WantHeld("wzd_dspuart", "dspuart", "dspuart", 0);
-  gDspRun = 0;
-  pthread_join(Thread, NULL);
 }
 
 /* ---- genlock ---- */
@@ -595,8 +608,6 @@ static void ProbeGenlock(void)
   WantRefusedAlias("/dev/genlock0", "/dev/genlock1", -EACCES);
   Unload("kmd_genlock", 3000);
   WantNodes("genlock", 0, 1, 0);
-  WantLoad("kmd_genlock", pParams, 2000, 0);
-  Unload("kmd_genlock", 3000);
   WantHeld("wzd_genlock", "genlock", "genlock", 0);
 }
 
@@ -685,8 +696,6 @@ static void ProbeTimecode(void)
   }
   Unload("kmd_timecode", 3000);
   WantNodes("timecode", 0, 1, 0);
-  WantLoad("kmd_timecode", pParams, 3000, 0);
-  Unload("kmd_timecode", 3000);
   WantHeld("wzd_timecode", "timecode", NULL, 0);
 }
 
@@ -792,9 +801,42 @@ static void ProbeBrz(void)
     close(Fd);
   }
   Unload("kmd_brz", 3000);
-  WantLoad("kmd_brz", "debug=1", 2000, 0);
-  Unload("kmd_brz", 3000);
   WantNodes("brz", 0, 1, 0);
+  WantHeld("wzd_brz", "brz", NULL, 0);
+}
+
+/* ---- the older board's modules together, as the server loads them ---- */
+
+static void ProbeAllTogether(void)
+{
+  static const char *const pNode[] = {"/dev/comram0", "/dev/brz0", "/dev/genlock0", "/dev/timecode0", "/dev/dspuart5"};
+  int pFd[5];
+  int i;
+
+  printf("== the five modules of the older board together\n");
+  StartDspResponder();
+  WantLoad("kmd_comram", "", 2000, 0);
+  WantLoad("kmd_brz", "debug=1", 2000, 0);
+  WantLoad("kmd_genlock", "ucodeZoltPath=" UCODE_DIR, 2000, 0);
+  WantLoad("kmd_timecode", "ucodeZoltPath=" UCODE_DIR, 3000, 0);
+  WantLoad("kmd_dspuart", DSPUART_PARAMS, 15000, 0);
+  for (i = 0; i < 5; i++)
+    pFd[i] = OpenNode(pNode[i]);
+  Report(ProcListed("/proc/interrupts", "genlock") && ProcListed("/proc/interrupts", "dspuart"),
+         "both interrupts requested");
+  for (i = 0; i < 5; i++)
+    if (pFd[i] >= 0)
+      close(pFd[i]);
+  Unload("kmd_dspuart", 3000);
+  Unload("kmd_timecode", 3000);
+  Unload("kmd_genlock", 3000);
+  Unload("kmd_brz", 3000);
+  Unload("kmd_comram", 3000);
+  StopDspResponder();
+  WantHeld("wzd_dspuart", "dspuart", "dspuart", 0);
+  WantHeld("wzd_genlock", "genlock", "genlock", 0);
+  WantHeld("wzd_timecode", "timecode", NULL, 0);
+  WantHeld("wzd_comram", "comram", NULL, 0);
   WantHeld("wzd_brz", "brz", NULL, 0);
 }
 
@@ -965,8 +1007,10 @@ int main(int Argc, char **pArgv)
   ProbeBrz();
   ProbeGenlock();
   ProbeTimecode();
-  if (gLowMem)
+  if (gLowMem) {
     ProbeDspUart();
+    ProbeAllTogether(); /* each module's second load and unload */
+  }
   ProbeWm4();
 
   /* Out-of-tree (O, 4096) and unsigned (E, 8192) are expected; nothing else. */
