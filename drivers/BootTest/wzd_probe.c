@@ -966,6 +966,7 @@ static void ProbeWm4(void)
     WantNodes("timecode", 0, 1, 1);
     WantNodes("comram", 0, 1, 1);
     WantHeld("qrv_wm4", "wm4", "wm4", 1);
+    Report(access("/sys/bus/pci/drivers/wm4/unbind", F_OK) != 0, "no unbind file for the board");
     if (Round == 0)
       ProbeWm4Nodes();
     Unload("wm4pciedrv", 3000);

@@ -371,11 +371,15 @@ struct pci_dev {
   int shim_regions;
   u64 shim_dma_mask;
 };
+struct device_driver {
+  bool suppress_bind_attrs; /* no bind/unbind files in sysfs */
+};
 struct pci_driver {
   const char *name;
   const struct pci_device_id *id_table;
   int (*probe)(struct pci_dev *dev, const struct pci_device_id *id);
   void (*remove)(struct pci_dev *dev);
+  struct device_driver driver;
 };
 #define pci_resource_start(dev, bar) ((dev)->shim_bar_start[(bar)])
 #define pci_resource_len(dev, bar) ((dev)->shim_bar_len[(bar)])
