@@ -43,13 +43,16 @@ cp "$@" "$work/root/lib/wzd/"
 log="$work/guest.log"
 start=$(date +%s%N)
 # One processor, no network, no display. The I/O board's revision register
-# (port 0x303) answers 0xC5, an older genlock; the PCI test device stands in
-# for the PCIe board (the probe binds the driver to it).
+# (port 0x303) answers 0xC5, an older genlock; a plain UART on each of the
+# board's interrupt lines (7 and 11) lets the probe raise them; the PCI test
+# device stands in for the PCIe board (the probe binds the driver to it).
 timeout --kill-after=10 "$limit" "$qemu" \
   -machine q35 -accel tcg -smp 1 -m 256 \
   -nodefaults -no-user-config -display none -no-reboot -nic none \
   -serial "file:$log" -monitor none \
   -chardev null,id=glkrev -device isa-debugcon,iobase=0x303,chardev=glkrev,readback=0xc5 \
+  -chardev null,id=irq7 -device isa-serial,iobase=0x3e8,irq=7,chardev=irq7 \
+  -chardev null,id=irq11 -device isa-serial,iobase=0x2e8,irq=11,chardev=irq11 \
   -device edu \
   -kernel "$kernel" -initrd "$work/initramfs.cpio" \
   -append "console=ttyS0 ignore_loglevel slub_debug=FZPU panic=-1 rdinit=/init" \

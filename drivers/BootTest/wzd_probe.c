@@ -23,6 +23,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/io.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -320,6 +321,40 @@ static int MapLowMemory(void)
   return 0;
 }
 
+/* ---- the board's interrupt lines ---- */
+
+/* The machine has a plain UART on each of the board's interrupt lines (7 and
+ * 11); enabling its transmitter-empty interrupt gives the line one edge. */
+#define IRQ7_UART 0x3E8
+#define IRQ11_UART 0x2E8
+
+static int RaiseIrq(uint16_t Uart)
+{
+  if (ioperm(Uart, 8, 1) != 0) /* per thread */
+    return -errno;
+  /* Up and straight down again: the line may be level-triggered, and nothing
+   * in the handlers acknowledges this UART. */
+  outb(0x00, Uart + 1);
+  outb(0x02, Uart + 1);
+  outb(0x00, Uart + 1);
+  return 0;
+}
+
+typedef struct LaterIrq {
+  pthread_t Thread;
+  uint16_t Uart;
+  int DelayMs;
+  int Result;
+} LaterIrq;
+
+static void *RaiseIrqLater(void *pArg)
+{
+  LaterIrq *p = (LaterIrq *)pArg;
+  usleep((useconds_t)p->DelayMs * 1000);
+  p->Result = RaiseIrq(p->Uart);
+  return NULL;
+}
+
 /* ---- the DSPs of the serial ports ---- */
 
 #define DSP_WINDOW 0xD0000u
@@ -487,6 +522,29 @@ static void ProbeDspUart(void)
     Test.Nb2Ins_U32 = 0;
     Want("SETTESTDEBUGPARAM off", Ioctl(Fd, IOCTL_DSPUART_SETTESTDEBUGPARAM, &Test), 0);
 
+    {
+      /* Port 3's DSP reports one character (status bit 0x40 = high part 0x04)
+       * and raises the line: the handler moves it into the port's FIFO. */
+      int Fd3 = OpenNode("/dev/dspuart3");
+      if (Fd3 >= 0) {
+        uint32_t Block = DSP_BLOCK(3);
+        Want("SETUPDEVICE of port 3", Ioctl(Fd3, IOCTL_DSPUART_SETUPDEVICE, &Setup), 0);
+        LOW(Block + 0x3D0) = 0x04;
+        LOW(Block + 0x3D1) = 'Z';
+        LOW(DSP_WINDOW + 0x4000) = 0x04;
+        Want("interrupt raised", RaiseIrq(IRQ7_UART), 0);
+        memset(&Wait, 0, sizeof(Wait));
+        Wait.TimeOut_U32 = 3000;
+        Want("WAITFORINTERRUPT sees the data", Ioctl(Fd3, IOCTL_DSPUART_WAITFORINTERRUPT, &Wait), 0);
+        memset(pBuf, 0, sizeof(pBuf));
+        Want("read of the character", Sys(read(Fd3, pBuf, sizeof(pBuf))), 1);
+        Want("character", pBuf[0], 'Z');
+        Want("message handled", LOW(Block + 0x3D0), 1);
+        LOW(DSP_WINDOW + 0x4000) = 0;
+        close(Fd3);
+      }
+    }
+
     memset(pText, 'A', sizeof(pText)); /* not terminated */
     Want("PRINTK", Ioctl(Fd, IOCTL_DSPUART_PRINTK, pText), 0);
     Want("CLOSEPORT", Ioctl(Fd, IOCTL_DSPUART_CLOSEPORT, &Word), 0);
@@ -598,6 +656,21 @@ static void ProbeGenlock(void)
     WantNotDone("GETDRIVERLIVEINFORMATION to a bad pointer",
                 Ioctl(Fd, IOCTL_GENLOCK_GETDRIVERLIVEINFORMATION, BAD_POINTER));
 
+    {
+      /* A line interrupt while the caller waits: the handler runs in the
+       * interrupt's context and wakes it. */
+      LaterIrq Irq = {0, IRQ11_UART, 100, 0};
+      long Start = NowMs();
+      pthread_create(&Irq.Thread, NULL, RaiseIrqLater, &Irq);
+      Wait.TimeOut_U32 = 3000;
+      Want("WAITFORINTERRUPT ended by the interrupt", Ioctl(Fd, IOCTL_GENLOCK_WAITFORINTERRUPT, &Wait), 0);
+      Report(NowMs() - Start < 3000, "the interrupt came before the time-out");
+      pthread_join(Irq.Thread, NULL);
+      Want("interrupt raised", Irq.Result, 0);
+    }
+    memset(&Live, 0, sizeof(Live));
+    Want("GETDRIVERLIVEINFORMATION", Ioctl(Fd, IOCTL_GENLOCK_GETDRIVERLIVEINFORMATION, &Live), 0);
+    Report(Live.NbTotalInterrupt_U32 >= 1, "interrupts counted: %u", Live.NbTotalInterrupt_U32);
     Want("SHUTDOWN", Ioctl(Fd, IOCTL_GENLOCK_SHUTDOWN, &Word), 0);
     Want("unknown command", Ioctl(Fd, 0xC0046CFFu, &Word), -EINVAL);
     Want("missing argument", Ioctl(Fd, IOCTL_GENLOCK_GETVERSION, NULL), -EINVAL);
