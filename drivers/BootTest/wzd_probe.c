@@ -471,9 +471,10 @@ static void ProbeDspUart(void)
     WantNotDone("SETUPDEVICE from a bad pointer", Ioctl(Fd, IOCTL_DSPUART_SETUPDEVICE, BAD_POINTER));
 
     memset(pBuf, 'x', sizeof(pBuf));
+    Want("write from a bad pointer", Sys(write(Fd, BAD_POINTER, 10)), -EFAULT);
+    Want("write of 512 bytes", Sys(write(Fd, pBuf, 512)), -ENOSPC);
     Want("write 511 bytes", Sys(write(Fd, pBuf, 511)), 511);
     Want("write into a full ring", Sys(write(Fd, pBuf, 1)), -ENOSPC);
-    Want("write from a bad pointer", Sys(write(Fd, BAD_POINTER, 1)), -ENOSPC);
     Want("read of an empty FIFO", Sys(read(Fd, pBuf, 10)), 0);
 
     memset(&Wait, 0, sizeof(Wait));
