@@ -921,6 +921,57 @@ static void ProbeAllTogether(void)
  * nothing, as on a board whose FPGA is not configured. */
 #define STANDIN_PCI_ID "1234 11e8"
 
+/* One command of a node, given a zeroed record, and its result. */
+typedef struct NodeCommand {
+  const char *pNode;
+  const char *pName;
+  unsigned long Cmd;
+  long Expected;
+} NodeCommand;
+
+/* The commands of the board's nodes not driven one by one below. */
+static const NodeCommand gWm4Commands[] = {
+    {"/dev/dspuart1", "GETVERSION", IOCTL_DSPUART_GETVERSION, 0},
+    {"/dev/dspuart1", "GETDEVICECONFIG", IOCTL_DSPUART_GETDEVICECONFIG, 0},
+    {"/dev/dspuart1", "INITIALIZE", IOCTL_DSPUART_INITIALIZE, 0},
+    {"/dev/dspuart1", "SHUTDOWN", IOCTL_DSPUART_SHUTDOWN, 0},
+    {"/dev/dspuart1", "SETTESTDEBUGPARAM", IOCTL_DSPUART_SETTESTDEBUGPARAM, 0},
+    {"/dev/dspuart1", "PRINTK", IOCTL_DSPUART_PRINTK, 0},
+    {"/dev/dspuart1", "WAITFORINTERRUPT without waiting", IOCTL_DSPUART_WAITFORINTERRUPT, -ETIMEDOUT},
+    {"/dev/genlock0", "GETDEVICECONFIG", IOCTL_GENLOCK_GETDEVICECONFIG, 0},
+    {"/dev/genlock0", "GETDRIVERLIVEINFORMATION", IOCTL_GENLOCK_GETDRIVERLIVEINFORMATION, 0},
+    {"/dev/genlock0", "INITIALIZE", IOCTL_GENLOCK_INITIALIZE, 0},
+    {"/dev/genlock0", "GETHOTSWAPPSUSTATUS", IOCTL_GENLOCK_GETHOTSWAPPSUSTATUS, 0},
+    {"/dev/genlock0", "ACCESSQUADIOREGISTER", IOCTL_GENLOCK_ACCESSQUADIOREGISTER, 0},
+    {"/dev/genlock0", "SHUTDOWN", IOCTL_GENLOCK_SHUTDOWN, 0},
+    {"/dev/timecode0", "GETDEVICECONFIG", IOCTL_TIMECODE_GETDEVICECONFIG, 0},
+    {"/dev/timecode0", "GETDRIVERLIVEINFORMATION", IOCTL_TIMECODE_GETDRIVERLIVEINFORMATION, 0},
+    {"/dev/timecode0", "INITIALIZE", IOCTL_TIMECODE_INITIALIZE, 0},
+    {"/dev/timecode0", "SETUPDEVICE", IOCTL_TIMECODE_SETUPDEVICE, 0},
+    {"/dev/timecode0", "SHUTDOWN", IOCTL_TIMECODE_SHUTDOWN, 0},
+    {"/dev/comram0", "GETDEVICECONFIG", IOCTL_COMRAM_GETDEVICECONFIG, 0},
+    {"/dev/comram0", "GETDRIVERLIVEINFORMATION", IOCTL_COMRAM_GETDRIVERLIVEINFORMATION, 0},
+    {"/dev/comram0", "INITIALIZE", IOCTL_COMRAM_INITIALIZE, 0},
+    {"/dev/comram0", "SHUTDOWN", IOCTL_COMRAM_SHUTDOWN, 0},
+    {"/dev/comram0", "SETTESTDEBUGPARAM", IOCTL_COMRAM_SETTESTDEBUGPARAM, 0},
+};
+
+static void ProbeWm4Commands(void)
+{
+  static uint8_t pRecord[512];
+  size_t i;
+  for (i = 0; i < sizeof(gWm4Commands) / sizeof(gWm4Commands[0]); i++) {
+    const NodeCommand *c = &gWm4Commands[i];
+    char pWhat[96];
+    int Fd = open(c->pNode, O_RDWR | O_CLOEXEC);
+    memset(pRecord, 0, sizeof(pRecord));
+    snprintf(pWhat, sizeof(pWhat), "%s %s", c->pNode, c->pName);
+    Want(pWhat, Fd < 0 ? -errno : Ioctl(Fd, c->Cmd, pRecord), c->Expected);
+    if (Fd >= 0)
+      close(Fd);
+  }
+}
+
 static void ProbeWm4Nodes(void)
 {
   DSPUART_SETUPDEVICE_IOCTL Setup;
@@ -1041,8 +1092,10 @@ static void ProbeWm4(void)
     WantNodes("comram", 0, 1, 1);
     WantHeld("qrv_wm4", "wm4", "wm4", 1);
     Report(access("/sys/bus/pci/drivers/wm4/unbind", F_OK) != 0, "no unbind file for the board");
-    if (Round == 0)
+    if (Round == 0) {
       ProbeWm4Nodes();
+      ProbeWm4Commands();
+    }
     Unload("wm4pciedrv", 3000);
     Report(!IsCharDevice("/dev/wm4_0"), "unloaded: no /dev/wm4_0");
     WantNodes("dspuart", 0, 7, 0);
