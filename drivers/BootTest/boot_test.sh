@@ -30,6 +30,10 @@ for ko in "$@"; do
 done
 
 # The image, made fresh in this test's own folder.
+case "$work" in
+  /*/*) ;;
+  *) fail "the work folder must be an absolute path below /: '$work'" ;;
+esac
 rm -rf "$work"
 mkdir -p "$work/root/bin" "$work/root/lib/wzd" || fail "cannot make $work"
 cp "$busybox" "$work/root/bin/busybox"
