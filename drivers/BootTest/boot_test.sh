@@ -6,8 +6,43 @@
 # and the guest's kernel log. The machine has no network.
 #
 # boot_test.sh QEMU KERNEL BUSYBOX PROBE WORKDIR TIMEOUT MODULE.ko...
+# boot_test.sh --judge LOG      judges a guest log alone
 # Exit 0 passed, 1 failed, 77 skipped (the machine cannot be started here).
 set -uo pipefail
+
+problems=()
+
+# What a sound run never shows in the guest's kernel log, and what it always does.
+judge_log() {
+  local log=$1 line
+  while IFS= read -r line; do
+    problems+=("kernel: $line")
+  done < <(grep -aE "WARNING:|BUG[: ]|Oops|general protection fault|Call Trace:|INFO: task .* blocked|soft lockup|hard LOCKUP|rcu.*stall|Kernel panic|Unable to handle" "$log" | head -40)
+  grep -aq "wzd-boot: probe exit 0" "$log" || problems+=("the probe did not finish with success")
+}
+
+# Prints the probe's failures and summary; on any problem the whole log too.
+report() {
+  local log=$1 summary p
+  grep -a "^FAIL " "$log" | while IFS= read -r line; do echo "probe: $line"; done
+  summary=$(grep -aE "^[0-9]+ passed, [0-9]+ failed" "$log" | tail -1)
+  echo "probe: ${summary:-no summary}"
+  if [ ${#problems[@]} -ne 0 ]; then
+    echo "===== guest kernel log ($log) ====="
+    cat "$log"
+    echo "===== end of guest kernel log ====="
+    for p in "${problems[@]}"; do echo "FAIL: $p"; done
+    exit 1
+  fi
+  echo "boot test passed"
+  exit 0
+}
+
+if [ "${1:-}" = "--judge" ] && [ $# -eq 2 ]; then
+  [ -r "$2" ] || { echo "FAIL: cannot read $2"; exit 1; }
+  judge_log "$2"
+  report "$2"
+fi
 
 if [ $# -lt 7 ]; then
   echo "usage: boot_test.sh QEMU KERNEL BUSYBOX PROBE WORKDIR TIMEOUT MODULE.ko..." >&2
@@ -66,7 +101,6 @@ took_ms=$((($(date +%s%N) - start) / 1000000))
 took="$((took_ms / 1000)).$(printf %03d $((took_ms % 1000)))"
 echo "boot test: the machine ran ${took} s (limit ${limit} s)"
 
-problems=()
 if [ $rc -eq 124 ] || [ $rc -eq 137 ]; then
   problems+=("the machine did not finish within ${limit} s")
 elif [ $rc -ne 0 ]; then
@@ -77,22 +111,5 @@ elif [ $rc -ne 0 ]; then
   problems+=("qemu exited with $rc: $(head -c 500 "$work/qemu.out")")
 fi
 [ -f "$log" ] || { cat "$work/qemu.out"; skip "the machine wrote no console log"; }
-
-# What a sound run never shows in the kernel log.
-while IFS= read -r line; do
-  problems+=("kernel: $line")
-done < <(grep -aE "WARNING:|BUG[: ]|Oops|general protection fault|Call Trace:|INFO: task .* blocked|soft lockup|hard LOCKUP|rcu.*stall|Kernel panic|Unable to handle" "$log" | head -40)
-grep -aq "wzd-boot: probe exit 0" "$log" || problems+=("the probe did not finish with success")
-grep -a "^FAIL " "$log" | while IFS= read -r line; do echo "probe: $line"; done
-summary=$(grep -aE "^[0-9]+ passed, [0-9]+ failed" "$log" | tail -1)
-echo "probe: ${summary:-no summary}"
-
-if [ ${#problems[@]} -ne 0 ]; then
-  echo "===== guest kernel log ($log) ====="
-  cat "$log"
-  echo "===== end of guest kernel log ====="
-  for p in "${problems[@]}"; do echo "FAIL: $p"; done
-  exit 1
-fi
-echo "boot test passed"
-exit 0
+judge_log "$log"
+report "$log"
