@@ -404,7 +404,6 @@ void number(Out& out, unsigned long long num, bool negative, int base, int size,
             }
         } else if (base == 16) {
             if (out.count + 2 > out.budget) {
-                out.count = out.budget;
                 return;
             }
             out.put('0');
