@@ -1,0 +1,31 @@
+/*
+ * The 32 KB shared RAM window between the control PC and the main board's
+ * microcode, addressed by byte offsets. Areas not yet described here are
+ * reserved bytes; each area keeps its owner's byte order.
+ */
+#ifndef HWOSBASE_COMRAM_H
+#define HWOSBASE_COMRAM_H
+
+#include "HwOsBase/SysLogData.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#define COMRAM_SIZE 0x8000u
+
+#pragma pack(push, 1)
+
+struct _MMAP_COMRAM
+{
+  uint8_t reserved0[SYSLOG_DATA_OFFSET];                           /* 0x0000 to 0x70E3 */
+  SYSLOG_DATA SysLog;                                              /* 0x70E4: microcode log area */
+  uint8_t reserved1[COMRAM_SIZE - static_cast<uint32_t>(SYSLOG_DATA_OFFSET) - sizeof(SYSLOG_DATA)]; /* 0x78E4 to 0x7FFF */
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(_MMAP_COMRAM) == 32768);
+static_assert(offsetof(_MMAP_COMRAM, SysLog) == 0x70E4);
+static_assert(offsetof(_MMAP_COMRAM, SysLog) + offsetof(SYSLOG_DATA, pipe) == 0x7100);
+
+#endif
