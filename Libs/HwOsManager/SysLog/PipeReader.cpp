@@ -163,6 +163,7 @@ void CPipeReader::ReadMessage(CSysLogMessage* message)
     if (!ValidWritePosition(lock, &write)) {
         return; // inactive until the board writes a position inside the pipe
     }
+    PipeNbBytesAvail(lock); // brings a damaged read position back into the pipe
     bool ranEmpty = false;
     while (!CacheFull()) {
         unsigned char byte = 0;

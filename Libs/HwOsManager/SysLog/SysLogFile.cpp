@@ -248,7 +248,7 @@ unsigned CSysLogFile::WriteMessage(CSysLogMessage* message)
                                   static_cast<int>(message->mValue_S16), static_cast<unsigned>(message->mFlag_U8),
                                   message->GetText());
     WriteAll(mLogFd, line, static_cast<unsigned>(n), &mLogSize_U32);
-    std::snprintf(mStat.LastText, sizeof mStat.LastText, "%s", message->GetText());
+    CString::Format(mStat.LastText, sizeof mStat.LastText, "%s", message->GetText());
     ++mStat.NbLines_U32;
 
     if (message->mCode_S16 != 0) {
