@@ -2,6 +2,7 @@
 // The channel log file: a log file of every message and an error file of the
 // messages with a code, with header blocks, lost-message marks, rotation into
 // backups and the extract and delete actions of the log menu.
+#include "SysLogDestination.h"
 #include "SysLogSource.h"
 
 #include <cstdint>

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -90,7 +91,14 @@ CSysLogServer::~CSysLogServer()
     Shutdown();
     mRunning.store(false);
     if (mTask.valid()) {
-        mTask.get();
+        // The task ends within one 20 ms sleep and one pass.
+        try {
+            mTask.get();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "log server: the task ended by an exception: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "log server: the task ended by an exception\n");
+        }
     }
     {
         Hold hold(mMutex);
@@ -132,9 +140,9 @@ void CSysLogServer::Init()
     InitThresholds();
     for (unsigned channel = 64; channel <= 277; ++channel) {
         CSysLogFile* file = mFiles[channel].get();
-        unsigned id = GetDestId(file);
-        if (id == NoRoute && AddDestination(file)) {
-            id = GetDestId(file);
+        unsigned id = GetDestIdLocked(file);
+        if (id == NoRoute && AddDestinationLocked(file)) {
+            id = GetDestIdLocked(file);
         }
         if (id != NoRoute) {
             mSources[0].route[channel] = id;
@@ -263,9 +271,9 @@ void CSysLogServer::InitUCodeThresholds()
     for (unsigned channel = 0; channel <= 55; ++channel) {
         ReplaceFile(channel);
         CSysLogFile* file = mFiles[channel].get();
-        unsigned id = GetDestId(file);
-        if (id == NoRoute && AddDestination(file)) {
-            id = GetDestId(file);
+        unsigned id = GetDestIdLocked(file);
+        if (id == NoRoute && AddDestinationLocked(file)) {
+            id = GetDestIdLocked(file);
         }
         if (id != NoRoute) {
             mSources[1].route[channel] = id;
@@ -352,8 +360,9 @@ unsigned char CSysLogServer::GetThreshold(unsigned channel) const
     return channel < SysLog::ChannelCount ? mThreshold[channel].load(std::memory_order_relaxed) : 0;
 }
 
-std::uint32_t CSysLogServer::GetMaxFileSize(unsigned channel) const
+std::uint32_t CSysLogServer::GetMaxFileSize(unsigned channel)
 {
+    Hold hold(mMutex);
     return channel < SysLog::ChannelCount && mFiles[channel] ? mFiles[channel]->MaxSize() : 0;
 }
 
@@ -406,12 +415,13 @@ bool CSysLogServer::IsFileOpened(unsigned channel)
     if (channel == 227) {
         return true;
     }
-    return channel < SysLog::ChannelCount && mFiles[channel] && mFiles[channel]->IsOpen();
+    Hold hold(mMutex);
+    return IsFileOpenedLocked(channel);
 }
 
-CSysLogFile* CSysLogServer::GetFile(unsigned channel)
+bool CSysLogServer::IsFileOpenedLocked(unsigned channel) const
 {
-    return channel < SysLog::ChannelCount ? mFiles[channel].get() : nullptr;
+    return channel < SysLog::ChannelCount && mFiles[channel] && mFiles[channel]->IsOpen();
 }
 
 bool CSysLogServer::AddSource(CSysLogSource* source)
@@ -448,6 +458,12 @@ unsigned CSysLogServer::GetSourceId(CSysLogSource* source)
 
 bool CSysLogServer::AddDestination(CSysLogDestination* destination)
 {
+    Hold hold(mMutex);
+    return AddDestinationLocked(destination);
+}
+
+bool CSysLogServer::AddDestinationLocked(CSysLogDestination* destination)
+{
     for (auto& slot : mDestinations) {
         if (slot == nullptr) {
             slot = destination;
@@ -458,6 +474,12 @@ bool CSysLogServer::AddDestination(CSysLogDestination* destination)
 }
 
 unsigned CSysLogServer::GetDestId(CSysLogDestination* destination)
+{
+    Hold hold(mMutex);
+    return GetDestIdLocked(destination);
+}
+
+unsigned CSysLogServer::GetDestIdLocked(CSysLogDestination* destination) const
 {
     for (unsigned i = 0; i < SysLog::ChannelCount; ++i) {
         if (mDestinations[i] == destination && destination != nullptr) {
@@ -470,7 +492,7 @@ unsigned CSysLogServer::GetDestId(CSysLogDestination* destination)
 bool CSysLogServer::Link(int source, CSysLogDestination* destination)
 {
     Hold hold(mMutex);
-    const unsigned id = GetDestId(destination);
+    const unsigned id = GetDestIdLocked(destination);
     if (id == NoRoute || source < 0 || source > 1) {
         return false;
     }
@@ -481,7 +503,7 @@ bool CSysLogServer::Link(int source, CSysLogDestination* destination)
 bool CSysLogServer::Link(int source, unsigned channel, CSysLogDestination* destination)
 {
     Hold hold(mMutex);
-    const unsigned id = GetDestId(destination);
+    const unsigned id = GetDestIdLocked(destination);
     if (id == NoRoute || source < 0 || source > 1 || channel >= SysLog::ChannelCount) {
         return false;
     }
@@ -766,8 +788,9 @@ void CSysLogServer::FlushPendingMessages()
 void CSysLogServer::Shutdown()
 {
     FlushPendingMessages();
+    Hold hold(mMutex);
     for (unsigned channel = 0; channel < SysLog::ChannelCount; ++channel) {
-        if (mFiles[channel] && mFiles[channel]->IsOpen()) {
+        if (IsFileOpenedLocked(channel)) {
             mTavrolixSource.LogMessage(channel, SysLog::Critical, 0, 0, 0, "Exiting System Logging");
         }
     }

@@ -65,16 +65,16 @@ public:
     unsigned char GetThreshold(unsigned channel) const;
     void SetThreshold(unsigned channel, unsigned char threshold);
     std::uint32_t GetFieldStamp() const { return mFieldStamp_U32.load(std::memory_order_relaxed); }
-    std::uint32_t GetMaxFileSize(unsigned channel) const;
+    std::uint32_t GetMaxFileSize(unsigned channel);
     unsigned GetSelectedChannel() const { return mSelectedChannel_U32; }
     void SetLogFileHeader(unsigned machine, const std::string& version, const std::string& edition);
     const char* GetLogFileHeader() const { return mHeader; }
     bool IsFileOpened(unsigned channel);
-    CSysLogFile* GetFile(unsigned channel);
 
     bool AddSource(CSysLogSource* source);
     void RemoveSource(CSysLogSource* source);
     unsigned GetSourceId(CSysLogSource* source);
+    // Under the server mutex, like every change of the channel records.
     bool AddDestination(CSysLogDestination* destination);
     unsigned GetDestId(CSysLogDestination* destination);
     bool Link(int source, CSysLogDestination* destination);
@@ -118,6 +118,9 @@ private:
     void ReadThresholds(unsigned first, unsigned last, bool queueCommands);
     void ReadFileSizes(unsigned first, unsigned last);
     void ReplaceFile(unsigned channel);
+    bool AddDestinationLocked(CSysLogDestination* destination);
+    unsigned GetDestIdLocked(CSysLogDestination* destination) const;
+    bool IsFileOpenedLocked(unsigned channel) const;
     unsigned SelectSourceToProcess();
     void Deliver(Source& slot, CSysLogMessage& message, bool useHeld);
     void QueueCommand(std::uint8_t command, std::uint8_t parameter, std::uint32_t value1, std::uint32_t value2);

@@ -1,6 +1,7 @@
 // Task statistics with an injected tick clock and usage source, and the
 // time-stamp-counter timer with an injected counter.
 #include "RTMonitoring.h"
+#include "TscTimer.h"
 
 #include <NqzTimer.h>
 
