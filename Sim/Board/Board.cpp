@@ -13,16 +13,6 @@ constexpr std::size_t Mailbox = LogArea + offsetof(SYSLOG_DATA, command);
 constexpr std::size_t Control = LogArea + offsetof(SYSLOG_DATA, channel);
 constexpr std::size_t Pipe = LogArea + offsetof(SYSLOG_DATA, pipe);
 
-volatile std::uint8_t* Byte(_MMAP_COMRAM* base, std::size_t offset)
-{
-    return reinterpret_cast<volatile std::uint8_t*>(base) + offset;
-}
-
-volatile std::uint32_t* Word(_MMAP_COMRAM* base, std::size_t offset)
-{
-    return reinterpret_cast<volatile std::uint32_t*>(Byte(base, offset));
-}
-
 void PutBigEndian(std::uint8_t* out, std::uint32_t value)
 {
     out[0] = static_cast<std::uint8_t>(value >> 24);
@@ -42,7 +32,7 @@ Board::Board()
     }
     std::memset(block, 0, sizeof(_MMAP_COMRAM));
     m_comram = static_cast<_MMAP_COMRAM*>(block);
-    *Byte(m_comram, Mailbox + offsetof(SYSLOG_CMD_CONTROL, command)) = 0xFF;
+    *ComramByte(m_comram, Mailbox + offsetof(SYSLOG_CMD_CONTROL, command)) = 0xFF;
     m_proxy = std::make_shared<ComramProxy>(m_comram);
 }
 
@@ -58,35 +48,35 @@ Board::~Board()
 void Board::SetPipeActive(bool active)
 {
     ComramProxy::LockedComram lock(*m_proxy);
-    *Byte(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, pipeActive)) = active ? 1 : 0;
+    *ComramByte(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, pipeActive)) = active ? 1 : 0;
 }
 
 bool Board::ReaderAttached() const
 {
-    return *Byte(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, readerAttached)) != 0;
+    return *ComramByte(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, readerAttached)) != 0;
 }
 
 std::uint32_t Board::WritePosition() const
 {
-    return *Word(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, writePosition));
+    return *ComramWord(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, writePosition));
 }
 
 std::uint32_t Board::ReadPosition() const
 {
-    return *Word(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, readPosition));
+    return *ComramWord(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, readPosition));
 }
 
 void Board::SetPositions(std::uint32_t read, std::uint32_t write)
 {
     ComramProxy::LockedComram lock(*m_proxy);
-    *Word(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, readPosition)) = read;
-    *Word(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, writePosition)) = write;
+    *ComramWord(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, readPosition)) = read;
+    *ComramWord(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, writePosition)) = write;
 }
 
 void Board::SetWritePosition(std::uint32_t position)
 {
     ComramProxy::LockedComram lock(*m_proxy);
-    *Word(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, writePosition)) = position;
+    *ComramWord(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, writePosition)) = position;
 }
 
 std::uint32_t Board::PipeRoom() const
@@ -105,12 +95,12 @@ bool Board::WriteRaw(const std::uint8_t* bytes, std::size_t length)
     ComramProxy::LockedComram lock(*m_proxy);
     std::uint32_t write = WritePosition() % SYSLOG_PIPE_SIZE;
     for (std::size_t i = 0; i < length; ++i) {
-        *Byte(m_comram, Pipe + write) = bytes[i];
+        *ComramByte(m_comram, Pipe + write) = bytes[i];
         write = (write + 1) % SYSLOG_PIPE_SIZE;
     }
     // The position moves only once the bytes are in place.
-    *Word(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, writePosition)) = write;
-    *Byte(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, pipeActive)) = 1;
+    *ComramWord(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, writePosition)) = write;
+    *ComramByte(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, pipeActive)) = 1;
     return true;
 }
 
@@ -137,15 +127,15 @@ bool Board::RespondToLogCommand()
         return false;
     }
     ComramProxy::LockedComram lock(*m_proxy);
-    volatile std::uint8_t* command = Byte(m_comram, Mailbox + offsetof(SYSLOG_CMD_CONTROL, command));
+    volatile std::uint8_t* command = ComramByte(m_comram, Mailbox + offsetof(SYSLOG_CMD_CONTROL, command));
     if (*command == 0xFF) {
         return false;
     }
     SYSLOG_CMD_CONTROL taken{};
     taken.command = *command;
-    taken.commandParameter = *Byte(m_comram, Mailbox + offsetof(SYSLOG_CMD_CONTROL, commandParameter));
-    taken.value1 = *Word(m_comram, Mailbox + offsetof(SYSLOG_CMD_CONTROL, value1));
-    taken.value2 = *Word(m_comram, Mailbox + offsetof(SYSLOG_CMD_CONTROL, value2));
+    taken.commandParameter = *ComramByte(m_comram, Mailbox + offsetof(SYSLOG_CMD_CONTROL, commandParameter));
+    taken.value1 = *ComramWord(m_comram, Mailbox + offsetof(SYSLOG_CMD_CONTROL, value1));
+    taken.value2 = *ComramWord(m_comram, Mailbox + offsetof(SYSLOG_CMD_CONTROL, value2));
     m_commands.push_back(taken);
     *command = 0xFF;
     return true;

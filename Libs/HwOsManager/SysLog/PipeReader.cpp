@@ -37,15 +37,7 @@ constexpr std::size_t ReadOffset = ControlOffset + offsetof(SYSLOG_CHANNEL_CONTR
 constexpr std::size_t PipeOffset = offsetof(_MMAP_COMRAM, SysLog) + offsetof(SYSLOG_DATA, pipe);
 static_assert(WriteOffset % 4 == 0 && ReadOffset % 4 == 0);
 
-volatile std::uint8_t* Byte(_MMAP_COMRAM* base, std::size_t offset)
-{
-    return reinterpret_cast<volatile std::uint8_t*>(base) + offset;
-}
 
-volatile std::uint32_t* Word(_MMAP_COMRAM* base, std::size_t offset)
-{
-    return reinterpret_cast<volatile std::uint32_t*>(reinterpret_cast<volatile std::uint8_t*>(base) + offset);
-}
 
 } // namespace
 
@@ -61,12 +53,12 @@ void CPipeReader::Configure(std::shared_ptr<ComramProxy> proxy)
         return;
     }
     mProxy = proxy;
-    *Byte(lock.Get(), ReaderAttachedOffset) = 1;
+    *ComramByte(lock.Get(), ReaderAttachedOffset) = 1;
 }
 
 bool CPipeReader::ValidWritePosition(LockedComram& lock, unsigned* position)
 {
-    const std::uint32_t write = ReadStable(Word(lock.Get(), WriteOffset));
+    const std::uint32_t write = ReadStable(ComramWord(lock.Get(), WriteOffset));
     if (write < SYSLOG_PIPE_SIZE) {
         mBadWritePosition_B = false;
         *position = write;
@@ -85,7 +77,7 @@ unsigned CPipeReader::PipeGetReadPtr(LockedComram& lock)
     if (lock.Get() == nullptr) {
         return 0;
     }
-    return ReadStable(Word(lock.Get(), ReadOffset));
+    return ReadStable(ComramWord(lock.Get(), ReadOffset));
 }
 
 unsigned CPipeReader::PipeGetWritePtr(LockedComram& lock)
@@ -93,7 +85,7 @@ unsigned CPipeReader::PipeGetWritePtr(LockedComram& lock)
     if (lock.Get() == nullptr) {
         return 0;
     }
-    return ReadStable(Word(lock.Get(), WriteOffset));
+    return ReadStable(ComramWord(lock.Get(), WriteOffset));
 }
 
 unsigned CPipeReader::PipeNbBytesAvail(LockedComram& lock)
@@ -108,7 +100,7 @@ unsigned CPipeReader::PipeNbBytesAvail(LockedComram& lock)
     unsigned read = PipeGetReadPtr(lock);
     if (read >= SYSLOG_PIPE_SIZE) {
         // Our own position was damaged: start again where the board writes.
-        *Word(lock.Get(), ReadOffset) = write;
+        *ComramWord(lock.Get(), ReadOffset) = write;
         read = write;
     }
     return write >= read ? write - read : write + SYSLOG_PIPE_SIZE - read;
@@ -120,8 +112,8 @@ bool CPipeReader::PipeReadByte(unsigned char* byte, LockedComram& lock)
         return false;
     }
     const unsigned read = PipeGetReadPtr(lock);
-    *byte = Byte(lock.Get(), PipeOffset)[read];
-    *Word(lock.Get(), ReadOffset) = (read + 1) % SYSLOG_PIPE_SIZE;
+    *byte = ComramByte(lock.Get(), PipeOffset)[read];
+    *ComramWord(lock.Get(), ReadOffset) = (read + 1) % SYSLOG_PIPE_SIZE;
     return true;
 }
 
@@ -130,7 +122,7 @@ void CPipeReader::Flush(LockedComram& lock)
     if (lock.Get() != nullptr) {
         unsigned write = 0;
         if (ValidWritePosition(lock, &write)) {
-            *Word(lock.Get(), ReadOffset) = write;
+            *ComramWord(lock.Get(), ReadOffset) = write;
         }
     }
     mCacheSize_U32 = 0;
@@ -156,7 +148,7 @@ void CPipeReader::ReadMessage(CSysLogMessage* message)
 {
     message->Init();
     LockedComram lock(*mProxy);
-    if (lock.Get() == nullptr || *Byte(lock.Get(), PipeActiveOffset) == 0) {
+    if (lock.Get() == nullptr || *ComramByte(lock.Get(), PipeActiveOffset) == 0) {
         return;
     }
     unsigned write = 0;

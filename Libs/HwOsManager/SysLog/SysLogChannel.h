@@ -1,6 +1,7 @@
 #pragma once
 // A channel number bound to its source, so that a caller can keep a channel
 // object instead of a number.
+#include <cstdarg>
 #include <cstdint>
 
 class CSysLogSource;
@@ -17,6 +18,8 @@ public:
     // Formats into 200 bytes and logs the text through the source as "%s".
     void LogMessage(unsigned char criticity, short code, short value, unsigned char flag,
                     const char* format, ...) __attribute__((format(printf, 6, 7)));
+    void VLogMessage(unsigned char criticity, short code, short value, unsigned char flag, const char* format,
+                     va_list args);
     unsigned Channel() const { return mChannel_U32; }
 
 private:

@@ -78,15 +78,13 @@ void CSysLogFile::InitNames()
 void CSysLogFile::Notice(unsigned channel, unsigned char criticity, short code, short value, unsigned char flag,
                          const char* format, ...)
 {
-    if (mpNotices == nullptr) {
+    if (mpNotices == nullptr || channel >= SysLog::ChannelCount) {
         return;
     }
-    char text[SysLog::TextSize] = {};
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    mpNotices->Channel(channel).VLogMessage(criticity, code, value, flag, format, args);
     va_end(args);
-    mpNotices->LogMessage(channel, criticity, code, value, flag, "%s", text);
 }
 
 int CSysLogFile::CreateNew(const char* path)
@@ -94,10 +92,18 @@ int CSysLogFile::CreateNew(const char* path)
     return ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_TRUNC | O_CLOEXEC, FileMode);
 }
 
-int CSysLogFile::CreateOrAppend(const char* path, std::uint32_t* size, const char* backup, bool errorFile,
-                                bool atOpen)
+int CSysLogFile::Rotate(int fd, const char* path, const char* backup)
 {
-    (void)atOpen;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    ::unlink(backup);
+    ::rename(path, backup);
+    return CreateNew(path);
+}
+
+int CSysLogFile::CreateOrAppend(const char* path, std::uint32_t* size, const char* backup, bool errorFile)
+{
     int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, FileMode);
     if (fd >= 0) {
         *size = 0;
@@ -115,10 +121,7 @@ int CSysLogFile::CreateOrAppend(const char* path, std::uint32_t* size, const cha
         } else {
             Notice(GeneralChannel, SysLog::Critical, 1, 0, 0, "--- Backuping log file %s (Open) ---", path);
         }
-        ::close(fd);
-        ::unlink(backup);
-        ::rename(path, backup);
-        fd = CreateNew(path);
+        fd = Rotate(fd, path, backup);
         *size = 0;
         Notice(GeneralChannel, SysLog::Critical, 1, 0, 0, "--- Backup %s done    ---", backup);
     }
@@ -127,8 +130,8 @@ int CSysLogFile::CreateOrAppend(const char* path, std::uint32_t* size, const cha
 
 bool CSysLogFile::Open(bool header)
 {
-    mLogFd = CreateOrAppend(mLogPath, &mLogSize_U32, mBakPath, false, true);
-    mErrFd = CreateOrAppend(mErrPath, &mErrSize_U32, mErrBakPath, true, true);
+    mLogFd = CreateOrAppend(mLogPath, &mLogSize_U32, mBakPath, false);
+    mErrFd = CreateOrAppend(mErrPath, &mErrSize_U32, mErrBakPath, true);
     mOpen_B = mLogFd >= 0;
     if (header) {
         if (mLogFd >= 0) {
@@ -266,13 +269,8 @@ unsigned CSysLogFile::WriteMessage(CSysLogMessage* message)
 
     if (mLogSize_U32 > mMaxSize_U32) {
         Notice(GeneralChannel, SysLog::Critical, 1, 0, 0, "--- Backuping log file %s ---", mLogPath);
-        if (mLogFd >= 0) {
-            ::close(mLogFd);
-        }
         ++mStat.NbRotations_U32;
-        ::unlink(mBakPath);
-        ::rename(mLogPath, mBakPath);
-        mLogFd = CreateNew(mLogPath);
+        mLogFd = Rotate(mLogFd, mLogPath, mBakPath);
         mLogSize_U32 = 0;
         if (mLogFd >= 0) {
             FirstLines(false, false);
@@ -281,12 +279,7 @@ unsigned CSysLogFile::WriteMessage(CSysLogMessage* message)
     }
     if (mErrSize_U32 > mMaxSize_U32) {
         Notice(GeneralChannel, SysLog::Critical, 1, 0, 0, "--- Backuping error file %s ---", mErrPath);
-        if (mErrFd >= 0) {
-            ::close(mErrFd);
-        }
-        ::unlink(mErrBakPath);
-        ::rename(mErrPath, mErrBakPath);
-        mErrFd = CreateNew(mErrPath);
+        mErrFd = Rotate(mErrFd, mErrPath, mErrBakPath);
         mErrSize_U32 = 0;
         if (mErrFd >= 0) {
             FirstLines(false, true);

@@ -70,9 +70,10 @@ public:
 private:
     void Notice(unsigned channel, unsigned char criticity, short code, short value, unsigned char flag,
                 const char* format, ...) __attribute__((format(printf, 7, 8)));
-    int CreateOrAppend(const char* path, std::uint32_t* size, const char* backup, bool errorFile,
-                       bool atOpen);
+    int CreateOrAppend(const char* path, std::uint32_t* size, const char* backup, bool errorFile);
     int CreateNew(const char* path);
+    // Closes the file, replaces the backup by it and starts a new one.
+    int Rotate(int fd, const char* path, const char* backup);
     bool WriteAll(int fd, const char* text, unsigned length, std::uint32_t* size);
     void FormatDate(char* out, unsigned size, bool forHeader) const;
 

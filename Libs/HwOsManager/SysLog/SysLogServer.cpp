@@ -47,13 +47,12 @@ constexpr std::size_t MailboxOffset = offsetof(_MMAP_COMRAM, SysLog) + offsetof(
 
 volatile std::uint8_t* MailboxByte(_MMAP_COMRAM* base, std::size_t field)
 {
-    return reinterpret_cast<volatile std::uint8_t*>(base) + MailboxOffset + field;
+    return ComramByte(base, MailboxOffset + field);
 }
 
 volatile std::uint32_t* MailboxWord(_MMAP_COMRAM* base, std::size_t field)
 {
-    return reinterpret_cast<volatile std::uint32_t*>(reinterpret_cast<volatile std::uint8_t*>(base) + MailboxOffset +
-                                                     field);
+    return ComramWord(base, MailboxOffset + field);
 }
 
 bool InFileRange(unsigned channel, unsigned first, unsigned last)

@@ -28,4 +28,17 @@ static_assert(sizeof(_MMAP_COMRAM) == 32768);
 static_assert(offsetof(_MMAP_COMRAM, SysLog) == 0x70E4);
 static_assert(offsetof(_MMAP_COMRAM, SysLog) + offsetof(SYSLOG_DATA, pipe) == 0x7100);
 
+/* A byte or a 32-bit word of the window at a byte offset, reached as the
+   board sees it (volatile, never cached). The window is page-aligned, so a
+   word at an offset that is a multiple of 4 is aligned. */
+inline volatile uint8_t* ComramByte(_MMAP_COMRAM* base, size_t offset)
+{
+  return reinterpret_cast<volatile uint8_t*>(base) + offset;
+}
+
+inline volatile uint32_t* ComramWord(_MMAP_COMRAM* base, size_t offset)
+{
+  return reinterpret_cast<volatile uint32_t*>(reinterpret_cast<volatile uint8_t*>(base) + offset);
+}
+
 #endif
