@@ -22,6 +22,11 @@ std::string MakeRoot()
     std::filesystem::create_directories(std::string(made) + "/mnt/APPS/data/log");
     std::filesystem::create_directories(std::string(made) + "/mnt/APPS/data/qrv");
     ::setenv("QRV_ROOT", made, 1);
+    static std::string folder = made;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    });
     return made;
 }
 
