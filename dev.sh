@@ -4,6 +4,8 @@
 #   ./dev.sh test            build (dev preset: Debug, ASan+UBSan) and run every test
 #   ./dev.sh run [args]      build (release preset) and run the main job, simulated
 #   ./dev.sh bench           build (release preset) and run every benchmark program
+#   ./dev.sh tsan [program]  build (tsan preset: ThreadSanitizer) and run every test, or
+#                            only the named test programs (e.g. OsLayerTests)
 #   ./dev.sh fuzz [seconds]  build the fuzz targets with clang and run each for a while
 # QRV_JOBS limits the build and test parallelism (default: number of cores).
 set -euo pipefail
@@ -55,6 +57,25 @@ case "$cmd" in
     done < build/release/bench-programs.txt
     exit $status
     ;;
+  tsan)
+    install_packages
+    cmake --preset tsan >/dev/null
+    export TSAN_OPTIONS=${TSAN_OPTIONS:-second_deadlock_stack=1}
+    if [ $# -eq 0 ]; then
+      cmake --build --preset tsan -j "$jobs"
+      ctest --preset tsan -j "$jobs"
+    else
+      cmake --build --preset tsan -j "$jobs" --target "$@"
+      status=0
+      for name in "$@"; do
+        prog=$(find build/tsan -type f -perm -u+x -name "$name" | head -n 1)
+        [ -n "$prog" ] || { echo "dev.sh: no test program $name" >&2; exit 2; }
+        echo "== $name"
+        "$prog" || status=1
+      done
+      exit $status
+    fi
+    ;;
   fuzz)
     install_packages
     seconds=${1:-30}
@@ -70,7 +91,7 @@ case "$cmd" in
     exit $status
     ;;
   *)
-    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

@@ -6,6 +6,12 @@ if(QRV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(QRV_TSAN)
+  # ThreadSanitizer for the data races of threaded code (./dev.sh tsan); it
+  # cannot be combined with ASan, so it has a build tree of its own.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 if(QRV_FUZZ)
   # Coverage for every library a fuzz target links; the targets add the driver.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)

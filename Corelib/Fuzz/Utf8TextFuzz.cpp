@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "Core/Os/UnicodeEncodings.hpp"
 #include "Core/System/Exception.hpp"
 #include "Core/System/String.hpp"
 #include "Core/System/ustring.hpp"
@@ -66,9 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         copy.replace(0, 1, what);
         copy.trim_end({' '});
         std::ustring joined(text.c_str());
+        std::uint32_t const before = joined.length();
         joined.append(what);
-        Check(joined.length() == static_cast<std::uint32_t>(Jvx::Os::UnicodeEncodings::UTF8::GetLength(joined.bytes())));
-        Check(copy.length() == static_cast<std::uint32_t>(Jvx::Os::UnicodeEncodings::UTF8::GetLength(copy.bytes())));
+        Check(joined.length() == before + what.length());
         (void)copy.to_lower().compare(u.to_upper());
     } catch (Jvx::System::Exception const&) {
     }

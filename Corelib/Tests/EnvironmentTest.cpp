@@ -112,7 +112,7 @@ TEST_F(EnvironmentTest, FoldersDirectoriesAndFacts)
     ASSERT_GE(drives.Count(), 1);
     EXPECT_STREQ("/", drives[0].c_str());
     EXPECT_EQ(&drives, &Environment::GetLogicalDrives());
-    EXPECT_FALSE(Environment::Is64BitProcess());
+    EXPECT_EQ(sizeof(void*) == 8, Environment::Is64BitProcess());
     EXPECT_FALSE(Environment::Is64BitOperatingSystem());
     EXPECT_EQ(1, Environment::ProcessorCount());
     EXPECT_EQ(0, Environment::TickCount());

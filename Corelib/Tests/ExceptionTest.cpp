@@ -168,7 +168,7 @@ TEST(ExceptionTest, CapturedTraceStartsAtTheConstructorOfTheClass)
     EXPECT_NE(std::string::npos, std::string(e.StackTrace().c_str()).find("\n\n")) << e.StackTrace();
 }
 
-// Fault mended: what() never lets an exception escape.
+// What() never lets an exception escape.
 TEST(ExceptionTest, WhatNeverThrows)
 {
     UnprintableException e;

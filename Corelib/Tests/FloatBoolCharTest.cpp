@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "Core/System/ArgumentNullException.hpp"
@@ -40,11 +41,32 @@ TEST(FloatTest, EqualityOrderAndHash)
     // Equal values hash alike, the two zeros included.
     EXPECT_EQ(Double(0.0).GetHashCode(), Double(-0.0).GetHashCode());
     EXPECT_EQ(Single(0.0f).GetHashCode(), Single(-0.0f).GetHashCode());
-    EXPECT_EQ(Double(-0.0).GetHashCode(), Hash::GetHashCode(-0.0));
-    EXPECT_EQ(Hash::GetHashCode(0.0), Hash::GetHashCode(-0.0));
-    EXPECT_EQ(Hash::GetHashCode(0.0f), Hash::GetHashCode(-0.0f));
-    EXPECT_EQ(Double(1.25).GetHashCode(), Hash::GetHashCode(1.25));
-    EXPECT_EQ(Single(1.25f).GetHashCode(), Hash::GetHashCode(1.25f));
+    // A double hashes to the XOR of the two halves of its IEEE 754 bits, a
+    // float to its bits; the expected values are the bit patterns.
+    struct DoubleCase {
+        double value;
+        std::uint32_t hash;
+    };
+    DoubleCase const doubles[] = {
+        {0.0, 0},
+        {-0.0, 0},
+        {1.25, 0x3FF40000u},                // 3FF4000000000000
+        {-2.5, 0xC0040000u},                // C004000000000000
+        {1e300, 0x7E37E43Cu ^ 0x8800759Cu}, // 7E37E43C8800759C
+    };
+    for (DoubleCase const& c : doubles) {
+        EXPECT_EQ(static_cast<int>(c.hash), Double(c.value).GetHashCode()) << c.value;
+        EXPECT_EQ(static_cast<int>(c.hash), Hash::GetHashCode(c.value)) << c.value;
+    }
+    struct SingleCase {
+        float value;
+        std::uint32_t hash;
+    };
+    SingleCase const singles[] = {{0.0f, 0}, {-0.0f, 0}, {1.25f, 0x3FA00000u}, {-2.5f, 0xC0200000u}};
+    for (SingleCase const& c : singles) {
+        EXPECT_EQ(static_cast<int>(c.hash), Single(c.value).GetHashCode()) << c.value;
+        EXPECT_EQ(static_cast<int>(c.hash), Hash::GetHashCode(c.value)) << c.value;
+    }
     EXPECT_FALSE(Double(1.0).Equals(static_cast<ValueType const&>(Single(1.0f))));
     EXPECT_FALSE(Double(1.0).Equals(static_cast<Object const&>(Int32(1))));
     EXPECT_EQ(1, Double(1.0).CompareTo(static_cast<IComparable const&>(Single(1.0f))));

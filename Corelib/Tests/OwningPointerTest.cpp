@@ -107,7 +107,7 @@ TEST(SpTest, ChangeTypeSharesTheCount)
     EXPECT_THROW(empty.ChangeType<Tracked>(), std::exception);
 }
 
-// Fault mended: resetting from an Sp that lives inside the released object
+// Resetting from an Sp that lives inside the released object
 // must take the new share before releasing the old one.
 TEST(SpTest, ResetFromAMemberOfTheReleasedObject)
 {
@@ -133,7 +133,7 @@ TEST(SpTest, SelfResetKeepsTheObject)
     EXPECT_EQ(1, p.UseCount());
 }
 
-// Fault mended: when the count cannot be allocated, the new object is
+// When the count cannot be allocated, the new object is
 // deleted (no leak) and the former object stays.
 TEST(SpTest, FailedCountAllocationKeepsTheOldObject)
 {

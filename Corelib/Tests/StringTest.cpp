@@ -146,7 +146,7 @@ TEST(StringTest, CText)
     EXPECT_EQ(0, std::memcmp("ab", buffer, 3));
 }
 
-// Fault mended: the caller-buffer forms never write outside the buffer.
+// The caller-buffer forms never write outside the buffer.
 TEST(StringTest, CallerBuffersAreRespected)
 {
     char guard[4] = {'g', 'g', 'g', 'g'};

@@ -65,7 +65,7 @@ TEST(Utf8Test, GetCodeAssemblesWithoutValidation)
     EXPECT_EQ(0u, UTF8::GetCode(U(std::string("x")), 255)); // the format of FE/FF reads nothing
 }
 
-// Fault mended: overlong forms, encoded surrogates and values above U+10FFFF
+// Overlong forms, encoded surrogates and values above U+10FFFF
 // are malformed and never decoded; nothing beyond the given bytes is read.
 TEST(Utf8Test, DecodeRefusesMalformedSequences)
 {
@@ -233,7 +233,7 @@ TEST(CharacterClassTest, ValidityAndDigitSplit)
     }
 }
 
-// Fault mended: the first build of the tables is safe when several threads
+// The first build of the tables is safe when several threads
 // arrive together. Run in a fresh process (the threadsafe death-test style
 // re-executes the binary), so that the threads really race for the first use.
 TEST(UnicodeTablesDeathTest, FirstUseFromManyThreads)

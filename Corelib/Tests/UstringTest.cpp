@@ -168,21 +168,48 @@ TEST(UstringTest, AppendInsertEraseReplace)
     EXPECT_THROW(full.replace(3, 1, ustring("x")), ArgumentOutOfRangeException);
 }
 
-TEST(UstringTest, CountsStayTrueAcrossSeams)
+TEST(UstringTest, ConcatenationCountIsTheSumOfThePieces)
 {
-    // A lead byte cut at the end, completed by stray continuation bytes of
-    // the appended or inserted text.
-    ustring cut("a\xC3");
-    EXPECT_EQ(1u, cut.length());
-    ustring tail("\xA9" "b");
-    EXPECT_EQ(1u, tail.length());
-    cut.append(tail);
-    EXPECT_EQ(3u, cut.length());
-    EXPECT_EQ(0xE9u, cut[1]);
-    ustring r("x\xE2\x82");
-    r.replace(1, 0, ustring("\xAC"));
-    EXPECT_EQ(2u, r.length());
-    EXPECT_EQ(0x20ACu, r[1]);
+    // append, operator+=, insert and replace add the counts of their pieces,
+    // also when stray bytes at a seam join into a sequence; equal bytes with
+    // different counts are different texts.
+    struct Case {
+        ustring left;
+        ustring right;
+        std::uint32_t count;
+    };
+    Case const cases[] = {
+        {ustring(1, '\xC3'), ustring(1, '\xA9'), 2},
+        {ustring("x"), ustring(1, '\x80'), 2},
+        {ustring("ab"), ustring(2, '\x80'), 4},
+        {ustring("a\xC3"), ustring("\xA9" "b"), 2},
+        {ustring("\xC3\xA9"), ustring("b"), 2},
+    };
+    for (Case const& c : cases) {
+        std::string const bytes = std::string(c.left.c_str()) + c.right.c_str();
+        ustring appended(c.left);
+        appended.append(c.right);
+        ustring added(c.left);
+        added += c.right;
+        for (ustring const* u : {&appended, &added}) {
+            EXPECT_EQ(bytes, u->c_str());
+            EXPECT_EQ(c.count, u->length()) << bytes;
+        }
+    }
+    // The stray bytes of "a\xC3" and "\xA9" "b" (one code point each) join into
+    // U+00E9; the counts still add up.
+    ustring inserted("a\xC3");
+    inserted.insert(1, ustring("\xA9" "b"));
+    EXPECT_STREQ("a\xC3\xA9" "b", inserted.c_str());
+    EXPECT_EQ(2u, inserted.length());
+    ustring replaced("x\xE2\x82");
+    replaced.replace(1, 0, ustring("\xAC"));
+    EXPECT_STREQ("x\xE2\x82\xAC", replaced.c_str());
+    EXPECT_EQ(1u, replaced.length());
+    ustring joined(1, '\xC3');
+    joined.append(ustring(1, '\xA9'));
+    EXPECT_FALSE(joined == ustring("\xC3\xA9"));
+    EXPECT_TRUE(ustring("\xC3").append(ustring("\xA9")).length() == 0);
 }
 
 TEST(UstringTest, FindAndRfind)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -15,9 +17,12 @@
 #include "Core/System/Single.hpp"
 #include "Core/System/UInt32.hpp"
 #include "Core/System/UInt64.hpp"
+#include "Qrv/Serialization/Json/JSONAllocator.h"
 #include "Qrv/Serialization/Json/JSONArray.h"
 #include "Qrv/Serialization/Json/JSONObject.h"
 #include "Qrv/Serialization/Json/JSONStringer.h"
+
+#include <cJSON.h>
 
 namespace {
 
@@ -214,11 +219,45 @@ TEST(JSONStringerDocuments, ANewDocumentReplacesTheTextWhenItIsClosed)
     EXPECT_EQ(Text(stringer.ToString()), R"({"a":3})");
 }
 
+// Counts the blocks cJSON holds, through hooks of its own in place of the
+// library's (both are malloc and free, so blocks may cross between them).
+std::atomic<long> liveBlocks{0};
+std::atomic<long> allocatedBlocks{0};
+
+void* CountingAllocate(std::size_t size)
+{
+    void* block = std::malloc(size);
+    if (block != nullptr) {
+        ++liveBlocks;
+        ++allocatedBlocks;
+    }
+    return block;
+}
+
+void CountingFree(void* block)
+{
+    if (block != nullptr)
+        --liveBlocks;
+    std::free(block);
+}
+
 TEST(JSONStringerDocuments, AnAbandonedDocumentIsFreed)
 {
-    // Under the leak checker: the open tree goes with the stringer.
-    JSONStringer stringer;
-    stringer.Object().Key("k").Array().Value(1).Object();
+    { JSONStringer first; } // the library has installed its hooks
+    cJSON_Hooks counting{};
+    counting.malloc_fn = &CountingAllocate;
+    counting.free_fn = &CountingFree;
+    cJSON_InitHooks(&counting);
+    {
+        JSONStringer stringer;
+        stringer.Object().Key("k").Array().Value(1).Object();
+    }
+    cJSON_Hooks library{};
+    library.malloc_fn = &Qrv::Serialization::Json::JSONAllocator::MemoryAllocate;
+    library.free_fn = &Qrv::Serialization::Json::JSONAllocator::MemoryFree;
+    cJSON_InitHooks(&library);
+    EXPECT_GT(allocatedBlocks.load(), 0);
+    EXPECT_EQ(liveBlocks.load(), 0) << "blocks of the open tree left behind";
 }
 
 TEST(JSONStringerDocuments, NullTextsAndEnumerationsGiveNull)

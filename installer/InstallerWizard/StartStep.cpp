@@ -180,7 +180,7 @@ void StartStep::ReadMenuSelection(bool countdown, bool escape)
     int remaining = kCountdownSeconds;
     if (countdown) {
         PrintCountdown(remaining);
-        wtimeout(content_, 1000);
+        wtimeout(content_, static_cast<int>(countdownSecond_.count()));
     }
     for (;;) {
         const int key = wgetch(content_);

@@ -4,6 +4,7 @@
 
 #include "InstallerWizard/Wizard.h"
 
+#include <chrono>
 #include <deque>
 #include <string>
 #include <vector>
@@ -57,6 +58,9 @@ public:
     void SetMaintenanceTools(bool on) { maintenanceTools_ = on; }
     void SetBiosAvailable(bool on) { bios_ = on; }
     void SetMessage(const char* message) { message_ = message ? message : ""; }
+    // The countdown's clock: how long one of its seconds lasts (a real second
+    // unless a test host installs a faster clock).
+    void SetCountdownSecond(std::chrono::milliseconds second) { countdownSecond_ = second; }
 
 private:
     struct Entry {
@@ -73,6 +77,7 @@ private:
 
     bool maintenance_;
     bool countdown_ = false;
+    std::chrono::milliseconds countdownSecond_{1000};
     bool showRevisions_ = false;
     bool maintenanceTools_ = false;
     bool bios_ = false;

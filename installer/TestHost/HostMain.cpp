@@ -1,12 +1,14 @@
 // setupwizard for tests of whole flows on disk image files: the program
 // itself, with the image runner (journal in QRV_TEST_JOURNAL) in place of
 // the real one. Only the allow-listed image files are ever changed.
+// QRV_TEST_COUNTDOWN_MS sets how long one second of the start countdown lasts.
 #include "ImageRunner.h"
 #include "InstallerWizard/InstallWizard.h"
 #include "ZoltLinuxTools/InstallerSettings.h"
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -30,6 +32,9 @@ int main(int argc, char** argv)
     {
         Qrv::Tavrolix::InstallerWizard::InstallWizard wizard;
         wizard.ApplyOptions(Qrv::Tavrolix::InstallerWizard::InstallWizard::ParseOptions(argc, argv));
+        // A faster clock for the start countdown, so tests need not wait it out.
+        if (const char* ms = std::getenv("QRV_TEST_COUNTDOWN_MS"); ms != nullptr && *ms != '\0')
+            wizard.GetStartStep().SetCountdownSecond(std::chrono::milliseconds(std::strtol(ms, nullptr, 10)));
         result = wizard.Start();
     }
     return result;

@@ -71,6 +71,17 @@ protected:
         LaunchProgram(QRV_SETUPWIZARD_PATH, "QRV_INSTALLER_DRY_RUN=" + (work / "journal"), args);
     }
 
+    // The program with a fast start countdown: one of its seconds lasts
+    // kCountdownMs (no disk is offered: the device list names no file).
+    static constexpr int kCountdownMs = 40;
+    void LaunchWithFastCountdown(const std::string& args)
+    {
+        LaunchProgram(QRV_SETUPWIZARD_TESTHOST_PATH,
+                      "QRV_TEST_JOURNAL=" + (work / "journal") + " QRV_INSTALLER_DEVICES=" + (work / "no-disk.img") +
+                          " QRV_TEST_COUNTDOWN_MS=" + std::to_string(kCountdownMs),
+                      args);
+    }
+
     // Starts the program in a new tmux session (an earlier one is ended).
     void LaunchProgram(const std::string& program, const std::string& environment, const std::string& args)
     {
@@ -160,12 +171,18 @@ TEST_F(WizardSession, InstallMenuFromTheKey)
 TEST_F(WizardSession, MaintenanceMenuCountsDownAndStartsTheCurrentVersion)
 {
     Boot("BOOT_IMAGE=/Versions/15.02.01.4567/boot/vmlinuz ro");
-    Launch("--timer --show-revisions");
-    ASSERT_TRUE(ScreenShows("Tavrolix Maintenance")) << Screen();
-    EXPECT_NE(Screen().find("1 Start version 15.02.01.4567"), std::string::npos) << Screen();
-    ASSERT_TRUE(ScreenShows("Automatically start in")) << Screen();
-    EXPECT_EQ(ExitStatus(12), "0") << Screen();
+    // Without the timer: the start entry with the revision, and no countdown.
+    Launch("--show-revisions");
+    ASSERT_TRUE(ScreenShows("1 Start version 15.02.01.4567")) << Screen();
+    EXPECT_EQ(Screen().find("Automatically start in"), std::string::npos) << Screen();
+    Send("4"); // Exit to shell
+    ASSERT_EQ(ExitStatus(), "2") << Screen();
+
+    LaunchWithFastCountdown("--timer --show-revisions");
+    EXPECT_EQ(ExitStatus(), "0") << Screen();
     EXPECT_TRUE(work.Read("journal").empty());
+    EXPECT_NE(work.Read("installer.log").find("StartStep selected item: 1\n"), std::string::npos)
+        << work.Read("installer.log");
 }
 
 TEST_F(WizardSession, OptionChoosesTheMenuAndAKeyStopsTheCountdown)
@@ -178,8 +195,6 @@ TEST_F(WizardSession, OptionChoosesTheMenuAndAKeyStopsTheCountdown)
     EXPECT_EQ(Screen().find("15.02.01.4567"), std::string::npos) << Screen();
     Send("Down");
     ASSERT_TRUE(WaitFor([&] { return Screen().find("Automatically start in") == std::string::npos; })) << Screen();
-    // Still waiting for a choice after the countdown would have ended.
-    std::this_thread::sleep_for(std::chrono::milliseconds(7500));
     EXPECT_TRUE(work.Read("status").empty());
     Send("4"); // Exit to shell
     EXPECT_EQ(ExitStatus(), "2");

@@ -183,6 +183,42 @@ TEST_F(Curses, InstallMenuEntriesAndKeys)
     EXPECT_NE(log.find("\t|\t0\t|\tStartStep selected item: 6\n"), std::string::npos);
 }
 
+TEST_F(Curses, CountdownStartsTheCurrentVersionUnlessAKeyStopsIt)
+{
+    using namespace std::chrono_literals;
+    TempDir tmp;
+    ScopedEnv root("QRV_ROOT", tmp.Path());
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(tmp.Path());
+    {
+        // No key: the seven seconds of a fast clock run out.
+        StartStep step;
+        step.SetMaintenance(true);
+        step.SetCountdown(true);
+        step.SetCountdownSecond(1ms);
+        EXPECT_TRUE(step.Run());
+        EXPECT_EQ(step.GetAction(), StartStep::StartCurrentVersion);
+    }
+    {
+        // A key stops it for good: the next choice comes long after the
+        // countdown would have ended, and it is the one taken.
+        StartStep step;
+        step.SetMaintenance(true);
+        step.SetCountdown(true);
+        step.SetCountdownSecond(1ms);
+        Keys(Down());
+        std::thread later([this] {
+            std::this_thread::sleep_for(100ms);
+            const char exitToShell = '4';
+            EXPECT_EQ(::write(keys_[1], &exitToShell, 1), 1);
+        });
+        EXPECT_TRUE(step.Run());
+        later.join();
+        EXPECT_EQ(step.GetAction(), StartStep::ExitToShell);
+    }
+    std::filesystem::current_path(old);
+}
+
 TEST_F(Curses, StartMenuFailsWhenKeysCannotBeRead)
 {
     TempDir tmp;

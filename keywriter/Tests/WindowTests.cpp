@@ -279,17 +279,40 @@ TEST_F(Window, BrowsingTakesTheChosenFileAndRemembersItsFolder)
     const std::string package = root / "packages/Tavrolix_15.02.01.4567.tar.gz";
     writeFile(package, "package");
     details->setText("old details");
+    // The file name is typed into the dialog's name field, as a user does:
+    // selectFile leaves that field alone once it has the focus, which on a
+    // loaded machine it may already have at the first look. A message box is
+    // recorded and closed; after 20 s the dialog is cancelled, so the test
+    // fails instead of waiting for ever.
     QTimer chooser;
+    QStringList unexpected;
+    int ticks = 0;
     QObject::connect(&chooser, &QTimer::timeout, [&] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-            dialog->setDirectory(q(root / "packages"));
-            dialog->selectFile(q(package));
-            static_cast<QDialog*>(dialog)->accept();
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            unexpected << box->text();
+            box->reject();
+            return;
         }
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog == nullptr)
+            return;
+        if (++ticks > 2000) {
+            static_cast<QDialog*>(dialog)->reject();
+            return;
+        }
+        if (ticks == 1)
+            dialog->setDirectory(q(root / "packages"));
+        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+            name->setText(q(package));
+        else
+            dialog->selectFile(q(package));
+        static_cast<QDialog*>(dialog)->accept();
     });
     chooser.start(10);
     browse->click();
     chooser.stop();
+    EXPECT_LE(ticks, 2000) << unexpected.join("; ").toStdString();
     EXPECT_EQ(edit->text(), q(package));
     EXPECT_TRUE(details->toPlainText().isEmpty());
     EXPECT_TRUE(start->isEnabled());

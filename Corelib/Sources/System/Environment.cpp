@@ -12,6 +12,7 @@
 #include "Core/System/IO/File.hpp"
 #include "Core/System/IO/DirectoryNotFoundException.hpp"
 #include "Core/System/IO/IOException.hpp"
+#include "Core/System/IntPtr.hpp"
 #include "Core/System/Os/Directory.h"
 #include "Core/System/Os/Drive.h"
 #include "Core/System/Os/Information.h"
@@ -270,8 +271,7 @@ bool Environment::Is64BitOperatingSystem()
 
 bool Environment::Is64BitProcess()
 {
-    // The library presents itself as the 32-bit program it is on the target.
-    return false;
+    return IntPtr::Size() == 8;
 }
 
 bool Environment::UserInteractive()

@@ -11,6 +11,7 @@
 #include "Core/System/Exception.hpp"
 #include "Core/System/FloatValue.hpp"
 #include "Core/System/FormatException.hpp"
+#include "Core/System/Hash.hpp"
 #include "Core/System/Math.hpp"
 #include "Core/System/NullRef.hpp"
 #include "Core/System/NumericalFormat.hpp"
@@ -137,16 +138,7 @@ int FloatValue<Self, T>::CompareTo(IComparable const& other) const
 template <class Self, class T>
 int FloatValue<Self, T>::GetHashCode() const
 {
-    T v = value == 0 ? T(0) : value;
-    if constexpr (sizeof(T) == 4) {
-        unsigned bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        return static_cast<int>(bits);
-    } else {
-        unsigned long long bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        return static_cast<int>(static_cast<unsigned>(bits) ^ static_cast<unsigned>(bits >> 32));
-    }
+    return Hash::GetHashCode(value);
 }
 
 template <class Self, class T>

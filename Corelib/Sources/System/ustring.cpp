@@ -6,6 +6,7 @@
 #include "Core/System/ArgumentNullException.hpp"
 #include "Core/System/ArgumentOutOfRangeException.hpp"
 #include "Core/System/Throw.hpp"
+#include "TextScan.hpp"
 
 // The text is a sequence of valid UTF-8 sequences (shortest form, no
 // surrogates, at most U+10FFFF) with possibly stray bytes between them. Stray
@@ -17,6 +18,8 @@ namespace std {
 using Jvx::Os::UnicodeEncodings;
 using Jvx::System::ArgumentNullException;
 using Jvx::System::ArgumentOutOfRangeException;
+using Jvx::System::Detail::InSet;
+using Jvx::System::Detail::MatchesAt;
 
 namespace {
 
@@ -306,31 +309,6 @@ int ustring::Scan(unsigned start, unsigned count, Hit hit) const
     return npos;
 }
 
-namespace {
-
-bool MatchesAt(ustring::const_iterator it, ustring::const_iterator end, ustring const& what)
-{
-    for (unsigned cp : what) {
-        if (it == end || *it != cp) {
-            return false;
-        }
-        ++it;
-    }
-    return true;
-}
-
-bool InSet(std::vector<unsigned> const& set, unsigned cp)
-{
-    for (unsigned member : set) {
-        if (member == cp) {
-            return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
-
 int ustring::find(ustring const& what, unsigned start, unsigned count) const
 {
     const_iterator const e = end();
@@ -379,13 +357,10 @@ int ustring::rfind(unsigned codePoint, unsigned last) const
 
 ustring& ustring::append(ustring const& text)
 {
+    // The count of a concatenation is the sum of the counts of its pieces,
+    // also when stray bytes at the seam happen to join into a sequence.
     bytes_ += text.bytes_;
-    if (!text.bytes_.empty() && (static_cast<unsigned char>(text.bytes_[0]) & 0xC0) == 0x80) {
-        // Stray continuation bytes may complete a sequence cut at our end.
-        Recount();
-    } else {
-        count_ += text.count_;
-    }
+    count_ += text.count_;
     return *this;
 }
 
@@ -427,8 +402,8 @@ ustring& ustring::insert(int index, ustring const& text)
         JVX_THROW(ArgumentOutOfRangeException);
     }
     bytes_.insert(static_cast<std::size_t>(at), text.bytes_);
-    // Stray bytes at the seams may join into sequences: count what is there.
-    Recount();
+    // Sum of the pieces, as for append.
+    count_ += text.count_;
     return *this;
 }
 
@@ -474,9 +449,11 @@ ustring& ustring::replace(unsigned index, unsigned n, ustring const& text)
     rest.erase(0, n);
     std::string bytes = bytes_.substr(0, static_cast<std::size_t>(at));
     ustring head(std::move(bytes), 0);
+    head.Recount();
+    // Sum of the three pieces, as for append.
+    std::uint32_t const count = head.count_ + text.count_ + rest.count_;
     bytes_ = head.bytes_ + text.bytes_ + rest.bytes_;
-    // Stray bytes at the seams may join into sequences: count what is there.
-    Recount();
+    count_ = count;
     return *this;
 }
 

@@ -143,6 +143,21 @@ unsigned int WyxRawCircularBuffer::GetNbFreeElement()
     return free;
 }
 
+void WyxRawCircularBuffer::Commit(std::uint32_t payload, std::uint32_t size)
+{
+    if (mSlotSize_U32 != 0) {
+        mWrite_U32 = mWrite_U32 + 4 + mSlotSize_U32 >= mSize_U32 ? 0 : mWrite_U32 + 4 + mSlotSize_U32;
+        mUsed_U32 += 4 + mSlotSize_U32;
+    } else {
+        mWrite_U32 = Advance(payload, size);
+        mUsed_U32 += 4 + size;
+    }
+    ++mNbElement_U32;
+    const std::uint32_t level = mSlotSize_U32 != 0 ? mNbElement_U32 : mUsed_U32;
+    if (level > mPeak_U32)
+        mPeak_U32 = level;
+}
+
 unsigned int WyxRawCircularBuffer::PushBuffer(unsigned int size, const unsigned char* data)
 {
     if (static_cast<int>(size) <= 0 || data == nullptr || !mUsable_B)
@@ -155,17 +170,7 @@ unsigned int WyxRawCircularBuffer::PushBuffer(unsigned int size, const unsigned 
     WriteHeader(mWrite_U32, size);
     const std::uint32_t payload = Advance(mWrite_U32, 4);
     CopyIn(payload, data, size);
-    if (mSlotSize_U32 != 0) {
-        mWrite_U32 = mWrite_U32 + 4 + mSlotSize_U32 >= mSize_U32 ? 0 : mWrite_U32 + 4 + mSlotSize_U32;
-        mUsed_U32 += 4 + mSlotSize_U32;
-    } else {
-        mWrite_U32 = Advance(payload, size);
-        mUsed_U32 += 4 + size;
-    }
-    ++mNbElement_U32;
-    const std::uint32_t level = mSlotSize_U32 != 0 ? mNbElement_U32 : mUsed_U32;
-    if (level > mPeak_U32)
-        mPeak_U32 = level;
+    Commit(payload, size);
     Leave();
     return WYX_ERR_NO_ERROR;
 }
@@ -290,17 +295,7 @@ unsigned int WyxRawCircularBuffer::LockBuffer(unsigned int size, unsigned int* s
     } else {
         *size1 = size;
     }
-    if (mSlotSize_U32 != 0) {
-        mWrite_U32 = mWrite_U32 + 4 + mSlotSize_U32 >= mSize_U32 ? 0 : mWrite_U32 + 4 + mSlotSize_U32;
-        mUsed_U32 += 4 + mSlotSize_U32;
-    } else {
-        mWrite_U32 = Advance(payload, size);
-        mUsed_U32 += 4 + size;
-    }
-    ++mNbElement_U32;
-    const std::uint32_t level = mSlotSize_U32 != 0 ? mNbElement_U32 : mUsed_U32;
-    if (level > mPeak_U32)
-        mPeak_U32 = level;
+    Commit(payload, size);
     Leave();
     return WYX_ERR_NO_ERROR;
 }

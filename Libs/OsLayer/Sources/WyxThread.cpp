@@ -244,6 +244,8 @@ int WyxThread::InitializeThread(WYXTHREADPARAM* param)
 void* WyxThread_Thread(void* object)
 {
     auto* self = static_cast<WyxThread*>(object);
+    // pthread_create may store the handle only after this thread has started.
+    self->mThread_h = pthread_self();
     WYXTHREADPARAM& p = self->mThreadParam_X;
     // Deferred cancellation only: a stop is cooperative first, and a cancel can
     // only land on a cancellation point, never inside an allocation or a lock.
@@ -307,12 +309,17 @@ int WyxThread::StartThread(bool signalEventAfterStart, unsigned int stackSize)
         return static_cast<int>(WYX_ERR_CREATE);
     }
     mStartState_S32 = 0;
-    const int rc = pthread_create(&mThread_h, &attr, WyxThread_Thread, this);
-    pthread_attr_destroy(&attr);
-    if (rc != 0)
-        return static_cast<int>(WYX_ERR_CREATE);
+    // Created before the thread exists: its first callback may already ask.
     mThreadCreated_B = true;
-    pthread_setname_np(mThread_h, mThreadParam_X.Name_c);
+    pthread_t handle{};
+    const int rc = pthread_create(&handle, &attr, WyxThread_Thread, this);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        mThreadCreated_B = false;
+        return static_cast<int>(WYX_ERR_CREATE);
+    }
+    mThread_h = handle;
+    pthread_setname_np(handle, mThreadParam_X.Name_c);
 
     // Wait for the thread to report that it runs or that it could not apply its
     // settings; with a start/stop timeout of 0 the wait is short but still made,
@@ -400,9 +407,12 @@ bool WyxThread::GetThreadPriorityLevel(int& policy, int& priority)
 {
     if (!mThreadCreated_B)
         return false;
+    const pthread_t handle = mThread_h;
+    if (handle == pthread_t{})
+        return false;
     sched_param sp{};
     int pol = 0;
-    if (pthread_getschedparam(mThread_h, &pol, &sp) != 0)
+    if (pthread_getschedparam(handle, &pol, &sp) != 0)
         return false;
     policy = pol;
     priority = sp.sched_priority;
@@ -415,9 +425,10 @@ bool WyxThread::SetThreadPriorityLevel(int policy, int priority)
     priority = ClampPriority(policy, priority);
     mThreadParam_X.Policy_S32 = policy;
     mThreadParam_X.Priority_S32 = priority;
-    if (!mThreadCreated_B)
-        return true;
-    return ApplyPriority(mThread_h, policy, priority);
+    const pthread_t handle = mThread_h;
+    if (!mThreadCreated_B || handle == pthread_t{})
+        return true; // the thread applies the stored settings when it starts
+    return ApplyPriority(handle, policy, priority);
 }
 
 bool WyxThread::ApplyPriority(pthread_t thread, int policy, int priority)

@@ -374,8 +374,21 @@ TEST(WyxSocket, UdpDefaultHandshakeText)
     EXPECT_EQ(peer.V_Connect(2000, &target, 0, nullptr), 0u);
     accept.join();
     ASSERT_NE(client, nullptr);
-    EXPECT_STREQ(client->GetParam().Head_X.Name_c + 0, client->GetParam().Head_X.Name_c);
     EXPECT_EQ(std::strncmp(client->GetParam().Head_X.Name_c, "clt_listen_", 11), 0);
+    // The new socket talks to the peer's own port, and the peer was answered
+    // from the new socket's port.
+    unsigned short peerPort = 0;
+    peer.GetLocalEndpoint(nullptr, &peerPort);
+    std::uint32_t address = 0;
+    unsigned short clientRemotePort = 0;
+    client->GetRemoteEndpoint(&address, &clientRemotePort);
+    EXPECT_EQ(clientRemotePort, peerPort);
+    unsigned short clientPort = 0;
+    client->GetLocalEndpoint(nullptr, &clientPort);
+    unsigned short peerRemotePort = 0;
+    peer.GetRemoteEndpoint(&address, &peerRemotePort);
+    EXPECT_EQ(peerRemotePort, clientPort);
+    EXPECT_NE(clientPort, ntohs(lp.IpAddress_X.sin_port));
 }
 
 TEST(WyxSocket, OptionsAndErrors)

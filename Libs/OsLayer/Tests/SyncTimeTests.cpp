@@ -1,5 +1,6 @@
 // Critical sections, events, mutexes, semaphores, clocks, dates and processes.
 #include "TestSupport.h"
+#include "../../Platform/Tests/ThreadProbe.h"
 
 #include <Wyx/WyxFile.h>
 #include <Wyx/WyxSync.h>
@@ -23,12 +24,14 @@ TEST(WyxCriticalSection, RecursiveAndNullHandles)
     EXPECT_EQ(Wyx_EnterCriticalSection(&cs), WYX_ERR_NO_ERROR);
     EXPECT_EQ(Wyx_EnterCriticalSection(&cs), WYX_ERR_NO_ERROR);
     std::atomic<bool> entered{false};
+    std::atomic<pid_t> tid{0};
     std::thread other([&] {
+        tid = ThreadProbe::CurrentTid();
         Wyx_EnterCriticalSection(&cs);
         entered = true;
         Wyx_LeaveCriticalSection(&cs);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(ThreadProbe::WaitUntilBlocked(tid));
     EXPECT_FALSE(entered.load());
     Wyx_LeaveCriticalSection(&cs);
     Wyx_LeaveCriticalSection(&cs);
@@ -143,14 +146,16 @@ TEST(WyxMutex, UnnamedAndNamed)
     WYX_MUTEX* named = Wyx_CreateMutex(true, name.c_str());
     ASSERT_NE(named, nullptr);
     std::atomic<bool> got{false};
+    std::atomic<pid_t> tid{0};
     WYX_MUTEX* again = nullptr;
     std::thread other([&] {
         again = Wyx_CreateMutex(false, name.c_str());
+        tid = ThreadProbe::CurrentTid();
         Wyx_WaitForMutex(again);
         got = true;
         Wyx_ReleaseMutex(again);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(ThreadProbe::WaitUntilBlocked(tid));
     EXPECT_FALSE(got.load());
     EXPECT_EQ(Wyx_ReleaseMutex(named), WYX_WAIT_OK);
     other.join();

@@ -224,6 +224,44 @@ TEST(WyxThread, PriorityAboveTheMaximumIsClamped)
     thread.StopThread();
 }
 
+// The thread may ask for its own scheduling as soon as it runs: the handle
+// and the "created" state are visible to it before its first callback.
+class SelfInspectingThread : public WyxThread {
+public:
+    ~SelfInspectingThread() override { StopThread(); }
+    int V_OnCreate() override
+    {
+        int pol = -1;
+        int prio = -1;
+        seen = GetThreadPriorityLevel(pol, prio);
+        policy = pol;
+        priority = prio;
+        called = true;
+        return 0;
+    }
+    std::atomic<bool> called{false};
+    std::atomic<bool> seen{false};
+    std::atomic<int> policy{-1};
+    std::atomic<int> priority{-1};
+};
+
+TEST(WyxThread, PriorityIsReadableFromTheThreadsFirstCallback)
+{
+    for (int run = 0; run < 50; ++run) {
+        SelfInspectingThread thread;
+        WYXTHREADPARAM p = Param("self", 0, 1, "");
+        ASSERT_EQ(thread.InitializeThread(&p), 0);
+        ASSERT_EQ(thread.StartThread(false, 0), 0);
+        ASSERT_TRUE(WaitUntil([&] { return thread.called.load(); }));
+        EXPECT_TRUE(thread.seen.load()) << "run " << run;
+        EXPECT_EQ(thread.policy.load(), SCHED_OTHER) << "run " << run;
+        EXPECT_EQ(thread.priority.load(), 0) << "run " << run;
+        thread.StopThread();
+        if (HasFailure())
+            break;
+    }
+}
+
 TEST(WyxThread, TrackingPoolHoldsTheSettings)
 {
     auto thread = std::make_unique<RecordingThread>();

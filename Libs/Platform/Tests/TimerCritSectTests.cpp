@@ -1,6 +1,7 @@
 #include "Assertion.h"
 #include "CriticalSection.h"
 #include "NqzTimer.h"
+#include "ThreadProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -95,16 +96,21 @@ TEST(CriticalSection, RecursiveAndExclusive)
     CritSectEnter(cs);
     CritSectEnter(cs);
     std::atomic<bool> entered{false};
+    std::atomic<pid_t> tid{0};
     std::thread other([&] {
+        tid = ThreadProbe::CurrentTid();
         CritSectEnter(cs);
         entered = true;
         CritSectLeave(cs);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(ThreadProbe::WaitUntilBlocked(tid));
     EXPECT_FALSE(entered);
     CritSectLeave(cs);
+    // The other thread is known to wait: a lock wrongly released would wake
+    // it at once.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_FALSE(entered) << "one Leave of two keeps the lock";
+    EXPECT_EQ(ThreadProbe::State(tid), 'S');
     CritSectLeave(cs);
     other.join();
     EXPECT_TRUE(entered);

@@ -131,7 +131,7 @@ TEST(FileExchange, AsynchronousUploadAndDownloadPastTheEnd)
     ASSERT_EQ(client.Open(7, ReadAccess, Asynchronous), AsyncOpenPending);
     ASSERT_EQ(WaitWhile(client, AsyncOpenPending), AsyncOpenDone);
     EXPECT_EQ(client.GetFileSize(), file.size());
-    // Mended: asking for more than the file holds ends at the end of the file.
+    // Asking for more than the file holds ends at the end of the file.
     Bytes back(file.size() + 5000, 0);
     ASSERT_EQ(client.Read(back.data(), static_cast<unsigned>(back.size()), 0), AsyncInProgress);
     EXPECT_EQ(WaitWhile(client, AsyncInProgress), AsyncFinished);
@@ -175,7 +175,7 @@ TEST(FileExchange, ServerChecksSequenceAndLengths)
         {"wrong chunk id", CmdReceivedData, chunk(9, 1, 0, 4, 4), RawPeer::Words({OutOfSequence})},
         {"wrong position", CmdReceivedData, chunk(9, 0, 8, 4, 4), RawPeer::Words({OutOfSequence})},
         {"wrong file id", CmdReceivedData, chunk(8, 0, 0, 4, 4), RawPeer::Words({OutOfSequence})},
-        // Mended: lengths are checked against the bytes that came.
+        // Lengths are checked against the bytes that came.
         {"short chunk header", CmdReceivedData, Bytes(19, 0), RawPeer::Words({UnexpectedReply})},
         {"claimed length past the data", CmdReceivedData, chunk(9, 0, 0, 4000, 4), RawPeer::Words({UnexpectedReply})},
         {"claimed length short of the data", CmdReceivedData, chunk(9, 0, 0, 1, 4), RawPeer::Words({UnexpectedReply})},
@@ -200,7 +200,7 @@ TEST(FileExchange, ReadRequestsNeverPassTheEnd)
     ASSERT_EQ(peer.Send(CmdRequestOpen, RawPeer::Words({5, 1})), RawPeer::Words({0, 10, DefaultBufferSize}));
     Bytes reply = peer.Send(CmdRequestRead, RawPeer::Words({4}));
     ASSERT_EQ(reply.size(), 12u);
-    // Mended: a length that would wrap past the end serves only what remains.
+    // A length that would wrap past the end serves only what remains.
     reply = peer.Send(CmdRequestRead, RawPeer::Words({0xFFFFFFFF}));
     ASSERT_EQ(reply.size(), 8u + 6u);
     EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 8), RawPeer::Words({0, 6}));

@@ -56,7 +56,7 @@ TEST(Endpoint, ParseTable)
         {"tcp://:5", false, "", 0, 0},
         {"tcp://1.2.3:5", false, "", 0, 0},
         {"tcp://host.name:5", false, "", 0, 0},
-        // Mended: a port above 65535 and an over-long scheme are refused, not passed on or thrown.
+        // A port above 65535 and an over-long scheme are refused, not passed on or thrown.
         {"tcp://10.0.0.1:99999", false, "", 0, 0},
         {"tcp://10.0.0.1:99999999999999", false, "", 0, 0},
         {"abcd://10.0.0.1:1", false, "", 0, 0},

@@ -38,7 +38,7 @@ TEST(UdpClient, SendsOneDatagramAndReadsOnlyFromItsPeer)
     int from = 0;
     ASSERT_TRUE(peer.Receive(got, 1s, &from));
     EXPECT_EQ(std::string(got.begin(), got.end()), "abcdefgh");
-    // Mended: a datagram from another host or port is dropped, the peer's is taken.
+    // A datagram from another host or port is dropped, the peer's is taken.
     ASSERT_TRUE(stranger.SendTo(from, Bytes{'x'}));
     ASSERT_TRUE(peer.SendTo(from, Bytes{'o', 'k'}));
     EXPECT_EQ(client.ReadRaw(buffer, sizeof buffer, 1s), 2);

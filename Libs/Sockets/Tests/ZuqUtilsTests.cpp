@@ -69,7 +69,7 @@ TEST(CmdSender, RoundTripsAndReplyLengths)
     EXPECT_EQ(lone.RespData(two, 2), -10);
 }
 
-TEST(CmdSender, MendedFaults)
+TEST(CmdSender, BadAddressesForeignAndLateRepliesAreRefused)
 {
     // A malformed address is an error, never a broadcast.
     EXPECT_THROW(CmdSender("169.254.0.x", 1979), std::invalid_argument);

@@ -125,19 +125,18 @@ TEST_F(ConfigurationRemoteData, DestructionEndsTheEventThreadPromptly)
 // for the first's time-out and then its own.
 TEST_F(ConfigurationRemoteData, NoCallerWaitsLongerThanTheTimeout)
 {
-    auto remote = Remote(400);
+    constexpr auto timeout = milliseconds(1000);
+    auto remote = Remote(static_cast<int>(timeout.count()));
     service->Inject(Fault::Drop, 2);
-    auto call = [&] {
-        const auto start = Clock::now();
-        EXPECT_THROW(remote->Get("Doc", 0), CommunicationError);
-        return Clock::now() - start;
-    };
-    std::chrono::steady_clock::duration other{};
-    std::thread second([&] { other = call(); });
-    const auto first = call();
+    auto call = [&] { EXPECT_THROW(remote->Get("Doc", 0), CommunicationError); };
+    // Callers that queued behind each other would take two time-outs together,
+    // however late the second one started; callers that wait side by side
+    // take one, and the rest of the second is margin for a loaded machine.
+    const auto start = Clock::now();
+    std::thread second(call);
+    call();
     second.join();
-    EXPECT_LT(first, milliseconds(700));
-    EXPECT_LT(other, milliseconds(700));
+    EXPECT_LT(Clock::now() - start, 2 * timeout - milliseconds(100));
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace Jvx { namespace Os {
+namespace Jvx::Os {
 
 namespace {
 
@@ -341,4 +341,4 @@ void Console::RestoreTerminal()
         keyboard->Restore();
 }
 
-}} // namespace Jvx::Os
+} // namespace Jvx::Os

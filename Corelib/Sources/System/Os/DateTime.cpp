@@ -3,7 +3,7 @@
 #include <cstring>
 #include <ctime>
 
-namespace Jvx { namespace Os {
+namespace Jvx::Os {
 
 namespace {
 
@@ -143,4 +143,4 @@ int DateTime::Strftime(char* buffer, int size, const char* format, int year, int
     return static_cast<int>(strftime(buffer, static_cast<size_t>(size), format, &fields));
 }
 
-}} // namespace Jvx::Os
+} // namespace Jvx::Os

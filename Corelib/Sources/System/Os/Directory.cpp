@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace Jvx { namespace Os {
+namespace Jvx::Os {
 
 namespace {
 
@@ -603,4 +603,4 @@ char* Directory::GetKnowFolderPath(int folder)
     return result;
 }
 
-}} // namespace Jvx::Os
+} // namespace Jvx::Os

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
-namespace Jvx { namespace Os {
+namespace Jvx::Os {
 
 namespace {
 
@@ -157,4 +157,4 @@ bool Drive::SetVolumeLabel(const char*, const char*)
     return false;
 }
 
-}} // namespace Jvx::Os
+} // namespace Jvx::Os

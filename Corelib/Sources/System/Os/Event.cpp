@@ -7,7 +7,7 @@
 #include <mutex>
 #include <pthread.h>
 
-namespace Jvx { namespace Os {
+namespace Jvx::Os {
 
 namespace {
 
@@ -227,4 +227,4 @@ bool Event::Close(void* handle)
     return destroyed;
 }
 
-}} // namespace Jvx::Os
+} // namespace Jvx::Os

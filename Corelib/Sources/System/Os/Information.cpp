@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-namespace Jvx { namespace Os {
+namespace Jvx::Os {
 
 namespace {
 
@@ -132,4 +132,4 @@ long long Information::GetWorkingSet()
     return 0;
 }
 
-}} // namespace Jvx::Os
+} // namespace Jvx::Os

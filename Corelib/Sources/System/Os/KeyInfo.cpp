@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-namespace Jvx { namespace Os {
+namespace Jvx::Os {
 
 namespace {
 
@@ -138,4 +138,4 @@ bool KeyInfo::Decode(unsigned char const* bytes, int count, int* keyChar, int* k
     return true;
 }
 
-}} // namespace Jvx::Os
+} // namespace Jvx::Os

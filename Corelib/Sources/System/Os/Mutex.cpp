@@ -8,7 +8,7 @@
 #include <mutex>
 #include <pthread.h>
 
-namespace Jvx { namespace Os {
+namespace Jvx::Os {
 
 namespace {
 
@@ -172,4 +172,4 @@ bool Mutex::Close(void* handle)
     return pthread_mutex_destroy(&slot->lock) == 0;
 }
 
-}} // namespace Jvx::Os
+} // namespace Jvx::Os

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace Jvx { namespace Os {
+namespace Jvx::Os {
 
 std::string RootedPath(char const* path)
 {
@@ -18,4 +18,4 @@ std::string RootedPath(char const* path)
     return result;
 }
 
-}} // namespace Jvx::Os
+} // namespace Jvx::Os

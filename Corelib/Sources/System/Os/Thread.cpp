@@ -14,7 +14,7 @@
 #include <semaphore.h>
 #include <unistd.h>
 
-namespace Jvx { namespace Os {
+namespace Jvx::Os {
 
 namespace {
 
@@ -296,4 +296,4 @@ bool Thread::TerminateThread(void* handle, int)
     return pthread_cancel(slot->thread) == 0;
 }
 
-}} // namespace Jvx::Os
+} // namespace Jvx::Os

@@ -47,6 +47,10 @@ private:
     void CopyOut(std::uint32_t position, unsigned char* out, std::uint32_t size) const;
     void CopyIn(std::uint32_t position, const unsigned char* in, std::uint32_t size);
     unsigned int Remove(bool copy, unsigned int* size, unsigned char* buffer);
+    // After an element of `size` bytes was placed at the write position (its
+    // payload at `payload`): moves the write position on, counts the element
+    // and raises the peak.
+    void Commit(std::uint32_t payload, std::uint32_t size);
     // Position of the header that precedes a payload position.
     std::uint32_t HeaderBefore(std::uint32_t payload) const;
 

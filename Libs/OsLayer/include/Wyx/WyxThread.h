@@ -87,8 +87,10 @@ protected:
     WYXTHREADPARAM mThreadParam_X{};
     WYXTHREADPARAM* mpThreadParamInPot_X = nullptr;
     WYX_EVENT* mpEvent_h[WYX_THREAD_MAX_EVENT] = {};
-    pthread_t mThread_h{};
-    bool mThreadCreated_B = false;
+    // Read by the new thread itself (its callbacks may ask for its priority),
+    // so both are atomics and are set before the thread can look at them.
+    std::atomic<pthread_t> mThread_h{};
+    std::atomic<bool> mThreadCreated_B{false};
     bool mCriticalSection_B = false;
     WYX_CRITICAL_SECTION mCriticalSection_h = nullptr;
     bool mInitialized_B = false;

@@ -5,7 +5,7 @@
 // keys delivered as bytes) when the console is first used and only when it
 // is a terminal; the saved settings are restored at exit.
 
-namespace Jvx { namespace Os {
+namespace Jvx::Os {
 
 class Console
 {
@@ -45,4 +45,4 @@ public:
     static void RestoreTerminal();
 };
 
-}} // namespace Jvx::Os
+} // namespace Jvx::Os

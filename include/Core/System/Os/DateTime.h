@@ -4,7 +4,7 @@
 // 1970-01-01 00:00:00 UTC; calendar fields count months and days of the year
 // from 1. Nothing throws; failures are -1, 0 or false.
 
-namespace Jvx { namespace Os {
+namespace Jvx::Os {
 
 class DateTime
 {
@@ -27,4 +27,4 @@ public:
                         bool daylight);
 };
 
-}} // namespace Jvx::Os
+} // namespace Jvx::Os

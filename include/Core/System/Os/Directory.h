@@ -4,7 +4,7 @@
 // and file operations. Failures are results (0 or -1 in the manner of the
 // system calls, a null pointer, the invalid search handle); nothing throws.
 
-namespace Jvx { namespace Os {
+namespace Jvx::Os {
 
 class Directory
 {
@@ -69,4 +69,4 @@ public:
     static char* GetKnowFolderPath(int folder);
 };
 
-}} // namespace Jvx::Os
+} // namespace Jvx::Os

@@ -3,7 +3,7 @@
 // mounted under "/media". The paths are the system's own and are resolved
 // under the file root. Nothing throws.
 
-namespace Jvx { namespace Os {
+namespace Jvx::Os {
 
 class Drive
 {
@@ -26,4 +26,4 @@ public:
     static const char* FileSystemName(unsigned int type);
 };
 
-}} // namespace Jvx::Os
+} // namespace Jvx::Os

@@ -3,7 +3,7 @@
 // the address of a slot. Named events are found again by a second Create or
 // an Open of the same name. Nothing throws.
 
-namespace Jvx { namespace Os {
+namespace Jvx::Os {
 
 class Event
 {
@@ -29,4 +29,4 @@ public:
     static bool Close(void* handle);
 };
 
-}} // namespace Jvx::Os
+} // namespace Jvx::Os

@@ -2,7 +2,7 @@
 // Facts about the system and the user for the environment description.
 // Text results are static buffers owned here; nothing reports failure.
 
-namespace Jvx { namespace Os {
+namespace Jvx::Os {
 
 class Information
 {
@@ -25,4 +25,4 @@ public:
     static void ParseVersion(char const* text, int* major, int* minor, int* build, int* revision);
 };
 
-}} // namespace Jvx::Os
+} // namespace Jvx::Os

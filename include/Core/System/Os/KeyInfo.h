@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-namespace Jvx { namespace Os {
+namespace Jvx::Os {
 
 class KeyInfo
 {
@@ -30,4 +30,4 @@ public:
                        bool* shift, bool* control);
 };
 
-}} // namespace Jvx::Os
+} // namespace Jvx::Os

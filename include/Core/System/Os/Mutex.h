@@ -3,7 +3,7 @@
 // named so that a second Create or an Open reaches the same mutex. Not
 // recursive. Nothing throws.
 
-namespace Jvx { namespace Os {
+namespace Jvx::Os {
 
 class Mutex
 {
@@ -25,4 +25,4 @@ public:
     static bool Close(void* handle);
 };
 
-}} // namespace Jvx::Os
+} // namespace Jvx::Os

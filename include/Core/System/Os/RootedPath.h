@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace Jvx { namespace Os {
+namespace Jvx::Os {
 
 // The environment variable that names the file root; unset or empty means
 // the real paths.
@@ -15,4 +15,4 @@ inline constexpr char const* RootVariable = "QRV_ROOT";
 // otherwise `path` unchanged. A null path gives the empty text.
 std::string RootedPath(char const* path);
 
-}} // namespace Jvx::Os
+} // namespace Jvx::Os

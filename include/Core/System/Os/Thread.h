@@ -3,7 +3,7 @@
 // made the first CreateThread call); a handle is the address of a slot.
 // Priorities are levels 0 to 4, 2 being normal. Nothing throws.
 
-namespace Jvx { namespace Os {
+namespace Jvx::Os {
 
 class Thread
 {
@@ -31,4 +31,4 @@ public:
     static bool TerminateThread(void* handle, int);
 };
 
-}} // namespace Jvx::Os
+} // namespace Jvx::Os

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <pthread.h>
 
-namespace Jvx { namespace Osa { namespace Processes {
+namespace Jvx::Osa::Processes {
 
 namespace {
 
@@ -123,4 +123,4 @@ bool Mutex::Existed() const
     return existed_;
 }
 
-}}} // namespace Jvx::Osa::Processes
+} // namespace Jvx::Osa::Processes

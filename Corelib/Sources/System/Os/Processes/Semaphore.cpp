@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <semaphore.h>
 
-namespace Jvx { namespace Osa { namespace Processes {
+namespace Jvx::Osa::Processes {
 
 namespace {
 
@@ -142,4 +142,4 @@ bool Semaphore::Existed() const
     return existed_;
 }
 
-}}} // namespace Jvx::Osa::Processes
+} // namespace Jvx::Osa::Processes

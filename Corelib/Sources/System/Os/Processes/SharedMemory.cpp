@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace Jvx { namespace Osa { namespace Processes {
+namespace Jvx::Osa::Processes {
 
 SharedMemory::SharedMemory() : existed_(false), descriptor_(-1), name_{}, size_(0)
 {
@@ -126,4 +126,4 @@ bool SharedMemory::Existed() const
     return existed_;
 }
 
-}}} // namespace Jvx::Osa::Processes
+} // namespace Jvx::Osa::Processes

@@ -500,9 +500,9 @@ void DecoderUTF8::Add(unsigned char byte)
     if (count == expectedLength) {
         const CodePoint value = GetCode(bytes, static_cast<unsigned char>(count));
         const std::int32_t v = value;
-        // Overlong forms and encoded surrogates are malformed: dropped, so an
-        // overlong NUL cannot end a text early.
-        if (v < utf8Minimum[count] || (v >= 0xD800 && v <= 0xDFFF))
+        // Overlong forms, encoded surrogates and values above U+10FFFF are
+        // malformed: dropped, so an overlong NUL cannot end a text early.
+        if (v < utf8Minimum[count] || (v >= 0xD800 && v <= 0xDFFF) || v > 0x10FFFF)
             Reset();
         else
             Complete(value);

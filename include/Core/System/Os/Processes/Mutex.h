@@ -7,7 +7,7 @@
 
 #include "Core/System/Os/Processes/Semaphore.h"
 
-namespace Jvx { namespace Osa { namespace Processes {
+namespace Jvx::Osa::Processes {
 
 class Mutex
 {
@@ -41,4 +41,4 @@ private:
     std::atomic<std::uint64_t>* owner_;
 };
 
-}}} // namespace Jvx::Osa::Processes
+} // namespace Jvx::Osa::Processes

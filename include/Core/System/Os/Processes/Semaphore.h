@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace Jvx { namespace Osa { namespace Processes {
+namespace Jvx::Osa::Processes {
 
 class Semaphore
 {
@@ -36,4 +36,4 @@ private:
     char name_[252];
 };
 
-}}} // namespace Jvx::Osa::Processes
+} // namespace Jvx::Osa::Processes

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace Jvx { namespace Osa { namespace Processes {
+namespace Jvx::Osa::Processes {
 
 class SharedMemory
 {
@@ -34,4 +34,4 @@ private:
     std::uint32_t size_;
 };
 
-}}} // namespace Jvx::Osa::Processes
+} // namespace Jvx::Osa::Processes

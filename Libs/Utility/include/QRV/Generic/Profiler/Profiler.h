@@ -149,6 +149,22 @@ public:
     T GetMean() const { return m_mean; }
     bool HasValue() const { return m_valid; }
     std::uint64_t GetCount() const { return m_count; }
+    // The running sum and the number of values in it (the mean is their quotient).
+    Sum GetSum() const { return m_sum; }
+    std::uint64_t GetSamples() const { return m_samples; }
+
+    // Puts back a statistic saved or received field by field, as it stood.
+    void Restore(T last, T max, T min, T mean, bool valid, Sum sum, std::uint64_t samples, std::uint64_t count)
+    {
+        m_last = last;
+        m_max = max;
+        m_min = min;
+        m_mean = mean;
+        m_valid = valid;
+        m_sum = sum;
+        m_samples = samples;
+        m_count = count;
+    }
 
 private:
     static bool Overflows(Sum sum, Sum v)
