@@ -282,6 +282,24 @@ TEST_F(SysLogServerTest, OperatorActionsAndHeader)
     EXPECT_NE(log.find("QRV BROADCAST --- Machine 123"), std::string::npos);
 }
 
+// A threshold change is noted in the channel's own file, also a change to
+// "No Log", which silences the channel only after the notice.
+TEST_F(SysLogServerTest, ThresholdChangeNotices)
+{
+    Make();
+    server->mTavrolixSource.LogMessage(66, 1, 0, 0, 0, "opens the file");
+    server->ProcessMessages();
+    server->SetThreshold(66, 2);
+    server->SetThreshold(66, 0);
+    server->mTavrolixSource.LogMessage(66, 1, 0, 0, 0, "silenced");
+    server->ProcessMessages();
+    const std::string log = LogText("tvq_database.log");
+    EXPECT_NE(log.find("|C|     0| 0|--- Criticity Threshold changed from Critical to Normal ---"), std::string::npos);
+    EXPECT_NE(log.find("--- Criticity Threshold changed from Normal to No Log ---"), std::string::npos);
+    EXPECT_EQ(log.find("silenced"), std::string::npos);
+    EXPECT_NE(LogText("tvq_database.err").find("|0001|--- Criticity Threshold changed"), std::string::npos);
+}
+
 // Logging threads against the task and an operator reload.
 TEST_F(SysLogServerTest, ConcurrentLoggingTaskAndReload)
 {
