@@ -43,13 +43,13 @@ bool CRingBuffer::Push(const unsigned char* bytes, unsigned length)
             mQueue_U32 = 0;
         }
         const unsigned room = mNbMaxData_U32 - mQueue_U32;
-        const unsigned piece = remaining < room ? remaining : room;
+        const unsigned chunk = remaining < room ? remaining : room;
         if (bytes != nullptr) {
-            std::memcpy(mData_pU8 + mQueue_U32, bytes + (length - remaining), piece);
+            std::memcpy(mData_pU8 + mQueue_U32, bytes + (length - remaining), chunk);
         }
-        mQueue_U32 += piece;
-        mUsed_U32 += piece;
-        remaining -= piece;
+        mQueue_U32 += chunk;
+        mUsed_U32 += chunk;
+        remaining -= chunk;
     }
     mQueue_U32 = RoundUp4(mQueue_U32);
     mUsed_U32 = RoundUp4(mUsed_U32);
@@ -117,15 +117,15 @@ bool CRingBuffer::PopInto(unsigned char* out, unsigned* length, unsigned room)
             mHead_U32 = 0;
         }
         const unsigned left = mNbMaxData_U32 - mHead_U32;
-        const unsigned piece = remaining < left ? remaining : left;
+        const unsigned chunk = remaining < left ? remaining : left;
         if (out != nullptr && copied < room) {
-            const unsigned take = piece < room - copied ? piece : room - copied;
+            const unsigned take = chunk < room - copied ? chunk : room - copied;
             std::memcpy(out + copied, mData_pU8 + mHead_U32, take);
             copied += take;
         }
-        mHead_U32 += piece;
-        mUsed_U32 -= piece;
-        remaining -= piece;
+        mHead_U32 += chunk;
+        mUsed_U32 -= chunk;
+        remaining -= chunk;
     }
     mHead_U32 = RoundUp4(mHead_U32);
     mUsed_U32 &= ~3u;
