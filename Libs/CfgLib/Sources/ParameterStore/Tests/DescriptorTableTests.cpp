@@ -231,3 +231,37 @@ TEST(DescriptorTable, CategoryFilters)
             ++matched;
     EXPECT_EQ(matched, 0u);
 }
+
+TEST(DescriptorTable, LimitsOfTheCountsAndFamilies)
+{
+    const auto& d = CConfigModel::Definitions();
+    struct Case
+    {
+        CONFIGPARAM id;
+        std::uint32_t minimum, maximum, defaultValue;
+    };
+    const Case cases[] = {
+        {CFG_PARAM_NB_AUDIO_XFER_CODA, 64, 192, 192},
+        {CFG_PARAM_NB_CONNECTIONS_UNRESERVED, 6, 0xFFFFFFFFu, 6},
+        {CFG_PARAM_AUDIO_RECORDER12_GAIN_MONO_32, 0, 135, 104},
+        {CFG_PARAM_AUDIO_PLAYER6_OUT1_MONO_32, 0, 96, 0},
+        {CFG_PARAM_AUDIO_PLAYER1_OUT4_MONO_1, 0, 0xFFFFFFFFu, 0},
+        {CFG_PARAM_AUDIO_PLAYER2_TYPE_OUT3_MONO_7, 0, 1, 0},
+        {CFG_PARAM_AUDIO_PLAYER2_TYPE_OUT4_MONO_7, 0, 2, 0},
+        {CFG_PARAM_REC_SECONDARY_CTRL_12, 0, 12, 0},
+        {CFG_PARAM_REC_DISKUSE_1, 0, 100, 100},
+        {CFG_PARAM_REC_DISKUSE_2, 0, 100, 0},
+        {CFG_PARAM_QS4_GRIDVALUE_18, 0, 20, 0},
+        {CFG_PARAM_FREQLIMIT_REC_12, 1, 100, 50},
+        {CFG_PARAM_FREQJUMPS_REC_1, 1, 100, 10},
+        {CFG_PARAM_EDIT_GBE2_GATEWAY_ADDRESS, 0, 0xFFFFFFFFu, 0x010CA8C0u},
+        {CFG_PARAM_TEVO_INTERFACE_B2_MASK_ADDRESS, 0, 0xFFFFFFFFu, 0x00FFFFFFu},
+        {CFG_PARAM_VIDEO_NETWORK_PORT_MODULE8_PORT2_IPADDRESS, 0, 0xFFFFFFFFu, 168536256},
+    };
+    for (const Case& c : cases) {
+        const PARAMDESCRIPTOR& row = d.Row(c.id);
+        EXPECT_EQ(row.minimum, c.minimum) << row.name;
+        EXPECT_EQ(row.maximum, c.maximum) << row.name;
+        EXPECT_EQ(row.defaultValue, c.defaultValue) << row.name;
+    }
+}
