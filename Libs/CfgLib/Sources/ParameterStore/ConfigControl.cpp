@@ -82,11 +82,6 @@ void CConfigControl::FillDescriptorDefaults()
     }
 }
 
-CONFIGRETURNCODE CConfigControl::GetParamValue(CONFIGPARAM id, unsigned int& value) const
-{
-    return Get(id, value);
-}
-
 CONFIGRETURNCODE CConfigControl::GetParamValue(CONFIGPARAM id, char* buffer, unsigned int length) const
 {
     return Get(id, buffer, length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(length));
@@ -104,40 +99,10 @@ CONFIGRETURNCODE CConfigControl::GetParamValue(PARAM_DATA& data) const
     return GetParamData(data);
 }
 
-unsigned int CConfigControl::GetIntegerParameterValue(CONFIGPARAM id) const
-{
-    unsigned int value = 0;
-    return Get(id, value) == CFG_RC_OK ? value : 0;
-}
-
 void CConfigControl::GetIPAddressFields(CONFIGPARAM id, unsigned char& a, unsigned char& b, unsigned char& c,
                                         unsigned char& d) const
 {
     IpConverter::SplitIpAddress(GetIntegerParameterValue(id), a, b, c, d);
-}
-
-bool CConfigControl::IsTrue(CONFIGPARAM id) const
-{
-    unsigned int value = 0;
-    return Get(id, value) == CFG_RC_OK && value != 0;
-}
-
-bool CConfigControl::IsEqual(CONFIGPARAM id, unsigned int expected) const
-{
-    unsigned int value = 0;
-    return Get(id, value) == CFG_RC_OK && value == expected;
-}
-
-bool CConfigControl::IsMask(CONFIGPARAM id, unsigned int mask) const
-{
-    unsigned int value = 0;
-    return Get(id, value) == CFG_RC_OK && (value & mask) == mask;
-}
-
-bool CConfigControl::IsInMask(CONFIGPARAM id, unsigned int mask) const
-{
-    unsigned int value = 0;
-    return Get(id, value) == CFG_RC_OK && (value & mask) != 0;
 }
 
 bool CConfigControl::IsEqualToDefaultValue(CONFIGPARAM id) const

@@ -55,17 +55,37 @@ public:
     // flags and the warning table. Returns 0.
     int Init();
 
-    CONFIGRETURNCODE GetParamValue(CONFIGPARAM id, unsigned int& value) const;
+    CONFIGRETURNCODE GetParamValue(CONFIGPARAM id, unsigned int& value) const { return Get(id, value); }
     CONFIGRETURNCODE GetParamValue(CONFIGPARAM id, char* buffer, unsigned int length) const;
     CONFIGRETURNCODE GetParamValue(CONFIGPARAM id, void* buffer, unsigned int length) const;
     CONFIGRETURNCODE GetParamValue(PARAM_DATA& data) const;
-    unsigned int GetIntegerParameterValue(CONFIGPARAM id) const;
+    unsigned int GetIntegerParameterValue(CONFIGPARAM id) const
+    {
+        unsigned int value = 0;
+        return Get(id, value) == CFG_RC_OK ? value : 0;
+    }
     void GetIPAddressFields(CONFIGPARAM id, unsigned char& a, unsigned char& b, unsigned char& c,
                             unsigned char& d) const;
-    bool IsTrue(CONFIGPARAM id) const;
-    bool IsEqual(CONFIGPARAM id, unsigned int value) const;
-    bool IsMask(CONFIGPARAM id, unsigned int mask) const;
-    bool IsInMask(CONFIGPARAM id, unsigned int mask) const;
+    bool IsTrue(CONFIGPARAM id) const
+    {
+        unsigned int value = 0;
+        return Get(id, value) == CFG_RC_OK && value != 0;
+    }
+    bool IsEqual(CONFIGPARAM id, unsigned int expected) const
+    {
+        unsigned int value = 0;
+        return Get(id, value) == CFG_RC_OK && value == expected;
+    }
+    bool IsMask(CONFIGPARAM id, unsigned int mask) const
+    {
+        unsigned int value = 0;
+        return Get(id, value) == CFG_RC_OK && (value & mask) == mask;
+    }
+    bool IsInMask(CONFIGPARAM id, unsigned int mask) const
+    {
+        unsigned int value = 0;
+        return Get(id, value) == CFG_RC_OK && (value & mask) != 0;
+    }
     // False for strings, raw values and identifiers without a row.
     bool IsEqualToDefaultValue(CONFIGPARAM id) const;
     const ServerHardware& Hardware() const { return hardware; }

@@ -30,15 +30,151 @@ bool Exists(const char* path)
     return file != nullptr;
 }
 
-// Skips `length` bytes; false at the end of the file.
-bool Skip(std::FILE* file, std::uint32_t length)
+// Position in the bytes of a line file that are in memory; null `next`
+// when the file ended before the bytes asked for.
+struct Cursor
 {
-    return fseeko(file, static_cast<off_t>(length), SEEK_CUR) == 0;
+    const std::uint8_t* next;
+    const std::uint8_t* end;
+};
+
+// Sequential reader of a line file through one buffer that holds a whole
+// ordinary file; longer payloads are skipped with a seek. The cursor is kept
+// by the caller, in registers, and passed by value.
+class Reader
+{
+public:
+    explicit Reader(int fd) : fd_(fd), buffer_(new std::uint8_t[BufferSize]) {}
+    ~Reader()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    Cursor Start() const { return {buffer_.get(), buffer_.get()}; }
+
+    // The cursor with at least `count` bytes (at most BufferSize) ahead.
+    Cursor Fill(Cursor at, std::size_t count)
+    {
+        std::size_t held = static_cast<std::size_t>(at.end - at.next);
+        std::memmove(buffer_.get(), at.next, held);
+        while (held < count) {
+            ssize_t const got = ::read(fd_, buffer_.get() + held, BufferSize - held);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return {nullptr, nullptr};
+            held += static_cast<std::size_t>(got);
+        }
+        return {buffer_.get(), buffer_.get() + held};
+    }
+
+    // The cursor `count` bytes further; null when the file ends before.
+    Cursor SkipBeyond(Cursor at, std::uint64_t count)
+    {
+        count -= static_cast<std::uint64_t>(at.end - at.next);
+        off_t const here = ::lseek(fd_, 0, SEEK_CUR);
+        struct stat info;
+        if (here < 0 || ::fstat(fd_, &info) != 0 || static_cast<std::uint64_t>(info.st_size - here) < count ||
+            ::lseek(fd_, static_cast<off_t>(count), SEEK_CUR) < 0)
+            return {nullptr, nullptr};
+        return Start();
+    }
+
+    static constexpr std::size_t BufferSize = 128 * 1024;
+
+private:
+    int fd_;
+    std::unique_ptr<std::uint8_t[]> buffer_;  // not cleared: only bytes read are used
+};
+
+// `count` bytes at the cursor, which moves past them; null at the end.
+inline const std::uint8_t* Take(Reader& file, Cursor& at, std::size_t count)
+{
+    if (static_cast<std::size_t>(at.end - at.next) < count) {
+        at = file.Fill(at, count);
+        if (at.next == nullptr)
+            return nullptr;
+    }
+    const std::uint8_t* bytes = at.next;
+    at.next += count;
+    return bytes;
+}
+
+// Moves the cursor past `count` bytes; false at the end.
+inline bool Skip(Reader& file, Cursor& at, std::uint64_t count)
+{
+    if (count <= static_cast<std::uint64_t>(at.end - at.next)) {
+        at.next += count;
+        return true;
+    }
+    at = file.SkipBeyond(at, count);
+    return at.next != nullptr;
 }
 
 void Raise(std::uint32_t& level, const PARAMDESCRIPTOR& row)
 {
     level = std::max(level, row.securityLevel);
+}
+
+// Takes a string or raw record (or skips a record of another type) into its
+// slot; returns the cursor after it, null when the file ends inside it.
+Cursor LoadTextOrRaw(Reader& file, Cursor at, const PARAMDESCRIPTOR& row, std::uint8_t* slot, std::uint32_t length,
+                   std::uint32_t& level, std::uint8_t (&text)[CFG_STRING_SLOT_SIZE],
+                   std::uint8_t (&raw)[CFG_RAW_BUFFER_SIZE])
+{
+    if (row.type == CFG_TYPE_STRING) {
+        auto* slotText = reinterpret_cast<char*>(slot);
+        if (length <= CFG_STRING_SLOT_SIZE) {
+            const std::uint8_t* payload = Take(file, at, length);
+            if (payload == nullptr)
+                return {nullptr, nullptr};
+            std::memset(text, 0, sizeof text);
+            std::memcpy(text, payload, length);
+            std::uint32_t const n = std::min(row.maximum + 1, CFG_STRING_SLOT_SIZE);
+            if (std::memcmp(slot, text, n) != 0)
+                Raise(level, row);
+            if (std::strncmp(slotText, reinterpret_cast<const char*>(text), CFG_STRING_SLOT_SIZE) != 0) {
+                std::memset(slot, 0, n);
+                std::memcpy(slot, text, n);
+                slot[n - 1] = 0;
+            }
+            return at;
+        }
+        if (!Skip(file, at, length))
+            return {nullptr, nullptr};
+        Raise(level, row);
+        const char* fallback = DefaultStringValue::GetDefaultValue(row.id);
+        if (std::strncmp(slotText, fallback, CFG_STRING_SLOT_SIZE) != 0) {
+            std::memset(slot, 0, CFG_STRING_SLOT_SIZE);
+            std::memcpy(slot, fallback, strnlen(fallback, std::min(row.maximum, CFG_STRING_SLOT_SIZE - 1)));
+            slot[CFG_STRING_SLOT_SIZE - 1] = 0;
+        }
+        return at;
+    }
+    if (row.type != CFG_TYPE_RAW)
+        return Skip(file, at, length) ? at : Cursor{nullptr, nullptr};
+    std::uint32_t const n = std::min(row.maximum, CFG_RAW_BUFFER_SIZE);
+    std::uint32_t const taken = std::min(length, CFG_RAW_BUFFER_SIZE);
+    const std::uint8_t* payload = Take(file, at, taken);
+    if (payload == nullptr)
+        return {nullptr, nullptr};
+    std::memset(raw, 0, sizeof raw);
+    std::memcpy(raw, payload, taken);
+    if (length > taken && !Skip(file, at, length - taken))
+        return {nullptr, nullptr};
+    if (std::memcmp(slot, raw, n) != 0) {
+        Raise(level, row);
+        if (length >= n)
+            std::memcpy(slot, raw, n);
+        else if (std::memcmp(slot, raw, length) != 0)
+            std::memcpy(slot, raw, length);
+    } else if (length != n) {
+        Raise(level, row);
+    }
+    return at;
 }
 
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
@@ -113,106 +249,101 @@ CONFIGRETURNCODE CConfigIO::Load(DataAdapter& adapter, const char* path, const P
 {
     if (path == nullptr || path[0] == '\0')
         return CFG_RC_NO_FILE_NAME;
-    File file(std::fopen(path, "rb"));
-    if (!file)
+    int const fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return CFG_RC_CANNOT_OPEN;
+    Reader file(fd);
+    Cursor at = file.Start();
     lastIdentifier = static_cast<CONFIGPARAM>(0);
+    std::uint32_t last = 0;
     std::uint32_t level = 0;
 
-    std::uint8_t head[RecordHeadSize];
-    if (std::fread(head, 1, HeaderSize, file.get()) != HeaderSize)
+    const std::uint8_t* header = Take(file, at, HeaderSize);
+    if (header == nullptr)
         return CFG_RC_HEADER_UNREADABLE;
-    if (LoadLe32(head) != 0)
+    if (LoadLe32(header) != 0)
         return CFG_RC_DAMAGED_FILE;
 
     bool const nameOnly = filter.mask == CFG_CATEGORY_CONFIG_NAME;
+    // Locals, so that the stores into the blob do not make the compiler
+    // reload them for every record.
+    std::uint8_t* const blob = adapter.data->blob;
+    const std::int32_t* const rowOfParameter = definitions.rowOfParameter;
+    const auto* const rowInfo = definitions.rowInfo;
+    LoadFilter const selection = filter;
+    std::int32_t expectedRow = 0;
     std::uint8_t text[CFG_STRING_SLOT_SIZE];
     std::uint8_t raw[CFG_RAW_BUFFER_SIZE];
     for (;;) {
-        if (std::fread(head, 1, RecordHeadSize, file.get()) != RecordHeadSize)
+        const std::uint8_t* head = Take(file, at, RecordHeadSize);
+        if (head == nullptr)
             break;
         std::uint32_t const id = LoadLe32(head);
         std::uint32_t const length = LoadLe32(head + 8);
         if (id > CFG_PARAM_LAST) {
-            if (static_cast<std::int32_t>(id) < 0)
+            if (static_cast<std::int32_t>(id) < 0) {
+                lastIdentifier = static_cast<CONFIGPARAM>(last);
                 return CFG_RC_DAMAGED_FILE;
-            if (!Skip(file.get(), length))
+            }
+            if (!Skip(file, at, length))
                 break;
             continue;
         }
-        lastIdentifier = static_cast<CONFIGPARAM>(id);
-        if (!definitions.IsValid(id) || IsSkippedByLoad(filter, definitions.Row(id))) {
-            if (!Skip(file.get(), length))
+        last = id;
+        // A saved file holds the rows in table order: try the row after the
+        // previous one before the lookup.
+        std::int32_t r = expectedRow;
+        if (static_cast<std::uint32_t>(r) >= CFG_PARAM_COUNT || rowInfo[r].id != id)
+            r = rowOfParameter[id];
+        expectedRow = r + 1;
+        if (r < 0) {
+            if (!Skip(file, at, length))
                 break;
             continue;
         }
-        const PARAMDESCRIPTOR& row = definitions.Row(id);
-        std::uint8_t* slot = adapter.Slot(static_cast<CONFIGPARAM>(id));
-        if (row.type == CFG_TYPE_INTEGER) {
-            if (length <= 4) {
-                // A short record is zero-extended.
+        auto const info = rowInfo[r];
+        if (IsSkippedByLoad(selection, info.categoryMask, info.serverScope != 0)) {
+            if (!Skip(file, at, length))
+                break;
+            continue;
+        }
+        std::uint8_t* slot = blob + info.offset;
+        if (info.type == CFG_TYPE_INTEGER && length <= 4) {
+            // The common record: read without touching the descriptor row
+            // unless the value changes. A short record is zero-extended.
+            const std::uint8_t* payload = Take(file, at, length);
+            if (payload == nullptr)
+                break;
+            std::uint32_t value;
+            if (length == 4) {
+                value = LoadLe32(payload);
+            } else {
                 std::uint8_t bytes[4] = {};
-                if (std::fread(bytes, 1, length, file.get()) != length)
-                    break;
-                std::uint32_t const value = LoadLe32(bytes);
-                if (value != LoadLe32(slot)) {
-                    Raise(level, row);
-                    StoreLe32(slot, IsInRange(row, value) ? value : row.defaultValue);
-                }
-            } else {
-                if (!Skip(file.get(), length))
-                    break;
-                Raise(level, row);
-                StoreLe32(slot, row.defaultValue);
+                for (std::uint32_t i = 0; i < length; ++i)
+                    bytes[i] = payload[i];
+                value = LoadLe32(bytes);
             }
-        } else if (row.type == CFG_TYPE_STRING) {
-            auto* slotText = reinterpret_cast<char*>(slot);
-            if (length <= CFG_STRING_SLOT_SIZE) {
-                std::memset(text, 0, sizeof text);
-                if (std::fread(text, 1, length, file.get()) != length)
-                    break;
-                std::uint32_t const n = std::min(row.maximum + 1, CFG_STRING_SLOT_SIZE);
-                if (std::memcmp(slot, text, n) != 0)
-                    Raise(level, row);
-                if (std::strncmp(slotText, reinterpret_cast<const char*>(text), CFG_STRING_SLOT_SIZE) != 0) {
-                    std::memset(slot, 0, n);
-                    std::memcpy(slot, text, n);
-                    slot[n - 1] = 0;
-                }
-            } else {
-                if (!Skip(file.get(), length))
-                    break;
+            if (value != LoadLe32(slot)) {
+                const PARAMDESCRIPTOR& row = definitions.descriptors[r];
                 Raise(level, row);
-                const char* fallback = DefaultStringValue::GetDefaultValue(row.id);
-                if (std::strncmp(slotText, fallback, CFG_STRING_SLOT_SIZE) != 0) {
-                    std::memset(slot, 0, CFG_STRING_SLOT_SIZE);
-                    std::memcpy(slot, fallback, strnlen(fallback, std::min(row.maximum, CFG_STRING_SLOT_SIZE - 1)));
-                    slot[CFG_STRING_SLOT_SIZE - 1] = 0;
-                }
+                StoreLe32(slot, IsInRange(row, value) ? value : row.defaultValue);
             }
-        } else if (row.type == CFG_TYPE_RAW) {
-            std::uint32_t const n = std::min(row.maximum, CFG_RAW_BUFFER_SIZE);
-            std::uint32_t const taken = std::min(length, CFG_RAW_BUFFER_SIZE);
-            std::memset(raw, 0, sizeof raw);
-            if (std::fread(raw, 1, taken, file.get()) != taken)
+        } else if (info.type == CFG_TYPE_INTEGER) {
+            const PARAMDESCRIPTOR& row = definitions.descriptors[r];
+            if (!Skip(file, at, length))
                 break;
-            if (length > taken && !Skip(file.get(), length - taken))
+            Raise(level, row);
+            StoreLe32(slot, row.defaultValue);
+        } else {
+            const PARAMDESCRIPTOR& row = definitions.descriptors[r];
+            at = LoadTextOrRaw(file, at, row, slot, length, level, text, raw);
+            if (at.next == nullptr)
                 break;
-            if (std::memcmp(slot, raw, n) != 0) {
-                Raise(level, row);
-                if (length >= n)
-                    std::memcpy(slot, raw, n);
-                else if (std::memcmp(slot, raw, length) != 0)
-                    std::memcpy(slot, raw, length);
-            } else if (length != n) {
-                Raise(level, row);
-            }
-        } else if (!Skip(file.get(), length)) {
-            break;
         }
         if (nameOnly && id == CFG_PARAM_CONFIG_NAME)
             break;
     }
+    lastIdentifier = static_cast<CONFIGPARAM>(last);
     return static_cast<CONFIGRETURNCODE>(level != 0 ? CFG_RC_PROTECTED_CHANGED : CFG_RC_OK);
 }
 

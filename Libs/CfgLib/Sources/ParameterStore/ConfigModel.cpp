@@ -40,11 +40,18 @@ Definitions* BuildDefinitions()
     definitions->descriptors = ConfigurationParameterDefinitionsData::GetData();
     for (auto& row : definitions->rowOfParameter)
         row = -1;
+    for (auto& slot : definitions->slotOfParameter)
+        slot = Definitions::NoSlot;
     std::uint32_t total = 0;
     for (std::uint32_t r = 0; r < CFG_PARAM_COUNT; ++r) {
         const PARAMDESCRIPTOR& row = definitions->descriptors[r];
         definitions->rowOfParameter[row.id] = static_cast<std::int32_t>(r);
         definitions->valueOffset[r] = total;
+        definitions->slotOfParameter[row.id] = total | row.type << 24;
+        definitions->rowInfo[r] = {std::uint64_t(row.categoryMaskLow) | std::uint64_t(row.categoryMaskHigh) << 32, total,
+                                   static_cast<std::uint8_t>(row.type),
+                                   static_cast<std::uint8_t>(row.scope == CFG_SCOPE_SERVER ? 1 : 0),
+                                   static_cast<std::uint16_t>(row.id)};
         total += row.type == CFG_TYPE_INTEGER ? 4u : row.type == CFG_TYPE_STRING ? CFG_STRING_SLOT_SIZE : row.maximum;
     }
     return definitions;
@@ -87,16 +94,6 @@ CConfigModel& CConfigModel::operator=(const CConfigModel& other)
 }
 
 CConfigModel::~CConfigModel() = default;
-
-CONFIGRETURNCODE CConfigModel::Get(CONFIGPARAM id, unsigned int& value) const
-{
-    if (!definitions->IsValid(id))
-        return CFG_RC_INVALID_ARGUMENT;
-    if (definitions->Row(id).type != CFG_TYPE_INTEGER)
-        return CFG_RC_WRONG_TYPE;
-    value = LoadLe32(adapter.Slot(id));
-    return CFG_RC_OK;
-}
 
 CONFIGRETURNCODE CConfigModel::Get(CONFIGPARAM id, char* buffer, int length) const
 {

@@ -61,6 +61,21 @@ struct ParameterDefinitions
     const PARAMDESCRIPTOR* descriptors;
     std::int32_t rowOfParameter[Ids];
     std::uint32_t valueOffset[Rows];
+    // What the typed reads and the line-file load ask of a row, packed in
+    // one 16-byte entry so that they do not touch the descriptor rows.
+    struct RowInfo
+    {
+        std::uint64_t categoryMask;  // categoryMaskLow | categoryMaskHigh << 32
+        std::uint32_t offset;        // as valueOffset
+        std::uint8_t type;
+        std::uint8_t serverScope;
+        std::uint16_t id;  // identifiers end at 25617
+    };
+    RowInfo rowInfo[Rows];
+    // Per identifier, for the typed integer read: the slot offset in bits 0
+    // to 23 and the type above, or NoSlot for an unassigned identifier.
+    static constexpr std::uint32_t NoSlot = 0xFFFFFFFFu;
+    std::uint32_t slotOfParameter[Ids];
 
     bool IsValid(std::uint32_t id) const { return id < Ids && rowOfParameter[id] >= 0; }
     // Defined for valid identifiers only.
@@ -132,7 +147,19 @@ public:
 
     bool IsParameterIdentifierValid(CONFIGPARAM id) const { return definitions->IsValid(id); }
 
-    CONFIGRETURNCODE Get(CONFIGPARAM id, unsigned int& value) const;
+    // The hot path of the board runtime: inline, no allocation, no lock.
+    CONFIGRETURNCODE Get(CONFIGPARAM id, unsigned int& value) const
+    {
+        if (id >= Qrv::Tavrolix::Configuration::Data::IdentifierCount)
+            return CFG_RC_INVALID_ARGUMENT;
+        std::uint32_t const slot = definitions->slotOfParameter[id];
+        if (slot == DefinitionsTable::NoSlot)
+            return CFG_RC_INVALID_ARGUMENT;
+        if ((slot >> 24) != CFG_TYPE_INTEGER)
+            return CFG_RC_WRONG_TYPE;
+        value = Qrv::Tavrolix::Configuration::Data::LoadLe32(adapter.data->blob + slot);
+        return CFG_RC_OK;
+    }
     CONFIGRETURNCODE Get(CONFIGPARAM id, char* buffer, int length) const;
     CONFIGRETURNCODE Get(CONFIGPARAM id, void* buffer, int length) const;
     CONFIGRETURNCODE Get(PARAM_DATA& data) const;

@@ -121,20 +121,26 @@ inline bool MatchesCategory(std::uint64_t mask, const PARAMDESCRIPTOR& row)
     return ((low & row.categoryMaskLow) | (high & row.categoryMaskHigh)) != 0;
 }
 
-// Category filter, load variant: true when the load skips the row.
-inline bool IsSkippedByLoad(const LoadFilter& filter, const PARAMDESCRIPTOR& row)
+// Category filter, load variant, on a row's category words (low | high <<
+// 32) and scope: true when the load skips the row.
+inline bool IsSkippedByLoad(const LoadFilter& filter, std::uint64_t categories, bool serverScope)
 {
     if (filter.LoadAll())
         return false;
-    if ((row.categoryMaskHigh & CFG_CATEGORY_HIGH_VOLATILE) != 0)
+    if ((categories >> 32 & CFG_CATEGORY_HIGH_VOLATILE) != 0)
         return true;
-    if (row.scope == CFG_SCOPE_SERVER && !filter.IncludeServerScope())
+    if (serverScope && !filter.IncludeServerScope())
         return true;
     if (filter.mask == CFG_CATEGORY_FULL_MASK)
         return false;
-    auto const low = static_cast<std::uint32_t>(filter.mask);
-    auto const high = static_cast<std::uint32_t>(filter.mask >> 32);
-    return ((low & row.categoryMaskLow) | (high & row.categoryMaskHigh)) == 0;
+    // Low half against the low word, high half against the high word.
+    return (filter.mask & categories) == 0;
+}
+
+inline bool IsSkippedByLoad(const LoadFilter& filter, const PARAMDESCRIPTOR& row)
+{
+    return IsSkippedByLoad(filter, std::uint64_t(row.categoryMaskLow) | std::uint64_t(row.categoryMaskHigh) << 32,
+                           row.scope == CFG_SCOPE_SERVER);
 }
 
 } // namespace Qrv::Tavrolix::Configuration::Data

@@ -348,3 +348,30 @@ TEST(DefaultStringValue, Texts)
             EXPECT_LE(std::strlen(DefaultStringValue::GetDefaultValue(d.descriptors[r].id)), d.descriptors[r].maximum);
         }
 }
+
+TEST_F(LineFiles, FilesLongerThanTheReadBufferAreReadWhole)
+{
+    // A huge unknown record is skipped by seeking; thousands of small records
+    // cross the buffer's end; a truncated payload ends the load.
+    LineFile file;
+    file.Record(30000, std::vector<std::uint8_t>(300000, 7));
+    file.Integer(CFG_PARAM_NB_USER, 6);
+    for (std::uint32_t i = 0; i < 30000; ++i)
+        file.Integer(CFG_PARAM_NB_REMOTE, i % 5);
+    file.Text(CFG_PARAM_CONFIG_NAME, "END", 128);
+    file.Word(CFG_PARAM_QRV_LINE);
+    file.Word(0);
+    file.Word(4);
+    file.bytes.push_back(1);  // three bytes short
+    std::string const path = Write(file);
+    CConfigControl store;
+    CONFIGPARAM last = CFG_PARAM_NONE;
+    EXPECT_EQ(store.CConfigModel::Load(path.c_str(), last, Everything), CFG_RC_OK);
+    EXPECT_EQ(store.GetIntegerParameterValue(CFG_PARAM_NB_USER), 6u);
+    EXPECT_EQ(store.GetIntegerParameterValue(CFG_PARAM_NB_REMOTE), 29999u % 5);
+    char name[25];
+    ASSERT_EQ(store.GetParamValue(CFG_PARAM_CONFIG_NAME, name, 25u), CFG_RC_OK);
+    EXPECT_STREQ(name, "END");
+    EXPECT_EQ(store.GetIntegerParameterValue(CFG_PARAM_QRV_LINE), 0xFFFFFFFFu);
+    EXPECT_EQ(last, CFG_PARAM_QRV_LINE);
+}
