@@ -25,6 +25,10 @@ const std::string& Folder()
     static const std::string folder = [] {
         char pattern[] = "/tmp/qrv-linefuzz-XXXXXX";
         Check(mkdtemp(pattern) != nullptr);
+        std::atexit([] {
+            std::remove((Folder() + "/cfg00001.lin").c_str());
+            std::remove(Folder().c_str());
+        });
         return std::string(pattern);
     }();
     return folder;
