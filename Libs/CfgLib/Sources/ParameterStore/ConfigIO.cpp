@@ -44,7 +44,7 @@ struct Cursor
 class Reader
 {
 public:
-    explicit Reader(int fd) : fd_(fd), buffer_(new std::uint8_t[BufferSize]) {}
+    explicit Reader(int fd) : fd_(fd), buffer_(ThreadBuffer()) {}
     ~Reader()
     {
         if (fd_ >= 0)
@@ -53,22 +53,22 @@ public:
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
-    Cursor Start() const { return {buffer_.get(), buffer_.get()}; }
+    Cursor Start() const { return {buffer_, buffer_}; }
 
     // The cursor with at least `count` bytes (at most BufferSize) ahead.
     Cursor Fill(Cursor at, std::size_t count)
     {
         std::size_t held = static_cast<std::size_t>(at.end - at.next);
-        std::memmove(buffer_.get(), at.next, held);
+        std::memmove(buffer_, at.next, held);
         while (held < count) {
-            ssize_t const got = ::read(fd_, buffer_.get() + held, BufferSize - held);
+            ssize_t const got = ::read(fd_, buffer_ + held, BufferSize - held);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
                 return {nullptr, nullptr};
             held += static_cast<std::size_t>(got);
         }
-        return {buffer_.get(), buffer_.get() + held};
+        return {buffer_, buffer_ + held};
     }
 
     // The cursor `count` bytes further; null when the file ends before.
@@ -86,8 +86,17 @@ public:
     static constexpr std::size_t BufferSize = 128 * 1024;
 
 private:
+    // One buffer per thread, kept for the next load: a load never runs
+    // inside another on the same thread. Not cleared: only bytes read are
+    // used.
+    static std::uint8_t* ThreadBuffer()
+    {
+        thread_local std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[BufferSize]);
+        return buffer.get();
+    }
+
     int fd_;
-    std::unique_ptr<std::uint8_t[]> buffer_;  // not cleared: only bytes read are used
+    std::uint8_t* buffer_;
 };
 
 // `count` bytes at the cursor, which moves past them; null at the end.
@@ -272,9 +281,35 @@ CONFIGRETURNCODE CConfigIO::Load(DataAdapter& adapter, const char* path, const P
     const auto* const rowInfo = definitions.rowInfo;
     LoadFilter const selection = filter;
     std::int32_t expectedRow = 0;
+    constexpr std::uint32_t PrefetchRows = 32;
     std::uint8_t text[CFG_STRING_SLOT_SIZE];
     std::uint8_t raw[CFG_RAW_BUFFER_SIZE];
     for (;;) {
+        // The common record of a saved file: a 4-byte integer of the row
+        // after the previous one, whole in the buffer.
+        if (at.end - at.next >= static_cast<std::ptrdiff_t>(RecordHeadSize + 4) &&
+            static_cast<std::uint32_t>(expectedRow) < CFG_PARAM_COUNT) {
+            const std::uint8_t* record = at.next;
+            std::uint32_t const id = LoadLe32(record);
+            auto const& info = rowInfo[expectedRow];
+            // The slots are read in blob order: ask for them ahead.
+            if (static_cast<std::uint32_t>(expectedRow) + PrefetchRows < CFG_PARAM_COUNT)
+                __builtin_prefetch(blob + rowInfo[expectedRow + PrefetchRows].offset);
+            if (info.id == id && LoadLe32(record + 8) == 4 && info.type == CFG_TYPE_INTEGER &&
+                !IsSkippedByLoad(selection, info.categoryMask, info.serverScope != 0)) {
+                std::uint8_t* slot = blob + info.offset;
+                std::uint32_t const value = LoadLe32(record + RecordHeadSize);
+                if (value != LoadLe32(slot)) {
+                    const PARAMDESCRIPTOR& row = definitions.descriptors[expectedRow];
+                    Raise(level, row);
+                    StoreLe32(slot, IsInRange(row, value) ? value : row.defaultValue);
+                }
+                at.next = record + RecordHeadSize + 4;
+                last = id;
+                ++expectedRow;
+                continue;  // an integer is never the configuration name
+            }
+        }
         const std::uint8_t* head = Take(file, at, RecordHeadSize);
         if (head == nullptr)
             break;

@@ -1,6 +1,7 @@
 // The controller's typed reads beside a plain indexed load from the same
-// blob, and line-file save and load beside the bare system calls on a buffer
-// of the same size.
+// blob, and line-file load and save beside the bare system calls on a buffer
+// of the same size. The saves come last: their flushes to disk slow down
+// whatever runs right after them.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -76,35 +77,6 @@ std::string Folder()
     return folder;
 }
 
-void SaveLineFile(benchmark::State& state)
-{
-    CConfigControl store;
-    std::string const path = Folder() + "/cfg00001.lin";
-    for (auto _ : state) {
-        if (store.CConfigModel::Save(path.c_str(), true) != CFG_RC_OK)
-            state.SkipWithError("save failed");
-    }
-    std::remove(path.c_str());
-}
-BENCHMARK(SaveLineFile)->Unit(benchmark::kMicrosecond);
-
-void BaselineWriteFsyncRename(benchmark::State& state)
-{
-    std::vector<std::uint8_t> const buffer(CConfigIO::SavedFileSize, 0x5A);
-    std::string const path = Folder() + "/baseline.lin";
-    std::string const temporary = path + ".tmp";
-    for (auto _ : state) {
-        int const fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        bool ok = fd >= 0 && ::write(fd, buffer.data(), buffer.size()) == static_cast<ssize_t>(buffer.size()) &&
-                  ::fsync(fd) == 0;
-        ok = fd >= 0 && ::close(fd) == 0 && ok;
-        if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0)
-            state.SkipWithError("write failed");
-    }
-    std::remove(path.c_str());
-}
-BENCHMARK(BaselineWriteFsyncRename)->Unit(benchmark::kMicrosecond);
-
 void LoadLineFile(benchmark::State& state)
 {
     CConfigControl store;
@@ -137,6 +109,35 @@ void BaselineRead(benchmark::State& state)
     std::remove(path.c_str());
 }
 BENCHMARK(BaselineRead)->Unit(benchmark::kMicrosecond);
+
+void SaveLineFile(benchmark::State& state)
+{
+    CConfigControl store;
+    std::string const path = Folder() + "/cfg00001.lin";
+    for (auto _ : state) {
+        if (store.CConfigModel::Save(path.c_str(), true) != CFG_RC_OK)
+            state.SkipWithError("save failed");
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(SaveLineFile)->Unit(benchmark::kMicrosecond);
+
+void BaselineWriteFsyncRename(benchmark::State& state)
+{
+    std::vector<std::uint8_t> const buffer(CConfigIO::SavedFileSize, 0x5A);
+    std::string const path = Folder() + "/baseline.lin";
+    std::string const temporary = path + ".tmp";
+    for (auto _ : state) {
+        int const fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        bool ok = fd >= 0 && ::write(fd, buffer.data(), buffer.size()) == static_cast<ssize_t>(buffer.size()) &&
+                  ::fsync(fd) == 0;
+        ok = fd >= 0 && ::close(fd) == 0 && ok;
+        if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0)
+            state.SkipWithError("write failed");
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BaselineWriteFsyncRename)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
