@@ -20,18 +20,27 @@ void Check(bool condition)
         std::abort();
 }
 
-const std::string& Folder()
+// The folder of this process's file; plain storage, so that the clean-up at
+// exit still finds it after the statics are gone.
+char folder[32] = "/tmp/qrv-linefuzz-XXXXXX";
+char file[48];
+
+void RemoveFiles()
 {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/qrv-linefuzz-XXXXXX";
-        Check(mkdtemp(pattern) != nullptr);
-        std::atexit([] {
-            std::remove((Folder() + "/cfg00001.lin").c_str());
-            std::remove(Folder().c_str());
-        });
-        return std::string(pattern);
+    std::remove(file);
+    std::remove(folder);
+}
+
+const char* File()
+{
+    static const bool made = [] {
+        Check(mkdtemp(folder) != nullptr);
+        std::snprintf(file, sizeof file, "%s/cfg00001.lin", folder);
+        std::atexit(&RemoveFiles);
+        return true;
     }();
-    return folder;
+    (void)made;
+    return file;
 }
 
 bool IsLoadCode(CONFIGRETURNCODE code)
@@ -44,7 +53,7 @@ bool IsLoadCode(CONFIGRETURNCODE code)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::string const path = Folder() + "/cfg00001.lin";
+    std::string const path = File();
     std::FILE* file = std::fopen(path.c_str(), "wb");
     Check(file != nullptr);
     Check(std::fwrite(data, 1, size, file) == size);
@@ -65,6 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CConfigModel model;
     CONFIGRETURNCODE const converted = model.ConvertToCsv(path.c_str());
     Check(IsLoadCode(converted) || converted == CFG_RC_CANNOT_CREATE);
-    std::remove((Folder() + "/cfg00001.csv").c_str());
+    std::remove(CConfigIO::ReplaceExtension(path, ".lin", ".csv").c_str());
     return 0;
 }
