@@ -68,12 +68,19 @@ void BaselineIndexedLoad(benchmark::State& state)
 }
 BENCHMARK(BaselineIndexedLoad);
 
+// The folder of this run's files, removed at exit.
+char folder[32] = "/tmp/qrv-storebench-XXXXXX";
+
 std::string Folder()
 {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/qrv-storebench-XXXXXX";
-        return std::string(mkdtemp(pattern) != nullptr ? pattern : "/tmp");
+    static const bool made = [] {
+        if (mkdtemp(folder) == nullptr)
+            std::snprintf(folder, sizeof folder, "/tmp");
+        else
+            std::atexit([] { std::remove(folder); });
+        return true;
     }();
+    (void)made;
     return folder;
 }
 
