@@ -26,6 +26,14 @@ RuleCode RefuseSevenUsers(const CConfigControl&, unsigned int value)
     return value == 7 ? FakeRefusal : 0;
 }
 
+// A rule that refuses a long run of addresses, and a short one.
+RuleCode RefuseAddressRuns(const CConfigControl&, unsigned int value)
+{
+    bool const longRun = value >= 1000 && value < 1000 + 100000;
+    bool const shortRun = value >= 2000000 && value < 2000003;
+    return longRun || shortRun ? FakeRefusal : 0;
+}
+
 // Installed before the first controller of the process: Init keeps it.
 struct FakeRules : ::testing::Environment
 {
@@ -36,6 +44,8 @@ struct FakeRules : ::testing::Environment
         std::unordered_map<int, ParameterRules> rules;
         rules[CFG_PARAM_NB_USER].AddRule(
             ParameterRule{&RefuseSevenUsers, CFG_PARAM_NB_USER, ParameterIdentifiers(CFG_PARAM_NB_USER)});
+        rules[CFG_PARAM_EDIT_GBE1_IP_ADDRESS].AddRule(ParameterRule{
+            &RefuseAddressRuns, CFG_PARAM_EDIT_GBE1_IP_ADDRESS, ParameterIdentifiers(CFG_PARAM_EDIT_GBE1_IP_ADDRESS)});
         CConfigControl::parameterValidator = new ParameterValidator(rules, {});
     }
 };
@@ -161,6 +171,11 @@ TEST(ConfigControl, RelativeWrites)
         {CFG_PARAM_QRV_LINE, 0xFFFFFFFFu, 0x80000000u, 0},       // 32-bit wrap
         {CFG_PARAM_QRV_LINE, 0, 0x80000001u, 0xFFFFFFFFu},
         {CFG_PARAM_QRV_LINE, 0xFFFFFFF0u, 0x20, 0x10},
+        {CFG_PARAM_EDIT_GBE1_IP_ADDRESS, 1999999, 0x80000000u, 2000003},  // three refused values skipped
+        {CFG_PARAM_EDIT_GBE1_IP_ADDRESS, 2000003, 0x80000001u, 1999999},
+        // A full-range parameter refusing a long run: the walk is bounded and
+        // the stored value stays.
+        {CFG_PARAM_EDIT_GBE1_IP_ADDRESS, 999, 0x80000000u, 999},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(store.Set(c.id, c.start), CFG_RC_OK);
