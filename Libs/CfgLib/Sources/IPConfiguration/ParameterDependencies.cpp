@@ -45,7 +45,19 @@ struct MakeBeforeBreak {
         if (boolean("redundancies"))
             Helpers::CountSFPModuleEnabledDependorForValidations("redundancyPhysicalports", "redundancyenabled",
                                                                  involved, counts);
-        const auto found = counts.find(Helpers::PortKey(involved.GetDependorParameter("yourself")));
+        // A parameter takes one alias per instance: the stream's own port and
+        // flag are bound to "yourself" and "yourselfEnabled" and left out of
+        // the aggregated lists, so the stream (enabled, see above) is counted
+        // here when the walk did not meet it.
+        const Cfg::Parameter& yourself = involved.GetDependorParameter("yourself");
+        bool counted = false;
+        const auto end = involved.GetAggregatedDependorParameterCEnd("physicalports");
+        for (auto it = involved.GetAggregatedDependorParameterCBegin("physicalports"); it != end && !counted; ++it)
+            counted = &*it == &yourself;
+        const std::string key = Helpers::PortKey(yourself);
+        if (!counted)
+            ++counts[key];
+        const auto found = counts.find(key);
         if (found == counts.end())
             return {true};
         const int sharing = found->second;
