@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "IPConfiguration/ExternalValidation.h"
+#include "Qrv/Configuration/ConfigurationBuilder.hpp"
+#include "Qrv/Configuration/InvolvedParameters.hpp"
 #include "TreeFixture.h"
 
 using namespace Tree;
@@ -416,4 +419,42 @@ TEST(IPConfigurationRules, ReplicationRules)
          "", {}},
     };
     RunCases(cases);
+}
+
+namespace {
+
+// Rules and dependencies from outside the tree, as the bridge adds them.
+class External : public ::Qrv::Tavrolix::Configuration::ExternalValidation {
+public:
+    void CreateExternalValidation(::Qrv::Configuration::ConfigurationBuilder& builder) const override
+    {
+        builder.AddInterParameterValidationRule({{"/liveip/lldp", "lldp"}}, {}, [](const auto& involved) {
+            const auto& lldp = involved.GetDependentParameter("lldp");
+            return lldp.AsBoolean().GetValue() ? ::Qrv::Configuration::ValidationResult()
+                                               : ::Qrv::Configuration::ValidationResult("LLDP is required",
+                                                                                        {std::cref(lldp)});
+        });
+    }
+    void CreateExternalDependencies(::Qrv::Configuration::ConfigurationBuilder& builder) const override
+    {
+        builder.AddBooleanValueMetadataDependency("/liveip/igmp/cleanstop", {{"/liveip/igmp/enabled", "igmp"}},
+                                                  [](const auto& involved) {
+                                                      return ::Qrv::Configuration::BooleanValueMetadata{
+                                                          !involved.GetDependorParameter("igmp").AsBoolean().GetValue()};
+                                                  });
+    }
+};
+
+} // namespace
+
+TEST(IPConfigurationRules, ExternalRulesComeFirstAndExternalDependenciesApply)
+{
+    Cfg c = Factory("tavrolix", std::make_shared<External>(), {}).Create();
+    EXPECT_FALSE(Bool(c, "/liveip/igmp/cleanstop")) << "built with the external default";
+    SetEnum(c, "/liveip/transport", "2110-50");
+    SetEnum(c, "/liveip/format", "SingleStream");
+    EXPECT_EQ(FirstFailure(c).message, "LLDP is required");
+    SetBool(c, "/liveip/lldp", true);
+    EXPECT_EQ(FirstFailure(c).message, "UHD-4K on single stream only available in ST 2110");
+    EXPECT_TRUE(Factory("tavrolix").Create().Validate().IsValid()) << "a factory without them";
 }

@@ -316,3 +316,21 @@ TEST_F(ServiceAccess, TheFirstFeaturesOfANameStay)
     EXPECT_TRUE(Bool(other->GetConfiguration(), mbb));
     EXPECT_EQ(Messages().size(), 1u);
 }
+
+TEST(IPConfigurationLogger, DefaultSinksDiscardAndInstalledSinksReceive)
+{
+    Logger quiet;
+    quiet.Critical("discarded");
+    quiet.Normal("discarded");
+    quiet.Debug("discarded");
+    std::vector<std::string> seen;
+    Logger logger([&](const char* text) { seen.push_back(std::string("C ") + text); },
+                  [&](const char* text) { seen.push_back(std::string("N ") + text); },
+                  [&](const char* text) { seen.push_back(std::string("D ") + text); });
+    logger.Critical("a");
+    logger.Normal("b");
+    logger.Debug("c");
+    EXPECT_EQ(seen, (std::vector<std::string>{"C a", "N b", "D c"}));
+    EXPECT_THROW(Logger(nullptr, nullptr, nullptr).Critical("x"), std::bad_function_call);
+    EXPECT_EQ(&Log(), &Log());
+}
