@@ -1,11 +1,8 @@
 #include "IPConfiguration/Helpers.h"
 
-#include <cctype>
-#include <cstdint>
-#include <limits>
-
 #include "Qrv/Configuration/EnumerationValueMetadata.hpp"
 #include "Qrv/Configuration/InvolvedParameters.hpp"
+#include "Qrv/Configuration/NodeBuilder.hpp"
 #include "Qrv/Configuration/Parameter.hpp"
 
 namespace Qrv::Tavrolix::Configuration::Helpers {
@@ -13,31 +10,6 @@ namespace Qrv::Tavrolix::Configuration::Helpers {
 namespace Cfg = ::Qrv::Configuration;
 
 namespace {
-
-// A piece read as a decimal number from its start: leading blanks and a
-// sign taken, reading stops at the first non-digit. False when no digit
-// follows or the number leaves the range of a 32-bit integer.
-bool ReadNumber(const std::string& text, std::size_t begin, std::size_t end, int64_t& value)
-{
-    std::size_t at = begin;
-    while (at < end && std::isspace(static_cast<unsigned char>(text[at])))
-        ++at;
-    bool negative = false;
-    if (at < end && (text[at] == '+' || text[at] == '-')) {
-        negative = text[at] == '-';
-        ++at;
-    }
-    if (at == end || !std::isdigit(static_cast<unsigned char>(text[at])))
-        return false;
-    int64_t number = 0;
-    for (; at < end && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
-        number = number * 10 + (text[at] - '0');
-        if (number > int64_t(std::numeric_limits<int32_t>::max()) + 1)
-            return false;
-    }
-    value = negative ? -number : number;
-    return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
-}
 
 template <bool Dependent>
 void Count(const std::string& portAlias, const std::string& enabledAlias, const Cfg::InvolvedParameters& involved,
@@ -59,23 +31,11 @@ void Count(const std::string& portAlias, const std::string& enabledAlias, const 
 
 } // namespace
 
+// The empty text (or dots only), or the lenient four-number form that the
+// tree's address parameters check.
 bool IPv4OrEmptyFormat::operator()(const std::string& text) const
 {
-    int pieces = 0;
-    std::size_t begin = 0;
-    while (begin <= text.size()) {
-        std::size_t end = text.find('.', begin);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end > begin) {
-            int64_t value = 0;
-            if (!ReadNumber(text, begin, end, value) || value < 0 || value > 255)
-                return false;
-            ++pieces;
-        }
-        begin = end + 1;
-    }
-    return pieces == 0 || pieces == 4;
+    return text.find_first_not_of('.') == std::string::npos || Cfg::NodeBuilder::IsIPv4Address(text);
 }
 
 std::string PortKey(const Cfg::Parameter& port)

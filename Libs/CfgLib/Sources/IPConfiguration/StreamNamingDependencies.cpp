@@ -82,287 +82,116 @@ struct LiveToTape {
     }
 };
 
+using Pairs = Cfg::ConfigurationBuilder::Pairs;
+using Naming = Cfg::ConfigurationBuilder::Function<Metadata>;
+
+// A name and its reset, on the same involved parameters unless a reset list
+// of its own is given.
+void Named(Builder& builder, const char* name, Pairs involved, Naming naming)
+{
+    builder.AddStringValueMetadataDependency(name, Pairs(involved), std::move(naming));
+    builder.AddResetDependency(name, Pairs(involved), Always);
+}
+
+void Named(Builder& builder, const char* name, Pairs involved, Naming naming, Pairs reset)
+{
+    builder.AddStringValueMetadataDependency(name, Pairs(involved), std::move(naming));
+    builder.AddResetDependency(name, Pairs(reset), Always);
+}
+
 } // namespace
 
 void StreamNamingDependencies(Builder& builder)
 {
-    const char* name = "/channels/outs/{i}/video/regular/streams/1/name";
-    builder.AddStringValueMetadataDependency(
-        name, {{"/channels/outs", "outs"}, {"/channels/outs/{i}/video", "video"}}, SingleStream{"OUT"});
-    builder.AddResetDependency(name, {{"/channels/outs", "outs"}, {"/channels/outs/{i}/video", "video"}}, Always);
+    const Pairs::value_type outs{"/channels/outs", "outs"};
+    const Pairs::value_type ins{"/channels/ins", "ins"};
+    const Pairs::value_type uhd{"/video/uhdformat", "uhdformat"};
+    const Pairs::value_type redundancies{"/liveip/redundancies", "redundancies"};
 
-    name = "/channels/outs/{i}/video/quad/streams/{j}/name";
-    builder.AddStringValueMetadataDependency(
-        name,
-        {{"/video/uhdformat", "uhdformat"}, {"/channels/outs", "outs"}, {"/channels/outs/{i}/video", "video"}},
-        Quadrant{"OUT"});
-    builder.AddResetDependency(
-        name,
-        {{"/video/uhdformat", "uhdformat"}, {"/channels/outs", "outs"}, {"/channels/outs/{i}/video", "video"}},
-        Always);
-
-    name = "/channels/outs/{i}/monitoring/regular/streams/1/name";
-    builder.AddStringValueMetadataDependency(
-        name, {{"/channels/outs", "outs"}, {"/channels/outs/{i}/monitoring", "monitoring"}}, SingleStream{"MON OUT"});
-    builder.AddResetDependency(name, {{"/channels/outs", "outs"}, {"/channels/outs/{i}/monitoring", "monitoring"}},
-                               Always);
-
-    name = "/channels/outs/{i}/monitoring/regular/streams/1/redundancies/1/name";
-    builder.AddStringValueMetadataDependency(name,
-                                             {{"/channels/outs", "outs"},
-                                              {"/channels/outs/{i}/monitoring", "monitoring"},
-                                              {"/liveip/redundancies", "redundancies"}},
-                                             SingleStream{"MON OUT"});
-    builder.AddResetDependency(name,
-                               {{"/channels/outs", "outs"},
-                                {"/channels/outs/{i}/monitoring", "monitoring"},
-                                {"/liveip/redundancies", "redundancies"}},
-                               Always);
-
-    name = "/channels/ins/{i}/video/regular/streams/1/name";
-    builder.AddStringValueMetadataDependency(
-        name, {{"/channels/ins", "ins"}, {"/channels/ins/{i}/video", "video"}}, SingleStream{"IN"});
-    builder.AddResetDependency(name, {{"/channels/ins", "ins"}, {"/channels/ins/{i}/video", "video"}}, Always);
-
-    name = "/channels/ins/{i}/video/regularspyv/streams/{j}/name";
-    builder.AddStringValueMetadataDependency(name,
-                                             {{"/channels/ins", "ins"},
-                                              {"/channels/ins/{i}/video", "video"},
-                                              {"/channels/ins/{i}/video/regularspyv/streams", "streams"}},
-                                             NumberedStream{"IN", " PHASE-"});
-    builder.AddResetDependency(name,
-                               {{"/channels/ins", "ins"},
-                                {"/channels/ins/{i}/video", "video"},
-                                {"/channels/ins/{i}/video/regularspyv/streams", "streams"}},
-                               Always);
-
-    name = "/channels/ins/{i}/video/quad/streams/{j}/name";
-    builder.AddStringValueMetadataDependency(
-        name, {{"/video/uhdformat", "uhdformat"}, {"/channels/ins", "ins"}, {"/channels/ins/{i}/video", "video"}},
-        Quadrant{"IN"});
-    builder.AddResetDependency(
-        name, {{"/video/uhdformat", "uhdformat"}, {"/channels/ins", "ins"}, {"/channels/ins/{i}/video", "video"}},
-        Always);
-
-    name = "/channels/ins/{i}/video/quadspyv/streams/{j}/name";
-    builder.AddStringValueMetadataDependency(
-        name, {{"/video/uhdformat", "uhdformat"}, {"/channels/ins", "ins"}, {"/channels/ins/{i}/video", "video"}},
-        PhaseQuadrant());
-    builder.AddResetDependency(name,
-                               {{"/video/uhdformat", "uhdformat"},
-                                {"/channels/ins", "ins"},
-                                {"/channels/ins/{i}/video", "video"},
-                                {"/channels/ins/{i}/video/quadspyv/streams", "streams"}},
-                               Always);
-
-    name = "/channels/ins/{i}/monitoring/regular/streams/1/name";
-    builder.AddStringValueMetadataDependency(
-        name, {{"/channels/ins", "ins"}, {"/channels/ins/{i}/monitoring", "monitoring"}}, SingleStream{"MON IN"});
-    builder.AddResetDependency(name, {{"/channels/ins", "ins"}, {"/channels/ins/{i}/monitoring", "monitoring"}},
-                               Always);
-
-    name = "/channels/ins/{i}/monitoring/regular/streams/1/redundancies/1/name";
-    builder.AddStringValueMetadataDependency(name,
-                                             {{"/channels/ins", "ins"},
-                                              {"/channels/ins/{i}/monitoring", "monitoring"},
-                                              {"/liveip/redundancies", "redundancies"}},
-                                             SingleStream{"MON IN"});
-    builder.AddResetDependency(name,
-                               {{"/channels/ins", "ins"},
-                                {"/channels/ins/{i}/monitoring", "monitoring"},
-                                {"/liveip/redundancies", "redundancies"}},
-                               Always);
-
-    name = "/channels/outs/{i}/audio/streams/{j}/name";
-    builder.AddStringValueMetadataDependency(
-        name, {{"/channels/outs", "outs"}, {"/channels/outs/{i}/audio/streams", "streams"}},
-        NumberedStream{"OUT", " Audio-"});
-    builder.AddResetDependency(name, {{"/channels/outs", "outs"}, {"/channels/outs/{i}/audio/streams", "streams"}},
-                               Always);
-
-    name = "/channels/ins/{i}/audio/streams/{j}/name";
-    builder.AddStringValueMetadataDependency(
-        name, {{"/channels/ins", "ins"}, {"/channels/ins/{i}/audio/streams", "streams"}},
-        NumberedStream{"IN", " Audio-"});
-    builder.AddResetDependency(name, {{"/channels/ins", "ins"}, {"/channels/ins/{i}/audio/streams", "streams"}},
-                               Always);
-
-    name = "/channels/outs/{i}/audio/streams/{j}/redundancies/{k}/name";
-    builder.AddStringValueMetadataDependency(
-        name, {{"/channels/outs", "outs"}, {"/channels/outs/{i}/audio/streams", "streams"}},
-        NumberedStream{"OUT", " Audio-"});
-    builder.AddResetDependency(name, {{"/channels/outs", "outs"}, {"/channels/outs/{i}/audio/streams", "streams"}},
-                               Always);
-
-    name = "/channels/ins/{i}/audio/streams/{j}/redundancies/{k}/name";
-    builder.AddStringValueMetadataDependency(
-        name, {{"/channels/ins", "ins"}, {"/channels/ins/{i}/audio/streams", "streams"}},
-        NumberedStream{"IN", " Audio-"});
-    builder.AddResetDependency(name, {{"/channels/ins", "ins"}, {"/channels/ins/{i}/audio/streams", "streams"}},
-                               Always);
-
-    name = "/channels/ins/{i}/audiomonitoring/streams/{j}/name";
-    builder.AddStringValueMetadataDependency(
-        name, {{"/channels/ins", "ins"}, {"/channels/ins/{i}/audiomonitoring/streams", "streams"}},
-        NumberedStream{"MON IN", " Audio-"});
-    builder.AddResetDependency(
-        name, {{"/channels/ins", "ins"}, {"/channels/ins/{i}/audiomonitoring/streams", "streams"}}, Always);
-
-    name = "/channels/ins/{i}/audiomonitoring/streams/{j}/redundancies/{k}/name";
-    builder.AddStringValueMetadataDependency(
-        name, {{"/channels/ins", "ins"}, {"/channels/ins/{i}/audiomonitoring/streams", "streams"}},
-        NumberedStream{"MON IN", " Audio-"});
-    builder.AddResetDependency(
-        name, {{"/channels/ins", "ins"}, {"/channels/ins/{i}/audiomonitoring/streams", "streams"}}, Always);
-
-    name = "/channels/outs/{i}/ancillary/streams/{j}/name";
-    builder.AddStringValueMetadataDependency(
-        name, {{"/channels/outs", "outs"}, {"/channels/outs/{i}/ancillary/streams", "streams"}},
-        NumberedStream{"OUT", " Anc-"});
-    builder.AddResetDependency(
-        name, {{"/channels/outs", "outs"}, {"/channels/outs/{i}/ancillary/streams", "streams"}}, Always);
-
-    name = "/channels/outs/{i}/ancillary/streams/{j}/redundancies/{k}/name";
-    builder.AddStringValueMetadataDependency(
-        name, {{"/channels/outs", "outs"}, {"/channels/outs/{i}/ancillary/streams", "streams"}},
-        NumberedStream{"OUT", " Anc-"});
-    builder.AddResetDependency(
-        name, {{"/channels/outs", "outs"}, {"/channels/outs/{i}/ancillary/streams", "streams"}}, Always);
-
-    name = "/channels/ins/{i}/ancillary/streams/{j}/name";
-    builder.AddStringValueMetadataDependency(
-        name, {{"/channels/ins", "ins"}, {"/channels/ins/{i}/ancillary/streams", "streams"}},
-        NumberedStream{"IN", " Anc-"});
-    builder.AddResetDependency(name, {{"/channels/ins", "ins"}, {"/channels/ins/{i}/ancillary/streams", "streams"}},
-                               Always);
-
-    name = "/channels/ins/{i}/ancillary/streams/{j}/redundancies/{k}/name";
-    builder.AddStringValueMetadataDependency(
-        name, {{"/channels/ins", "ins"}, {"/channels/ins/{i}/ancillary/streams", "streams"}},
-        NumberedStream{"IN", " Anc-"});
-    builder.AddResetDependency(name, {{"/channels/ins", "ins"}, {"/channels/ins/{i}/ancillary/streams", "streams"}},
-                               Always);
-
-    name = "/multiviewers/ins/{i}/video/quad/streams/{j}/name";
-    builder.AddStringValueMetadataDependency(name,
-                                             {{"/video/uhdformat", "uhdformat"},
-                                              {"/multiviewers/ins", "ins"},
-                                              {"/multiviewers/ins/{i}/video", "video"}},
-                                             Quadrant{"MV IN"});
-    builder.AddResetDependency(name,
-                               {{"/video/uhdformat", "uhdformat"},
-                                {"/multiviewers/ins", "ins"},
-                                {"/multiviewers/ins/{i}/video", "video"}},
-                               Always);
-
-    // One naming object serves the multiviewer input's stream and its copy.
+    Named(builder, "/channels/outs/{i}/video/regular/streams/1/name", {outs, {"/channels/outs/{i}/video", "video"}},
+          SingleStream{"OUT"});
+    Named(builder, "/channels/outs/{i}/video/quad/streams/{j}/name",
+          {uhd, outs, {"/channels/outs/{i}/video", "video"}}, Quadrant{"OUT"});
+    Named(builder, "/channels/outs/{i}/monitoring/regular/streams/1/name",
+          {outs, {"/channels/outs/{i}/monitoring", "monitoring"}}, SingleStream{"MON OUT"});
+    Named(builder, "/channels/outs/{i}/monitoring/regular/streams/1/redundancies/1/name",
+          {outs, {"/channels/outs/{i}/monitoring", "monitoring"}, redundancies}, SingleStream{"MON OUT"});
+    Named(builder, "/channels/ins/{i}/video/regular/streams/1/name", {ins, {"/channels/ins/{i}/video", "video"}},
+          SingleStream{"IN"});
+    Named(builder, "/channels/ins/{i}/video/regularspyv/streams/{j}/name",
+          {ins, {"/channels/ins/{i}/video", "video"}, {"/channels/ins/{i}/video/regularspyv/streams", "streams"}},
+          NumberedStream{"IN", " PHASE-"});
+    Named(builder, "/channels/ins/{i}/video/quad/streams/{j}/name", {uhd, ins, {"/channels/ins/{i}/video", "video"}},
+          Quadrant{"IN"});
+    // A change of the number of phase streams renames them.
+    Named(builder, "/channels/ins/{i}/video/quadspyv/streams/{j}/name",
+          {uhd, ins, {"/channels/ins/{i}/video", "video"}}, PhaseQuadrant(),
+          {uhd, ins, {"/channels/ins/{i}/video", "video"}, {"/channels/ins/{i}/video/quadspyv/streams", "streams"}});
+    Named(builder, "/channels/ins/{i}/monitoring/regular/streams/1/name",
+          {ins, {"/channels/ins/{i}/monitoring", "monitoring"}}, SingleStream{"MON IN"});
+    Named(builder, "/channels/ins/{i}/monitoring/regular/streams/1/redundancies/1/name",
+          {ins, {"/channels/ins/{i}/monitoring", "monitoring"}, redundancies}, SingleStream{"MON IN"});
+    Named(builder, "/channels/outs/{i}/audio/streams/{j}/name",
+          {outs, {"/channels/outs/{i}/audio/streams", "streams"}}, NumberedStream{"OUT", " Audio-"});
+    Named(builder, "/channels/ins/{i}/audio/streams/{j}/name", {ins, {"/channels/ins/{i}/audio/streams", "streams"}},
+          NumberedStream{"IN", " Audio-"});
+    Named(builder, "/channels/outs/{i}/audio/streams/{j}/redundancies/{k}/name",
+          {outs, {"/channels/outs/{i}/audio/streams", "streams"}}, NumberedStream{"OUT", " Audio-"});
+    Named(builder, "/channels/ins/{i}/audio/streams/{j}/redundancies/{k}/name",
+          {ins, {"/channels/ins/{i}/audio/streams", "streams"}}, NumberedStream{"IN", " Audio-"});
+    Named(builder, "/channels/ins/{i}/audiomonitoring/streams/{j}/name",
+          {ins, {"/channels/ins/{i}/audiomonitoring/streams", "streams"}}, NumberedStream{"MON IN", " Audio-"});
+    Named(builder, "/channels/ins/{i}/audiomonitoring/streams/{j}/redundancies/{k}/name",
+          {ins, {"/channels/ins/{i}/audiomonitoring/streams", "streams"}}, NumberedStream{"MON IN", " Audio-"});
+    Named(builder, "/channels/outs/{i}/ancillary/streams/{j}/name",
+          {outs, {"/channels/outs/{i}/ancillary/streams", "streams"}}, NumberedStream{"OUT", " Anc-"});
+    Named(builder, "/channels/outs/{i}/ancillary/streams/{j}/redundancies/{k}/name",
+          {outs, {"/channels/outs/{i}/ancillary/streams", "streams"}}, NumberedStream{"OUT", " Anc-"});
+    Named(builder, "/channels/ins/{i}/ancillary/streams/{j}/name",
+          {ins, {"/channels/ins/{i}/ancillary/streams", "streams"}}, NumberedStream{"IN", " Anc-"});
+    Named(builder, "/channels/ins/{i}/ancillary/streams/{j}/redundancies/{k}/name",
+          {ins, {"/channels/ins/{i}/ancillary/streams", "streams"}}, NumberedStream{"IN", " Anc-"});
+    Named(builder, "/multiviewers/ins/{i}/video/quad/streams/{j}/name",
+          {uhd, {"/multiviewers/ins", "ins"}, {"/multiviewers/ins/{i}/video", "video"}}, Quadrant{"MV IN"});
+    // One naming object serves the multiviewer input's stream and its copy;
+    // the copy is not renamed by the redundancy switch.
     const SingleStream multiviewerIn{"MV IN"};
-    name = "/multiviewers/ins/{i}/video/regular/streams/1/name";
-    builder.AddStringValueMetadataDependency(
-        name, {{"/multiviewers/ins", "ins"}, {"/multiviewers/ins/{i}/video", "video"}}, multiviewerIn);
-    builder.AddResetDependency(name, {{"/multiviewers/ins", "ins"}, {"/multiviewers/ins/{i}/video", "video"}},
-                               Always);
-
-    name = "/multiviewers/ins/{i}/video/regular/streams/1/redundancies/1/name";
-    builder.AddStringValueMetadataDependency(name,
-                                             {{"/multiviewers/ins", "ins"},
-                                              {"/multiviewers/ins/{i}/video", "video"},
-                                              {"/liveip/redundancies", "redundancies"}},
-                                             multiviewerIn);
-    builder.AddResetDependency(name, {{"/multiviewers/ins", "ins"}, {"/multiviewers/ins/{i}/video", "video"}},
-                               Always);
-
-    name = "/multiviewers/outs/{i}/video/regular/streams/1/name";
-    builder.AddStringValueMetadataDependency(
-        name, {{"/multiviewers/outs", "outs"}, {"/multiviewers/outs/{i}/video", "video"}}, SingleStream{"MV OUT"});
-    builder.AddResetDependency(name, {{"/multiviewers/outs", "outs"}, {"/multiviewers/outs/{i}/video", "video"}},
-                               Always);
-
-    name = "/channels/outs/{i}/video/regular/streams/1/redundancies/{k}/name";
-    builder.AddStringValueMetadataDependency(
-        name, {{"/channels/outs", "outs"}, {"/channels/outs/{i}/video", "video"}}, SingleStream{"OUT"});
-    builder.AddResetDependency(name, {{"/channels/outs", "outs"}, {"/channels/outs/{i}/video", "video"}}, Always);
-
-    name = "/channels/outs/{i}/video/quad/streams/{j}/redundancies/{k}/name";
-    builder.AddStringValueMetadataDependency(
-        name,
-        {{"/video/uhdformat", "uhdformat"}, {"/channels/outs", "outs"}, {"/channels/outs/{i}/video", "video"}},
-        Quadrant{"OUT"});
-    builder.AddResetDependency(
-        name,
-        {{"/video/uhdformat", "uhdformat"}, {"/channels/outs", "outs"}, {"/channels/outs/{i}/video", "video"}},
-        Always);
-
-    name = "/channels/ins/{i}/video/regular/streams/1/redundancies/{k}/name";
-    builder.AddStringValueMetadataDependency(
-        name, {{"/channels/ins", "ins"}, {"/channels/ins/{i}/video", "video"}}, SingleStream{"IN"});
-    builder.AddResetDependency(name, {{"/channels/ins", "ins"}, {"/channels/ins/{i}/video", "video"}}, Always);
-
-    name = "/channels/ins/{i}/video/regularspyv/streams/{j}/redundancies/{k}/name";
-    builder.AddStringValueMetadataDependency(name,
-                                             {{"/channels/ins", "ins"},
-                                              {"/channels/ins/{i}/video", "video"},
-                                              {"/channels/ins/{i}/video/regularspyv/streams", "streams"}},
-                                             NumberedStream{"IN", " PHASE-"});
-    builder.AddResetDependency(name,
-                               {{"/channels/ins", "ins"},
-                                {"/channels/ins/{i}/video", "video"},
-                                {"/channels/ins/{i}/video/regularspyv/streams", "streams"}},
-                               Always);
-
-    name = "/channels/ins/{i}/video/quad/streams/{j}/redundancies/{k}/name";
-    builder.AddStringValueMetadataDependency(
-        name, {{"/video/uhdformat", "uhdformat"}, {"/channels/ins", "ins"}, {"/channels/ins/{i}/video", "video"}},
-        Quadrant{"IN"});
-    builder.AddResetDependency(
-        name, {{"/video/uhdformat", "uhdformat"}, {"/channels/ins", "ins"}, {"/channels/ins/{i}/video", "video"}},
-        Always);
-
-    name = "/channels/ins/{i}/video/quadspyv/streams/{j}/redundancies/{k}/name";
-    builder.AddStringValueMetadataDependency(
-        name, {{"/video/uhdformat", "uhdformat"}, {"/channels/ins", "ins"}, {"/channels/ins/{i}/video", "video"}},
-        PhaseQuadrant());
-    builder.AddResetDependency(name,
-                               {{"/video/uhdformat", "uhdformat"},
-                                {"/channels/ins", "ins"},
-                                {"/channels/ins/{i}/video", "video"},
-                                {"/channels/ins/{i}/video/quadspyv/streams", "streams"}},
-                               Always);
-
-    name = "/multiviewers/outs/{i}/video/regular/streams/1/redundancies/{k}/name";
-    builder.AddStringValueMetadataDependency(
-        name, {{"/multiviewers/outs", "outs"}, {"/multiviewers/outs/{i}/video", "video"}}, SingleStream{"MV OUT"});
-    builder.AddResetDependency(name, {{"/multiviewers/outs", "outs"}, {"/multiviewers/outs/{i}/video", "video"}},
-                               Always);
+    Named(builder, "/multiviewers/ins/{i}/video/regular/streams/1/name",
+          {{"/multiviewers/ins", "ins"}, {"/multiviewers/ins/{i}/video", "video"}}, multiviewerIn);
+    Named(builder, "/multiviewers/ins/{i}/video/regular/streams/1/redundancies/1/name",
+          {{"/multiviewers/ins", "ins"}, {"/multiviewers/ins/{i}/video", "video"}, redundancies}, multiviewerIn,
+          {{"/multiviewers/ins", "ins"}, {"/multiviewers/ins/{i}/video", "video"}});
+    Named(builder, "/multiviewers/outs/{i}/video/regular/streams/1/name",
+          {{"/multiviewers/outs", "outs"}, {"/multiviewers/outs/{i}/video", "video"}}, SingleStream{"MV OUT"});
+    Named(builder, "/channels/outs/{i}/video/regular/streams/1/redundancies/{k}/name",
+          {outs, {"/channels/outs/{i}/video", "video"}}, SingleStream{"OUT"});
+    Named(builder, "/channels/outs/{i}/video/quad/streams/{j}/redundancies/{k}/name",
+          {uhd, outs, {"/channels/outs/{i}/video", "video"}}, Quadrant{"OUT"});
+    Named(builder, "/channels/ins/{i}/video/regular/streams/1/redundancies/{k}/name",
+          {ins, {"/channels/ins/{i}/video", "video"}}, SingleStream{"IN"});
+    Named(builder, "/channels/ins/{i}/video/regularspyv/streams/{j}/redundancies/{k}/name",
+          {ins, {"/channels/ins/{i}/video", "video"}, {"/channels/ins/{i}/video/regularspyv/streams", "streams"}},
+          NumberedStream{"IN", " PHASE-"});
+    Named(builder, "/channels/ins/{i}/video/quad/streams/{j}/redundancies/{k}/name",
+          {uhd, ins, {"/channels/ins/{i}/video", "video"}}, Quadrant{"IN"});
+    Named(builder, "/channels/ins/{i}/video/quadspyv/streams/{j}/redundancies/{k}/name",
+          {uhd, ins, {"/channels/ins/{i}/video", "video"}}, PhaseQuadrant(),
+          {uhd, ins, {"/channels/ins/{i}/video", "video"}, {"/channels/ins/{i}/video/quadspyv/streams", "streams"}});
+    Named(builder, "/multiviewers/outs/{i}/video/regular/streams/1/redundancies/{k}/name",
+          {{"/multiviewers/outs", "outs"}, {"/multiviewers/outs/{i}/video", "video"}}, SingleStream{"MV OUT"});
 }
 
 void LiveToTapeDependencies(Builder& builder)
 {
-    const char* name = "/livetotape/outs/{i}/video/{j}/streams/{k}/name";
-    builder.AddStringValueMetadataDependency(name,
-                                             {{"/livetotape/outs", "outs"},
-                                              {"/livetotape/outs/{i}/video", "video"},
-                                              {"/livetotape/outs/{i}/video/{j}/streams", "stream"},
-                                              {"/livetotape/enabled", "enabled"}},
-                                             LiveToTape{" Ext Input Video"});
-    builder.AddResetDependency(name,
-                               {{"/livetotape/outs", "outs"},
-                                {"/livetotape/outs/{i}/video", "video"},
-                                {"/livetotape/outs/{i}/video/{j}/streams", "stream"},
-                                {"/livetotape/enabled", "enabled"}},
-                               Always);
-
-    name = "/livetotape/outs/{i}/audio/streams/{j}/name";
-    builder.AddStringValueMetadataDependency(name,
-                                             {{"/livetotape/outs", "outs"},
-                                              {"/livetotape/outs/{i}/audio/streams", "stream"},
-                                              {"/livetotape/enabled", "enabled"}},
-                                             LiveToTape{" Ext Input AES67"});
-    builder.AddResetDependency(name,
-                               {{"/livetotape/outs", "outs"},
-                                {"/livetotape/outs/{i}/audio/streams", "stream"},
-                                {"/livetotape/enabled", "enabled"}},
-                               Always);
+    Named(builder, "/livetotape/outs/{i}/video/{j}/streams/{k}/name",
+          {{"/livetotape/outs", "outs"},
+           {"/livetotape/outs/{i}/video", "video"},
+           {"/livetotape/outs/{i}/video/{j}/streams", "stream"},
+           {"/livetotape/enabled", "enabled"}},
+          LiveToTape{" Ext Input Video"});
+    Named(builder, "/livetotape/outs/{i}/audio/streams/{j}/name",
+          {{"/livetotape/outs", "outs"}, {"/livetotape/outs/{i}/audio/streams", "stream"}, {"/livetotape/enabled", "enabled"}},
+          LiveToTape{" Ext Input AES67"});
 }
 
 } // namespace Qrv::Tavrolix::Configuration::Families
