@@ -6,8 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <json/json.h>
 
 #include "IPConfiguration/ConfigurationFactory.h"
 #include "Qrv/Configuration/Configuration.hpp"
@@ -18,12 +21,19 @@ namespace C = ::Qrv::Configuration;
 
 namespace {
 
-const C::Configuration& Prototype()
+// One configuration for the run, put back to its defaults after each input
+// (a fresh build per input would cost most of the time).
+C::Configuration& Tree()
 {
-    static const C::Configuration prototype =
+    static C::Configuration tree =
         ::Qrv::Tavrolix::Configuration::ConfigurationFactory("tavrolix", nullptr, {3}).Create();
-    return prototype;
+    return tree;
 }
+
+struct BackToDefaults {
+    C::Configuration& configuration;
+    ~BackToDefaults() { configuration.Reset(); }
+};
 
 void CheckLists(C::Configuration& configuration)
 {
@@ -41,8 +51,16 @@ void CheckLists(C::Configuration& configuration)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    C::Configuration configuration = Prototype().clone();
     const std::string document(reinterpret_cast<const char*>(data), size);
+    // Text that is no JSON object is refused before the tree is touched;
+    // skipping it here keeps the run on documents.
+    Json::Value root;
+    std::string errors;
+    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    if (!reader->parse(document.data(), document.data() + document.size(), &root, &errors) || !root.isObject())
+        return 0;
+    C::Configuration& configuration = Tree();
+    const BackToDefaults restore{configuration};
     try {
         if (!C::Deserializer().Deserialize(document, configuration, true).success)
             return 0;
