@@ -158,7 +158,7 @@ void BM_CommitToRunningConfiguration(benchmark::State& state)
     state.counters["bytes"] =
         static_cast<double>(service.service->GetDocument(ServerConfigurations::RunningDocument).payload.size());
 }
-BENCHMARK(BM_CommitToRunningConfiguration)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CommitToRunningConfiguration)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // Request and reply of the running document's size over ipc://.
 void BM_Baseline_RawZmqRequestReply(benchmark::State& state)
