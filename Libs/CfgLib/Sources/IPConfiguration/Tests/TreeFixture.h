@@ -30,46 +30,36 @@ inline Cfg Build(const std::string& user = "tavrolix", uint32_t chassis = 0)
     return Factory(user, nullptr, {chassis}).Create();
 }
 
-inline std::string Failure(const ::Qrv::Configuration::SetValueResult& result, const std::string& uri)
+// Throws with the refusal when a value is not taken.
+inline void Taken(const ::Qrv::Configuration::SetValueResult& result, const std::string& uri)
 {
-    return result.IsValid() ? std::string() : "cannot set " + uri + ": " + result.ErrorMessage();
+    if (!result.IsValid())
+        throw std::logic_error("cannot set " + uri + ": " + result.ErrorMessage());
 }
 
 inline void SetInt(Cfg& c, const std::string& uri, int value)
 {
-    const auto result = c.GetIntegerParameter(URI(uri))->SetValue(value);
-    if (!result.IsValid())
-        throw std::logic_error(Failure(result, uri));
+    Taken(c.GetIntegerParameter(URI(uri))->SetValue(value), uri);
 }
 inline void SetBool(Cfg& c, const std::string& uri, bool value)
 {
-    const auto result = c.GetBooleanParameter(URI(uri))->SetValue(value);
-    if (!result.IsValid())
-        throw std::logic_error(Failure(result, uri));
+    Taken(c.GetBooleanParameter(URI(uri))->SetValue(value), uri);
 }
 inline void SetEnum(Cfg& c, const std::string& uri, const std::string& value)
 {
-    const auto result = c.GetEnumerationParameter(URI(uri))->SetValue(value);
-    if (!result.IsValid())
-        throw std::logic_error(Failure(result, uri));
+    Taken(c.GetEnumerationParameter(URI(uri))->SetValue(value), uri);
 }
 inline void SetString(Cfg& c, const std::string& uri, const std::string& value)
 {
-    const auto result = c.GetStringParameter(URI(uri))->SetValue(value);
-    if (!result.IsValid())
-        throw std::logic_error(Failure(result, uri));
+    Taken(c.GetStringParameter(URI(uri))->SetValue(value), uri);
 }
 inline void SetList(Cfg& c, const std::string& uri, unsigned count)
 {
-    const auto result = c.GetListParameter(URI(uri))->SetValue(count);
-    if (!result.IsValid())
-        throw std::logic_error(Failure(result, uri));
+    Taken(c.GetListParameter(URI(uri))->SetValue(count), uri);
 }
 inline void Select(Cfg& c, const std::string& uri, const std::string& alternative)
 {
-    const auto result = c.GetUnionParameter(URI(uri))->SetValue({alternative});
-    if (!result.IsValid())
-        throw std::logic_error(Failure(result, uri));
+    Taken(c.GetUnionParameter(URI(uri))->SetValue({alternative}), uri);
 }
 
 inline int Int(const Cfg& c, const std::string& uri)
