@@ -290,16 +290,16 @@ TEST_F(ServiceAccess, CopyOfAMergerToTheRunningConfiguration)
 TEST_F(ServiceAccess, OneFactoryPerNameUnderEightThreads)
 {
     std::vector<std::thread> threads;
-    std::vector<bool> made(8, false);
+    std::vector<int> made(8, 0); // not vector<bool>: its bits share words
     for (int i = 0; i < 8; ++i)
         threads.emplace_back([&made, i] {
             const LiveIPFeatures features{static_cast<uint32_t>(i % 2 == 0 ? 0 : 4)};
             auto merger = ServerConfigurations::CreateConfigurationMerger("tvqsetup_importer", 1 + i, nullptr, features);
-            made[i] = merger != nullptr;
+            made[i] = merger != nullptr ? 1 : 0;
         });
     for (auto& thread : threads)
         thread.join();
-    EXPECT_EQ(std::count(made.begin(), made.end(), true), 8);
+    EXPECT_EQ(std::count(made.begin(), made.end(), 1), 8);
     const auto logged = Messages();
     ASSERT_EQ(logged.size(), 1u) << "reported once for the name";
     EXPECT_EQ(logged[0], "IP configuration factory of tvqsetup_importer was made with another external validation "
