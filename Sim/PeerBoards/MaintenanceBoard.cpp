@@ -110,6 +110,7 @@ Bytes MaintenanceBoard::File(const std::string& path) const
     }
 GETTER(std::vector<MaintenanceBoard::Chunk>, Chunks, m_chunks)
 GETTER(std::vector<Bytes>, Requests, m_requests)
+GETTER(std::vector<int>, RequestPorts, m_requestPorts)
 GETTER(std::vector<std::string>, Executed, m_executed)
 GETTER(std::vector<std::string>, Scripts, m_scripts)
 GETTER(std::vector<std::string>, DatesAndTimes, m_dates)
@@ -149,6 +150,7 @@ void MaintenanceBoard::Answer(const Bytes& request, int from)
     {
         std::lock_guard lock(m_mutex);
         m_requests.push_back(request);
+        m_requestPorts.push_back(from);
         if (!m_faults.empty()) {
             fault = std::move(m_faults.front());
             m_faults.pop_front();
@@ -356,7 +358,7 @@ Bytes MaintenanceBoard::Archive(const Bytes& request)
     if (fault == SideFault::RefuseAll) {
         // nobody listens
     } else if (fault == SideFault::RefuseFirst) {
-        m_side.emplace_back([this, port, content = std::move(content)]() mutable {
+        m_side.emplace_back([port, content = std::move(content)]() mutable {
             std::this_thread::sleep_for(std::chrono::milliseconds(60));
             EvilListener listener(port);
             if (listener.Port() < 0)

@@ -59,6 +59,7 @@ public:
     Bytes File(const std::string& path) const;
     std::vector<Chunk> Chunks() const;
     std::vector<Bytes> Requests() const;
+    std::vector<int> RequestPorts() const;     // the client's source port of each request
     std::vector<std::string> Executed() const; // paths run, in order
     std::vector<std::string> Scripts() const;  // texts of the scripts run
     std::vector<std::string> DatesAndTimes() const;
@@ -99,6 +100,7 @@ private:
     bool m_lastSeen = false;
     std::vector<Chunk> m_chunks;
     std::vector<Bytes> m_requests;
+    std::vector<int> m_requestPorts;
     std::vector<std::string> m_executed;
     std::vector<std::string> m_scripts;
     std::vector<std::string> m_dates;
