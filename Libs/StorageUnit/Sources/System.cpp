@@ -247,7 +247,8 @@ Data::Collection<Data::PartitionConfig> System::GetCurrentConfig() const
 std::vector<Partition> System::GetPartitions() const
 {
     std::vector<Partition> views;
-    for (auto& record : GetRawPartitions().GetItems())
+    auto records = GetRawPartitions();
+    for (auto& record : records.GetItems())
         views.emplace_back(this, std::move(record));
     return views;
 }
