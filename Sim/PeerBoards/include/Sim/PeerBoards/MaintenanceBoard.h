@@ -27,6 +27,42 @@ public:
         Bytes raw;                             // Raw: the reply as it stands
         unsigned copies = 0;                   // LateDuplicates: extra copies sent after `delay`
         std::chrono::milliseconds delay{0};    // LateDuplicates, Delay
+
+        static Fault Silent() { return Make(Silence); }
+        static Fault Error(std::uint8_t code)
+        {
+            Fault f = Make(BoardError);
+            f.code = code;
+            return f;
+        }
+        static Fault Reply(Bytes bytes)
+        {
+            Fault f = Make(Raw);
+            f.raw = std::move(bytes);
+            return f;
+        }
+        static Fault StrayFirst() { return Make(Stray); }
+        static Fault Late(unsigned copies, std::chrono::milliseconds after)
+        {
+            Fault f = Make(LateDuplicates);
+            f.copies = copies;
+            f.delay = after;
+            return f;
+        }
+        static Fault Delayed(std::chrono::milliseconds by)
+        {
+            Fault f = Make(Delay);
+            f.delay = by;
+            return f;
+        }
+
+    private:
+        static Fault Make(Kind k)
+        {
+            Fault f;
+            f.kind = k;
+            return f;
+        }
     };
     enum class SideFault { None, ZeroLength, HalfThenClose, RefuseFirst, RefuseAll };
 
