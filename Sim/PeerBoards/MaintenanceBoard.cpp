@@ -88,7 +88,7 @@ void MaintenanceBoard::SetGlobalInfo(const ZUQ::GlobalInfo& info)
 void MaintenanceBoard::SetFile(const std::string& path, Bytes bytes)
 {
     std::lock_guard lock(m_mutex);
-    m_files[path] = std::move(bytes);
+    m_files[path] = std::make_shared<const Bytes>(std::move(bytes));
 }
 bool MaintenanceBoard::HasFile(const std::string& path) const
 {
@@ -99,7 +99,7 @@ Bytes MaintenanceBoard::File(const std::string& path) const
 {
     std::lock_guard lock(m_mutex);
     auto it = m_files.find(path);
-    return it == m_files.end() ? Bytes() : it->second;
+    return it == m_files.end() ? Bytes() : *it->second;
 }
 
 #define GETTER(type, name, member)                                                                                     \
@@ -123,6 +123,12 @@ void MaintenanceBoard::PushFault(Fault fault)
 {
     std::lock_guard lock(m_mutex);
     m_faults.push_back(std::move(fault));
+}
+
+void MaintenanceBoard::KeepRecords(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_keepRecords = on;
 }
 
 void MaintenanceBoard::SetSideFault(SideFault fault)
@@ -149,8 +155,10 @@ void MaintenanceBoard::Answer(const Bytes& request, int from)
     Bytes answer;
     {
         std::lock_guard lock(m_mutex);
-        m_requests.push_back(request);
-        m_requestPorts.push_back(from);
+        if (m_keepRecords) {
+            m_requests.push_back(request);
+            m_requestPorts.push_back(from);
+        }
         if (!m_faults.empty()) {
             fault = std::move(m_faults.front());
             m_faults.pop_front();
@@ -291,7 +299,8 @@ Bytes MaintenanceBoard::File(const Bytes& request)
         return Error(kErrNoTransfer);
     if (offset > m_upload.size())
         return Error(kErrGap);
-    m_chunks.push_back({flags, length, offset});
+    if (m_keepRecords)
+        m_chunks.push_back({flags, length, offset});
     if (m_upload.size() < offset + length)
         m_upload.resize(offset + length);
     std::memcpy(&m_upload[offset], &request[12], length);
@@ -324,7 +333,7 @@ Bytes MaintenanceBoard::Finalize()
     md5.Update(data.data(), data.size());
     if (md5.HexDigest() != digest)
         return Error(kErrDigest);
-    m_files[path] = data;
+    m_files[path] = std::make_shared<const Bytes>(data);
     if (kind == ZUQ::KindRunOnFinalize) {
         m_executed.push_back(path);
         const std::string script(data.begin(), data.end());
@@ -332,7 +341,7 @@ Bytes MaintenanceBoard::Finalize()
         // The board's dmesg, written where the script sends it.
         const std::string dmesg = "dmesg > /tmp/dmesg";
         if (script.find(dmesg) != std::string::npos)
-            m_files["/tmp/dmesg"] = Bytes(m_dmesg.begin(), m_dmesg.end());
+            m_files["/tmp/dmesg"] = std::make_shared<const Bytes>(m_dmesg.begin(), m_dmesg.end());
     }
     return Bytes{0x00};
 }
@@ -348,7 +357,7 @@ Bytes MaintenanceBoard::Archive(const Bytes& request)
     auto it = m_files.find(path);
     if (it == m_files.end())
         return Error(kErrNotFound);
-    Bytes content = it->second;
+    std::shared_ptr<const Bytes> content = it->second;
     int port = -1;
     const SideFault fault = m_sideFault;
     if (fault == SideFault::RefuseAll || fault == SideFault::RefuseFirst) {
@@ -367,8 +376,8 @@ Bytes MaintenanceBoard::Archive(const Bytes& request)
             if (!peer)
                 return;
             Bytes head;
-            PutBE(head, content.size(), 8);
-            peer->Write(head) && peer->Write(content);
+            PutBE(head, content->size(), 8);
+            peer->Write(head) && peer->Write(*content);
             peer->WaitClosed(std::chrono::seconds(5));
         });
     } else {
@@ -379,14 +388,14 @@ Bytes MaintenanceBoard::Archive(const Bytes& request)
             if (!peer)
                 return;
             Bytes head;
-            PutBE(head, fault == SideFault::ZeroLength ? 0 : content.size(), 8);
+            PutBE(head, fault == SideFault::ZeroLength ? 0 : content->size(), 8);
             if (!peer->Write(head) || fault == SideFault::ZeroLength)
                 return;
             if (fault == SideFault::HalfThenClose) {
-                peer->Write(Bytes(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(content.size() / 2)));
+                peer->Write(Bytes(content->begin(), content->begin() + static_cast<std::ptrdiff_t>(content->size() / 2)));
                 return;
             }
-            peer->Write(content);
+            peer->Write(*content);
             peer->WaitClosed(std::chrono::seconds(5));
         });
     }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -105,6 +106,8 @@ public:
 
     // --- faults ---
     void PushFault(Fault fault);
+    // Whether requests and chunks are kept for Requests() and Chunks() (on by default).
+    void KeepRecords(bool on);
     void SetSideFault(SideFault fault);
 
 private:
@@ -129,7 +132,8 @@ private:
     std::map<unsigned, std::string> m_module = {{0, "sw 1.0"}, {1, "hw A"}};
     ZUQ::GlobalInfo m_global;
     std::string m_dmesg = "[    0.000000] Linux version\n";
-    std::map<std::string, Bytes> m_files;
+    std::map<std::string, std::shared_ptr<const Bytes>> m_files;
+    bool m_keepRecords = true;
 
     Bytes m_upload;
     bool m_uploading = false;
