@@ -49,6 +49,17 @@ MaintenanceBoard::MaintenanceBoard(int port, const char* address) : m_socket(por
 
 MaintenanceBoard::~MaintenanceBoard() { Stop(); }
 
+bool MaintenanceBoard::Start()
+{
+    if (m_socket.Port() <= 0)
+        return false;
+    if (!m_thread.joinable()) {
+        m_stop = false;
+        m_thread = std::thread([this] { Run(); });
+    }
+    return true;
+}
+
 void MaintenanceBoard::Stop()
 {
     m_stop = true;

@@ -536,6 +536,8 @@ TEST_F(Maintenance, PingThroughStrayDatagramsAndLateDuplicates)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(client->Ping(150));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    ASSERT_TRUE(board.Start());
+    EXPECT_TRUE(client->Ping(1000));
 }
 
 TEST_F(Maintenance, DirectoriesAreMadeInProcess)

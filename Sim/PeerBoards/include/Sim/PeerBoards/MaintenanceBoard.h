@@ -73,13 +73,15 @@ public:
         std::uint32_t offset;
     };
 
-    // Serves on address:port (port 0 picks one) from its own thread.
+    // Binds address:port (port 0 picks one) and serves from its own thread at once.
     explicit MaintenanceBoard(int port = 0, const char* address = "127.0.0.1");
     ~MaintenanceBoard();
     MaintenanceBoard(const MaintenanceBoard&) = delete;
     MaintenanceBoard& operator=(const MaintenanceBoard&) = delete;
 
     int Port() const { return m_socket.Port(); }
+    // Serves again after a Stop (the bound port stays); false when not bound.
+    bool Start();
     void Stop();
 
     // --- what the board says ---
