@@ -287,33 +287,30 @@ Tray System::GetTray(const Disk& drive) const
     return Tray(this);
 }
 
-std::vector<Disk> System::GetAllDevices(Data::DiskImpl::DeviceType type) const
+template <typename Keep>
+std::vector<Disk> System::Drives(Keep keep) const
 {
     std::vector<Disk> views;
     Lock lock(m_lock);
     for (const auto& record : m_drives.GetItems())
-        if (record.GetBaseInfo().GetDeviceType() == type)
+        if (keep(record.GetBaseInfo()))
             views.emplace_back(record);
     return views;
+}
+
+std::vector<Disk> System::GetAllDevices(Data::DiskImpl::DeviceType type) const
+{
+    return Drives([type](const Data::DiskImpl::BaseInfo& info) { return info.GetDeviceType() == type; });
 }
 
 std::vector<Disk> System::GetAllDrivesAndEnclosures() const
 {
-    std::vector<Disk> views;
-    Lock lock(m_lock);
-    for (const auto& record : m_drives.GetItems())
-        views.emplace_back(record);
-    return views;
+    return Drives([](const Data::DiskImpl::BaseInfo&) { return true; });
 }
 
 std::vector<Disk> System::GetBadDrives() const
 {
-    std::vector<Disk> views;
-    Lock lock(m_lock);
-    for (const auto& record : m_drives.GetItems())
-        if (record.GetBaseInfo().GetState() != Data::DiskImpl::Ok)
-            views.emplace_back(record);
-    return views;
+    return Drives([](const Data::DiskImpl::BaseInfo& info) { return info.GetState() != Data::DiskImpl::Ok; });
 }
 
 Disk System::GetDisk(unsigned long long wwn) const

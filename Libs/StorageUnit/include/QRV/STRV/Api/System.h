@@ -217,6 +217,9 @@ private:
     template <typename Record, typename Fetch>
     bool Refresh(Record& section, Fetch fetch);
     Cmd& ThreadChannel(bool logChannel);
+    // Views of the drives section's entries that `keep` accepts, in order.
+    template <typename Keep>
+    std::vector<Disk> Drives(Keep keep) const;
 
     Cmd m_channel;
     Data::Version m_version;
