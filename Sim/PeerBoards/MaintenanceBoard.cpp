@@ -399,9 +399,16 @@ Bytes MaintenanceBoard::Archive(const Bytes& request)
             if (!peer)
                 return;
             Bytes head;
-            PutBE(head, fault == SideFault::ZeroLength ? 0 : content->size(), 8);
+            const std::uint64_t announced = fault == SideFault::ZeroLength   ? 0
+                                            : fault == SideFault::HugeLength ? (1ull << 62)
+                                                                             : content->size();
+            PutBE(head, announced, 8);
             if (!peer->Write(head) || fault == SideFault::ZeroLength)
                 return;
+            if (fault == SideFault::HugeLength) {
+                peer->WaitClosed(std::chrono::seconds(5));
+                return;
+            }
             if (fault == SideFault::HalfThenClose) {
                 peer->Write(Bytes(content->begin(), content->begin() + static_cast<std::ptrdiff_t>(content->size() / 2)));
                 return;

@@ -497,6 +497,7 @@ TEST_F(Maintenance, SideChannel)
         {"closed after half", MaintenanceBoard::SideFault::HalfThenClose, -5},
         {"refused twice", MaintenanceBoard::SideFault::RefuseAll, -3},
         {"refused once", MaintenanceBoard::SideFault::RefuseFirst, 0},
+        {"more than the disk holds", MaintenanceBoard::SideFault::HugeLength, -7},
     };
     client->SetTimeout(500);
     for (const Case& c : cases) {
@@ -538,6 +539,18 @@ TEST_F(Maintenance, PingThroughStrayDatagramsAndLateDuplicates)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     ASSERT_TRUE(board.Start());
     EXPECT_TRUE(client->Ping(1000));
+}
+
+TEST_F(Maintenance, BoardAddressesGoThroughTheBoardNetwork)
+{
+    board.SetFile("/etc/version", {'v', '2'});
+    ::setenv("QRV_BOARD_NET", "127.0.0", 1);
+    UdpClient linked("169.254.0.1", board.Port());
+    linked.SetTimeout(1000);
+    EXPECT_EQ(linked.GetComponentsVersion(), "board 1.0");
+    EXPECT_EQ(linked.GetFile(root + "/version", "/etc/version", nullptr), 0); // the side channel too
+    ::unsetenv("QRV_BOARD_NET");
+    EXPECT_EQ(ReadFile(root + "/version"), Bytes({'v', '2'}));
 }
 
 TEST_F(Maintenance, DirectoriesAreMadeInProcess)

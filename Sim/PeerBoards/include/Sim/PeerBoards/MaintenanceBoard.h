@@ -65,7 +65,8 @@ public:
             return f;
         }
     };
-    enum class SideFault { None, ZeroLength, HalfThenClose, RefuseFirst, RefuseAll };
+    // HugeLength announces 2^62 bytes and sends none.
+    enum class SideFault { None, ZeroLength, HalfThenClose, RefuseFirst, RefuseAll, HugeLength };
 
     struct Chunk {
         std::uint8_t flags;
