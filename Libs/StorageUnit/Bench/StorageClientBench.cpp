@@ -120,7 +120,7 @@ void BM_RawTcpReadWrite(benchmark::State& state)
 {
     const Bytes content = Pattern(kSide);
     const std::string local = TempFolder() + "/raw.bin";
-    std::vector<std::uint8_t> buffer(ZUQ::SideChannelPiece);
+    std::vector<std::uint8_t> buffer(ZUQ::SideChannelBlock);
     for (auto _ : state) {
         Sim::PeerBoards::EvilListener listener;
         std::thread sender([&] {

@@ -652,13 +652,13 @@ int UdpClient::GetTarFromTcp(const std::string& localPath, unsigned short port, 
         total / std::max<std::uint64_t>(room.f_frsize, 1) >= static_cast<std::uint64_t>(room.f_bavail))
         return -7;
 
-    std::vector<std::uint8_t> piece(SideChannelPiece);
+    std::vector<std::uint8_t> block(SideChannelBlock);
     std::uint64_t received = 0;
     while (received < total) {
         if (!WaitReadable(fd, m_timeout))
             return -5;
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), total - received));
-        const ssize_t n = ::recv(fd, piece.data(), want, 0);
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), total - received));
+        const ssize_t n = ::recv(fd, block.data(), want, 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n == 0)
@@ -666,7 +666,7 @@ int UdpClient::GetTarFromTcp(const std::string& localPath, unsigned short port, 
         if (n < 0)
             return -6;
         for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(file.fd, piece.data() + done, static_cast<std::size_t>(n - done));
+            const ssize_t w = ::write(file.fd, block.data() + done, static_cast<std::size_t>(n - done));
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0)

@@ -25,7 +25,7 @@ inline constexpr unsigned ReplyBufferSize = 1024;
 inline constexpr unsigned ChunkSize = 1280;
 inline constexpr unsigned UpdaterHeaderSize = 1024;
 inline constexpr unsigned FileTagSize = 128;
-inline constexpr unsigned SideChannelPiece = 524288;
+inline constexpr unsigned SideChannelBlock = 524288;
 inline constexpr unsigned SideChannelReceiveBuffer = 1048576;
 
 // Commands and file sub-commands of the maintenance protocol.
