@@ -30,11 +30,19 @@ StorageUnitBoard::StorageUnitBoard()
 
 StorageUnitBoard::~StorageUnitBoard() { Stop(); }
 
-int StorageUnitBoard::Start(const QRV::SockApi::Endpoint& endpoint) { return m_board.Start(endpoint); }
+int StorageUnitBoard::Start(const QRV::SockApi::Endpoint& endpoint)
+{
+    const std::string text = endpoint.str();
+    const std::size_t begin = text.find("://");
+    const std::size_t colon = text.rfind(':');
+    if (begin != std::string::npos && colon > begin + 3)
+        m_host = text.substr(begin + 3, colon - begin - 3);
+    return m_board.Start(endpoint);
+}
 
 void StorageUnitBoard::Stop() { m_board.Stop(); }
 
-std::string StorageUnitBoard::Endpoint() const { return "tcp://127.0.0.1:" + std::to_string(Port()); }
+std::string StorageUnitBoard::Endpoint() const { return "tcp://" + m_host + ":" + std::to_string(Port()); }
 
 void StorageUnitBoard::SetVersion(const Data::Version& version)
 {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -303,6 +304,24 @@ TEST(CommandChannelReconnect, CloseThenNextCommandReconnects)
     EXPECT_TRUE(cmd.DEBUG_ResetStats());
     cmd.Close();
     EXPECT_TRUE(cmd.DEBUG_ResetStats());
+}
+
+} // namespace
+
+namespace {
+
+TEST(CommandChannelBoardNet, TheUnitIsReachedAtItsBoardAddress)
+{
+    ::setenv("QRV_BOARD_NET", "127.0.0", 1);
+    {
+        StorageUnitBoard board;
+        ASSERT_GT(board.Start("tcp://169.254.0.3:0"), 0); // listens on 127.0.0.3
+        EXPECT_EQ(board.Endpoint().rfind("tcp://169.254.0.3:", 0), 0u);
+        Cmd cmd(board.Endpoint());
+        cmd.SetDefaultTimeout(2000);
+        EXPECT_TRUE(cmd.DEBUG_ResetStats());
+    }
+    ::unsetenv("QRV_BOARD_NET");
 }
 
 } // namespace

@@ -100,7 +100,6 @@ protected:
         client.reset();
         board.Stop();
         ::unsetenv("QRV_ROOT");
-        std::string command; // remove the folder tree without a shell
         RemoveTree(root);
     }
     static void RemoveTree(const std::string& path)

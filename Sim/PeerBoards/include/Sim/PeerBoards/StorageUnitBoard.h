@@ -38,7 +38,7 @@ public:
     int Start(const QRV::SockApi::Endpoint& endpoint = "tcp://127.0.0.1:0");
     void Stop();
     int Port() const { return m_board.Port(); }
-    // "tcp://127.0.0.1:<port>"
+    // The endpoint served, with the bound port: "tcp://<host>:<port>".
     std::string Endpoint() const;
 
     // --- the unit ---
@@ -75,6 +75,7 @@ private:
     void Rebuild();
 
     CommandBoard m_board;
+    std::string m_host = "127.0.0.1";
     mutable std::mutex m_mutex;
     QRV::STRV::Data::Version m_version;
     std::vector<QRV::STRV::Data::DiskImpl::Disk> m_drives;
