@@ -35,13 +35,29 @@ namespace {
 constexpr std::size_t kPush = 4u << 20;
 constexpr std::size_t kSide = 64u << 20;
 
+// A folder of this run, removed with what is left in it at exit.
+struct Folder {
+    std::string path;
+    Folder()
+    {
+        char name[] = "/tmp/qrv-bench-XXXXXX";
+        if (::mkdtemp(name))
+            path = name;
+    }
+    ~Folder()
+    {
+        if (path.empty())
+            return;
+        for (const char* file : {"/push.bin", "/side.bin", "/raw.bin"})
+            std::remove((path + file).c_str());
+        ::rmdir(path.c_str());
+    }
+};
+
 std::string TempFolder()
 {
-    static std::string folder = [] {
-        char name[] = "/tmp/qrv-bench-XXXXXX";
-        return std::string(::mkdtemp(name) ? name : "/tmp");
-    }();
-    return folder;
+    static Folder folder;
+    return folder.path.empty() ? std::string("/tmp") : folder.path;
 }
 
 Bytes Pattern(std::size_t size)
