@@ -55,7 +55,7 @@ public:
     DriverFrontEnd& operator=(const DriverFrontEnd&) = delete;
 
     int GetBoardType() const { return m_boardType; }
-    int GetStatus() const { return m_status; }
+    int ConstructionStatus() const { return m_status; }
     bool IsOpen(int index) const;
 
     // Unloads the module when node 0 exists; the unload's result, that of
