@@ -38,6 +38,15 @@ std::vector<std::uint8_t> DefaultSystemVersion()
     return record;
 }
 
+Board::Reply SystemVersionReply(const std::vector<std::uint8_t>& record)
+{
+    Board::Reply reply;
+    reply.status = 0;
+    reply.data = record;
+    reply.offset = 4; // the 168-byte record lies from byte 4 of the mailbox
+    return reply;
+}
+
 } // namespace
 
 void Board::Start(bool realTimeGenlock)
@@ -47,7 +56,7 @@ void Board::Start(bool realTimeGenlock)
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_replies.count(SystemVersionCommand) == 0)
-            m_replies[SystemVersionCommand] = Reply{0, DefaultSystemVersion(), 0, 4};
+            m_replies[SystemVersionCommand] = SystemVersionReply(DefaultSystemVersion());
     }
     m_responder = std::thread([this] { ResponderLoop(); });
     if (realTimeGenlock)
@@ -88,7 +97,7 @@ void Board::SetDefaultReply(const Reply& reply)
 void Board::SetSystemVersion(const std::vector<std::uint8_t>& record168)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_replies[SystemVersionCommand] = Reply{0, record168, 0, 4};
+    m_replies[SystemVersionCommand] = SystemVersionReply(record168);
 }
 
 std::vector<std::pair<std::size_t, std::uint8_t>> Board::PostedCommands() const

@@ -41,6 +41,7 @@ IIdentity& Identity()
 void InstallIdentity(IIdentity* identity)
 {
     g_identity.store(identity);
+    Permissions::GetInstance().Record();
 }
 
 void Permissions::Record()

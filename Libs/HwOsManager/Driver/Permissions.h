@@ -37,6 +37,8 @@ public:
 };
 
 IIdentity& Identity();
+// Installing a backend (null: the kernel's) also makes the process
+// singleton record its ids from it.
 void InstallIdentity(IIdentity* identity);
 
 class Permissions {
@@ -62,6 +64,8 @@ public:
     int RecordedRealUser() const { return m_realUid; }
     int RecordedEffectiveUser() const { return m_effectiveUid; }
     int RecordedSavedUser() const { return m_savedUid; }
+    // Reads the three ids again from the identity backend.
+    void Record();
 
     // Runs `call` under the privilege rule: directly when the process has
     // privileges, else between RestorePriveleges and DropPriveleges; -1
@@ -79,8 +83,6 @@ public:
     }
 
 private:
-    void Record();
-
     int m_realUid = -1;
     int m_effectiveUid = -1;
     int m_savedUid = -1;
