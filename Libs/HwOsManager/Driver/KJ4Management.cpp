@@ -34,6 +34,7 @@ int InitKJ4Helper(volatile unsigned char* ioWindow, volatile unsigned char* wind
         GL_pComramBaseAddress_U8 = window;
         return 0;
     }
+    GL_pComramBaseAddress_U8 = nullptr;
     const int fd = DeviceOps().Open("/dev/comram0", O_RDWR);
     if (fd < 0)
         return 24;
