@@ -3,8 +3,13 @@
 // With --simulate it runs against the board simulator and the stand-in
 // services instead of the kernel drivers and the peer boards.
 
+#include <CommandRunner.h>
+#include <DeviceOps.h>
+#include <Sim/Board.h>
+
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -20,7 +25,20 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    (void)simulate;
+    // Simulated: the board stands in for the kernel drivers, the modules and
+    // the programs they load, before the first driver front end is built.
+    std::unique_ptr<Sim::Board> board;
+    if (simulate) {
+        board = std::make_unique<Sim::Board>();
+        board->Start(true);
+        Qrv::Device::InstallDeviceOps(board.get());
+        QrvPlatform::InstallCommandRunner(board.get());
+    }
     std::printf("appcore: the board runtime is not built yet; nothing to run.\n");
+    if (board) {
+        QrvPlatform::InstallCommandRunner(nullptr);
+        Qrv::Device::InstallDeviceOps(nullptr);
+        board->Stop();
+    }
     return 0;
 }

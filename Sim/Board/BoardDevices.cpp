@@ -427,6 +427,7 @@ int Board::Ioctl(int fd, unsigned long request, void* record)
     if (it == m_fds.end())
         return Fail(EBADF);
     const Node node = it->second;
+    Trim(m_ioctlLog);
     m_ioctlLog.push_back({node.name, request});
     auto failure = m_failIoctl.find(request);
     if (failure != m_failIoctl.end())

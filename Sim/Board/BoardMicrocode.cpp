@@ -137,6 +137,7 @@ void Board::RespondOnce()
                 if (status == COMRAM_STATUS_PENDING) {
                     // A new post replaces whatever was still in work.
                     const std::uint8_t command = Byte(m_comram, zone + COMRAM_ZONE_COMMAND).load();
+                    Trim(m_posted);
                     m_posted.emplace_back(zone, command);
                     auto scripted = m_replies.find(command);
                     pending.reply = scripted != m_replies.end() ? scripted->second : m_defaultReply;
@@ -377,6 +378,7 @@ void Board::OutB(std::uint16_t port, std::uint8_t value)
     PortModel* model = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        Trim(m_portWrites);
         m_portWrites.emplace_back(port, value);
         if (port == m_kj4Bus.indexPort || port == m_kj4Bus.dataPort)
             return BusOut(m_kj4Bus, port, value);

@@ -243,6 +243,14 @@ private:
         int pid;
     };
 
+    // The recording logs keep their recent entries only: a simulated run
+    // waits on the genlock and writes ports every field.
+    template <typename T>
+    static void Trim(std::vector<T>& log)
+    {
+        if (log.size() >= 8192)
+            log.erase(log.begin(), log.begin() + 4096);
+    }
     std::map<std::string, ModuleInfo> Modules() const;
     void Unload(const std::string& module);
     void WriteProcessTable();
