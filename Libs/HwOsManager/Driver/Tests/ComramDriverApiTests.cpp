@@ -95,13 +95,11 @@ TEST_F(ComramTest, MappingFailuresFailConstruction)
         Sim::Board sim;
         sim.SetGeneration(c.generation);
         c.script(sim);
-        Qrv::Device::InstallDeviceOps(&sim);
-        QrvPlatform::InstallCommandRunner(&sim);
+        Use(&sim);
         EXPECT_EQ(ComramDriverApi::S_GetInstance(), nullptr);
         EXPECT_EQ(sim.OpenCount(), 0u);
         EXPECT_EQ(ZoltGetComramWindow(), nullptr);
-        Qrv::Device::InstallDeviceOps(&board);
-        QrvPlatform::InstallCommandRunner(&board);
+        Use(nullptr);
     }
 }
 

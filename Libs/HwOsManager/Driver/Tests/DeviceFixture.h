@@ -124,6 +124,15 @@ protected:
         Qrv::Device::InstallLogSink(&log);
     }
 
+    // Puts another board in the place of the fixture's one (a row of a
+    // table that scripts its own board); null puts the fixture's back.
+    void Use(Sim::Board* other)
+    {
+        Sim::Board* installed = other != nullptr ? other : &board;
+        Qrv::Device::InstallDeviceOps(installed);
+        QrvPlatform::InstallCommandRunner(installed);
+    }
+
     void TearDown() override
     {
         board.Stop();

@@ -114,8 +114,7 @@ TEST_F(FrontEndTest, ConstructionOnEveryStateOfTheBoard)
         Sim::Board sim;
         sim.AttachProcessTable(root + "/proc");
         sim.SetGeneration(row.generation);
-        Qrv::Device::InstallDeviceOps(&sim);
-        QrvPlatform::InstallCommandRunner(&sim);
+        Use(&sim);
         if (row.generation == Gen::Older && row.preloaded)
             sim.LoadModule(row.api->module);
         if (row.api == &Brz && row.generation == Gen::Pcie && row.preloaded)
@@ -156,8 +155,7 @@ TEST_F(FrontEndTest, ConstructionOnEveryStateOfTheBoard)
             row.api->release(false);
         }
         EXPECT_EQ(sim.OpenCount(), 0u);
-        Qrv::Device::InstallDeviceOps(&board);
-        QrvPlatform::InstallCommandRunner(&board);
+        Use(nullptr);
     }
 }
 

@@ -51,8 +51,7 @@ TEST_F(WzTest, FailureStatusNamesTheFailingStep)
         Sim::Board sim;
         sim.AttachProcessTable(root + "/proc");
         sim.FailOpen(c.failingNode);
-        Qrv::Device::InstallDeviceOps(&sim);
-        QrvPlatform::InstallCommandRunner(&sim);
+        Use(&sim);
         WZDRIVERAPIPARAM param{c.flags, -1, 0};
         {
             WzDriverApi aggregate(&param);
@@ -60,8 +59,7 @@ TEST_F(WzTest, FailureStatusNamesTheFailingStep)
             EXPECT_EQ(aggregate.Status(), c.status);
         }
         EXPECT_EQ(WzDriverApi::S_GetInstance(c.flags), nullptr);
-        Qrv::Device::InstallDeviceOps(&board);
-        QrvPlatform::InstallCommandRunner(&board);
+        Use(nullptr);
     }
 }
 
