@@ -2,6 +2,7 @@
 // board's process table, and the process's identities.
 #include "DeviceFixture.h"
 
+#include <ProcExplorer.h>
 #include <ZoltLinuxTools.h>
 
 #include <pthread.h>
@@ -192,11 +193,12 @@ TEST(ProcessTable, FindsANamedThreadOfThisProcess)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     unsigned policy = 0;
     const int priority = GetPriorityFromName("(qrvprobe38)", &policy);
+    const int found = QrvHwLGPL::CProcExplorer().GetPidFromName("(qrvprobe38)");
     done = true;
     probe.join();
     EXPECT_EQ(priority, 0); // an ordinary thread
     EXPECT_EQ(policy, static_cast<unsigned>(SCHED_OTHER));
-    EXPECT_GT(tid.load(), 0);
+    EXPECT_EQ(found, tid.load());
 }
 
 } // namespace

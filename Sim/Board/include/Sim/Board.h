@@ -293,7 +293,7 @@ private:
     std::vector<std::string> m_printk;
 
     // genlock
-    bool m_is50Hz = true;
+    std::atomic<bool> m_is50Hz{true};
     std::uint64_t m_absoluteLine = 0;
     std::uint8_t m_reg2 = 0x20, m_reg3 = 0x05, m_reg6 = 0;
     GENLOCK_SETVIDEOSTANDARD_IOCTL m_videoStandard{};
