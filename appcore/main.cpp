@@ -5,7 +5,9 @@
 
 #include <CommandRunner.h>
 #include <DeviceOps.h>
+#include <Permissions.h>
 #include <Sim/Board.h>
+#include <Sim/SetUidIdentity.h>
 
 #include <cstdio>
 #include <cstring>
@@ -26,16 +28,20 @@ int main(int argc, char** argv)
         }
     }
     // Simulated: the board stands in for the kernel drivers, the modules and
-    // the programs they load, before the first driver front end is built.
+    // the programs they load, and the process gets the identity of its
+    // set-user-id install, before the first driver front end is built.
     std::unique_ptr<Sim::Board> board;
+    Sim::SetUidIdentity identity;
     if (simulate) {
         board = std::make_unique<Sim::Board>();
         board->Start(true);
         Qrv::Device::InstallDeviceOps(board.get());
         QrvPlatform::InstallCommandRunner(board.get());
+        Qrv::ZoltLinuxTools::InstallIdentity(&identity);
     }
     std::printf("appcore: the board runtime is not built yet; nothing to run.\n");
     if (board) {
+        Qrv::ZoltLinuxTools::InstallIdentity(nullptr);
         QrvPlatform::InstallCommandRunner(nullptr);
         Qrv::Device::InstallDeviceOps(nullptr);
         board->Stop();

@@ -1,6 +1,6 @@
 #pragma once
 // What the device access tests share: a simulated board installed as the
-// device operations and the command runner, a fake identity, a clock that
+// device operations and the command runner, a set-user-id identity, a clock that
 // moves on by itself, a recording log and a temporary file root whose /proc
 // is the board's process table.
 #include <CommandRunner.h>
@@ -9,6 +9,7 @@
 #include <DeviceOps.h>
 #include <Permissions.h>
 #include <Sim/Board.h>
+#include <Sim/SetUidIdentity.h>
 
 #include <gtest/gtest.h>
 
@@ -19,56 +20,6 @@
 #include <vector>
 
 namespace DeviceTest {
-
-// Grants root (the process starts as a set-user-id program: real 1000,
-// effective and saved 0) or refuses every change; records each change.
-class FakeIdentity : public Qrv::ZoltLinuxTools::IIdentity {
-public:
-    uid_t real = 1000, effective = 0, saved = 0;
-    bool refuse = false;
-    std::vector<std::string> changes;
-
-    int GetResUid(uid_t* r, uid_t* e, uid_t* s) override
-    {
-        *r = real;
-        *e = effective;
-        *s = saved;
-        return 0;
-    }
-    uid_t GetUid() override { return real; }
-    uid_t GetEuid() override { return effective; }
-    int SetUid(uid_t uid) override
-    {
-        changes.push_back("setuid " + std::to_string(uid));
-        if (refuse || (effective != 0 && uid != real && uid != saved))
-            return -1;
-        real = effective = uid;
-        if (saved == 0 || uid == 0)
-            saved = uid;
-        return 0;
-    }
-    int SetEuid(uid_t uid) override
-    {
-        changes.push_back("seteuid " + std::to_string(uid));
-        if (refuse || (effective != 0 && uid != real && uid != saved))
-            return -1;
-        effective = uid;
-        return 0;
-    }
-    int SetResUid(uid_t r, uid_t e, uid_t s) override
-    {
-        changes.push_back("setresuid " + std::to_string(r) + " " + std::to_string(e) + " " + std::to_string(s));
-        if (refuse)
-            return -1;
-        real = r;
-        effective = e;
-        saved = s;
-        return 0;
-    }
-    mode_t Umask(mode_t mask) override { return mask; }
-    int Chown(const char*, uid_t, gid_t) override { return 0; }
-    int Fchown(int, uid_t, gid_t) override { return 0; }
-};
 
 // Each reading moves the clock on by one millisecond; sleeping moves it on
 // at once and runs a hook (a test lets the board look at the shared RAM).
@@ -148,7 +99,7 @@ protected:
 
     std::string root;
     Sim::Board board;
-    FakeIdentity identity;
+    Sim::SetUidIdentity identity;
     FakeClock clock;
     RecordingLog log;
 };

@@ -119,7 +119,7 @@ TEST_F(PriorityTest, RunAsRootRunsAsRootAndGivesRootBack)
 
 TEST(Permissions, DropOnANonSetUidProcessChangesNothing)
 {
-    DeviceTest::FakeIdentity identity;
+    Sim::SetUidIdentity identity;
     identity.real = identity.effective = identity.saved = 1000;
     InstallIdentity(&identity);
     Permissions permissions;
@@ -131,7 +131,7 @@ TEST(Permissions, DropOnANonSetUidProcessChangesNothing)
 
 TEST(Permissions, ChangeRealUserThenRestoreGivesTheRecordedIds)
 {
-    DeviceTest::FakeIdentity identity;
+    Sim::SetUidIdentity identity;
     InstallIdentity(&identity);
     Permissions permissions;
     EXPECT_TRUE(permissions.ChangeRealUser(0));
