@@ -10,8 +10,10 @@
 #include <Sim/SetUidIdentity.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 int main(int argc, char** argv)
 {
@@ -34,6 +36,10 @@ int main(int argc, char** argv)
     Sim::SetUidIdentity identity;
     if (simulate) {
         board = std::make_unique<Sim::Board>();
+        // The drivers' interrupt threads appear in a process table under the
+        // file root; never in the machine's own /proc.
+        if (const char* root = std::getenv("QRV_ROOT"); root != nullptr && *root != '\0')
+            board->AttachProcessTable(std::string(root) + "/proc");
         board->Start(true);
         Qrv::Device::InstallDeviceOps(board.get());
         QrvPlatform::InstallCommandRunner(board.get());
