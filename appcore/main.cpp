@@ -3,8 +3,17 @@
 // With --simulate it runs against the board simulator and the stand-in
 // services instead of the kernel drivers and the peer boards.
 
+#include <CommandRunner.h>
+#include <DeviceOps.h>
+#include <Permissions.h>
+#include <Sim/Board.h>
+#include <Sim/SetUidIdentity.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 
 int main(int argc, char** argv)
 {
@@ -20,7 +29,28 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    (void)simulate;
+    // Simulated: the board stands in for the kernel drivers, the modules and
+    // the programs they load, and the process gets the identity of its
+    // set-user-id install, before the first driver front end is built.
+    std::unique_ptr<Sim::Board> board;
+    Sim::SetUidIdentity identity;
+    if (simulate) {
+        board = std::make_unique<Sim::Board>();
+        // The drivers' interrupt threads appear in a process table under the
+        // file root; never in the machine's own /proc.
+        if (const char* root = std::getenv("QRV_ROOT"); root != nullptr && *root != '\0')
+            board->AttachProcessTable(std::string(root) + "/proc");
+        board->Start(true);
+        Qrv::Device::InstallDeviceOps(board.get());
+        QrvPlatform::InstallCommandRunner(board.get());
+        Qrv::ZoltLinuxTools::InstallIdentity(&identity);
+    }
     std::printf("appcore: the board runtime is not built yet; nothing to run.\n");
+    if (board) {
+        Qrv::ZoltLinuxTools::InstallIdentity(nullptr);
+        QrvPlatform::InstallCommandRunner(nullptr);
+        Qrv::Device::InstallDeviceOps(nullptr);
+        board->Stop();
+    }
     return 0;
 }
