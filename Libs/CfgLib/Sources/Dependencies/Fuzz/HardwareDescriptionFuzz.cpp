@@ -17,9 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string const edition = Edition(hardware).ToString();
     if (edition.empty() || hardware.Revision().empty())
         __builtin_trap();
-    // What is read must write and read back to the same edition.
-    ServerHardware const again = serializer.Deserialize(serializer.Serialize(hardware, false));
-    if (again.Revision() != hardware.Revision())
+    // Once written and read, a description writes and reads back unchanged.
+    std::string const once = serializer.Serialize(serializer.Deserialize(serializer.Serialize(hardware, false)), false);
+    ServerHardware const again = serializer.Deserialize(once);
+    if (serializer.Serialize(again, false) != once || again.Revision() != Edition(again).ToString())
         __builtin_trap();
     return 0;
 }
