@@ -13,6 +13,7 @@
 #include <json/json.h>
 
 #include "Dependencies/SystemHardware.h"
+#include "TestRoot.h"
 
 using namespace Qrv::Tavrolix::Hardware;
 using Qrv::Tavrolix::Configuration::System::GetHardwareFromFile;
@@ -45,22 +46,10 @@ ServerHardware Sample()
               SH::ZGN_1GB, SH::YQ4, SH::RAM_2GB, 987654u, false);
 }
 
-class HardwareFile : public ::testing::Test
+class HardwareFile : public TestRoot
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/qrv-hardware-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        std::filesystem::create_directories(root / "tmp");
-        setenv("QRV_ROOT", root.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("QRV_ROOT");
-        std::filesystem::remove_all(root);
-    }
+    HardwareFile() : TestRoot("tmp") {}
     std::filesystem::path File() const { return root / "tmp/hardware"; }
     void Write(const std::string& text) const { std::ofstream(File()) << text; }
     std::string Contents() const
@@ -70,8 +59,6 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-
-    std::filesystem::path root;
 };
 
 } // namespace
