@@ -12,6 +12,7 @@
 #include <curses.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -271,12 +272,39 @@ bool PartitionStep::FreshLayoutAcceptable(int64_t length, int64_t sectorSize)
     return CreatedPartitionsAcceptable(length, sectorSize, true, true, true);
 }
 
+std::string DiskDescription(const Disk& disk)
+{
+    std::string text = disk.path + " (";
+    if (!disk.model.empty()) {
+        text += disk.model + ", ";
+    }
+    char size[32];
+    std::snprintf(size, sizeof size, "%.1f GB", disk.size > 0 ? static_cast<double>(disk.size) / 1e9 : 0.0);
+    return text + size + ")";
+}
+
 bool PartitionStep::ReFormatPartition()
 {
     ExtendPlanToFullFormat();
+    // The question names the disk and what it loses: with one disk the disk
+    // menu is skipped, so this may be the first time the user sees it.
+    const bool wholeDisk = createPartitionTable || deletePartition1;
+    const std::string target = "Disk: " + DiskDescription(*disk_);
+    std::vector<std::string> lines{
+        target,
+        wholeDisk ? "Every partition of this disk will be erased. All its data will be lost."
+                  : "The Linux and swap partitions will be formatted. All the data will be lost.",
+    };
+    if (clearConfigurationLines) {
+        lines.emplace_back("The configuration lines of the DOS partition will be cleared.");
+    }
+    lines.emplace_back("If you want to keep them, backup them before to proceed to the format.");
+    InstallWizard::log(0, ("Format question for " + DiskDescription(*disk_)).c_str());
     if (content_ != nullptr) {
-        mvwprintw(content_, 1, 3, "%s", "The Linux partition will be formatted. All the data will be lost.");
-        mvwprintw(content_, 2, 3, "%s", "If you want to keep them, backup them before to proceed to the format.");
+        int row = 1;
+        for (const std::string& line : lines) {
+            mvwaddnstr(content_, row++, 3, line.c_str(), std::max(1, width_ - 6));
+        }
     }
     const std::pair<bool, const char*> plan[] = {
         {createPartitionTable, "TODO : Create a msdos partitions table"},
@@ -295,7 +323,7 @@ bool PartitionStep::ReFormatPartition()
         }
     }
     if (content_ != nullptr) {
-        mvwprintw(content_, 3, 3, "%s", "Continue? (y/n)");
+        mvwprintw(content_, static_cast<int>(lines.size()) + 2, 3, "%s", "Continue? (y/n)");
         wrefresh(content_);
     }
     if (WaitForYesNo() == 'Y') {
@@ -343,7 +371,7 @@ bool PartitionStep::Run()
     }
     if (!InstallWizard::IsRunningFromUsbKey()) {
         InstallWizard::log(3, "Format must be executed from the USB key");
-        return ShowFailure();
+        return ShowFailure("The disk can only be formatted when the server was started from the USB key.");
     }
     if (!ReFormatPartition()) {
         DestroyWindow();

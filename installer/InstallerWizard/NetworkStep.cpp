@@ -145,6 +145,9 @@ const char* NetworkStep::TrimIpAddress(char* text)
 
 bool NetworkStep::ReadNetworkConfiguration()
 {
+    // Unknown until a reader finds the settings.
+    interfaceUnknown_ = true;
+    saveInterface_ = true;
     return IsDos() ? ReadDosNetworkConfiguration() : ReadLinuxNetworkConfiguration();
 }
 
@@ -163,13 +166,17 @@ bool NetworkStep::ReadLinuxNetworkConfiguration()
     }
     std::stringstream output;
     const bool scriptOk = NetworkTools::UpdateNetworkConfiguration(output);
+    InstallWizard::log(scriptOk ? 0 : 2, output.str().c_str());
     network_ = std::make_unique<NetworkTools>();
-    if (scriptOk) {
-        InstallWizard::log(0, output.str().c_str());
-        iface_ = network_->GetInterface("pc_lan_1");
-    } else {
-        InstallWizard::log(2, output.str().c_str());
-        iface_ = NetworkTools::CreateDefaultPcLan1Interface();
+    // The form shows what the system's files hold, whether or not its
+    // script ran: made-up values would replace the running ones on Enter.
+    iface_ = network_->GetInterface("pc_lan_1");
+    interfaceUnknown_ = iface_.name.empty();
+    if (interfaceUnknown_) {
+        InstallWizard::log(2, "No settings of pc_lan_1 found in the installed system");
+        iface_ = {};
+        iface_.family = "inet";
+        iface_.method = "static";
     }
     dnsTools_ = std::make_unique<DnsTools>();
     dns_ = dnsTools_->GetInterface();
@@ -196,6 +203,7 @@ bool NetworkStep::ReadDosNetworkConfiguration()
     if (!in.is_open()) {
         return false;
     }
+    interfaceUnknown_ = false;
     iface_.method = "static";
     std::string line;
     while (std::getline(in, line)) {
@@ -213,7 +221,8 @@ bool NetworkStep::ReadDosNetworkConfiguration()
 
 bool NetworkStep::SaveLinuxConfiguration()
 {
-    if (!network_ || !network_->SetInterface("pc_lan_1", iface_) || !network_->SetHostname(hostname_.c_str())) {
+    if (!network_ || (saveInterface_ && !network_->SetInterface("pc_lan_1", iface_)) ||
+        !network_->SetHostname(hostname_.c_str())) {
         return false;
     }
     if (dnsTools_ && (!dnsTools_->SetInterface(dns_) || !dnsTools_->Save())) {
@@ -224,6 +233,9 @@ bool NetworkStep::SaveLinuxConfiguration()
 
 bool NetworkStep::SaveDosNetworkConfiguration()
 {
+    if (!saveInterface_) {
+        return true;
+    }
     return MsDos::SaveNetworkDosConfiguration(iface_, (RootedPath(InstallPackage::DosMountPoint) + "/cecfg.bat").c_str());
 }
 
@@ -304,7 +316,6 @@ void NetworkStep::ShowCurrentField()
 void NetworkStep::CreateNetworkForm()
 {
     FreeForm();
-    const Qrv::ZoltLinuxTools::NetworkInterface defaults = NetworkTools::CreateDefaultPcLan1Interface();
     struct FieldLayout {
         int row;
         int col;
@@ -314,9 +325,9 @@ void NetworkStep::CreateNetworkForm()
     const FieldLayout layouts[kFieldCount] = {
         {2, 13, 24, hostname_},
         {5, 13, 8, Or(iface_.method, "static")},
-        {6, 13, 15, Or(iface_.address, defaults.address.c_str())},
-        {7, 13, 15, Or(iface_.netmask, defaults.netmask.c_str())},
-        {8, 13, 15, Or(iface_.gateway, defaults.gateway.c_str())},
+        {6, 13, 15, iface_.address},
+        {7, 13, 15, iface_.netmask},
+        {8, 13, 15, iface_.gateway},
         {5, 51, 15, Or(dns_.primaryNameServer, "0.0.0.0")},
         {6, 51, 15, Or(dns_.secondaryNameServer, "0.0.0.0")},
         {7, 51, 24, dns_.searchDomain},
@@ -373,10 +384,21 @@ void NetworkStep::CreateNetworkForm()
         UpdateDosConfigurationVisibility();
     }
     UpdatePcLan1StaticConfigurationVisibility();
+    ShowUnknownNotice();
     wrefresh(formSub_);
     wrefresh(content_);
     ShowCurrentField();
     SetBottomText("<ENTER> to apply configuration");
+}
+
+void NetworkStep::ShowUnknownNotice()
+{
+    if (!interfaceUnknown_ || errors_ == nullptr) {
+        return;
+    }
+    mvwprintw(errors_, 0, 0, "%s", "The current PC Lan 1 settings could not be read.");
+    mvwprintw(errors_, 1, 0, "%s", "Type them to set them, or leave the fields empty to keep them.");
+    wrefresh(errors_);
 }
 
 bool NetworkStep::ValidateNetworkForm()
@@ -387,6 +409,12 @@ bool NetworkStep::ValidateNetworkForm()
     iface_.address = FieldText(kAddress, true);
     iface_.netmask = FieldText(kNetmask, true);
     iface_.gateway = FieldText(kGateway, true);
+    // Settings that could not be read are only written when typed.
+    saveInterface_ = !(interfaceUnknown_ && iface_.method != "dhcp" && iface_.address.empty() &&
+                       iface_.netmask.empty() && iface_.gateway.empty());
+    if (!saveInterface_) {
+        InstallWizard::log(1, "PC Lan 1 settings left unchanged: they could not be read and none were typed");
+    }
     if (!IsDos()) {
         hostname_ = FieldText(kHostname, false);
         iface_.hostName = hostname_;
@@ -402,7 +430,7 @@ bool NetworkStep::ValidateNetworkForm()
             return false;
         }
     }
-    if (iface_.method != "dhcp") {
+    if (iface_.method != "dhcp" && saveInterface_) {
         const char* failure = nullptr;
         if (!NetworkTools::ValidateIpAddress(iface_.address.c_str())) {
             failure = "Invalid ip address";
@@ -441,11 +469,9 @@ bool NetworkStep::ValidateNetworkForm()
     if (noPrimary && dns_.secondaryNameServer != "0.0.0.0") {
         error(row++, "Secondary IP can't be set if primary isn't");
     }
-    if (row == 0) {
-        return true;
-    }
+    // Lines of an earlier try go once the fields are right.
     wrefresh(errors_);
-    return false;
+    return row == 0;
 }
 
 bool NetworkStep::Run()

@@ -41,6 +41,8 @@ public:
     void ShowCurrentField();
     void UpdateDosConfigurationVisibility();
     void UpdatePcLan1StaticConfigurationVisibility();
+    // Says on the form that the interface's settings could not be read.
+    void ShowUnknownNotice();
 
     static const char* TrimValue(char* text);
     static const char* TrimIpAddress(char* text);
@@ -68,6 +70,10 @@ private:
     Qrv::ZoltLinuxTools::NetworkInterface iface_;
     std::string hostname_;
     Qrv::ZoltLinuxTools::DnsInterface dns_;
+    // No settings of the interface were found: nothing is shown for them,
+    // and they are saved only when the user typed them.
+    bool interfaceUnknown_ = false;
+    bool saveInterface_ = true;
 };
 
 } // namespace Qrv::Tavrolix::InstallerWizard

@@ -370,10 +370,39 @@ TEST_F(NetworkForm, AFailedSaveIsShownBeforeTheRestartMessage)
 {
     root.Write(etc + "network/interfaces", "auto lo\niface lo inet loopback\n");
     root.Write(etc + "resolv.conf", "");
-    // Enter on the form, Enter on the failure, Enter on the final message.
-    LastKeys("\n\n\n");
+    // The settings are typed (there were none to show), the save finds no
+    // interface entry: Enter on the failure, Enter on the final message.
+    LastKeys("\t\t10.0.0.5\t255.0.0.0\t10.0.0.1\n\n\n");
     EXPECT_TRUE(network->Run());
     EXPECT_NE(Log().find("\t|\t3\t|\tUnable to save network configuration"), std::string::npos) << Log();
+}
+
+// The running system's values are shown and kept, never replaced by defaults.
+TEST_F(NetworkForm, WithoutItsScriptTheFilesStillGiveTheRunningValues)
+{
+    root.Write(etc + "network/interfaces", "auto pc_lan_1\niface pc_lan_1 inet static\n    address 10.1.2.50\n"
+                                           "    netmask 255.255.0.0\n    gateway 10.1.0.1\n");
+    std::filesystem::remove(root / (etc + "init.d/S38UpdateNetworkSettings.sh"));
+    root.Write(etc + "resolv.conf", "");
+    LastKeys("\n\n");
+    EXPECT_TRUE(network->Run());
+    const std::string interfaces = File("network/interfaces");
+    EXPECT_NE(interfaces.find("address 10.1.2.50"), std::string::npos) << interfaces;
+    EXPECT_EQ(interfaces.find("192.168.1"), std::string::npos) << interfaces;
+    EXPECT_EQ(Log().find("Unable to save"), std::string::npos) << Log();
+}
+
+TEST_F(NetworkForm, SettingsThatCannotBeReadAreKeptUnlessTyped)
+{
+    const std::string unknown = "auto lo\niface lo inet loopback\n";
+    root.Write(etc + "network/interfaces", unknown);
+    root.Write(etc + "resolv.conf", "");
+    LastKeys("\n\n");
+    EXPECT_TRUE(network->Run());
+    EXPECT_EQ(File("network/interfaces"), unknown);
+    EXPECT_EQ(File("hostname"), "studio-a\n");
+    EXPECT_NE(Log().find("PC Lan 1 settings left unchanged"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("Unable to save"), std::string::npos) << Log();
 }
 
 } // namespace
