@@ -364,20 +364,48 @@ bool ChangeVersionStep::Run()
 
 RemoveVersionStep::RemoveVersionStep() : WizardStep("Remove version", "") {}
 
+std::string VersionLabel(const PackageVersion& version, bool withRevision)
+{
+    return std::string(version.GetName()) + " " + version.GetVersion(withRevision) + (version.IsDos() ? " (DOS)" : " (Linux)");
+}
+
+std::vector<std::string> DeletionQuestion(const std::vector<PackageVersion>& doomed, const PackageVersion* current,
+                                          bool withRevision)
+{
+    std::vector<std::string> lines;
+    lines.emplace_back(doomed.size() == 1 ? "This version will be deleted:" : "These versions will be deleted:");
+    for (const auto& v : doomed) {
+        lines.push_back("  - " + VersionLabel(v, withRevision));
+    }
+    if (current != nullptr && !current->IsEmpty()) {
+        lines.push_back("The current version " + VersionLabel(*current, withRevision) + " stays.");
+    }
+    lines.emplace_back("Continue ? (y/n)");
+    return lines;
+}
+
+bool RemoveVersionStep::Confirm(const std::vector<std::string>& lines)
+{
+    NCursesOutputStream out(content_);
+    std::string logged = "Delete question:";
+    for (const std::string& line : lines) {
+        out << "\n   " << line;
+        logged += " " + line;
+    }
+    out << "\n";
+    wrefresh(content_);
+    InstallWizard::log(0, logged.c_str());
+    return WaitForYesNo() == 'Y';
+}
+
 bool RemoveVersionStep::RemoveAllVersion()
 {
     NCursesOutputStream out(content_);
     const auto list = LibPackage::GetInstalledPackages();
     const PackageVersion current = LibPackage::GetCurrentLinuxVersion();
     if (list->empty() || (list->size() == 1 && list->front() == current)) {
-        out << "\n   No unused version to be removed!\n";
+        out << "\n   No unused version to be removed: only the current version is installed.\n";
         wrefresh(content_);
-        return false;
-    }
-    out << "\n   All versions of Tavrolix will be deleted, continue ? (y/n)\n";
-    wrefresh(content_);
-    if (WaitForYesNo() != 'Y') {
-        InstallWizard::log(0, "Cancel remove all version");
         return false;
     }
     // The running version is told by the "current" link; without it nothing
@@ -389,13 +417,21 @@ bool RemoveVersionStep::RemoveAllVersion()
         InstallWizard::log(3, "Remove all versions refused: the current version cannot be determined");
         return false;
     }
-    ShowProgressPopup("Uninstall in progress", 5);
-    bool all = true;
+    std::vector<PackageVersion> doomed;
     for (const auto& v : *list) {
-        UpdateProgressPopup();
         if (!v.IsDos() && (v == current || RealPath(v.GetPath()) == currentDir)) {
             continue;
         }
+        doomed.push_back(v);
+    }
+    if (!Confirm(DeletionQuestion(doomed, &current, showRevisions))) {
+        InstallWizard::log(0, "Cancel remove all version");
+        return false;
+    }
+    ShowProgressPopup("Uninstall in progress", 5);
+    bool all = true;
+    for (const auto& v : doomed) {
+        UpdateProgressPopup();
         std::stringstream discard;
         const bool ok = LibPackage::UninstallPackageVersion(v, discard);
         out << "\n   Remove version " << v.GetVersion(showRevisions) << (ok ? " succeed!" : " failed!");
@@ -415,6 +451,10 @@ bool RemoveVersionStep::RemoveVersion()
         out << "\n   The current version cannot be removed!";
         wrefresh(content_);
         InstallWizard::log(3, "The current version cannot be removed!");
+        return false;
+    }
+    if (!Confirm(DeletionQuestion({version}, nullptr, showRevisions))) {
+        InstallWizard::log(0, "Cancel remove version");
         return false;
     }
     ShowProgressPopup("Uninstall in progress", 5);

@@ -117,10 +117,16 @@ TEST_F(Steps, RemovingVersions)
     EXPECT_NE(Log().find("The current version cannot be removed!"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(root / "mnt/SYS/Versions/15.02.01.4567"));
 
-    // One version.
+    // One version: asked first, naming it; Enter alone is no answer.
     step.version = Version("14.00.00.9");
     step.version.SetPath((root / "mnt/SYS/Versions/14.00.00.9").c_str());
-    Keys("\n");
+    Keys("\nn\n");
+    EXPECT_FALSE(step.Run());
+    EXPECT_TRUE(std::filesystem::exists(root / "mnt/SYS/Versions/14.00.00.9"));
+    EXPECT_NE(Log().find("Delete question: This version will be deleted:   - Tavrolix 14.00.00 (Linux) Continue ? (y/n)"),
+              std::string::npos)
+        << Log();
+    Keys("y\n");
     EXPECT_TRUE(step.Run());
     EXPECT_FALSE(std::filesystem::exists(root / "mnt/SYS/Versions/14.00.00.9"));
     EXPECT_TRUE(step.version.IsEmpty());
@@ -129,6 +135,10 @@ TEST_F(Steps, RemovingVersions)
     Keys("xn\n");
     EXPECT_FALSE(step.Run());
     EXPECT_NE(Log().find("Cancel remove all version"), std::string::npos);
+    EXPECT_NE(Log().find("Delete question: This version will be deleted:   - Tavrolix 15.03.00 (Linux) "
+                         "The current version Tavrolix 15.02.01 (Linux) stays. Continue ? (y/n)"),
+              std::string::npos)
+        << Log();
     Keys("Y\n");
     EXPECT_TRUE(step.Run());
     EXPECT_FALSE(std::filesystem::exists(root / "mnt/SYS/Versions/15.03.00.1"));
