@@ -37,11 +37,16 @@ InstallWizard::InstallWizard()
       configurationLines_(std::make_unique<ConfigurationLinesStep>()), bios_(std::make_unique<BiosStep>()),
       maintenance_(std::make_unique<HWMaintenanceStep>())
 {
+    // Failures the system tools cannot return (a user id not restored) go to the log.
+    Qrv::ZoltLinuxTools::SetFailureReporter([](const char* text) { log(3, text); });
     start_->SetMaintenanceTools(!maintenance_->GetTools().empty());
     start_->SetBiosAvailable(bios_->IsAvailable());
 }
 
-InstallWizard::~InstallWizard() = default;
+InstallWizard::~InstallWizard()
+{
+    Qrv::ZoltLinuxTools::SetFailureReporter(nullptr);
+}
 
 WizardOptions InstallWizard::ParseOptions(int argc, char** argv)
 {

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -205,13 +206,34 @@ RootScope::RootScope()
     ok_ = ::setuid(0) == 0;
 }
 
+namespace {
+std::atomic<FailureReporter> failureReporter {nullptr};
+} // namespace
+
+void SetFailureReporter(FailureReporter reporter)
+{
+    failureReporter = reporter;
+}
+
+bool RootScope::Restore()
+{
+    if (!ok_ || restored_) {
+        return true;
+    }
+    restored_ = true;
+    if (::setresuid(ruid_, euid_, suid_) == 0) {
+        return true;
+    }
+    const std::string text = std::string("Error restoring user right: ") + std::strerror(errno);
+    if (FailureReporter report = failureReporter.load()) {
+        report(text.c_str());
+    }
+    return false;
+}
+
 RootScope::~RootScope()
 {
-    if (ok_) {
-        if (::setresuid(ruid_, euid_, euid_) != 0) {
-            // Nothing more can be done: the ids stay as they are.
-        }
-    }
+    Restore();
 }
 
 // ---- SystemTools ------------------------------------------------------------
