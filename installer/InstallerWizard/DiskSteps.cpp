@@ -98,7 +98,18 @@ bool SelectDiskStep::SelectDisk()
 {
     std::unique_ptr<std::vector<Disk>> disks(DiskDiagnostics::GetDisks());
     const Disk* chosen = nullptr;
-    if (disks && disks->size() == 1) {
+    if (!disks || disks->empty()) {
+        InstallWizard::log(3, "No disk found");
+        if (content_ != nullptr) {
+            mvwprintw(content_, 3, 3, "%s", "No disk found to install Tavrolix on.");
+            mvwprintw(content_, 4, 3, "%s", "Check that the server's disk is connected, then retry.");
+            wrefresh(content_);
+        }
+        SetBottomText("<ENTER> return to the main menu");
+        WaitForKey(10);
+        return false;
+    }
+    if (disks->size() == 1) {
         chosen = &disks->front();
     } else if (content_ != nullptr) {
         mvwprintw(content_, HeadingRow((height_ - 16) / 2), (width_ - 34) / 2, "%s", "Select the target disk:");

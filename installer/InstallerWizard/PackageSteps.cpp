@@ -10,6 +10,7 @@
 
 #include <curses.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <chrono>
@@ -115,11 +116,16 @@ bool PackageStep::SelectPackage()
                             LibPackage::PackagesPath;
     auto list = LibPackage::GetAvailablePackages(dir.c_str());
     if (list->empty()) {
+        // Said and confirmed: returning at once would look like nothing happened.
+        const std::string text = "No package found in " + dir;
+        InstallWizard::log(3, text.c_str());
         if (content_ != nullptr) {
-            mvwprintw(content_, 3, (width_ - 34) / 2, "No available package in %s", LibPackage::PackagesPath);
+            mvwaddnstr(content_, 3, 3, text.c_str(), std::max(1, width_ - 6));
+            mvwprintw(content_, 4, 3, "%s", "Copy a Tavrolix package (.tar.gz or .zip) there and retry.");
             wrefresh(content_);
         }
-        refresh();
+        SetBottomText("<ENTER> return to the main menu");
+        WaitForKey(10);
         return false;
     }
     if (content_ != nullptr) {
@@ -164,9 +170,10 @@ AvailableVersionsStep::AvailableVersionsStep() : WizardStep("Available versions"
 
 bool AvailableVersionsStep::Fail(const char* text)
 {
+    InstallWizard::log(2, text);
     if (content_ != nullptr) {
         mvwprintw(content_, 3, 3, "%s", text);
-        if (std::string(text) != "No available version") {
+        if (std::string(text).rfind("The versions on ", 0) == 0) {
             mvwprintw(content_, 4, 3, "%s", "See installer.log for details");
         }
         wrefresh(content_);
@@ -194,12 +201,16 @@ bool AvailableVersionsStep::SelectVersion()
         }
     }
     if (!sysReady || !dosReady) {
-        return Fail("Disk not correctly prepare for installation!");
+        return Fail(("The versions on " + disk->path + " cannot be read: its partitions cannot be mounted.").c_str());
     }
     const PackageVersion current = LibPackage::GetCurrentLinuxVersion();
     auto list = LibPackage::GetInstalledPackages();
     if (list->empty()) {
         return Fail("No available version");
+    }
+    if (list->size() == 1 && list->front() == current && !current.IsDos()) {
+        // Nothing could be chosen: the current version is not offered.
+        return Fail(("Only the current version " + VersionLabel(current, showRevisions) + " is installed.").c_str());
     }
     if (content_ != nullptr) {
         mvwprintw(content_, HeadingRow(MenuRow(height_)), (width_ - 34) / 2, "%s", "Select the version :");
@@ -334,14 +345,16 @@ bool ChangeVersionStep::ChangeVersion()
     NCursesOutputStream out(content_);
     const bool ok = LibPackage::ChangeCurrentVersion(version, out);
     out << "\nChange current version to " << version.GetVersion(showRevisions) << (ok ? " succeed!" : " failed!") << "\n";
+    HideProgressPopup();
     if (ok) {
         InstallWizard::log(0, "Change current version succeed!");
+        // A warning about the boot entry comes before the reboot prompt.
+        ChangeDefaultBootEntry(*this, disk->path, version.IsDos());
         SetBottomText("<ENTER> to reboot");
     } else {
         InstallWizard::log(3, "Change current version failed!");
         SetBottomText("<ENTER> to exit");
     }
-    HideProgressPopup();
     WaitForKey(10);
     return ok;
 }
@@ -350,9 +363,6 @@ bool ChangeVersionStep::Run()
 {
     CreateWindow();
     const bool ok = ChangeVersion();
-    if (ok) {
-        ChangeDefaultBootEntry(*this, disk->path, version.IsDos());
-    }
     DestroyWindow();
     if (ok) {
         SystemTools::Reboot();

@@ -57,10 +57,11 @@ protected:
 TEST_F(Steps, PackageChoice)
 {
     PackageStep step;
-    // No package: false at once.
-    LastKeys("");
+    // No package: said, then back to the menu.
+    LastKeys("\n");
     EXPECT_FALSE(step.Run());
     EXPECT_FALSE(step.package);
+    EXPECT_NE(Log().find("No package found in " + root.Path() + "/mnt/SYS/Packages"), std::string::npos) << Log();
 }
 
 TEST_F(Steps, PackageChoiceWithAndWithoutEscape)
@@ -103,6 +104,18 @@ TEST_F(Steps, VersionChoiceSkipsTheCurrentVersion)
                          " in directory /mnt/SYS/Versions"),
               std::string::npos)
         << Log();
+    EXPECT_NE(Log().find("The versions on " + disk->path + " cannot be read"), std::string::npos) << Log();
+}
+
+TEST_F(Steps, OnlyTheCurrentVersionIsSaidInsteadOfAnEmptyChoice)
+{
+    std::filesystem::remove_all(root / "mnt/SYS/Versions/15.03.00.1");
+    std::filesystem::remove_all(root / "mnt/SYS/Versions/14.00.00.9");
+    AvailableVersionsStep step;
+    step.disk = disk;
+    LastKeys("\n");
+    EXPECT_FALSE(step.Run());
+    EXPECT_NE(Log().find("Only the current version Tavrolix 15.02.01 (Linux) is installed."), std::string::npos) << Log();
 }
 
 TEST_F(Steps, RemovingVersions)
@@ -244,8 +257,10 @@ TEST_F(Steps, ClearingConfigurationLines)
     EXPECT_FALSE(step.Run());
     EXPECT_NE(Log().find("Cancel clear configuration lines"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(root / "mnt/DOS/PYVCE/DATA/SETUP/line1.lin"));
-    Keys("xY");
+    // Done is said, and confirmed with Enter.
+    LastKeys("xY\n");
     EXPECT_TRUE(step.Run());
+    EXPECT_NE(Log().find("Configuration lines deleted"), std::string::npos) << Log();
     EXPECT_FALSE(std::filesystem::exists(root / "mnt/DOS/PYVCE/DATA/SETUP/line1.lin"));
     EXPECT_FALSE(std::filesystem::exists(root / "mnt/DOS/PYVCE/DATA/SETUP/sub/line2.lin"));
     EXPECT_TRUE(std::filesystem::exists(root / "mnt/DOS/PYVCE/DATA/SETUP/keep.txt"));

@@ -280,7 +280,12 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
     // The hardware check's warning stays until a key is pressed.
     AT("Incompatible Zolt board to install Tavrolix", "Enter");
     AT("Select the target disk:", "Down Enter");
-    AT("Continue? (y/n)", "y");
+    // The question names the disk, its size and what is lost.
+    ASSERT_TRUE(ScreenShows("Continue? (y/n)")) << Screen();
+    EXPECT_NE(Screen().find("Disk: " + image + " ("), std::string::npos) << Screen();
+    EXPECT_NE(Screen().find("4.8 GB)"), std::string::npos) << Screen();
+    EXPECT_NE(Screen().find("Every partition of this disk will be erased."), std::string::npos) << Screen();
+    Send("y");
     AT("Select the package to install:", "Down", 120);
     ASSERT_TRUE(ScreenShows("15.02.01")) << Screen();
     EXPECT_EQ(Screen().find("<ESC> return to the main menu"), std::string::npos) << Screen();
@@ -288,7 +293,11 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
     Send("Enter");
     // Debian's syslinux cannot change the default entry: shown, not hidden.
     AT("The default boot entry could not be changed", "Enter", 60);
-    // The network form: a host name that starts with a digit is refused.
+    // The network form shows what the installed system's files hold.
+    ASSERT_TRUE(ScreenShows("<ENTER> to apply configuration", 60)) << Screen();
+    EXPECT_NE(Screen().find("10.1.2.3"), std::string::npos) << Screen();
+    EXPECT_EQ(Screen().find("192.168.1.1"), std::string::npos) << Screen();
+    // A host name that starts with a digit is refused.
     AT("<ENTER> to apply configuration", "Tab BTab BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace");
     Send("1abc Enter");
     AT("Invalid hostname, here are the main constraints:", "BSpace BSpace BSpace BSpace");
@@ -316,6 +325,7 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
     EXPECT_NE(log.find("Installation succeed!"), std::string::npos) << log;
     EXPECT_NE(log.find("\t|\t3\t|\tSyslinux change default entry -> "), std::string::npos) << log;
     EXPECT_EQ(root.Read("mnt/SYS/Versions/15.02.01.4567/etc/hostname"), "studio-a\n");
+    EXPECT_NE(root.Read("mnt/SYS/Versions/15.02.01.4567/etc/network/interfaces").find("address 10.1.2.3"), std::string::npos);
     EXPECT_NE(root.Read("mnt/SYS/Versions/15.02.01.4567/etc/hosts").find("127.0.1.1\tstudio-a"), std::string::npos);
 
     // 2. A plain installation of the newer package: the disk is ready.
@@ -341,8 +351,9 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
     // Enter on the current version does nothing; up to the other one.
     ASSERT_TRUE(ScreenShows("Select the version :")) << Screen();
     Send("Up Enter");
-    AT("<ENTER> to reboot", "Enter", 30);
+    // The boot-entry warning comes before the reboot prompt.
     AT("The default boot entry could not be changed", "Enter", 30);
+    AT("<ENTER> to reboot", "Enter", 30);
     ASSERT_EQ(ExitStatus(30), "2") << Screen();
     EXPECT_EQ(std::filesystem::read_symlink(Versions() + "/current").string(), Versions() + "/15.03.00.1");
     EXPECT_NE(root.Read("mnt/SYS/Versions/boot/syslinux/syslinux.cfg").find("CONFIG /Versions/15.03.00.1/"), std::string::npos);
