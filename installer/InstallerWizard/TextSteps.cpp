@@ -121,6 +121,9 @@ bool TextStep::Run()
 
 void RunOnTerminal(const std::string& command, const std::string& workingDirectory, bool asRoot)
 {
+    // The tool gets the terminal as the shell left it; the screen is drawn
+    // again afterwards.
+    def_prog_mode();
     endwin();
     char saved[4096] = {};
     const bool haveSaved = ::getcwd(saved, sizeof saved) != nullptr;
@@ -138,12 +141,12 @@ void RunOnTerminal(const std::string& command, const std::string& workingDirecto
                 InstallWizard::log(1, "Error changing user to root");
             }
         }
-        SystemTools::ExecuteCommand(command.c_str(), std::cout, asRoot);
-        std::cout.flush();
+        SystemTools::ExecuteOnTerminal(command.c_str(), asRoot);
     }
     if (!haveSaved || ::chdir(saved) != 0) {
         InstallWizard::log(1, "Error restoring working directory");
     }
+    reset_prog_mode();
     refresh();
 }
 

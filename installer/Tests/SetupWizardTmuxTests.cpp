@@ -1,8 +1,11 @@
 // Drives the setupwizard program in a tmux session and reads its screen.
 // Commands only go to a journal (QRV_INSTALLER_DRY_RUN) and every fixed path
 // lies below a temporary root.
+#include "InstallerWizard/TextSteps.h"
 #include "TestSupport.h"
+#include "ZoltLinuxTools/SystemRunner.h"
 
+#include <curses.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -446,4 +449,46 @@ TEST_F(WizardSession, MaintenanceToolsAndBiosEntries)
     Send("7");
     EXPECT_EQ(ExitStatus(), "2");
     EXPECT_EQ(work.Read("journal").find("reboot"), std::string::npos);
+}
+
+// The child side of the next test: it runs only inside that test's tmux
+// session, as the installer would, and hands the terminal to a small
+// interactive tool.
+TEST(TerminalChild, RunsAnInteractiveTool)
+{
+    const char* answer = std::getenv("QRV_TERMINAL_CHILD");
+    if (answer == nullptr) {
+        GTEST_SKIP() << "runs inside the tmux session of WizardSession.InteractiveToolGetsTheTerminal";
+    }
+    // The tool is a shell script writing only the answer file: the real runner.
+    Qrv::ZoltLinuxTools::ScopedRunner real(std::make_shared<Qrv::ZoltLinuxTools::RealSystemRunner>());
+    initscr();
+    mvprintw(0, 0, "%s", "installer screen");
+    refresh();
+    const std::string file = Qrv::ZoltLinuxTools::ShellQuote(answer);
+    Qrv::Tavrolix::InstallerWizard::RunOnTerminal(
+        "if [ -t 0 ] && [ -t 1 ]; then printf 'Type a word: '; read w; echo \"got $w\" > " + file +
+            "; else echo no-terminal > " + file + "; fi",
+        "/", false);
+    mvprintw(1, 0, "%s", "back in the installer");
+    refresh();
+    endwin();
+}
+
+TEST_F(WizardSession, InteractiveToolGetsTheTerminal)
+{
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    LaunchProgram(self, "QRV_TERMINAL_CHILD=" + (work / "answer"), "--gtest_filter=TerminalChild.RunsAnInteractiveTool");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return Screen().find("Type a word:") != std::string::npos || !work.Read("answer").empty() ||
+                   !work.Read("status").empty();
+        },
+        30))
+        << Screen();
+    ASSERT_EQ(work.Read("answer"), "") << "the tool had no terminal";
+    Send("hello Enter");
+    ASSERT_TRUE(WaitFor([&] { return !work.Read("answer").empty(); })) << Screen();
+    EXPECT_EQ(work.Read("answer"), "got hello\n");
+    EXPECT_EQ(ExitStatus(30), "0") << Screen();
 }

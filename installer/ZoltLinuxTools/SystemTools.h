@@ -32,6 +32,9 @@ public:
         return ExecuteShellText(command, out, false);
     }
     static bool ExecuteShellText(const char* command, std::ostream& out, bool asRoot);
+    // Runs a command text on the terminal itself (standard input and output
+    // stay the terminal's), for interactive tools.
+    static bool ExecuteOnTerminal(const char* command, bool asRoot);
 
     // Starts a program in the background from a text split into arguments
     // (SplitCommandLine). SIGCHLD stays blocked in the calling thread.
