@@ -451,6 +451,38 @@ TEST_F(WizardSession, MaintenanceToolsAndBiosEntries)
     EXPECT_EQ(work.Read("journal").find("reboot"), std::string::npos);
 }
 
+TEST_F(WizardSession, EveryMaintenanceToolStaysVisible)
+{
+    Boot("BOOT_IMAGE=/boot/vmlinuz");
+    root.Write("sys/class/dmi/id/bios_vendor", "Phoenix Technologies LTD\n");
+    root.Write("mnt/USB/HardwareMaintenance/HWMaintenance.json",
+               R"([{"board":"QP873","menu":"1","label":"Firmware","description":"Updates the board firmware","executable":"a"},
+                   {"board":"QP873","menu":"2","label":"Diagnostics","description":"Checks the board","executable":"b"},
+                   {"board":"QP873","menu":"3","label":"Fan test","description":"Runs the fans","executable":"c"}])");
+    Launch("");
+    ASSERT_TRUE(ScreenShows("5  Hardware maintenance")) << Screen();
+    Send("5");
+    ASSERT_TRUE(ScreenShows("Select an Hardware Maintenance tool:")) << Screen();
+    for (const char* key : {"", "Down", "Down"}) {
+        if (*key != '\0') {
+            Send(key);
+        }
+        const char* help = std::string(key).empty() ? "Updates the board firmware" : nullptr;
+        if (help != nullptr) {
+            ASSERT_TRUE(ScreenShows(help)) << Screen();
+        }
+        const std::string screen = Screen();
+        for (const char* entry : {"1 Firmware", "2 Diagnostics", "3 Fan test"}) {
+            EXPECT_NE(screen.find(entry), std::string::npos) << entry << "\n" << screen;
+        }
+    }
+    ASSERT_TRUE(ScreenShows("Runs the fans")) << Screen();
+    Send("Escape");
+    ASSERT_TRUE(ScreenShows("Tavrolix Install and Rescue")) << Screen();
+    Send("7");
+    EXPECT_EQ(ExitStatus(), "2");
+}
+
 // The child side of the next test: it runs only inside that test's tmux
 // session, as the installer would, and hands the terminal to a small
 // interactive tool.
