@@ -11,6 +11,7 @@
 #include <form.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -59,6 +60,15 @@ std::string Or(const std::string& value, const char* fallback)
     return value.empty() ? std::string(fallback) : value;
 }
 
+uint32_t Ipv4(const std::string& text)
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (std::sscanf(text.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d) != 4) {
+        return 0;
+    }
+    return (a << 24) | (b << 16) | (c << 8) | d;
+}
+
 void SetVisible(FIELD* field, bool visible)
 {
     if (field == nullptr) {
@@ -89,6 +99,12 @@ void MarkChoiceField(Window* sub, FIELD* field, chtype mark)
 }
 
 } // namespace
+
+bool NetworkStep::SameSubnet(const std::string& address, const std::string& netmask, const std::string& gateway)
+{
+    const uint32_t mask = Ipv4(netmask);
+    return (Ipv4(address) & mask) == (Ipv4(gateway) & mask);
+}
 
 NetworkStep::NetworkStep(InstallerLib::BoardIdentityReader& identity)
     : WizardStep("Network Configuration", ""), identity_(identity)
@@ -350,7 +366,8 @@ void NetworkStep::CreateNetworkForm()
             continue;
         }
         if (i <= kDomain) {
-            field_opts_off(f, O_AUTOSKIP);
+            // The first key typed edits the value instead of blanking it.
+            field_opts_off(f, O_AUTOSKIP | O_BLANK);
             set_field_back(f, COLOR_PAIR(2));
             if (i == kMode) {
                 field_opts_off(f, O_EDIT);
@@ -389,6 +406,10 @@ void NetworkStep::CreateNetworkForm()
     wrefresh(content_);
     ShowCurrentField();
     SetBottomText("<ENTER> to apply configuration");
+    // The cursor stands at the end of the first field's value.
+    form_driver(form_, REQ_END_LINE);
+    pos_form_cursor(form_);
+    wrefresh(formSub_);
 }
 
 void NetworkStep::ShowUnknownNotice()
@@ -442,6 +463,17 @@ bool NetworkStep::ValidateNetworkForm()
         if (failure != nullptr) {
             error(0, failure);
             wrefresh(errors_);
+            return false;
+        }
+        // A gateway outside the address's subnet is most likely a typing
+        // error: said once, kept when Enter is pressed again.
+        const std::string typed = iface_.address + "/" + iface_.netmask + "/" + iface_.gateway;
+        if (!SameSubnet(iface_.address, iface_.netmask, iface_.gateway) && gatewayWarned_ != typed) {
+            gatewayWarned_ = typed;
+            error(0, "Warning: the gateway is outside the subnet of the IP address.");
+            error(1, "Press <ENTER> again to keep it.");
+            wrefresh(errors_);
+            InstallWizard::log(2, ("Gateway outside the subnet: " + typed).c_str());
             return false;
         }
     }

@@ -46,6 +46,8 @@ public:
 
     static const char* TrimValue(char* text);
     static const char* TrimIpAddress(char* text);
+    // Whether the gateway lies in the subnet of the address (dotted texts).
+    static bool SameSubnet(const std::string& address, const std::string& netmask, const std::string& gateway);
 
     const Qrv::ZoltLinuxTools::NetworkInterface& GetInterface() const { return iface_; }
     const Qrv::ZoltLinuxTools::DnsInterface& GetDns() const { return dns_; }
@@ -74,6 +76,9 @@ private:
     // and they are saved only when the user typed them.
     bool interfaceUnknown_ = false;
     bool saveInterface_ = true;
+    // Address, mask and gateway whose gateway warning was shown: a second
+    // Enter on the same values keeps them.
+    std::string gatewayWarned_;
 };
 
 } // namespace Qrv::Tavrolix::InstallerWizard

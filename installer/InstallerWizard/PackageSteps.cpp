@@ -133,10 +133,12 @@ bool PackageStep::SelectPackage()
     }
     std::vector<StepMenu::Entry> entries;
     for (const auto& p : *list) {
-        entries.push_back({p.GetPackageVersion().GetName(), p.GetPackageVersion().GetVersion(showRevisions), true});
+        // A DOS and a Linux package of one version differ by their kind only.
+        const auto& v = p.GetPackageVersion();
+        entries.push_back({v.GetName(), std::string(v.GetVersion(showRevisions)) + (v.IsDos() ? "  DOS" : "  Linux"), true});
     }
     StepMenu menu;
-    menu.Post(content_, entries, 11, width_ - 35, MenuRow(height_), (width_ - 34) / 2, 10);
+    menu.Post(content_, entries, 11, width_ - (width_ - 34) / 2 - 2, MenuRow(height_), (width_ - 34) / 2, 10);
     SetBottomText(escapeAllowed ? "<ESC> return to the main menu, <ENTER> to select the package"
                                 : "<ENTER> to select the package");
     const int index = menu.Choose(*this, escapeAllowed);
@@ -217,10 +219,15 @@ bool AvailableVersionsStep::SelectVersion()
     }
     std::vector<StepMenu::Entry> entries;
     for (const auto& v : *list) {
-        entries.push_back({v.GetName(), v.GetVersion(showRevisions), !(v == current)});
+        // The current version is told in words, not by its colour alone.
+        const bool isCurrent = v == current;
+        entries.push_back({v.GetName(),
+                           std::string(v.GetVersion(showRevisions)) + (v.IsDos() ? "  DOS" : "  Linux") +
+                               (isCurrent ? "  (current)" : ""),
+                           !isCurrent});
     }
     StepMenu menu;
-    menu.Post(content_, entries, 11, width_ - 35, MenuRow(height_), (width_ - 34) / 2, 10);
+    menu.Post(content_, entries, 11, width_ - (width_ - 34) / 2 - 2, MenuRow(height_), (width_ - 34) / 2, 10);
     SetBottomText("<ESC> return to the main menu, <ENTER> to select the version");
     version = PackageVersion();
     const int index = menu.Choose(*this);

@@ -47,6 +47,8 @@ bool TextStep::Run()
     const int page = height_ - 3;
     file_.open(path_, std::ios::in);
     if (!file_.is_open()) {
+        // A blank page would look like an empty text.
+        PrintLine(1, "   The file " + path_ + " is missing.");
         SetBottomText("<ESC> return to main menu");
     } else {
         file_.seekg(0);

@@ -402,6 +402,35 @@ TEST_F(NetworkForm, AFailedSaveIsShownBeforeTheRestartMessage)
     EXPECT_NE(Log().find("\t|\t3\t|\tUnable to save network configuration"), std::string::npos) << Log();
 }
 
+TEST(NetworkChecks, GatewayInTheSubnetOfTheAddress)
+{
+    const struct {
+        const char* address;
+        const char* netmask;
+        const char* gateway;
+        bool same;
+    } cases[] = {
+        {"10.1.2.3", "255.255.0.0", "10.1.0.1", true},
+        {"10.1.2.3", "255.255.0.0", "10.2.0.1", false},
+        {"192.168.1.10", "255.255.255.0", "192.168.1.254", true},
+        {"192.168.1.10", "255.255.255.128", "192.168.1.254", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NetworkStep::SameSubnet(c.address, c.netmask, c.gateway), c.same) << c.gateway << "/" << c.netmask;
+    }
+}
+
+TEST_F(NetworkForm, GatewayOutsideTheSubnetIsWarnedOnceThenKept)
+{
+    root.Write(etc + "resolv.conf", "");
+    // To the gateway, make it 10.2.0.1: Enter warns, Enter again keeps it.
+    const std::string backspaces(8, '\x7f');
+    LastKeys("\t\t\t\t" + backspaces + "10.2.0.1\n\n\n");
+    EXPECT_TRUE(network->Run());
+    EXPECT_NE(Log().find("Gateway outside the subnet: 10.1.2.3/255.255.0.0/10.2.0.1"), std::string::npos) << Log();
+    EXPECT_NE(File("network/interfaces").find("gateway 10.2.0.1"), std::string::npos) << File("network/interfaces");
+}
+
 // The running system's values are shown and kept, never replaced by defaults.
 TEST_F(NetworkForm, WithoutItsScriptTheFilesStillGiveTheRunningValues)
 {

@@ -1,6 +1,7 @@
 // Drives the setupwizard program in a tmux session and reads its screen.
 // Commands only go to a journal (QRV_INSTALLER_DRY_RUN) and every fixed path
 // lies below a temporary root.
+#include "InstallerWizard/InstallWizard.h"
 #include "InstallerWizard/TextSteps.h"
 #include "TestSupport.h"
 #include "ZoltLinuxTools/SystemRunner.h"
@@ -290,7 +291,7 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
     EXPECT_NE(Screen().find("Every partition of this disk will be erased."), std::string::npos) << Screen();
     Send("y");
     AT("Select the package to install:", "Down", 120);
-    ASSERT_TRUE(ScreenShows("15.02.01")) << Screen();
+    ASSERT_TRUE(ScreenShows("15.02.01  Linux")) << Screen();
     EXPECT_EQ(Screen().find("<ESC> return to the main menu"), std::string::npos) << Screen();
     Send("Escape"); // ignored in the flow that formats
     Send("Enter");
@@ -353,6 +354,7 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
     AT("Select the version :", "Down Enter", 30);
     // Enter on the current version does nothing; up to the other one.
     ASSERT_TRUE(ScreenShows("Select the version :")) << Screen();
+    EXPECT_NE(Screen().find("15.02.01.4567  Linux  (current)"), std::string::npos) << Screen();
     Send("Up Enter");
     // The boot-entry warning comes before the reboot prompt.
     AT("The default boot entry could not be changed", "Enter", 30);
@@ -403,9 +405,10 @@ TEST_F(WizardSession, ContactsAndLicenceTexts)
     ASSERT_TRUE(ScreenShows("line 01")) << Screen();
     Send("Escape");
     ASSERT_TRUE(ScreenShows("Tavrolix Install and Rescue")) << Screen();
-    // No licences file: an empty page with the short bottom text.
+    // No licences file: said on the page, with the short bottom text.
     Send("7");
     ASSERT_TRUE(ScreenShows("Licenses")) << Screen();
+    ASSERT_TRUE(ScreenShows("/mnt/USB/data/licenses.txt is missing.")) << Screen();
     ASSERT_TRUE(ScreenShows("<ESC> return to main menu")) << Screen();
     EXPECT_EQ(Screen().find("<UP> and <DOWN>"), std::string::npos) << Screen();
     Send("Down Escape");
@@ -481,6 +484,25 @@ TEST_F(WizardSession, EveryMaintenanceToolStaysVisible)
     ASSERT_TRUE(ScreenShows("Tavrolix Install and Rescue")) << Screen();
     Send("7");
     EXPECT_EQ(ExitStatus(), "2");
+}
+
+TEST(SetupWizardCommandLine, HelpPrintsUsageWithoutStartingTheScreens)
+{
+    for (const char* option : {"--help", "-h"}) {
+        const std::string out = Capture(std::string(QRV_SETUPWIZARD_PATH) + " " + option + " </dev/null 2>&1; echo status=$?");
+        EXPECT_EQ(out.rfind("Usage: setupwizard", 0), 0U) << out;
+        EXPECT_NE(out.find("--show-revisions"), std::string::npos) << out;
+        EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+    }
+}
+
+TEST(SetupWizardCommandLine, TooSmallTerminalIsNamedWithTheSizeNeeded)
+{
+    EXPECT_EQ(Qrv::Tavrolix::InstallerWizard::InstallWizard::TerminalTooSmall(80, 24), "");
+    EXPECT_EQ(Qrv::Tavrolix::InstallerWizard::InstallWizard::TerminalTooSmall(132, 50), "");
+    EXPECT_EQ(Qrv::Tavrolix::InstallerWizard::InstallWizard::TerminalTooSmall(60, 20),
+              "setupwizard needs a terminal of at least 80 x 24 characters; this one is 60 x 20.");
+    EXPECT_NE(Qrv::Tavrolix::InstallerWizard::InstallWizard::TerminalTooSmall(80, 23), "");
 }
 
 // The child side of the next test: it runs only inside that test's tmux
