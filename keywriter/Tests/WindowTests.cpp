@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <sys/wait.h>
 #include <chrono>
 #include <thread>
 
@@ -197,6 +199,30 @@ TEST(CommandLineTest, HelpPrintsUsage)
         EXPECT_TRUE(mode.help) << option;
         EXPECT_TRUE(mode.usage.contains("Create an image from key")) << mode.usage.toStdString();
         EXPECT_TRUE(mode.usage.contains("Restore an image from key"));
+    }
+}
+
+// The program under a virtual X server, as a user starts it: help and a
+// refused option end at once with their exit codes.
+TEST(StickwriterProgram, HelpAndRefusedOptionEndCleanly)
+{
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "xvfb-run is not installed";
+    }
+    TempDir home;
+    const struct
+    {
+        const char* option;
+        int status;
+    } cases[] = {{"--help", 0}, {"--bogus", 1}};
+    for (const auto& c : cases) {
+        const std::string command = "env -u QT_QPA_PLATFORM HOME=" + home.path() + " LSAN_OPTIONS=suppressions="
+            + QRV_STICKWRITER_LSAN_SUPPRESSIONS + " timeout 60 xvfb-run -a " + QRV_STICKWRITER_PATH + " " + c.option
+            + " > " + (home / "out") + " 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << command;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << readFile(home / "out");
+        EXPECT_NE(readFile(home / "out").find("Create an image from key"), std::string::npos) << readFile(home / "out");
     }
 }
 
