@@ -303,8 +303,8 @@ bool PartitionStep::ReFormatPartition()
     const std::string target = "Disk: " + DiskDescription(*disk_);
     std::vector<std::string> lines{
         target,
-        wholeDisk ? "Every partition of this disk will be erased. All its data will be lost."
-                  : "The Linux and swap partitions will be formatted. All the data will be lost.",
+        wholeDisk ? "All partitions of this disk will be erased, with all their data."
+                  : "The Linux and swap partitions will be erased, with all their data.",
     };
     if (clearConfigurationLines) {
         lines.emplace_back("The configuration lines of the DOS partition will be cleared.");
@@ -402,7 +402,7 @@ bool PartitionStep::Run()
         DestroyWindow();
         return true;
     }
-    return ShowFailure();
+    return ShowFailure("The disk could not be prepared: the cause is written in installer.log.");
 }
 
 bool PartitionStep::ApplyPartitionsChanges()

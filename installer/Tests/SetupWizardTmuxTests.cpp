@@ -288,7 +288,7 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
     ASSERT_TRUE(ScreenShows("Continue? (y/n)")) << Screen();
     EXPECT_NE(Screen().find("Disk: " + image + " ("), std::string::npos) << Screen();
     EXPECT_NE(Screen().find("4.8 GB)"), std::string::npos) << Screen();
-    EXPECT_NE(Screen().find("Every partition of this disk will be erased."), std::string::npos) << Screen();
+    EXPECT_NE(Screen().find("All partitions of this disk will be erased, with all their data."), std::string::npos) << Screen();
     Send("y");
     AT("Select the package to install:", "Down", 120);
     ASSERT_TRUE(ScreenShows("15.02.01  Linux")) << Screen();
