@@ -107,30 +107,28 @@ bool readPackageManifest(PackageManifest& manifest, const char* packagePath)
     bool found = false;
     bool textManifest = false;
     std::string text;
-    for (;;) {
-        archive_entry* entry = nullptr;
-        const int status = archive_read_next_header(reader, &entry);
-        if (status == ARCHIVE_EOF)
-            break;
-        if (status != ARCHIVE_OK) {
-            manifest.problem = "Cannot read the package " + manifest.packagePath + ": " + archiveErrorText(reader);
-            break;
-        }
-        const char* path = archive_entry_pathname(entry);
-        textManifest = isTextManifestEntry(path);
-        if (!(isManifestEntry(path) || textManifest) || archive_entry_size(entry) <= 0)
-            continue;
-        found = true;
-        const void* block = nullptr;
-        size_t size = 0;
-        la_int64_t offset = 0;
-        while (archive_read_data_block(reader, &block, &size, &offset) == ARCHIVE_OK) {
-            if (text.size() + size > ManifestLimit)
-                break;
-            text.append(static_cast<const char*>(block), size);
-        }
-        break;
-    }
+    std::string error;
+    const bool read = forEachEntry(
+        reader,
+        [&](archive_entry* entry) {
+            const char* path = archive_entry_pathname(entry);
+            textManifest = isTextManifestEntry(path);
+            if (!(isManifestEntry(path) || textManifest) || archive_entry_size(entry) <= 0)
+                return true;
+            found = true;
+            const void* block = nullptr;
+            size_t size = 0;
+            la_int64_t offset = 0;
+            while (archive_read_data_block(reader, &block, &size, &offset) == ARCHIVE_OK) {
+                if (text.size() + size > ManifestLimit)
+                    break;
+                text.append(static_cast<const char*>(block), size);
+            }
+            return false; // the first manifest is the one
+        },
+        error);
+    if (!read)
+        manifest.problem = "Cannot read the package " + manifest.packagePath + ": " + error;
     closeArchiveReader(reader);
     if (!found) {
         if (manifest.problem.empty())

@@ -74,19 +74,17 @@ std::string stickwriterProcess::inputProblem(const QString& dataRoot) const
     archive* reader = openArchiveReader(systemArchive, true);
     if (reader == nullptr)
         return "Cannot open the system archive " + systemArchive;
-    for (;;) {
-        archive_entry* entry = nullptr;
-        const int status = archive_read_next_header(reader, &entry);
-        if (status == ARCHIVE_EOF)
-            break;
-        if (status != ARCHIVE_OK) {
-            const std::string error = archiveErrorText(reader);
-            closeArchiveReader(reader);
-            return "Cannot read the system archive " + systemArchive + ": " + error;
-        }
-        needed += static_cast<uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0));
-    }
+    std::string error;
+    const bool listed = forEachEntry(
+        reader,
+        [&needed](archive_entry* entry) {
+            needed += static_cast<uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0));
+            return true;
+        },
+        error);
     closeArchiveReader(reader);
+    if (!listed)
+        return "Cannot read the system archive " + systemArchive + ": " + error;
 
     for (const char* folder : {"/maintenance/const/", "/maintenance/bin/"}) {
         const std::string path = local8(dataRoot + folder);
