@@ -420,6 +420,15 @@ TEST(NetworkChecks, GatewayInTheSubnetOfTheAddress)
     }
 }
 
+TEST_F(NetworkForm, TypingEditsTheValueInsteadOfReplacingIt)
+{
+    root.Write(etc + "resolv.conf", "");
+    // The form opens with the cursor after the host name: typed keys add to it.
+    LastKeys("-b\n\n");
+    EXPECT_TRUE(network->Run());
+    EXPECT_EQ(File("hostname"), "studio-a-b\n");
+}
+
 TEST_F(NetworkForm, GatewayOutsideTheSubnetIsWarnedOnceThenKept)
 {
     root.Write(etc + "resolv.conf", "");
