@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -21,10 +22,15 @@ int main(int argc, char** argv)
     if (const char* journal = std::getenv("QRV_INSTALLER_DRY_RUN"); journal != nullptr && *journal != '\0') {
         Qrv::ZoltLinuxTools::InstallRunner(std::make_shared<Qrv::ZoltLinuxTools::RecordingSystemRunner>(journal));
     }
+    const auto options = Qrv::Tavrolix::InstallerWizard::InstallWizard::ParseOptions(argc, argv);
+    if (options.help) {
+        std::fputs(Qrv::Tavrolix::InstallerWizard::Usage(), stdout);
+        return 0;
+    }
     int result = 0;
     {
         Qrv::Tavrolix::InstallerWizard::InstallWizard wizard;
-        wizard.ApplyOptions(Qrv::Tavrolix::InstallerWizard::InstallWizard::ParseOptions(argc, argv));
+        wizard.ApplyOptions(options);
         result = wizard.Start();
     }
     return result;

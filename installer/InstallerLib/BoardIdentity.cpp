@@ -98,9 +98,11 @@ bool BoardIdentityReader::LoadKernelModules()
 
 bool BoardIdentityReader::ReadInfos()
 {
-    const std::string source =
-        identitySource_.empty() ? Qrv::ZoltLinuxTools::InstallerSettings::BoardIdentityFile() : identitySource_;
-    std::ifstream in(RootedPath(source));
+    // A source given to the reader is a fixed path of the machine; the
+    // setting already names the file to open.
+    const std::string source = identitySource_.empty() ? Qrv::ZoltLinuxTools::InstallerSettings::BoardIdentityFile()
+                                                       : RootedPath(identitySource_);
+    std::ifstream in(source);
     if (!in.is_open()) {
         return false;
     }

@@ -96,7 +96,13 @@ bool InstallPackage::CheckAvailableDiskSpace(std::ostream& out)
     const std::string mountPoint = RootedPath(dos ? DosMountPoint : SystemMountPoint);
     const uint64_t free = DiskDiagnostics::GetMountedPartitionFreeSpace(mountPoint.c_str());
     const std::optional<uint64_t> size = GetExtractedSize();
-    if (free == std::numeric_limits<uint64_t>::max() || !size.has_value()) {
+    if (!size.has_value()) {
+        // Its content cannot be listed: the archive is damaged or no package.
+        Line(out, "Package installation failed!");
+        Line(out, ("The package " + std::string(GetPackageVersion().GetPath()) + " cannot be read: it is damaged.").c_str());
+        return false;
+    }
+    if (free == std::numeric_limits<uint64_t>::max()) {
         Line(out, "Package installation failed!");
         Line(out, dos ? "Cannot determine available space for installation of Tavrolix 14 or older"
                       : "Cannot determine available space for installation of Tavrolix");

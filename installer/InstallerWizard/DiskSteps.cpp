@@ -12,6 +12,7 @@
 #include <curses.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -97,7 +98,18 @@ bool SelectDiskStep::SelectDisk()
 {
     std::unique_ptr<std::vector<Disk>> disks(DiskDiagnostics::GetDisks());
     const Disk* chosen = nullptr;
-    if (disks && disks->size() == 1) {
+    if (!disks || disks->empty()) {
+        InstallWizard::log(3, "No disk found");
+        if (content_ != nullptr) {
+            mvwprintw(content_, 3, 3, "%s", "No disk found to install Tavrolix on.");
+            mvwprintw(content_, 4, 3, "%s", "Check that the server's disk is connected, then retry.");
+            wrefresh(content_);
+        }
+        SetBottomText("<ENTER> return to the main menu");
+        WaitForKey(10);
+        return false;
+    }
+    if (disks->size() == 1) {
         chosen = &disks->front();
     } else if (content_ != nullptr) {
         mvwprintw(content_, HeadingRow((height_ - 16) / 2), (width_ - 34) / 2, "%s", "Select the target disk:");
@@ -271,12 +283,39 @@ bool PartitionStep::FreshLayoutAcceptable(int64_t length, int64_t sectorSize)
     return CreatedPartitionsAcceptable(length, sectorSize, true, true, true);
 }
 
+std::string DiskDescription(const Disk& disk)
+{
+    std::string text = disk.path + " (";
+    if (!disk.model.empty()) {
+        text += disk.model + ", ";
+    }
+    char size[32];
+    std::snprintf(size, sizeof size, "%.1f GB", disk.size > 0 ? static_cast<double>(disk.size) / 1e9 : 0.0);
+    return text + size + ")";
+}
+
 bool PartitionStep::ReFormatPartition()
 {
     ExtendPlanToFullFormat();
+    // The question names the disk and what it loses: with one disk the disk
+    // menu is skipped, so this may be the first time the user sees it.
+    const bool wholeDisk = createPartitionTable || deletePartition1;
+    const std::string target = "Disk: " + DiskDescription(*disk_);
+    std::vector<std::string> lines{
+        target,
+        wholeDisk ? "All partitions of this disk will be erased, with all their data."
+                  : "The Linux and swap partitions will be erased, with all their data.",
+    };
+    if (clearConfigurationLines) {
+        lines.emplace_back("The configuration lines of the DOS partition will be cleared.");
+    }
+    lines.emplace_back("If you want to keep them, backup them before to proceed to the format.");
+    InstallWizard::log(0, ("Format question for " + DiskDescription(*disk_)).c_str());
     if (content_ != nullptr) {
-        mvwprintw(content_, 1, 3, "%s", "The Linux partition will be formatted. All the data will be lost.");
-        mvwprintw(content_, 2, 3, "%s", "If you want to keep them, backup them before to proceed to the format.");
+        int row = 1;
+        for (const std::string& line : lines) {
+            mvwaddnstr(content_, row++, 3, line.c_str(), std::max(1, width_ - 6));
+        }
     }
     const std::pair<bool, const char*> plan[] = {
         {createPartitionTable, "TODO : Create a msdos partitions table"},
@@ -295,7 +334,7 @@ bool PartitionStep::ReFormatPartition()
         }
     }
     if (content_ != nullptr) {
-        mvwprintw(content_, 3, 3, "%s", "Continue? (y/n)");
+        mvwprintw(content_, static_cast<int>(lines.size()) + 2, 3, "%s", "Continue? (y/n)");
         wrefresh(content_);
     }
     if (WaitForYesNo() == 'Y') {
@@ -343,7 +382,7 @@ bool PartitionStep::Run()
     }
     if (!InstallWizard::IsRunningFromUsbKey()) {
         InstallWizard::log(3, "Format must be executed from the USB key");
-        return ShowFailure();
+        return ShowFailure("The disk can only be formatted when the server was started from the USB key.");
     }
     if (!ReFormatPartition()) {
         DestroyWindow();
@@ -363,7 +402,7 @@ bool PartitionStep::Run()
         DestroyWindow();
         return true;
     }
-    return ShowFailure();
+    return ShowFailure("The disk could not be prepared: the cause is written in installer.log.");
 }
 
 bool PartitionStep::ApplyPartitionsChanges()

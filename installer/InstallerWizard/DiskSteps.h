@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Qrv::Tavrolix::InstallerLib {
 class BoardIdentityReader;
@@ -16,6 +17,10 @@ class BoardIdentityReader;
 namespace Qrv::Tavrolix::InstallerWizard {
 
 using DiskPtr = std::shared_ptr<Qrv::ZoltLinuxTools::Disk>;
+
+// The disk as its user recognises it: path, model and size, such as
+// "/dev/sda (ST500DM002, 500.1 GB)".
+std::string DiskDescription(const Qrv::ZoltLinuxTools::Disk& disk);
 
 // Row of the heading above a list menu whose sub-window starts at `menuRow`.
 int HeadingRow(int menuRow);

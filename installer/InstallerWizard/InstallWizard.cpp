@@ -37,23 +37,52 @@ InstallWizard::InstallWizard()
       configurationLines_(std::make_unique<ConfigurationLinesStep>()), bios_(std::make_unique<BiosStep>()),
       maintenance_(std::make_unique<HWMaintenanceStep>())
 {
+    // Failures the system tools cannot return (a user id not restored) go to the log.
+    Qrv::ZoltLinuxTools::SetFailureReporter([](const char* text) { log(3, text); });
     start_->SetMaintenanceTools(!maintenance_->GetTools().empty());
     start_->SetBiosAvailable(bios_->IsAvailable());
 }
 
-InstallWizard::~InstallWizard() = default;
+InstallWizard::~InstallWizard()
+{
+    Qrv::ZoltLinuxTools::SetFailureReporter(nullptr);
+}
+
+const char* Usage()
+{
+    return "Usage: setupwizard [-m | -i] [-t] [-r] [-e TEXT]\n"
+           "Installs and maintains Tavrolix on the server's disk.\n"
+           "  -m, --maintenance     show the maintenance menu\n"
+           "  -i, --install         show the install menu (the last of -m and -i wins)\n"
+           "  -t, --timer           start the current version after a countdown\n"
+           "  -r, --show-revisions  show versions with their revision\n"
+           "  -e, --message TEXT    show TEXT under the start menu\n"
+           "  -h, --help            show this help and end\n";
+}
+
+std::string InstallWizard::TerminalTooSmall(int columns, int lines)
+{
+    constexpr int kColumns = 80;
+    constexpr int kLines = 24;
+    if (columns >= kColumns && lines >= kLines) {
+        return {};
+    }
+    return "setupwizard needs a terminal of at least " + std::to_string(kColumns) + " x " + std::to_string(kLines) +
+           " characters; this one is " + std::to_string(columns) + " x " + std::to_string(lines) + ".";
+}
 
 WizardOptions InstallWizard::ParseOptions(int argc, char** argv)
 {
     static const option longOptions[] = {
         {"maintenance", no_argument, nullptr, 'm'},   {"install", no_argument, nullptr, 'i'},
         {"timer", no_argument, nullptr, 't'},         {"show-revisions", no_argument, nullptr, 'r'},
-        {"message", required_argument, nullptr, 'e'}, {nullptr, 0, nullptr, 0},
+        {"message", required_argument, nullptr, 'e'}, {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
     };
     WizardOptions options;
     optind = 0; // a fresh scan, also when called more than once
     for (;;) {
-        const int c = getopt_long(argc, argv, "mite:r", longOptions, nullptr);
+        const int c = getopt_long(argc, argv, "mite:rh", longOptions, nullptr);
         if (c == -1) {
             break;
         }
@@ -72,6 +101,9 @@ WizardOptions InstallWizard::ParseOptions(int argc, char** argv)
             break;
         case 'e':
             options.message = optarg ? optarg : "";
+            break;
+        case 'h':
+            options.help = true;
             break;
         default:
             break; // getopt_long has printed its diagnostic
@@ -102,6 +134,13 @@ void InstallWizard::ClearScreen()
 
 int InstallWizard::Start()
 {
+    // On a smaller terminal the screens would draw nothing readable.
+    if (const std::string tooSmall = TerminalTooSmall(COLS, LINES); !tooSmall.empty()) {
+        endwin();
+        std::fprintf(stderr, "%s\n", tooSmall.c_str());
+        log(3, tooSmall.c_str());
+        return 1;
+    }
     for (;;) {
         if (!start_->Run()) {
             return -1;

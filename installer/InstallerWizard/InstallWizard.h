@@ -24,7 +24,11 @@ struct WizardOptions {
     bool timer = false;              // -t
     bool showRevisions = false;      // -r
     std::string message;             // -e <text>
+    bool help = false;               // -h, --help: print Usage() and end
 };
+
+// The command-line help of setupwizard.
+const char* Usage();
 
 class InstallWizard : public Wizard {
 public:
@@ -32,6 +36,9 @@ public:
     ~InstallWizard() override;
 
     static WizardOptions ParseOptions(int argc, char** argv);
+    // The text saying which terminal size the screens need, empty when the
+    // terminal (`columns` x `lines`) is large enough.
+    static std::string TerminalTooSmall(int columns, int lines);
     // Writes the options into the steps; called before any step runs.
     void ApplyOptions(const WizardOptions& options);
 

@@ -11,6 +11,7 @@
 #include <form.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -59,6 +60,15 @@ std::string Or(const std::string& value, const char* fallback)
     return value.empty() ? std::string(fallback) : value;
 }
 
+uint32_t Ipv4(const std::string& text)
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (std::sscanf(text.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d) != 4) {
+        return 0;
+    }
+    return (a << 24) | (b << 16) | (c << 8) | d;
+}
+
 void SetVisible(FIELD* field, bool visible)
 {
     if (field == nullptr) {
@@ -89,6 +99,12 @@ void MarkChoiceField(Window* sub, FIELD* field, chtype mark)
 }
 
 } // namespace
+
+bool NetworkStep::SameSubnet(const std::string& address, const std::string& netmask, const std::string& gateway)
+{
+    const uint32_t mask = Ipv4(netmask);
+    return (Ipv4(address) & mask) == (Ipv4(gateway) & mask);
+}
 
 NetworkStep::NetworkStep(InstallerLib::BoardIdentityReader& identity)
     : WizardStep("Network Configuration", ""), identity_(identity)
@@ -145,6 +161,9 @@ const char* NetworkStep::TrimIpAddress(char* text)
 
 bool NetworkStep::ReadNetworkConfiguration()
 {
+    // Unknown until a reader finds the settings.
+    interfaceUnknown_ = true;
+    saveInterface_ = true;
     return IsDos() ? ReadDosNetworkConfiguration() : ReadLinuxNetworkConfiguration();
 }
 
@@ -163,13 +182,17 @@ bool NetworkStep::ReadLinuxNetworkConfiguration()
     }
     std::stringstream output;
     const bool scriptOk = NetworkTools::UpdateNetworkConfiguration(output);
+    InstallWizard::log(scriptOk ? 0 : 2, output.str().c_str());
     network_ = std::make_unique<NetworkTools>();
-    if (scriptOk) {
-        InstallWizard::log(0, output.str().c_str());
-        iface_ = network_->GetInterface("pc_lan_1");
-    } else {
-        InstallWizard::log(2, output.str().c_str());
-        iface_ = NetworkTools::CreateDefaultPcLan1Interface();
+    // The form shows what the system's files hold, whether or not its
+    // script ran: made-up values would replace the running ones on Enter.
+    iface_ = network_->GetInterface("pc_lan_1");
+    interfaceUnknown_ = iface_.name.empty();
+    if (interfaceUnknown_) {
+        InstallWizard::log(2, "No settings of pc_lan_1 found in the installed system");
+        iface_ = {};
+        iface_.family = "inet";
+        iface_.method = "static";
     }
     dnsTools_ = std::make_unique<DnsTools>();
     dns_ = dnsTools_->GetInterface();
@@ -196,6 +219,7 @@ bool NetworkStep::ReadDosNetworkConfiguration()
     if (!in.is_open()) {
         return false;
     }
+    interfaceUnknown_ = false;
     iface_.method = "static";
     std::string line;
     while (std::getline(in, line)) {
@@ -213,7 +237,8 @@ bool NetworkStep::ReadDosNetworkConfiguration()
 
 bool NetworkStep::SaveLinuxConfiguration()
 {
-    if (!network_ || !network_->SetInterface("pc_lan_1", iface_) || !network_->SetHostname(hostname_.c_str())) {
+    if (!network_ || (saveInterface_ && !network_->SetInterface("pc_lan_1", iface_)) ||
+        !network_->SetHostname(hostname_.c_str())) {
         return false;
     }
     if (dnsTools_ && (!dnsTools_->SetInterface(dns_) || !dnsTools_->Save())) {
@@ -224,6 +249,9 @@ bool NetworkStep::SaveLinuxConfiguration()
 
 bool NetworkStep::SaveDosNetworkConfiguration()
 {
+    if (!saveInterface_) {
+        return true;
+    }
     return MsDos::SaveNetworkDosConfiguration(iface_, (RootedPath(InstallPackage::DosMountPoint) + "/cecfg.bat").c_str());
 }
 
@@ -304,7 +332,6 @@ void NetworkStep::ShowCurrentField()
 void NetworkStep::CreateNetworkForm()
 {
     FreeForm();
-    const Qrv::ZoltLinuxTools::NetworkInterface defaults = NetworkTools::CreateDefaultPcLan1Interface();
     struct FieldLayout {
         int row;
         int col;
@@ -314,9 +341,9 @@ void NetworkStep::CreateNetworkForm()
     const FieldLayout layouts[kFieldCount] = {
         {2, 13, 24, hostname_},
         {5, 13, 8, Or(iface_.method, "static")},
-        {6, 13, 15, Or(iface_.address, defaults.address.c_str())},
-        {7, 13, 15, Or(iface_.netmask, defaults.netmask.c_str())},
-        {8, 13, 15, Or(iface_.gateway, defaults.gateway.c_str())},
+        {6, 13, 15, iface_.address},
+        {7, 13, 15, iface_.netmask},
+        {8, 13, 15, iface_.gateway},
         {5, 51, 15, Or(dns_.primaryNameServer, "0.0.0.0")},
         {6, 51, 15, Or(dns_.secondaryNameServer, "0.0.0.0")},
         {7, 51, 24, dns_.searchDomain},
@@ -339,7 +366,8 @@ void NetworkStep::CreateNetworkForm()
             continue;
         }
         if (i <= kDomain) {
-            field_opts_off(f, O_AUTOSKIP);
+            // The first key typed edits the value instead of blanking it.
+            field_opts_off(f, O_AUTOSKIP | O_BLANK);
             set_field_back(f, COLOR_PAIR(2));
             if (i == kMode) {
                 field_opts_off(f, O_EDIT);
@@ -373,10 +401,25 @@ void NetworkStep::CreateNetworkForm()
         UpdateDosConfigurationVisibility();
     }
     UpdatePcLan1StaticConfigurationVisibility();
+    ShowUnknownNotice();
     wrefresh(formSub_);
     wrefresh(content_);
     ShowCurrentField();
     SetBottomText("<ENTER> to apply configuration");
+    // The cursor stands at the end of the first field's value.
+    form_driver(form_, REQ_END_LINE);
+    pos_form_cursor(form_);
+    wrefresh(formSub_);
+}
+
+void NetworkStep::ShowUnknownNotice()
+{
+    if (!interfaceUnknown_ || errors_ == nullptr) {
+        return;
+    }
+    mvwprintw(errors_, 0, 0, "%s", "The current PC Lan 1 settings could not be read.");
+    mvwprintw(errors_, 1, 0, "%s", "Type them to set them, or leave the fields empty to keep them.");
+    wrefresh(errors_);
 }
 
 bool NetworkStep::ValidateNetworkForm()
@@ -387,6 +430,12 @@ bool NetworkStep::ValidateNetworkForm()
     iface_.address = FieldText(kAddress, true);
     iface_.netmask = FieldText(kNetmask, true);
     iface_.gateway = FieldText(kGateway, true);
+    // Settings that could not be read are only written when typed.
+    saveInterface_ = !(interfaceUnknown_ && iface_.method != "dhcp" && iface_.address.empty() &&
+                       iface_.netmask.empty() && iface_.gateway.empty());
+    if (!saveInterface_) {
+        InstallWizard::log(1, "PC Lan 1 settings left unchanged: they could not be read and none were typed");
+    }
     if (!IsDos()) {
         hostname_ = FieldText(kHostname, false);
         iface_.hostName = hostname_;
@@ -402,7 +451,7 @@ bool NetworkStep::ValidateNetworkForm()
             return false;
         }
     }
-    if (iface_.method != "dhcp") {
+    if (iface_.method != "dhcp" && saveInterface_) {
         const char* failure = nullptr;
         if (!NetworkTools::ValidateIpAddress(iface_.address.c_str())) {
             failure = "Invalid ip address";
@@ -414,6 +463,17 @@ bool NetworkStep::ValidateNetworkForm()
         if (failure != nullptr) {
             error(0, failure);
             wrefresh(errors_);
+            return false;
+        }
+        // A gateway outside the address's subnet is most likely a typing
+        // error: said once, kept when Enter is pressed again.
+        const std::string typed = iface_.address + "/" + iface_.netmask + "/" + iface_.gateway;
+        if (!SameSubnet(iface_.address, iface_.netmask, iface_.gateway) && gatewayWarned_ != typed) {
+            gatewayWarned_ = typed;
+            error(0, "Warning: the gateway is outside the subnet of the IP address.");
+            error(1, "Press <ENTER> again to keep it.");
+            wrefresh(errors_);
+            InstallWizard::log(2, ("Gateway outside the subnet: " + typed).c_str());
             return false;
         }
     }
@@ -441,11 +501,9 @@ bool NetworkStep::ValidateNetworkForm()
     if (noPrimary && dns_.secondaryNameServer != "0.0.0.0") {
         error(row++, "Secondary IP can't be set if primary isn't");
     }
-    if (row == 0) {
-        return true;
-    }
+    // Lines of an earlier try go once the fields are right.
     wrefresh(errors_);
-    return false;
+    return row == 0;
 }
 
 bool NetworkStep::Run()

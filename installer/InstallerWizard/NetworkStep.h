@@ -41,9 +41,13 @@ public:
     void ShowCurrentField();
     void UpdateDosConfigurationVisibility();
     void UpdatePcLan1StaticConfigurationVisibility();
+    // Says on the form that the interface's settings could not be read.
+    void ShowUnknownNotice();
 
     static const char* TrimValue(char* text);
     static const char* TrimIpAddress(char* text);
+    // Whether the gateway lies in the subnet of the address (dotted texts).
+    static bool SameSubnet(const std::string& address, const std::string& netmask, const std::string& gateway);
 
     const Qrv::ZoltLinuxTools::NetworkInterface& GetInterface() const { return iface_; }
     const Qrv::ZoltLinuxTools::DnsInterface& GetDns() const { return dns_; }
@@ -68,6 +72,13 @@ private:
     Qrv::ZoltLinuxTools::NetworkInterface iface_;
     std::string hostname_;
     Qrv::ZoltLinuxTools::DnsInterface dns_;
+    // No settings of the interface were found: nothing is shown for them,
+    // and they are saved only when the user typed them.
+    bool interfaceUnknown_ = false;
+    bool saveInterface_ = true;
+    // Address, mask and gateway whose gateway warning was shown: a second
+    // Enter on the same values keeps them.
+    std::string gatewayWarned_;
 };
 
 } // namespace Qrv::Tavrolix::InstallerWizard

@@ -10,6 +10,7 @@
 
 #include <curses.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <chrono>
@@ -115,11 +116,16 @@ bool PackageStep::SelectPackage()
                             LibPackage::PackagesPath;
     auto list = LibPackage::GetAvailablePackages(dir.c_str());
     if (list->empty()) {
+        // Said and confirmed: returning at once would look like nothing happened.
+        const std::string text = "No package found in " + dir;
+        InstallWizard::log(3, text.c_str());
         if (content_ != nullptr) {
-            mvwprintw(content_, 3, (width_ - 34) / 2, "No available package in %s", LibPackage::PackagesPath);
+            mvwaddnstr(content_, 3, 3, text.c_str(), std::max(1, width_ - 6));
+            mvwprintw(content_, 4, 3, "%s", "Copy a Tavrolix package (.tar.gz or .zip) there and retry.");
             wrefresh(content_);
         }
-        refresh();
+        SetBottomText("<ENTER> return to the main menu");
+        WaitForKey(10);
         return false;
     }
     if (content_ != nullptr) {
@@ -127,10 +133,12 @@ bool PackageStep::SelectPackage()
     }
     std::vector<StepMenu::Entry> entries;
     for (const auto& p : *list) {
-        entries.push_back({p.GetPackageVersion().GetName(), p.GetPackageVersion().GetVersion(showRevisions), true});
+        // A DOS and a Linux package of one version differ by their kind only.
+        const auto& v = p.GetPackageVersion();
+        entries.push_back({v.GetName(), std::string(v.GetVersion(showRevisions)) + (v.IsDos() ? "  DOS" : "  Linux"), true});
     }
     StepMenu menu;
-    menu.Post(content_, entries, 11, width_ - 35, MenuRow(height_), (width_ - 34) / 2, 10);
+    menu.Post(content_, entries, 11, width_ - (width_ - 34) / 2 - 2, MenuRow(height_), (width_ - 34) / 2, 10);
     SetBottomText(escapeAllowed ? "<ESC> return to the main menu, <ENTER> to select the package"
                                 : "<ENTER> to select the package");
     const int index = menu.Choose(*this, escapeAllowed);
@@ -164,9 +172,10 @@ AvailableVersionsStep::AvailableVersionsStep() : WizardStep("Available versions"
 
 bool AvailableVersionsStep::Fail(const char* text)
 {
+    InstallWizard::log(2, text);
     if (content_ != nullptr) {
         mvwprintw(content_, 3, 3, "%s", text);
-        if (std::string(text) != "No available version") {
+        if (std::string(text).rfind("The versions on ", 0) == 0) {
             mvwprintw(content_, 4, 3, "%s", "See installer.log for details");
         }
         wrefresh(content_);
@@ -194,22 +203,31 @@ bool AvailableVersionsStep::SelectVersion()
         }
     }
     if (!sysReady || !dosReady) {
-        return Fail("Disk not correctly prepare for installation!");
+        return Fail(("The versions on " + disk->path + " cannot be read: its partitions cannot be mounted.").c_str());
     }
     const PackageVersion current = LibPackage::GetCurrentLinuxVersion();
     auto list = LibPackage::GetInstalledPackages();
     if (list->empty()) {
         return Fail("No available version");
     }
+    if (list->size() == 1 && list->front() == current && !current.IsDos()) {
+        // Nothing could be chosen: the current version is not offered.
+        return Fail(("Only the current version " + VersionLabel(current, showRevisions) + " is installed.").c_str());
+    }
     if (content_ != nullptr) {
         mvwprintw(content_, HeadingRow(MenuRow(height_)), (width_ - 34) / 2, "%s", "Select the version :");
     }
     std::vector<StepMenu::Entry> entries;
     for (const auto& v : *list) {
-        entries.push_back({v.GetName(), v.GetVersion(showRevisions), !(v == current)});
+        // The current version is told in words, not by its colour alone.
+        const bool isCurrent = v == current;
+        entries.push_back({v.GetName(),
+                           std::string(v.GetVersion(showRevisions)) + (v.IsDos() ? "  DOS" : "  Linux") +
+                               (isCurrent ? "  (current)" : ""),
+                           !isCurrent});
     }
     StepMenu menu;
-    menu.Post(content_, entries, 11, width_ - 35, MenuRow(height_), (width_ - 34) / 2, 10);
+    menu.Post(content_, entries, 11, width_ - (width_ - 34) / 2 - 2, MenuRow(height_), (width_ - 34) / 2, 10);
     SetBottomText("<ESC> return to the main menu, <ENTER> to select the version");
     version = PackageVersion();
     const int index = menu.Choose(*this);
@@ -334,14 +352,16 @@ bool ChangeVersionStep::ChangeVersion()
     NCursesOutputStream out(content_);
     const bool ok = LibPackage::ChangeCurrentVersion(version, out);
     out << "\nChange current version to " << version.GetVersion(showRevisions) << (ok ? " succeed!" : " failed!") << "\n";
+    HideProgressPopup();
     if (ok) {
         InstallWizard::log(0, "Change current version succeed!");
+        // A warning about the boot entry comes before the reboot prompt.
+        ChangeDefaultBootEntry(*this, disk->path, version.IsDos());
         SetBottomText("<ENTER> to reboot");
     } else {
         InstallWizard::log(3, "Change current version failed!");
         SetBottomText("<ENTER> to exit");
     }
-    HideProgressPopup();
     WaitForKey(10);
     return ok;
 }
@@ -350,9 +370,6 @@ bool ChangeVersionStep::Run()
 {
     CreateWindow();
     const bool ok = ChangeVersion();
-    if (ok) {
-        ChangeDefaultBootEntry(*this, disk->path, version.IsDos());
-    }
     DestroyWindow();
     if (ok) {
         SystemTools::Reboot();
@@ -364,20 +381,48 @@ bool ChangeVersionStep::Run()
 
 RemoveVersionStep::RemoveVersionStep() : WizardStep("Remove version", "") {}
 
+std::string VersionLabel(const PackageVersion& version, bool withRevision)
+{
+    return std::string(version.GetName()) + " " + version.GetVersion(withRevision) + (version.IsDos() ? " (DOS)" : " (Linux)");
+}
+
+std::vector<std::string> DeletionQuestion(const std::vector<PackageVersion>& doomed, const PackageVersion* current,
+                                          bool withRevision)
+{
+    std::vector<std::string> lines;
+    lines.emplace_back(doomed.size() == 1 ? "This version will be deleted:" : "These versions will be deleted:");
+    for (const auto& v : doomed) {
+        lines.push_back("  - " + VersionLabel(v, withRevision));
+    }
+    if (current != nullptr && !current->IsEmpty()) {
+        lines.push_back("The current version " + VersionLabel(*current, withRevision) + " stays.");
+    }
+    lines.emplace_back("Continue ? (y/n)");
+    return lines;
+}
+
+bool RemoveVersionStep::Confirm(const std::vector<std::string>& lines)
+{
+    NCursesOutputStream out(content_);
+    std::string logged = "Delete question:";
+    for (const std::string& line : lines) {
+        out << "\n   " << line;
+        logged += " " + line;
+    }
+    out << "\n";
+    wrefresh(content_);
+    InstallWizard::log(0, logged.c_str());
+    return WaitForYesNo() == 'Y';
+}
+
 bool RemoveVersionStep::RemoveAllVersion()
 {
     NCursesOutputStream out(content_);
     const auto list = LibPackage::GetInstalledPackages();
     const PackageVersion current = LibPackage::GetCurrentLinuxVersion();
     if (list->empty() || (list->size() == 1 && list->front() == current)) {
-        out << "\n   No unused version to be removed!\n";
+        out << "\n   No unused version to be removed: only the current version is installed.\n";
         wrefresh(content_);
-        return false;
-    }
-    out << "\n   All versions of Tavrolix will be deleted, continue ? (y/n)\n";
-    wrefresh(content_);
-    if (WaitForYesNo() != 'Y') {
-        InstallWizard::log(0, "Cancel remove all version");
         return false;
     }
     // The running version is told by the "current" link; without it nothing
@@ -389,13 +434,21 @@ bool RemoveVersionStep::RemoveAllVersion()
         InstallWizard::log(3, "Remove all versions refused: the current version cannot be determined");
         return false;
     }
-    ShowProgressPopup("Uninstall in progress", 5);
-    bool all = true;
+    std::vector<PackageVersion> doomed;
     for (const auto& v : *list) {
-        UpdateProgressPopup();
         if (!v.IsDos() && (v == current || RealPath(v.GetPath()) == currentDir)) {
             continue;
         }
+        doomed.push_back(v);
+    }
+    if (!Confirm(DeletionQuestion(doomed, &current, showRevisions))) {
+        InstallWizard::log(0, "Cancel remove all version");
+        return false;
+    }
+    ShowProgressPopup("Uninstall in progress", 5);
+    bool all = true;
+    for (const auto& v : doomed) {
+        UpdateProgressPopup();
         std::stringstream discard;
         const bool ok = LibPackage::UninstallPackageVersion(v, discard);
         out << "\n   Remove version " << v.GetVersion(showRevisions) << (ok ? " succeed!" : " failed!");
@@ -415,6 +468,10 @@ bool RemoveVersionStep::RemoveVersion()
         out << "\n   The current version cannot be removed!";
         wrefresh(content_);
         InstallWizard::log(3, "The current version cannot be removed!");
+        return false;
+    }
+    if (!Confirm(DeletionQuestion({version}, nullptr, showRevisions))) {
+        InstallWizard::log(0, "Cancel remove version");
         return false;
     }
     ShowProgressPopup("Uninstall in progress", 5);

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Qrv::Tavrolix::InstallerWizard {
 
@@ -66,11 +67,20 @@ public:
     bool Run() override;
     bool RemoveAllVersion();
     bool RemoveVersion();
+    // Shows the lines of a delete question; true when answered yes.
+    bool Confirm(const std::vector<std::string>& lines);
 
     DiskPtr disk;
     InstallerLib::PackageVersion version;
     bool showRevisions = false;
 };
+
+// "Tavrolix 15.02.01 (Linux)": a version as the delete questions name it.
+std::string VersionLabel(const InstallerLib::PackageVersion& version, bool withRevision);
+// The lines of the question asked before versions are deleted: the ones
+// that go, the current one that stays (when given), then "Continue ? (y/n)".
+std::vector<std::string> DeletionQuestion(const std::vector<InstallerLib::PackageVersion>& doomed,
+                                          const InstallerLib::PackageVersion* current, bool withRevision);
 
 // Changes the boot menu's default entry on partition 1 of the disk to the
 // label of the version's kind; on failure the reason is logged, shown in

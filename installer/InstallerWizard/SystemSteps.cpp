@@ -190,9 +190,15 @@ bool ConfigurationLinesStep::Run()
             wrefresh(content_);
         }
         InstallWizard::log(0, "Error deleting configuration lines");
-        SetBottomText("<ENTER> return to the main menu");
-        WaitForKey(10);
+    } else {
+        if (content_ != nullptr) {
+            mvwprintw(content_, 2, 3, "%s", "The configuration lines were deleted.");
+            wrefresh(content_);
+        }
+        InstallWizard::log(0, "Configuration lines deleted");
     }
+    SetBottomText("<ENTER> return to the main menu");
+    WaitForKey(10);
     DestroyWindow();
     return ok;
 }

@@ -10,6 +10,7 @@
 #include <json/json.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -46,6 +47,8 @@ bool TextStep::Run()
     const int page = height_ - 3;
     file_.open(path_, std::ios::in);
     if (!file_.is_open()) {
+        // A blank page would look like an empty text.
+        PrintLine(1, "   The file " + path_ + " is missing.");
         SetBottomText("<ESC> return to main menu");
     } else {
         file_.seekg(0);
@@ -121,6 +124,9 @@ bool TextStep::Run()
 
 void RunOnTerminal(const std::string& command, const std::string& workingDirectory, bool asRoot)
 {
+    // The tool gets the terminal as the shell left it; the screen is drawn
+    // again afterwards.
+    def_prog_mode();
     endwin();
     char saved[4096] = {};
     const bool haveSaved = ::getcwd(saved, sizeof saved) != nullptr;
@@ -138,12 +144,12 @@ void RunOnTerminal(const std::string& command, const std::string& workingDirecto
                 InstallWizard::log(1, "Error changing user to root");
             }
         }
-        SystemTools::ExecuteCommand(command.c_str(), std::cout, asRoot);
-        std::cout.flush();
+        SystemTools::ExecuteOnTerminal(command.c_str(), asRoot);
     }
     if (!haveSaved || ::chdir(saved) != 0) {
         InstallWizard::log(1, "Error restoring working directory");
     }
+    reset_prog_mode();
     refresh();
 }
 
@@ -257,14 +263,28 @@ void HWMaintenanceStep::CreateWindow()
         return;
     }
     const int n = static_cast<int>(tools_.size());
-    mvwprintw(content_, 4, 3, "%s", "Select an Hardware Maintenance tool:  ");
+    layout_ = LayoutMenu(getmaxy(content_), n);
+    mvwprintw(content_, layout_.heading, 3, "%s", "Select an Hardware Maintenance tool:  ");
     wrefresh(content_);
     std::vector<StepMenu::Entry> entries;
     for (const auto& t : tools_) {
         entries.push_back({t.menu, t.label, true});
     }
-    menu_.Post(content_, entries, n + 1, width_ - 35, (height_ - n - 6) / 2, (width_ - 34) / 2, n > 0 ? n : 1);
+    menu_.Post(content_, entries, layout_.visible, width_ - 35, layout_.menu, (width_ - 34) / 2, layout_.visible);
     DisplayHelpMessage(0);
+}
+
+HWMaintenanceStep::MenuLayout HWMaintenanceStep::LayoutMenu(int height, int tools)
+{
+    // Heading, a blank row, the menu, a blank row, the description: as many
+    // menu rows as fit (the menu scrolls through the rest).
+    MenuLayout layout {};
+    layout.visible = std::max(1, std::min(tools, height - 5));
+    const int block = layout.visible + 4;
+    layout.heading = std::max(0, (height - block) / 2);
+    layout.menu = layout.heading + 2;
+    layout.help = layout.menu + layout.visible + 1;
+    return layout;
 }
 
 void HWMaintenanceStep::DestroyWindow()
@@ -279,8 +299,10 @@ void HWMaintenanceStep::DisplayHelpMessage(int index)
     if (content_ == nullptr || index < 0 || index >= n) {
         return;
     }
-    mvwprintw(content_, n + 6, 4, "%76s", "");
-    PrintInMiddle(content_, n + 6, 4, 76, tools_[static_cast<size_t>(index)].description.c_str(), COLOR_PAIR(2));
+    const int width = std::max(1, width_ - 8);
+    wmove(content_, layout_.help, 0);
+    wclrtoeol(content_);
+    PrintInMiddle(content_, layout_.help, 4, width, tools_[static_cast<size_t>(index)].description.c_str(), COLOR_PAIR(2));
 }
 
 bool HWMaintenanceStep::ReadMenuSelection()

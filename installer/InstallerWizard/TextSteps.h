@@ -71,7 +71,19 @@ public:
     static std::string ToolDirectory(const HWMaintenanceTool& tool);
     static std::string ToolCommand(const HWMaintenanceTool& tool);
 
+    // Rows of the tool menu in a content window of `height` rows: the
+    // heading, the menu (`visible` rows of it) and the description line
+    // below it, none over another.
+    struct MenuLayout {
+        int heading;
+        int menu;
+        int visible;
+        int help;
+    };
+    static MenuLayout LayoutMenu(int height, int tools);
+
 private:
+    MenuLayout layout_ {};
     std::vector<HWMaintenanceTool> tools_;
     StepMenu menu_;
     int selected_ = -1;

@@ -28,10 +28,15 @@ int main(int argc, char** argv)
     }
     ::umask(003);
     Qrv::ZoltLinuxTools::InstallRunner(std::make_shared<InstallerTest::ImageRunner>(journal));
+    const auto options = Qrv::Tavrolix::InstallerWizard::InstallWizard::ParseOptions(argc, argv);
+    if (options.help) {
+        std::fputs(Qrv::Tavrolix::InstallerWizard::Usage(), stdout);
+        return 0;
+    }
     int result = 0;
     {
         Qrv::Tavrolix::InstallerWizard::InstallWizard wizard;
-        wizard.ApplyOptions(Qrv::Tavrolix::InstallerWizard::InstallWizard::ParseOptions(argc, argv));
+        wizard.ApplyOptions(options);
         // A faster clock for the start countdown, so tests need not wait it out.
         if (const char* ms = std::getenv("QRV_TEST_COUNTDOWN_MS"); ms != nullptr && *ms != '\0')
             wizard.GetStartStep().SetCountdownSecond(std::chrono::milliseconds(std::strtol(ms, nullptr, 10)));

@@ -114,6 +114,16 @@ TEST_F(DiskSteps, OneDiskIsChosenWithoutAMenu)
     EXPECT_NE(Log().find("Selected disk: " + image), std::string::npos);
 }
 
+TEST_F(DiskSteps, NoDiskFoundIsSaid)
+{
+    QRV_REQUIRE_ROOT();
+    InstallerSettings::SetDeviceAllowList({work / "missing.img"});
+    SelectDiskStep step;
+    LastKeys("\n");
+    EXPECT_FALSE(step.Run());
+    EXPECT_NE(Log().find("No disk found"), std::string::npos) << Log();
+}
+
 TEST_F(DiskSteps, MenuChoiceAndEscapeKeepTheLastChoice)
 {
     QRV_REQUIRE_ROOT();

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "ZoltLinuxTools/InstallerSettings.h"
 
 #include "InstallerLib/BoardIdentity.h"
 #include "InstallerLib/InstallPackage.h"
@@ -327,6 +328,33 @@ TEST_F(Board, LoadsModulesThenReadsTheIdentityOnce)
     BoardIdentityReader second("/x/", "/y/");
     EXPECT_EQ(second.Read()->serialNumber, "SN 0042");
     EXPECT_EQ(rec->RunLines().size(), 2U);
+}
+
+TEST_F(Board, IdentitySettingNamesARealFileTheDefaultLiesUnderTheRoot)
+{
+    root.Write("sys/class/dmi/id/bios_vendor", "Phoenix Technologies LTD\n");
+    root.Write("etc/qrv/board-identity", "serial=UNDER-ROOT\n");
+    TempDir elsewhere;
+    elsewhere.Write("identity", "serial=SET\n");
+    const struct {
+        const char* what;
+        std::string setting; // empty: the default
+        const char* serial;
+    } cases[] = {
+        {"default", "", "UNDER-ROOT"},
+        {"setting", elsewhere / "identity", "SET"},
+    };
+    for (const auto& c : cases) {
+        BoardIdentityReader::ResetForTests();
+        ScopedEnv setting("QRV_BOARD_IDENTITY", c.setting);
+        Qrv::ZoltLinuxTools::InstallerSettings::SetBoardIdentityFile(c.setting);
+        EXPECT_EQ(Qrv::ZoltLinuxTools::InstallerSettings::BoardIdentityFile(),
+                  c.setting.empty() ? root / "etc/qrv/board-identity" : c.setting)
+            << c.what;
+        BoardIdentityReader reader("/x/", "/y/");
+        EXPECT_EQ(reader.Read()->serialNumber, c.serial) << c.what;
+    }
+    Qrv::ZoltLinuxTools::InstallerSettings::SetBoardIdentityFile("");
 }
 
 TEST_F(Board, PcieBoardAndUnknownIdentity)

@@ -137,6 +137,15 @@ TEST_F(PackageInstall, DestinationAndSpaceFailures)
         EXPECT_FALSE(p.CheckAvailableDiskSpace(out));
         EXPECT_EQ(out.str(), "Package installation failed!\nCannot determine available space for installation of Tavrolix\n");
     }
+    // A damaged package is named as such, not as a space problem.
+    {
+        const std::string damaged = root / "Tavrolix_15.02.01.3.tar.gz";
+        root.Write("Tavrolix_15.02.01.3.tar.gz", "not a gzip archive at all");
+        InstallPackage broken(damaged.c_str());
+        std::stringstream out;
+        EXPECT_FALSE(broken.CheckAvailableDiskSpace(out));
+        EXPECT_EQ(out.str(), "Package installation failed!\nThe package " + damaged + " cannot be read: it is damaged.\n");
+    }
     // A package far larger than the free space.
     InstallPackage big(Package("Tavrolix_15.02.01.2.tar.gz", {{"./huge", "", "", 1LL << 50}, {"./Install.sh", kRecordingScript, "", -1}}).c_str());
     std::stringstream out;

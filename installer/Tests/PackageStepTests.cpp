@@ -57,10 +57,11 @@ protected:
 TEST_F(Steps, PackageChoice)
 {
     PackageStep step;
-    // No package: false at once.
-    LastKeys("");
+    // No package: said, then back to the menu.
+    LastKeys("\n");
     EXPECT_FALSE(step.Run());
     EXPECT_FALSE(step.package);
+    EXPECT_NE(Log().find("No package found in " + root.Path() + "/mnt/SYS/Packages"), std::string::npos) << Log();
 }
 
 TEST_F(Steps, PackageChoiceWithAndWithoutEscape)
@@ -103,6 +104,18 @@ TEST_F(Steps, VersionChoiceSkipsTheCurrentVersion)
                          " in directory /mnt/SYS/Versions"),
               std::string::npos)
         << Log();
+    EXPECT_NE(Log().find("The versions on " + disk->path + " cannot be read"), std::string::npos) << Log();
+}
+
+TEST_F(Steps, OnlyTheCurrentVersionIsSaidInsteadOfAnEmptyChoice)
+{
+    std::filesystem::remove_all(root / "mnt/SYS/Versions/15.03.00.1");
+    std::filesystem::remove_all(root / "mnt/SYS/Versions/14.00.00.9");
+    AvailableVersionsStep step;
+    step.disk = disk;
+    LastKeys("\n");
+    EXPECT_FALSE(step.Run());
+    EXPECT_NE(Log().find("Only the current version Tavrolix 15.02.01 (Linux) is installed."), std::string::npos) << Log();
 }
 
 TEST_F(Steps, RemovingVersions)
@@ -117,10 +130,16 @@ TEST_F(Steps, RemovingVersions)
     EXPECT_NE(Log().find("The current version cannot be removed!"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(root / "mnt/SYS/Versions/15.02.01.4567"));
 
-    // One version.
+    // One version: asked first, naming it; Enter alone is no answer.
     step.version = Version("14.00.00.9");
     step.version.SetPath((root / "mnt/SYS/Versions/14.00.00.9").c_str());
-    Keys("\n");
+    Keys("\nn\n");
+    EXPECT_FALSE(step.Run());
+    EXPECT_TRUE(std::filesystem::exists(root / "mnt/SYS/Versions/14.00.00.9"));
+    EXPECT_NE(Log().find("Delete question: This version will be deleted:   - Tavrolix 14.00.00 (Linux) Continue ? (y/n)"),
+              std::string::npos)
+        << Log();
+    Keys("y\n");
     EXPECT_TRUE(step.Run());
     EXPECT_FALSE(std::filesystem::exists(root / "mnt/SYS/Versions/14.00.00.9"));
     EXPECT_TRUE(step.version.IsEmpty());
@@ -129,6 +148,10 @@ TEST_F(Steps, RemovingVersions)
     Keys("xn\n");
     EXPECT_FALSE(step.Run());
     EXPECT_NE(Log().find("Cancel remove all version"), std::string::npos);
+    EXPECT_NE(Log().find("Delete question: This version will be deleted:   - Tavrolix 15.03.00 (Linux) "
+                         "The current version Tavrolix 15.02.01 (Linux) stays. Continue ? (y/n)"),
+              std::string::npos)
+        << Log();
     Keys("Y\n");
     EXPECT_TRUE(step.Run());
     EXPECT_FALSE(std::filesystem::exists(root / "mnt/SYS/Versions/15.03.00.1"));
@@ -234,8 +257,10 @@ TEST_F(Steps, ClearingConfigurationLines)
     EXPECT_FALSE(step.Run());
     EXPECT_NE(Log().find("Cancel clear configuration lines"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(root / "mnt/DOS/PYVCE/DATA/SETUP/line1.lin"));
-    Keys("xY");
+    // Done is said, and confirmed with Enter.
+    LastKeys("xY\n");
     EXPECT_TRUE(step.Run());
+    EXPECT_NE(Log().find("Configuration lines deleted"), std::string::npos) << Log();
     EXPECT_FALSE(std::filesystem::exists(root / "mnt/DOS/PYVCE/DATA/SETUP/line1.lin"));
     EXPECT_FALSE(std::filesystem::exists(root / "mnt/DOS/PYVCE/DATA/SETUP/sub/line2.lin"));
     EXPECT_TRUE(std::filesystem::exists(root / "mnt/DOS/PYVCE/DATA/SETUP/keep.txt"));
@@ -370,10 +395,77 @@ TEST_F(NetworkForm, AFailedSaveIsShownBeforeTheRestartMessage)
 {
     root.Write(etc + "network/interfaces", "auto lo\niface lo inet loopback\n");
     root.Write(etc + "resolv.conf", "");
-    // Enter on the form, Enter on the failure, Enter on the final message.
-    LastKeys("\n\n\n");
+    // The settings are typed (there were none to show), the save finds no
+    // interface entry: Enter on the failure, Enter on the final message.
+    LastKeys("\t\t10.0.0.5\t255.0.0.0\t10.0.0.1\n\n\n");
     EXPECT_TRUE(network->Run());
     EXPECT_NE(Log().find("\t|\t3\t|\tUnable to save network configuration"), std::string::npos) << Log();
+}
+
+TEST(NetworkChecks, GatewayInTheSubnetOfTheAddress)
+{
+    const struct {
+        const char* address;
+        const char* netmask;
+        const char* gateway;
+        bool same;
+    } cases[] = {
+        {"10.1.2.3", "255.255.0.0", "10.1.0.1", true},
+        {"10.1.2.3", "255.255.0.0", "10.2.0.1", false},
+        {"192.168.1.10", "255.255.255.0", "192.168.1.254", true},
+        {"192.168.1.10", "255.255.255.128", "192.168.1.254", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NetworkStep::SameSubnet(c.address, c.netmask, c.gateway), c.same) << c.gateway << "/" << c.netmask;
+    }
+}
+
+TEST_F(NetworkForm, TypingEditsTheValueInsteadOfReplacingIt)
+{
+    root.Write(etc + "resolv.conf", "");
+    // The form opens with the cursor after the host name: typed keys add to it.
+    LastKeys("-b\n\n");
+    EXPECT_TRUE(network->Run());
+    EXPECT_EQ(File("hostname"), "studio-a-b\n");
+}
+
+TEST_F(NetworkForm, GatewayOutsideTheSubnetIsWarnedOnceThenKept)
+{
+    root.Write(etc + "resolv.conf", "");
+    // To the gateway, make it 10.2.0.1: Enter warns, Enter again keeps it.
+    const std::string backspaces(8, '\x7f');
+    LastKeys("\t\t\t\t" + backspaces + "10.2.0.1\n\n\n");
+    EXPECT_TRUE(network->Run());
+    EXPECT_NE(Log().find("Gateway outside the subnet: 10.1.2.3/255.255.0.0/10.2.0.1"), std::string::npos) << Log();
+    EXPECT_NE(File("network/interfaces").find("gateway 10.2.0.1"), std::string::npos) << File("network/interfaces");
+}
+
+// The running system's values are shown and kept, never replaced by defaults.
+TEST_F(NetworkForm, WithoutItsScriptTheFilesStillGiveTheRunningValues)
+{
+    root.Write(etc + "network/interfaces", "auto pc_lan_1\niface pc_lan_1 inet static\n    address 10.1.2.50\n"
+                                           "    netmask 255.255.0.0\n    gateway 10.1.0.1\n");
+    std::filesystem::remove(root / (etc + "init.d/S38UpdateNetworkSettings.sh"));
+    root.Write(etc + "resolv.conf", "");
+    LastKeys("\n\n");
+    EXPECT_TRUE(network->Run());
+    const std::string interfaces = File("network/interfaces");
+    EXPECT_NE(interfaces.find("address 10.1.2.50"), std::string::npos) << interfaces;
+    EXPECT_EQ(interfaces.find("192.168.1"), std::string::npos) << interfaces;
+    EXPECT_EQ(Log().find("Unable to save"), std::string::npos) << Log();
+}
+
+TEST_F(NetworkForm, SettingsThatCannotBeReadAreKeptUnlessTyped)
+{
+    const std::string unknown = "auto lo\niface lo inet loopback\n";
+    root.Write(etc + "network/interfaces", unknown);
+    root.Write(etc + "resolv.conf", "");
+    LastKeys("\n\n");
+    EXPECT_TRUE(network->Run());
+    EXPECT_EQ(File("network/interfaces"), unknown);
+    EXPECT_EQ(File("hostname"), "studio-a\n");
+    EXPECT_NE(Log().find("PC Lan 1 settings left unchanged"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("Unable to save"), std::string::npos) << Log();
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 // Drives the setupwizard program in a tmux session and reads its screen.
 // Commands only go to a journal (QRV_INSTALLER_DRY_RUN) and every fixed path
 // lies below a temporary root.
+#include "InstallerWizard/InstallWizard.h"
+#include "InstallerWizard/TextSteps.h"
 #include "TestSupport.h"
+#include "ZoltLinuxTools/SystemRunner.h"
 
+#include <curses.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -280,15 +284,24 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
     // The hardware check's warning stays until a key is pressed.
     AT("Incompatible Zolt board to install Tavrolix", "Enter");
     AT("Select the target disk:", "Down Enter");
-    AT("Continue? (y/n)", "y");
+    // The question names the disk, its size and what is lost.
+    ASSERT_TRUE(ScreenShows("Continue? (y/n)")) << Screen();
+    EXPECT_NE(Screen().find("Disk: " + image + " ("), std::string::npos) << Screen();
+    EXPECT_NE(Screen().find("4.8 GB)"), std::string::npos) << Screen();
+    EXPECT_NE(Screen().find("All partitions of this disk will be erased, with all their data."), std::string::npos) << Screen();
+    Send("y");
     AT("Select the package to install:", "Down", 120);
-    ASSERT_TRUE(ScreenShows("15.02.01")) << Screen();
+    ASSERT_TRUE(ScreenShows("15.02.01  Linux")) << Screen();
     EXPECT_EQ(Screen().find("<ESC> return to the main menu"), std::string::npos) << Screen();
     Send("Escape"); // ignored in the flow that formats
     Send("Enter");
     // Debian's syslinux cannot change the default entry: shown, not hidden.
     AT("The default boot entry could not be changed", "Enter", 60);
-    // The network form: a host name that starts with a digit is refused.
+    // The network form shows what the installed system's files hold.
+    ASSERT_TRUE(ScreenShows("<ENTER> to apply configuration", 60)) << Screen();
+    EXPECT_NE(Screen().find("10.1.2.3"), std::string::npos) << Screen();
+    EXPECT_EQ(Screen().find("192.168.1.1"), std::string::npos) << Screen();
+    // A host name that starts with a digit is refused.
     AT("<ENTER> to apply configuration", "Tab BTab BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace");
     Send("1abc Enter");
     AT("Invalid hostname, here are the main constraints:", "BSpace BSpace BSpace BSpace");
@@ -316,6 +329,7 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
     EXPECT_NE(log.find("Installation succeed!"), std::string::npos) << log;
     EXPECT_NE(log.find("\t|\t3\t|\tSyslinux change default entry -> "), std::string::npos) << log;
     EXPECT_EQ(root.Read("mnt/SYS/Versions/15.02.01.4567/etc/hostname"), "studio-a\n");
+    EXPECT_NE(root.Read("mnt/SYS/Versions/15.02.01.4567/etc/network/interfaces").find("address 10.1.2.3"), std::string::npos);
     EXPECT_NE(root.Read("mnt/SYS/Versions/15.02.01.4567/etc/hosts").find("127.0.1.1\tstudio-a"), std::string::npos);
 
     // 2. A plain installation of the newer package: the disk is ready.
@@ -340,9 +354,11 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
     AT("Select the version :", "Down Enter", 30);
     // Enter on the current version does nothing; up to the other one.
     ASSERT_TRUE(ScreenShows("Select the version :")) << Screen();
+    EXPECT_NE(Screen().find("15.02.01.4567  Linux  (current)"), std::string::npos) << Screen();
     Send("Up Enter");
-    AT("<ENTER> to reboot", "Enter", 30);
+    // The boot-entry warning comes before the reboot prompt.
     AT("The default boot entry could not be changed", "Enter", 30);
+    AT("<ENTER> to reboot", "Enter", 30);
     ASSERT_EQ(ExitStatus(30), "2") << Screen();
     EXPECT_EQ(std::filesystem::read_symlink(Versions() + "/current").string(), Versions() + "/15.03.00.1");
     EXPECT_NE(root.Read("mnt/SYS/Versions/boot/syslinux/syslinux.cfg").find("CONFIG /Versions/15.03.00.1/"), std::string::npos);
@@ -389,9 +405,10 @@ TEST_F(WizardSession, ContactsAndLicenceTexts)
     ASSERT_TRUE(ScreenShows("line 01")) << Screen();
     Send("Escape");
     ASSERT_TRUE(ScreenShows("Tavrolix Install and Rescue")) << Screen();
-    // No licences file: an empty page with the short bottom text.
+    // No licences file: said on the page, with the short bottom text.
     Send("7");
     ASSERT_TRUE(ScreenShows("Licenses")) << Screen();
+    ASSERT_TRUE(ScreenShows("/mnt/USB/data/licenses.txt is missing.")) << Screen();
     ASSERT_TRUE(ScreenShows("<ESC> return to main menu")) << Screen();
     EXPECT_EQ(Screen().find("<UP> and <DOWN>"), std::string::npos) << Screen();
     Send("Down Escape");
@@ -435,4 +452,97 @@ TEST_F(WizardSession, MaintenanceToolsAndBiosEntries)
     Send("7");
     EXPECT_EQ(ExitStatus(), "2");
     EXPECT_EQ(work.Read("journal").find("reboot"), std::string::npos);
+}
+
+TEST_F(WizardSession, EveryMaintenanceToolStaysVisible)
+{
+    Boot("BOOT_IMAGE=/boot/vmlinuz");
+    root.Write("sys/class/dmi/id/bios_vendor", "Phoenix Technologies LTD\n");
+    root.Write("mnt/USB/HardwareMaintenance/HWMaintenance.json",
+               R"([{"board":"QP873","menu":"1","label":"Firmware","description":"Updates the board firmware","executable":"a"},
+                   {"board":"QP873","menu":"2","label":"Diagnostics","description":"Checks the board","executable":"b"},
+                   {"board":"QP873","menu":"3","label":"Fan test","description":"Runs the fans","executable":"c"}])");
+    Launch("");
+    ASSERT_TRUE(ScreenShows("5  Hardware maintenance")) << Screen();
+    Send("5");
+    ASSERT_TRUE(ScreenShows("Select an Hardware Maintenance tool:")) << Screen();
+    for (const char* key : {"", "Down", "Down"}) {
+        if (*key != '\0') {
+            Send(key);
+        }
+        const char* help = std::string(key).empty() ? "Updates the board firmware" : nullptr;
+        if (help != nullptr) {
+            ASSERT_TRUE(ScreenShows(help)) << Screen();
+        }
+        const std::string screen = Screen();
+        for (const char* entry : {"1 Firmware", "2 Diagnostics", "3 Fan test"}) {
+            EXPECT_NE(screen.find(entry), std::string::npos) << entry << "\n" << screen;
+        }
+    }
+    ASSERT_TRUE(ScreenShows("Runs the fans")) << Screen();
+    Send("Escape");
+    ASSERT_TRUE(ScreenShows("Tavrolix Install and Rescue")) << Screen();
+    Send("7");
+    EXPECT_EQ(ExitStatus(), "2");
+}
+
+TEST(SetupWizardCommandLine, HelpPrintsUsageWithoutStartingTheScreens)
+{
+    for (const char* option : {"--help", "-h"}) {
+        const std::string out = Capture(std::string(QRV_SETUPWIZARD_PATH) + " " + option + " </dev/null 2>&1; echo status=$?");
+        EXPECT_EQ(out.rfind("Usage: setupwizard", 0), 0U) << out;
+        EXPECT_NE(out.find("--show-revisions"), std::string::npos) << out;
+        EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+    }
+}
+
+TEST(SetupWizardCommandLine, TooSmallTerminalIsNamedWithTheSizeNeeded)
+{
+    EXPECT_EQ(Qrv::Tavrolix::InstallerWizard::InstallWizard::TerminalTooSmall(80, 24), "");
+    EXPECT_EQ(Qrv::Tavrolix::InstallerWizard::InstallWizard::TerminalTooSmall(132, 50), "");
+    EXPECT_EQ(Qrv::Tavrolix::InstallerWizard::InstallWizard::TerminalTooSmall(60, 20),
+              "setupwizard needs a terminal of at least 80 x 24 characters; this one is 60 x 20.");
+    EXPECT_NE(Qrv::Tavrolix::InstallerWizard::InstallWizard::TerminalTooSmall(80, 23), "");
+}
+
+// The child side of the next test: it runs only inside that test's tmux
+// session, as the installer would, and hands the terminal to a small
+// interactive tool.
+TEST(TerminalChild, RunsAnInteractiveTool)
+{
+    const char* answer = std::getenv("QRV_TERMINAL_CHILD");
+    if (answer == nullptr) {
+        GTEST_SKIP() << "runs inside the tmux session of WizardSession.InteractiveToolGetsTheTerminal";
+    }
+    // The tool is a shell script writing only the answer file: the real runner.
+    Qrv::ZoltLinuxTools::ScopedRunner real(std::make_shared<Qrv::ZoltLinuxTools::RealSystemRunner>());
+    initscr();
+    mvprintw(0, 0, "%s", "installer screen");
+    refresh();
+    const std::string file = Qrv::ZoltLinuxTools::ShellQuote(answer);
+    Qrv::Tavrolix::InstallerWizard::RunOnTerminal(
+        "if [ -t 0 ] && [ -t 1 ]; then printf 'Type a word: '; read w; echo \"got $w\" > " + file +
+            "; else echo no-terminal > " + file + "; fi",
+        "/", false);
+    mvprintw(1, 0, "%s", "back in the installer");
+    refresh();
+    endwin();
+}
+
+TEST_F(WizardSession, InteractiveToolGetsTheTerminal)
+{
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    LaunchProgram(self, "QRV_TERMINAL_CHILD=" + (work / "answer"), "--gtest_filter=TerminalChild.RunsAnInteractiveTool");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return Screen().find("Type a word:") != std::string::npos || !work.Read("answer").empty() ||
+                   !work.Read("status").empty();
+        },
+        30))
+        << Screen();
+    ASSERT_EQ(work.Read("answer"), "") << "the tool had no terminal";
+    Send("hello Enter");
+    ASSERT_TRUE(WaitFor([&] { return !work.Read("answer").empty(); })) << Screen();
+    EXPECT_EQ(work.Read("answer"), "got hello\n");
+    EXPECT_EQ(ExitStatus(30), "0") << Screen();
 }

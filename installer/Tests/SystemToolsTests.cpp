@@ -159,6 +159,61 @@ TEST(SystemTools, BackgroundCommandsAndTheirStatus)
     Reap(sleeper);
 }
 
+namespace {
+std::string reportedFailure;
+}
+
+TEST(RootScope, RestoresExactlyTheSavedIdsAndReportsAFailure)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root: the child starts with distinct real, effective and saved ids";
+    }
+    // Each case runs in a child that sets its ids first; the exit code tells
+    // which check failed.
+    const struct {
+        uid_t real, effective, saved;
+        bool dropInside; // something inside the scope gives up root
+    } cases[] = {
+        {1001, 0, 1002, false},
+        {1001, 1003, 0, false},
+        {1001, 0, 1002, true},
+    };
+    for (const auto& c : cases) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            reportedFailure.clear();
+            Qrv::ZoltLinuxTools::SetFailureReporter([](const char* text) { reportedFailure = text; });
+            if (::setresuid(c.real, c.effective, c.saved) != 0) {
+                ::_exit(10);
+            }
+            bool restored = false;
+            {
+                Qrv::ZoltLinuxTools::RootScope root;
+                uid_t r = 1, e = 1, s = 1;
+                ::getresuid(&r, &e, &s);
+                if (!root.Ok() || e != 0) {
+                    ::_exit(11);
+                }
+                if (c.dropInside && ::setresuid(1005, 1005, 1005) != 0) {
+                    ::_exit(12);
+                }
+                restored = root.Restore();
+            }
+            uid_t r = 0, e = 0, s = 0;
+            ::getresuid(&r, &e, &s);
+            if (c.dropInside) {
+                ::_exit(!restored && reportedFailure.rfind("Error restoring user right", 0) == 0 ? 0 : 13);
+            }
+            ::_exit(restored && r == c.real && e == c.effective && s == c.saved && reportedFailure.empty() ? 0 : 14);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.real << " " << c.effective << " " << c.saved;
+    }
+}
+
 TEST(SystemTools, TimespecArithmetic)
 {
     timespec r {};

@@ -155,8 +155,10 @@ void InstallerSettings::SetSyslinuxMbrImage(std::string path)
 
 std::string InstallerSettings::BoardIdentityFile()
 {
-    return PathSetting(&Settings::identityFile, "QRV_BOARD_IDENTITY",
-                       [] { return std::string("/etc/qrv/board-identity"); });
+    // A set value names the file as it stands, like every other setting;
+    // the default is a fixed path of the machine, so it lies under the root.
+    const std::string value = PathSetting(&Settings::identityFile, "QRV_BOARD_IDENTITY", [] { return std::string(); });
+    return value.empty() ? RootedPath("/etc/qrv/board-identity") : value;
 }
 
 void InstallerSettings::SetBoardIdentityFile(std::string path)

@@ -39,8 +39,10 @@ public:
     static std::string SyslinuxMbrImage();
     static void SetSyslinuxMbrImage(std::string path);
 
-    // File that holds the server's identity (serial number and chassis model).
-    // Environment: QRV_BOARD_IDENTITY; default "/etc/qrv/board-identity".
+    // File that holds the server's identity (serial number and chassis model),
+    // as the process opens it. Environment: QRV_BOARD_IDENTITY, a real path
+    // (not under QRV_ROOT); unset or empty (or set to "" here): the fixed
+    // path "/etc/qrv/board-identity" under QRV_ROOT.
     static std::string BoardIdentityFile();
     static void SetBoardIdentityFile(std::string path);
 

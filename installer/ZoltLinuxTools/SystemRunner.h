@@ -20,6 +20,11 @@ public:
     // error output into `out`; true when it ran and exited with status 0.
     virtual bool Run(const CommandLine& argv, std::ostream& out, bool asRoot) = 0;
 
+    // Runs argv[0] on the installer's own terminal (standard input, output
+    // and error), for interactive tools; true when it exited with status 0.
+    // By default the output of Run goes to standard output.
+    virtual bool RunOnTerminal(const CommandLine& argv, bool asRoot);
+
     // Starts argv[0] (an absolute path, no PATH search, empty environment)
     // in the background; the child's process id, -1 when none was created.
     virtual int Start(const CommandLine& argv, bool asRoot) = 0;
@@ -39,6 +44,7 @@ public:
 class RealSystemRunner : public SystemRunner {
 public:
     bool Run(const CommandLine& argv, std::ostream& out, bool asRoot) override;
+    bool RunOnTerminal(const CommandLine& argv, bool asRoot) override;
     int Start(const CommandLine& argv, bool asRoot) override;
     int Mount(const std::string& source, const std::string& target, const std::string& type,
               unsigned long flags) override;

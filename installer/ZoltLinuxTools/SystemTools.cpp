@@ -11,9 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <libgen.h>
 #include <mutex>
 #include <ostream>
@@ -116,6 +118,51 @@ bool RealSystemRunner::Run(const CommandLine& argv, std::ostream& out, bool asRo
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+bool SystemRunner::RunOnTerminal(const CommandLine& argv, bool asRoot)
+{
+    const bool ok = Run(argv, std::cout, asRoot);
+    std::cout.flush();
+    return ok;
+}
+
+bool RealSystemRunner::RunOnTerminal(const CommandLine& argv, bool asRoot)
+{
+    if (argv.empty()) {
+        return false;
+    }
+    auto args = ArgPointers(argv);
+    // As with a shell: an interrupt typed on the terminal stops the tool,
+    // not the installer waiting for it.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction oldInt {};
+    struct sigaction oldQuit {};
+    ::sigaction(SIGINT, &ignore, &oldInt);
+    ::sigaction(SIGQUIT, &ignore, &oldQuit);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::sigaction(SIGINT, &oldInt, nullptr);
+        ::sigaction(SIGQUIT, &oldQuit, nullptr);
+        if (asRoot && ::setuid(0) != 0) {
+            ::_exit(127);
+        }
+        CloseFrom3();
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    bool waited = pid > 0;
+    while (waited && ::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            waited = false;
+        }
+    }
+    ::sigaction(SIGINT, &oldInt, nullptr);
+    ::sigaction(SIGQUIT, &oldQuit, nullptr);
+    return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 int RealSystemRunner::Start(const CommandLine& argv, bool asRoot)
 {
     auto args = ArgPointers(argv);
@@ -205,13 +252,34 @@ RootScope::RootScope()
     ok_ = ::setuid(0) == 0;
 }
 
+namespace {
+std::atomic<FailureReporter> failureReporter {nullptr};
+} // namespace
+
+void SetFailureReporter(FailureReporter reporter)
+{
+    failureReporter = reporter;
+}
+
+bool RootScope::Restore()
+{
+    if (!ok_ || restored_) {
+        return true;
+    }
+    restored_ = true;
+    if (::setresuid(ruid_, euid_, suid_) == 0) {
+        return true;
+    }
+    const std::string text = std::string("Error restoring user right: ") + std::strerror(errno);
+    if (FailureReporter report = failureReporter.load()) {
+        report(text.c_str());
+    }
+    return false;
+}
+
 RootScope::~RootScope()
 {
-    if (ok_) {
-        if (::setresuid(ruid_, euid_, euid_) != 0) {
-            // Nothing more can be done: the ids stay as they are.
-        }
-    }
+    Restore();
 }
 
 // ---- SystemTools ------------------------------------------------------------
@@ -227,6 +295,14 @@ bool SystemTools::ExecuteShellText(const char* command, std::ostream& out, bool 
         return false;
     }
     return CurrentRunner()->Run({"/bin/sh", "-c", command}, out, asRoot);
+}
+
+bool SystemTools::ExecuteOnTerminal(const char* command, bool asRoot)
+{
+    if (command == nullptr) {
+        return false;
+    }
+    return CurrentRunner()->RunOnTerminal({"/bin/sh", "-c", command}, asRoot);
 }
 
 CommandLine SystemTools::SplitCommandLine(const char* command)

@@ -32,6 +32,9 @@ public:
         return ExecuteShellText(command, out, false);
     }
     static bool ExecuteShellText(const char* command, std::ostream& out, bool asRoot);
+    // Runs a command text on the terminal itself (standard input and output
+    // stay the terminal's), for interactive tools.
+    static bool ExecuteOnTerminal(const char* command, bool asRoot);
 
     // Starts a program in the background from a text split into arguments
     // (SplitCommandLine). SIGCHLD stays blocked in the calling thread.
@@ -63,19 +66,30 @@ public:
 
 // Switches the process to user 0 for its lifetime and restores the saved
 // user ids afterwards.
+// Receives the failures the tools cannot return to a caller (the
+// installer's log); null: they are dropped.
+using FailureReporter = void (*)(const char* text);
+void SetFailureReporter(FailureReporter reporter);
+
 class RootScope {
 public:
     RootScope();
+    // Restores the ids if Restore was not called.
     ~RootScope();
     RootScope(const RootScope&) = delete;
     RootScope& operator=(const RootScope&) = delete;
     bool Ok() const { return ok_; }
+    // Puts back exactly the real, effective and saved user ids found at the
+    // switch. A failure is reported ("Error restoring user right") and
+    // returned; the ids then stay as they are.
+    bool Restore();
 
 private:
     bool ok_ = false;
     unsigned ruid_ = 0;
     unsigned euid_ = 0;
     unsigned suid_ = 0;
+    bool restored_ = false;
 };
 
 timespec AddTimseSpec(timespec a, timespec b);

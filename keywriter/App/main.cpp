@@ -16,8 +16,14 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(StickwriterOrganization);
 
     const StickwriterMode mode = parseStickwriterCommandLine(QApplication::arguments());
+    if (mode.help) {
+        std::fputs(mode.usage.toLocal8Bit().constData(), stdout);
+        std::fflush(stdout);
+        return 0;
+    }
     if (!mode.valid) {
-        std::fprintf(stderr, "%s\n", mode.error.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n%s", mode.error.toLocal8Bit().constData(), mode.usage.toLocal8Bit().constData());
+        std::fflush(stderr);
         return 1;
     }
 

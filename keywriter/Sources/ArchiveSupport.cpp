@@ -147,6 +147,22 @@ archive* openArchiveReader(const std::string& path, bool zip)
     return reader;
 }
 
+bool forEachEntry(archive* reader, const std::function<bool(archive_entry*)>& visit, std::string& error)
+{
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(reader, &entry);
+        if (status == ARCHIVE_EOF)
+            return true;
+        if (status != ARCHIVE_OK) {
+            error = archiveErrorText(reader);
+            return false;
+        }
+        if (!visit(entry))
+            return true;
+    }
+}
+
 void closeArchiveReader(archive* reader)
 {
     archive_read_close(reader);

@@ -3,6 +3,7 @@
 #include "ProgressCallback.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct archive;
@@ -41,6 +42,10 @@ archive* newDiskWriter(int flags);
 // A reader opened on an archive file: zip, or gzip-compressed tar. Null when
 // the file cannot be opened.
 archive* openArchiveReader(const std::string& path, bool zip);
+
+// Hands the reader's entries in archive order to `visit` until it returns
+// false or the archive ends (true). False on a read error, with its text.
+bool forEachEntry(archive* reader, const std::function<bool(struct archive_entry*)>& visit, std::string& error);
 
 // Closes and frees a reader.
 void closeArchiveReader(archive* reader);

@@ -12,11 +12,18 @@ StickwriterMode parseStickwriterCommandLine(const QStringList& arguments)
     const QCommandLineOption restore("r", QCoreApplication::translate("main", "Restore an image from key"));
     parser.addOption(create);
     parser.addOption(restore);
+    const QCommandLineOption help({"h", "help"}, QCoreApplication::translate("main", "Show this help and end"));
+    parser.addOption(help);
 
     StickwriterMode mode;
+    mode.usage = parser.helpText();
     if (!parser.parse(arguments)) {
         mode.valid = false;
         mode.error = parser.errorText();
+        return mode;
+    }
+    if (parser.isSet(help)) {
+        mode.help = true;
         return mode;
     }
     mode.createImage = parser.isSet(create);

@@ -10,6 +10,8 @@ struct StickwriterMode
     bool restoreImage = false;
     bool valid = true;
     QString error; // why the command line was refused
+    bool help = false; // -h or --help: print `usage` and end
+    QString usage;
 };
 
 StickwriterMode parseStickwriterCommandLine(const QStringList& arguments);

@@ -34,8 +34,10 @@ bool createDriveImage(const std::string& volume, const std::string& imagePath, P
     const std::string message = "Create image for " + volume;
     const std::string temporary = imagePath + ".part";
     const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0)
+    if (out < 0) {
+        callback("Cannot write the image file " + imagePath + " : " + std::strerror(errno), -1);
         return false;
+    }
     auto fail = [&]() {
         ::close(out);
         ::unlink(temporary.c_str());
@@ -91,8 +93,10 @@ bool restoreDriveImage(const std::string& imagePath, const std::string& volume, 
 {
     const std::string message = "Restore image on " + volume;
     const int in = ::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
+    if (in < 0) {
+        callback("Cannot read the image file " + imagePath + " : " + std::strerror(errno), -1);
         return false;
+    }
     struct Closer
     {
         int fd;

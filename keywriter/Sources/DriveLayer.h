@@ -22,6 +22,20 @@ public:
     virtual bool flush() = 0;
 };
 
+// What the window shows of a drive so that the user knows which one will be
+// erased: its device, vendor and model, whole size and the file-system label.
+struct DriveDescription
+{
+    std::string volume;      // the volume path the operations take
+    std::string device;      // block device or image file
+    std::string vendorModel; // empty when the drive does not say
+    uint64_t size = 0;       // bytes of the whole drive, 0 when unknown
+    std::string label;       // label of the first file system, empty when none
+
+    // Same drive: same device, same maker's name and same size.
+    std::string identity() const;
+};
+
 // The platform's storage services as the key writer needs them. Volume paths
 // are the key's root folder as the listing gives it; the physical drive path
 // names the whole drive (block device or image file).
@@ -31,12 +45,20 @@ public:
     virtual ~DriveLayer() = default;
 
     virtual std::vector<std::string> listVolumes() = 0;
+    // The listed drives described; by default from listVolumes and volumeCapacity.
+    virtual std::vector<DriveDescription> describeDrives();
     virtual uint64_t volumeCapacity(const std::string& volume) = 0;
     virtual bool physicalDrivePath(const std::string& volume, std::string& path) = 0;
     virtual int64_t diskLength(const std::string& volume) = 0;
     virtual bool formatVolume(const std::string& volume, const std::string& fileSystem,
                               const std::string& label, const ProgressCallback& callback) = 0;
     virtual bool installBootLoader(const std::string& volume, const ProgressCallback& callback) = 0;
+
+    // Why the boot loader cannot be installed (a missing tool or boot code),
+    // empty when it can; asked before a drive is erased.
+    virtual std::string bootLoaderProblem() { return {}; }
+    // Takes the volume out of use (unmounts it) so that the key may be pulled.
+    virtual bool releaseVolume(const std::string& volume) { (void)volume; return true; }
 
     virtual std::unique_ptr<RawDrive> openDriveForRead(const std::string& physicalPath) = 0;
     // Opens the volume, locks it and takes it out of use; the handle holds

@@ -44,6 +44,39 @@ std::string getLastErrorText()
     return lastErrorText;
 }
 
+std::string DriveDescription::identity() const
+{
+    return device + '\n' + vendorModel + '\n' + std::to_string(size);
+}
+
+std::vector<DriveDescription> DriveLayer::describeDrives()
+{
+    std::vector<DriveDescription> described;
+    for (const std::string& volume : listVolumes()) {
+        DriveDescription d;
+        d.volume = volume;
+        d.device = volume;
+        d.size = volumeCapacity(volume);
+        described.push_back(std::move(d));
+    }
+    return described;
+}
+
+std::vector<DriveDescription> describeUsbDrives()
+{
+    return driveLayer()->describeDrives();
+}
+
+std::string bootLoaderProblem()
+{
+    return driveLayer()->bootLoaderProblem();
+}
+
+bool releaseVolume(const std::string& volume)
+{
+    return driveLayer()->releaseVolume(volume);
+}
+
 bool listUsbVolumes(std::vector<std::string>& volumes)
 {
     for (std::string& volume : driveLayer()->listVolumes())

@@ -8,6 +8,14 @@
 
 // The drive operations of the key writer, on the process's drive layer.
 
+struct DriveDescription;
+
+// The listed drives with what identifies each to the user.
+std::vector<DriveDescription> describeUsbDrives();
+// Why the boot loader cannot be installed; empty when it can.
+std::string bootLoaderProblem();
+// Unmounts the volume so that the key may be pulled.
+bool releaseVolume(const std::string& volume);
 bool listUsbVolumes(std::vector<std::string>& volumes);
 uint64_t getVolumeCapacity(const std::string& volume);
 bool getPhysicalDrivePath(const std::string& volume, std::string& physicalPath);

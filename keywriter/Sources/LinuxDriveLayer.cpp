@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -265,6 +266,60 @@ bool cleanDrive(const std::string& device, std::string& error)
     return ok;
 }
 
+// True when the program is an executable file in one of the PATH folders.
+bool programOnPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+    std::string folder;
+    while (std::getline(folders, folder, ':'))
+        if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+// The blank-padded 11-byte label of a FAT boot sector, empty when the
+// sector is not one or carries no label.
+std::string fatLabel(const unsigned char* sector)
+{
+    size_t at = 0;
+    if (std::memcmp(sector + 0x52, "FAT32", 5) == 0)
+        at = 0x47;
+    else if (std::memcmp(sector + 0x36, "FAT", 3) == 0)
+        at = 0x2B;
+    else
+        return {};
+    std::string label(reinterpret_cast<const char*>(sector + at), 11);
+    while (!label.empty() && (label.back() == ' ' || label.back() == '\0'))
+        label.pop_back();
+    if (label == "NO NAME" || !std::all_of(label.begin(), label.end(), [](char c) { return c >= 0x20 && c < 0x7f; }))
+        return {};
+    return label;
+}
+
+// Label of the drive's file system: the whole drive formatted without a
+// partition table, or else its first primary partition.
+std::string volumeLabel(const std::string& device)
+{
+    const int fd = ::open(device.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    unsigned char sector[512];
+    std::string label;
+    if (::pread(fd, sector, sizeof sector, 0) == static_cast<ssize_t>(sizeof sector) && sector[510] == 0x55
+        && sector[511] == 0xAA) {
+        label = fatLabel(sector);
+        const unsigned char* entry = sector + 446;
+        const uint64_t start = static_cast<uint64_t>(entry[8]) | static_cast<uint64_t>(entry[9]) << 8
+            | static_cast<uint64_t>(entry[10]) << 16 | static_cast<uint64_t>(entry[11]) << 24;
+        if (label.empty() && entry[4] != 0 && start != 0
+            && ::pread(fd, sector, sizeof sector, static_cast<off_t>(start * 512)) == static_cast<ssize_t>(sizeof sector))
+            label = fatLabel(sector);
+    }
+    ::close(fd);
+    return label;
+}
+
 } // namespace
 
 LinuxDriveLayer::LinuxDriveLayer(LinuxDriveSettings settings_)
@@ -274,10 +329,10 @@ LinuxDriveLayer::LinuxDriveLayer(LinuxDriveSettings settings_)
         runner = std::make_shared<ProcessCommandRunner>();
 }
 
-std::vector<LinuxDriveLayer::Mount> LinuxDriveLayer::readMounts() const
+static std::vector<LinuxDriveLayer::Mount> readMountTable(const std::string& path)
 {
-    std::vector<Mount> mounts;
-    std::ifstream in(rootedPath(settings.mounts));
+    std::vector<LinuxDriveLayer::Mount> mounts;
+    std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
@@ -286,6 +341,11 @@ std::vector<LinuxDriveLayer::Mount> LinuxDriveLayer::readMounts() const
             mounts.push_back({unescapeMountField(source), withSlash(unescapeMountField(target))});
     }
     return mounts;
+}
+
+std::vector<LinuxDriveLayer::Mount> LinuxDriveLayer::readMounts() const
+{
+    return readMountTable(rootedPath(settings.mounts));
 }
 
 std::vector<LinuxDriveLayer::Drive> LinuxDriveLayer::drives() const
@@ -340,18 +400,27 @@ std::vector<LinuxDriveLayer::Drive> LinuxDriveLayer::drives() const
 
 bool LinuxDriveLayer::holdsRunningSystem(const Drive& drive) const
 {
-    // Never offer the drive that holds the running system.
-    for (const Mount& m : mountsOf(drive))
-        if (m.target == "/" || m.target == "/boot/" || m.target == "/usr/")
-            return true;
-    return false;
+    // Never offer the drive that holds the running system. The machine's own
+    // table decides; the one under the file root can only add to it.
+    auto holdsSystem = [&](const std::vector<Mount>& table) {
+        for (const Mount& m : mountsIn(drive, table))
+            if (m.target == "/" || m.target == "/boot/" || m.target == "/usr/")
+                return true;
+        return false;
+    };
+    return holdsSystem(readMountTable(settings.systemMounts)) || holdsSystem(readMounts());
 }
 
 std::vector<LinuxDriveLayer::Mount> LinuxDriveLayer::mountsOf(const Drive& drive) const
 {
+    return mountsIn(drive, readMounts());
+}
+
+std::vector<LinuxDriveLayer::Mount> LinuxDriveLayer::mountsIn(const Drive& drive, const std::vector<Mount>& table) const
+{
     std::vector<Mount> result;
-    for (const Mount& m : readMounts()) {
-        bool mine = m.target == drive.volume;
+    for (const Mount& m : table) {
+        bool mine = m.target == drive.volume || m.source == drive.device;
         if (!drive.imageFile && m.source.compare(0, drive.device.size(), drive.device) == 0) {
             std::string rest = m.source.substr(drive.device.size());
             if (!rest.empty() && rest[0] == 'p')
@@ -393,6 +462,54 @@ std::vector<std::string> LinuxDriveLayer::listVolumes()
     for (const Drive& d : drives())
         volumes.push_back(d.volume);
     return volumes;
+}
+
+DriveDescription LinuxDriveLayer::describe(const Drive& drive) const
+{
+    DriveDescription d;
+    d.volume = drive.volume;
+    d.device = drive.device;
+    if (drive.imageFile) {
+        struct stat st{};
+        if (::stat(drive.device.c_str(), &st) == 0)
+            d.size = static_cast<uint64_t>(st.st_size);
+    } else {
+        const std::string base = rootedPath(settings.sysBlock) + "/" + drive.name;
+        d.vendorModel = foldWhiteSpace(readFirstLine(base + "/device/vendor") + " " + readFirstLine(base + "/device/model"));
+        const std::string sectors = readFirstLine(base + "/size");
+        if (!sectors.empty() && std::all_of(sectors.begin(), sectors.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            d.size = std::stoull(sectors) * 512; // the kernel counts this file in 512-byte units
+    }
+    d.label = volumeLabel(drive.device);
+    return d;
+}
+
+std::vector<DriveDescription> LinuxDriveLayer::describeDrives()
+{
+    std::vector<DriveDescription> described;
+    for (const Drive& d : drives())
+        described.push_back(describe(d));
+    return described;
+}
+
+std::string LinuxDriveLayer::bootLoaderProblem()
+{
+    std::ifstream in(settings.mbrFile, std::ios::binary);
+    std::vector<char> mbr(MbrCodeSize + 1);
+    in.read(mbr.data(), static_cast<std::streamsize>(mbr.size()));
+    if (in.gcount() <= 0 || static_cast<uint64_t>(in.gcount()) > MbrCodeSize)
+        return "Cannot read the boot code " + settings.mbrFile;
+    if (!programOnPath("syslinux"))
+        return "The boot loader installer \"syslinux\" is not installed";
+    return {};
+}
+
+bool LinuxDriveLayer::releaseVolume(const std::string& volume)
+{
+    Drive drive;
+    if (!findByVolume(volume, drive))
+        return false;
+    return unmountAll(drive, {});
 }
 
 uint64_t LinuxDriveLayer::volumeCapacity(const std::string& volume)
@@ -581,10 +698,10 @@ bool LinuxDriveLayer::installBootLoader(const std::string& volume, const Progres
     }
     std::vector<char> mbr(MbrCodeSize + 1);
     {
-        std::ifstream in(rootedPath(settings.mbrFile), std::ios::binary);
+        std::ifstream in(settings.mbrFile, std::ios::binary);
         in.read(mbr.data(), static_cast<std::streamsize>(mbr.size()));
         if (in.gcount() <= 0 || static_cast<uint64_t>(in.gcount()) > MbrCodeSize) {
-            callback("Cannot read the boot code " + rootedPath(settings.mbrFile), -1);
+            callback("Cannot read the boot code " + settings.mbrFile, -1);
             return false;
         }
         mbr.resize(static_cast<size_t>(in.gcount()));

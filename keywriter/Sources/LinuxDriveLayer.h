@@ -19,7 +19,13 @@ struct LinuxDriveSettings
     std::string sysBlock = "/sys/block";
     std::string devices = "/dev";
     std::string mounts = "/proc/mounts";
-    // Boot code written to the master boot record before syslinux runs.
+    // The mount table that tells which drive holds the running system. It is
+    // read as given, never under the file root: a test root must not hide
+    // the system's own disk from the guard.
+    std::string systemMounts = "/proc/mounts";
+    // Boot code written to the master boot record before syslinux runs; a
+    // file of the installed syslinux, like the program itself, so it is not
+    // looked for under the file root.
     std::string mbrFile = "/usr/lib/syslinux/mbr/mbr.bin";
     // Folder on the key that receives the boot loader's files.
     std::string bootDirectory = "/boot/syslinux";
@@ -38,6 +44,9 @@ public:
     explicit LinuxDriveLayer(LinuxDriveSettings settings);
 
     std::vector<std::string> listVolumes() override;
+    std::vector<DriveDescription> describeDrives() override;
+    std::string bootLoaderProblem() override;
+    bool releaseVolume(const std::string& volume) override;
     uint64_t volumeCapacity(const std::string& volume) override;
     bool physicalDrivePath(const std::string& volume, std::string& path) override;
     int64_t diskLength(const std::string& volume) override;
@@ -69,6 +78,8 @@ private:
     bool findByVolume(const std::string& volume, Drive& drive) const;
     bool findByDevice(const std::string& device, Drive& drive) const;
     std::vector<Mount> readMounts() const;
+    std::vector<Mount> mountsIn(const Drive& drive, const std::vector<Mount>& table) const;
+    DriveDescription describe(const Drive& drive) const;
     bool unmountAll(const Drive& drive, const CommandRunner::OutputHandler& onOutput);
     bool mountVolume(const Drive& drive, uint64_t offsetBytes, const CommandRunner::OutputHandler& onOutput);
     bool formatRun(const Drive& drive, const std::string& label, const CommandRunner::OutputHandler& onOutput);

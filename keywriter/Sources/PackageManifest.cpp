@@ -6,7 +6,9 @@
 #include <archive_entry.h>
 #include <json/json.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 #include <cstring>
 #include <exception>
 #include <sstream>
@@ -14,6 +16,7 @@
 namespace {
 
 constexpr char ManifestName[] = "Version.json";
+constexpr char TextManifestName[] = "Version.txt";
 // A manifest is a few lines; anything past this is not read into memory.
 constexpr size_t ManifestLimit = 1024 * 1024;
 
@@ -31,15 +34,38 @@ Triple parseTriple(const std::string& text)
     return t;
 }
 
-} // namespace
-
-bool isManifestEntry(const char* path)
+bool endsWith(const char* path, const char* name)
 {
     if (path == nullptr)
         return false;
     const size_t length = std::strlen(path);
-    const size_t nameLength = sizeof ManifestName - 1;
-    return length >= nameLength && std::strcmp(path + length - nameLength, ManifestName) == 0;
+    const size_t nameLength = std::strlen(name);
+    return length >= nameLength && std::strcmp(path + length - nameLength, name) == 0;
+}
+
+} // namespace
+
+bool isManifestEntry(const char* path)
+{
+    return endsWith(path, ManifestName);
+}
+
+bool isTextManifestEntry(const char* path)
+{
+    return endsWith(path, TextManifestName);
+}
+
+void parseTextManifest(PackageManifest& manifest, std::istream& input)
+{
+    std::string name;
+    std::string version;
+    std::getline(input, name);
+    std::getline(input, version);
+    for (std::string* line : {&name, &version})
+        if (!line->empty() && line->back() == '\r')
+            line->pop_back();
+    manifest.name = name;
+    manifest.version = version;
 }
 
 bool parsePackageManifest(PackageManifest& manifest, std::istream& input)
@@ -72,32 +98,48 @@ bool readPackageManifest(PackageManifest& manifest, const char* packagePath)
 {
     manifest.packagePath = packagePath != nullptr ? packagePath : "";
     archive* reader = openArchiveReader(manifest.packagePath, false);
-    if (reader == nullptr)
+    if (reader == nullptr) {
+        const bool readable = ::access(manifest.packagePath.c_str(), R_OK) == 0;
+        manifest.problem = "Cannot read the package " + manifest.packagePath + ": "
+            + (readable ? std::string("it is not a tar.gz archive") : std::string(std::strerror(errno)));
         return false;
-    bool found = false;
-    std::string text;
-    for (;;) {
-        archive_entry* entry = nullptr;
-        if (archive_read_next_header(reader, &entry) != ARCHIVE_OK)
-            break;
-        if (!isManifestEntry(archive_entry_pathname(entry)) || archive_entry_size(entry) <= 0)
-            continue;
-        found = true;
-        const void* block = nullptr;
-        size_t size = 0;
-        la_int64_t offset = 0;
-        while (archive_read_data_block(reader, &block, &size, &offset) == ARCHIVE_OK) {
-            if (text.size() + size > ManifestLimit)
-                break;
-            text.append(static_cast<const char*>(block), size);
-        }
-        break;
     }
+    bool found = false;
+    bool textManifest = false;
+    std::string text;
+    std::string error;
+    const bool read = forEachEntry(
+        reader,
+        [&](archive_entry* entry) {
+            const char* path = archive_entry_pathname(entry);
+            textManifest = isTextManifestEntry(path);
+            if (!(isManifestEntry(path) || textManifest) || archive_entry_size(entry) <= 0)
+                return true;
+            found = true;
+            const void* block = nullptr;
+            size_t size = 0;
+            la_int64_t offset = 0;
+            while (archive_read_data_block(reader, &block, &size, &offset) == ARCHIVE_OK) {
+                if (text.size() + size > ManifestLimit)
+                    break;
+                text.append(static_cast<const char*>(block), size);
+            }
+            return false; // the first manifest is the one
+        },
+        error);
+    if (!read)
+        manifest.problem = "Cannot read the package " + manifest.packagePath + ": " + error;
     closeArchiveReader(reader);
-    if (!found)
+    if (!found) {
+        if (manifest.problem.empty())
+            manifest.problem = "The package " + manifest.packagePath + " holds no manifest \"Version.json\" or \"Version.txt\"";
         return false;
+    }
     std::istringstream input(text);
-    parsePackageManifest(manifest, input);
+    if (textManifest)
+        parseTextManifest(manifest, input);
+    else
+        parsePackageManifest(manifest, input);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "stickwriterProcess.h"
 
+#include "ArchiveSupport.h"
 #include "DriveOperations.h"
 #include "PackageManifest.h"
 #include "StickwriterVersion.h"
@@ -10,11 +11,18 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -48,12 +56,65 @@ bool stickwriterProcess::isPackageCompatible()
 {
     PackageManifest manifest;
     // A package that cannot be read, or carries no manifest, is refused
-    // before anything touches the key.
+    // before anything touches the key, with the cause in the report.
+    unusablePackage.clear();
     if (!readPackageManifest(manifest, packagePath.c_str())) {
-        reportStatus(CheckingCompatibility, "Cannot read the manifest \"Version.json\" of the package " + packagePath, -1);
+        unusablePackage = manifest.problem;
+        reportStatus(CheckingCompatibility, manifest.problem, -1);
         return false;
     }
     return isVersionCompatible(StickwriterVersion, manifest.compatibility);
+}
+
+std::string stickwriterProcess::inputProblem(const QString& dataRoot) const
+{
+    // Everything the creation will need is looked at before the key is erased.
+    const std::string systemArchive = local8(dataRoot + "/system/TavrolixInstall.zip");
+    uint64_t needed = 0;
+    archive* reader = openArchiveReader(systemArchive, true);
+    if (reader == nullptr)
+        return "Cannot open the system archive " + systemArchive;
+    std::string error;
+    const bool listed = forEachEntry(
+        reader,
+        [&needed](archive_entry* entry) {
+            needed += static_cast<uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0));
+            return true;
+        },
+        error);
+    closeArchiveReader(reader);
+    if (!listed)
+        return "Cannot read the system archive " + systemArchive + ": " + error;
+
+    for (const char* folder : {"/maintenance/const/", "/maintenance/bin/"}) {
+        const std::string path = local8(dataRoot + folder);
+        std::error_code ec;
+        if (!fs::is_directory(path, ec))
+            return "The maintenance folder " + path + " is missing";
+        for (fs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code sizeError;
+            if (it->is_regular_file(sizeError))
+                needed += it->file_size(sizeError);
+        }
+    }
+    std::error_code ec;
+    const uintmax_t packageSize = fs::file_size(packagePath, ec);
+    if (ec)
+        return "Cannot read the package " + packagePath + ": " + ec.message();
+    // The package is copied whole and its microcode extracted beside it.
+    needed += 2 * static_cast<uint64_t>(packageSize);
+
+    const std::string bootProblem = bootLoaderProblem();
+    if (!bootProblem.empty())
+        return bootProblem;
+
+    // The partition starts 1 MiB in; the file system takes a little more.
+    constexpr uint64_t Overhead = 8ull << 20;
+    const int64_t length = getDiskLength(drive);
+    if (length > 0 && needed + Overhead > static_cast<uint64_t>(length))
+        return "The USB key is too small: " + std::to_string((needed + Overhead) >> 20) + " MB needed, "
+            + std::to_string(static_cast<uint64_t>(length) >> 20) + " MB available";
+    return {};
 }
 
 void stickwriterProcess::copyProgressRoutine(uint64_t totalSize, uint64_t transferred)
@@ -136,8 +197,20 @@ void stickwriterProcess::run()
     result = isPackageCompatible();
     if (result)
         reportStatus(PackageCompatible, "Tavrolix package compatible.", 100);
+    else if (!unusablePackage.empty())
+        reportStatus(PackageNotCompatible, "Tavrolix package cannot be used: " + unusablePackage, 0);
     else
         reportStatus(PackageNotCompatible, "Tavrolix package not compatible!", 0);
+
+    if (result) {
+        const std::string problem = inputProblem(dataRoot);
+        if (!problem.empty()) {
+            reportStatus(PackageCompatible, problem + ". The USB key was not touched.", -1);
+            reportStatus(CreationFailed, "USB key creation failed!", 0);
+            result = false;
+            return;
+        }
+    }
 
     if (result) {
         result = formatVolume(drive, "FAT32", "TVQRINST", callbackFor(Formatting));
@@ -209,6 +282,14 @@ void stickwriterProcess::run()
             reportStatus(PackageCopyFailed, "Package copy Tavrolix failed!", 0);
     }
 
+    if (result) {
+        // The key is unmounted so that it may be pulled out.
+        if (releaseVolume(drive))
+            reportStatus(PackageCopied, "USB key unmounted: it may be removed.", -1);
+        else
+            reportStatus(PackageCopied, "The USB key could not be unmounted: " + getLastErrorText()
+                                            + ". Unmount it before removing it.", -1);
+    }
     if (result)
         reportStatus(KeyCreated, "USB key created.", 100);
     else

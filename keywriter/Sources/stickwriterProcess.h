@@ -45,6 +45,9 @@ public:
     void setPackagePath(const char* path);
 
     bool isPackageCompatible();
+    // Why the creation cannot succeed (a missing input or too little room
+    // on the key), empty when everything is in place.
+    std::string inputProblem(const QString& dataRoot) const;
     bool copyFileWithProgress(const char* source, const char* destination);
     // Progress of the package copy: percentage of the bytes transferred.
     void copyProgressRoutine(uint64_t totalSize, uint64_t transferred);
@@ -65,4 +68,5 @@ protected:
 
 private:
     int lastCopyPercentage = -1;
+    std::string unusablePackage;
 };

@@ -1,5 +1,6 @@
 #include "stickwriterWindow.h"
 
+#include "DriveLayer.h"
 #include "DriveOperations.h"
 #include "StickwriterVersion.h"
 #include "WindowHeader.h"
@@ -12,11 +13,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QSignalBlocker>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <iomanip>
 #include <sstream>
 #include <vector>
@@ -25,6 +28,8 @@ namespace {
 
 constexpr double MinimumKeyLength = 1073741824.0;
 constexpr int DrivePollMs = 2000;
+// The drive's identity (device, maker's name, size) beside its volume path.
+constexpr int IdentityRole = Qt::UserRole + 1;
 const char* const BoxTitle = "Tavrolix USB creator";
 
 } // namespace
@@ -167,15 +172,48 @@ struct StickwriterWindowForm
     }
 };
 
-QString driveItemText(const std::string& volume, uint64_t capacity)
+QString driveItemText(const DriveDescription& drive)
 {
-    std::string text = volume;
-    if (capacity != 0) {
+    std::string text = drive.device;
+    if (!drive.vendorModel.empty())
+        text += " - " + drive.vendorModel;
+    if (drive.size != 0) {
         std::ostringstream size;
-        size << std::setprecision(3) << static_cast<double>(capacity) / 1073741824.0;
+        size << std::setprecision(3) << static_cast<double>(drive.size) / 1073741824.0;
         text += " - " + size.str() + " GB";
     }
+    if (!drive.label.empty())
+        text += " - \"" + drive.label + "\"";
     return QString::fromLocal8Bit(text.c_str());
+}
+
+int overallProgress(bool keyCreation, int status, int progress)
+{
+    if (!keyCreation)
+        return progress;
+    // Share of the bar of each step, in the order the steps run.
+    struct Share
+    {
+        int first;
+        int last;
+        int from;
+        int to;
+    };
+    static constexpr Share shares[] = {
+        {stickwriterProcess::CheckingCompatibility, stickwriterProcess::PackageNotCompatible, 0, 2},
+        {stickwriterProcess::Formatting, stickwriterProcess::Formatted, 2, 20},
+        {stickwriterProcess::InstallingSystem, stickwriterProcess::SystemInstalled, 20, 40},
+        {stickwriterProcess::CopyingInstaller, stickwriterProcess::InstallerCopied, 40, 45},
+        {stickwriterProcess::InstallingBootLoader, stickwriterProcess::BootLoaderInstalled, 45, 55},
+        {stickwriterProcess::ExtractingUcode, stickwriterProcess::UcodeExtracted, 55, 65},
+        {stickwriterProcess::CopyingPackage, stickwriterProcess::PackageCopyFailed, 65, 99},
+    };
+    if (status == stickwriterProcess::KeyCreated)
+        return 100;
+    for (const Share& share : shares)
+        if (status >= share.first && status <= share.last)
+            return share.from + std::clamp(progress, 0, 100) * (share.to - share.from) / 100;
+    return -1;
 }
 
 stickwriterWindow::stickwriterWindow(QWidget* parent)
@@ -198,6 +236,10 @@ stickwriterWindow::stickwriterWindow(QWidget* parent)
     connect(&keyProcess, &stickwriterProcess::progress, this, &stickwriterWindow::setProgress);
     connect(&createImageProcess, &USBCreateImageProcess::progress, this, &stickwriterWindow::setProgress);
     connect(&restoreImageProcess, &USBRestoreImageProcess::progress, this, &stickwriterWindow::setProgress);
+
+    connect(ui->usbKeyCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int) { updateStartButton(); });
+    connect(ui->tavrolixEdit, &QLineEdit::textChanged, this, [this](const QString&) { updateStartButton(); });
 
     refreshDriveList();
     // Drives that come and go are noticed by polling the listing.
@@ -222,9 +264,12 @@ void stickwriterWindow::setCreateImage(bool mode)
     fileDialog.setWindowTitle(tr("Step 1: Select an image destination file"));
     fileDialog.setFileMode(QFileDialog::AnyFile);
     fileDialog.setNameFilter(tr("Image File (*.img)"));
+    // The file is written: the dialog saves rather than opens.
+    fileDialog.setAcceptMode(QFileDialog::AcceptSave);
     ui->tavrolixLbl->setText(tr("Create an USB Key image file"));
     ui->usbKeylbl->setText(tr("Step 2: Choose USB device"));
-    ui->createKeyButton->setEnabled(true);
+    ui->createKeyButton->setText(tr("Create Image"));
+    updateStartButton();
 }
 
 void stickwriterWindow::setRestoreImage(bool mode)
@@ -236,31 +281,90 @@ void stickwriterWindow::setRestoreImage(bool mode)
     fileDialog.setNameFilter(tr("Image File (*.img)"));
     ui->tavrolixLbl->setText(tr("Restore an USB Key image file"));
     ui->usbKeylbl->setText(tr("Step 2: Choose USB device"));
-    ui->createKeyButton->setEnabled(true);
+    ui->createKeyButton->setText(tr("Restore Image"));
+    updateStartButton();
 }
 
 void stickwriterWindow::refreshDriveList()
 {
-    ui->usbKeyCombo->clear();
-    std::vector<std::string> volumes;
-    listUsbVolumes(volumes);
-    listedDrives.clear();
-    for (const std::string& volume : volumes) {
-        const QString path = QString::fromLocal8Bit(volume.c_str());
-        listedDrives << path;
-        ui->usbKeyCombo->addItem(driveItemText(volume, getVolumeCapacity(volume)), path);
+    refreshDriveList(describeUsbDrives());
+}
+
+void stickwriterWindow::refreshDriveList(const std::vector<DriveDescription>& drives)
+{
+    QComboBox* combo = ui->usbKeyCombo;
+    // The selection follows the drive, never its place in the list: a drive
+    // that comes or goes must not move it to another one.
+    const QString previous = combo->currentIndex() >= 0 ? combo->currentData(IdentityRole).toString() : QString();
+    const bool firstListing = combo->count() == 0 && previous.isEmpty();
+    {
+        const QSignalBlocker blocker(combo);
+        combo->clear();
+        listedDrives.clear();
+        for (const DriveDescription& drive : drives) {
+            const QString identity = QString::fromLocal8Bit(drive.identity().c_str());
+            const QString text = driveItemText(drive);
+            listedDrives << identity + '\n' + text;
+            combo->addItem(text, QString::fromLocal8Bit(drive.volume.c_str()));
+            combo->setItemData(combo->count() - 1, identity, IdentityRole);
+        }
+        int index = -1;
+        if (!previous.isEmpty())
+            index = combo->findData(previous, IdentityRole);
+        else if (firstListing && combo->count() > 0)
+            index = 0;
+        combo->setCurrentIndex(index);
+        if (combo->count() == 0)
+            combo->setPlaceholderText(tr("No USB drive found: plug in a USB key"));
+        else
+            combo->setPlaceholderText(previous.isEmpty() ? tr("Choose a USB drive")
+                                                         : tr("The chosen USB drive was removed: choose a drive"));
     }
+    updateStartButton();
 }
 
 void stickwriterWindow::pollDrives()
 {
-    std::vector<std::string> volumes;
-    listUsbVolumes(volumes);
+    const std::vector<DriveDescription> drives = describeUsbDrives();
     QStringList now;
-    for (const std::string& volume : volumes)
-        now << QString::fromLocal8Bit(volume.c_str());
+    for (const DriveDescription& drive : drives)
+        now << QString::fromLocal8Bit(drive.identity().c_str()) + '\n' + driveItemText(drive);
     if (now != listedDrives)
-        refreshDriveList();
+        refreshDriveList(drives);
+}
+
+void stickwriterWindow::updateStartButton()
+{
+    const bool haveFile = createImage || restoreImage || !ui->tavrolixEdit->text().isEmpty();
+    ui->createKeyButton->setEnabled(!jobActive && ui->usbKeyCombo->currentIndex() >= 0 && haveFile);
+}
+
+void stickwriterWindow::showWhy(const QString& text)
+{
+    ui->usbKeyProgress->setRange(0, 100);
+    ui->usbKeyProgress->setValue(0);
+    ui->usbKeyProgress->setFormat(text);
+}
+
+void stickwriterWindow::startJob()
+{
+    jobActive = true;
+    failureShown = false;
+    lastDetail.clear();
+    lastStatus = 0;
+    ui->ouputTxt->clear();
+    ui->usbKeyProgress->setRange(0, 100);
+    ui->usbKeyProgress->setValue(0);
+    ui->createKeyButton->setEnabled(false);
+    ui->tavrolixButton->setEnabled(false);
+}
+
+void stickwriterWindow::endJob()
+{
+    jobActive = false;
+    failureShown = false;
+    ui->tavrolixButton->setEnabled(true);
+    updateStartButton();
 }
 
 bool stickwriterWindow::isJobRunning() const
@@ -280,7 +384,7 @@ void stickwriterWindow::on_tavrolixButton_clicked()
     ui->tavrolixEdit->setText(QDir::toNativeSeparators(chosen));
     ui->ouputTxt->clear();
     ui->usbKeyProgress->setMinimum(0);
-    ui->createKeyButton->setEnabled(true);
+    updateStartButton();
 }
 
 void stickwriterWindow::on_createKeyButton_clicked()
@@ -293,11 +397,18 @@ void stickwriterWindow::on_createKeyButton_clicked()
         startKeyCreation();
 }
 
-bool stickwriterWindow::startPreconditions(std::string& drive, std::string& path) const
+bool stickwriterWindow::startPreconditions(std::string& drive, std::string& path)
 {
     const QVariant data = ui->usbKeyCombo->currentData();
-    if (ui->usbKeyCombo->currentIndex() < 0 || !data.isValid() || ui->tavrolixEdit->text().isEmpty())
+    if (ui->usbKeyCombo->currentIndex() < 0 || !data.isValid()) {
+        showWhy(ui->usbKeyCombo->count() == 0 ? tr("No USB drive found: plug in a USB key")
+                                              : tr("Choose a USB drive first"));
         return false;
+    }
+    if (ui->tavrolixEdit->text().isEmpty()) {
+        showWhy(createImage || restoreImage ? tr("Choose an image file first") : tr("Choose a Tavrolix package first"));
+        return false;
+    }
     drive = data.toString().toLocal8Bit().toStdString();
     path = ui->tavrolixEdit->text().toLocal8Bit().toStdString();
     return true;
@@ -319,13 +430,13 @@ void stickwriterWindow::startKeyCreation()
     }
     if (QMessageBox::question(this, tr(BoxTitle),
                               tr("<p><b>Are you sure you want to erase all the content of the selected drive?</b></p>"
-                                 "<p>The drive will be formatted to receive the Tavrolix installation files</p>"),
+                                 "<p>Drive: <b>%1</b></p>"
+                                 "<p>The drive will be formatted to receive the Tavrolix installation files</p>")
+                                  .arg(ui->usbKeyCombo->currentText().toHtmlEscaped()),
                               QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton)
         != QMessageBox::Ok)
         return;
-    ui->ouputTxt->clear();
-    ui->createKeyButton->setEnabled(false);
-    ui->tavrolixButton->setEnabled(false);
+    startJob();
     keyProcess.setPackagePath(path.c_str());
     keyProcess.drive = drive;
     keyProcess.start();
@@ -337,8 +448,8 @@ void stickwriterWindow::startImageCreation()
     std::string path;
     if (createImageProcess.isRunning() || !startPreconditions(drive, path))
         return;
-    ui->ouputTxt->clear();
-    ui->createKeyButton->setEnabled(false);
+    startJob();
+    ui->tavrolixButton->setEnabled(true); // the file of a running image job is already taken
     createImageProcess.drive = drive;
     createImageProcess.imagePath = path;
     createImageProcess.start();
@@ -353,12 +464,14 @@ void stickwriterWindow::startImageRestoration()
     // The whole drive is overwritten: ask first, as before a key creation.
     if (QMessageBox::question(this, tr(BoxTitle),
                               tr("<p><b>Are you sure you want to erase all the content of the selected drive?</b></p>"
-                                 "<p>The image file will be written over the whole drive</p>"),
+                                 "<p>Drive: <b>%1</b></p>"
+                                 "<p>The image file will be written over the whole drive</p>")
+                                  .arg(ui->usbKeyCombo->currentText().toHtmlEscaped()),
                               QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton)
         != QMessageBox::Ok)
         return;
-    ui->ouputTxt->clear();
-    ui->createKeyButton->setEnabled(false);
+    startJob();
+    ui->tavrolixButton->setEnabled(true);
     restoreImageProcess.drive = drive;
     restoreImageProcess.imagePath = path;
     restoreImageProcess.start();
@@ -370,20 +483,48 @@ void stickwriterWindow::setProgress(const QString& message, int progress, int st
         ui->ouputTxt->append(message);
         ui->ouputTxt->moveCursor(QTextCursor::End);
     }
-    if (progress == 0)
+    if (progress == -1)
+        lastDetail = message;
+    const bool keyCreation = !createImage && !restoreImage;
+    const int overall = progress >= 0 ? overallProgress(keyCreation, status, progress) : -1;
+    if (overall >= 0) {
         ui->usbKeyProgress->setRange(0, 100);
-    if (progress >= 0) {
-        ui->usbKeyProgress->setValue(progress);
+        // The bar never goes back during a job: a failed step leaves it where the job stopped.
+        ui->usbKeyProgress->setValue(std::max(overall, ui->usbKeyProgress->value()));
         ui->usbKeyProgress->setFormat(message + " %p%");
+    } else if (progress >= 0) {
+        ui->usbKeyProgress->setFormat(message);
     }
     lastStatus = status;
 
+    auto failureBox = [this](const QString& text) {
+        failureShown = true;
+        QMessageBox::critical(this, tr(BoxTitle), text, QMessageBox::Ok);
+    };
+    auto withDetail = [this](const QString& text) {
+        return lastDetail.isEmpty() ? text : text + "<p>" + lastDetail.toHtmlEscaped() + "</p>";
+    };
+
+    if (!keyCreation) {
+        // The image workers end with 5 (failed) or 6 (done).
+        if (status == stickwriterProcess::FormatFailed) {
+            failureBox(withDetail(createImage ? tr("<p>Creation of the image file failed!</p><p>") + message + "</p>"
+                                              : tr("<p>Restoring the image on the USB key failed!</p><p>") + message
+                                                    + "</p>"));
+            endJob();
+        } else if (status == stickwriterProcess::Formatted) {
+            endJob();
+        }
+        return;
+    }
+
     switch (status) {
     case stickwriterProcess::PackageNotCompatible:
-        QMessageBox::critical(this, tr(BoxTitle),
-                              tr("<p>This version of Tavrolix USB creator is not able to create a valid key for the "
-                                 "version of Tavrolix selected.</p><p>Please upgrade to the last version</p>"),
-                              QMessageBox::Ok);
+        if (message == "Tavrolix package not compatible!")
+            failureBox(tr("<p>This version of Tavrolix USB creator is not able to create a valid key for the "
+                          "version of Tavrolix selected.</p><p>Please upgrade to the last version</p>"));
+        else
+            failureBox("<p>" + message.toHtmlEscaped() + "</p>");
         break;
     case stickwriterProcess::FormatFailed:
     case stickwriterProcess::SystemInstallFailed:
@@ -391,16 +532,21 @@ void stickwriterWindow::setProgress(const QString& message, int progress, int st
     case stickwriterProcess::UcodeExtractFailed:
     case stickwriterProcess::PackageCopyFailed:
     case stickwriterProcess::BootLoaderFailed:
-        QMessageBox::critical(this, tr(BoxTitle), tr("<p>Creation of the USB key failed!</p><p>") + message + "</p>",
-                              QMessageBox::Ok);
+        failureBox(tr("<p>Creation of the USB key failed!</p><p>") + message + "</p>");
+        break;
+    case stickwriterProcess::CreationFailed:
+        // A refusal before the first step has no box of its own yet.
+        if (!failureShown)
+            failureBox(withDetail(tr("<p>Creation of the USB key failed!</p>")));
+        endJob();
         break;
     case stickwriterProcess::KeyCreated:
+        endJob();
+        QMessageBox::information(this, tr(BoxTitle), withDetail(tr("<p>USB key created.</p>")), QMessageBox::Ok);
         break;
     default:
-        return;
+        break;
     }
-    ui->createKeyButton->setEnabled(true);
-    ui->tavrolixButton->setEnabled(true);
 }
 
 void stickwriterWindow::on_showDetailsButton_toggled(bool toggle)

@@ -12,12 +12,20 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct StickwriterWindowForm;
 class QCloseEvent;
 
-// Text of a drive in the list: its path, and its size in GB when known.
-QString driveItemText(const std::string& volume, uint64_t capacity);
+struct DriveDescription;
+
+// Text of a drive in the list: its device, vendor and model, size in GB
+// (three significant digits) and label, each part shown when known.
+QString driveItemText(const DriveDescription& drive);
+
+// Position of the progress bar over a whole job: each step of a key creation
+// fills its own share of the bar; an image job is one step.
+int overallProgress(bool keyCreation, int status, int progress);
 
 // Main window: package or image file, drive, start button, progress and details.
 class stickwriterWindow : public QMainWindow
@@ -48,7 +56,12 @@ private slots:
     void on_showDetailsButton_toggled(bool toggle);
 
 private:
-    bool startPreconditions(std::string& drive, std::string& path) const;
+    bool startPreconditions(std::string& drive, std::string& path);
+    void refreshDriveList(const std::vector<DriveDescription>& drives);
+    void updateStartButton();
+    void startJob();
+    void endJob();
+    void showWhy(const QString& text);
     void startKeyCreation();
     void startImageCreation();
     void startImageRestoration();
@@ -64,4 +77,7 @@ private:
     int lastStatus = 0;
     QTimer drivePoll;
     QStringList listedDrives;
+    bool jobActive = false;
+    bool failureShown = false;
+    QString lastDetail;
 };

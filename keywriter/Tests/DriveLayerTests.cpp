@@ -35,6 +35,7 @@ protected:
         LinuxDriveSettings settings;
         settings.allowList = {image};
         settings.runner = runner;
+        settings.mbrFile = root / "usr/lib/syslinux/mbr/mbr.bin";
         layer = std::make_shared<LinuxDriveLayer>(settings);
         setDriveLayer(layer);
         volume = root.path() + "/mnt/stickwriter/key.img/";
@@ -106,6 +107,87 @@ TEST(SysBlockListing, OnlyWritableRemovableUsbDrivesWithMediumAreListed)
     std::ofstream(root / "proc/mounts", std::ios::app) << root.path() << "/dev/sdb1 " << root.path()
                                                        << "/media/MY\\040KEY vfat rw 0 0\n";
     EXPECT_GT(layer.volumeCapacity(root.path() + "/mnt/stickwriter/sdb/"), 0u);
+}
+
+TEST_F(ImageDrive, GuardReadsTheMachinesMountTableWhateverTheFileRoot)
+{
+    // The table under the file root says nothing; the machine's own one says
+    // the image holds the running system: it is not offered.
+    EXPECT_EQ(LinuxDriveSettings{}.systemMounts, "/proc/mounts");
+    const std::string machineTable = root / "machine/mounts";
+    writeFile(machineTable, image + " / ext4 rw 0 0\n");
+    LinuxDriveSettings settings;
+    settings.allowList = {image};
+    settings.runner = runner;
+    settings.systemMounts = machineTable;
+    LinuxDriveLayer guarded(settings);
+    EXPECT_TRUE(guarded.listVolumes().empty());
+    writeFile(machineTable, image + " /media/key vfat rw 0 0\n");
+    EXPECT_EQ(guarded.listVolumes(), std::vector<std::string>{volume});
+    // The table under the file root can still add to the guard.
+    writeFile(root / "proc/mounts", image + " /boot ext4 rw 0 0\n");
+    EXPECT_TRUE(guarded.listVolumes().empty());
+}
+
+TEST_F(ImageDrive, DrivesAreDescribedByDeviceSizeAndLabel)
+{
+    std::vector<DriveDescription> drives = layer->describeDrives();
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_EQ(drives[0].volume, volume);
+    EXPECT_EQ(drives[0].device, image);
+    EXPECT_EQ(drives[0].size, 64ull << 20);
+    EXPECT_EQ(drives[0].label, "");
+    const std::string identity = drives[0].identity();
+
+    // A FAT32 boot sector in the first partition gives the label; the
+    // identity does not change with it.
+    std::string mbr(512, '\0');
+    mbr[446 + 4] = 0x0C;
+    mbr[446 + 9] = 0x08; // starts at sector 2048
+    mbr[510] = '\x55';
+    mbr[511] = '\xAA';
+    std::string boot(512, '\0');
+    boot.replace(0x47, 11, "TVQRINST   ");
+    boot.replace(0x52, 8, "FAT32   ");
+    {
+        std::fstream out(image, std::ios::in | std::ios::out | std::ios::binary);
+        out.write(mbr.data(), 512);
+        out.seekp(2048 * 512);
+        out.write(boot.data(), 512);
+    }
+    drives = layer->describeDrives();
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_EQ(drives[0].label, "TVQRINST");
+    EXPECT_EQ(drives[0].identity(), identity);
+}
+
+TEST(SysBlockListing, DriveIsDescribedByVendorModelAndWholeSize)
+{
+    TempDir root;
+    RootGuard guard(root.path());
+    const std::string device = root / "sys/devices/pci0000:00/usb1/1-1/block/sdb";
+    writeFile(device + "/removable", "1\n");
+    writeFile(device + "/ro", "0\n");
+    writeFile(device + "/size", "30031872\n");
+    writeFile(device + "/device/vendor", "SanDisk \n");
+    writeFile(device + "/device/model", "Cruzer Blade    \n");
+    fs::create_directories(root / "sys/block");
+    fs::create_symlink(device, root / "sys/block/sdb");
+    LinuxDriveLayer layer(LinuxDriveSettings{});
+    const std::vector<DriveDescription> drives = layer.describeDrives();
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_EQ(drives[0].device, root / "dev/sdb");
+    EXPECT_EQ(drives[0].vendorModel, "SanDisk Cruzer Blade");
+    EXPECT_EQ(drives[0].size, 30031872ull * 512);
+}
+
+TEST_F(ImageDrive, BootCodeIsNotLookedForUnderTheFileRoot)
+{
+    // The boot code belongs to the installed syslinux, like the program.
+    if (!fs::exists("/usr/lib/syslinux/mbr/mbr.bin") || !fs::exists("/usr/bin/syslinux"))
+        GTEST_SKIP() << "syslinux or its MBR is missing";
+    EXPECT_EQ(LinuxDriveLayer(LinuxDriveSettings{}).bootLoaderProblem(), "");
+    EXPECT_NE(layer->bootLoaderProblem().find("Cannot read the boot code"), std::string::npos);
 }
 
 TEST_F(ImageDrive, AllowListOffersExistingImageFilesOnly)

@@ -178,9 +178,15 @@ TEST_F(KeyImages, EmptyImageAndMissingFiles)
     EXPECT_TRUE(reports.empty());
     EXPECT_EQ(readFile(small), content);
 
+    // A file that cannot be opened is named in the report.
     EXPECT_FALSE(restoreDriveImage(root / "missing.img", smallVolume, collect()));
-    EXPECT_FALSE(restoreDriveImage(empty, root / "mnt/stickwriter/unknown/", collect()));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message.rfind("Cannot read the image file " + root / "missing.img", 0), 0u) << reports[0].message;
     EXPECT_FALSE(createDriveImage(smallVolume, root / "no/such/folder/key.img", collect()));
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].message.rfind("Cannot write the image file " + root / "no/such/folder/key.img", 0), 0u);
+    reports.clear();
+    EXPECT_FALSE(restoreDriveImage(empty, root / "mnt/stickwriter/unknown/", collect()));
     EXPECT_FALSE(createDriveImage(root / "mnt/stickwriter/unknown/", root / "unknown.img", collect()));
     EXPECT_FALSE(fileExists(root / "unknown.img"));
     EXPECT_FALSE(fileExists(root / "unknown.img.part"));
@@ -227,6 +233,8 @@ TEST_F(KeyImages, WorkersSendTheirFinalReport)
     restore.start();
     ASSERT_TRUE(restore.wait(30000));
     EXPECT_FALSE(restore.result);
-    ASSERT_EQ(received.size(), 1u);
+    // The cause, then the final report.
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(std::get<1>(received.front()), -1);
     EXPECT_EQ(received.back(), std::make_tuple(std::string("Image restoration failed!"), 0, int(stickwriterProcess::FormatFailed)));
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 
 namespace fs = std::filesystem;
@@ -36,6 +37,7 @@ protected:
         LinuxDriveSettings settings;
         settings.allowList = {image};
         settings.runner = runner;
+        settings.mbrFile = root / "usr/lib/syslinux/mbr/mbr.bin";
         setDriveLayer(std::make_shared<LinuxDriveLayer>(settings));
         volume = root.path() + "/mnt/stickwriter/key.img/";
 
@@ -54,7 +56,7 @@ protected:
     }
     void TearDown() override { setDriveLayer(nullptr); }
 
-    void writePackage(const std::string& manifest)
+    void writePackage(const std::string& manifest, const char* manifestName = "./Version.json")
     {
         fs::create_directories(fs::path(package).parent_path());
         std::vector<ArchiveMember> members{{"./Install.sh", "#!/bin/sh\n"},
@@ -62,7 +64,7 @@ protected:
                                            {"./apps/const/zolt/fpga/main.bin", "FPGA"},
                                            {"./apps/const/zolt/dsp.bin", "DSP"}};
         if (!manifest.empty())
-            members.insert(members.begin(), ArchiveMember{"./Version.json", manifest});
+            members.insert(members.begin(), ArchiveMember{manifestName, manifest});
         writeTarGz(package, members);
     }
 
@@ -125,6 +127,10 @@ TEST_F(KeyCreation, WritesTheWholeKeyLayoutStepByStep)
     EXPECT_EQ(readFile(volume + "data/zolt/dsp.bin"), "DSP");
     EXPECT_EQ(readFile(volume + "Packages/Tavrolix_15.02.01.4567.tar.gz"), readFile(package));
     EXPECT_FALSE(fileExists(volume + "Packages/Tavrolix_15.02.01.4567.tar.gz.part"));
+    // The finished key is unmounted, so it may be pulled out, and the user is told.
+    EXPECT_EQ(readFile(root / "proc/mounts").find(volume), std::string::npos);
+    EXPECT_FALSE(runner->callsOf("umount").empty());
+    EXPECT_EQ(reports[reports.size() - 2].message, "USB key unmounted: it may be removed.");
 
     // The drive: partitioned, formatted FAT32 "TVQRINST", boot code and syslinux.
     const auto mkfs = runner->callsOf("mkfs.fat");
@@ -156,12 +162,12 @@ TEST_F(KeyCreation, PackageThatIsRefusedLeavesTheDriveUntouched)
         const char* what;
         std::string manifest;
         bool garbage;
-        std::vector<int> statuses;
         size_t reports;
+        const char* cause; // in the text-only report and the refusal
     } cases[] = {
-        {"requires a newer writer", R"({"usbCreatorCompatibility":"1.6.0"})", false, {1, 3, 22}, 3},
-        {"has no manifest", "", false, {1, 3, 22}, 4},
-        {"is no archive", "", true, {1, 3, 22}, 4},
+        {"requires a newer writer", R"({"usbCreatorCompatibility":"1.6.0"})", false, 3, "not compatible!"},
+        {"has no manifest", "", false, 4, "holds no manifest \"Version.json\" or \"Version.txt\""},
+        {"is no archive", "", true, 4, "Cannot read the package"},
     };
     for (const auto& c : cases) {
         if (c.garbage)
@@ -169,13 +175,48 @@ TEST_F(KeyCreation, PackageThatIsRefusedLeavesTheDriveUntouched)
         else
             writePackage(c.manifest);
         const std::vector<Report> reports = runCreation();
-        EXPECT_EQ(statusSequence(reports), c.statuses) << c.what;
+        EXPECT_EQ(statusSequence(reports), (std::vector<int>{1, 3, 22})) << c.what;
         EXPECT_EQ(reports.size(), c.reports) << c.what;
         if (c.reports == 4) {
             EXPECT_EQ(reports[1].progress, -1) << c.what;
-            EXPECT_NE(reports[1].message.find("Version.json"), std::string::npos) << c.what;
+            EXPECT_NE(reports[1].message.find(c.cause), std::string::npos) << c.what;
         }
+        // The refusal names the real cause, not an upgrade.
+        EXPECT_NE(reports[c.reports - 2].message.find(c.cause), std::string::npos) << reports[c.reports - 2].message;
         EXPECT_EQ(reports.back().message, "USB key creation failed!");
+        EXPECT_TRUE(runner->calls().empty()) << c.what;
+        EXPECT_TRUE(driveUntouched()) << c.what;
+    }
+}
+
+TEST_F(KeyCreation, OlderPackageWithVersionTxtIsAccepted)
+{
+    writePackage("Tavrolix\r\n15.02.01.4567\r\n", "./Version.txt");
+    EXPECT_EQ(statusSequence(runCreation()).back(), stickwriterProcess::KeyCreated);
+}
+
+TEST_F(KeyCreation, EveryInputIsCheckedBeforeTheKeyIsTouched)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void()> spoil;
+        const char* cause;
+    } cases[] = {
+        {"boot code missing", [&] { fs::remove(root / "usr/lib/syslinux/mbr/mbr.bin"); }, "Cannot read the boot code"},
+        {"system archive missing", [&] { fs::remove(data + "/system/TavrolixInstall.zip"); }, "system archive"},
+        {"system archive damaged", [&] { writeFile(data + "/system/TavrolixInstall.zip", "PK broken"); }, "system archive"},
+        {"maintenance folder missing", [&] { fs::remove_all(data + "/maintenance/bin"); }, "maintenance folder"},
+        {"key too small", [&] { makeSparseFile(data + "/maintenance/const/big.bin", 80ull << 20); }, "too small"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        c.spoil();
+        const std::vector<Report> reports = runCreation();
+        EXPECT_EQ(statusSequence(reports), (std::vector<int>{1, 2, 22})) << c.what;
+        ASSERT_GE(reports.size(), 2u);
+        EXPECT_NE(reports[reports.size() - 2].message.find(c.cause), std::string::npos)
+            << c.what << ": " << reports[reports.size() - 2].message;
         EXPECT_TRUE(runner->calls().empty()) << c.what;
         EXPECT_TRUE(driveUntouched()) << c.what;
     }
@@ -199,11 +240,6 @@ TEST_F(KeyCreation, FailedStepStopsTheCreation)
     reports = runCreation();
     EXPECT_EQ(statusSequence(reports), (std::vector<int>{1, 2, 4, 6, 7, 9, 10, 12, 19, 20, 22}));
     EXPECT_FALSE(fileExists(volume + "Packages"));
-
-    runner->script("syslinux", {{0, ""}});
-    fs::remove(data + "/system/TavrolixInstall.zip");
-    reports = runCreation();
-    EXPECT_EQ(statusSequence(reports), (std::vector<int>{1, 2, 4, 6, 7, 8, 22}));
 }
 
 TEST(PackageCopy, ReportsPercentagesAndGuardsAnEmptyFile)

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <sys/wait.h>
 #include <chrono>
 #include <thread>
 
@@ -126,20 +128,38 @@ protected:
 
 } // namespace
 
-TEST(DriveItem, ShowsTheSizeInGigabytesWithThreeDigits)
+TEST(DriveItem, ShowsDeviceModelSizeAndLabel)
 {
     const struct
     {
-        uint64_t capacity;
+        DriveDescription drive;
         const char* text;
     } cases[] = {
-        {0, "/media/key/"},
-        {1073741824ull, "/media/key/ - 1 GB"},
-        {16008609792ull, "/media/key/ - 14.9 GB"},
-        {2000000000000ull, "/media/key/ - 1.86e+03 GB"},
+        {{"/v/", "/dev/sdb", "", 0, ""}, "/dev/sdb"},
+        {{"/v/", "/dev/sdb", "SanDisk Cruzer", 1073741824ull, ""}, "/dev/sdb - SanDisk Cruzer - 1 GB"},
+        {{"/v/", "/dev/sdb", "", 16008609792ull, "TVQRINST"}, "/dev/sdb - 14.9 GB - \"TVQRINST\""},
+        {{"/v/", "/dev/sdc", "Big Disk", 2000000000000ull, ""}, "/dev/sdc - Big Disk - 1.86e+03 GB"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(driveItemText("/media/key/", c.capacity), QString(c.text));
+        EXPECT_EQ(driveItemText(c.drive), QString(c.text));
+}
+
+TEST(ProgressBar, OneBarOverTheWholeKeyCreation)
+{
+    const struct
+    {
+        bool key;
+        int status;
+        int progress;
+        int overall;
+    } cases[] = {
+        {true, 1, 0, 0},    {true, 2, 100, 2},   {true, 4, 50, 11},  {true, 6, 100, 20},
+        {true, 7, 0, 20},   {true, 9, 100, 40},  {true, 19, 50, 50}, {true, 15, 100, 65},
+        {true, 16, 50, 82}, {true, 17, 100, 99}, {true, 23, 100, 100}, {true, 22, 0, -1},
+        {false, 4, 37, 37}, {false, 6, 100, 100},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(overallProgress(c.key, c.status, c.progress), c.overall) << c.status << " " << c.progress;
 }
 
 TEST(CommandLineTest, ModesAndRefusals)
@@ -157,10 +177,11 @@ TEST(CommandLineTest, ModesAndRefusals)
         {{"stickwriter", "-c", "-r"}, false, true, true},
         {{"stickwriter", "-cr"}, false, true, true},
         {{"stickwriter", "-x"}, false, false, false},
-        {{"stickwriter", "--help"}, false, false, false},
+        {{"stickwriter", "--bogus"}, false, false, false},
     };
     for (const auto& c : cases) {
         const StickwriterMode mode = parseStickwriterCommandLine(c.arguments);
+        EXPECT_FALSE(mode.help);
         EXPECT_EQ(mode.valid, c.valid) << c.arguments.join(' ').toStdString();
         if (mode.valid) {
             EXPECT_EQ(mode.createImage, c.create);
@@ -168,6 +189,40 @@ TEST(CommandLineTest, ModesAndRefusals)
         } else {
             EXPECT_FALSE(mode.error.isEmpty());
         }
+    }
+}
+
+TEST(CommandLineTest, HelpPrintsUsage)
+{
+    for (const char* option : {"--help", "-h"}) {
+        const StickwriterMode mode = parseStickwriterCommandLine({"stickwriter", option});
+        EXPECT_TRUE(mode.help) << option;
+        EXPECT_TRUE(mode.usage.contains("Create an image from key")) << mode.usage.toStdString();
+        EXPECT_TRUE(mode.usage.contains("Restore an image from key"));
+    }
+}
+
+// The program under a virtual X server, as a user starts it: help and a
+// refused option end at once with their exit codes.
+TEST(StickwriterProgram, HelpAndRefusedOptionEndCleanly)
+{
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "xvfb-run is not installed";
+    }
+    TempDir home;
+    const struct
+    {
+        const char* option;
+        int status;
+    } cases[] = {{"--help", 0}, {"--bogus", 1}};
+    for (const auto& c : cases) {
+        const std::string command = "env -u QT_QPA_PLATFORM HOME=" + home.path() + " LSAN_OPTIONS=suppressions="
+            + QRV_STICKWRITER_LSAN_SUPPRESSIONS + " timeout 60 xvfb-run -a " + QRV_STICKWRITER_PATH + " " + c.option
+            + " > " + (home / "out") + " 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << command;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << readFile(home / "out");
+        EXPECT_NE(readFile(home / "out").find("Create an image from key"), std::string::npos) << readFile(home / "out");
     }
 }
 
@@ -182,7 +237,7 @@ TEST_F(Window, FormStartsInKeyModeWithTheAllowedDrives)
 
     ASSERT_EQ(combo->count(), 2);
     EXPECT_EQ(combo->itemData(0).toString(), q(smallVolume));
-    EXPECT_EQ(combo->itemText(0), q(smallVolume));
+    EXPECT_EQ(combo->itemText(0), q(small + " - 0.00781 GB"));
     EXPECT_EQ(combo->itemData(1).toString(), q(bigVolume));
 
     auto* toggle = window->findChild<QPushButton*>("showDetailsButton");
@@ -195,30 +250,60 @@ TEST_F(Window, FormStartsInKeyModeWithTheAllowedDrives)
     EXPECT_EQ(toggle->text(), "Show details");
 }
 
-TEST_F(Window, ArrivingDriveRebuildsTheList)
+TEST_F(Window, SelectionFollowsTheDriveAcrossDriveChanges)
 {
-    combo->setCurrentIndex(1);
+    edit->setText(q(root / "Tavrolix_15.02.01.4567.tar.gz"));
+    select(bigVolume);
+    ASSERT_EQ(combo->currentIndex(), 1);
     window->pollDrives();
     EXPECT_EQ(combo->currentIndex(), 1); // nothing changed, nothing rebuilt
+
+    // A drive arrives in front of the chosen one: the choice stays on it.
     writeFile(late, std::string(4096, 'l'));
+    std::filesystem::rename(late, root / "keys/a-late.img");
+    late = root / "keys/a-late.img";
+    QSettings settings("QRV", "Tavrolix USB Creator");
+    settings.setValue("driveAllowList", QStringList{q(late), q(small), q(big)});
+    installDriveLayerFromSettings(settings, runner);
     window->pollDrives();
     ASSERT_EQ(combo->count(), 3);
-    EXPECT_EQ(combo->currentIndex(), 0);
-    std::filesystem::remove(late);
+    EXPECT_EQ(combo->currentData().toString(), q(bigVolume));
+    EXPECT_TRUE(start->isEnabled());
+
+    // Another drive goes: still the same choice.
     std::filesystem::remove(small);
     window->pollDrives();
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->currentData().toString(), q(bigVolume));
+
+    // The chosen drive goes: no drive is chosen and nothing can start.
+    std::filesystem::remove(big);
+    window->pollDrives();
     ASSERT_EQ(combo->count(), 1);
-    EXPECT_EQ(combo->itemData(0).toString(), q(bigVolume));
+    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_FALSE(start->isEnabled());
+    EXPECT_TRUE(combo->placeholderText().contains("removed"));
+
+    // No drive at all: the list says so.
+    std::filesystem::remove(late);
+    window->pollDrives();
+    EXPECT_EQ(combo->count(), 0);
+    EXPECT_TRUE(combo->placeholderText().contains("No USB drive found"));
+    start->setEnabled(true);
+    start->click();
+    EXPECT_TRUE(bar->format().contains("No USB drive found"));
+    EXPECT_FALSE(window->isJobRunning());
 }
 
 TEST_F(Window, KeyCreationChecksTheDriveAndAsksFirst)
 {
     BoxAnswerer boxes(QMessageBox::Cancel);
     start->setEnabled(true);
-    // No path: nothing happens.
+    // No path: nothing starts, and the bar says why.
     start->click();
     QTest::qWait(30);
     EXPECT_TRUE(boxes.texts.isEmpty());
+    EXPECT_EQ(bar->format(), "Choose a Tavrolix package first");
 
     edit->setText(q(root / "Tavrolix_15.02.01.4567.tar.gz"));
     select(smallVolume);
@@ -231,6 +316,8 @@ TEST_F(Window, KeyCreationChecksTheDriveAndAsksFirst)
     start->click();
     ASSERT_EQ(boxes.texts.size(), 2);
     EXPECT_TRUE(boxes.texts[1].contains("Are you sure you want to erase all the content of the selected drive?"));
+    // The question names the drive and its size.
+    EXPECT_TRUE(boxes.texts[1].contains(q(big + " - 1 GB"))) << boxes.texts[1].toStdString();
     EXPECT_FALSE(window->isJobRunning());
     EXPECT_TRUE(start->isEnabled());
     EXPECT_TRUE(browse->isEnabled());
@@ -241,37 +328,48 @@ TEST_F(Window, KeyCreationChecksTheDriveAndAsksFirst)
 TEST_F(Window, ReportsMoveTheBarAndFillTheDetails)
 {
     BoxAnswerer boxes;
+    edit->setText("package.tar.gz");
     window->setProgress("Check package compatibility", 0, 1);
     EXPECT_EQ(bar->minimum(), 0);
     EXPECT_EQ(bar->maximum(), 100);
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(bar->format(), "Check package compatibility %p%");
-    window->setProgress("Format /k/", 5, 4);
-    window->setProgress("Format /k/", 10, 4);
+    window->setProgress("Format /k/", 50, 4);
+    window->setProgress("Format /k/", 100, 4);
     window->setProgress("mkfs.fat 4.2", -1, 4);
-    EXPECT_EQ(bar->value(), 10);
+    EXPECT_EQ(bar->value(), 20);
     EXPECT_EQ(bar->format(), "Format /k/ %p%");
     EXPECT_EQ(details->toPlainText(), "Check package compatibility\nFormat /k/\nmkfs.fat 4.2");
     EXPECT_TRUE(boxes.texts.isEmpty());
+    // A failing step leaves the bar where it was.
+    window->setProgress("USB key format failed!", 0, 5);
+    EXPECT_EQ(bar->value(), 20);
 
-    start->setEnabled(false);
-    browse->setEnabled(false);
-    window->setProgress("Tavrolix package not compatible!", 0, 3);
-    ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_TRUE(boxes.texts[0].contains("not able to create a valid key"));
-    EXPECT_TRUE(start->isEnabled());
-    EXPECT_TRUE(browse->isEnabled());
-
-    start->setEnabled(false);
-    window->setProgress("Install bootloader failed!", 0, 20);
-    ASSERT_EQ(boxes.texts.size(), 2);
-    EXPECT_EQ(boxes.texts[1], "<p>Creation of the USB key failed!</p><p>Install bootloader failed!</p>");
-    EXPECT_TRUE(start->isEnabled());
-
-    start->setEnabled(false);
-    window->setProgress("USB key created.", 100, 23);
-    EXPECT_EQ(boxes.texts.size(), 2);
-    EXPECT_TRUE(start->isEnabled());
+    const struct
+    {
+        std::vector<std::pair<QString, int>> reports; // message, status (progress 0)
+        const char* box;
+    } cases[] = {
+        {{{"Tavrolix package not compatible!", 3}, {"USB key creation failed!", 22}}, "not able to create a valid key"},
+        {{{"Tavrolix package cannot be used: Cannot read the package p", 3}, {"USB key creation failed!", 22}},
+         "Cannot read the package p"},
+        {{{"Install bootloader failed!", 20}, {"USB key creation failed!", 22}},
+         "<p>Creation of the USB key failed!</p><p>Install bootloader failed!</p>"},
+        {{{"Syslinux missing. The USB key was not touched.", -1}, {"USB key creation failed!", 22}},
+         "Syslinux missing. The USB key was not touched."},
+        {{{"USB key unmounted: it may be removed.", -1}, {"USB key created.", 23}}, "it may be removed"},
+    };
+    for (const auto& c : cases) {
+        boxes.texts.clear();
+        start->setEnabled(false);
+        browse->setEnabled(false);
+        for (const auto& [message, status] : c.reports)
+            window->setProgress(message, status < 0 ? -1 : 0, status < 0 ? 2 : status);
+        ASSERT_EQ(boxes.texts.size(), 1) << c.box;
+        EXPECT_TRUE(boxes.texts[0].contains(c.box)) << boxes.texts[0].toStdString();
+        EXPECT_TRUE(start->isEnabled());
+        EXPECT_TRUE(browse->isEnabled());
+    }
 }
 
 TEST_F(Window, BrowsingTakesTheChosenFileAndRemembersItsFolder)
@@ -324,6 +422,8 @@ TEST_F(Window, ImageSaveModeSavesTheChosenDrive)
 {
     window->setCreateImage(true);
     EXPECT_EQ(window->findChild<QLabel*>("tavrolixLbl")->text(), "Create an USB Key image file");
+    EXPECT_EQ(start->text(), "Create Image");
+    EXPECT_EQ(window->findChild<QFileDialog*>()->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_TRUE(start->isEnabled());
     start->click(); // no file yet
     EXPECT_FALSE(window->isJobRunning());
@@ -338,13 +438,24 @@ TEST_F(Window, ImageSaveModeSavesTheChosenDrive)
     EXPECT_EQ(readFile(image), readFile(small));
     EXPECT_TRUE(details->toPlainText().endsWith("Image created"));
     EXPECT_EQ(bar->value(), 100);
-    EXPECT_FALSE(start->isEnabled());
+    // Done: another image may be saved.
+    EXPECT_TRUE(start->isEnabled());
+
+    // A failure is told as an image failure, not a key one.
+    BoxAnswerer boxes;
+    edit->setText(q(root / "no/such/folder/saved.img"));
+    start->click();
+    waitIdle();
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].contains("Creation of the image file failed!")) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(start->isEnabled());
 }
 
 TEST_F(Window, RestoreAsksBeforeOverwritingAndRefusesToCloseMeanwhile)
 {
     window->setRestoreImage(true);
     EXPECT_EQ(window->findChild<QLabel*>("tavrolixLbl")->text(), "Restore an USB Key image file");
+    EXPECT_EQ(start->text(), "Restore Image");
     const std::string image = root / "source.img";
     writeFile(image, std::string(1 << 20, 'R'));
     edit->setText(q(image));
@@ -354,6 +465,7 @@ TEST_F(Window, RestoreAsksBeforeOverwritingAndRefusesToCloseMeanwhile)
     start->click();
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(boxes.texts[0].contains("Are you sure you want to erase all the content of the selected drive?"));
+    EXPECT_TRUE(boxes.texts[0].contains(q(small)));
     EXPECT_FALSE(window->isJobRunning());
     EXPECT_EQ(readFile(small), std::string(8 << 20, 'k'));
 
