@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace ProxyTest {
@@ -42,5 +43,34 @@ inline bool PumpUntil(const std::function<void()>& step, const std::function<boo
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
+
+} // namespace ProxyTest
+
+namespace ProxyTest {
+
+// Calls `step` every millisecond on a thread of its own until destroyed.
+class Pumper {
+public:
+    explicit Pumper(std::function<void()> step)
+        : m_thread([this, step = std::move(step)] {
+              while (!m_stop) {
+                  step();
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          })
+    {
+    }
+    ~Pumper()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+inline std::string Loopback(int port) { return "tcp://127.0.0.1:" + std::to_string(port); }
 
 } // namespace ProxyTest
