@@ -261,6 +261,7 @@ struct NetworkProxyBoard::State {
     std::uint8_t resetFlag = 0;
     std::optional<Bytes> rawMonitoring;
     bool silent = false;
+    std::chrono::milliseconds monitoringDelay{0};
     std::vector<std::uint32_t> keys;
     DM::ServiceInfo messagingInfo;
 
@@ -443,6 +444,13 @@ std::optional<ScriptedService::Reply> NetworkProxyBoard::State::OnMonitoring(int
         return ScriptedService::Reply{0xFF, {}};
     DM::TavrolixInfo info;
     const bool decoded = Decode(info, data, size);
+    std::chrono::milliseconds delay;
+    {
+        std::lock_guard lock(mutex);
+        delay = monitoringDelay;
+    }
+    if (delay.count() > 0)
+        std::this_thread::sleep_for(delay);
     std::lock_guard lock(mutex);
     if (decoded) {
         keys.push_back(info.GetKey());
@@ -541,6 +549,7 @@ void NetworkProxyBoard::SetMonitoring(DM::NetworkMonitoringInfo info, std::uint8
 }
 void NetworkProxyBoard::SetMonitoringRawReply(std::optional<Bytes> bytes) { SIM_LOCKED(m_state->rawMonitoring = std::move(bytes)); }
 void NetworkProxyBoard::SetMonitoringSilent(bool silent) { SIM_LOCKED(m_state->silent = silent); }
+void NetworkProxyBoard::SetMonitoringDelay(std::chrono::milliseconds delay) { SIM_LOCKED(m_state->monitoringDelay = delay); }
 std::vector<std::uint32_t> NetworkProxyBoard::ReceivedKeys() const { SIM_LOCKED(return m_state->keys); }
 DM::ServiceInfo NetworkProxyBoard::LastMessagingInfo() const { SIM_LOCKED(return m_state->messagingInfo); }
 #undef SIM_LOCKED

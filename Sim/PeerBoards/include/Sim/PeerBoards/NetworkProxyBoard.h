@@ -113,6 +113,8 @@ public:
     // Replies with exactly these bytes instead (nullopt: back to the record).
     void SetMonitoringRawReply(std::optional<Bytes> bytes);
     void SetMonitoringSilent(bool silent);
+    // The request is recorded at once; the reply leaves after the delay.
+    void SetMonitoringDelay(std::chrono::milliseconds delay);
     std::vector<std::uint32_t> ReceivedKeys() const;
     QRV::Tevo::DataModel::ServiceInfo LastMessagingInfo() const;
 
