@@ -174,25 +174,44 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DspUartBootSize, ::testing::Values(0, 503, 505, 
 TEST_F(DspUartFixture, BootstrapThatDoesNotReadBackFailsTheLoad) {
   EXPECT_EQ(DRIVER_LoadResult(Prepare(DSPUART_BOOT_SIZE, 4096,
                                       [](FakeDspBoard& b) { b.At(1).corruptBootstrap = true; })),
-            -EFAULT);
+            -ENODEV);
   EXPECT_TRUE(drvshim::LogContains("Uart> Bootstrap[1] write check 14"));
   EXPECT_EQ(board->At(0).mode, FakeDspBoard::Mode::Application);  // started DSPs keep running
 }
 
 TEST_F(DspUartFixture, SilentDspStopsTheLoadAtItsVersionQuery) {
   EXPECT_EQ(DRIVER_LoadResult(Prepare(DSPUART_BOOT_SIZE, 4096, [](FakeDspBoard& b) { b.At(4).silent = true; })),
-            -ESRCH);
+            -EIO);
   EXPECT_TRUE(drvshim::LogContains("Uart> DSPUART_Initialize: Download Dsp[4] err 3"));
   EXPECT_FALSE(drvshim::LogContains("Download Dsp[5]"));
   EXPECT_TRUE(board->At(5).bootstrap.empty());
-  EXPECT_EQ(drvshim::IrqDisableDepth(DSPUART_IRQ), 0);
+  // The handler is freed and its line never enabled again (a kernel warning).
+  EXPECT_FALSE(drvshim::IrqRequested(DSPUART_IRQ));
+  EXPECT_FALSE(drvshim::LogContains("WARNING"));
 }
 
 TEST_F(DspUartFixture, RefusedTransferFailsTheLoad) {
   EXPECT_EQ(DRIVER_LoadResult(Prepare(DSPUART_BOOT_SIZE, 4096, [](FakeDspBoard& b) { b.At(0).failCommand = 1; })),
-            -EMLINK);
+            -EIO);
   EXPECT_TRUE(drvshim::LogContains("Uart> Bootstrap[0] down3 end rts 31"));
 }
+
+// Receive sizes the module cannot use fail the load with a conventional error
+// and no kernel warning, before any DSP is touched.
+struct BadRxSize {
+  int rxsize;
+  int loadErr;
+};
+class DspUartBadRxSize : public DspUartFixture, public ::testing::WithParamInterface<BadRxSize> {};
+TEST_P(DspUartBadRxSize, FailsTheLoadQuietly) {
+  EXPECT_EQ(DRIVER_LoadResult(Prepare(DSPUART_BOOT_SIZE, GetParam().rxsize)), GetParam().loadErr);
+  EXPECT_FALSE(drvshim::LogContains("WARNING"));
+  EXPECT_EQ(ctx, nullptr);
+  EXPECT_EQ(board->ResetWrites().size(), 0u);
+}
+INSTANTIATE_TEST_SUITE_P(Sizes, DspUartBadRxSize,
+                         ::testing::Values(BadRxSize{0, -EINVAL}, BadRxSize{-5, -EINVAL},
+                                           BadRxSize{2000000000, -ENOMEM}));
 
 TEST_F(DspUartFixture, ReceiveSizeIsReportedAsGivenAndRoundedDownInside) {
   Load(1000);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <functional>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -169,7 +170,8 @@ struct GenlockFixture : ::testing::Test {
   }
 
   // Prepares the board; returns the load's status.
-  int Prepare(uint8_t revision, bool debug = false, bool withBitstream = true) {
+  int Prepare(uint8_t revision, bool debug = false, bool withBitstream = true,
+              const std::function<void(FakeFpgas&)>& fpga = nullptr) {
     drvshim::Reset();
     window.fill(0);
     drvshim::MapPhysical(GENLOCK_WINDOW_BASE, GENLOCK_WINDOW_SIZE, window.data());
@@ -185,6 +187,7 @@ struct GenlockFixture : ::testing::Test {
           .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
       fake->fpga.confDoneAfter = content.size() - 2;
     }
+    if (fpga) fpga(fake->fpga);
     int sts = GENLOCK_Load(&fops, dir.c_str(), debug ? 1 : 0);
     ctx = GENLOCK_Context();
     return sts;
@@ -247,17 +250,45 @@ TEST_F(GenlockFixture, NewerGenlockLoadsNoFpga) {
   EXPECT_TRUE(drvshim::LogContains("Glk> dbg11-> Ph 4504469/"));
 }
 
-TEST_F(GenlockFixture, UnsupportedRevisionFailsTheLoad) {
-  EXPECT_EQ(DRIVER_LoadResult(Prepare(0xB5)), -97);
-  EXPECT_TRUE(drvshim::LogContains("Glk> This hardware revision is not supported !!!"));
+// A failed load gives the kernel a conventional error number and keeps the
+// module's own status in its log line; its clean-up frees the interrupt and
+// never enables the line again (a kernel warning and a taint).
+struct FailedLoad {
+  const char* name;
+  uint8_t revision;
+  bool withBitstream;
+  std::function<void(FakeFpgas&)> fpga;
+  int status;   // the module's own, in its log line
+  int loadErr;  // what the kernel is given
+  const char* message;
+  friend void PrintTo(const FailedLoad& c, std::ostream* os) { *os << c.name; }
+};
+class GenlockFailedLoad : public GenlockFixture, public ::testing::WithParamInterface<FailedLoad> {};
+TEST_P(GenlockFailedLoad, GivesAConventionalErrorAndCleansUp) {
+  const FailedLoad& c = GetParam();
+  int status = Prepare(c.revision, false, c.withBitstream, c.fpga);
+  EXPECT_EQ(DRIVER_LoadResult(status), c.loadErr);
+  EXPECT_EQ(status, c.status);
+  EXPECT_TRUE(drvshim::LogContains(c.message));
+  EXPECT_TRUE(drvshim::LogContains("Glk> Error " + std::to_string(c.status) + "/"));
   EXPECT_EQ(ctx, nullptr);
+  EXPECT_FALSE(drvshim::IrqRequested(GENLOCK_IRQ));
+  EXPECT_FALSE(drvshim::LogContains("WARNING"));
+  EXPECT_EQ(drvshim::LiveObjects().deviceNames, std::vector<std::string>{});
 }
-
-TEST_F(GenlockFixture, MissingBitstreamFailsTheLoad) {
-  EXPECT_EQ(DRIVER_LoadResult(Prepare(0xC0, false, false)), -ENOENT);
-  EXPECT_TRUE(drvshim::LogContains("Glk> Error "));
-  EXPECT_EQ(ctx, nullptr);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GenlockFailedLoad,
+    ::testing::Values(
+        FailedLoad{"UnsupportedRevision", 0xB5, true, nullptr, 97, -ENODEV,
+                   "Glk> This hardware revision is not supported !!!"},
+        FailedLoad{"MissingBitstream", 0xC0, false, nullptr, -ENOENT, -ENOENT, "Glk> Download "},
+        FailedLoad{"FpgaSilentAtPulse", 0xC0, true, [](FakeFpgas& f) { f.nstatusLowAfterPulse = true; }, ENODEV,
+                   -ENODEV, "Status signal not high or conf_done not low after the config pulse"},
+        FailedLoad{"ConfDoneEarly", 0xC0, true, [](FakeFpgas& f) { f.confDoneEarly = true; }, EMLINK, -EIO,
+                   "Conf_done signal not low before the trigger"},
+        FailedLoad{"ConfDoneNever", 0xC0, true, [](FakeFpgas& f) { f.confDoneAfter = 1000; }, ESPIPE, -EIO,
+                   "Conf_done signal not high after the trigger"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GenlockFixture, DebugParameterTracesTheSetUpAccesses) {
   Load(0xC3, true);

@@ -171,8 +171,9 @@ class TimecodeUnsupported : public TimecodeFixture, public ::testing::WithParamI
 TEST_P(TimecodeUnsupported, RefusedBeforeAnyNodeIsMade) {
   board.revLow = GetParam().revLow;
   board.ioRevision = GetParam().ioRevision;
-  EXPECT_EQ(DRIVER_LoadResult(Prepare()), -93);
+  EXPECT_EQ(DRIVER_LoadResult(Prepare()), -ENODEV);
   EXPECT_TRUE(drvshim::LogContains("Tc> Unsupported hardware"));
+  EXPECT_TRUE(drvshim::LogContains("Tc> Error 93/"));
   EXPECT_EQ(drvshim::LiveObjects().devices, 0);
   EXPECT_TRUE(board.fpga.received[0].empty());
   EXPECT_EQ(ctx, nullptr);

@@ -174,11 +174,12 @@ int DRIVER_ReleaseResource(DriverState *pState)
       Prev = atomic_cmpxchg(&pState->AtomicIsrDisableAccess, 1, 0);
     }
     printk(KERN_INFO CM "Free interrupt %d handler\n", pState->Irq);
+    /* The line is left disabled: enabling a line whose handler is gone starts
+     * it up with no handler (kernel warnings); the next request of the line
+     * starts it afresh. */
     if (pState->Irq != -1)
       disable_irq((unsigned int)pState->Irq);
     free_irq((unsigned int)pState->Irq, pState->pOwnerContext);
-    if (pState->Irq != -1)
-      enable_irq((unsigned int)pState->Irq);
     pState->IrqRequested_U8 = 0;
   }
 

@@ -184,8 +184,28 @@ typedef struct DriverBasicNode {
 long DRIVER_SkelBasicIoControl(const DriverModule *pMod, const DriverBasicNode *pNode, struct file *pFile,
                                unsigned int Cmd, unsigned long Arg);
 
-/* A status of any sign as the negative number the kernel expects from a load. */
-static inline int DRIVER_LoadResult(int Status) { return Status > 0 ? -Status : Status; }
+/* What a failed load gives the kernel: a negative, conventional error number
+ * for what went wrong (the module's own status stays in its log line).
+ * Numbers from the kernel (a missing file is -ENOENT) are kept. */
+static inline int DRIVER_LoadResult(int Status)
+{
+  switch (Status) {
+  case ENODEV:          /* an FPGA that does not answer its configuration pulse */
+  case EFAULT:          /* DSP memory that does not hold what was written */
+  case EAFNOSUPPORT:    /* a genlock of a revision not supported */
+  case EPROTONOSUPPORT: /* a board or I/O board not supported */
+    return -ENODEV;
+  case EIO:       /* a bitstream or DSP program that cannot be read */
+  case ENOSPC:    /* nSTATUS low during an FPGA download */
+  case ESPIPE:    /* CONF_DONE not high at the end of it */
+  case EMLINK:    /* CONF_DONE high before the end (or a refused DSP transfer) */
+  case ETIMEDOUT: /* a DSP that does not answer its mailbox */
+  case ESRCH:     /* a DSP program that does not give its version */
+    return -EIO;
+  default:
+    return Status > 0 ? -Status : Status;
+  }
+}
 
 #ifdef __cplusplus
 }

@@ -737,7 +737,8 @@ int DSPUART_Load(const struct file_operations *pFops, const char *pUcodeZoltPath
   printk(KERN_INFO PFX "Create virtual FS components\n");
   for (k = 0; k < DSPUART_NB_PORT; k++) {
     DspUartPort *pPort = &pCtx->Port_X[k];
-    Sts = RxSize > 1 ? kfifo_alloc(&pPort->RxFifo_X, (unsigned int)RxSize, GFP_KERNEL) : -EINVAL;
+    /* A size too large to allocate fails the load (-ENOMEM), not the kernel's warning. */
+    Sts = RxSize > 1 ? kfifo_alloc(&pPort->RxFifo_X, (unsigned int)RxSize, GFP_KERNEL | __GFP_NOWARN) : -EINVAL;
     printk(KERN_INFO PFX "Dsp[%d] Setup Rx kfifo at 0x%p (%d)\n", k, &pPort->RxFifo_X, Sts);
     if (Sts) {
       Sts = -Sts;

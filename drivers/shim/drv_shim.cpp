@@ -647,6 +647,7 @@ int request_irq(unsigned int irq, irq_handler_t handler, unsigned long, const ch
   if (line.handler) return -EBUSY;
   line.handler = handler;
   line.dev = dev;
+  line.disableDepth = 0;  // the first handler starts the line up enabled
   ++s.live.irqs;
   return 0;
 }
@@ -673,9 +674,15 @@ void disable_irq(unsigned int irq) {
 
 void enable_irq(unsigned int irq) {
   auto& s = S();
-  std::lock_guard<std::mutex> lock(s.m);
+  std::unique_lock<std::mutex> lock(s.m);
   IrqLine& line = s.irqs[irq];
+  // Both are kernel warnings (and a taint) in a real kernel.
+  const char* warning = !line.handler           ? "WARNING: enable_irq of irq %u that has no handler\n"
+                        : line.disableDepth == 0 ? "WARNING: Unbalanced enable for IRQ %u\n"
+                                                 : nullptr;
   if (line.disableDepth > 0) --line.disableDepth;
+  lock.unlock();
+  if (warning) printk(warning, irq);
 }
 
 void timer_setup(struct timer_list* t, void (*fn)(struct timer_list*), unsigned int flags) {
@@ -727,12 +734,17 @@ void shim_kfifo_init(struct __kfifo* f, void* buf, unsigned int size) {
   f->data = static_cast<unsigned char*>(buf);
 }
 
-int shim_kfifo_alloc(struct __kfifo* f, unsigned int size) {
+int shim_kfifo_alloc(struct __kfifo* f, unsigned int size, unsigned int gfp) {
+  constexpr unsigned int kLargestAllocation = 4u << 20;
   f->in = f->out = 0;
   f->mask = 0;
   f->data = nullptr;
   while (size & (size - 1)) size &= size - 1;  // round down to a power of two
   if (size < 2) return -EINVAL;
+  if (size > kLargestAllocation) {
+    if (!(gfp & __GFP_NOWARN)) printk("WARNING: allocation of %u bytes above the largest the kernel makes\n", size);
+    return -ENOMEM;
+  }
   f->data = static_cast<unsigned char*>(kmalloc(size, GFP_KERNEL));
   if (!f->data) return -ENOMEM;
   f->mask = size - 1;

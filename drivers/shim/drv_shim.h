@@ -55,6 +55,7 @@ int printk(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
 /* ---- memory ---- */
 #define GFP_KERNEL 0u
+#define __GFP_NOWARN 0x2000u
 void *kzalloc(size_t size, unsigned flags);
 void *kmalloc(size_t size, unsigned flags);
 void kfree(const void *p);
@@ -319,12 +320,14 @@ struct kfifo {
   } name
 #define INIT_KFIFO(fifo) shim_kfifo_init(&(fifo).kfifo, (fifo).buf, sizeof((fifo).buf))
 void shim_kfifo_init(struct __kfifo *f, void *buf, unsigned int size);
-int shim_kfifo_alloc(struct __kfifo *f, unsigned int size); /* rounds size down to a power of two */
+/* Rounds size down to a power of two; above the largest allocation the kernel
+ * makes it fails, with a kernel warning unless gfp has __GFP_NOWARN. */
+int shim_kfifo_alloc(struct __kfifo *f, unsigned int size, unsigned int gfp);
 void shim_kfifo_free(struct __kfifo *f);
 unsigned int shim_kfifo_in(struct __kfifo *f, const void *buf, unsigned int n);
 unsigned int shim_kfifo_out(struct __kfifo *f, void *buf, unsigned int n);
 int shim_kfifo_to_user(struct __kfifo *f, void __user *to, unsigned int n, unsigned int *copied);
-#define kfifo_alloc(fifo, size, gfp) shim_kfifo_alloc(&(fifo)->kfifo, (size))
+#define kfifo_alloc(fifo, size, gfp) shim_kfifo_alloc(&(fifo)->kfifo, (size), (gfp))
 #define kfifo_free(fifo) shim_kfifo_free(&(fifo)->kfifo)
 #define kfifo_initialized(fifo) ((fifo)->kfifo.mask != 0)
 #define kfifo_size(fifo) ((fifo)->kfifo.mask + 1)
@@ -368,11 +371,15 @@ struct pci_dev {
   int shim_regions;
   u64 shim_dma_mask;
 };
+struct device_driver {
+  bool suppress_bind_attrs; /* no bind/unbind files in sysfs */
+};
 struct pci_driver {
   const char *name;
   const struct pci_device_id *id_table;
   int (*probe)(struct pci_dev *dev, const struct pci_device_id *id);
   void (*remove)(struct pci_dev *dev);
+  struct device_driver driver;
 };
 #define pci_resource_start(dev, bar) ((dev)->shim_bar_start[(bar)])
 #define pci_resource_len(dev, bar) ((dev)->shim_bar_len[(bar)])

@@ -23,6 +23,10 @@ struct pci_driver gWm4PciDriver = {
     .id_table = gWm4PciIds,
     .probe = wm4_pci_init,
     .remove = wm4_pci_remove,
+    /* The board is bound at load and released at unload, which open nodes
+     * hold off. Unbinding it through sysfs would free the board under the
+     * nodes' open files (a crash at their next use): those files are not made. */
+    .driver = {.suppress_bind_attrs = true},
 };
 
 /* Module-wide: the class, the 16 minors and the node operations. */

@@ -1,0 +1,144 @@
+#include "Sim/Board.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace Sim {
+
+namespace {
+
+constexpr std::size_t LogArea = offsetof(_MMAP_COMRAM, SysLog);
+constexpr std::size_t Mailbox = LogArea + offsetof(SYSLOG_DATA, command);
+constexpr std::size_t Control = LogArea + offsetof(SYSLOG_DATA, channel);
+constexpr std::size_t Pipe = LogArea + offsetof(SYSLOG_DATA, pipe);
+
+void PutBigEndian(std::uint8_t* out, std::uint32_t value)
+{
+    out[0] = static_cast<std::uint8_t>(value >> 24);
+    out[1] = static_cast<std::uint8_t>(value >> 16);
+    out[2] = static_cast<std::uint8_t>(value >> 8);
+    out[3] = static_cast<std::uint8_t>(value);
+}
+
+} // namespace
+
+Board::Board()
+{
+    // Page-aligned like a mapped window.
+    void* block = std::aligned_alloc(4096, sizeof(_MMAP_COMRAM));
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    std::memset(block, 0, sizeof(_MMAP_COMRAM));
+    m_comram = static_cast<_MMAP_COMRAM*>(block);
+    *ComramByte(m_comram, Mailbox + offsetof(SYSLOG_CMD_CONTROL, command)) = 0xFF;
+    m_proxy = std::make_shared<ComramProxy>(m_comram);
+}
+
+Board::~Board()
+{
+    {
+        ComramProxy::LockedComram lock(*m_proxy);
+        lock.Set(nullptr);
+    }
+    std::free(m_comram);
+}
+
+void Board::SetPipeActive(bool active)
+{
+    ComramProxy::LockedComram lock(*m_proxy);
+    *ComramByte(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, pipeActive)) = active ? 1 : 0;
+}
+
+bool Board::ReaderAttached() const
+{
+    return *ComramByte(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, readerAttached)) != 0;
+}
+
+std::uint32_t Board::WritePosition() const
+{
+    return *ComramWord(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, writePosition));
+}
+
+std::uint32_t Board::ReadPosition() const
+{
+    return *ComramWord(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, readPosition));
+}
+
+void Board::SetPositions(std::uint32_t read, std::uint32_t write)
+{
+    ComramProxy::LockedComram lock(*m_proxy);
+    *ComramWord(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, readPosition)) = read;
+    *ComramWord(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, writePosition)) = write;
+}
+
+void Board::SetWritePosition(std::uint32_t position)
+{
+    ComramProxy::LockedComram lock(*m_proxy);
+    *ComramWord(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, writePosition)) = position;
+}
+
+std::uint32_t Board::PipeRoom() const
+{
+    const std::uint32_t read = ReadPosition() % SYSLOG_PIPE_SIZE;
+    const std::uint32_t write = WritePosition() % SYSLOG_PIPE_SIZE;
+    const std::uint32_t used = write >= read ? write - read : write + SYSLOG_PIPE_SIZE - read;
+    return SYSLOG_PIPE_SIZE - 1 - used;
+}
+
+bool Board::WriteRaw(const std::uint8_t* bytes, std::size_t length)
+{
+    if (m_writerStalled || length > PipeRoom()) {
+        return false;
+    }
+    ComramProxy::LockedComram lock(*m_proxy);
+    std::uint32_t write = WritePosition() % SYSLOG_PIPE_SIZE;
+    for (std::size_t i = 0; i < length; ++i) {
+        *ComramByte(m_comram, Pipe + write) = bytes[i];
+        write = (write + 1) % SYSLOG_PIPE_SIZE;
+    }
+    // The position moves only once the bytes are in place.
+    *ComramWord(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, writePosition)) = write;
+    *ComramByte(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, pipeActive)) = 1;
+    return true;
+}
+
+bool Board::WriteLogRecord(std::uint32_t channel, std::uint32_t criticity, std::uint32_t fieldStamp,
+                           std::uint32_t sequence, std::string_view text)
+{
+    if (text.size() > SYSLOG_PACKET_TEXT_SIZE) {
+        return false;
+    }
+    std::uint8_t record[sizeof(SYSLOG_PACKET)];
+    const auto size = static_cast<std::uint32_t>(SYSLOG_PACKET_HEAD_SIZE + text.size());
+    PutBigEndian(record, size);
+    PutBigEndian(record + 4, channel);
+    PutBigEndian(record + 8, criticity);
+    PutBigEndian(record + 12, fieldStamp);
+    PutBigEndian(record + 16, sequence);
+    std::memcpy(record + SYSLOG_PACKET_HEAD_SIZE, text.data(), text.size());
+    return WriteRaw(record, size);
+}
+
+bool Board::RespondToLogCommand()
+{
+    if (m_responderStalled) {
+        return false;
+    }
+    ComramProxy::LockedComram lock(*m_proxy);
+    volatile std::uint8_t* command = ComramByte(m_comram, Mailbox + offsetof(SYSLOG_CMD_CONTROL, command));
+    if (*command == 0xFF) {
+        return false;
+    }
+    SYSLOG_CMD_CONTROL taken{};
+    taken.command = *command;
+    taken.commandParameter = *ComramByte(m_comram, Mailbox + offsetof(SYSLOG_CMD_CONTROL, commandParameter));
+    taken.value1 = *ComramWord(m_comram, Mailbox + offsetof(SYSLOG_CMD_CONTROL, value1));
+    taken.value2 = *ComramWord(m_comram, Mailbox + offsetof(SYSLOG_CMD_CONTROL, value2));
+    m_commands.push_back(taken);
+    *command = 0xFF;
+    return true;
+}
+
+} // namespace Sim
