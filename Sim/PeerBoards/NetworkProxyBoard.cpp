@@ -255,6 +255,8 @@ struct NetworkProxyBoard::State {
     };
     std::map<NodeId, Script> remotes;
     std::vector<Handed> handed;
+    std::size_t handedCount = 0;
+    bool recording = true;
     std::vector<int> deliveries;
     // monitoring
     DM::NetworkMonitoringInfo monitoring;
@@ -398,7 +400,9 @@ std::optional<ScriptedService::Reply> NetworkProxyBoard::State::OnMessaging(int 
     handed.payload.assign(data + *length, data + size);
     {
         std::lock_guard lock(mutex);
-        this->handed.push_back(handed);
+        ++handedCount;
+        if (recording)
+            this->handed.push_back(handed);
     }
     if (delay.count() > 0)
         std::this_thread::sleep_for(delay);
@@ -542,6 +546,8 @@ void NetworkProxyBoard::SetHostMessagingEndpoint(const QRV::SockApi::Endpoint& e
     SIM_LOCKED(m_state->endpoints.hostMessaging = endpoint);
 }
 std::vector<NetworkProxyBoard::Handed> NetworkProxyBoard::Received() const { SIM_LOCKED(return m_state->handed); }
+std::size_t NetworkProxyBoard::ReceivedCount() const { SIM_LOCKED(return m_state->handedCount); }
+void NetworkProxyBoard::SetRecording(bool on) { SIM_LOCKED(m_state->recording = on); }
 std::vector<int> NetworkProxyBoard::DeliveryStatuses() const { SIM_LOCKED(return m_state->deliveries); }
 void NetworkProxyBoard::SetMonitoring(DM::NetworkMonitoringInfo info, std::uint8_t resetFlag)
 {

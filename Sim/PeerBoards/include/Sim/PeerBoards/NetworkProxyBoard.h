@@ -100,6 +100,9 @@ public:
                    std::chrono::milliseconds delay = std::chrono::milliseconds(0));
     void SetHostMessagingEndpoint(const QRV::SockApi::Endpoint& endpoint);
     std::vector<Handed> Received() const;
+    std::size_t ReceivedCount() const;
+    // Off: only the count of handed commands is kept (long runs).
+    void SetRecording(bool on);
     // Delivers a request of a remote node to the host; returns its remote ticket.
     std::uint32_t SendRequestFrom(const NodeId& source, std::uint32_t protocol, Bytes payload);
     // Delivers a command of any id and bytes to the host's listener; the
