@@ -6,6 +6,7 @@
 
 #include <QRV/Tavrolix/TevoEngine.h>
 #include <QRV/Tevo/Discovery/Protocol.h>
+#include <QRV/Tevo/TevoMonitoring.h>
 #include <Sim/PeerBoards/NetworkProxyBoard.h>
 #include <SysLogDestination.h>
 #include <SysLogMessage.h>
@@ -221,6 +222,32 @@ TEST_F(EngineTest, MasterChangesAndTheDebugPeer)
     EXPECT_TRUE(engine.Stop());
     EXPECT_FALSE(board.IsRegistered());
     EXPECT_FALSE(board.IsDiscoveryActive());
+}
+
+TEST_F(EngineTest, MonitoringSnapshotOfThisServer)
+{
+    StartBoard();
+    DataModel::NetworkMonitoringInfo network;
+    for (const char* id : {"A", "host"}) {
+        DataModel::LocalMonitoringInfo local;
+        DataModel::TevoBandwidthInfo bw;
+        bw.SetLocal(DataModel::BandwidthInfo(QRV::Generic::stack_string<16>(id), DataModel::Bandwidth(),
+                                             DataModel::Bandwidth(), DataModel::Bandwidth()));
+        local.SetLocalBandwidthInfo(bw);
+        network.SetInfos(local);
+    }
+    network.SetDbSize(77);
+    board.SetMonitoring(network, 0);
+    TevoEngine& engine = TevoEngine::GetInstance();
+    ASSERT_TRUE(engine.Start());
+    ITevoMonitoring::SetEndpoint("tcp://169.254.0.6:15001");
+    ASSERT_TRUE(ITevoMonitoring::RefreshData());
+    EXPECT_EQ(engine.GetNetworkInfo().GetDbSize(), 77u);
+    EXPECT_EQ(engine.GetLocalMonitoringInfo().GetNodeId(), QRV::Generic::stack_string<16>("host"));
+    // The thread's name and real-time priority: at most one warning when refused.
+    std::this_thread::sleep_for(100ms);
+    EXPECT_LE(s_channel.Count("[TevoEngine::MessageThread] >> Running without"), 1);
+    ITevoMonitoring::Shutdown();
 }
 
 TEST_F(EngineTest, Tables)
