@@ -3,6 +3,7 @@
 #include <QRV/SockApi/Cmd.h>
 #include <QRV/SockApi/Poller.h>
 #include <QRV/Tevo/Messaging/AsyncSender.h>
+#include <QRV/Tevo/Messaging/ByteWindow.h>
 #include <QRV/Tevo/Messaging/MessageBuffer.h>
 
 #include <atomic>
@@ -27,10 +28,6 @@ struct Commands {
     std::uint32_t size = 0;
 };
 
-struct Sample {
-    TimePoint at;
-    std::uint32_t size;
-};
 } // namespace
 
 class AsyncSender::Impl : public QRV::SockApi::ISocketForwarder {
@@ -69,18 +66,6 @@ public:
             callback(ok, ticket, command, data);
     }
 
-    // Called under the in-flight lock.
-    void PruneWindow(TimePoint now)
-    {
-        std::size_t n = 0;
-        while (n < m_samples.size() && now - m_samples[n].at > WindowLength) {
-            m_txBytes -= m_samples[n].size;
-            ++n;
-        }
-        if (n)
-            m_samples.erase(m_samples.begin(), m_samples.begin() + static_cast<std::ptrdiff_t>(n));
-    }
-
     bool TakeFront(std::unique_ptr<Commands>& out)
     {
         std::lock_guard lock(m_queueLock);
@@ -99,8 +84,7 @@ public:
     std::vector<std::unique_ptr<Commands>> m_queue;
     mutable QRV::Generic::Mutex m_inFlightLock;
     std::map<Ticket, std::unique_ptr<Commands>> m_inFlight;
-    std::uint64_t m_txBytes = 0;
-    std::vector<Sample> m_samples;
+    ByteWindow m_window;
     RttStat m_rtt;
     std::mutex m_loggerLock;
     std::shared_ptr<QRV::SockApi::ILogger> m_logger;
@@ -184,9 +168,8 @@ bool AsyncSender::ProcessTx()
             command->linkTicket = linkTicket;
             command->payload = MessageBuffer(); // written: the pooled buffer goes back now
             std::lock_guard lock(d.m_inFlightLock);
-            d.m_samples.push_back({now, command->size});
-            d.m_txBytes += command->size;
-            d.PruneWindow(now);
+            d.m_window.Add(now, command->size);
+            d.m_window.Prune(now);
             const Ticket ticket = command->ticket;
             d.m_inFlight[ticket] = std::move(command);
         } else {
@@ -259,7 +242,7 @@ void AsyncSender::CheckTimeout()
     }
     {
         std::lock_guard lock(d.m_inFlightLock);
-        d.PruneWindow(now);
+        d.m_window.Prune(now);
     }
     for (const auto& [ticket, command] : expired) {
         ++d.m_failures;
@@ -307,8 +290,7 @@ unsigned AsyncSender::GetNbInQueue() const
 DataModel::Bandwidth AsyncSender::GetBandwidth() const
 {
     std::lock_guard lock(m_impl->m_inFlightLock);
-    const std::uint64_t rate = m_impl->m_txBytes * 1000000u / 2000000u;
-    return DataModel::Bandwidth(DataModel::BytePerSecond(static_cast<std::uint32_t>(rate)));
+    return m_impl->m_window.Rate();
 }
 
 AsyncSender::RttStat AsyncSender::GetRttStats() const

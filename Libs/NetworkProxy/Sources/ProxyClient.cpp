@@ -300,8 +300,7 @@ bool ProxyClient::OnIncoming(int command, const unsigned char* data, unsigned le
     const TimePoint now = m_now();
     {
         Lock g(m_receiveLock);
-        m_rxSamples.push_back({now, length});
-        m_rxBytes += length;
+        m_rxWindow.Add(now, length);
     }
     PruneReceiveWindow(now);
     OnMessageReceived(command, Mem::Descriptor(data, length));
@@ -311,13 +310,7 @@ bool ProxyClient::OnIncoming(int command, const unsigned char* data, unsigned le
 void ProxyClient::PruneReceiveWindow(TimePoint now)
 {
     Lock g(m_receiveLock);
-    std::size_t n = 0;
-    while (n < m_rxSamples.size() && now - m_rxSamples[n].at > WindowLength) {
-        m_rxBytes -= m_rxSamples[n].size;
-        ++n;
-    }
-    if (n)
-        m_rxSamples.erase(m_rxSamples.begin(), m_rxSamples.begin() + static_cast<std::ptrdiff_t>(n));
+    m_rxWindow.Prune(now);
 }
 
 bool ProxyClient::OnMessageReceived(int command, const Mem::Descriptor& data)
@@ -600,8 +593,7 @@ DataModel::Bandwidth ProxyClient::GetTxBandwidth() const { return m_sender.GetBa
 DataModel::Bandwidth ProxyClient::GetRxBandwidth() const
 {
     Lock g(m_receiveLock);
-    const std::uint64_t rate = m_rxBytes * 1000000u / 2000000u;
-    return DataModel::Bandwidth(DataModel::BytePerSecond(static_cast<std::uint32_t>(rate)));
+    return m_rxWindow.Rate();
 }
 
 } // namespace QRV::Tevo::Messaging

@@ -30,7 +30,6 @@ public:
                                                 const QRV::Generic::Memory::Descriptor& reply)>;
     using RttStat = QRV::Generic::Stat<std::chrono::nanoseconds>;
     static constexpr unsigned ReceiveSize = 524288;
-    static constexpr std::chrono::nanoseconds WindowLength{2000000000};
 
     AsyncSender();
     ~AsyncSender() override;

@@ -18,6 +18,7 @@
 #include <QRV/Tevo/DataModel/MessagingStats.h>
 #include <QRV/Tevo/Discovery/Engine.h>
 #include <QRV/Tevo/Messaging/AsyncSender.h>
+#include <QRV/Tevo/Messaging/ByteWindow.h>
 #include <QRV/Tevo/Messaging/Records.h>
 #include <QRV/Tevo/RecordSupport.h>
 
@@ -130,7 +131,6 @@ public:
     static constexpr unsigned ReceiveSize = 524288;
     static constexpr unsigned MaxRecipients = RemoteMsg::MaxRecipients;
     static constexpr unsigned MaxPayloadFragments = 99;
-    static constexpr std::chrono::nanoseconds WindowLength{2000000000};
     static constexpr std::chrono::nanoseconds DeliveryLifetime{5000000000};
     static constexpr std::chrono::nanoseconds AddedTimeout{10000000};
 
@@ -185,10 +185,6 @@ private:
         ProtocolId protocol;
         TimePoint at;
     };
-    struct Sample {
-        TimePoint at;
-        std::uint32_t size;
-    };
 
     template <typename... A>
     void Log(QRV::SockApi::ILogger::level level, const char* format, A... args);
@@ -227,8 +223,7 @@ private:
     Data::AsyncCustomized m_async;
     QRV::SockApi::SocketEvent m_event;
     mutable QRV::Generic::Mutex m_receiveLock;
-    std::uint64_t m_rxBytes = 0;
-    std::vector<Sample> m_rxSamples;
+    ByteWindow m_rxWindow;
     mutable QRV::Generic::Mutex m_rttLock;
     std::map<NodeId, RttMsgStats, NodeIdLess> m_rtt;
     NowFunction m_now = SteadyNow;
