@@ -94,22 +94,53 @@ void BM_SendCallerCost(benchmark::State& state)
     Mem::SgList<1> payload;
     payload.Add(Mem::Descriptor(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
     const NodeId to = "R2";
-    std::uint64_t sent = 0;
+    // Between two drains, no more than the pools hold at once.
+    const std::uint64_t batch = state.range(0) > 4096 ? 2 : 16;
+    std::uint64_t sent = 0, accepted = 0, refused = 0;
     const std::size_t base = rig.board.ReceivedCount();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(rig.client->IEndpoint_Send(ProtocolId(0), &to, 1, payload, 0ns));
-        if (++sent % 16 == 0) {
-            // Let the driving thread hand what is queued to the proxy before the pools run dry.
+        const SendResult r = rig.client->IEndpoint_Send(ProtocolId(0), &to, 1, payload, 0ns);
+        if (r.size() == 1 && r.begin()->second.sent)
+            ++accepted;
+        else
+            ++refused;
+        if (++sent % batch == 0) {
+            // Let the driving thread hand what is queued to the proxy.
             state.PauseTiming();
             const auto deadline = std::chrono::steady_clock::now() + 5s;
-            while (rig.board.ReceivedCount() < base + sent && std::chrono::steady_clock::now() < deadline)
+            while (rig.board.ReceivedCount() < base + accepted && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(20us);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["refused"] = static_cast<double>(refused);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_SendCallerCost)->Arg(1024)->Arg(65536);
+
+// The caller's own work alone: a client that nobody drives and that is not
+// connected; between batches its queue is emptied (the writes fail at once).
+void BM_SendCallerCostUndriven(benchmark::State& state)
+{
+    Table table;
+    ProxyClient client(&table);
+    const std::vector<std::uint8_t> bytes(static_cast<std::size_t>(state.range(0)), 0x5A);
+    Mem::SgList<1> payload;
+    payload.Add(Mem::Descriptor(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+    const NodeId to = "R2";
+    const std::uint64_t batch = state.range(0) > 4096 ? 2 : 16;
+    std::uint64_t sent = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(client.IEndpoint_Send(ProtocolId(0), &to, 1, payload, 0ns));
+        if (++sent % batch == 0) {
+            state.PauseTiming();
+            client.Process();
             state.ResumeTiming();
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_SendCallerCost)->Arg(1024)->Arg(65536);
+BENCHMARK(BM_SendCallerCostUndriven)->Arg(1024)->Arg(65536);
 
 void BM_MemcpyBaseline(benchmark::State& state)
 {
@@ -167,16 +198,31 @@ void BM_OneWayMessages(benchmark::State& state)
     Mem::SgList<1> payload;
     payload.Add(Mem::Descriptor(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
     const NodeId to = "R2";
+    // At most this many requests between the caller and the proxy, so that
+    // the message pools are never the limit.
+    constexpr std::size_t Window = 16;
     constexpr int Batch = 256;
+    std::int64_t delivered = 0;
     for (auto _ : state) {
         const std::size_t before = rig.board.ReceivedCount();
-        for (int i = 0; i < Batch; ++i)
-            rig.client->IEndpoint_Send(ProtocolId(0), &to, 1, payload, 0ns);
+        std::size_t accepted = 0;
         const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (rig.board.ReceivedCount() < before + Batch && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(50us);
+        for (int i = 0; i < Batch && std::chrono::steady_clock::now() < deadline;) {
+            if (accepted - (rig.board.ReceivedCount() - before) >= Window) {
+                std::this_thread::yield();
+                continue;
+            }
+            const SendResult r = rig.client->IEndpoint_Send(ProtocolId(0), &to, 1, payload, 0ns);
+            if (r.size() == 1 && r.begin()->second.sent) {
+                ++accepted;
+                ++i;
+            }
+        }
+        while (rig.board.ReceivedCount() < before + accepted && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        delivered += static_cast<std::int64_t>(accepted);
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * Batch);
+    state.SetItemsProcessed(delivered);
 }
 BENCHMARK(BM_OneWayMessages)->UseRealTime();
 

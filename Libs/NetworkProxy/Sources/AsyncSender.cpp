@@ -143,11 +143,15 @@ bool AsyncSender::Send(CmdId command, const Mem::ISgList& payload, const nanosec
     record->queuedAt = d.m_now();
     record->timeout = timeout;
     record->size = size;
+    bool wasEmpty;
     {
         std::lock_guard lock(d.m_queueLock);
+        wasEmpty = d.m_queue.empty();
         d.m_queue.push_back(std::move(record));
     }
-    if (d.m_event.Notify())
+    // The driving thread empties the whole queue once woken: a queue that
+    // already held commands has a wake-up on its way.
+    if (!wasEmpty || d.m_event.Notify())
         return true;
     d.LogError("[AsyncSender] >> Failed to notify data to send (%s)\r\n", GetEndpoint().c_str());
     return false;

@@ -208,7 +208,9 @@ SendResult ProxyClient::IEndpoint_Send(ProtocolId protocol, const NodeId* ids, u
         Log(Level::information, "[TEVO::ProxyClient] >> Sending REQUEST (Dest %s Ticket 0x%08X Protocol %d Size %d)\r\n",
             ids[i].c_str(), ticket.Get(), static_cast<int>(protocol.Get()), static_cast<int>(size));
     }
-    RemoteMsg header;
+    // One header per thread: its 64 recipient places are built once.
+    thread_local RemoteMsg header;
+    header.ClearRecipients();
     for (const Recipient& r : recipients)
         header.AddRecipient(r);
     header.SetProtocolId(protocol)
@@ -243,7 +245,8 @@ bool ProxyClient::SendResponse(const NodeId& destination, ProtocolId protocol, R
 {
     if (reply.GetNbFragments() > MaxPayloadFragments)
         return false;
-    RemoteMsg header;
+    thread_local RemoteMsg header;
+    header.ClearRecipients();
     header.AddRecipient(Recipient(destination, ticket));
     header.SetProtocolId(protocol)
         .SetTimeout(static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count()))
