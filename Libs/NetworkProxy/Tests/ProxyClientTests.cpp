@@ -213,13 +213,13 @@ TEST(ProxyClient, RefusedSendsKeepNothingAndCallNoHandler)
         const char* logLine;
     };
     const std::string tooBig(Allocator::MaxMessageSize, 'b');
-    std::vector<std::string> pieces(100, "p");
+    std::vector<std::string> fragments(100, "p");
     const std::vector<Case> cases = {
         {"no pooled buffer", [&] { return f.Send({"R1", "R2"}, tooBig); }, "Failed to send request to proxy"},
         {"more than 99 fragments",
          [&] {
              Mem::SgList<128> list;
-             for (const auto& p : pieces)
+             for (const auto& p : fragments)
                  list.Add(Mem::Descriptor(p.data(), 1));
              const NodeId ids[] = {"R1", "R2"};
              return f.client->IService_Send(ids, 2, list, 1s);
