@@ -1,5 +1,6 @@
 #include "Core/System/Os/Console.h"
 #include "Core/System/Os/KeyInfo.h"
+#include "Core/System/Os/IpcName.h"
 #include "Core/System/Os/RootedPath.h"
 #include "Core/System/Os/Thread.h"
 
@@ -201,6 +202,21 @@ TEST(OsRootedPath, PrefixesAbsolutePathsWithTheRoot)
     EXPECT_EQ(Jvx::Os::RootedPath("/dev/console"), "/tmp/root/dev/console");
     EXPECT_EQ(Jvx::Os::RootedPath("relative/file"), "relative/file");
     EXPECT_EQ(Jvx::Os::RootedPath(nullptr), "");
+}
+
+TEST(OsIpcName, PrefixesNamesWithTheIpcPrefix)
+{
+    {
+        OsTest::ScopedEnv env(Jvx::Os::IpcPrefixVariable, nullptr);
+        EXPECT_EQ(Jvx::Os::IpcName("ConfigData"), "ConfigData");
+    }
+    {
+        OsTest::ScopedEnv env(Jvx::Os::IpcPrefixVariable, "");
+        EXPECT_EQ(Jvx::Os::IpcName("ConfigData"), "ConfigData");
+    }
+    OsTest::ScopedEnv env(Jvx::Os::IpcPrefixVariable, "test42_");
+    EXPECT_EQ(Jvx::Os::IpcName("ConfigData"), "test42_ConfigData");
+    EXPECT_EQ(Jvx::Os::IpcName(nullptr), "");
 }
 
 // ---------------------------------------------------------------------------

@@ -97,6 +97,15 @@ void WriteAll(int fd, const std::string& text, const std::string& path)
     }
 }
 
+// The verb of a command text; empty when it has none.
+std::string VerbOf(const std::string& command)
+{
+    Json::Value root;
+    if (!Parse(command, root) || !root.isObject() || !root["command"].isString())
+        return {};
+    return root["command"].asString();
+}
+
 } // namespace
 
 ConfigurationService::Settings ConfigurationService::DefaultSettings()
@@ -137,11 +146,17 @@ void ConfigurationService::Stop()
     sockets.reset();
 }
 
-void ConfigurationService::Inject(Fault fault, int count)
+void ConfigurationService::Inject(Fault fault, int count, const std::string& verb)
 {
     std::lock_guard<std::mutex> lock(mutex);
     for (int i = 0; i < count; ++i)
-        faults.push_back(fault);
+        faults.push_back(ScriptedFault{fault, verb});
+}
+
+void ConfigurationService::InterposeSet(const std::string& id, const std::string& payload, const std::string& change)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    interposed[id].push_back(Document{0, payload, change});
 }
 
 void ConfigurationService::SetDelay(std::chrono::milliseconds value)
@@ -173,6 +188,7 @@ void ConfigurationService::Run()
         }
         ++requests;
         const std::string command(reinterpret_cast<const char*>(request.Data()), request.DataSize());
+        const std::string verb = VerbOf(command);
         std::string reply = Handle(command);
         std::chrono::milliseconds wait;
         bool drop = false;
@@ -180,8 +196,8 @@ void ConfigurationService::Run()
         {
             std::lock_guard<std::mutex> lock(mutex);
             wait = delay;
-            if (!faults.empty()) {
-                const Fault fault = faults.front();
+            if (!faults.empty() && (faults.front().verb.empty() || faults.front().verb == verb)) {
+                const Fault fault = faults.front().fault;
                 faults.pop_front();
                 if (fault == Fault::Drop)
                     drop = true;
@@ -225,6 +241,15 @@ std::string ConfigurationService::Handle(const std::string& command)
     if (verb == "set") {
         if (!root["revision"].isInt() || !root["payload"].isString())
             return Result("invalid command");
+        if (auto queued = interposed.find(id); queued != interposed.end() && !queued->second.empty()) {
+            Document other = queued->second.front();
+            queued->second.pop_front();
+            auto existing = documents.find(id);
+            other.revision = (existing == documents.end() ? 0 : existing->second.revision) + 1;
+            if (const std::string failure = Store(lock, id, other); !failure.empty())
+                return Result(failure);
+            lock.lock();
+        }
         auto found = documents.find(id);
         const int32_t current = found == documents.end() ? 0 : found->second.revision;
         if (root["revision"].asInt() != current)

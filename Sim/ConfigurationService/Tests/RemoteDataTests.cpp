@@ -112,6 +112,30 @@ TEST_F(ConfigurationRemoteData, SilentOrBrokenService)
     EXPECT_TRUE(remote->Get("Doc", 0).valid);
 }
 
+TEST_F(ConfigurationRemoteData, FaultsOfOneVerbWaitForARequestOfThatVerb)
+{
+    auto remote = Remote(300);
+    service->Inject(Fault::Garbage, 1, "set");
+    EXPECT_TRUE(remote->Get("Doc", 0).valid);
+    EXPECT_FALSE(remote->Set("Doc", "{}", 0, "").valid);
+    EXPECT_EQ(service->GetDocument("Doc").revision, 1) << "the set was applied, only its reply spoiled";
+    EXPECT_TRUE(remote->Set("Doc", "{}", 1, "").valid);
+}
+
+TEST_F(ConfigurationRemoteData, AnInterposedWriteMakesTheNextSetOutOfDate)
+{
+    auto remote = Remote();
+    service->InterposeSet("Doc", R"({"other":1})", "/other,");
+    const auto refused = remote->Set("Doc", R"({"mine":1})", 0, "/mine,");
+    EXPECT_TRUE(refused.valid);
+    EXPECT_TRUE(refused.outOfDate);
+    EXPECT_EQ(service->GetDocument("Doc").payload, R"({"other":1})");
+    EXPECT_EQ(service->GetDocument("Doc").change, "/other,");
+    const auto accepted = remote->Set("Doc", R"({"mine":1})", 1, "/mine,");
+    EXPECT_FALSE(accepted.outOfDate);
+    EXPECT_EQ(accepted.revision, 2);
+}
+
 TEST_F(ConfigurationRemoteData, DestructionEndsTheEventThreadPromptly)
 {
     auto remote = Remote();

@@ -50,8 +50,14 @@ public:
     void Start();
     void Stop();
 
-    // The next replies are spoiled, one fault each, in order.
-    void Inject(Fault fault, int count = 1);
+    // The next replies are spoiled, one fault each, in order. With a verb
+    // ("get", "set", "copy"), only replies to requests of that verb are.
+    void Inject(Fault fault, int count = 1, const std::string& verb = "");
+    // Another client's write, applied just before the next "set" of the
+    // document is handled: that set then meets a newer revision and is
+    // refused as out of date, as when another client commits first. Writes
+    // queued for one document are applied one per set, in order.
+    void InterposeSet(const std::string& id, const std::string& payload, const std::string& change);
     // Every reply waits this long before it is sent.
     void SetDelay(std::chrono::milliseconds delay);
 
@@ -83,7 +89,12 @@ private:
     std::atomic<int> answered{0};
     mutable std::mutex mutex;
     std::map<std::string, Document> documents;
-    std::deque<Fault> faults;
+    struct ScriptedFault {
+        Fault fault;
+        std::string verb;
+    };
+    std::deque<ScriptedFault> faults;
+    std::map<std::string, std::deque<Document>> interposed;
     std::chrono::milliseconds delay{0};
 };
 

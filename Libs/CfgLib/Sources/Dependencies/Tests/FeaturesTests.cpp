@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "Dependencies/FeaturesFiles.h"
+
+using namespace Qrv::Tavrolix::Configuration;
+using namespace Qrv::Tavrolix::Configuration::System;
+
+namespace {
+
+class FeatureMarkers : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/qrv-features-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        std::filesystem::create_directories(root / "mnt/APPS/const/cfglib");
+        setenv("QRV_ROOT", root.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("QRV_ROOT");
+        std::filesystem::remove_all(root);
+    }
+    void Mark(const char* path) { std::ofstream(root.string() + path) << ""; }
+
+    std::filesystem::path root;
+};
+
+} // namespace
+
+TEST_F(FeatureMarkers, NoMarkerLeavesEverySwitchOn)
+{
+    Features const f = FeaturesFiles::GetFeatures();
+    EXPECT_TRUE(f.IsExternalOSDLumDexAvailable() && f.IsBitrateConfigurationExtended() && f.AreNew4KCodecsAvailable() &&
+                f.AreB2PortsIPConfigAvailable() && f.AreA1PortsIPConfigAvailable() && f.AreLiveToTapeAvailable());
+}
+
+TEST_F(FeatureMarkers, EachMarkerSwitchesOffItsFeatureAlone)
+{
+    using Accessor = bool (Features::*)() const;
+    struct Case
+    {
+        const char* marker;
+        Accessor switchedOff;
+    };
+    const Case cases[] = {
+        {FeaturesFiles::nolumdex, &Features::IsExternalOSDLumDexAvailable},
+        {FeaturesFiles::nobitrateconfigurationextension, &Features::IsBitrateConfigurationExtended},
+        {FeaturesFiles::nonew4kcodecs, &Features::AreNew4KCodecsAvailable},
+        {FeaturesFiles::noB2PortsIPConfig, &Features::AreB2PortsIPConfigAvailable},
+        {FeaturesFiles::noA1PortsIPConfig, &Features::AreA1PortsIPConfigAvailable},
+        {FeaturesFiles::noLiveToTape, &Features::AreLiveToTapeAvailable},
+    };
+    for (const Case& c : cases) {
+        Mark(c.marker);
+        Features const f = FeaturesFiles::GetFeatures();
+        for (const Case& other : cases)
+            EXPECT_EQ((f.*other.switchedOff)(), other.marker != c.marker) << c.marker << " / " << other.marker;
+        std::filesystem::remove(root.string() + c.marker);
+    }
+}
+
+TEST(Features, ConstructorKeepsTheOrderOfTheSwitches)
+{
+    Features const f(true, false, true, false, true, false);
+    EXPECT_TRUE(f.IsExternalOSDLumDexAvailable());
+    EXPECT_FALSE(f.IsBitrateConfigurationExtended());
+    EXPECT_TRUE(f.AreNew4KCodecsAvailable());
+    EXPECT_FALSE(f.AreB2PortsIPConfigAvailable());
+    EXPECT_TRUE(f.AreA1PortsIPConfigAvailable());
+    EXPECT_FALSE(f.AreLiveToTapeAvailable());
+}

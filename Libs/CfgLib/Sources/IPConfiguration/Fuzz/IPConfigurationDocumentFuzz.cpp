@@ -1,0 +1,83 @@
+// A stored IP configuration document, mutated, read into the tree as a
+// watcher or merger reads it; then the whole tree is validated and every
+// list reset. Reading may refuse the document; nothing may crash, and no
+// list may end up outside its bounds.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <json/json.h>
+
+#include "IPConfiguration/ConfigurationFactory.h"
+#include "Qrv/Configuration/Configuration.hpp"
+#include "Qrv/Configuration/Deserializer.hpp"
+#include "Qrv/Configuration/ListValueMetadata.hpp"
+
+namespace C = ::Qrv::Configuration;
+
+namespace {
+
+// One configuration for the run, put back to its defaults after each input
+// (a fresh build per input would cost most of the time).
+C::Configuration& Tree()
+{
+    static C::Configuration tree =
+        ::Qrv::Tavrolix::Configuration::ConfigurationFactory("tavrolix", nullptr, {3}).Create();
+    return tree;
+}
+
+struct BackToDefaults {
+    C::Configuration& configuration;
+    ~BackToDefaults() { configuration.Reset(); }
+};
+
+void CheckLists(C::Configuration& configuration)
+{
+    for (const C::URI& uri : configuration.ParamaterURIs()) {
+        if (configuration.GetParameterType(uri) != C::Configuration::List)
+            continue;
+        auto list = configuration.GetListParameter(uri);
+        const C::ListValueMetadata bounds = list->GetMetadata().GetValueMetadata();
+        if (list->GetValue() > bounds.maximum)
+            std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string document(reinterpret_cast<const char*>(data), size);
+    // Text that is no JSON object is refused before the tree is touched;
+    // skipping it here keeps the run on documents.
+    Json::Value root;
+    std::string errors;
+    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    if (!reader->parse(document.data(), document.data() + document.size(), &root, &errors) || !root.isObject())
+        return 0;
+    C::Configuration& configuration = Tree();
+    const BackToDefaults restore{configuration};
+    try {
+        if (!C::Deserializer().Deserialize(document, configuration, true).success)
+            return 0;
+    } catch (const std::exception&) {
+        // A refused document is reported to the reader; the tree is dropped.
+        return 0;
+    }
+    CheckLists(configuration);
+    C::ValidationResults results = configuration.Validate();
+    (void)results;
+    std::vector<C::URI> lists;
+    for (const C::URI& uri : configuration.ParamaterURIs())
+        if (configuration.GetParameterType(uri) == C::Configuration::List)
+            lists.push_back(uri);
+    for (const C::URI& uri : lists)
+        if (configuration.Exists(uri))
+            configuration.Reset(uri);
+    CheckLists(configuration);
+    return 0;
+}

@@ -1,0 +1,29 @@
+// The source-address check on any text: never crashes, and whatever it
+// accepts is the empty text, dots only, or has four numeric pieces.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "IPConfiguration/Helpers.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    if (!::Qrv::Tavrolix::Configuration::Helpers::IPv4OrEmptyValidationFormat(text))
+        return 0;
+    int pieces = 0;
+    bool inPiece = false;
+    for (char c : text) {
+        if (c == '.') {
+            inPiece = false;
+        } else if (!inPiece) {
+            inPiece = true;
+            ++pieces;
+        }
+    }
+    if (pieces != 0 && pieces != 4)
+        std::abort();
+    return 0;
+}

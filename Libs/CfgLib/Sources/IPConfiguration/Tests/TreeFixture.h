@@ -1,0 +1,124 @@
+#pragma once
+
+// IP configurations built by the factory, and short ways to read and set
+// their parameters by URI.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "IPConfiguration/ConfigurationFactory.h"
+#include "Qrv/Configuration/BooleanValueMetadata.hpp"
+#include "Qrv/Configuration/Configuration.hpp"
+#include "Qrv/Configuration/EnumerationValueMetadata.hpp"
+#include "Qrv/Configuration/IntegerValueMetadata.hpp"
+#include "Qrv/Configuration/ListValueMetadata.hpp"
+#include "Qrv/Configuration/StringValueMetadata.hpp"
+#include "Qrv/Configuration/UnionValueMetadata.hpp"
+
+namespace Tree {
+
+using Cfg = ::Qrv::Configuration::Configuration;
+using ::Qrv::Configuration::URI;
+using Factory = ::Qrv::Tavrolix::Configuration::ConfigurationFactory;
+
+inline Cfg Build(const std::string& user = "tavrolix", uint32_t chassis = 0)
+{
+    return Factory(user, nullptr, {chassis}).Create();
+}
+
+// Throws with the refusal when a value is not taken.
+inline void Taken(const ::Qrv::Configuration::SetValueResult& result, const std::string& uri)
+{
+    if (!result.IsValid())
+        throw std::logic_error("cannot set " + uri + ": " + result.ErrorMessage());
+}
+
+inline void SetInt(Cfg& c, const std::string& uri, int value)
+{
+    Taken(c.GetIntegerParameter(URI(uri))->SetValue(value), uri);
+}
+inline void SetBool(Cfg& c, const std::string& uri, bool value)
+{
+    Taken(c.GetBooleanParameter(URI(uri))->SetValue(value), uri);
+}
+inline void SetEnum(Cfg& c, const std::string& uri, const std::string& value)
+{
+    Taken(c.GetEnumerationParameter(URI(uri))->SetValue(value), uri);
+}
+inline void SetString(Cfg& c, const std::string& uri, const std::string& value)
+{
+    Taken(c.GetStringParameter(URI(uri))->SetValue(value), uri);
+}
+inline void SetList(Cfg& c, const std::string& uri, unsigned count)
+{
+    Taken(c.GetListParameter(URI(uri))->SetValue(count), uri);
+}
+inline void Select(Cfg& c, const std::string& uri, const std::string& alternative)
+{
+    Taken(c.GetUnionParameter(URI(uri))->SetValue({alternative}), uri);
+}
+
+inline int Int(const Cfg& c, const std::string& uri)
+{
+    return c.GetIntegerParameter(URI(uri))->GetValue();
+}
+inline bool Bool(const Cfg& c, const std::string& uri)
+{
+    return c.GetBooleanParameter(URI(uri))->GetValue();
+}
+inline std::string Enum(const Cfg& c, const std::string& uri)
+{
+    return c.GetEnumerationParameter(URI(uri))->GetValue();
+}
+inline std::string String(const Cfg& c, const std::string& uri)
+{
+    return c.GetStringParameter(URI(uri))->GetValue();
+}
+inline unsigned List(const Cfg& c, const std::string& uri)
+{
+    return c.GetListParameter(URI(uri))->GetValue();
+}
+inline ::Qrv::Configuration::IntegerValueMetadata IntMetadata(const Cfg& c, const std::string& uri)
+{
+    return c.GetIntegerParameter(URI(uri))->GetMetadata().GetValueMetadata();
+}
+inline ::Qrv::Configuration::EnumerationValueMetadata EnumMetadata(const Cfg& c, const std::string& uri)
+{
+    return c.GetEnumerationParameter(URI(uri))->GetMetadata().GetValueMetadata();
+}
+inline std::string PortLabel(const Cfg& c, const std::string& uri, const std::string& value)
+{
+    return EnumMetadata(c, uri).DisplayText(value);
+}
+
+// The message and concerned URIs of the highest-priority failure.
+struct Failed {
+    std::string message;
+    std::vector<std::string> uris;
+};
+inline Failed FirstFailure(const Cfg& c)
+{
+    const auto results = c.Validate();
+    if (results.IsValid())
+        return {};
+    const auto& first = results.HighestPriorityValidationResult();
+    Failed failed{first.GetMessage(), {}};
+    for (const URI& uri : first.GetParameters())
+        failed.uris.push_back(uri.ToString());
+    return failed;
+}
+// Every failing message, in priority order.
+inline std::vector<std::string> Messages(const Cfg& c)
+{
+    std::vector<std::string> messages;
+    for (const auto& result : c.Validate())
+        if (!result.IsValid())
+            messages.push_back(result.GetMessage());
+    return messages;
+}
+
+} // namespace Tree

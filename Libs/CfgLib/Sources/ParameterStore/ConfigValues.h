@@ -1,0 +1,48 @@
+#pragma once
+// Value types of the legacy parameters and records that the controller's
+// queries exchange. The enumerators of each value type come with the Part
+// that gives their meaning; until then a type is declared with its width.
+
+#include <cstdint>
+
+enum CFG_VALUE_CTRL : std::uint32_t;
+enum CFG_VALUE_RES_422 : std::uint32_t;
+enum CFG_VALUE_SECONDARY_MODE : std::uint32_t;
+enum CFG_VALUE_PLAY_SECONDARY_MODE : std::uint32_t;
+enum CFG_VALUE_REC_SECONDARY_MODE : std::uint32_t;
+enum CFG_VALUE_HXQ_PORT : std::uint32_t;
+enum CFG_VALUE_QS_GRIDLAYOUT : std::uint32_t;
+enum CFG_VALUE_BASE_CONFIG : std::uint32_t;
+enum CFG_VALUE_VIDEO_CODEC_CHOICE : std::uint32_t;
+enum CFG_VALUE_VIDEO_MODE : std::uint32_t;
+enum CFG_VALUE_VIDEO_STANDARD : std::uint32_t;
+enum CFG_VALUE_MONITORING_J4 : std::uint32_t;
+enum AV_CODEC_MODES_MIX_MODULE_ALLOWED : std::uint32_t;
+enum AV_PLAY_MIX_IMPACTS_ON_PLAYOUT : std::uint32_t;
+enum ESSENCEID : std::uint32_t;
+
+// Security level of a caller that changes the live configuration.
+enum SECURITY_LEVEL : std::uint32_t
+{
+    SECURITY_LEVEL_USER = 0,
+    SECURITY_LEVEL_PROTECTED = 1,
+};
+
+struct DABRIM_DESCR;
+struct SEARCH_CODEC_CHNL_PARAMS;
+
+// Audio input counts of the server.
+struct AudioInputsConfiguration
+{
+    std::uint32_t madi = 0;
+    std::uint32_t digital = 0;
+    std::uint32_t analog = 0;
+};
+
+namespace Qrv::Tavrolix::Channels {
+class ChannelsConfiguration;
+}
+
+namespace Qrv::Tavrolix::Data::Servers {
+class ProxyStreamingInfoChannels;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Inter-process name seam: every name of a shared memory, semaphore or named
+// lock goes through IpcName, so that tests and the simulated run use objects
+// of their own instead of the server's.
+
+#include <string>
+
+namespace Jvx { namespace Os {
+
+// The environment variable that holds the prefix; unset or empty means the
+// real names.
+inline constexpr char const* IpcPrefixVariable = "QRV_IPC_PREFIX";
+
+// `name` with the prefix in front when one is set; otherwise `name`
+// unchanged. A null name gives the empty text.
+std::string IpcName(char const* name);
+
+}} // namespace Jvx::Os
