@@ -63,6 +63,8 @@ public:
 
     // False, and nothing changes, when 64 recipients are held.
     bool AddRecipient(const Recipient& recipient);
+    // Back to no recipients, so that one header can be reused without building its 64 places again.
+    void ClearRecipients() noexcept { m_count = 0; }
     std::uint32_t GetNbRecipients() const noexcept { return m_count; }
     // Slot i, or one shared empty recipient at or beyond the count.
     const Recipient& GetRecipient(unsigned i) const noexcept;

@@ -1,0 +1,72 @@
+#pragma once
+// Sends commands to one peer over a ticketed command client without making
+// the caller wait: Send copies the payload into a pooled buffer, queues it and
+// wakes the driving thread, which writes, reads the replies and reports every
+// command exactly once to the response callback (accepted with the reply's
+// data, or failed). No retries.
+#include <QRV/Generic/Memory/Descriptor.h>
+#include <QRV/Generic/Memory/SgList.h>
+#include <QRV/Generic/Profiler/Profiler.h>
+#include <QRV/Generic/StrongType.h>
+#include <QRV/SockApi/ISocket.h>
+#include <QRV/SockApi/Logger.h>
+#include <QRV/Tevo/Clock.h>
+#include <QRV/Tevo/DataModel/Bandwidth.h>
+#include <QRV/Tevo/Messaging/Records.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace QRV::Tevo::Messaging {
+
+struct _Ticket {};
+using Ticket = QRV::Generic::StrongType<std::uint32_t, _Ticket>;
+
+class AsyncSender : public QRV::SockApi::ISocketForwarder {
+public:
+    using ResponseCallback = std::function<void(bool accepted, Ticket ticket, CmdId command,
+                                                const QRV::Generic::Memory::Descriptor& reply)>;
+    using RttStat = QRV::Generic::Stat<std::chrono::nanoseconds>;
+    static constexpr unsigned ReceiveSize = 524288;
+
+    AsyncSender();
+    ~AsyncSender() override;
+    AsyncSender(const AsyncSender&) = delete;
+    AsyncSender& operator=(const AsyncSender&) = delete;
+
+    bool Connect(const QRV::SockApi::Endpoint& endpoint);
+    QRV::SockApi::Endpoint GetEndpoint() const;
+    // An empty callback detaches the current one. Always true.
+    bool RegisterResponseCallback(ResponseCallback callback);
+    void SetLogger(std::shared_ptr<QRV::SockApi::ILogger> logger);
+    void SetClock(NowFunction now);
+
+    // Any thread. The ticket is set even when the call fails.
+    bool Send(CmdId command, const QRV::Generic::Memory::ISgList& payload, const std::chrono::nanoseconds& timeout,
+              Ticket& ticket);
+
+    // The driving thread.
+    bool ProcessTx();
+    bool ProcessRx();
+    void CheckTimeout();
+    void ProcessByPolling();
+    // Writes what is queued, closes the connection, fails what is in flight.
+    void Close();
+
+    // Any thread.
+    unsigned GetNbInQueue() const;
+    DataModel::Bandwidth GetBandwidth() const;
+    RttStat GetRttStats() const;
+    void ResetStats();
+    std::uint32_t GetNbConsecutiveFailure() const;
+    void ResetFailures();
+
+    class Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace QRV::Tevo::Messaging
