@@ -22,6 +22,7 @@ struct Case {
 
 TEST(SafeFormat, TableOfPlaceholders)
 {
+    const std::string de = "de";
     const Case cases[] = {
         {"date", "{0:d2}/{1:d2}/{2:d4}", SafeFormatArguments(5, 3, 2024), "05/03/2024"},
         {"alignment", "{0,5}|{0,-5}|", SafeFormatArguments(42), "   42|42   |"},
@@ -68,7 +69,7 @@ TEST(SafeFormat, TableOfPlaceholders)
         {"u of 200", "{0:u}", SafeFormatArguments(200), "?"},
         {"u utf-8", "{0:u65001}", SafeFormatArguments(233), "\xC3\xA9"},
         {"upper-case letters", "{0:D3}{1:U}", SafeFormatArguments(7, 66), "007B"},
-        {"text", "{0,-6}|{1}", SafeFormatArguments("abc", std::string("de")), "abc   |de"},
+        {"text", "{0,-6}|{1}", SafeFormatArguments("abc", de), "abc   |de"},
         {"null text", "{0}", SafeFormatArguments(static_cast<const char*>(nullptr)), "<NULL>"},
         {"bool", "{0}{1}", SafeFormatArguments(true, false), "10"},
         {"code point 437", "{0}{1}", SafeFormatArguments(Unicode::CodePoint(0x250C), Unicode::CodePoint('x')), "\xDAx"},
