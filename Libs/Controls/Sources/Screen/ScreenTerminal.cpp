@@ -43,7 +43,6 @@ SignalState signalState;
 // signalhandlermap: the action installed before the screen took each signal.
 struct sigaction previousActions[NSIG];
 bool haveAction[NSIG];
-bool handlersInstalled = false;
 
 const char resetSequence[] = "\x1b[0m\x1b[40m\x1b[37;1m\x1b[2J\x1b[1;1f\x1b[?25h";
 
@@ -265,14 +264,15 @@ bool CScreen::openScreen(const char* path, bool suspend)
             return false;
         }
         m_HaveSavedTermios = true;
-        if (!handlersInstalled) {
-            handlersInstalled = true;
-            for (int sig : handledSignals) {
-                struct sigaction action {};
-                action.sa_handler = &CScreen::exithandler;
-                sigemptyset(&action.sa_mask);
-                action.sa_flags = SA_RESTART;
-                haveAction[sig] = sigaction(sig, &action, &previousActions[sig]) == 0;
+        for (int sig : handledSignals) {
+            struct sigaction action {};
+            action.sa_handler = &CScreen::exithandler;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESTART;
+            struct sigaction previous {};
+            if (sigaction(sig, &action, &previous) == 0 && previous.sa_handler != &CScreen::exithandler) {
+                previousActions[sig] = previous;
+                haveAction[sig] = true;
             }
         }
     }
