@@ -3,6 +3,8 @@
 // With --simulate it runs against the board simulator and the stand-in
 // services instead of the kernel drivers and the peer boards.
 
+#include "DebugConsoleHost.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -20,7 +22,9 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    (void)simulate;
+    if (simulate) {
+        return RunDebugConsole();
+    }
     std::printf("appcore: the board runtime is not built yet; nothing to run.\n");
     return 0;
 }
