@@ -348,7 +348,7 @@ void CDebug::MenuScreen()
     const std::string title = std::string("DEBUG SCREENS - MENU (v{0} {1} hw{2} ") + DebugMenuCompilerName() + " {3}.{4})";
     const std::string revision = DebugMenuHardwareRevision();
     Scr::SetCursorPosition(18, 1);
-    Scr::Write(title.c_str(), DebugMenuVersionText(), DebugMenuTestText(), revision.c_str(), DebugMenuCompilerMajor(),
+    Scr::Write(title.c_str(), DebugMenuVersionText(), DebugMenuTestText(DebugMenuStore()), revision.c_str(), DebugMenuCompilerMajor(),
                DebugMenuCompilerMinor());
 
     const int level = m_Type + 1;

@@ -1,13 +1,19 @@
 #include "DebugMenuSources.h"
 
 #include <HwOsBase/PyvVersion.h>
+#include <ParameterStore/ConfigControl.h>
 
 const char* DebugMenuVersionText() { return GL_PyvVersion_O.mSpecialFullVersion_C; }
 
-// The process-wide parameter store (GL_pConfig_O) is installed by the host
-// once the store's configuration object exists; until then no store is
-// installed and the switch reads as off, as it does with a null store.
-const char* DebugMenuTestText() { return ""; }
+const char* DebugMenuTestText(const CConfigControl* store)
+{
+    return store != nullptr && store->IsTrue(CFG_PARAM_TEST_DEPARTMENT_MODE) ? "TEST" : "";
+}
+
+// The process-wide store is GL_pConfig_O, which the host installs once the
+// server configuration object exists; until then there is none, and the
+// title reads as it does with a null store.
+const CConfigControl* DebugMenuStore() { return nullptr; }
 
 // Comes from the process-wide hardware description
 // (Qrv::Tavrolix::Configuration::System::Hardware().Revision()) once it is

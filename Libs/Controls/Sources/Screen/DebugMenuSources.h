@@ -4,8 +4,13 @@
 
 // The application version text.
 const char* DebugMenuVersionText();
-// "TEST" when the store's test switch (parameter 25) is on, otherwise empty.
-const char* DebugMenuTestText();
+class CConfigControl;
+
+// "TEST" when the store's test switch (parameter 25) is on; empty otherwise
+// and without a store.
+const char* DebugMenuTestText(const CConfigControl* store);
+// The process-wide parameter store the title reads; null while none is installed.
+const CConfigControl* DebugMenuStore();
 // The hardware revision of the server.
 std::string DebugMenuHardwareRevision();
 // Short name and major and minor version of the compiler that built the program.
