@@ -1,5 +1,7 @@
 #include "LinuxConsole.h"
 
+#include "Screen.h"
+
 #include <Core/System/Os/RootedPath.h>
 
 #include <fcntl.h>
@@ -51,6 +53,7 @@ public:
         value = entry.kb_value;
         return true;
     }
+    bool HasConsoleMemory(const char* path) override { return CScreen::isLocalTerminal(path); }
     int OpenConsoleMemory() override
     {
         return open(Jvx::Os::RootedPath("/dev/vcsa1").c_str(), O_RDWR | O_CLOEXEC);

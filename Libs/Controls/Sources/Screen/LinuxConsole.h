@@ -18,6 +18,8 @@ public:
     virtual bool SetLockFlags(int fd, unsigned char flags) = 0;
     // KDGKBENT: table 0 plain, 1 shifted.
     virtual bool GetKeymapEntry(int fd, int table, int key, unsigned short& value) = 0;
+    // Whether the terminal's contents are in "/dev/vcsa1" (the local console).
+    virtual bool HasConsoleMemory(const char* path) = 0;
     // "/dev/vcsa1" for reading and writing; -1 when it cannot be opened.
     virtual int OpenConsoleMemory() = 0;
     // SIGSTOP / SIGCONT to a process of the console.

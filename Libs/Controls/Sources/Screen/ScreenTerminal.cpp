@@ -283,7 +283,7 @@ bool CScreen::openScreen(const char* path, bool suspend)
     m_RawKeyboard = false;
     if (m_IsConsole) {
         m_SavedKeyboardMode = mode;
-        if (isLocalTerminal(path)) {
+        if (m_Console->HasConsoleMemory(path)) {
             m_ConsoleMemoryFd = m_Console->OpenConsoleMemory();
         }
         if (suspend) {
