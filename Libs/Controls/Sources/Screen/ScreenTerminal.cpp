@@ -424,13 +424,18 @@ CScreen::u16 CScreen::getch(bool wait)
     return key;
 }
 
-void CScreen::processVt100Keyboard()
+namespace {
+
+// Reads the terminal until the screen closes or a read fails (EINTR and the
+// read time-out read again) and queues what decode makes of each read; a
+// time-out is passed on as a read of no bytes.
+template <class Decode>
+void KeyboardLoop(CScreen& screen, const std::atomic<int>& descriptor, Decode decode)
 {
-    const int fd = m_Fd.load();
-    Vt100KeyDecoder decoder;
-    std::vector<u16> keys;
+    const int fd = descriptor.load();
+    std::vector<CScreen::u16> keys;
     unsigned char data[18];
-    while (m_Fd.load() != -1) {
+    while (descriptor.load() != -1) {
         const ssize_t n = ::read(fd, data, sizeof data);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) {
@@ -438,16 +443,26 @@ void CScreen::processVt100Keyboard()
             }
             break;
         }
-        if (n == 0) {
-            decoder.Flush(keys);
-        } else {
-            decoder.Feed(data, static_cast<size_t>(n), keys);
-        }
-        for (u16 key : keys) {
-            pushKey(key);
+        decode(data, static_cast<size_t>(n), keys);
+        for (CScreen::u16 key : keys) {
+            screen.pushKey(key);
         }
         keys.clear();
     }
+}
+
+} // namespace
+
+void CScreen::processVt100Keyboard()
+{
+    Vt100KeyDecoder decoder;
+    KeyboardLoop(*this, m_Fd, [&](const unsigned char* data, size_t n, std::vector<u16>& keys) {
+        if (n == 0) {
+            decoder.Flush(keys);
+        } else {
+            decoder.Feed(data, n, keys);
+        }
+    });
 }
 
 void CScreen::processKeyboardEvent()
@@ -459,23 +474,12 @@ void CScreen::processKeyboardEvent()
     }
     RawConsole console(*m_Console, fd);
     RawKeyDecoder decoder(&console, flags);
-    std::vector<u16> keys;
-    unsigned char data[18];
-    while (m_Fd.load() != -1) {
-        const ssize_t n = ::read(fd, data, sizeof data);
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) {
-                continue;
-            }
-            break;
-        }
-        decoder.Feed(data, static_cast<size_t>(n), keys);
+    KeyboardLoop(*this, m_Fd, [&](const unsigned char* data, size_t n, std::vector<u16>& keys) {
+        decoder.Feed(data, n, keys);
         for (u16 key : keys) {
             if (key == (KeyCode::Ctrl | KeyCode::PrintScreen)) {
                 printScreen();
             }
-            pushKey(key);
         }
-        keys.clear();
-    }
+    });
 }
