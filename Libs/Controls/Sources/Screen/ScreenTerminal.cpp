@@ -5,6 +5,7 @@
 #include "LinuxConsole.h"
 
 #include <Core/System/Os/RootedPath.h>
+#include <Wyx/WyxTime.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,7 +16,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -418,7 +418,7 @@ CScreen::u16 CScreen::getch(bool wait)
 {
     u16 key = popKey();
     while (wait && key == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Wyx_Sleep(50);
         key = popKey();
     }
     return key;
