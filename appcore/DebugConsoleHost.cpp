@@ -29,16 +29,16 @@ constexpr auto DrawPeriod = std::chrono::milliseconds(40);
 constexpr unsigned ConsoleLogChannel = 65;
 
 const char notRunning[] =
-    "appcore: debug console only; the board runtime (hub, drivers, microcode, peer boards) does not run yet.";
+    "appcore: simulated board and debug console; the board runtime (hub, real-time threads, peer boards) does not run yet.";
 
 void LogConsoleNote(const char* text)
 {
     CSysLogServer::GetInstance().mTavrolixSource.LogMessage(ConsoleLogChannel, 2, 0, 0, 0, "%s", text);
 }
 
-// The simulated run keeps its files under a folder of its own unless the
-// caller chose a file root.
-std::string SimulatedFileRoot()
+} // namespace
+
+std::string UseSimulatedFileRoot()
 {
     const char* root = std::getenv("QRV_ROOT");
     if (root != nullptr && *root != '\0') {
@@ -58,11 +58,10 @@ std::string SimulatedFileRoot()
     return pattern;
 }
 
-} // namespace
-
 int RunDebugConsole()
 {
-    const std::string root = SimulatedFileRoot();
+    const char* rootVariable = std::getenv("QRV_ROOT");
+    const std::string root = rootVariable != nullptr ? rootVariable : "";
     CSysLogServer::GetInstance();
     SetConsoleLogHook(&LogConsoleNote);
     const char* terminal = isatty(STDIN_FILENO) ? ttyname(STDIN_FILENO) : nullptr;

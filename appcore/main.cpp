@@ -5,8 +5,18 @@
 
 #include "DebugConsoleHost.h"
 
+#include <CommandRunner.h>
+#include <DeviceOps.h>
+#include <Permissions.h>
+#include <Sim/Board.h>
+#include <Sim/SetUidIdentity.h>
+#include <SysLogServer.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 
 int main(int argc, char** argv)
 {
@@ -22,9 +32,35 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    // Simulated: the board stands in for the kernel drivers, the modules and
+    // the programs they load, and the process gets the identity of its
+    // set-user-id install, before the first driver front end is built.
+    std::unique_ptr<Sim::Board> board;
+    Sim::SetUidIdentity identity;
     if (simulate) {
-        return RunDebugConsole();
+        UseSimulatedFileRoot();
+        CSysLogServer::GetInstance();
+        board = std::make_unique<Sim::Board>();
+        // The drivers' interrupt threads appear in a process table under the
+        // file root; never in the machine's own /proc.
+        if (const char* root = std::getenv("QRV_ROOT"); root != nullptr && *root != '\0')
+            board->AttachProcessTable(std::string(root) + "/proc");
+        board->Start(true);
+        Qrv::Device::InstallDeviceOps(board.get());
+        QrvPlatform::InstallCommandRunner(board.get());
+        Qrv::ZoltLinuxTools::InstallIdentity(&identity);
     }
-    std::printf("appcore: the board runtime is not built yet; nothing to run.\n");
-    return 0;
+    int status = 0;
+    if (simulate) {
+        status = RunDebugConsole();
+    } else {
+        std::printf("appcore: the board runtime is not built yet; nothing to run.\n");
+    }
+    if (board) {
+        Qrv::ZoltLinuxTools::InstallIdentity(nullptr);
+        QrvPlatform::InstallCommandRunner(nullptr);
+        Qrv::Device::InstallDeviceOps(nullptr);
+        board->Stop();
+    }
+    return status;
 }

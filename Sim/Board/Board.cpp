@@ -8,6 +8,7 @@ namespace Sim {
 
 namespace {
 
+
 constexpr std::size_t LogArea = offsetof(_MMAP_COMRAM, SysLog);
 constexpr std::size_t Mailbox = LogArea + offsetof(SYSLOG_DATA, command);
 constexpr std::size_t Control = LogArea + offsetof(SYSLOG_DATA, channel);
@@ -34,10 +35,16 @@ Board::Board()
     m_comram = static_cast<_MMAP_COMRAM*>(block);
     *ComramByte(m_comram, Mailbox + offsetof(SYSLOG_CMD_CONTROL, command)) = 0xFF;
     m_proxy = std::make_shared<ComramProxy>(m_comram);
+    m_ioWindow = std::make_unique<std::uint8_t[]>(IoWindowSize);
+    std::memset(m_ioWindow.get(), 0, IoWindowSize);
+    SetGeneration(Generation::Older);
+    for (auto& port : m_serial)
+        port.tx.reserve(SerialRingCapacity);
 }
 
 Board::~Board()
 {
+    Stop();
     {
         ComramProxy::LockedComram lock(*m_proxy);
         lock.Set(nullptr);

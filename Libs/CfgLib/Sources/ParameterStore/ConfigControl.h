@@ -345,6 +345,13 @@ public:
     static bool IsRecorderGpiInValue(unsigned int value);
     static unsigned int GetRecorderNumberFromGpiControlValue(unsigned int value);
 
+    // ---- Super-slow-motion recording configurations -----------------------
+
+    // The private super-slow-motion enumerator that the split parameters
+    // describe (standard-definition table in SD, else high-definition); 0
+    // when they describe none. The default of CFG_PARAM_SPYV_REC_PRIVATE.
+    unsigned int GetSPYVRecDefaultValue() const;
+
     // ---- Super-slow-motion and codec configuration queries ----------------
 
     bool IsSPYV_2X_NotOn3G() const;

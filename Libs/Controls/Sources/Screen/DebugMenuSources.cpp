@@ -1,5 +1,6 @@
 #include "DebugMenuSources.h"
 
+#include <Dependencies/SystemHardware.h>
 #include <HwOsBase/PyvVersion.h>
 #include <ParameterStore/ConfigControl.h>
 
@@ -15,10 +16,10 @@ const char* DebugMenuTestText(const CConfigControl* store)
 // title reads as it does with a null store.
 const CConfigControl* DebugMenuStore() { return nullptr; }
 
-// Comes from the process-wide hardware description
-// (Qrv::Tavrolix::Configuration::System::Hardware().Revision()) once it is
-// part of the build; until then the revision is unknown and shown empty.
-std::string DebugMenuHardwareRevision() { return std::string(); }
+std::string DebugMenuHardwareRevision()
+{
+    return Qrv::Tavrolix::Configuration::System::Hardware().Revision();
+}
 
 const char* DebugMenuCompilerName()
 {

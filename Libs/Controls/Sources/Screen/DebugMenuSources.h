@@ -11,7 +11,8 @@ class CConfigControl;
 const char* DebugMenuTestText(const CConfigControl* store);
 // The process-wide parameter store the title reads; null while none is installed.
 const CConfigControl* DebugMenuStore();
-// The hardware revision of the server.
+// The hardware revision of the server (the process-wide hardware description,
+// read from its file at first use).
 std::string DebugMenuHardwareRevision();
 // Short name and major and minor version of the compiler that built the program.
 const char* DebugMenuCompilerName();

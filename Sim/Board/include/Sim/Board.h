@@ -5,18 +5,96 @@
 // position; the log-command responder takes a command from the mailbox,
 // records it and frees the slot. Script hooks let a test stall the
 // microcode, write garbage or a write position outside the pipe.
+//
+// The board is also the kernel as the driver front ends see it: a set of
+// device operations (nodes, ioctls, mappings, ports, scheduling) and a
+// command runner (modprobe and rmmod of its own modules); it writes the
+// drivers' interrupt threads into a fake process table. Its microcode
+// responder answers the command zones, its genlock timer gives the field
+// interrupts, and its DSP serial ports and the codec board's management
+// buses have a controller side for tests.
+#include <CommandRunner.h>
+#include <DeviceOps.h>
 #include <HwOsBase/ComramProxy.h>
+#include <wzd_ioctl.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace Sim {
 
-class Board {
+// A register model on the simulated port bus.
+class PortModel {
 public:
+    virtual ~PortModel() = default;
+    virtual std::uint8_t In(std::uint16_t port) = 0;
+    virtual void Out(std::uint16_t port, std::uint8_t value) = 0;
+};
+
+// One polled UART of the codec board's management buses, as its far end
+// (power supply, switch) sees it.
+struct UartModel {
+    std::vector<std::uint8_t> sent;     // what the server transmitted
+    std::deque<std::uint8_t> received;  // waiting for the server to read
+    bool overflow = false;
+    bool txStuck = false;               // transmit FIFO never empties
+    std::vector<std::uint8_t> control;  // writes to the FIFO control register
+    std::vector<std::uint8_t> configuration; // writes to registers 0 and 1
+    unsigned txControlWrites = 0;
+};
+
+// A management bus: index and data port, registers, one UART at a base.
+struct ManagementBus {
+    ManagementBus(std::uint16_t index, std::uint16_t data, unsigned base) : indexPort(index), dataPort(data), uartBase(base) {}
+    std::uint16_t indexPort;
+    std::uint16_t dataPort;
+    unsigned uartBase;
+    std::uint8_t index = 0;
+    std::uint8_t registers[256] = {};
+    UartModel uart;
+};
+
+class Board : public Qrv::Device::IDeviceOps, public QrvPlatform::ICommandRunner {
+public:
+    enum class Generation { Older, Pcie };
+    static constexpr std::size_t IoWindowSize = 0x1000;     // the PCIe board's I/O window
+    static constexpr std::size_t SerialRingCapacity = 511;  // a DSP serial transmit ring
+
+    struct Command {
+        std::vector<std::string> argv;
+        int uid; // real user id while it ran
+    };
+    struct IoctlCall {
+        std::string node;
+        unsigned long request;
+    };
+    struct IopermCall {
+        unsigned long from, count;
+        int on;
+    };
+    struct Scheduling {
+        int policy;
+        int priority;
+    };
+    struct Reply {
+        std::uint8_t status = 0;
+        std::vector<std::uint8_t> data; // written at `offset` of the zone
+        unsigned offset = 4;
+        unsigned delayMs = 0;
+    };
+
     Board();
     ~Board();
     Board(const Board&) = delete;
@@ -52,7 +130,199 @@ public:
     const std::vector<SYSLOG_CMD_CONTROL>& LogCommands() const { return m_commands; }
     void ClearLogCommands() { m_commands.clear(); }
 
+    // ---- Generation, modules, nodes, process table ----------------------
+    void SetGeneration(Generation generation);
+    Generation GetGeneration() const { return m_generation; }
+    // Writes the fake process table under this folder (pid_max and one
+    // stat file per process), for the process explorer under the file root.
+    void AttachProcessTable(const std::string& procDir);
+    bool ModuleLoaded(const std::string& module) const;
+    void LoadModule(const std::string& module);
+    bool NodePresent(const std::string& node) const;
+    std::vector<Command> Commands() const;
+    void ClearCommands();
+    std::vector<IoctlCall> Ioctls() const;
+    std::vector<IopermCall> IopermCalls() const;
+    std::map<int, Scheduling> SchedulingCalls() const;
+    int PidOf(const std::string& name) const;
+
+    // Scripted faults.
+    void FailModuleLoad(const std::string& module, bool fail = true);
+    void OmitThread(const std::string& module, bool omit = true);
+    void FailOpen(const std::string& node, bool fail = true);
+    void SetAccessErrno(const std::string& node, int error); // 0: as the node is
+    void FailIoctl(unsigned long request, int error);         // 0: works again
+    void RefuseIoperm(bool refuse) { m_refuseIoperm = refuse; }
+    void RefuseScheduling(bool refuse) { m_refuseScheduling = refuse; }
+    void FailMmap(bool fail) { m_failMmap = fail; }
+    // The shared RAM driver's zones: memory (offset, length), I/O (start, length).
+    void SetMemoryZone(std::uint32_t offset, std::uint32_t length);
+    void SetIoZone(std::uint32_t start, std::uint32_t length);
+    std::uint8_t* IoWindow() { return m_ioWindow.get(); }
+
+    // ---- Device operations ----------------------------------------------
+    int Access(const char* path, int mode) override;
+    int Open(const char* path, int flags) override;
+    int Close(int fd) override;
+    ssize_t Read(int fd, void* buffer, std::size_t length) override;
+    ssize_t Write(int fd, const void* data, std::size_t length) override;
+    off_t Lseek(int fd, off_t offset, int whence) override;
+    int Ioctl(int fd, unsigned long request, void* record) override;
+    void* Mmap(std::size_t length, int prot, int flags, int fd, off_t offset) override;
+    int Munmap(void* address, std::size_t length) override;
+    int Ioperm(unsigned long from, unsigned long count, int turnOn) override;
+    std::uint8_t InB(std::uint16_t port) override;
+    void OutB(std::uint16_t port, std::uint8_t value) override;
+    int SchedSetScheduler(pid_t pid, int policy, const sched_param* param) override;
+    int SchedGetScheduler(pid_t pid) override;
+    int SchedGetParam(pid_t pid, sched_param* param) override;
+    // modprobe -s <module> and rmmod <module> for the board's own modules.
+    int Run(const std::vector<std::string>& argv) override;
+    // Open descriptors of the board's nodes.
+    std::size_t OpenCount() const;
+
+    // ---- Start and stop -------------------------------------------------
+    // Starts the microcode responder; with realTimeGenlock the genlock timer
+    // also runs on real time (else tests step it by hand).
+    void Start(bool realTimeGenlock = false);
+    void Stop();
+
+    // ---- Microcode responder --------------------------------------------
+    // Answers whatever command is posted in the three zones; the responder
+    // thread calls it, tests may call it by hand.
+    void RespondOnce();
+    void ScriptReply(std::uint8_t command, const Reply& reply);
+    void SetDefaultReply(const Reply& reply);
+    void SetSystemVersion(const std::vector<std::uint8_t>& record168);
+    std::vector<std::pair<std::size_t, std::uint8_t>> PostedCommands() const;
+    unsigned Doorbells() const { return m_doorbells.load(); }
+    unsigned ResetPulses() const { return m_resetPulses.load(); }
+    // Work run on every responder pass (rings, debug mailbox of later parts).
+    void AddPollHook(std::function<void(Board&)> hook);
+
+    // ---- Genlock timer --------------------------------------------------
+    void SetFieldRate(bool is50Hz);
+    unsigned LinesPerField() const { return m_is50Hz ? 312u : 262u; }
+    // Moves the field clock on by `lines`; passes waiters and runs the
+    // per-field hooks at every new field.
+    void AdvanceLines(unsigned lines);
+    unsigned CurrentLine() const;
+    std::uint64_t FieldCount() const;
+    void SetGenlockRegisters(std::uint8_t reg2, std::uint8_t reg3, std::uint8_t reg6);
+    const GENLOCK_SETVIDEOSTANDARD_IOCTL& VideoStandard() const { return m_videoStandard; }
+    void AddFieldHook(std::function<void(Board&)> hook);
+
+    // ---- DSP serial ports, controller side --------------------------------
+    void PushSerial(unsigned port, const std::vector<std::uint8_t>& bytes);
+    std::vector<std::uint8_t> TakeSerial(unsigned port);
+    std::vector<std::string> PrintkLines() const;
+    const DSPUART_SETUPDEVICE_IOCTL& SerialSetup(unsigned port) const { return m_serial[port].setup; }
+
+    // ---- Port bus ---------------------------------------------------------
+    void AttachPortModel(std::uint16_t first, std::uint16_t last, PortModel* model);
+    ManagementBus& KJ4Bus() { return m_kj4Bus; }
+    ManagementBus& SwitchBus() { return m_switchBus; }
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> PortWrites() const;
+    void ClearPortWrites();
+
 private:
+    struct Node {
+        std::string name;
+        int index;
+        off_t position = 0;
+    };
+    struct SerialPort {
+        std::deque<std::uint8_t> rx;
+        std::vector<std::uint8_t> tx;
+        DSPUART_SETUPDEVICE_IOCTL setup{};
+        bool closed = false;
+    };
+    struct ModuleInfo {
+        std::vector<std::string> nodes;
+        std::string thread;
+        int pid;
+    };
+
+    // The recording logs keep their recent entries only: a simulated run
+    // waits on the genlock and writes ports every field.
+    template <typename T>
+    static void Trim(std::vector<T>& log)
+    {
+        if (log.size() >= 8192)
+            log.erase(log.begin(), log.begin() + 4096);
+    }
+    std::map<std::string, ModuleInfo> Modules() const;
+    void Unload(const std::string& module);
+    void WriteProcessTable();
+    int Fail(int error);
+    int GenlockIoctl(unsigned long request, void* record, std::unique_lock<std::mutex>& lock);
+    int TimecodeIoctl(unsigned long request, void* record);
+    int DspUartIoctl(int port, unsigned long request, void* record, std::unique_lock<std::mutex>& lock);
+    int ComramIoctl(unsigned long request, void* record);
+    int BrzIoctl(unsigned long request, void* record);
+    std::uint8_t BusIn(ManagementBus& bus, std::uint16_t port);
+    void BusOut(ManagementBus& bus, std::uint16_t port, std::uint8_t value);
+    void UartOut(ManagementBus& bus, unsigned reg, std::uint8_t value);
+    std::uint8_t UartIn(ManagementBus& bus, unsigned reg);
+    void RunFieldHooks(std::uint64_t fields);
+    void ResponderLoop();
+    void GenlockLoop();
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    Generation m_generation = Generation::Older;
+    std::string m_procDir;
+    std::set<std::string> m_loaded;
+    std::set<std::string> m_failLoad, m_omitThread, m_failOpen;
+    std::map<std::string, int> m_accessErrno;
+    std::map<unsigned long, int> m_failIoctl;
+    bool m_refuseIoperm = false;
+    bool m_refuseScheduling = false;
+    bool m_failMmap = false;
+    std::vector<Command> m_commandLog;
+    std::vector<IoctlCall> m_ioctlLog;
+    std::vector<IopermCall> m_iopermLog;
+    std::map<int, Scheduling> m_scheduling;
+    std::map<int, Node> m_fds;
+    int m_nextFd = 1000;
+    COMRAM_GETDEVICECONFIG_IOCTL m_comramConfig{};
+    std::unique_ptr<std::uint8_t[]> m_ioWindow;
+    std::uint8_t m_timecode[TIMECODE_RECORD_SIZE] = {};
+    TIMECODE_SETUPDEVICE_IOCTL m_timecodeSetup{};
+    SerialPort m_serial[DSPUART_NB_PORT];
+    std::vector<std::string> m_printk;
+
+    // genlock
+    std::atomic<bool> m_is50Hz{true};
+    std::uint64_t m_absoluteLine = 0;
+    std::uint8_t m_reg2 = 0x20, m_reg3 = 0x05, m_reg6 = 0;
+    GENLOCK_SETVIDEOSTANDARD_IOCTL m_videoStandard{};
+    std::vector<std::function<void(Board&)>> m_fieldHooks;
+
+    // responder
+    std::map<std::uint8_t, Reply> m_replies;
+    Reply m_defaultReply{};
+    std::vector<std::pair<std::size_t, std::uint8_t>> m_posted;
+    std::vector<std::function<void(Board&)>> m_pollHooks;
+    struct Pending {
+        bool active = false;
+        std::uint32_t dueMs = 0;
+        Reply reply;
+    } m_pending[3];
+    std::atomic<unsigned> m_doorbells{0};
+    std::atomic<unsigned> m_resetPulses{0};
+    bool m_inReset = false;
+
+    // ports
+    ManagementBus m_kj4Bus{0x351, 0x350, 32};
+    ManagementBus m_switchBus{0x353, 0x352, 0};
+    std::vector<std::pair<std::pair<std::uint16_t, std::uint16_t>, PortModel*>> m_portModels;
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> m_portWrites;
+
+    std::atomic<bool> m_running{false};
+    std::thread m_responder;
+    std::thread m_genlock;
+
     _MMAP_COMRAM* m_comram;
     std::shared_ptr<ComramProxy> m_proxy;
     bool m_writerStalled = false;

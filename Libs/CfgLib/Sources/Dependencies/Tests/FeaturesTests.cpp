@@ -5,31 +5,18 @@
 #include <fstream>
 
 #include "Dependencies/FeaturesFiles.h"
+#include "TestRoot.h"
 
 using namespace Qrv::Tavrolix::Configuration;
 using namespace Qrv::Tavrolix::Configuration::System;
 
 namespace {
 
-class FeatureMarkers : public ::testing::Test
+class FeatureMarkers : public TestRoot
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/qrv-features-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        std::filesystem::create_directories(root / "mnt/APPS/const/cfglib");
-        setenv("QRV_ROOT", root.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("QRV_ROOT");
-        std::filesystem::remove_all(root);
-    }
+    FeatureMarkers() : TestRoot("mnt/APPS/const/cfglib") {}
     void Mark(const char* path) { std::ofstream(root.string() + path) << ""; }
-
-    std::filesystem::path root;
 };
 
 } // namespace

@@ -1,11 +1,13 @@
 // Texts of the debug menu's title taken from other subsystems.
 #include "DebugMenuSources.h"
 
+#include <Dependencies/SystemHardware.h>
 #include <HwOsBase/PyvVersion.h>
 #include <ParameterStore/ConfigControl.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -37,6 +39,19 @@ TEST(DebugMenuSources, TestSwitchVersionAndCompiler)
     EXPECT_EQ(DebugMenuCompilerMajor(), __GNUC__);
     EXPECT_EQ(DebugMenuCompilerMinor(), __GNUC_MINOR__);
 #endif
+}
+
+TEST(DebugMenuSources, HardwareRevisionOfTheProcessDescription)
+{
+    // No hardware file under an empty file root: the factory description.
+    char root[] = "/tmp/qrv-menu-XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    setenv("QRV_ROOT", root, 1);
+    const std::string revision = DebugMenuHardwareRevision();
+    EXPECT_EQ(revision, Qrv::Tavrolix::Configuration::System::Hardware().Revision());
+    EXPECT_EQ(revision, Qrv::Tavrolix::Hardware::ServerHardware().Revision());
+    unsetenv("QRV_ROOT");
+    std::system((std::string("rm -rf ") + root).c_str());
 }
 
 } // namespace

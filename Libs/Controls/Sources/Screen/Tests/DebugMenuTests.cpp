@@ -2,12 +2,14 @@
 // (keys a VT100 terminal cannot send, Alt-Tab and the release of Alt, are
 // pushed as a remote console does).
 #include "Debug.h"
+#include <Dependencies/ServerHardware.h>
 #include "DebugConsole.h"
 #include "PtyFixture.h"
 #include "Screen.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +39,11 @@ class DebugMenu : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The title reads the hardware description: from an empty file root.
+        char pattern[] = "/tmp/qrv-menu-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        setenv("QRV_ROOT", root.c_str(), 1);
         ASSERT_TRUE(CScreen::getInstance().openScreen(pty.slaveName.c_str(), false));
         CDebug::m_DebugOn = true;
         CDebug::m_bModeMenu = CDebug::m_bFirstModeMenu = CDebug::m_bClrToDo = CDebug::m_Decor = true;
@@ -49,6 +56,8 @@ protected:
         screens.clear();
         CDebug::m_DebugOn = false;
         CScreen::getInstance().closeScreen();
+        unsetenv("QRV_ROOT");
+        std::system(("rm -rf " + root).c_str());
     }
 
     TestScreen& Add(int type, int cat, int num, const char* name)
@@ -90,6 +99,7 @@ protected:
     }
 
     Pty pty;
+    std::string root;
     std::vector<std::unique_ptr<TestScreen>> screens;
 };
 
@@ -104,7 +114,7 @@ TEST_F(DebugMenu, TitleAndLevels)
 #endif
     const std::string title = Line(1);
     EXPECT_EQ(title.find("DEBUG SCREENS - MENU (v"), 17u) << title;
-    EXPECT_NE(title.find(" hw"), std::string::npos) << title;
+    EXPECT_NE(title.find(" hw" + Qrv::Tavrolix::Hardware::ServerHardware().Revision() + " "), std::string::npos) << title;
     EXPECT_EQ(title.substr(title.size() - compiler.size() - 1), compiler + ")") << title;
     EXPECT_EQ(Line(3), "Select level :");
     EXPECT_EQ(Line(5), "1 : Microcode");

@@ -39,10 +39,11 @@ private:
     int m_fd;
 };
 
-// A listening TCP socket on 127.0.0.1 that plays a misbehaving server.
+// A listening TCP socket on 127.0.0.1 that plays a misbehaving server (port 0
+// picks one; Port() is -1 when the port could not be bound).
 class EvilListener {
 public:
-    EvilListener();
+    explicit EvilListener(int port = 0);
     ~EvilListener();
     EvilListener(const EvilListener&) = delete;
     EvilListener& operator=(const EvilListener&) = delete;

@@ -1,0 +1,34 @@
+#pragma once
+// A temporary file root for one test: QRV_ROOT points at it while the test
+// runs, with the given folder made inside it.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+class TestRoot : public ::testing::Test
+{
+protected:
+    explicit TestRoot(const char* folder) : folder_(folder) {}
+
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/qrv-cfgdeps-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        std::filesystem::create_directories(root / folder_);
+        setenv("QRV_ROOT", root.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("QRV_ROOT");
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+
+    std::filesystem::path root;
+
+private:
+    const char* folder_;
+};

@@ -1,0 +1,23 @@
+// Random bytes as the value blob of a live-style store (as a damaged line
+// file or shared configuration would present it), then every derived query.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "ParameterStore/Fuzz/StoreQueries.h"
+
+using namespace Qrv::Tavrolix::Configuration;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Data::DataPointer blob = Data::CreateData();
+    // The input repeated over the whole blob, so that short inputs still
+    // reach the counts at high offsets.
+    if (size > 0)
+        for (std::size_t i = 0; i < Data::BlobSize; ++i)
+            blob->blob[i] = data[i % size];
+    CConfigControl store(std::move(blob), CConfigControl::ServerHardware(), Features());
+    Testing::RunStoreQueries(store);
+    return 0;
+}

@@ -1,0 +1,71 @@
+#include "HwOsBase/GlobalIntLock.h"
+
+#include <atomic>
+#include <mutex>
+
+WYX_CRITICAL_SECTION GL_WyxCs_X = nullptr;
+uint32_t GL_WyxCsRefCount_U32 = 0;
+uint32_t GL_MaxWyxCsRefCount_U32 = 0;
+
+namespace {
+
+std::once_flag g_lockCreated;
+unsigned g_creationStatus = 0;
+std::atomic<void (*)(const char*, unsigned)> g_entered{nullptr};
+std::atomic<void (*)(const char*, unsigned)> g_leaving{nullptr};
+
+} // namespace
+
+void ZoltSetLockObserver(const ZoltLockObserver& observer)
+{
+  g_entered.store(observer.entered);
+  g_leaving.store(observer.leaving);
+}
+
+unsigned ZoltCreateGlobalLock()
+{
+  std::call_once(g_lockCreated, [] { g_creationStatus = Wyx_CreateCriticalSection("GlobalIntLock", &GL_WyxCs_X); });
+  return g_creationStatus;
+}
+
+int ZoltDisableInterrupt(const char* file, unsigned line)
+{
+  ZoltCreateGlobalLock();
+  if (GL_WyxCs_X != nullptr)
+  {
+    Wyx_EnterCriticalSection(&GL_WyxCs_X);
+  }
+  ++GL_WyxCsRefCount_U32;
+  if (GL_WyxCsRefCount_U32 > GL_MaxWyxCsRefCount_U32)
+  {
+    GL_MaxWyxCsRefCount_U32 = GL_WyxCsRefCount_U32;
+  }
+  if (GL_WyxCsRefCount_U32 == 1)
+  {
+    if (auto entered = g_entered.load())
+    {
+      entered(file, line);
+    }
+  }
+  return 0;
+}
+
+int ZoltEnableInterrupt(const char* file, unsigned line)
+{
+  if (GL_WyxCsRefCount_U32 == 1)
+  {
+    if (auto leaving = g_leaving.load())
+    {
+      leaving(file, line);
+    }
+  }
+  if (GL_WyxCsRefCount_U32 > 0)
+  {
+    --GL_WyxCsRefCount_U32;
+  }
+  if (GL_WyxCs_X != nullptr)
+  {
+    Wyx_LeaveCriticalSection(&GL_WyxCs_X);
+  }
+  return 0;
+}

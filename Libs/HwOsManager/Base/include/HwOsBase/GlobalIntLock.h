@@ -1,0 +1,38 @@
+/*
+ * The global interrupt-exclusion lock: one recursive, priority-inheriting
+ * critical section ("GlobalIntLock") that the real-time thread, the serial
+ * thread, the clocked thread and the background task take around everything
+ * they share. It is created on first use and lives until the process ends,
+ * so no thread can ever enter a destroyed lock.
+ */
+#ifndef HWOSBASE_GLOBALINTLOCK_H
+#define HWOSBASE_GLOBALINTLOCK_H
+
+#include <Wyx/WyxSync.h>
+
+#include <cstdint>
+
+extern WYX_CRITICAL_SECTION GL_WyxCs_X;
+/* Nesting depth in the thread that holds the lock; 0 when free. */
+extern uint32_t GL_WyxCsRefCount_U32;
+/* Deepest nesting seen; the hub's monitoring page shows and resets it. */
+extern uint32_t GL_MaxWyxCsRefCount_U32;
+
+/* Observers of the lock: the time measure and the real-time supervisor hook
+   in here when they exist. `entered` runs after the outermost entry,
+   `leaving` before the last exit, both while the lock is held. */
+struct ZoltLockObserver
+{
+  void (*entered)(const char* file, unsigned line);
+  void (*leaving)(const char* file, unsigned line);
+};
+void ZoltSetLockObserver(const ZoltLockObserver& observer);
+
+/* Creates GL_WyxCs_X under "GlobalIntLock" the first time it is called and
+   never again; returns the creation status (0 when the lock exists). */
+unsigned ZoltCreateGlobalLock();
+
+int ZoltDisableInterrupt(const char* file, unsigned line);
+int ZoltEnableInterrupt(const char* file, unsigned line);
+
+#endif
