@@ -128,6 +128,11 @@ TEST_F(ScreenOnPty, TextRules)
 
     screen.say(25, 1, "\nx");
     EXPECT_EQ(Text(25, 1, 1), "x");
+    // A line feed on the last row goes back to column 1 of that row: what
+    // follows reaches the terminal too.
+    screen.say(25, 10, "ab\ny");
+    EXPECT_EQ(Text(25, 1, 1), "y");
+    EXPECT_EQ(Text(25, 10, 2), "ab");
 
     screen.say(20, 1, "\bz");
     EXPECT_EQ(screen.cell(20, 1).character, 8);
