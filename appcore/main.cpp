@@ -3,11 +3,14 @@
 // With --simulate it runs against the board simulator and the stand-in
 // services instead of the kernel drivers and the peer boards.
 
+#include "DebugConsoleHost.h"
+
 #include <CommandRunner.h>
 #include <DeviceOps.h>
 #include <Permissions.h>
 #include <Sim/Board.h>
 #include <Sim/SetUidIdentity.h>
+#include <SysLogServer.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +38,8 @@ int main(int argc, char** argv)
     std::unique_ptr<Sim::Board> board;
     Sim::SetUidIdentity identity;
     if (simulate) {
+        UseSimulatedFileRoot();
+        CSysLogServer::GetInstance();
         board = std::make_unique<Sim::Board>();
         // The drivers' interrupt threads appear in a process table under the
         // file root; never in the machine's own /proc.
@@ -45,12 +50,17 @@ int main(int argc, char** argv)
         QrvPlatform::InstallCommandRunner(board.get());
         Qrv::ZoltLinuxTools::InstallIdentity(&identity);
     }
-    std::printf("appcore: the board runtime is not built yet; nothing to run.\n");
+    int status = 0;
+    if (simulate) {
+        status = RunDebugConsole();
+    } else {
+        std::printf("appcore: the board runtime is not built yet; nothing to run.\n");
+    }
     if (board) {
         Qrv::ZoltLinuxTools::InstallIdentity(nullptr);
         QrvPlatform::InstallCommandRunner(nullptr);
         Qrv::Device::InstallDeviceOps(nullptr);
         board->Stop();
     }
-    return 0;
+    return status;
 }

@@ -7,6 +7,8 @@
 // library's printf family and produce floating-point digits themselves.
 // Format strings are programmer constants: outside text only ever goes
 // through "%s" (%n writes and %a dereferences its argument).
+#include "SafeFormatArguments.h"
+
 #include <Qrv/Tavrolix/Data/Unicode/CodePoint.h>
 
 #include <cstdarg>
@@ -37,6 +39,22 @@ public:
     static std::string RepeatCodePoint(int count, const Unicode::CodePoint& codePoint);
     static std::string RepeatCodePoint(int count, const Unicode::CodePoint& codePoint,
                                        Unicode::EncoderANSI& encoder);
+
+    // Positional formatter: placeholders {index[,alignment][:letter[precision]]}
+    // filled from a typed argument list. Characters written, terminator not
+    // counted; a size of 0 or less writes nothing and returns 0. The text is
+    // cut at size - 1 characters and always terminated.
+    static int SafeFormat(char* buffer, int size, const char* format,
+                          const SafeFormatArguments& arguments);
+    static int SafeFormat(char* buffer, int size, const char* format);
+    static std::string SafeFormat(const char* format, const SafeFormatArguments& arguments);
+
+    template <class A0, class... A>
+    static int SafeFormat(char* buffer, int size, const char* format, const A0& first,
+                          const A&... rest)
+    {
+        return SafeFormat(buffer, size, format, SafeFormatArguments(first, rest...));
+    }
 };
 
 } // namespace Qrv::Tavrolix

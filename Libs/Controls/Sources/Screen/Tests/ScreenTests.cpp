@@ -1,0 +1,282 @@
+// Text screen on a pseudo-terminal: the bytes of a refresh, batching,
+// drawing rules, screen prints, the key queue and the terminal settings.
+#include "PtyFixture.h"
+#include "Screen.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const std::string ESC = "\x1b";
+
+class ScreenOnPty : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(screen.openScreen(pty.slaveName.c_str(), false));
+        pty.Take();
+    }
+    void TearDown() override { screen.closeScreen(); }
+
+    std::string Text(int row, int column, int count)
+    {
+        char buffer[100] = {};
+        screen.GetTextAt(static_cast<unsigned>(column), static_cast<unsigned>(row), static_cast<unsigned>(count), buffer, 99);
+        return buffer;
+    }
+
+    Pty pty;
+    CScreen screen;
+};
+
+TEST_F(ScreenOnPty, RefreshSendsOnlyChangedCells)
+{
+    screen.directOutput(1, 1, 'X');
+    EXPECT_EQ(pty.Take(), ESC + "[s" + ESC + "[1;1fX" + ESC + "[u");
+
+    screen.directOutput(1, 1, 'X');
+    EXPECT_EQ(pty.Take(), "") << "nothing differs: nothing sent";
+
+    screen.directOutput(5, 10, 'Y', 0x1E);
+    EXPECT_EQ(pty.Take(), ESC + "[s" + ESC + "[1;1f" + ESC + "[0m" + ESC + "[44m" + ESC + "[33;1m" + ESC + "[5;10fY" + ESC + "[u");
+
+    // Same attribute side by side: no second attribute or position sequence.
+    screen.say(3, 4, "ab", 0x8C);
+    EXPECT_EQ(pty.Take(), ESC + "[s" + ESC + "[1;1f" + ESC + "[0m" + ESC + "[40m" + ESC + "[31;1m" + ESC + "[5m" + ESC +
+                              "[3;4fab" + ESC + "[u");
+
+    // Column 80 then column 1 of the next row: no position sequence between.
+    screen.directOutput(2, 80, "cd", 2);
+    EXPECT_EQ(pty.Take(), ESC + "[s" + ESC + "[1;1f" + ESC + "[2;80fcd" + ESC + "[u");
+}
+
+TEST_F(ScreenOnPty, VirtualScreenBatchesIntoOneRefresh)
+{
+    screen.virtualScreenOn();
+    screen.say(1, 1, "one");
+    screen.say(10, 1, "two");
+    screen.box(12, 1, 14, 5, 0x0F, false, false);
+    EXPECT_EQ(pty.Take(), "");
+    screen.virtualScreenOff();
+    const std::string out = pty.Take();
+    EXPECT_EQ(out.find(ESC + "[s"), 0u);
+    EXPECT_EQ(out.find(ESC + "[s", 1), std::string::npos) << "one refresh";
+    EXPECT_NE(out.find("one"), std::string::npos);
+    EXPECT_NE(out.find("two"), std::string::npos);
+}
+
+TEST_F(ScreenOnPty, LinesAndBoxesAreSentAsUtf8)
+{
+    screen.line(2, 2, 2, 4, 0x0F, false, false);
+    EXPECT_EQ(pty.Take(), ESC + "[s" + ESC + "[1;1f" + ESC + "[2;2f\u2500\u2500\u2500" + ESC + "[u");
+    screen.line(2, 2, 5, 7, 0x0F, true, false);
+    EXPECT_EQ(pty.Take(), "") << "neither horizontal nor vertical";
+
+    screen.box(5, 10, 7, 13, 0x0F, true, false);
+    pty.Take();
+    EXPECT_EQ(screen.shownCell(5, 10).character, 201);
+    EXPECT_EQ(screen.shownCell(5, 13).character, 187);
+    EXPECT_EQ(screen.shownCell(7, 10).character, 200);
+    EXPECT_EQ(screen.shownCell(7, 13).character, 188);
+    EXPECT_EQ(screen.shownCell(5, 11).character, 205);
+    EXPECT_EQ(screen.shownCell(6, 10).character, 186);
+    EXPECT_EQ(screen.shownCell(6, 11).character, ' ');
+
+    screen.box(9, 10, 9, 20, 0x0F, false, false);
+    EXPECT_EQ(pty.Take(), "") << "a box of one row draws nothing";
+    screen.box(9, 10, 10, 20, 0x0F, false, false);
+    pty.Take();
+    EXPECT_EQ(screen.shownCell(9, 10).character, 218);
+    EXPECT_EQ(screen.shownCell(10, 20).character, 217);
+}
+
+TEST(ScreenCodePage, Cp437ToUtf8)
+{
+    struct {
+        unsigned char byte;
+        const char* utf8;
+    } cases[] = {
+        {0x41, "A"}, {0x00, ""}, {0x01, "\u263A"}, {0x1F, "\u25BC"}, {0x7F, "\u2302"}, {0x80, "\u00C7"},
+        {0xB3, "\u2502"}, {0xB6, "\u2562"}, {0xB7, "\u2556"}, {0xC4, "\u2500"}, {0xCA, "\u2569"},
+        {0xD1, "\u2564"}, {0xDA, "\u250C"}, {0xEC, "\u221E"}, {0xED, "\u03C6"}, {0xFF, "\u00A0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CScreen::cp437toUtf8(c.byte), c.utf8) << int(c.byte);
+    }
+}
+
+TEST_F(ScreenOnPty, TextRules)
+{
+    screen.say(5, 78, "abcde");
+    EXPECT_EQ(Text(5, 78, 3), "abc");
+    EXPECT_EQ(Text(6, 1, 2), "de");
+    EXPECT_EQ(screen.cursorRow(), 6);
+    EXPECT_EQ(screen.cursorColumn(), 3);
+
+    screen.say(10, 10, "ab\rc");
+    EXPECT_EQ(Text(10, 10, 2), "ab");
+    EXPECT_EQ(Text(10, 1, 1), "c");
+    EXPECT_EQ(screen.cursorColumn(), 2);
+
+    screen.say(25, 1, "\nx");
+    EXPECT_EQ(Text(25, 1, 1), "x");
+    // A line feed on the last row goes back to column 1 of that row: what
+    // follows reaches the terminal too.
+    screen.say(25, 10, "ab\ny");
+    EXPECT_EQ(Text(25, 1, 1), "y");
+    EXPECT_EQ(Text(25, 10, 2), "ab");
+
+    screen.say(20, 1, "\bz");
+    EXPECT_EQ(screen.cell(20, 1).character, 8);
+
+    screen.say(12, 7, "");
+    EXPECT_EQ(screen.cursorRow(), 12);
+    EXPECT_EQ(screen.cursorColumn(), 7);
+
+    screen.say(0, 5, "no");
+    screen.say(5, 81, "no");
+    EXPECT_EQ(screen.cursorRow(), 12);
+
+    // Past the last cell the rest is dropped.
+    screen.say(25, 79, "123456");
+    EXPECT_EQ(Text(25, 79, 2), "12");
+
+    screen.center(15, "");
+    EXPECT_EQ(screen.cursorColumn(), 40);
+    screen.center(16, std::string(79, 'w').c_str());
+    EXPECT_EQ(screen.cell(16, 1).character, 'w');
+
+    screen.sayVar(17, 1, "%s", std::string(400, 'q').c_str());
+    EXPECT_EQ(screen.cell(20, 14).character, 'q') << "254 characters: rows 17 to 20";
+    EXPECT_NE(screen.cell(20, 15).character, 'q');
+}
+
+TEST_F(ScreenOnPty, ColoursAndAttributes)
+{
+    screen.changeColor(25, 78, 10, 0x2A);
+    EXPECT_EQ(screen.cell(25, 78).attribute, 0x2A);
+    EXPECT_EQ(screen.cell(25, 80).attribute, 0x2A);
+    EXPECT_NE(screen.cell(25, 77).attribute, 0x2A);
+    screen.changeColor(1, 75, 100, 0x3B);
+    EXPECT_EQ(screen.cell(1, 75).attribute, 0x3B);
+    EXPECT_EQ(screen.cell(3, 14).attribute, 0x3B);
+    EXPECT_NE(screen.cell(3, 15).attribute, 0x3B);
+    pty.Take();
+    EXPECT_EQ(screen.shownCell(3, 14).attribute, 0x3B) << "rows 1 to 3 refreshed";
+
+    screen.setColor(14, 1);
+    EXPECT_EQ(screen.getColor(), 0x1E);
+    screen.setColor(7, 8);
+    EXPECT_TRUE(screen.isBlinking());
+    EXPECT_EQ(screen.getBackgroundColor(), 8);
+    screen.setBlinking(false);
+    EXPECT_FALSE(screen.isBlinking());
+    EXPECT_STREQ(CScreen::attrToEscapeForeColorStr(20), "\x1b[37;1m");
+    EXPECT_STREQ(CScreen::attrToEscapeBackColorStr(12), "\x1b[41m");
+}
+
+TEST_F(ScreenOnPty, GetTextAtBounds)
+{
+    screen.say(25, 79, "yz");
+    char buffer[11];
+    std::memset(buffer, 'Z', sizeof buffer);
+    EXPECT_TRUE(screen.GetTextAt(79, 25, 5, buffer, 10));
+    EXPECT_STREQ(buffer, "yz");
+    EXPECT_FALSE(screen.GetTextAt(1, 26, 5, buffer, 10));
+    EXPECT_FALSE(screen.GetTextAt(1, 1, 5, nullptr, 10));
+    EXPECT_TRUE(screen.GetTextAt(1, 1, 0, buffer, 10));
+    EXPECT_STREQ(buffer, "");
+}
+
+TEST_F(ScreenOnPty, PrintScreenTakesTheFirstFreeNumber)
+{
+    char root[] = "/tmp/qrv-screen-XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    setenv("QRV_ROOT", root, 1);
+    const std::string dir = std::string(root) + "/mnt/APPS/data/log";
+    ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
+    std::ofstream(dir + "/PS000000.txt") << "x";
+    std::ofstream(dir + "/PS000001.bin") << "x";
+
+    screen.say(1, 1, "\xC4printed");
+    screen.printScreen();
+    struct stat st {};
+    ASSERT_EQ(stat((dir + "/PS000002.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 4000);
+    std::ifstream text(dir + "/PS000002.txt", std::ios::binary);
+    std::stringstream content;
+    content << text.rdbuf();
+    const std::string t = content.str();
+    EXPECT_EQ(t.rfind("\u2500printed", 0), 0u);
+    EXPECT_EQ(t.size(), 25u * 82u + 2u) << "80 cells a row, one of them three bytes, and CR LF";
+    unsetenv("QRV_ROOT");
+    std::system((std::string("rm -rf ") + root).c_str());
+}
+
+TEST_F(ScreenOnPty, PasteIsBoundedAndCounted)
+{
+    pty.Type(std::string(300, 'k'));
+    ASSERT_TRUE(WaitFor([&] { return screen.droppedKeys() + 256u >= 300u; }));
+    int keys = 0;
+    while (screen.getch(false) == 'k') {
+        ++keys;
+    }
+    EXPECT_EQ(keys, 256);
+    EXPECT_EQ(screen.droppedKeys(), 44u);
+    EXPECT_FALSE(screen.kbHit());
+    EXPECT_EQ(screen.getch(false), 0);
+}
+
+TEST_F(ScreenOnPty, KeysFromTheTerminalAndFromPushKey)
+{
+    pty.Type("a\x1b[A\x1b[23~");
+    std::vector<unsigned> keys;
+    ASSERT_TRUE(WaitFor([&] {
+        while (unsigned k = screen.getch(false)) {
+            keys.push_back(k);
+        }
+        return keys.size() >= 3;
+    }));
+    EXPECT_EQ(keys, (std::vector<unsigned>{'a', 0x010D, 0x4100}));
+    screen.pushKey(0x9000);
+    EXPECT_EQ(screen.getch(), 0x9000);
+}
+
+TEST(ScreenTerminal, ClosingRestoresTheSettingsAndReopeningKeepsContents)
+{
+    Pty pty;
+    const termios before = pty.SlaveSettings();
+    CScreen screen;
+    EXPECT_FALSE(screen.openScreen("/nonexistent/tty", false));
+    ASSERT_TRUE(screen.openScreen(pty.slaveName.c_str(), false));
+    const termios raw = pty.SlaveSettings();
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(raw.c_cc[VMIN], 0);
+    EXPECT_EQ(raw.c_cc[VTIME], 5);
+
+    screen.say(3, 3, "kept");
+    ASSERT_TRUE(screen.openScreen(pty.slaveName.c_str(), false));
+    const std::string out = pty.Take();
+    EXPECT_NE(out.rfind("kept"), std::string::npos);
+    EXPECT_GT(out.rfind("kept"), out.rfind(ESC + "[2J")) << "cleared, then the contents come back";
+
+    screen.closeScreen();
+    EXPECT_FALSE(screen.isScreenOpened());
+    const termios after = pty.SlaveSettings();
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+    const std::string closing = pty.Take();
+    EXPECT_NE(closing.find(ESC + "[?25h"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,11 @@
+#pragma once
+#include <string>
+
+// The host's debug console: the 80 x 25 console on the caller's terminal
+// with the debug menu, until Ctrl-C.
+int RunDebugConsole();
+
+// The simulated run keeps its files under a folder of its own unless the
+// caller chose a file root (QRV_ROOT); sets QRV_ROOT and returns the folder
+// (empty when none could be made).
+std::string UseSimulatedFileRoot();
