@@ -2,7 +2,7 @@
 
 #include <Dependencies/SystemHardware.h>
 #include <HwOsBase/PyvVersion.h>
-#include <ParameterStore/ConfigControl.h>
+#include <ParameterStore/Config.h>
 
 const char* DebugMenuVersionText() { return GL_PyvVersion_O.mSpecialFullVersion_C; }
 
@@ -11,10 +11,9 @@ const char* DebugMenuTestText(const CConfigControl* store)
     return store != nullptr && store->IsTrue(CFG_PARAM_TEST_DEPARTMENT_MODE) ? "TEST" : "";
 }
 
-// The process-wide store is GL_pConfig_O, which the host installs once the
-// server configuration object exists; until then there is none, and the
-// title reads as it does with a null store.
-const CConfigControl* DebugMenuStore() { return nullptr; }
+// The process-wide store is GL_pConfig_O, which the host installs; until
+// then it is null and the title reads as it does without a store.
+const CConfigControl* DebugMenuStore() { return GL_pConfig_O; }
 
 std::string DebugMenuHardwareRevision()
 {

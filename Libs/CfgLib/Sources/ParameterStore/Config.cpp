@@ -1,0 +1,3 @@
+#include "ParameterStore/Config.h"
+
+CConfig* GL_pConfig_O = nullptr;
