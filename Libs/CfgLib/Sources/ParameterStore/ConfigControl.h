@@ -413,7 +413,10 @@ public:
 
     // ---- Channels configuration and codec layout ---------------------------
 
+    // The snapshot of the channel layout (ParameterStore/ChannelsConfiguration.h).
     Qrv::Tavrolix::Channels::ChannelsConfiguration CreateChannelsConfiguration() const;
+    // Whether CFG_PARAM_SECOND_SPYV_REC_ON_3G_SDI applies to this server.
+    bool IsSecondSpyvOn3GSdiApplicable() const;
 
     // ---- Recorder storage distribution and block sizes --------------------
 
