@@ -162,5 +162,25 @@ PhysicalOutput GetVideoCodecPlayer(const ChannelsConfiguration& cfg, std::uint32
 PhysicalOutput GetAudioCodecPlayer(const ChannelsConfiguration& cfg, std::uint32_t player, std::uint32_t audio);
 PhysicalOutput GetVideoCodecQuadPlayer(const ChannelsConfiguration& cfg, std::uint32_t player, std::uint8_t quarter);
 
+// The recorder channel search: walks the codec channels from the top down,
+// handing them out to the recorders in order, and writes the bitmaps of the
+// target recorder's streams (16 entries, cleared by the caller). A move to
+// the next module lowers `params.highestChannel`, a second pass sets
+// `params.lowestChannel` to 8: the caller's record sees both.
+bool SearchCodecCnlBmpForRec(std::uint32_t target, SearchCodecChnlParams& params, const std::uint32_t* streamCounts,
+                             std::uint32_t* bitmaps, std::uint8_t* factorOut, const ChannelsConfiguration& cfg);
+// The input channel bitmaps of one recorder (16 entries); its stream count,
+// or 0 when it has no channel.
+std::uint32_t GetCodecChnlForRecorder(std::uint32_t recorder, std::uint32_t* bitmaps, bool* dualRecorders,
+                                      bool* dualSpyv3G, bool* dualPlayers, std::uint8_t* factorOut,
+                                      const ChannelsConfiguration& cfg);
+int GetModuleOfRecorder(const ChannelsConfiguration& cfg, std::uint32_t recorder);
+PhysicalInput GetVideoCodecRecorder(const ChannelsConfiguration& cfg, std::uint32_t recorder);
+PhysicalInput GetAudioCodecRecorder(const ChannelsConfiguration& cfg, std::uint32_t recorder, std::uint32_t audio);
+PhysicalInput GetVideoCodecSPYVRecorder(const ChannelsConfiguration& cfg, std::uint32_t recorder, std::uint32_t stream);
+PhysicalInput GetVideoCodecQuadRecorder(const ChannelsConfiguration& cfg, std::uint32_t recorder, std::uint8_t quarter);
+PhysicalInput GetVideoCodecSPYVQuadRecorder(const ChannelsConfiguration& cfg, std::uint32_t recorder,
+                                            std::uint8_t quarter, int stream);
+
 } // namespace Assignment
 } // namespace Qrv::Tavrolix::Channels

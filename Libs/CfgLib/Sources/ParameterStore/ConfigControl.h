@@ -424,9 +424,15 @@ public:
 
     // ---- Recorder codec channel search ------------------------------------
 
+    // Runs the walk on a fresh snapshot; the changes the walk makes to its
+    // record reach `params`.
     bool SearchCodecCnlBmpForRec(unsigned int recorder, SEARCH_CODEC_CHNL_PARAMS& params,
                                  const unsigned int* streamCounts, unsigned int* bitmaps,
-                                 unsigned char position) const;
+                                 unsigned char* factorOut) const;
+    static void ConvertSearchCodecChnlParams(const SEARCH_CODEC_CHNL_PARAMS& from,
+                                             Qrv::Tavrolix::Channels::SearchCodecChnlParams& to);
+    static void ConvertSearchCodecChnlParams(const Qrv::Tavrolix::Channels::SearchCodecChnlParams& from,
+                                             SEARCH_CODEC_CHNL_PARAMS& to);
 
     // ---- Process-wide validators ------------------------------------------
 

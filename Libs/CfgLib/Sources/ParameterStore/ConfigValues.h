@@ -41,6 +41,7 @@ struct AudioInputsConfiguration
 
 namespace Qrv::Tavrolix::Channels {
 class ChannelsConfiguration;
+struct SearchCodecChnlParams;
 }
 
 namespace Qrv::Tavrolix::Data::Servers {
