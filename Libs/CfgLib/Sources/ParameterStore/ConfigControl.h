@@ -396,6 +396,11 @@ public:
     bool IsCodecCfgDualRec(unsigned int channel) const;
     bool IsCodecCfgDualPlay(unsigned int channel) const;
     unsigned int GetExtraCableCount(unsigned int recorderCount) const;
+    // Declared without const, as callers know it; changes nothing.
+    bool RecRequiresMonitoringOnThirdChannel(unsigned int recorder, unsigned int& module);
+    bool IsAllGv4ModuleChannelsActiveForSPYVRecorders(unsigned int module, unsigned int threshold) const;
+    // Module 7 is the multiviewer.
+    bool IsModules12_5G(short module) const;
 
     // ---- Embedded audio indexes, codec modes and mixes --------------------
 
@@ -415,8 +420,6 @@ public:
 
     // The snapshot of the channel layout (ParameterStore/ChannelsConfiguration.h).
     Qrv::Tavrolix::Channels::ChannelsConfiguration CreateChannelsConfiguration() const;
-    // Whether CFG_PARAM_SECOND_SPYV_REC_ON_3G_SDI applies to this server.
-    bool IsSecondSpyvOn3GSdiApplicable() const;
 
     // ---- Recorder storage distribution and block sizes --------------------
 

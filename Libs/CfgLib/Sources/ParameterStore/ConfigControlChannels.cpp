@@ -4,6 +4,7 @@
 #include "Dependencies/SPYVConfigurations.h"
 #include "ParameterStore/ChannelsConfiguration.h"
 #include "ParameterStore/ConfigControl.h"
+#include "ParameterStore/SpyvAvailability.h"
 
 namespace Channels = Qrv::Tavrolix::Channels;
 using Qrv::Tavrolix::Configuration::Configurations;
@@ -15,20 +16,50 @@ constexpr std::int32_t ChassisWithoutSecondSpyv = Qrv::Tavrolix::Hardware::Serve
 
 } // namespace
 
-// Whether the second super-slow-motion group's 3G-SDI flag applies to this
-// server and configuration. A stored value that fails its check keeps the
-// parameter in view so that it can be corrected.
-bool CConfigControl::IsSecondSpyvOn3GSdiApplicable() const
+namespace Qrv::Tavrolix::Configuration::Detail {
+
+namespace {
+
+bool AppliesOnThisChassis(const CConfigControl& control, bool secondary)
 {
-    if (hardware.GetChassis() == ChassisWithoutSecondSpyv)
-        return false;
-    if (CheckParamValue(CFG_PARAM_SECOND_SPYV_REC_ON_3G_SDI) != CFG_RC_OK)
-        return true;
-    if (IsPlayoutLongGop() && CheckParamValue(CFG_PARAM_SECOND_SPYV_REC_CAMERA_COUNT) == CFG_RC_OK)
-        return false;
-    unsigned int const mode = GetIntegerParameterValue(CFG_PARAM_VIDEO_MODE);
-    return (mode == 1 || mode == 2) && !IsEqual(CFG_PARAM_CHASSIS_TYPE, 5);
+    return !secondary || control.Hardware().GetChassis() != ChassisWithoutSecondSpyv;
 }
+
+} // namespace
+
+bool SpyvCameraCountApplies(const CConfigControl& control, bool secondary)
+{
+    CONFIGPARAM const count = secondary ? CFG_PARAM_SECOND_SPYV_REC_CAMERA_COUNT : CFG_PARAM_SPYV_REC_CAMERA_COUNT;
+    if (!AppliesOnThisChassis(control, secondary))
+        return false;
+    return !control.IsPlayoutLongGop() || control.GetIntegerParameterValue(count) != 0;
+}
+
+// A stored value that fails its check keeps the parameter in view so that
+// it can be corrected.
+bool SpyvOn3GSdiApplies(const CConfigControl& control, bool secondary)
+{
+    CONFIGPARAM const on3G = secondary ? CFG_PARAM_SECOND_SPYV_REC_ON_3G_SDI : CFG_PARAM_SPYV_REC_ON_3G_SDI;
+    CONFIGPARAM const count = secondary ? CFG_PARAM_SECOND_SPYV_REC_CAMERA_COUNT : CFG_PARAM_SPYV_REC_CAMERA_COUNT;
+    if (!AppliesOnThisChassis(control, secondary))
+        return false;
+    if (control.CheckParamValue(on3G) != CFG_RC_OK)
+        return true;
+    if (control.IsPlayoutLongGop() && control.CheckParamValue(count) == CFG_RC_OK)
+        return false;
+    unsigned int const mode = control.GetIntegerParameterValue(CFG_PARAM_VIDEO_MODE);
+    return (mode == 1 || mode == 2) && !control.IsEqual(CFG_PARAM_CHASSIS_TYPE, 5);
+}
+
+unsigned int SpyvCameraCount(const CConfigControl& control, bool secondary)
+{
+    if (!SpyvCameraCountApplies(control, secondary))
+        return 0;
+    return control.GetIntegerParameterValue(secondary ? CFG_PARAM_SECOND_SPYV_REC_CAMERA_COUNT
+                                                      : CFG_PARAM_SPYV_REC_CAMERA_COUNT);
+}
+
+} // namespace Qrv::Tavrolix::Configuration::Detail
 
 Channels::ChannelsConfiguration CConfigControl::CreateChannelsConfiguration() const
 {
@@ -59,7 +90,7 @@ Channels::ChannelsConfiguration CConfigControl::CreateChannelsConfiguration() co
     Channels::SpyvGroup& second = cfg.secondSpyv;
     second.cameraCount = static_cast<std::uint8_t>(GetIntegerParameterValue(CFG_PARAM_SECOND_SPYV_REC_CAMERA_COUNT) & 0xFF);
     second.speedFactor = Channels::SpeedFactorOf(GetIntegerParameterValue(CFG_PARAM_SECOND_SPYV_REC_SPEED));
-    second.on3GSdi = IsSecondSpyvOn3GSdiApplicable() && IsEqual(CFG_PARAM_SECOND_SPYV_REC_ON_3G_SDI, 1);
+    second.on3GSdi = Qrv::Tavrolix::Configuration::Detail::SpyvOn3GSdiApplies(*this, true) && IsEqual(CFG_PARAM_SECOND_SPYV_REC_ON_3G_SDI, 1);
     second.standardDefinition = false;
     second.extraInputCount = Channels::ExtraInputCountOf(second.cameraCount, second.speedFactor, second.on3GSdi);
 
