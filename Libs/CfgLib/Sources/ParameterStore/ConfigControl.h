@@ -411,7 +411,7 @@ public:
     int GetCodecMode(unsigned int module, AV_CODEC_MODES_MIX_MODULE_ALLOWED& allowed, unsigned int& factor,
                      bool& pingPong, bool& dualFlag, bool& uhdFlag) const;
     bool IsPlayerCodecModePingPong() const;
-    void CheckMixAllowedByPlayerCodecMode(bool& withinModule, bool& acrossModules) const;
+    bool CheckMixAllowedByPlayerCodecMode(bool& withinModule, bool& acrossModules) const;
     bool CheckPlayersCodecSharing(unsigned char playerA, unsigned char playerB, unsigned char kind) const;
     bool CheckMixAllowedForPlayer(unsigned char player, AV_PLAY_MIX_IMPACTS_ON_PLAYOUT& impact) const;
     unsigned int GetNumberOfActivePlayerChannelsForGv4Module(unsigned int module) const;

@@ -4,7 +4,7 @@
 #include "Dependencies/SPYVConfigurations.h"
 #include "ParameterStore/ChannelsConfiguration.h"
 #include "ParameterStore/ConfigControl.h"
-#include "ParameterStore/SpyvAvailability.h"
+#include "ParameterStore/ApplicableSettings.h"
 
 namespace Channels = Qrv::Tavrolix::Channels;
 using Qrv::Tavrolix::Configuration::Configurations;
@@ -59,16 +59,22 @@ unsigned int SpyvCameraCount(const CConfigControl& control, bool secondary)
                                                       : CFG_PARAM_SPYV_REC_CAMERA_COUNT);
 }
 
+unsigned int PlayerResolution(const CConfigControl& control)
+{
+    unsigned int value = 1;
+    if (!control.UsingVideoPlayerResolutionAvailable() ||
+        control.GetParamValue(CFG_PARAM_VIDEO_PLAYER_RESOLUTION, value) != CFG_RC_OK)
+        return 1;
+    return value;
+}
+
 } // namespace Qrv::Tavrolix::Configuration::Detail
 
 Channels::ChannelsConfiguration CConfigControl::CreateChannelsConfiguration() const
 {
     Channels::ChannelsConfiguration cfg;
 
-    unsigned int playerResolution = 1;
-    if (UsingVideoPlayerResolutionAvailable() && Get(CFG_PARAM_VIDEO_PLAYER_RESOLUTION, playerResolution) != CFG_RC_OK)
-        playerResolution = 1;
-    cfg.playersUpscaledToUhd = UsingVideoPlayerResolutionAvailable() && playerResolution == 0;
+    cfg.playersUpscaledToUhd = Qrv::Tavrolix::Configuration::Detail::PlayerResolution(*this) == 0;
 
     cfg.codecCount = GetIntegerParameterValue(CFG_PARAM_NB_PHYSICAL_CODEC);
     cfg.recorderCount = GetIntegerParameterValue(CFG_PARAM_NB_RECORDER);

@@ -8,7 +8,7 @@
 #include "ParameterStore/ChannelsAssignmentHelpers.h"
 #include "ParameterStore/ChannelsConfiguration.h"
 #include "ParameterStore/ConfigControl.h"
-#include "ParameterStore/SpyvAvailability.h"
+#include "ParameterStore/ApplicableSettings.h"
 
 namespace Assignment = Qrv::Tavrolix::Channels::Assignment;
 using Qrv::Tavrolix::Configuration::Configurations;

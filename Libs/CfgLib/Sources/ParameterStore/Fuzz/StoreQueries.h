@@ -131,6 +131,35 @@ inline unsigned RunSpyvQueries(CConfigControl& s)
         add(s.IsAllGv4ModuleChannelsActiveForSPYVRecorders(module, 1));
     for (short module : {short(-1), short(0), short(5), short(7), short(300)})
         add(s.IsModules12_5G(module));
+
+    // Embedded audio, codec modes and mixes.
+    for (unsigned i = 0; i < 14; ++i) {
+        add(s.GetIdxFirstEmbInputForRecorder(i));
+        add(s.GetIdxFirstEmbOutputForRecorder(i));
+        add(s.GetIdxFirstEmbOutputForPlayer(i));
+    }
+    add(s.GetIdxFirstEmbOutputForPlayer(0xFFFFFFFFu));
+    for (unsigned essence = 0; essence < 4; ++essence)
+        add(s.GetAudioMonoCount(static_cast<ESSENCEID>(essence)));
+    for (unsigned module : {0u, 1u, 3u, 5u, 7u, 8u, 0xFFFFFFFFu}) {
+        AV_CODEC_MODES_MIX_MODULE_ALLOWED allowed;
+        unsigned factor = 0;
+        bool pingPong = false, dual = false, uhd = false;
+        add(static_cast<unsigned>(s.GetCodecMode(module, allowed, factor, pingPong, dual, uhd)));
+        add(static_cast<unsigned>(allowed) + factor + pingPong + dual + uhd);
+        add(s.GetNumberOfActivePlayerChannelsForGv4Module(module));
+    }
+    add(s.IsPlayerCodecModePingPong());
+    bool within = false, across = false;
+    add(s.CheckMixAllowedByPlayerCodecMode(within, across) + within + across);
+    for (unsigned char player = 0; player < 8; ++player) {
+        AV_PLAY_MIX_IMPACTS_ON_PLAYOUT impact;
+        add(s.CheckMixAllowedForPlayer(player, impact) + static_cast<unsigned>(impact));
+        for (unsigned char kind = 0; kind < 3; ++kind)
+            add(s.CheckPlayersCodecSharing(player, static_cast<unsigned char>(player + 1), kind));
+    }
+    AV_PLAY_MIX_IMPACTS_ON_PLAYOUT impact;
+    add(s.CheckMixAllowedForPlayer(255, impact));
     return sum;
 }
 
