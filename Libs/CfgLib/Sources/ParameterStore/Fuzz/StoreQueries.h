@@ -160,6 +160,38 @@ inline unsigned RunSpyvQueries(CConfigControl& s)
     }
     AV_PLAY_MIX_IMPACTS_ON_PLAYOUT impact;
     add(s.CheckMixAllowedForPlayer(255, impact));
+
+    // Remotes and operators.
+    unsigned first = 0;
+    add(s.GetRemoteCount(first) + first);
+    add(s.GetRemoteCountInPorts());
+    for (unsigned remote : {0u, 3u, 5u, 6u, 0xFFFFFFFFu})
+        add(s.GetPortOfRemote(remote));
+    add(s.GetActiveRemoteCountBoundedByPlayerCount());
+    add(s.GetHxqRemoteCount() + s.IsArkuvaneOnly() * 2 + s.IsPYVZUBCtrlEnabled() * 4 + s.IsWXNZUBCtrlEnabled() * 8);
+    add(CConfigControl::ConvertResToCtrl(sum));
+    unsigned char tables[4][6][13] = {};
+    unsigned type11 = 0, players = 0, recorders = 0;
+    s.GetControllerPortAssociations(s.GetIntegerParameterValue(CFG_PARAM_NB_PLAYER),
+                                    s.GetIntegerParameterValue(CFG_PARAM_NB_RECORDER), tables[0], tables[1],
+                                    tables[2], tables[3], first, type11, players, recorders);
+    add(type11 + players + recorders + tables[0][0][1]);
+    add(s.IsDualPyvEnabled());
+    for (short remote : {short(-1), short(0), short(1), short(2), short(3), short(4), short(6), short(-32768)}) {
+        add(s.IsMainDualOpRemote(remote) + s.IsActiveDualOpRemote(remote) * 2 + s.IsStandbyDualOpRemote(remote) * 4);
+        add(s.GetOperatorConfigType(remote));
+        add(s.GetDualOpRecorderCount(remote));
+        add(s.GetDualOpFirstShortcut(remote));
+        add(s.GetPostrollDuration(remote));
+    }
+    add(s.GetTimelineFirstUser());
+    add(s.IsTimelineAvailable());
+    unsigned minimum = 0, maximum = 0, def = 0;
+    s.GetTimelineMonoPerTrackMetadata(s.GetIntegerParameterValue(CFG_PARAM_AUDIO_MONO_COUNT), minimum, maximum, def);
+    add(minimum + maximum + def);
+    add(CConfigControl::GetRecorderNumberFromQuadChannel(sum) + CConfigControl::IsRecorderGridValue(sum));
+    add(CConfigControl::IsRecorderGpiInValue(sum) + CConfigControl::GetRecorderNumberFromGpiControlValue(sum));
+    Ask([&] { add(s.IsControllerDefinedOnAnyRs422Port(static_cast<CFG_VALUE_CTRL>(1))); });
     return sum;
 }
 
