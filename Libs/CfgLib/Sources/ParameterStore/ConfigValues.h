@@ -29,6 +29,7 @@ enum SECURITY_LEVEL : std::uint32_t
 };
 
 struct DABRIM_DESCR;
+struct HARDWARE_DEBIT_INFO;
 struct SEARCH_CODEC_CHNL_PARAMS;
 
 // Audio input counts of the server.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "ParameterStore/BitrateCapabilities.h"
 #include "ParameterStore/ChannelsAssignmentHelpers.h"
 #include "ParameterStore/ChannelsConfiguration.h"
 #include "ParameterStore/ConfigControl.h"
@@ -192,6 +193,22 @@ inline unsigned RunSpyvQueries(CConfigControl& s)
     add(CConfigControl::GetRecorderNumberFromQuadChannel(sum) + CConfigControl::IsRecorderGridValue(sum));
     add(CConfigControl::IsRecorderGpiInValue(sum) + CConfigControl::GetRecorderNumberFromGpiControlValue(sum));
     Ask([&] { add(s.IsControllerDefinedOnAnyRs422Port(static_cast<CFG_VALUE_CTRL>(1))); });
+
+    // Bit-rate capabilities.
+    Qrv::Tavrolix::Configuration::Capabilities::Bitrate bitrate(&s);
+    HARDWARE_DEBIT_INFO info{};
+    for (unsigned channel : {0u, 11u, 12u})
+        add(static_cast<unsigned>(bitrate.GetHardwareDebitsForCurrentConfig(channel, &info)) + info.withinLimits +
+            info.maxFrameBytes + info.streamDiskShare);
+    add(bitrate.GetDebitMax());
+    for (unsigned choice : {0u, 7u, 8u, 19u, 28u, 29u, 0xFFFFFFFFu})
+        for (unsigned mode : {0u, 1u, 3u, 4u, 5u, 6u})
+            for (unsigned standard : {0u, 1u}) {
+                auto const data = bitrate.GetBitRateData(static_cast<CFG_VALUE_VIDEO_CODEC_CHOICE>(choice),
+                                                         static_cast<CFG_VALUE_VIDEO_MODE>(mode),
+                                                         static_cast<CFG_VALUE_VIDEO_STANDARD>(standard));
+                add(data.minimum + data.maximum + data.defaultValue + data.errorCode);
+            }
     return sum;
 }
 
