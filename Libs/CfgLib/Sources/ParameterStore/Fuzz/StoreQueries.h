@@ -11,6 +11,7 @@
 #include "ParameterStore/ChannelsAssignmentHelpers.h"
 #include "ParameterStore/ChannelsConfiguration.h"
 #include "ParameterStore/ConfigControl.h"
+#include "ParameterStore/StorageCapabilities.h"
 #include "Qrv/Tavrolix/Data/Servers/ProxyStreamingInfo.h"
 
 namespace Qrv::Tavrolix::Configuration::Testing {
@@ -209,6 +210,16 @@ inline unsigned RunSpyvQueries(CConfigControl& s)
                                                          static_cast<CFG_VALUE_VIDEO_STANDARD>(standard));
                 add(data.minimum + data.maximum + data.defaultValue + data.errorCode);
             }
+
+    // Storage distribution and block sizes.
+    Qrv::Tavrolix::Configuration::Capabilities::RecorderStorageDistribution const shares(
+        s.GetIntegerParameterValue(CFG_PARAM_NB_RECORDER) % 4096);
+    add(shares[0] + shares[11] + shares[0xFFFFFFFFu]);
+    for (unsigned essence = 0; essence < 4; ++essence)
+        for (unsigned kind : {0u, 5u, 11u, 12u, 0xFFFFFFFFu}) {
+            bool ok = false;
+            add(s.ComputeTrainBlockSize(static_cast<ESSENCEID>(essence), kind, ok) + ok);
+        }
     return sum;
 }
 
