@@ -12,8 +12,11 @@ RecorderStorageDistribution::RecorderStorageDistribution(std::uint32_t recorderC
     if (recorderCount == 0)
         return;
     std::uint32_t const q = 100 / recorderCount, r = 100 % recorderCount;
-    shares_.reserve(recorderCount);
-    for (std::uint32_t i = 0; i < recorderCount; ++i)
+    // Beyond 100 recorders the shares are 0 and read as such without being
+    // stored: a damaged recorder count must not allocate gigabytes.
+    std::uint32_t const stored = std::min<std::uint32_t>(recorderCount, 100);
+    shares_.reserve(stored);
+    for (std::uint32_t i = 0; i < stored; ++i)
         shares_.push_back(i < r ? q + 1 : q);
 }
 

@@ -7,7 +7,8 @@
 
 namespace Qrv::Tavrolix::Configuration::Capabilities {
 
-// Percentages of the disk space per recorder, summing to 100.
+// Percentages of the disk space per recorder, summing to 100. The
+// iterators cover the recorders that get a share (at most 100).
 class RecorderStorageDistribution
 {
 public:

@@ -213,7 +213,7 @@ inline unsigned RunSpyvQueries(CConfigControl& s)
 
     // Storage distribution and block sizes.
     Qrv::Tavrolix::Configuration::Capabilities::RecorderStorageDistribution const shares(
-        s.GetIntegerParameterValue(CFG_PARAM_NB_RECORDER) % 4096);
+        s.GetIntegerParameterValue(CFG_PARAM_NB_RECORDER));
     add(shares[0] + shares[11] + shares[0xFFFFFFFFu]);
     for (unsigned essence = 0; essence < 4; ++essence)
         for (unsigned kind : {0u, 5u, 11u, 12u, 0xFFFFFFFFu}) {
