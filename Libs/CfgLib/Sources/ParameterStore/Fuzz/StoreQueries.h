@@ -220,6 +220,21 @@ inline unsigned RunSpyvQueries(CConfigControl& s)
             bool ok = false;
             add(s.ComputeTrainBlockSize(static_cast<ESSENCEID>(essence), kind, ok) + ok);
         }
+
+    // Codec, bit-rate and monitoring settings, then the setters that keep
+    // them consistent (they write the store).
+    add(s.GetBoundedVideoBitRate(sum, sum % 31));
+    bool v0 = false, v1 = false, v2 = false;
+    s.GetJ4ValidValues(v0, v1, v2);
+    add(v0 + v1 * 2 + v2 * 4 + s.GetJ4HighestValidValue());
+    s.GetJ3PlayerCharOUTValidValues(v0, v1);
+    s.GetJ3RecorderCharOUTValidValues(v1, v2);
+    add(v0 + v1 * 2 + v2 * 4 + s.GetJ3PlayerFormatValidValue() + s.GetJ3RecorderFormatValidValue());
+    s.SetJ3J4();
+    s.SetVideoBitRate(sum);
+    Ask([&] { s.RefreshCodec(true); });
+    s.SetCodec(sum, sum, false);
+    add(s.GetIntegerParameterValue(CFG_PARAM_MONITORING_J4) + s.GetIntegerParameterValue(CFG_PARAM_VIDEO_BITRATE_1));
     return sum;
 }
 
