@@ -11,6 +11,7 @@
 #include "ParameterStore/ChannelsAssignmentHelpers.h"
 #include "ParameterStore/ChannelsConfiguration.h"
 #include "ParameterStore/ConfigControl.h"
+#include "ParameterStore/GbePrioritizationConfigurator.h"
 #include "ParameterStore/StorageCapabilities.h"
 #include "Qrv/Tavrolix/Data/Servers/ProxyStreamingInfo.h"
 
@@ -235,6 +236,13 @@ inline unsigned RunSpyvQueries(CConfigControl& s)
     Ask([&] { s.RefreshCodec(true); });
     s.SetCodec(sum, sum, false);
     add(s.GetIntegerParameterValue(CFG_PARAM_MONITORING_J4) + s.GetIntegerParameterValue(CFG_PARAM_VIDEO_BITRATE_1));
+
+    // Gigabit prioritization: the const form, then both writing forms.
+    GbePrioritizationConfigurator const gigabit;
+    add(gigabit.ComputeGigabitPrioritizationParameters(&s));
+    add(s.ComputeGigabitPrioritizationParameters(true));
+    add(s.ComputeGigabitPrioritizationParameters(false));
+    add(s.GetIntegerParameterValue(CFG_PARAM_NB_CONNECTIONS_TOTAL));
     return sum;
 }
 
