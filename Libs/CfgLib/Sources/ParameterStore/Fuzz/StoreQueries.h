@@ -243,6 +243,10 @@ inline unsigned RunSpyvQueries(CConfigControl& s)
     add(s.ComputeGigabitPrioritizationParameters(true));
     add(s.ComputeGigabitPrioritizationParameters(false));
     add(s.GetIntegerParameterValue(CFG_PARAM_NB_CONNECTIONS_TOTAL));
+
+    // Audio matrices: the input matrix, then the output matrix that reads it.
+    add(static_cast<unsigned>(s.ExportToSim().GetCode()));
+    add(static_cast<unsigned>(s.ExportToSom().GetCode()));
     return sum;
 }
 
