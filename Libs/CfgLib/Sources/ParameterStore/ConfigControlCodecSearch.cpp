@@ -6,7 +6,11 @@
 namespace Assignment = Qrv::Tavrolix::Channels::Assignment;
 using Qrv::Tavrolix::Channels::SearchCodecChnlParams;
 
-void CConfigControl::ConvertSearchCodecChnlParams(const SEARCH_CODEC_CHNL_PARAMS& from, SearchCodecChnlParams& to)
+namespace {
+
+// The two records have the same nine fields.
+template <class From, class To>
+void CopySearchFields(const From& from, To& to)
 {
     to.recorderCount = from.recorderCount;
     to.spyvRecorderCount = from.spyvRecorderCount;
@@ -19,17 +23,16 @@ void CConfigControl::ConvertSearchCodecChnlParams(const SEARCH_CODEC_CHNL_PARAMS
     to.highestChannel = from.highestChannel;
 }
 
+} // namespace
+
+void CConfigControl::ConvertSearchCodecChnlParams(const SEARCH_CODEC_CHNL_PARAMS& from, SearchCodecChnlParams& to)
+{
+    CopySearchFields(from, to);
+}
+
 void CConfigControl::ConvertSearchCodecChnlParams(const SearchCodecChnlParams& from, SEARCH_CODEC_CHNL_PARAMS& to)
 {
-    to.recorderCount = from.recorderCount;
-    to.spyvRecorderCount = from.spyvRecorderCount;
-    to.factorOn3G = from.factorOn3G;
-    to.channelsPerStream = from.channelsPerStream;
-    to.wrapAround = from.wrapAround;
-    to.pairedChannels = from.pairedChannels;
-    to.firstRecorder = from.firstRecorder;
-    to.lowestChannel = from.lowestChannel;
-    to.highestChannel = from.highestChannel;
+    CopySearchFields(from, to);
 }
 
 bool CConfigControl::SearchCodecCnlBmpForRec(unsigned int recorder, SEARCH_CODEC_CHNL_PARAMS& params,

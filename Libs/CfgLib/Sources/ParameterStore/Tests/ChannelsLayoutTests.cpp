@@ -2,9 +2,11 @@
 
 #include "Dependencies/SPYVConfigurations.h"
 #include "ParameterStore/ChannelsConfiguration.h"
+#include "ParameterStore/Tests/ChannelsFixtures.h"
 #include "ParameterStore/ConfigControl.h"
 
 using namespace Qrv::Tavrolix::Channels;
+using namespace Qrv::Tavrolix::Channels::Testing;
 using namespace Qrv::Tavrolix::Configuration;
 using SH = Qrv::Tavrolix::Hardware::ServerHardware;
 namespace A = Qrv::Tavrolix::Channels::Assignment;
@@ -13,28 +15,6 @@ namespace {
 
 constexpr std::uint32_t None = A::None;
 
-ChannelsConfiguration Config(CodecType type, Resolution res, std::uint32_t codecs, std::uint32_t recorders,
-                             std::uint32_t players)
-{
-    ChannelsConfiguration cfg;
-    cfg.codecType = type;
-    cfg.resolution = res;
-    cfg.codecCount = codecs;
-    cfg.recorderCount = recorders;
-    cfg.playerCount = players;
-    return cfg;
-}
-
-SpyvGroup Group(std::uint8_t cameras, std::uint8_t factor, bool on3G, bool sd = false)
-{
-    SpyvGroup g;
-    g.cameraCount = cameras;
-    g.speedFactor = factor;
-    g.on3GSdi = on3G;
-    g.standardDefinition = sd;
-    g.extraInputCount = ExtraInputCountOf(cameras, factor, on3G);
-    return g;
-}
 
 void SetCodecType(CConfigControl& s, std::uint32_t type)
 {

@@ -4,9 +4,11 @@
 
 #include "ParameterStore/ChannelsAssignmentHelpers.h"
 #include "ParameterStore/ChannelsConfiguration.h"
+#include "ParameterStore/Tests/ChannelsFixtures.h"
 #include "ParameterStore/ConfigControl.h"
 
 using namespace Qrv::Tavrolix::Channels;
+using namespace Qrv::Tavrolix::Channels::Testing;
 using namespace Qrv::Tavrolix::Configuration;
 namespace A = Qrv::Tavrolix::Channels::Assignment;
 using Qrv::Tavrolix::Configuration::Helpers::ChannelsAssignment;
@@ -14,28 +16,6 @@ using Qrv::Tavrolix::Configuration::Helpers::CodecInput;
 
 namespace {
 
-ChannelsConfiguration Config(CodecType type, Resolution res, std::uint32_t codecs, std::uint32_t recorders,
-                             std::uint32_t players)
-{
-    ChannelsConfiguration cfg;
-    cfg.codecType = type;
-    cfg.resolution = res;
-    cfg.codecCount = codecs;
-    cfg.recorderCount = recorders;
-    cfg.playerCount = players;
-    return cfg;
-}
-
-SpyvGroup Group(std::uint8_t cameras, std::uint8_t factor, bool on3G)
-{
-    SpyvGroup g;
-    g.cameraCount = cameras;
-    g.speedFactor = factor;
-    g.on3GSdi = on3G;
-    g.standardDefinition = false;
-    g.extraInputCount = ExtraInputCountOf(cameras, factor, on3G);
-    return g;
-}
 
 std::vector<std::uint32_t> Bitmaps(const ChannelsConfiguration& cfg, std::uint32_t recorder, std::uint32_t& streams)
 {

@@ -40,6 +40,21 @@ struct Gigabit
     }
 };
 
+// Interface 2 with aggregation 1, mode 2: 4 high-resolution, 3 low-resolution
+// and 2 unreserved connections, third chip at 3000 kbit/s.
+Gigabit Mode2()
+{
+    Gigabit g;
+    g.interface = 2;
+    g.aggregation = 1;
+    g.mode = 2;
+    g.hiRes = 4;
+    g.loRes = 3;
+    g.unreserved = 8;
+    g.thirdChip = true;
+    return g;
+}
+
 std::vector<unsigned> Results(const CConfigControl& s)
 {
     std::vector<unsigned> v;
@@ -89,14 +104,7 @@ TEST(Gigabit, WorkedExamples)
         std::vector<unsigned> results;
     };
     Gigabit plain;
-    Gigabit mode2;
-    mode2.interface = 2;
-    mode2.aggregation = 1;
-    mode2.mode = 2;
-    mode2.hiRes = 4;
-    mode2.loRes = 3;
-    mode2.unreserved = 8;
-    mode2.thirdChip = true;
+    Gigabit const mode2 = Mode2();
     Gigabit mode1;
     mode1.interface = 2;
     mode1.mode = 1;
@@ -149,14 +157,7 @@ TEST(Gigabit, ResetsAndCheckOnly)
     EXPECT_EQ(t.GetIntegerParameterValue(CFG_PARAM_NB_CONNECTIONS_LOWRES), 0u);
 
     // The const form reads the stored total and writes nothing.
-    Gigabit mode2;
-    mode2.interface = 2;
-    mode2.aggregation = 1;
-    mode2.mode = 2;
-    mode2.hiRes = 4;
-    mode2.loRes = 3;
-    mode2.unreserved = 8;
-    mode2.thirdChip = true;
+    Gigabit const mode2 = Mode2();
     CConfigControl const u = mode2.Build();
     GbePrioritizationConfigurator const configurator;
     EXPECT_FALSE(configurator.ComputeGigabitPrioritizationParameters(&u));  // stored total 77
