@@ -396,6 +396,11 @@ public:
     bool IsCodecCfgDualRec(unsigned int channel) const;
     bool IsCodecCfgDualPlay(unsigned int channel) const;
     unsigned int GetExtraCableCount(unsigned int recorderCount) const;
+    // Declared without const, as callers know it; changes nothing.
+    bool RecRequiresMonitoringOnThirdChannel(unsigned int recorder, unsigned int& module);
+    bool IsAllGv4ModuleChannelsActiveForSPYVRecorders(unsigned int module, unsigned int threshold) const;
+    // Module 7 is the multiviewer.
+    bool IsModules12_5G(short module) const;
 
     // ---- Embedded audio indexes, codec modes and mixes --------------------
 
@@ -406,13 +411,14 @@ public:
     int GetCodecMode(unsigned int module, AV_CODEC_MODES_MIX_MODULE_ALLOWED& allowed, unsigned int& factor,
                      bool& pingPong, bool& dualFlag, bool& uhdFlag) const;
     bool IsPlayerCodecModePingPong() const;
-    void CheckMixAllowedByPlayerCodecMode(bool& withinModule, bool& acrossModules) const;
+    bool CheckMixAllowedByPlayerCodecMode(bool& withinModule, bool& acrossModules) const;
     bool CheckPlayersCodecSharing(unsigned char playerA, unsigned char playerB, unsigned char kind) const;
     bool CheckMixAllowedForPlayer(unsigned char player, AV_PLAY_MIX_IMPACTS_ON_PLAYOUT& impact) const;
     unsigned int GetNumberOfActivePlayerChannelsForGv4Module(unsigned int module) const;
 
     // ---- Channels configuration and codec layout ---------------------------
 
+    // The snapshot of the channel layout (ParameterStore/ChannelsConfiguration.h).
     Qrv::Tavrolix::Channels::ChannelsConfiguration CreateChannelsConfiguration() const;
 
     // ---- Recorder storage distribution and block sizes --------------------
@@ -421,9 +427,15 @@ public:
 
     // ---- Recorder codec channel search ------------------------------------
 
+    // Runs the walk on a fresh snapshot; the changes the walk makes to its
+    // record reach `params`.
     bool SearchCodecCnlBmpForRec(unsigned int recorder, SEARCH_CODEC_CHNL_PARAMS& params,
                                  const unsigned int* streamCounts, unsigned int* bitmaps,
-                                 unsigned char position) const;
+                                 unsigned char* factorOut) const;
+    static void ConvertSearchCodecChnlParams(const SEARCH_CODEC_CHNL_PARAMS& from,
+                                             Qrv::Tavrolix::Channels::SearchCodecChnlParams& to);
+    static void ConvertSearchCodecChnlParams(const Qrv::Tavrolix::Channels::SearchCodecChnlParams& from,
+                                             SEARCH_CODEC_CHNL_PARAMS& to);
 
     // ---- Process-wide validators ------------------------------------------
 

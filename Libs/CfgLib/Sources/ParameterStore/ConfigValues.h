@@ -29,6 +29,7 @@ enum SECURITY_LEVEL : std::uint32_t
 };
 
 struct DABRIM_DESCR;
+struct HARDWARE_DEBIT_INFO;
 struct SEARCH_CODEC_CHNL_PARAMS;
 
 // Audio input counts of the server.
@@ -41,6 +42,7 @@ struct AudioInputsConfiguration
 
 namespace Qrv::Tavrolix::Channels {
 class ChannelsConfiguration;
+struct SearchCodecChnlParams;
 }
 
 namespace Qrv::Tavrolix::Data::Servers {

@@ -295,7 +295,7 @@ TEST(ConfigControl, OperationsOfLaterStepsSayTheyAreNotBuilt)
     CConfigControl store;
     EXPECT_THROW(store.ResetConfig(CFG_CATEGORY_FULL_MASK, true), std::logic_error);
     EXPECT_THROW(store.IsParamAvailable(CFG_PARAM_NB_USER), std::logic_error);
-    EXPECT_THROW(store.IsSPYVDisabled(), std::logic_error);
+    EXPECT_THROW(store.GetParamValueAvailability(CFG_PARAM_NB_USER, 1u), std::logic_error);
     // A write whose dependents the engine would update is refused loudly.
     EXPECT_THROW(store.SetParamValue(CFG_PARAM_VIDEO_STANDARD, 1u), std::logic_error);
     // Limits computed from the configuration are not built yet.
