@@ -452,8 +452,14 @@ TEST_F(AsyncServerTest, ClientReachesARestartedServer)
     Client::AsyncMessenger client(Ipc("restart"));
     for (int round = 0; round < 2; ++round) {
         Server::AsyncMessenger server(Ipc("restart"));
-        client.Send(round, std::string("ping"));
-        const Message request = Await(server);
+        // A request sent before the client has seen the old server go can be
+        // written to the dead connection and lost; the client sends again
+        // after a short wait, as a caller with a time-out does.
+        Message request;
+        for (int attempt = 0; attempt < 10 && !request; ++attempt) {
+            client.Send(round, std::string("ping"));
+            request = Await(server, 300ms);
+        }
         ASSERT_TRUE(request) << round;
         server.Reply(request.GetOrigin(), std::string("pong"));
         const Message reply = Await(client);
