@@ -3,8 +3,6 @@
 
 #include <SysLogServer.h>
 
-#include <HwOsBase/GlobalIntLock.h>
-
 #include <algorithm>
 
 namespace {
@@ -32,12 +30,6 @@ std::array<std::uint8_t, 256> MakeConvCar()
         t[byte] = code;
     return t;
 }
-
-// Runs a change of the video settings as one section of the global lock.
-struct SettingsSection {
-    SettingsSection() { ZoltDisableInterrupt(__FILE__, __LINE__); }
-    ~SettingsSection() { ZoltEnableInterrupt(__FILE__, __LINE__); }
-};
 } // namespace
 
 int CIODorvHdMd(int hdMode)
@@ -386,7 +378,7 @@ CIO::~CIO()
 
 void CIO::ChgStd(std::uint8_t standard)
 {
-    SettingsSection section;
+    IODRV_LOCKED_SEQUENCE(section); // a settings change is one section
     if (S_pGlb_O == nullptr)
         return;
     CIOBase::ChgStd(standard);
@@ -397,7 +389,7 @@ void CIO::ChgStd(std::uint8_t standard)
 
 void CIO::ChgHdMode(std::uint8_t hdMode)
 {
-    SettingsSection section;
+    IODRV_LOCKED_SEQUENCE(section); // a settings change is one section
     if (S_pGlb_O == nullptr)
         return;
     CIOBase::HdMode(hdMode);
@@ -408,28 +400,28 @@ void CIO::ChgHdMode(std::uint8_t hdMode)
 
 void CIO::ChgMdEnc(std::uint8_t mode)
 {
-    SettingsSection section;
+    IODRV_LOCKED_SEQUENCE(section); // a settings change is one section
     if (S_pGlb_O != nullptr)
         CIOBase::ChgMdEnc(mode);
 }
 
 void CIO::ChgTeleText(std::uint8_t on)
 {
-    SettingsSection section;
+    IODRV_LOCKED_SEQUENCE(section); // a settings change is one section
     if (S_pGlb_O != nullptr)
         CIOBase::TeleText(on);
 }
 
 void CIO::ChgBlkShort(std::uint8_t on)
 {
-    SettingsSection section;
+    IODRV_LOCKED_SEQUENCE(section); // a settings change is one section
     if (S_pGlb_O != nullptr)
         CIOBase::BlkShort(on);
 }
 
 void CIO::ChgSynchronisedInput(std::uint8_t on)
 {
-    SettingsSection section;
+    IODRV_LOCKED_SEQUENCE(section); // a settings change is one section
     if (S_pGlb_O != nullptr)
         CIOBase::SynchronisedInput(on);
 }
