@@ -18,6 +18,11 @@ std::string Root()
         if (made == nullptr)
             std::abort();
         setenv("QRV_ROOT", made, 1);
+        static std::string s_made = made;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(s_made, ec);
+        });
         std::filesystem::create_directories(std::string(made) + cDorvOsdExtended::ConfigDirectory);
         return std::string(made);
     }();

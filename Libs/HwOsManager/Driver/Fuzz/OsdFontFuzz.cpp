@@ -23,6 +23,11 @@ struct Fixture {
             std::abort();
         root = made;
         setenv("QRV_ROOT", made, 1);
+        static std::string s_made = made;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(s_made, ec);
+        });
         std::filesystem::create_directories(root + "/mnt/APPS/const/codec/video");
         // Port bytes go to a memory block: no port instruction runs.
         GL_pBaseIsaIoAccess_U8 = g_Window;
