@@ -7,6 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -129,11 +132,14 @@ BENCHMARK(BM_SendOneCellPlain);
 void BM_ItTaskOneField(benchmark::State& state)
 {
     CIO& io = S().Io();
+    // Wall time of the loop: the simulated board's own threads would swell a
+    // rate taken over the process's CPU time.
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         io.ItTask();
-    state.counters["share_of_20ms_field_%"] =
-        benchmark::Counter(2e-4 * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const double perField = elapsed.count() / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["share_of_20ms_field_%"] = perField / 0.020 * 100.0;
 }
 BENCHMARK(BM_ItTaskOneField);
 
