@@ -131,6 +131,20 @@ public:
         return SetFreeNode(n);
     }
 
+    // Copies out the head value and frees its node; false when empty.
+    bool TakeFirst(T* value)
+    {
+        Guard g(m_pLock);
+        CListNode<T>* n = m_pHead;
+        if (n == nullptr)
+            return false;
+        if (value != nullptr)
+            *value = n->Value;
+        Unlink(n, m_pHead, m_pTail);
+        --m_Count_U32;
+        return SetFreeNode(n);
+    }
+
     // Stable bottom-up merge sort of the value chain, in place.
     bool Sort(CLIST_COMPARE compare = nullptr)
     {
