@@ -65,7 +65,7 @@ public:
     virtual int Print(const char* text) = 0;
     virtual int PrintLeft(const char* text, int width) = 0;
     virtual int GotoXY(unsigned int x, unsigned int y) = 0;
-    virtual int DrawBorder(unsigned int top, unsigned int left, unsigned int width, REMOTE_BORDER_TYPE type) = 0;
+    virtual int DrawBorder(unsigned int x, unsigned int y, unsigned int width, REMOTE_BORDER_TYPE type) = 0;
     virtual int ShowCursor() = 0;
     virtual int HideCursor() = 0;
     virtual int SetSize(unsigned int rows, unsigned int columns) = 0;
