@@ -131,6 +131,45 @@ public:
         return SetFreeNode(n);
     }
 
+    // Links a given node at the tail, taking it off its pool's free chain if
+    // it lies there; false for none or a node still owned by a list.
+    bool AddLast(CListNode<T>* node)
+    {
+        Guard g(m_pLock);
+        if (node == nullptr || node->pOwner != nullptr)
+            return false;
+        GetFreeNode(node);
+        node->pNext = nullptr;
+        node->pPrev = m_pTail;
+        if (m_pTail != nullptr)
+            m_pTail->pNext = node;
+        else
+            m_pHead = node;
+        m_pTail = node;
+        node->pOwner = this;
+        ++m_Count_U32;
+        return true;
+    }
+
+    // Unlinks a node of this list and gives it back to the free chain.
+    bool Remove(CListNode<T>* node)
+    {
+        Guard g(m_pLock);
+        if (node == nullptr || node->pOwner != this)
+            return false;
+        Unlink(node, m_pHead, m_pTail);
+        --m_Count_U32;
+        return SetFreeNode(node);
+    }
+
+    bool Clear()
+    {
+        Guard g(m_pLock);
+        while (m_pHead != nullptr)
+            Remove(m_pHead);
+        return true;
+    }
+
     // Copies out the head value and frees its node; false when empty.
     bool TakeFirst(T* value)
     {
