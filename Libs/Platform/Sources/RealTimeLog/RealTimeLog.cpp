@@ -249,13 +249,18 @@ void CRealTimeLog::WriterLoop()
             Wyx_WaitForEvent(m_pEvent, WYX_INFINITE);
             continue;
         }
+        // The head node stays on the pending list, which only this thread
+        // takes from, so the line is written without holding the lock and
+        // callers never wait for the disk.
+        m_Lock.Leave();
         std::FILE* f = m_pFile.load();
         char* line = reinterpret_cast<char*>(node->Value);
         line[LineSize - 1] = '\0';
         std::fputs(line, f);
         std::fflush(f);
-        const bool moved = m_pPendingList->Remove(node) && m_pFreeList->AddLast(node);
         const long position = std::ftell(f);
+        m_Lock.Enter();
+        const bool moved = m_pPendingList->Remove(node) && m_pFreeList->AddLast(node);
         m_Lock.Leave();
         if (position > 0 && static_cast<unsigned long>(position) > m_MaxFileSize_U32.load())
             Rotate();
