@@ -781,5 +781,5 @@ void CControl::InvalidateChildrenShrunk()
 
 bool CControl::GetProfileStats(unsigned int bench, STAT_VARIABLE* stats)
 {
-    return stats != nullptr && S_mpProfiler_O != nullptr && S_mpProfiler_O->GetStats(bench, stats);
+    return CHwqProfiler::ReadClassStats(S_mpProfiler_O, bench, stats);
 }

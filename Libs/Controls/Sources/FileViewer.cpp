@@ -231,5 +231,5 @@ int CFileViewer::V_Paint(CTargetDevice* device)
 
 bool CFileViewer::GetProfileStats(unsigned int bench, STAT_VARIABLE* stats)
 {
-    return stats != nullptr && S_mpProfiler_O != nullptr && S_mpProfiler_O->GetStats(bench, stats);
+    return CHwqProfiler::ReadClassStats(S_mpProfiler_O, bench, stats);
 }

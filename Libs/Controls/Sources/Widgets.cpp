@@ -122,7 +122,7 @@ unsigned int CPanel::SetWidth(unsigned int width)
 
 bool CPanel::GetProfileStats(unsigned int bench, STAT_VARIABLE* stats)
 {
-    return stats != nullptr && S_mpProfiler_O != nullptr && S_mpProfiler_O->GetStats(bench, stats);
+    return CHwqProfiler::ReadClassStats(S_mpProfiler_O, bench, stats);
 }
 
 // ---------------------------------------------------------- CEditableText
@@ -369,7 +369,7 @@ int CEditableText::Filter()
 
 bool CEditableText::GetProfileStats(unsigned int bench, STAT_VARIABLE* stats)
 {
-    return stats != nullptr && S_mpProfiler_O != nullptr && S_mpProfiler_O->GetStats(bench, stats);
+    return CHwqProfiler::ReadClassStats(S_mpProfiler_O, bench, stats);
 }
 
 // ----------------------------------------------------------------- CLabel
@@ -442,7 +442,7 @@ void CLabel::V_OnLooseFocus() { LABEL_BENCH(7); }
 
 bool CLabel::GetProfileStats(unsigned int bench, STAT_VARIABLE* stats)
 {
-    return stats != nullptr && S_mpProfiler_O != nullptr && S_mpProfiler_O->GetStats(bench, stats);
+    return CHwqProfiler::ReadClassStats(S_mpProfiler_O, bench, stats);
 }
 
 // ---------------------------------------------------------- CDropDownList
@@ -635,5 +635,5 @@ unsigned int CDropDownList::Remove(unsigned int index)
 
 bool CDropDownList::GetProfileStats(unsigned int bench, STAT_VARIABLE* stats)
 {
-    return stats != nullptr && S_mpProfiler_O != nullptr && S_mpProfiler_O->GetStats(bench, stats);
+    return CHwqProfiler::ReadClassStats(S_mpProfiler_O, bench, stats);
 }

@@ -58,6 +58,12 @@ public:
     static unsigned long long TicksToUnits(unsigned long long ticks, PERF_UNITS units);
     static unsigned long long UnitsToTicks(unsigned long long value, PERF_UNITS units);
     static unsigned long long ToProfileValue(std::chrono::duration<long long, std::nano> d);
+    // The statistics of one bench of a class profiler; false without a
+    // profiler or a record.
+    static bool ReadClassStats(CHwqProfiler* profiler, unsigned int bench, STAT_VARIABLE* stats)
+    {
+        return stats != nullptr && profiler != nullptr && profiler->GetStats(bench, stats);
+    }
 
 private:
     using Generic = QRV::Generic::Profiler::Profiler<std::chrono::steady_clock, QRV::Generic::Mutex>;

@@ -106,8 +106,27 @@ public:
         return true;
     }
 
-    bool AddFirst(const T* value) { return Add(value, true); }
-    bool AddLast(const T* value) { return Add(value, false); }
+    bool AddFirst(const T* value)
+    {
+        Guard g(m_pLock);
+        CListNode<T>* n = GetFreeNode(value);
+        if (n == nullptr || n->pOwner != nullptr)
+            return false;
+        n->pNext = m_pHead;
+        if (m_pHead != nullptr)
+            m_pHead->pPrev = n;
+        else
+            m_pTail = n;
+        m_pHead = n;
+        n->pOwner = this;
+        ++m_Count_U32;
+        return true;
+    }
+    bool AddLast(const T* value)
+    {
+        Guard g(m_pLock);
+        return AddLast(GetFreeNode(value));
+    }
 
     CListNode<T>* Find(const T* value, CLIST_COMPARE compare = nullptr) const
     {
@@ -278,32 +297,6 @@ private:
     {
         return m_pNodes != nullptr && node >= m_pNodes && node < m_pNodes + m_Capacity_U32 &&
                (node->pPrev != nullptr || node->pNext != nullptr || m_pFreeHead == node);
-    }
-
-    bool Add(const T* value, bool first)
-    {
-        Guard g(m_pLock);
-        CListNode<T>* n = GetFreeNode(value);
-        if (n == nullptr || n->pOwner != nullptr)
-            return false;
-        if (first) {
-            n->pNext = m_pHead;
-            if (m_pHead != nullptr)
-                m_pHead->pPrev = n;
-            else
-                m_pTail = n;
-            m_pHead = n;
-        } else {
-            n->pPrev = m_pTail;
-            if (m_pTail != nullptr)
-                m_pTail->pNext = n;
-            else
-                m_pHead = n;
-            m_pTail = n;
-        }
-        n->pOwner = this;
-        ++m_Count_U32;
-        return true;
     }
 
     unsigned int m_Count_U32 = 0;

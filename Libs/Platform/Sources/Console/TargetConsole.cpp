@@ -139,5 +139,5 @@ int CTargetConsole::GetTextAt(unsigned int x, unsigned int y, unsigned int count
 
 bool CTargetConsole::GetProfileStats(unsigned int bench, STAT_VARIABLE* stats)
 {
-    return S_mpProfiler_O != nullptr && S_mpProfiler_O->GetStats(bench, stats);
+    return CHwqProfiler::ReadClassStats(S_mpProfiler_O, bench, stats);
 }
