@@ -2,8 +2,6 @@
 
 #include <new>
 
-CHwqProfiler::~CHwqProfiler() = default;
-std::uint64_t CHwqProfiler::GetMemoryUsage() const { return sizeof(CHwqProfiler); }
 
 int CCriticalSection::Init()
 {

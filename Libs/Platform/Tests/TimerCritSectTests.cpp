@@ -134,7 +134,7 @@ TEST(CriticalSection, NullHandlesAndStats)
 namespace {
 int g_profilersAlive = 0;
 struct CountingProfiler : CHwqProfiler {
-    CountingProfiler() { ++g_profilersAlive; }
+    CountingProfiler() : CHwqProfiler(1) { ++g_profilersAlive; }
     ~CountingProfiler() override { --g_profilersAlive; }
     std::uint64_t GetMemoryUsage() const override { return 1000; }
 };

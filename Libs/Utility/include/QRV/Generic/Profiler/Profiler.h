@@ -35,12 +35,26 @@ public:
         const auto now = Clock::now();
         auto it = Stamps().find(this);
         const auto start = it == Stamps().end() ? time_point() : it->second;
-        const std::int64_t d = std::chrono::duration_cast<std::chrono::nanoseconds>(now - start).count();
+        Add(std::chrono::duration_cast<std::chrono::nanoseconds>(now - start).count());
+    }
+    // Adds a duration measured elsewhere, in nanoseconds.
+    void Add(std::int64_t d)
+    {
         ++m_count;
         m_total += static_cast<std::uint64_t>(d);
         m_last = d;
         if (d < m_min) m_min = d;
         if (d > m_max) m_max = d;
+    }
+
+    // Back to the state of a measurer that never ran.
+    void Reset()
+    {
+        m_last = 0;
+        m_min = std::numeric_limits<std::int64_t>::max();
+        m_max = std::numeric_limits<std::int64_t>::min();
+        m_total = 0;
+        m_count = 0;
     }
 
     std::int64_t GetLast() const { return m_last; }
@@ -89,6 +103,29 @@ public:
         std::lock_guard<Lock> g(m_lock);
         m_items[bench].elapsed.Stop();
         m_items[bench].processor.Stop();
+    }
+    // Adds a duration measured elsewhere to both measurers of a bench.
+    void Add(std::uint32_t bench, std::int64_t ns)
+    {
+        if (bench >= m_items.size())
+            return;
+        std::lock_guard<Lock> g(m_lock);
+        m_items[bench].processor.Add(ns);
+        m_items[bench].elapsed.Add(ns);
+    }
+    void Reset(std::uint32_t bench)
+    {
+        if (bench >= m_items.size())
+            return;
+        std::lock_guard<Lock> g(m_lock);
+        m_items[bench].elapsed.Reset();
+        m_items[bench].processor.Reset();
+    }
+    // Calls f(item) under the profiler's lock, for a bench below Size().
+    template <typename F> void Read(std::uint32_t bench, F&& f)
+    {
+        std::lock_guard<Lock> g(m_lock);
+        f(static_cast<const Item&>(m_items.at(bench)));
     }
     const Item& Get(std::uint32_t bench) const { return m_items.at(bench); }
     std::uint32_t Size() const { return static_cast<std::uint32_t>(m_items.size()); }
