@@ -1,5 +1,6 @@
 #include "SupervisionHooks.h"
 
+#include "Monitoring.h"
 #include "TimeMeasure.h"
 
 #include <HwOsBase/GlobalIntLock.h>
@@ -10,6 +11,9 @@ namespace {
 
 void Entered(const char* file, unsigned line)
 {
+    if (CMonitoring* monitoring = GL_pMonitoring_O) {
+        ++monitoring->lockEntries;
+    }
     if (CTimeMeasure* measure = gpMeasure) {
         measure->Disable(1, file, static_cast<int>(line));
     }
@@ -17,6 +21,9 @@ void Entered(const char* file, unsigned line)
 
 void Leaving(const char*, unsigned)
 {
+    if (CMonitoring* monitoring = GL_pMonitoring_O) {
+        ++monitoring->lockExits;
+    }
     if (CTimeMeasure* measure = gpMeasure) {
         measure->Enable(0);
     }
