@@ -4,6 +4,8 @@
 #include "Screen.h"
 #include "SysLogServer.h"
 
+#include <Core/System/Os/IpcName.h>
+
 #include <chrono>
 #include <mutex>
 
@@ -40,7 +42,7 @@ DebugCharacters& DebugCharacters::GetInstance()
 
 DebugCharacters::DebugCharacters()
 {
-    if (!m_memory.Open(MemoryName, MemorySize)) {
+    if (!m_memory.Open(Jvx::Os::IpcName(MemoryName).c_str(), MemorySize)) {
         Log(1, "Debug shared memory not opened");
         return;
     }
