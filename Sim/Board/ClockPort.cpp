@@ -19,26 +19,14 @@ int ClockPort::ReadRtc(rtc_time& value)
     const auto now = static_cast<int>(static_cast<std::int64_t>(::time(nullptr)) + m_rtcOffset);
     Qrv::Tavrolix::Clock::Algorithms::TmFromSecondsSince1970(t, now);
     value = rtc_time{};
-    value.tm_sec = t.tm_sec;
-    value.tm_min = t.tm_min;
-    value.tm_hour = t.tm_hour;
-    value.tm_mday = t.tm_mday;
-    value.tm_mon = t.tm_mon;
-    value.tm_year = t.tm_year;
-    value.tm_wday = t.tm_wday;
-    value.tm_yday = t.tm_yday;
+    Qrv::Tavrolix::Clock::RtcFromTm(value, t);
     return 0;
 }
 
 int ClockPort::WriteRtc(const rtc_time& value)
 {
     tm t{};
-    t.tm_sec = value.tm_sec;
-    t.tm_min = value.tm_min;
-    t.tm_hour = value.tm_hour;
-    t.tm_mday = value.tm_mday;
-    t.tm_mon = value.tm_mon;
-    t.tm_year = value.tm_year;
+    Qrv::Tavrolix::Clock::TmFromRtc(t, value);
     const int seconds = Qrv::Tavrolix::Clock::Algorithms::SecondsSince1970(t);
     if (seconds == 0) {
         return 22; // EINVAL, as the RTC driver refuses a date it cannot hold

@@ -88,12 +88,7 @@ void CopyText(char* to, const char* from, std::size_t size)
     to[size - 1] = '\0';
 }
 
-struct Lock {
-    Lock() { ZoltDisableInterrupt(__FILE__, __LINE__); }
-    ~Lock() { ZoltEnableInterrupt(__FILE__, __LINE__); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-};
+using Lock = SupervisionHooks::Lock;
 
 } // namespace
 

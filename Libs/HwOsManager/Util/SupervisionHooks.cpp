@@ -39,4 +39,14 @@ void Install()
     std::call_once(once, [] { ZoltSetLockObserver(ZoltLockObserver{&Entered, &Leaving}); });
 }
 
+Lock::Lock()
+{
+    ZoltDisableInterrupt(__FILE__, __LINE__);
+}
+
+Lock::~Lock()
+{
+    ZoltEnableInterrupt(__FILE__, __LINE__);
+}
+
 } // namespace SupervisionHooks

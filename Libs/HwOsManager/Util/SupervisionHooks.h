@@ -5,4 +5,13 @@
 namespace SupervisionHooks {
 // Installs the lock's observer once; later calls do nothing.
 void Install();
+
+// Holds the global interrupt-exclusion lock for a scope.
+class Lock {
+public:
+    Lock();
+    ~Lock();
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+};
 } // namespace SupervisionHooks

@@ -72,7 +72,9 @@ bool Settable(const tm& t)
            Algorithms::Validate(t.tm_mday, t.tm_mon + 1, year, t.tm_hour, t.tm_min, t.tm_sec);
 }
 
-void CopyRead(tm& to, const rtc_time& from)
+} // namespace
+
+void TmFromRtc(tm& to, const rtc_time& from)
 {
     to.tm_sec = from.tm_sec;
     to.tm_min = from.tm_min;
@@ -85,7 +87,18 @@ void CopyRead(tm& to, const rtc_time& from)
     to.tm_isdst = from.tm_isdst;
 }
 
-} // namespace
+void RtcFromTm(rtc_time& to, const tm& from)
+{
+    to.tm_sec = from.tm_sec;
+    to.tm_min = from.tm_min;
+    to.tm_hour = from.tm_hour;
+    to.tm_mday = from.tm_mday;
+    to.tm_mon = from.tm_mon;
+    to.tm_year = from.tm_year;
+    to.tm_wday = from.tm_wday;
+    to.tm_yday = from.tm_yday;
+    to.tm_isdst = from.tm_isdst;
+}
 
 ClockPort& DefaultClockPort()
 {
@@ -188,7 +201,7 @@ bool Clock::Refresh()
         return true;
     }
     ZoltDisableInterrupt(__FILE__, __LINE__);
-    CopyRead(mValue, read);
+    TmFromRtc(mValue, read);
     ZoltEnableInterrupt(__FILE__, __LINE__);
     return true;
 }
@@ -313,15 +326,7 @@ bool Clock::Set(const tm& value)
         Log(1, "[SystemClock-Set    ] Error commit time to /dev/rtc");
     } else {
         rtc_time t{};
-        t.tm_sec = value.tm_sec;
-        t.tm_min = value.tm_min;
-        t.tm_hour = value.tm_hour;
-        t.tm_mday = value.tm_mday;
-        t.tm_mon = value.tm_mon;
-        t.tm_year = value.tm_year;
-        t.tm_wday = value.tm_wday;
-        t.tm_yday = value.tm_yday;
-        t.tm_isdst = value.tm_isdst;
+        RtcFromTm(t, value);
         const int error = mpPort->WriteRtc(t);
         mpPort->CloseRtc();
         if (error != 0) {

@@ -31,6 +31,11 @@ public:
     virtual void Log(unsigned char criticity, const char* text) = 0;
 };
 
+// The hardware clock's record and a broken-down time, seconds to the
+// daylight flag.
+void TmFromRtc(tm& to, const rtc_time& from);
+void RtcFromTm(rtc_time& to, const tm& from);
+
 // The machine's own port.
 ClockPort& DefaultClockPort();
 

@@ -30,12 +30,7 @@ constexpr int FirstTableRow = 11;
 constexpr char Dashes[] = "-------------------------------------------------------------------------------";
 const char* const IntNames[3] = {"itTask Video Blanking", "itTask Video SendCmd", "itTask Others"};
 
-struct Lock {
-    Lock() { ZoltDisableInterrupt(__FILE__, __LINE__); }
-    ~Lock() { ZoltEnableInterrupt(__FILE__, __LINE__); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-};
+using Lock = SupervisionHooks::Lock;
 
 int RealPriority()
 {
@@ -60,6 +55,19 @@ void ClearElapsed(ELAPSEDSTATISTIC& e)
     e.last = 0;
     e.maxTime = 0;
     e.minTime = CTimeMeasure::NoMin;
+}
+
+void AddInterrupt(INTSTATISTIC& s, std::uint32_t d, bool keepMinMax)
+{
+    s.lastTime = d;
+    if (d != 0 && keepMinMax && d < s.minTime) {
+        s.minTime = d;
+    }
+    if (keepMinMax && d > s.maxTime) {
+        s.maxTime = d;
+    }
+    s.totalTime += d;
+    ++s.calls;
 }
 
 void UpdateElapsed(ELAPSEDSTATISTIC& e, std::int64_t p)
@@ -360,16 +368,7 @@ void CTimeMeasure::endIntVid(bool keepMinMax)
         }
         const auto diff = static_cast<std::int64_t>(Now()) - mVidStart - mVidExcluded;
         d = diff > 0 ? static_cast<std::uint32_t>(diff) : 0;
-        INTSTATISTIC& s = mIntStat[mVidBlanking ? 0 : 1];
-        s.lastTime = d;
-        if (d != 0 && keepMinMax && d < s.minTime) {
-            s.minTime = d;
-        }
-        if (keepMinMax && d > s.maxTime) {
-            s.maxTime = d;
-        }
-        s.totalTime += d;
-        ++s.calls;
+        AddInterrupt(mIntStat[mVidBlanking ? 0 : 1], d, keepMinMax);
         mInVid = false;
     }
     Exclude(d);
@@ -398,16 +397,7 @@ void CTimeMeasure::endInt(bool keepMinMax)
         }
         const auto diff = static_cast<std::int64_t>(Now()) - mIntStart;
         d = diff > 0 ? static_cast<std::uint32_t>(diff) : 0;
-        INTSTATISTIC& s = mIntStat[2];
-        s.lastTime = d;
-        if (d != 0 && keepMinMax && d < s.minTime) {
-            s.minTime = d;
-        }
-        if (keepMinMax && d > s.maxTime) {
-            s.maxTime = d;
-        }
-        s.totalTime += d;
-        ++s.calls;
+        AddInterrupt(mIntStat[2], d, keepMinMax);
         if (mInVid) {
             mVidExcluded += d;
         }
