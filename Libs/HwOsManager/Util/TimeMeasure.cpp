@@ -411,8 +411,9 @@ void CTimeMeasure::Disable(unsigned kind, const char* file, int line)
     if (!mActive || kind != 1) {
         return;
     }
-    std::memset(mLockFile, 0, sizeof mLockFile);
-    std::strncpy(mLockFile, BaseName(file), 30);
+    // The name is copied only when the period enters a table: the caller's
+    // path stays valid while it holds the lock.
+    mLockPath = file;
     mLockLine = line;
     mLockStamp = CTscTimer::ReadCounter();
 }
@@ -425,11 +426,17 @@ void CTimeMeasure::Enable(unsigned kind)
     }
     const auto d = static_cast<std::uint32_t>(
         static_cast<unsigned __int128>(CTscTimer::ReadCounter() - mLockStamp) * 1000000u / freq);
+    // Most periods are shorter than both tables' shortest entries.
+    if (d <= mLongest[0][LockEntries - 1].duration && d <= mLongest[1][LockEntries - 1].duration) {
+        return;
+    }
     const int priority = g_priority != nullptr ? g_priority() : RealPriority();
     DISENASTATE* table = mLongest[priority == 0 ? 0 : 1];
     if (d <= table[LockEntries - 1].duration) {
         return;
     }
+    std::memset(mLockFile, 0, sizeof mLockFile);
+    std::strncpy(mLockFile, BaseName(mLockPath), 30);
     int i = 0;
     while (i < LockEntries && table[i].duration >= d) {
         ++i;

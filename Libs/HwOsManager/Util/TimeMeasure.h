@@ -140,6 +140,7 @@ private:
     bool mInInt = false;
 
     std::uint64_t mLockStamp = 0;
+    const char* mLockPath = nullptr;
     char mLockFile[32] = {};
     std::int32_t mLockLine = 0;
     DISENASTATE mLongest[2][LockEntries];
