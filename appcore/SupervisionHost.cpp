@@ -2,6 +2,7 @@
 
 #include <DebugCharacters.h>
 #include <HwOsBase/ComramWindow.h>
+#include <LogViewerScreen.h>
 #include <Monitoring.h>
 #include <ParameterStore/Config.h>
 #include <RTMonitoring.h>
@@ -34,6 +35,7 @@ struct SupervisionHost::State {
     bool ownsConfig = false;
     std::unique_ptr<CTimeMeasure> measure;
     std::unique_ptr<CMonitoring> monitoring;
+    std::unique_ptr<CLogViewerScreen> viewer;
     unsigned passes = 0;
     std::uint32_t sequence = 0;
 };
@@ -55,6 +57,8 @@ SupervisionHost::SupervisionHost(Sim::Board& board) : m(std::make_unique<State>(
     m->monitoring = std::make_unique<CMonitoring>(true);
     GL_pMonitoring_O = m->monitoring.get();
     DebugCharacters::GetInstance();
+    m->viewer = std::make_unique<CLogViewerScreen>(CSysLogServer::GetInstance());
+    m->viewer->NewAddDebugScreen(4, 0, 1, "Log Viewer");
 }
 
 SupervisionHost::~SupervisionHost()
@@ -62,6 +66,7 @@ SupervisionHost::~SupervisionHost()
     if (m->monitoring) {
         m->monitoring->Write2File(0, true);
     }
+    m->viewer.reset();
     GL_pMonitoring_O = nullptr;
     gpMeasure = nullptr;
     m->monitoring.reset();

@@ -131,8 +131,12 @@ TEST(DebugConsoleUnderTmux, MenuMissingScreenAndCtrlC)
     ASSERT_TRUE(tmux.WaitFor("This debug screen does not exist. Please enter a new code")) << tmux.Screen();
     EXPECT_NE(tmux.Screen().find("Select level :"), std::string::npos);
 
-    // Backspace at the level step, then Ctrl-C ends it.
+    // Backspace at the level step; the log viewer on its status line.
     tmux.Tm({"send-keys", "-t", "main", "BSpace"});
+    tmux.Tm({"send-keys", "-t", "main", "5", "0", "1"});
+    ASSERT_TRUE(tmux.WaitFor("Channel:")) << tmux.Screen();
+    EXPECT_TRUE(tmux.WaitFor("065 - ")) << tmux.Screen();
+    // Then Ctrl-C ends it.
     tmux.Tm({"send-keys", "-t", "main", "C-c"});
     ASSERT_TRUE(tmux.WaitFor("SHELL-DONE")) << tmux.Screen();
     EXPECT_NE(tmux.Screen().find("appcore: debug console closed."), std::string::npos) << tmux.Screen();
