@@ -2,6 +2,7 @@
 
 #include <DebugCharacters.h>
 #include <HwOsBase/ComramWindow.h>
+#include <LogMenuScreen.h>
 #include <LogViewerScreen.h>
 #include <Monitoring.h>
 #include <ParameterStore/Config.h>
@@ -36,6 +37,7 @@ struct SupervisionHost::State {
     std::unique_ptr<CTimeMeasure> measure;
     std::unique_ptr<CMonitoring> monitoring;
     std::unique_ptr<CLogViewerScreen> viewer;
+    std::unique_ptr<CLogMenuScreen> logMenu;
     unsigned passes = 0;
     std::uint32_t sequence = 0;
 };
@@ -59,6 +61,8 @@ SupervisionHost::SupervisionHost(Sim::Board& board) : m(std::make_unique<State>(
     DebugCharacters::GetInstance();
     m->viewer = std::make_unique<CLogViewerScreen>(CSysLogServer::GetInstance());
     m->viewer->NewAddDebugScreen(4, 0, 1, "Log Viewer");
+    m->logMenu = std::make_unique<CLogMenuScreen>(CSysLogServer::GetInstance());
+    m->logMenu->NewAddDebugScreen(4, 0, 2, "Log Managing Menu");
 }
 
 SupervisionHost::~SupervisionHost()
@@ -66,6 +70,7 @@ SupervisionHost::~SupervisionHost()
     if (m->monitoring) {
         m->monitoring->Write2File(0, true);
     }
+    m->logMenu.reset();
     m->viewer.reset();
     GL_pMonitoring_O = nullptr;
     gpMeasure = nullptr;
