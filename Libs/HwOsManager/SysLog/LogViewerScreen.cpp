@@ -6,12 +6,16 @@
 
 #include <Core/System/Os/RootedPath.h>
 
+#include <algorithm>
+#include <utility>
 #include <fstream>
 #include <vector>
 
 namespace {
 
-constexpr unsigned short KeyEnd = 0x113;
+constexpr unsigned short KeyHome = 0x111, KeyPgUp = 0x112, KeyEnd = 0x113, KeyPgDn = 0x114;
+constexpr unsigned short KeyAltUp = 0x110D, KeyAltDown = 0x110E, KeyShiftPgUp = 0x4112, KeyAltPgUp = 0x1112;
+constexpr unsigned short KeyShiftPgDn = 0x4114, KeyAltPgDn = 0x1114;
 constexpr unsigned short KeyCtrlLeft = 0x210F, KeyCtrlRight = 0x2110;
 constexpr unsigned short KeyAltLeft = 0x110F, KeyAltRight = 0x1110;
 
@@ -150,27 +154,95 @@ void CLogViewerScreen::ReadTail()
         return;
     }
     const long start = size > BufferSize ? size - BufferSize : 0;
-    std::vector<char> buffer(static_cast<std::size_t>(size - start));
+    std::string buffer(static_cast<std::size_t>(size - start), '\0');
     in.seekg(start);
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    std::vector<std::string> lines;
-    std::string current;
-    for (char c : buffer) {
-        if (c == '\n') {
-            if (!current.empty() && current.back() == '\r') {
-                current.pop_back();
+    Parse(buffer, start, false);
+    mLastSize = size;
+    mLoadedChannel = mChannel;
+    mLoadedError = mErrorView;
+    mReload = false;
+}
+
+void CLogViewerScreen::Parse(const std::string& text, long base, bool fromStart)
+{
+    std::vector<std::pair<std::string, long>> lines;
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            std::string line = text.substr(begin, i - begin);
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
             }
-            lines.push_back(current);
-            current.clear();
-        } else {
-            current.push_back(c);
+            lines.emplace_back(std::move(line), base + static_cast<long>(begin));
+            begin = i + 1;
         }
     }
-    for (int r = 0; r < Rows; ++r) {
-        const int index = static_cast<int>(lines.size()) - Rows + r;
-        mLines[r] = index >= 0 ? lines[static_cast<std::size_t>(index)] : std::string();
+    if (!fromStart && begin < text.size()) {
+        // The tail may end in a line still being written.
+        lines.emplace_back(text.substr(begin), base + static_cast<long>(begin));
     }
-    mLastSize = size;
+    const int count = static_cast<int>(lines.size());
+    for (int r = 0; r < Rows; ++r) {
+        const int index = fromStart ? r : count - Rows + r;
+        const bool present = index >= 0 && index < count;
+        mLines[r] = present ? lines[static_cast<std::size_t>(index)].first : std::string();
+        mPos[r] = present ? lines[static_cast<std::size_t>(index)].second : -1;
+    }
+}
+
+void CLogViewerScreen::Navigate(int operation)
+{
+    std::ifstream in(FilePath(), std::ios::binary | std::ios::ate);
+    if (!in) {
+        return;
+    }
+    const long size = static_cast<long>(in.tellg());
+    auto readAt = [&](long from, long length) {
+        std::string text(static_cast<std::size_t>(length), '\0');
+        in.seekg(from);
+        in.read(text.data(), length);
+        text.resize(static_cast<std::size_t>(in.gcount()));
+        return text;
+    };
+    long from = 0;
+    bool forward = true;
+    switch (operation) {
+    case 0:
+        from = 0;
+        break;
+    case 1:
+        from = mPos[1];
+        break;
+    case 2:
+        from = mPos[Rows - 1];
+        break;
+    case 3:
+        from = mPos[Rows - 1];
+        forward = false;
+        break;
+    case 4:
+        from = mPos[1];
+        forward = false;
+        break;
+    default:
+        return;
+    }
+    if (from < 0) {
+        return;
+    }
+    if (forward) {
+        const std::string text = readAt(from, std::min<long>(BufferSize, size - from));
+        if (std::count(text.begin(), text.end(), '\n') < Rows) {
+            return;
+        }
+        Parse(text, from, true);
+    } else {
+        if (from < BufferSize) {
+            return;
+        }
+        Parse(readAt(from - BufferSize, BufferSize), from - BufferSize, false);
+    }
     mLoadedChannel = mChannel;
     mLoadedError = mErrorView;
     mReload = false;
@@ -205,6 +277,68 @@ void CLogViewerScreen::DumpWin2()
         const std::string shown = offset < line.size() ? line.substr(offset, 77) : std::string(" ");
         cprintf("%-77s", shown.c_str());
     }
+}
+
+void CLogViewerScreen::SwapSpecific()
+{
+    const unsigned channel = mChannel;
+    mChannel = mSpecific.channel;
+    mSpecific.channel = channel;
+    std::swap(mErrorView, mSpecific.errorView);
+    std::swap(mErrorOffset, mSpecific.errorOffset);
+    // The specific channel's lock and offset stand in for its own while shown.
+    std::swap(mLock[mChannel], mSpecific.lock);
+    std::swap(mOffset[mChannel], mSpecific.offset);
+    mReload = true;
+}
+
+void CLogViewerScreen::RestoreFromSpecific()
+{
+    std::swap(mLock[mChannel], mSpecific.lock);
+    std::swap(mOffset[mChannel], mSpecific.offset);
+    std::swap(mErrorView, mSpecific.errorView);
+    std::swap(mErrorOffset, mSpecific.errorOffset);
+    std::swap(mChannel, mSpecific.channel);
+    mReload = true;
+}
+
+void CLogViewerScreen::Specific_v_debugScreen(unsigned channel, bool full)
+{
+    if (full) {
+        mSpecific = SpecificState{};
+        mSpecific.channel = channel < 350 ? channel : 65;
+    }
+    SwapSpecific();
+    v_debugScreen(full);
+    RestoreFromSpecific();
+}
+
+void CLogViewerScreen::Specific_v_key(short key)
+{
+    const auto k = static_cast<unsigned short>(key);
+    switch (k) {
+    case 'e':
+    case 'l':
+    case '+':
+    case '-':
+    case 0x111:
+    case 0x112:
+    case 0x113:
+    case 0x114:
+    case 0x4112:
+    case 0x4114:
+    case 0x210F:
+    case 0x2110:
+        break;
+    default:
+        return;
+    }
+    if (!mServer.IsEnabled()) {
+        return;
+    }
+    SwapSpecific();
+    v_key(k);
+    RestoreFromSpecific();
 }
 
 void CLogViewerScreen::v_key(unsigned short key)
@@ -260,6 +394,24 @@ void CLogViewerScreen::v_key(unsigned short key)
                                                           : mServer.GetSourceId(&mServer.mTavrolixSource),
                       100);
         break;
+    case KeyHome:
+    case KeyPgUp:
+    case KeyAltUp:
+    case KeyShiftPgUp:
+    case KeyAltPgUp:
+    case KeyPgDn:
+    case KeyAltDown:
+    case KeyShiftPgDn:
+    case KeyAltPgDn: {
+        mLock[mChannel] = false;
+        const int operation = key == KeyHome                                  ? 0
+                              : (key == KeyPgDn || key == KeyAltDown)         ? 1
+                              : (key == KeyShiftPgDn || key == KeyAltPgDn)    ? 2
+                              : (key == KeyPgUp || key == KeyAltUp)           ? 3
+                                                                              : 4;
+        Navigate(operation);
+        break;
+    }
     case KeyEnd:
         mLock[mChannel] = false;
         mReload = true;

@@ -89,3 +89,75 @@ TEST(LogViewerScreen, ChannelKeysAndGoTo)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LogViewerScreen, NavigationThroughALongFile)
+{
+    TestRoot root;
+    CSysLogServer server(false);
+    for (int i = 0; i < 300; ++i) {
+        server.mTavrolixSource.LogMessage(65, 1, 0, 0, 0, "message %03d", i);
+    }
+    for (int i = 0; i < 40; ++i) {
+        server.ProcessMessages();
+    }
+    CLogViewerScreen viewer(server);
+    viewer.v_debugScreen(true);
+    ASSERT_EQ(Row(23, 3, 11), "message 299");
+    struct Step {
+        unsigned short key;
+        const char* bottom;
+    };
+    // The file starts with its five header lines.
+    const Step steps[] = {
+        {0x111, "message 015"},  // Home: the first 21 lines
+        {0x112, "message 015"},  // PgUp this near the start: the view stays
+        {0x114, "message 016"},  // PgDn: one line down
+        {0x4114, "message 036"}, // Shift+PgDn: the bottom row becomes the top
+        {0x1114, "message 056"}, // Alt+PgDn: the same
+        {0x4114, "message 076"},
+        {0x4114, "message 096"},
+        {0x4114, "message 116"},
+        {0x112, "message 115"},  // PgUp: one line up
+        {0x4112, "message 095"}, // Shift+PgUp: the top row becomes the bottom
+    };
+    for (const Step& s : steps) {
+        viewer.v_key(s.key);
+        EXPECT_FALSE(viewer.Locked());
+        EXPECT_EQ(Row(23, 3, 11), s.bottom) << s.key;
+    }
+    // End shows the end once without following it.
+    viewer.v_key(0x113);
+    EXPECT_EQ(Row(23, 3, 11), "message 299");
+    EXPECT_FALSE(viewer.Locked());
+}
+
+} // namespace
+
+namespace {
+
+TEST(LogViewerScreen, SpecificModeKeepsItsOwnState)
+{
+    TestRoot root;
+    CSysLogServer server(false);
+    server.mTavrolixSource.LogMessage(66, 1, 0, 0, 0, "on sixty-six");
+    for (int i = 0; i < 5; ++i) {
+        server.ProcessMessages();
+    }
+    CLogViewerScreen viewer(server);
+    viewer.Specific_v_debugScreen(66, true);
+    EXPECT_EQ(Row(23, 3, 12), "on sixty-six");
+    viewer.Specific_v_key('l'); // unlock the specific view
+    viewer.Specific_v_key('+');
+    viewer.Specific_v_key('C'); // not a key of the specific view
+    // The viewer's own state is untouched.
+    EXPECT_EQ(viewer.SelectedChannel(), 65u);
+    EXPECT_TRUE(viewer.Locked());
+    EXPECT_EQ(viewer.ColumnOffset(), 39u);
+    viewer.Specific_v_debugScreen(0, false); // the channel of the last full call
+    EXPECT_EQ(Row(25, 70, 3), "038");
+    EXPECT_EQ(Row(25, 75, 4), "    ");
+}
+
+} // namespace
