@@ -55,6 +55,13 @@ std::string RunProgram(const std::vector<std::string>& args, int* status = nullp
     return out;
 }
 
+bool HaveTmux()
+{
+    int status = 0;
+    RunProgram({"tmux", "-V"}, &status);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class Tmux {
 public:
     Tmux()
@@ -96,9 +103,7 @@ public:
 
 TEST(DebugConsoleUnderTmux, MenuMissingScreenAndCtrlC)
 {
-    int status = 0;
-    RunProgram({"tmux", "-V"}, &status);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!HaveTmux()) {
         GTEST_SKIP() << "tmux is not installed";
     }
     Tmux tmux;
@@ -179,9 +184,7 @@ bool WaitForFileText(const std::string& path, const std::string& text, int secon
 
 TEST(DebugConsoleUnderTmux, TimeMeasureMicrocodeLogAndSupervisionReport)
 {
-    int status = 0;
-    RunProgram({"tmux", "-V"}, &status);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!HaveTmux()) {
         GTEST_SKIP() << "tmux is not installed";
     }
     Tmux tmux;

@@ -74,7 +74,11 @@ bool Settable(const tm& t)
 
 } // namespace
 
-void TmFromRtc(tm& to, const rtc_time& from)
+namespace {
+
+// The two records hold the same fields, seconds to the daylight flag.
+template <typename To, typename From>
+void CopyTime(To& to, const From& from)
 {
     to.tm_sec = from.tm_sec;
     to.tm_min = from.tm_min;
@@ -87,17 +91,16 @@ void TmFromRtc(tm& to, const rtc_time& from)
     to.tm_isdst = from.tm_isdst;
 }
 
+} // namespace
+
+void TmFromRtc(tm& to, const rtc_time& from)
+{
+    CopyTime(to, from);
+}
+
 void RtcFromTm(rtc_time& to, const tm& from)
 {
-    to.tm_sec = from.tm_sec;
-    to.tm_min = from.tm_min;
-    to.tm_hour = from.tm_hour;
-    to.tm_mday = from.tm_mday;
-    to.tm_mon = from.tm_mon;
-    to.tm_year = from.tm_year;
-    to.tm_wday = from.tm_wday;
-    to.tm_yday = from.tm_yday;
-    to.tm_isdst = from.tm_isdst;
+    CopyTime(to, from);
 }
 
 ClockPort& DefaultClockPort()
