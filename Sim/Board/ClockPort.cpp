@@ -10,7 +10,7 @@
 
 namespace Sim {
 
-ClockPort::ClockPort() = default;
+ClockPort::ClockPort(bool logToServer) : m_logToServer(logToServer) {}
 
 int ClockPort::ReadRtc(rtc_time& value)
 {
@@ -60,6 +60,9 @@ std::uint64_t ClockPort::TicksPerSecond()
 
 void ClockPort::Log(unsigned char criticity, const char* text)
 {
+    if (!m_logToServer) {
+        return;
+    }
     CSysLogServer::GetInstance().mTavrolixSource.LogMessage(65, criticity, 0, 0, 0, "%s", text);
 }
 

@@ -2,11 +2,13 @@
 // a bare recursive priority-inheriting mutex, the supervisor's work for one
 // field against an empty loop of its 59 steps, and a background measure.
 #include "Monitoring.h"
+#include "SystemClock.h"
 #include "TimeMeasure.h"
 
 #include <HwOsBase/ComramWindow.h>
 #include <HwOsBase/GlobalIntLock.h>
 #include <Sim/Board.h>
+#include <Sim/ClockPort.h>
 #include <Sim/SupervisionBlock.h>
 
 #include <benchmark/benchmark.h>
@@ -15,6 +17,14 @@
 namespace {
 
 void Quiet(unsigned char, unsigned short, const char*) {}
+
+// The supervisor's reset reads the system clock: a simulated one, never the
+// machine's /dev/rtc.
+const bool g_clock = [] {
+    static Sim::ClockPort port(false);
+    Qrv::Tavrolix::Clock::SystemClock().SetPort(&port);
+    return true;
+}();
 
 void BM_BareRecursivePiMutex(benchmark::State& state)
 {

@@ -2,9 +2,11 @@
 // supervisor's per-field work and its background step: no sanitizer report,
 // every queued alarm a known number, every active bit a known alarm.
 #include "Monitoring.h"
+#include "SystemClock.h"
 
 #include <HwOsBase/ComramWindow.h>
 #include <Sim/Board.h>
+#include <Sim/ClockPort.h>
 #include <Sim/SupervisionBlock.h>
 
 #include <cstddef>
@@ -15,6 +17,14 @@
 namespace {
 
 void Quiet(unsigned char, unsigned short, const char*) {}
+
+// The supervisor's reset reads the system clock: a simulated one, never the
+// machine's /dev/rtc.
+const bool g_clock = [] {
+    static Sim::ClockPort port(false);
+    Qrv::Tavrolix::Clock::SystemClock().SetPort(&port);
+    return true;
+}();
 
 } // namespace
 

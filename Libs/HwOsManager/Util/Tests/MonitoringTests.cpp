@@ -1,4 +1,5 @@
 #include "Monitoring.h"
+#include "SystemClock.h"
 #include "TimeMeasure.h"
 
 #include "../../SysLog/Tests/TestRoot.h"
@@ -8,6 +9,7 @@
 #include <HwOsBase/ProcessRT.h>
 #include <ParameterStore/Config.h>
 #include <Sim/Board.h>
+#include <Sim/ClockPort.h>
 #include <Sim/SupervisionBlock.h>
 
 #include <gtest/gtest.h>
@@ -38,6 +40,8 @@ protected:
     {
         g_logs.clear();
         CMonitoring::SetLogSink(&Capture);
+        // Never the machine's /dev/rtc.
+        Qrv::Tavrolix::Clock::SystemClock().SetPort(&clock);
         CMonitoring::S_LastTick = 0;
         CMonitoring::S_FrozenFields = 0;
         CMonitoring::S_FrozenLogged = false;
@@ -52,6 +56,7 @@ protected:
         GL_pConfig_O = nullptr;
         ZoltSetComramWindow(nullptr);
         CMonitoring::SetLogSink(nullptr);
+        Qrv::Tavrolix::Clock::SystemClock().SetPort(nullptr);
     }
     // One field as the real-time thread runs it.
     void Field(CMonitoring& m)
@@ -68,6 +73,7 @@ protected:
         m.alarmMode = 1;
         return m;
     }
+    Sim::ClockPort clock{false};
     Sim::Board board;
     std::unique_ptr<Sim::SupervisionBlock> block;
 };

@@ -13,7 +13,8 @@ namespace Sim {
 
 class ClockPort final : public Qrv::Tavrolix::Clock::ClockPort {
 public:
-    ClockPort();
+    // Without logToServer the clock's lines are dropped (tests, benchmarks).
+    explicit ClockPort(bool logToServer = true);
 
     int OpenRtc() override { return 0; }
     int ReadRtc(rtc_time& value) override;
@@ -29,6 +30,7 @@ public:
     std::vector<std::int64_t> OsClockSets() const;
 
 private:
+    bool m_logToServer;
     mutable std::mutex m_lock;
     std::int64_t m_rtcOffset = 0; // hardware clock minus the machine's time
     std::vector<std::int64_t> m_osSets;
