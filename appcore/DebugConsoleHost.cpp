@@ -29,7 +29,8 @@ constexpr auto DrawPeriod = std::chrono::milliseconds(40);
 constexpr unsigned ConsoleLogChannel = 65;
 
 const char notRunning[] =
-    "appcore: simulated board and debug console; the board runtime (hub, real-time threads, peer boards) does not run yet.";
+    "appcore: simulated board, debug console, log server and supervision; the board runtime (hub, real-time threads, "
+    "peer boards) does not run yet, so its real-time figures stay 0.";
 
 void LogConsoleNote(const char* text)
 {
@@ -58,7 +59,7 @@ std::string UseSimulatedFileRoot()
     return pattern;
 }
 
-int RunDebugConsole()
+int RunDebugConsole(void (*background)(void*), void* context)
 {
     const char* rootVariable = std::getenv("QRV_ROOT");
     const std::string root = rootVariable != nullptr ? rootVariable : "";
@@ -87,6 +88,9 @@ int RunDebugConsole()
                 break;
             }
             RouteDebugKey(key);
+        }
+        if (background != nullptr) {
+            background(context);
         }
         screen.virtualScreenOn();
         DrawDebugConsole();

@@ -4,6 +4,7 @@
 // services instead of the kernel drivers and the peer boards.
 
 #include "DebugConsoleHost.h"
+#include "SupervisionHost.h"
 
 #include <CommandRunner.h>
 #include <DeviceOps.h>
@@ -52,7 +53,9 @@ int main(int argc, char** argv)
     }
     int status = 0;
     if (simulate) {
-        status = RunDebugConsole();
+        SupervisionHost supervision(*board);
+        status = RunDebugConsole([](void* host) { static_cast<SupervisionHost*>(host)->BackgroundPass(); },
+                                 &supervision);
     } else {
         std::printf("appcore: the board runtime is not built yet; nothing to run.\n");
     }

@@ -55,6 +55,13 @@ std::string RunProgram(const std::vector<std::string>& args, int* status = nullp
     return out;
 }
 
+bool HaveTmux()
+{
+    int status = 0;
+    RunProgram({"tmux", "-V"}, &status);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class Tmux {
 public:
     Tmux()
@@ -96,9 +103,7 @@ public:
 
 TEST(DebugConsoleUnderTmux, MenuMissingScreenAndCtrlC)
 {
-    int status = 0;
-    RunProgram({"tmux", "-V"}, &status);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!HaveTmux()) {
         GTEST_SKIP() << "tmux is not installed";
     }
     Tmux tmux;
@@ -106,7 +111,9 @@ TEST(DebugConsoleUnderTmux, MenuMissingScreenAndCtrlC)
     const std::string f = tmux.folder;
     // The pane's shell records the terminal settings before and after, and
     // the pid of appcore (exec keeps it), so the test can check what is left.
-    const std::string fg = "stty -g > " + f + "/before; QRV_ROOT=" + f + " sh -c 'echo $$ > " + f +
+    const std::string prefix = "qrvit" + std::to_string(getpid()) + "a";
+    const std::string fg = "stty -g > " + f + "/before; QRV_ROOT=" + f + " QRV_IPC_PREFIX=" + prefix +
+                           " sh -c 'echo $$ > " + f +
                            "/pid; exec " QRV_APPCORE_PATH " --simulate'; echo $? > " + f + "/status; stty -g > " +
                            f + "/after; echo SHELL-DONE; sleep 60";
     tmux.Tm({"new-session", "-d", "-s", "main", "-x", "80", "-y", "25", "sh", "-c", fg});
@@ -129,8 +136,12 @@ TEST(DebugConsoleUnderTmux, MenuMissingScreenAndCtrlC)
     ASSERT_TRUE(tmux.WaitFor("This debug screen does not exist. Please enter a new code")) << tmux.Screen();
     EXPECT_NE(tmux.Screen().find("Select level :"), std::string::npos);
 
-    // Backspace at the level step, then Ctrl-C ends it.
+    // Backspace at the level step; the log viewer on its status line.
     tmux.Tm({"send-keys", "-t", "main", "BSpace"});
+    tmux.Tm({"send-keys", "-t", "main", "5", "0", "1"});
+    ASSERT_TRUE(tmux.WaitFor("Channel:")) << tmux.Screen();
+    EXPECT_TRUE(tmux.WaitFor("065 - ")) << tmux.Screen();
+    // Then Ctrl-C ends it.
     tmux.Tm({"send-keys", "-t", "main", "C-c"});
     ASSERT_TRUE(tmux.WaitFor("SHELL-DONE")) << tmux.Screen();
     EXPECT_NE(tmux.Screen().find("appcore: debug console closed."), std::string::npos) << tmux.Screen();
@@ -146,6 +157,71 @@ TEST(DebugConsoleUnderTmux, MenuMissingScreenAndCtrlC)
     const int pid = std::atoi(slurp("pid").c_str());
     ASSERT_GT(pid, 0);
     EXPECT_NE(kill(pid, 0), 0) << "appcore is still running";
+    // The debug characters' shared memory outlives the program by design.
+    RunProgram({"rm", "-f", "/dev/shm/" + prefix + "TavrolixDebugMemory"});
 }
 
 } // namespace
+
+namespace {
+
+bool WaitForFileText(const std::string& path, const std::string& text, int seconds = 20)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        if (s.str().find(text) != std::string::npos) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(DebugConsoleUnderTmux, TimeMeasureMicrocodeLogAndSupervisionReport)
+{
+    if (!HaveTmux()) {
+        GTEST_SKIP() << "tmux is not installed";
+    }
+    Tmux tmux;
+    ASSERT_FALSE(tmux.folder.empty());
+    const std::string f = tmux.folder;
+    const std::string log = f + "/mnt/APPS/data/log/";
+    RunProgram({"mkdir", "-p", log, f + "/mnt/APPS/data/qrv"});
+    const std::string prefix = "qrvit" + std::to_string(getpid()) + "b";
+    const std::string fg = "stty -g > " + f + "/before; QRV_ROOT=" + f + " QRV_IPC_PREFIX=" + prefix +
+                           " " QRV_APPCORE_PATH " --simulate; echo $? > " + f +
+                           "/status; stty -g > " + f + "/after; echo SHELL-DONE; sleep 60";
+    tmux.Tm({"new-session", "-d", "-s", "main", "-x", "80", "-y", "25", "sh", "-c", fg});
+    ASSERT_TRUE(tmux.WaitFor("Select level :")) << tmux.Screen();
+
+    // The time measure of the host's background task.
+    tmux.Tm({"send-keys", "-t", "main", "5", "1", "0"});
+    ASSERT_TRUE(tmux.WaitFor("Time Measure")) << tmux.Screen();
+    EXPECT_NE(tmux.Screen().find("--<O>n/Off---Write to <F>ile"), std::string::npos) << tmux.Screen();
+    tmux.Tm({"send-keys", "-t", "main", "O"});
+    ASSERT_TRUE(tmux.WaitFor("BgTask ")) << tmux.Screen();
+    tmux.Tm({"send-keys", "-t", "main", "F"});
+    EXPECT_TRUE(WaitForFileText(log + "time.log", "BgTask")) << "time.log";
+
+    // The simulated microcode's log lines reach their channel file.
+    EXPECT_TRUE(WaitForFileText(log + "mc_hal.log", "field tick"));
+
+    tmux.Tm({"send-keys", "-t", "main", "C-c"});
+    ASSERT_TRUE(tmux.WaitFor("SHELL-DONE")) << tmux.Screen();
+    auto slurp = [&](const std::string& name) {
+        std::ifstream in(name);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    EXPECT_EQ(slurp(f + "/status"), "0\n");
+    EXPECT_EQ(slurp(f + "/before"), slurp(f + "/after")) << "terminal settings restored";
+    // The supervisor's report is written once more on the way out.
+    EXPECT_NE(slurp(log + "monitoring.log").find("Exiting Tavrolix"), std::string::npos);
+    RunProgram({"rm", "-f", "/dev/shm/" + prefix + "TavrolixDebugMemory"});
+}

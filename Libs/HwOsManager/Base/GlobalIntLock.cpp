@@ -1,6 +1,8 @@
 #include "HwOsBase/GlobalIntLock.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 WYX_CRITICAL_SECTION GL_WyxCs_X = nullptr;
@@ -24,7 +26,17 @@ void ZoltSetLockObserver(const ZoltLockObserver& observer)
 
 unsigned ZoltCreateGlobalLock()
 {
-  std::call_once(g_lockCreated, [] { g_creationStatus = Wyx_CreateCriticalSection("GlobalIntLock", &GL_WyxCs_X); });
+  std::call_once(g_lockCreated, [] {
+    g_creationStatus = Wyx_CreateCriticalSection("GlobalIntLock", &GL_WyxCs_X);
+    if (g_creationStatus != 0 || GL_WyxCs_X == nullptr)
+    {
+      /* A runtime that cannot exclude its interrupt work must not run. The
+         log server sits above this layer and may not be up: say it on the
+         process's error output, where the service manager keeps it. */
+      std::fprintf(stderr, "CRITICAL: GlobalIntLock could not be created (status %u)\n", g_creationStatus);
+      std::abort();
+    }
+  });
   return g_creationStatus;
 }
 

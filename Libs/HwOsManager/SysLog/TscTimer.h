@@ -19,6 +19,8 @@ public:
     using Counter = std::uint64_t (*)();
     static void SetCounter(Counter counter);
     static void SetFrequency(std::uint64_t frequency) { freq = frequency; }
+    // The counter as this timer reads it.
+    static std::uint64_t ReadCounter() { return Now(); }
 
     // Counter ticks per second; 64 bits, so counters above 4.29 GHz are kept whole.
     static std::uint64_t freq;
