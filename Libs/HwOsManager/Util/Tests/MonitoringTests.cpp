@@ -87,14 +87,9 @@ TEST_F(MonitoringTest, FrozenMicrocodeAfterTheFieldLimit)
     for (const Case c : {Case{0, 250}, Case{1, 300}}) {
         SCOPED_TRACE(c.standard);
         CConfig config;
-        try {
-            ASSERT_EQ(config.SetParamValue(CFG_PARAM_VIDEO_STANDARD, c.standard), 0);
-        } catch (const std::exception& e) {
-            // The store cannot change the video standard until its derived
-            // parameters are built.
-            std::printf("video standard %u not settable yet: %s\n", c.standard, e.what());
-            continue;
-        }
+        // The raw store write: this test is about the supervisor, not about
+        // what a change of video standard does to the other parameters.
+        ASSERT_EQ(static_cast<CConfigModel&>(config).Set(CFG_PARAM_VIDEO_STANDARD, c.standard), 0);
         GL_pConfig_O = &config;
         g_logs.clear();
         CMonitoring::S_LastTick = 0;
