@@ -449,6 +449,9 @@ protected:
     // (integers; strings with their default text; raw values zero): no
     // validation, no dependencies, no notification.
     void FillDescriptorDefaults();
+    // Embedded audio source selectors: groups of 16 per channel, of which
+    // the first GetNbAudioMono() (at most 16) exist.
+    unsigned EmbeddedSource(unsigned requested, unsigned candidate, int step, unsigned channels) const;
 
     Features features;
     ServerHardware hardware;
