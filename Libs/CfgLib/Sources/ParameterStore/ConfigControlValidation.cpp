@@ -39,11 +39,12 @@ struct AudioRole
     std::uint8_t number = 0; // recorder number, or player output 1 to 4
 };
 
-bool ParseFull(const char* name, const char* format, unsigned& a, unsigned& b, unsigned& c)
+// True when the whole name matches the format, whose last conversion is %n.
+template <typename... Fields>
+bool ParseFull(const char* name, const char* format, Fields*... fields)
 {
     int end = -1;
-    int const fields = std::sscanf(name, format, &a, &b, &c, &end);
-    (void)fields;
+    std::sscanf(name, format, fields..., &end);
     return end > 0 && name[end] == '\0';
 }
 
@@ -58,13 +59,13 @@ const std::array<AudioRole, CFG_PARAM_LAST + 1>& AudioRoles()
             const char* name = definitions.Row(row.id).name;
             unsigned a = 0, b = 0, c = 0;
             AudioRole role;
-            if (ParseFull(name, "CFG_PARAM_AUDIO_RECORDER%u_TYPE_MONO_%u%n", a, b, c))
+            if (ParseFull(name, "CFG_PARAM_AUDIO_RECORDER%u_TYPE_MONO_%u%n", &a, &b))
                 role = {AudioFamily::RecorderKind, static_cast<std::uint8_t>(a)};
-            else if (ParseFull(name, "CFG_PARAM_AUDIO_RECORDER%u_MONO_%u%n", a, b, c))
+            else if (ParseFull(name, "CFG_PARAM_AUDIO_RECORDER%u_MONO_%u%n", &a, &b))
                 role = {AudioFamily::RecorderSource, static_cast<std::uint8_t>(a)};
-            else if (ParseFull(name, "CFG_PARAM_AUDIO_PLAYER%u_TYPE_OUT%u_MONO_%u%n", a, b, c))
+            else if (ParseFull(name, "CFG_PARAM_AUDIO_PLAYER%u_TYPE_OUT%u_MONO_%u%n", &a, &b, &c))
                 role = {AudioFamily::PlayerKind, static_cast<std::uint8_t>(b)};
-            else if (ParseFull(name, "CFG_PARAM_AUDIO_PLAYER%u_OUT%u_MONO_%u%n", a, b, c))
+            else if (ParseFull(name, "CFG_PARAM_AUDIO_PLAYER%u_OUT%u_MONO_%u%n", &a, &b, &c))
                 role = {AudioFamily::PlayerSource, static_cast<std::uint8_t>(b)};
             (*table)[row.id] = role;
         }
