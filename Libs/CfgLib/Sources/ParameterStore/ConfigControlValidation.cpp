@@ -10,11 +10,9 @@
 
 #include "ParameterStore/BitrateCapabilities.h"
 #include "ParameterStore/ConfigControl.h"
-#include "ParameterStore/NotBuiltYet.h"
 #include "Validation/ConfigurationValidator.h"
 #include "Validation/ParameterValidator.h"
 
-using Qrv::Tavrolix::Configuration::Detail::NotBuiltYet;
 using Qrv::Tavrolix::Configuration::Data::IsInRange;
 
 namespace {
@@ -396,7 +394,8 @@ CONFIGRETURNCODE CConfigControl::ConvertParameterValue(CONFIGPARAM id, unsigned 
         Set(id, candidate);
         break;
     case CFG_PARAM_KEYWORD_FILENAME_POS_IN_LIST:
-        NotBuiltYet("ConvertParameterValue (keyword file list)");
+        SetParamValue(CFG_PARAM_KEYWORD_FILENAME,
+                      requested < KeywordFileSlots ? static_cast<const char*>(mpKeywordFileList_c[requested]) : "");
         break;
     case CFG_PARAM_PUSH_SERIAL_1:
     case CFG_PARAM_PUSH_SERIAL_2:
