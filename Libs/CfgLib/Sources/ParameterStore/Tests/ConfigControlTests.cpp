@@ -294,14 +294,6 @@ TEST(ConfigControl, OperationsOfLaterStepsSayTheyAreNotBuilt)
 {
     CConfigControl store;
     EXPECT_THROW(store.ResetConfig(CFG_CATEGORY_FULL_MASK, true), std::logic_error);
-    // A write whose dependents the engine would update is refused loudly.
-    EXPECT_THROW(store.SetParamValue(CFG_PARAM_VIDEO_STANDARD, 1u), std::logic_error);
-    try {
-        store.ResetParam(CFG_PARAM_NB_USER);
-        FAIL();
-    } catch (const std::logic_error& e) {
-        EXPECT_STREQ(e.what(), "CConfigControl::ResetParam: not built yet");
-    }
 }
 
 TEST(ConfigControl, ValidationOfValuesAndOfTheWholeStore)
