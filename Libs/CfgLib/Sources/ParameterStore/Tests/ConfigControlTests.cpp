@@ -290,12 +290,6 @@ TEST(ConfigControl, ReadsTakeNoLockOfTheNotifier)
     EXPECT_EQ(writer.get(), CFG_RC_OK);
 }
 
-TEST(ConfigControl, OperationsOfLaterStepsSayTheyAreNotBuilt)
-{
-    CConfigControl store;
-    EXPECT_THROW(store.ResetConfig(CFG_CATEGORY_FULL_MASK, true), std::logic_error);
-}
-
 TEST(ConfigControl, ValidationOfValuesAndOfTheWholeStore)
 {
     CConfigControl store;
