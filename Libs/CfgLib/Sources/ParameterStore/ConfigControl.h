@@ -144,15 +144,7 @@ public:
     CONFIGRETURNCODE ResetParam(CONFIGPARAM id);
     CONFIGRETURNCODE ResetParam(unsigned int id);
 
-    // ---- Configuration upgrades -------------------------------------------
-
-    void Upgrade(unsigned long long mask);
-    Version GetVersion() const;
-    bool IsVersionGreaterThanCurrent(const Version& version) const;
-    void UpgradeNewParameters(unsigned long long mask);
-    void UpgradePrivateParameters();
-    void UpgradeFromSpecificVersions(const Version& version);
-    void UpgradeToSpecificVersions(const Version& version);
+    // Configuration upgrades: ConfigUpgrader (ConfigUpgrader.h).
 
     // ---- Default values ---------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "Core/System/Os/RootedPath.h"
 #include "Dependencies/Version.h"
 #include "ParameterStore/ConfigControl.h"
+#include "ParameterStore/ConfigUpgrader.h"
 #include "ParameterStore/IPConfigurationBridgeSlot.h"
 
 namespace Bridge = Qrv::Tavrolix::Configuration::IPConfigurationBridgeSlot;
@@ -51,7 +52,7 @@ CONFIGRETURNCODE CConfigControl::Load(const char* path, LoadFilter filter)
         CConfigModel::Load(path == nullptr ? nullptr : Jvx::Os::RootedPath(path).c_str(), last, filter);
     if (code > CFG_RC_PROTECTED_CHANGED)
         return code;
-    Upgrade(filter.mask);
+    Qrv::Tavrolix::Configuration::ConfigUpgrader(*this, last).Upgrade(filter.mask);
     if (filter.mask != VersionCategoryOnly) {
         ExportToSim();
         ExportToSom();
