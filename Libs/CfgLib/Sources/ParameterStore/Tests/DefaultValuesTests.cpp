@@ -10,16 +10,13 @@
 
 #include "Dependencies/Tests/TestRoot.h"
 #include "ParameterStore/ConfigControl.h"
+#include "StoreTestSupport.h"
 
 using namespace Qrv::Tavrolix::Configuration;
+using StoreTestSupport::Put;
+using StoreTestSupport::SetCodecType;
 
 namespace {
-
-void Put(CConfigControl& s, std::initializer_list<std::pair<CONFIGPARAM, unsigned>> values)
-{
-    for (const auto& [id, value] : values)
-        ASSERT_EQ(s.Set(id, value), CFG_RC_OK) << id;
-}
 
 constexpr unsigned Up = 0x80000000u;
 constexpr unsigned Down = 0x80000001u;

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "Dependencies/Tests/TestRoot.h"
+#include "StoreTestSupport.h"
 #include "ParameterStore/ConfigControl.h"
 #include "ParameterStore/IPConfigurationBridgeSlot.h"
 
@@ -16,32 +16,8 @@ using namespace Qrv::Tavrolix::Configuration;
 
 namespace {
 
-// Records (operation, line) of every bridge call.
-struct RecordingBridge : IIPConfigurationBridge
-{
-    void UpdateIPConfiguration(const CConfigControl&, int line) override { calls.emplace_back("update", line); }
-    bool NeedToUpdateRunningConfiguration() override { return false; }
-    void CopyToRunning(int line) override { calls.emplace_back("copy", line); }
-    void RunningConfigurationUpdated() override { calls.emplace_back("updated", 0); }
-    std::vector<std::pair<std::string, int>> calls;
-};
-
-struct BridgedLineFiles : TestRoot
-{
-    BridgedLineFiles() : TestRoot("mnt/APPS/data/setup") {}
-    void SetUp() override
-    {
-        TestRoot::SetUp();
-        previous = InstallIPConfigurationBridge(&bridge);
-    }
-    void TearDown() override
-    {
-        InstallIPConfigurationBridge(previous);
-        TestRoot::TearDown();
-    }
-    RecordingBridge bridge;
-    IIPConfigurationBridge* previous = nullptr;
-};
+using StoreTestSupport::RecordingBridge;
+using BridgedLineFiles = StoreTestSupport::BridgedRoot;
 
 using Calls = std::vector<std::pair<std::string, int>>;
 

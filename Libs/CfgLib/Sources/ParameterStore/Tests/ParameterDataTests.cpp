@@ -5,23 +5,13 @@
 #include <cstring>
 
 #include "ParameterStore/ConfigControl.h"
+#include "StoreTestSupport.h"
 
 using namespace Qrv::Tavrolix::Configuration;
+using StoreTestSupport::Put;
+using StoreTestSupport::SetCodecType;
 
 namespace {
-
-void Put(CConfigControl& s, std::initializer_list<std::pair<CONFIGPARAM, unsigned>> values)
-{
-    for (const auto& [id, value] : values)
-        ASSERT_EQ(s.Set(id, value), CFG_RC_OK) << id;
-}
-
-void SetCodecType(CConfigControl& s, std::uint32_t type)
-{
-    std::uint8_t infos[212] = {};
-    Data::StoreLe32(infos + 4, type);
-    ASSERT_EQ(s.Set(CFG_PARAM_VIDEO_CODEC_INFOS, infos, sizeof infos), CFG_RC_OK);
-}
 
 PARAMDESCRIPTOR DataOf(const CConfigControl& s, CONFIGPARAM id)
 {

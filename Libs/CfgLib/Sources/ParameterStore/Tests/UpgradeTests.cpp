@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Dependencies/Tests/TestRoot.h"
+#include "StoreTestSupport.h"
 #include "ParameterStore/ConfigControl.h"
 #include "ParameterStore/ConfigUpgrader.h"
 #include "ParameterStore/IPConfigurationBridgeSlot.h"
@@ -16,38 +16,16 @@ using namespace Qrv::Tavrolix::Configuration;
 
 namespace {
 
-struct RecordingBridge : IIPConfigurationBridge
-{
-    void UpdateIPConfiguration(const CConfigControl&, int line) override { lines.push_back(line); }
-    bool NeedToUpdateRunningConfiguration() override { return false; }
-    void CopyToRunning(int) override {}
-    void RunningConfigurationUpdated() override {}
-    std::vector<int> lines;
-};
-
 constexpr const char* Line3 = "/mnt/APPS/data/setup/cfg00003.lin";
 
-struct OldLineFiles : TestRoot
+struct OldLineFiles : StoreTestSupport::BridgedRoot
 {
-    OldLineFiles() : TestRoot("mnt/APPS/data/setup") {}
-    void SetUp() override
-    {
-        TestRoot::SetUp();
-        previous = InstallIPConfigurationBridge(&bridge);
-    }
-    void TearDown() override
-    {
-        InstallIPConfigurationBridge(previous);
-        TestRoot::TearDown();
-    }
     // Writes `fixture` as line 3 with the version text it holds.
     void Write(CConfigControl& fixture, const char* version)
     {
         ASSERT_EQ(fixture.CConfigModel::Set(CFG_PARAM_VERSION, version), CFG_RC_OK);
         ASSERT_EQ(fixture.CConfigModel::Save((root / "mnt/APPS/data/setup/cfg00003.lin").c_str(), true), CFG_RC_OK);
     }
-    RecordingBridge bridge;
-    IIPConfigurationBridge* previous = nullptr;
 };
 
 } // namespace
@@ -60,7 +38,7 @@ TEST_F(OldLineFiles, CurrentFileLoadsUnchangedAndReachesTheBridge)
     CConfigControl loaded;
     EXPECT_LE(loaded.Load(Line3, CFG_CATEGORY_FULL_MASK), CFG_RC_PROTECTED_CHANGED);
     EXPECT_EQ(loaded.GetIntegerParameterValue(CFG_PARAM_PUSH_RECEIVE_PAGE), 12u);
-    EXPECT_EQ(bridge.lines, std::vector<int>{3});
+    EXPECT_EQ(bridge.calls, (std::vector<std::pair<std::string, int>>{{"update", 3}}));
 }
 
 TEST_F(OldLineFiles, StepsFollowTheStoredVersion)
