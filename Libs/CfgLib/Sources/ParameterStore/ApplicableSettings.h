@@ -1,8 +1,8 @@
 #pragma once
 // Settings that the derived queries read only where they apply to this
-// server and configuration: the two super-slow-motion recorders (an
-// inapplicable camera count counts as 0) and the player resolution (1,
-// native, where it does not apply).
+// server and configuration (CConfigControl::IsParamAvailable): the two
+// super-slow-motion recorders (an inapplicable camera count counts as 0) and
+// the player resolution (1, native, where it does not apply).
 
 class CConfigControl;
 

@@ -144,15 +144,7 @@ public:
     CONFIGRETURNCODE ResetParam(CONFIGPARAM id);
     CONFIGRETURNCODE ResetParam(unsigned int id);
 
-    // ---- Configuration upgrades -------------------------------------------
-
-    void Upgrade(unsigned long long mask);
-    Version GetVersion() const;
-    bool IsVersionGreaterThanCurrent(const Version& version) const;
-    void UpgradeNewParameters(unsigned long long mask);
-    void UpgradePrivateParameters();
-    void UpgradeFromSpecificVersions(const Version& version);
-    void UpgradeToSpecificVersions(const Version& version);
+    // Configuration upgrades: ConfigUpgrader (ConfigUpgrader.h).
 
     // ---- Default values ---------------------------------------------------
 
@@ -437,6 +429,28 @@ public:
     static void ConvertSearchCodecChnlParams(const Qrv::Tavrolix::Channels::SearchCodecChnlParams& from,
                                              SEARCH_CODEC_CHNL_PARAMS& to);
 
+    // ---- Computed defaults and lists of the server --------------------------
+
+    // Defaults computed once for the chassis (all 0 until
+    // SetDefaultParameterValues): base configuration, a value kept for the
+    // control application, the codec choice in SD and in the other modes,
+    // and the resources of the first three RS-422 ports.
+    static std::uint32_t mpDefaultParamValues_U32[7];
+    static constexpr unsigned KeywordFileSlots = 200;
+    static constexpr unsigned KeywordNameSize = 128;
+    static char mpKeywordFileList_c[KeywordFileSlots][KeywordNameSize];
+    // 0xFFFFFFFF until the keyword list is first built.
+    static std::uint32_t mNbKeywordFile_U32;
+    // Directory of the keyword files, under the file root.
+    static constexpr const char* KeywordDirectory = "/mnt/APPS/data/kwd";
+    // Push targets and file servers, filled by the control application.
+    static constexpr unsigned PushListSize = 512;
+    static constexpr unsigned DabrimListSize = 30;
+    static PUSH_TARGET_DESCR mpPushList_X[PushListSize];
+    static DABRIM_DESCR mpDabrimList_X[DabrimListSize];
+    // 0xFFFFFFFF until set.
+    static std::uint32_t mNbDabrim_U32;
+
     // ---- Process-wide validators ------------------------------------------
 
     // Created by the first Init of the process and never released. Tests may
@@ -449,6 +463,9 @@ protected:
     // (integers; strings with their default text; raw values zero): no
     // validation, no dependencies, no notification.
     void FillDescriptorDefaults();
+    // Embedded audio source selectors: groups of 16 per channel, of which
+    // the first GetNbAudioMono() (at most 16) exist.
+    unsigned EmbeddedSource(unsigned requested, unsigned candidate, int step, unsigned channels) const;
 
     Features features;
     ServerHardware hardware;

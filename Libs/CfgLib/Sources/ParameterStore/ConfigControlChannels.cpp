@@ -10,45 +10,17 @@ namespace Channels = Qrv::Tavrolix::Channels;
 using Qrv::Tavrolix::Configuration::Configurations;
 using Qrv::Tavrolix::Configuration::SPYVConfigurations;
 
-namespace {
-
-constexpr std::int32_t ChassisWithoutSecondSpyv = Qrv::Tavrolix::Hardware::ServerHardware::WZ_GO;
-
-} // namespace
-
 namespace Qrv::Tavrolix::Configuration::Detail {
-
-namespace {
-
-bool AppliesOnThisChassis(const CConfigControl& control, bool secondary)
-{
-    return !secondary || control.Hardware().GetChassis() != ChassisWithoutSecondSpyv;
-}
-
-} // namespace
 
 bool SpyvCameraCountApplies(const CConfigControl& control, bool secondary)
 {
-    CONFIGPARAM const count = secondary ? CFG_PARAM_SECOND_SPYV_REC_CAMERA_COUNT : CFG_PARAM_SPYV_REC_CAMERA_COUNT;
-    if (!AppliesOnThisChassis(control, secondary))
-        return false;
-    return !control.IsPlayoutLongGop() || control.GetIntegerParameterValue(count) != 0;
+    return control.IsParamAvailable(secondary ? CFG_PARAM_SECOND_SPYV_REC_CAMERA_COUNT
+                                              : CFG_PARAM_SPYV_REC_CAMERA_COUNT);
 }
 
-// A stored value that fails its check keeps the parameter in view so that
-// it can be corrected.
 bool SpyvOn3GSdiApplies(const CConfigControl& control, bool secondary)
 {
-    CONFIGPARAM const on3G = secondary ? CFG_PARAM_SECOND_SPYV_REC_ON_3G_SDI : CFG_PARAM_SPYV_REC_ON_3G_SDI;
-    CONFIGPARAM const count = secondary ? CFG_PARAM_SECOND_SPYV_REC_CAMERA_COUNT : CFG_PARAM_SPYV_REC_CAMERA_COUNT;
-    if (!AppliesOnThisChassis(control, secondary))
-        return false;
-    if (control.CheckParamValue(on3G) != CFG_RC_OK)
-        return true;
-    if (control.IsPlayoutLongGop() && control.CheckParamValue(count) == CFG_RC_OK)
-        return false;
-    unsigned int const mode = control.GetIntegerParameterValue(CFG_PARAM_VIDEO_MODE);
-    return (mode == 1 || mode == 2) && !control.IsEqual(CFG_PARAM_CHASSIS_TYPE, 5);
+    return control.IsParamAvailable(secondary ? CFG_PARAM_SECOND_SPYV_REC_ON_3G_SDI : CFG_PARAM_SPYV_REC_ON_3G_SDI);
 }
 
 unsigned int SpyvCameraCount(const CConfigControl& control, bool secondary)
@@ -62,7 +34,7 @@ unsigned int SpyvCameraCount(const CConfigControl& control, bool secondary)
 unsigned int PlayerResolution(const CConfigControl& control)
 {
     unsigned int value = 1;
-    if (!control.UsingVideoPlayerResolutionAvailable() ||
+    if (!control.IsParamAvailable(CFG_PARAM_VIDEO_PLAYER_RESOLUTION) ||
         control.GetParamValue(CFG_PARAM_VIDEO_PLAYER_RESOLUTION, value) != CFG_RC_OK)
         return 1;
     return value;

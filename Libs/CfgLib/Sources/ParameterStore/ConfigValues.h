@@ -28,7 +28,22 @@ enum SECURITY_LEVEL : std::uint32_t
     SECURITY_LEVEL_PROTECTED = 1,
 };
 
-struct DABRIM_DESCR;
+// A file server of the list the control application fills: the second
+// little-endian word is its serial number; the rest is carried unchanged.
+struct DABRIM_DESCR
+{
+    std::uint8_t bytes[136];
+};
+static_assert(sizeof(DABRIM_DESCR) == 136);
+
+// A push target: the second little-endian word is the server's serial (0
+// ends the list), the third its flags (0x1 a target when
+// CFG_PARAM_PUSH_TARGET is 0, 0x2 when it is 1, 0x4 never).
+struct PUSH_TARGET_DESCR
+{
+    std::uint8_t bytes[140];
+};
+static_assert(sizeof(PUSH_TARGET_DESCR) == 140);
 struct HARDWARE_DEBIT_INFO;
 struct SEARCH_CODEC_CHNL_PARAMS;
 

@@ -290,24 +290,6 @@ TEST(ConfigControl, ReadsTakeNoLockOfTheNotifier)
     EXPECT_EQ(writer.get(), CFG_RC_OK);
 }
 
-TEST(ConfigControl, OperationsOfLaterStepsSayTheyAreNotBuilt)
-{
-    CConfigControl store;
-    EXPECT_THROW(store.ResetConfig(CFG_CATEGORY_FULL_MASK, true), std::logic_error);
-    EXPECT_THROW(store.IsParamAvailable(CFG_PARAM_NB_USER), std::logic_error);
-    EXPECT_THROW(store.GetParamValueAvailability(CFG_PARAM_NB_USER, 1u), std::logic_error);
-    // A write whose dependents the engine would update is refused loudly.
-    EXPECT_THROW(store.SetParamValue(CFG_PARAM_VIDEO_STANDARD, 1u), std::logic_error);
-    // Limits computed from the configuration are not built yet.
-    EXPECT_THROW(store.SetParamValue(CFG_PARAM_GENLOCK_PHASE, 1u), std::logic_error);
-    try {
-        store.ResetParam(CFG_PARAM_NB_USER);
-        FAIL();
-    } catch (const std::logic_error& e) {
-        EXPECT_STREQ(e.what(), "CConfigControl::ResetParam: not built yet");
-    }
-}
-
 TEST(ConfigControl, ValidationOfValuesAndOfTheWholeStore)
 {
     CConfigControl store;
@@ -335,9 +317,15 @@ TEST(ConfigControl, ValidationOfValuesAndOfTheWholeStore)
     EXPECT_EQ(store.ValidateParameterValue(CFG_PARAM_NB_USER, 3u).GetCode(), 0);
     EXPECT_EQ(store.CheckParamValue(CFG_PARAM_NB_USER), 0);
 
-    // The whole store takes the limits computed from the configuration,
-    // which are not built yet.
+    // The whole store takes the limits computed from the configuration: the
+    // first offending parameter is named, the next ones are not reached.
     CONFIGPARAM offending = CFG_PARAM_NONE;
-    EXPECT_THROW(store.CheckConfig(offending), std::logic_error);
-    EXPECT_EQ(offending, CFG_PARAM_NONE);
+    ASSERT_EQ(store.Set(CFG_PARAM_TIMELINE_MONO_PER_TRACK, 0u), CFG_RC_OK);  // 3 to 6 with 8 tracks
+    ASSERT_EQ(store.Set(CFG_PARAM_NB_USER, 0u), CFG_RC_OK);
+    EXPECT_EQ(store.CheckConfig(offending), CFG_RC_OUT_OF_BOUNDS);
+    EXPECT_EQ(offending, CFG_PARAM_NB_USER);
+    ASSERT_EQ(store.Set(CFG_PARAM_NB_USER, 3u), CFG_RC_OK);
+    EXPECT_EQ(store.CheckConfig(offending), CFG_RC_OUT_OF_BOUNDS);
+    EXPECT_EQ(offending, CFG_PARAM_TIMELINE_MONO_PER_TRACK);
+
 }

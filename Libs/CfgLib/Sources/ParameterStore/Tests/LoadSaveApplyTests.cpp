@@ -1,0 +1,166 @@
+// Loading, saving and applying whole configurations, and the IP
+// configuration bridge that follows the line files.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "StoreTestSupport.h"
+#include "ParameterStore/ConfigControl.h"
+#include "ParameterStore/IPConfigurationBridgeSlot.h"
+
+using namespace Qrv::Tavrolix::Configuration;
+
+namespace {
+
+using StoreTestSupport::RecordingBridge;
+using BridgedLineFiles = StoreTestSupport::BridgedRoot;
+
+using Calls = std::vector<std::pair<std::string, int>>;
+
+} // namespace
+
+TEST(BridgeSlot, LineNumberOfAPath)
+{
+    struct Case
+    {
+        const char* path;
+        bool found;
+        int line;
+    };
+    const Case cases[] = {
+        {"/mnt/APPS/data/setup/cfg00003.lin", true, 3},
+        {"/mnt/APPS/data/setup/cfg  16.lin", true, 16},
+        {"/mnt/APPS/data/setup/cfg2147483647.lin", true, 2147483647},
+        {"/mnt/APPS/data/setup/cfg2147483648.lin", false, 0},
+        {"/mnt/APPS/data/setup/cfg99999999999999999999.lin", false, 0},
+        {"/mnt/APPS/data/setup/cfg.lin", false, 0},
+        {"/mnt/APPS/data/setup/cfg", false, 0},
+        {"/mnt/APPS/data/other/cfg00003.lin", false, 0},
+        {nullptr, false, 0},
+    };
+    for (const Case& c : cases) {
+        int line = 0;
+        EXPECT_EQ(IPConfigurationBridgeSlot::LineOfPath(c.path, line), c.found) << (c.path ? c.path : "null");
+        if (c.found) {
+            EXPECT_EQ(line, c.line) << c.path;
+        }
+    }
+}
+
+TEST(BridgeSlot, WithoutABridgeCallsDoNothing)
+{
+    IIPConfigurationBridge* const previous = InstallIPConfigurationBridge(nullptr);
+    CConfigControl s;
+    IPConfigurationBridgeSlot::UpdateIPConfiguration(s, 1);
+    IPConfigurationBridgeSlot::CopyToRunning(1);
+    EXPECT_FALSE(IPConfigurationBridgeSlot::NeedToUpdateRunningConfiguration());
+    InstallIPConfigurationBridge(previous);
+}
+
+TEST_F(BridgedLineFiles, SaveReachesTheBridgeOnlyForAWrittenIpConfiguration)
+{
+    CConfigControl s;
+    ASSERT_EQ(s.Set(CFG_PARAM_VIDEO_3G_DUAL_MODE, 7u), CFG_RC_OK);
+    EXPECT_EQ(s.Save("/mnt/APPS/data/setup/cfg00016.lin", true), CFG_RC_OK);
+    EXPECT_TRUE(std::filesystem::exists(root / "mnt/APPS/data/setup/cfg00016.lin"));
+    EXPECT_EQ(bridge.calls, (Calls{{"update", 16}}));
+    // The version is stamped into the store.
+    char version[128] = {};
+    s.GetParamValue(CFG_PARAM_VERSION, version, sizeof version);
+    EXPECT_STREQ(version, ConfigurationVersion().c_str());
+
+    bridge.calls.clear();
+    // A save that writes nothing never reaches the bridge.
+    EXPECT_EQ(s.Save("/mnt/APPS/data/setup/cfg00016.lin", false), CFG_RC_FILE_EXISTS);
+    EXPECT_TRUE(bridge.calls.empty());
+    // Nor does a path without a line number, or beyond int.
+    EXPECT_EQ(s.Save("/mnt/APPS/data/setup/cfg.lin", true), CFG_RC_OK);
+    EXPECT_EQ(s.Save("/mnt/APPS/data/setup/cfg99999999999.lin", true), CFG_RC_OK);
+    EXPECT_TRUE(bridge.calls.empty());
+    // Without IP codecs the bridge is not asked.
+    ASSERT_EQ(s.Set(CFG_PARAM_VIDEO_3G_DUAL_MODE, 0u), CFG_RC_OK);
+    EXPECT_EQ(s.Save("/mnt/APPS/data/setup/cfg00002.lin", true), CFG_RC_OK);
+    EXPECT_TRUE(bridge.calls.empty());
+}
+
+TEST_F(BridgedLineFiles, RefusedAndFailedLoadsNeverReachTheBridge)
+{
+    Data::ConfigData shared;
+    CConfigControl live(Data::MakeUndeletableDataPointer(&shared), Qrv::Tavrolix::Hardware::ServerHardware(), Features());
+    EXPECT_EQ(live.Load("/mnt/APPS/data/setup/cfg00003.lin", CFG_CATEGORY_FULL_MASK), 12573);
+    CConfigControl s;
+    EXPECT_GE(s.Load("/mnt/APPS/data/setup/cfg00004.lin", CFG_CATEGORY_FULL_MASK), CFG_RC_FIRST_ERROR);
+    EXPECT_TRUE(bridge.calls.empty());
+}
+
+TEST(ApplyConfiguration, GigabitAddressSwapCheck)
+{
+    CConfigControl store, candidate;
+    for (auto* s : {&store, &candidate}) {
+        ASSERT_EQ(s->Set(CFG_PARAM_EDIT_GBE1_IP_ADDRESS, 0x0A000001u), CFG_RC_OK);
+        ASSERT_EQ(s->Set(CFG_PARAM_EDIT_GBE1_MASK_ADDRESS, 0xFFFFFF00u), CFG_RC_OK);
+        ASSERT_EQ(s->Set(CFG_PARAM_EDIT_GBE2_IP_ADDRESS, 0x0A000101u), CFG_RC_OK);
+        ASSERT_EQ(s->Set(CFG_PARAM_EDIT_GBE2_MASK_ADDRESS, 0xFFFFFF00u), CFG_RC_OK);
+    }
+    EXPECT_EQ(store.CheckGbeIPAddressesAreNotSwitched(&candidate).GetCode(), 0);
+    ASSERT_EQ(candidate.Set(CFG_PARAM_EDIT_GBE1_IP_ADDRESS, 0x0A000101u), CFG_RC_OK);
+    auto result = store.CheckGbeIPAddressesAreNotSwitched(&candidate);
+    EXPECT_EQ(result.GetCode(), 15172);
+    ASSERT_EQ(result.GetParameters().Size(), 1u);
+    EXPECT_EQ(result.GetParameters()[0], CFG_PARAM_EDIT_GBE2_IP_ADDRESS);
+    ASSERT_EQ(candidate.Set(CFG_PARAM_EDIT_GBE1_IP_ADDRESS, 0x0A000001u), CFG_RC_OK);
+    ASSERT_EQ(candidate.Set(CFG_PARAM_EDIT_GBE2_IP_ADDRESS, 0x0A000001u), CFG_RC_OK);
+    result = store.CheckGbeIPAddressesAreNotSwitched(&candidate);
+    EXPECT_EQ(result.GetCode(), 15171);
+    ASSERT_EQ(result.GetParameters().Size(), 1u);
+    EXPECT_EQ(result.GetParameters()[0], CFG_PARAM_EDIT_GBE1_IP_ADDRESS);
+}
+
+TEST(ApplyConfiguration, CopiesTheChangedParametersOfTheMask)
+{
+    CConfigControl store, candidate;
+    // Nothing differs: nothing to apply.
+    EXPECT_EQ(store.SetConfig(candidate, std::uint64_t{1} << 42, SECURITY_LEVEL{}, false, nullptr).GetCode(), 0);
+    // A mask of categories above bit 39 copies without validating.
+    const PARAMDESCRIPTOR* chosen = nullptr;
+    for (std::uint32_t r = 0; r < CFG_PARAM_COUNT && chosen == nullptr; ++r) {
+        const PARAMDESCRIPTOR& row = CConfigModel::Definitions().descriptors[r];
+        if (row.type == CFG_TYPE_INTEGER && (row.categoryMaskHigh & (1u << 10)) != 0 &&
+            !store.IsUserConfigResetRequiredWhenParameterIsChanged(row.id))
+            chosen = &row;
+    }
+    ASSERT_NE(chosen, nullptr);
+    unsigned const value = store.GetIntegerParameterValue(chosen->id) + 1;
+    ASSERT_EQ(candidate.Set(chosen->id, value), CFG_RC_OK);
+    auto const result = store.SetConfig(candidate, std::uint64_t{1} << 42, SECURITY_LEVEL{}, false, nullptr);
+    EXPECT_LT(result.GetCode(), CFG_RC_FIRST_ERROR);
+    EXPECT_EQ(store.GetIntegerParameterValue(chosen->id), value);
+    // A restriction list that does not hold it keeps the store unchanged.
+    ASSERT_EQ(candidate.Set(chosen->id, value + 1), CFG_RC_OK);
+    ParameterIdentifiers const others(CFG_PARAM_NB_USER);
+    store.SetConfig(candidate, std::uint64_t{1} << 42, SECURITY_LEVEL{}, false, &others);
+    EXPECT_EQ(store.GetIntegerParameterValue(chosen->id), value);
+}
+
+TEST(ResetByCategory, ReportsTheFirstFailureAndKeepsWalking)
+{
+    CConfigControl s;
+    // A parameter whose default its own range refuses.
+    const PARAMDESCRIPTOR* refused = nullptr;
+    for (std::uint32_t r = 0; r < CFG_PARAM_COUNT && refused == nullptr; ++r) {
+        const PARAMDESCRIPTOR& row = CConfigModel::Definitions().descriptors[r];
+        PARAM_DATA data{};
+        data.descriptor.id = row.id;
+        if (row.type == CFG_TYPE_INTEGER && s.GetParamData(data) == CFG_RC_OK &&
+            s.CheckParamValue(row.id, data.descriptor.defaultValue) >= CFG_RC_FIRST_ERROR)
+            refused = &row;
+    }
+    if (refused == nullptr)
+        GTEST_SKIP() << "every default passes its checks";
+    std::uint64_t const mask = refused->categoryMaskLow | std::uint64_t{refused->categoryMaskHigh} << 32;
+    EXPECT_GE(s.ResetConfig(mask, true), CFG_RC_FIRST_ERROR);
+}

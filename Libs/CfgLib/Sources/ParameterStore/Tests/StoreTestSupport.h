@@ -1,0 +1,61 @@
+#pragma once
+// Helpers shared by the store's tests: raw writes of fixture values, the
+// codec generation of the hardware, and a line-file root with a bridge
+// that records the configuration lines it is asked to update.
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Dependencies/Tests/TestRoot.h"
+#include "ParameterStore/ConfigControl.h"
+#include "ParameterStore/IPConfigurationBridgeSlot.h"
+
+namespace StoreTestSupport {
+
+inline void Put(CConfigControl& s, std::initializer_list<std::pair<CONFIGPARAM, unsigned>> values)
+{
+    for (const auto& [id, value] : values)
+        ASSERT_EQ(s.Set(id, value), CFG_RC_OK) << id;
+}
+
+inline void SetCodecType(CConfigControl& s, std::uint32_t type)
+{
+    std::uint8_t infos[212] = {};
+    Qrv::Tavrolix::Configuration::Data::StoreLe32(infos + 4, type);
+    ASSERT_EQ(s.Set(CFG_PARAM_VIDEO_CODEC_INFOS, infos, sizeof infos), CFG_RC_OK);
+}
+
+// Records (operation, line) of every bridge call.
+struct RecordingBridge : Qrv::Tavrolix::Configuration::IIPConfigurationBridge
+{
+    void UpdateIPConfiguration(const CConfigControl&, int line) override { calls.emplace_back("update", line); }
+    bool NeedToUpdateRunningConfiguration() override { return false; }
+    void CopyToRunning(int line) override { calls.emplace_back("copy", line); }
+    void RunningConfigurationUpdated() override { calls.emplace_back("updated", 0); }
+    std::vector<std::pair<std::string, int>> calls;
+};
+
+// A file root holding the line-file folder, with the recording bridge
+// installed for the test.
+struct BridgedRoot : TestRoot
+{
+    BridgedRoot() : TestRoot("mnt/APPS/data/setup") {}
+    void SetUp() override
+    {
+        TestRoot::SetUp();
+        previous = Qrv::Tavrolix::Configuration::InstallIPConfigurationBridge(&bridge);
+    }
+    void TearDown() override
+    {
+        Qrv::Tavrolix::Configuration::InstallIPConfigurationBridge(previous);
+        TestRoot::TearDown();
+    }
+    RecordingBridge bridge;
+    Qrv::Tavrolix::Configuration::IIPConfigurationBridge* previous = nullptr;
+};
+
+} // namespace StoreTestSupport
