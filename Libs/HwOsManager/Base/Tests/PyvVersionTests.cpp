@@ -106,5 +106,8 @@ TEST(PyvVersion, BuildTextsOfTheProgram)
     EXPECT_EQ(std::string(CPyvVersion::mpDate_C).size(), 8u);
     EXPECT_STREQ(CPyvVersion::mpTag_C, "QRVTAG");
     EXPECT_STREQ(CPyvVersion::mpType_C, "(Release)");
-    EXPECT_NE(GL_PyvVersion_O.mFullVersion_C[0], '\0');
+    // The shipped mask keeps the program's own version whole.
+    EXPECT_STREQ(GL_PyvVersion_O.mSpecialFullVersion_C, GL_PyvVersion_O.mFullVersion_C);
+    EXPECT_EQ(std::string(GL_PyvVersion_O.mFullVersion_C).size(), 14u);
+    EXPECT_STREQ(GL_PyvVersion_O.mShortVersion_C, std::string(GL_PyvVersion_O.mFullVersion_C).substr(0, 8).c_str());
 }
