@@ -3,7 +3,7 @@
 // fits it, in either byte order.
 #include "MorbProtocol.h"
 
-#include <Wyx/WyxSocket.h>
+#include "FuzzLoopbackUdp.h"
 
 #include <arpa/inet.h>
 #include <cstddef>
@@ -11,30 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-WYXSOCKETPARAM Param(const char* name)
-{
-    WYXSOCKETPARAM p{};
-    std::snprintf(p.Head_X.Name_c, sizeof(p.Head_X.Name_c), "%s", name);
-    p.Protocol_E = WYX_SOCKET_UDP;
-    p.IpAddress_X.sin_family = AF_INET;
-    p.IpAddress_X.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return p;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static WYXSOCKETPARAM rp = Param("fuzzBcRx");
-    static WYXSOCKETPARAM tp = Param("fuzzBcTx");
-    static WyxSocket* receiver = new WyxSocket(&rp);
-    static WyxSocket* sender = [] {
-        auto* s = new WyxSocket(&tp);
-        s->RemoteAddress() = rp.IpAddress_X;
-        return s;
-    }();
+    WyxSocket* sender = FuzzLoopbackUdpPair().sender;
+    WyxSocket* receiver = FuzzLoopbackUdpPair().receiver;
     if (size == 0 || size > 4096)
         return 0;
     unsigned int sent = static_cast<unsigned int>(size);

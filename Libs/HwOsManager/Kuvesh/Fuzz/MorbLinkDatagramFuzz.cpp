@@ -2,7 +2,7 @@
 // reader through a loopback socket pair (the data never passes the capacity).
 #include "MorbProtocol.h"
 
-#include <Wyx/WyxSocket.h>
+#include "FuzzLoopbackUdp.h"
 
 #include <arpa/inet.h>
 #include <cstddef>
@@ -11,19 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-WYXSOCKETPARAM Param(const char* name)
-{
-    WYXSOCKETPARAM p{};
-    std::snprintf(p.Head_X.Name_c, sizeof(p.Head_X.Name_c), "%s", name);
-    p.Protocol_E = WYX_SOCKET_UDP;
-    p.IpAddress_X.sin_family = AF_INET;
-    p.IpAddress_X.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return p;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -33,14 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     (void)MorbIsConnectText(data, length);
 
-    static WYXSOCKETPARAM rp = Param("fuzzRx");
-    static WYXSOCKETPARAM tp = Param("fuzzTx");
-    static WyxSocket* receiver = new WyxSocket(&rp);
-    static WyxSocket* sender = [] {
-        auto* s = new WyxSocket(&tp);
-        s->RemoteAddress() = rp.IpAddress_X;
-        return s;
-    }();
+    WyxSocket* sender = FuzzLoopbackUdpPair().sender;
+    WyxSocket* receiver = FuzzLoopbackUdpPair().receiver;
     if (size == 0 || size > MORB_LINK_MAX_DATA + 1)
         return 0;
     unsigned int sent = static_cast<unsigned int>(size);
