@@ -1,6 +1,6 @@
 // The mailbox exchange and the module list against the simulated board,
 // reached through the real shared RAM front end.
-#include "../../Tests/DeviceFixture.h"
+#include "MailboxFixture.h"
 
 #include <BrzBase.h>
 #include <ComramDriverApi.h>
@@ -14,37 +14,8 @@
 
 namespace {
 
-// No test pays the timer's 2 s calibration.
-const bool FrequencyPreset = [] {
-    CTscTimer::SetFrequency(1000000000ull);
-    return true;
-}();
 
-class MailboxTest : public DeviceTest::BoardFixture {
-protected:
-    void SetUp() override
-    {
-        BoardFixture::SetUp();
-        comram = ComramDriverApi::S_GetInstance();
-        ASSERT_NE(comram, nullptr);
-        GL_FeskoInterface_X.pComramDriverApi_O = comram;
-    }
-    void TearDown() override
-    {
-        GL_FeskoInterface_X.pComramDriverApi_O = nullptr;
-        ComramDriverApi::S_ReleaseInstance(false);
-        BoardFixture::TearDown();
-    }
-    std::vector<std::uint8_t> ZoneZeroCommands() const
-    {
-        std::vector<std::uint8_t> out;
-        for (auto& [zone, cmd] : board.PostedCommands())
-            if (zone == COMRAM_MAILBOX_OFFSET)
-                out.push_back(cmd);
-        return out;
-    }
-    ComramDriverApi* comram = nullptr;
-};
+using MailboxTest = MicrocodeTest::MailboxFixture;
 
 class Probe : public cBrzBase {
 public:
