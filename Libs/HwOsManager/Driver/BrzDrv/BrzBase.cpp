@@ -81,8 +81,7 @@ cBrzBase::cBrzBase() : CBrzCommunicator(nullptr), m_instance(NbInst)
 cBrzBase::~cBrzBase()
 {
     if (NbInst == 0)
-        CSysLogServer::GetInstance().mTavrolixSource.LogMessage(ErrorChannel, 1, 0, 1, 1, "%s (%s - line %d)",
-                                                                 "BrzDrv", "~cBrzBase", __LINE__);
+        LogFault("~cBrzBase", __LINE__);
     if (m_prev != nullptr)
         m_prev->m_next = m_next;
     else if (pFst == this)
@@ -101,6 +100,12 @@ cBrzBase::~cBrzBase()
         pErrBuff = nullptr;
         pCmdSend = nullptr;
     }
+}
+
+void cBrzBase::LogFault(const char* function, int line)
+{
+    CSysLogServer::GetInstance().mTavrolixSource.LogMessage(ErrorChannel, 1, 0, 1, 1, "%s (%s - line %d)", "BrzDrv",
+                                                             function, line);
 }
 
 void cBrzBase::LogConstruction(const char* className, int unit) const

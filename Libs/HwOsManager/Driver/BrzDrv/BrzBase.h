@@ -88,6 +88,21 @@ public:
     static std::uint32_t S_mCommandsMaxPerItTask_U32;
 
 protected:
+    // Parameters in the PC's byte order from a mailbox offset.
+    void Put8(std::size_t offset, std::uint8_t v) const { Mailbox()[offset] = v; }
+    void Put16(std::size_t offset, std::uint16_t v) const
+    {
+        Mailbox()[offset] = static_cast<std::uint8_t>(v);
+        Mailbox()[offset + 1] = static_cast<std::uint8_t>(v >> 8);
+    }
+    void Put32(std::size_t offset, std::uint32_t v) const
+    {
+        for (unsigned i = 0; i < 4; ++i)
+            Mailbox()[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+    // "%s (%s - line %d)" on channel 185 for a fault met in a function.
+    static void LogFault(const char* function, int line);
+
     // The module's construction line on channel 65; unit < 0 for modules
     // without a unit number.
     void LogConstruction(const char* className, int unit = -1) const;

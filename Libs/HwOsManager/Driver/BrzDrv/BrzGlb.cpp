@@ -20,11 +20,6 @@ void PutBigEndian32(volatile std::uint8_t* at, std::uint32_t value)
     at[3] = static_cast<std::uint8_t>(value);
 }
 
-void PutLittleEndian(volatile std::uint8_t* at, std::uint32_t value, unsigned bytes)
-{
-    for (unsigned i = 0; i < bytes; ++i)
-        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 } // namespace
 
@@ -66,7 +61,7 @@ bool cBrzGlb::SetHDSDPhase(unsigned int phase)
 {
     if (!HasWindow())
         return false;
-    PutLittleEndian(Mailbox() + 4, phase, 4);
+    Put32(4, phase);
     return SendCmd(181, false);
 }
 
@@ -109,7 +104,7 @@ bool cBrzIo::SetLipSync(short delay)
 {
     if (!HasWindow())
         return false;
-    PutLittleEndian(Mailbox() + 4, static_cast<std::uint16_t>(delay), 2);
+    Put16(4, static_cast<std::uint16_t>(delay));
     return SendCmd(29, false);
 }
 
