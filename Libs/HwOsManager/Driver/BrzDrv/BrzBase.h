@@ -100,6 +100,15 @@ protected:
         for (unsigned i = 0; i < 4; ++i)
             Mailbox()[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
     }
+    // A numbered unit's command: writes the unit number at 4; false (nothing
+    // touched) for a unit beyond the microcode's range or without a window.
+    bool BeginUnit(std::uint8_t num, unsigned maxUnit) const
+    {
+        if (num > maxUnit || !HasWindow())
+            return false;
+        Put8(4, num);
+        return true;
+    }
     // "%s (%s - line %d)" on channel 185 for a fault met in a function.
     static void LogFault(const char* function, int line);
 

@@ -67,10 +67,7 @@ cBrzPly::cBrzPly(unsigned char n) : m_num(n)
 
 bool cBrzPly::Begin() const
 {
-    if (!InRange() || !HasWindow())
-        return false;
-    Put8(4, m_num);
-    return true;
+    return BeginUnit(m_num, MaxUnit);
 }
 
 void cBrzPly::Stop()
@@ -453,10 +450,7 @@ cBrzPh::cBrzPh(unsigned char n) : m_num(n)
 
 bool cBrzPh::Begin() const
 {
-    if (!InRange() || !HasWindow())
-        return false;
-    Put8(4, m_num);
-    return true;
+    return BeginUnit(m_num, MaxUnit);
 }
 
 bool cBrzPh::CfgAudioEmbedded(unsigned char a, unsigned char b, unsigned char c, unsigned char d, unsigned char e)

@@ -49,75 +49,59 @@ cBrzRec::cBrzRec(unsigned char n) : m_num(n)
 
 bool cBrzRec::Begin() const
 {
+    return BeginUnit(m_num, MaxUnit);
+}
+
+template <typename Write>
+void cBrzRec::UnderBusy(Write write)
+{
     if (!Usable())
-        return false;
-    Put8(4, m_num);
-    return true;
+        return;
+    volatile std::uint8_t* part = RequestPart();
+    part[24] = 1;
+    write(part);
+    part[24] = 0;
 }
 
 void cBrzRec::Request(std::uint8_t request)
 {
-    if (!Usable())
-        return;
-    volatile std::uint8_t* part = RequestPart();
-    part[24] = 1;
-    part[15] = request;
-    part[24] = 0;
+    UnderBusy([&](volatile std::uint8_t* part) { part[15] = request; });
 }
 
 void cBrzRec::StartRec(RECORD_START_REC_PARAMS* p)
 {
-    if (p == nullptr || !Usable())
+    if (p == nullptr)
         return;
-    volatile std::uint8_t* part = RequestPart();
-    part[24] = 1;
-    part[15] = 3;
     std::uint8_t bytes[15];
     std::memcpy(bytes, p, sizeof bytes);
-    for (unsigned i = 0; i < sizeof bytes; ++i)
-        part[i] = bytes[i];
-    part[24] = 0;
+    UnderBusy([&](volatile std::uint8_t* part) {
+        part[15] = 3;
+        for (unsigned i = 0; i < sizeof bytes; ++i)
+            part[i] = bytes[i];
+    });
 }
 
 void cBrzRec::SetSequence(unsigned short s)
 {
-    if (!Usable())
-        return;
-    volatile std::uint8_t* part = RequestPart();
-    part[24] = 1;
-    part[15] = 4;
-    Store16(part, s);
-    part[24] = 0;
+    UnderBusy([&](volatile std::uint8_t* part) {
+        part[15] = 4;
+        Store16(part, s);
+    });
 }
 
 void cBrzRec::SetLegacyTc(unsigned int tc)
 {
-    if (!Usable())
-        return;
-    volatile std::uint8_t* part = RequestPart();
-    part[24] = 1;
-    Store32(part + 16, tc);
-    part[24] = 0;
+    UnderBusy([&](volatile std::uint8_t* part) { Store32(part + 16, tc); });
 }
 
 void cBrzRec::SetDateTcRef(unsigned short ref)
 {
-    if (!Usable())
-        return;
-    volatile std::uint8_t* part = RequestPart();
-    part[24] = 1;
-    Store16(part + 20, ref);
-    part[24] = 0;
+    UnderBusy([&](volatile std::uint8_t* part) { Store16(part + 20, ref); });
 }
 
 void cBrzRec::SetDateTcTod(unsigned short tod)
 {
-    if (!Usable())
-        return;
-    volatile std::uint8_t* part = RequestPart();
-    part[24] = 1;
-    Store16(part + 22, tod);
-    part[24] = 0;
+    UnderBusy([&](volatile std::uint8_t* part) { Store16(part + 22, tod); });
 }
 
 void cBrzRec::SetAnalLtc(unsigned int a, unsigned int b)

@@ -100,6 +100,9 @@ private:
     volatile std::uint8_t* RequestPart() const { return Mailbox() + RequestOffset + UnitStride * m_num; }
     volatile std::uint8_t* AnswerPart() const { return Mailbox() + AnswerOffset + UnitStride * m_num; }
     volatile std::uint8_t* InfoBlock() const { return Mailbox() + InfosOffset + 14u * m_num; }
+    // Busy 1, the writes, busy 0: the request part's protocol.
+    template <typename Write>
+    void UnderBusy(Write write);
     void Request(std::uint8_t request);
     bool SendEdit(const std::uint8_t* record);
 
