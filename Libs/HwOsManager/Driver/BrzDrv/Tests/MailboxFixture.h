@@ -7,11 +7,30 @@
 #include <WzDriverApi.h>
 
 #include <HwOsBase/ComRam.h>
+#include <SysLogServer.h>
+
+#include <string>
+#include <utility>
 
 #include <cstdint>
 #include <vector>
 
 namespace MicrocodeTest {
+
+// Takes every message out of the process's log source (no log server task
+// runs in these tests): channel and text, oldest first.
+inline std::vector<std::pair<unsigned, std::string>> DrainLog()
+{
+    std::vector<std::pair<unsigned, std::string>> lines;
+    for (int i = 0; i < 100000; ++i) {
+        CSysLogMessage message;
+        CSysLogServer::GetInstance().mTavrolixSource.ReadMessage(&message);
+        if (message.GetText()[0] == '\0')
+            break;
+        lines.emplace_back(message.mChannel_U32, message.GetText());
+    }
+    return lines;
+}
 
 class MailboxFixture : public DeviceTest::BoardFixture {
 protected:
