@@ -12,14 +12,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using QRV::Ucode::Api::Sdti::ComRamFifo;
-    if (size < sizeof(SDTI_MESSAGE_FIFO) + 1)
+    if (size < 2)
         return 0;
-    // The area alone on the heap, so the sanitizer sees any read outside it.
+    // The area alone on the heap, so the sanitizer sees any read outside it:
+    // the two indexes and the slots from the input, the rest zero.
     auto area = std::make_unique<SDTI_MESSAGE_FIFO>();
     ComRamFifo fifo(area.get());
-    std::memcpy(area.get(), data, sizeof(SDTI_MESSAGE_FIFO));
-    data += sizeof(SDTI_MESSAGE_FIFO);
-    size -= sizeof(SDTI_MESSAGE_FIFO);
+    const std::size_t head = size / 2 < 132 ? size / 2 : 132;
+    std::memcpy(area.get(), data, head);
+    data += head;
+    size -= head;
     for (std::size_t i = 0; i < size && i < 32; ++i) {
         if (fifo.GetFree() > ComRamFifo::Buffers)
             std::abort();

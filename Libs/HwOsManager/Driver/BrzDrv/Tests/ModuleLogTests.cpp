@@ -30,6 +30,7 @@ TEST_F(ModuleLogTest, ConstructionTracesAndFaultsGoToTheirChannels)
     {
         cBrzGlb glb;
         cBrzPly ply(2);
+        cBrzBase::AllBgTask(); // the count the pass remembers is process-wide: make it 2 first
         cBrzRec rec(12);
         ply.Step(5, 6, 0, false);
         ply.Priority(1, 2);
