@@ -78,7 +78,8 @@ void Board::ResponderLoop()
 {
     while (m_running.load()) {
         RespondOnce();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (!m_spinning.load(std::memory_order_relaxed))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 }
 

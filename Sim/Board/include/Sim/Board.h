@@ -199,6 +199,9 @@ public:
     unsigned ResetPulses() const { return m_resetPulses.load(); }
     // Work run on every responder pass (rings, debug mailbox of later parts).
     void AddPollHook(std::function<void(Board&)> hook);
+    // Spinning: the responder passes without sleeping (benchmarks, on a core
+    // of its own); polite (the default): a short sleep between passes.
+    void SetResponderSpinning(bool spinning) { m_spinning.store(spinning); }
 
     // ---- Genlock timer --------------------------------------------------
     void SetFieldRate(bool is50Hz);
@@ -320,6 +323,7 @@ private:
     std::vector<std::pair<std::uint16_t, std::uint8_t>> m_portWrites;
 
     std::atomic<bool> m_running{false};
+    std::atomic<bool> m_spinning{false};
     std::thread m_responder;
     std::thread m_genlock;
 

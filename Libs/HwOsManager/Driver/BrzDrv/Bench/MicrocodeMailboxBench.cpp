@@ -1,0 +1,127 @@
+// The mailbox round trip against the simulated board's responder spinning on
+// another core, beside a bare ping-pong of the command and status bytes of a
+// 32 KB block with no bookkeeping; and the SDTI FIFO's write and read of a
+// 54-byte message.
+#include <BrzBase.h>
+#include <ComRamFifo.h>
+#include <ComramDriverApi.h>
+#include <CommandRunner.h>
+#include <DeviceOps.h>
+#include <Permissions.h>
+#include <TscTimer.h>
+#include <WzDriverApi.h>
+
+#include <Sim/Board.h>
+#include <Sim/SetUidIdentity.h>
+
+#include <benchmark/benchmark.h>
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+namespace {
+
+void Pin(unsigned cpu)
+{
+    const unsigned count = std::thread::hardware_concurrency();
+    if (count < 2)
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu % count, &set);
+    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
+class Probe : public cBrzBase {};
+
+void BM_MailboxRoundTrip(benchmark::State& state)
+{
+    char pattern[] = "/tmp/qrv-mailbox-bench-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr) {
+        state.SkipWithError("no temporary root");
+        return;
+    }
+    setenv("QRV_ROOT", made, 1);
+    CTscTimer::SetFrequency(1000000000ull);
+    Sim::Board board;
+    Sim::SetUidIdentity identity;
+    board.AttachProcessTable(std::string(made) + "/proc");
+    Qrv::Device::InstallDeviceOps(&board);
+    QrvPlatform::InstallCommandRunner(&board);
+    Qrv::ZoltLinuxTools::InstallIdentity(&identity);
+    GL_FeskoInterface_X.pComramDriverApi_O = ComramDriverApi::S_GetInstance();
+    board.SetResponderSpinning(true);
+    Pin(1);
+    board.Start();
+    Pin(0);
+    {
+        Probe module;
+        for (auto _ : state)
+            benchmark::DoNotOptimize(module.SendCmd(30, false));
+    }
+    board.Stop();
+    GL_FeskoInterface_X.pComramDriverApi_O = nullptr;
+    ComramDriverApi::S_ReleaseInstance(false);
+    Qrv::ZoltLinuxTools::InstallIdentity(nullptr);
+    QrvPlatform::InstallCommandRunner(nullptr);
+    Qrv::Device::InstallDeviceOps(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(made, ec);
+}
+BENCHMARK(BM_MailboxRoundTrip)->UseRealTime();
+
+// The floor: two threads hand the command and status bytes back and forth.
+void BM_BarePingPong(benchmark::State& state)
+{
+    auto block = std::make_unique<std::uint8_t[]>(0x8000);
+    std::atomic_ref<std::uint8_t> status(block[1]);
+    std::atomic_ref<std::uint8_t> doorbell(block[0x7FFF]);
+    std::atomic<bool> running{true};
+    std::thread responder([&] {
+        Pin(1);
+        while (running.load(std::memory_order_relaxed)) {
+            if (doorbell.load(std::memory_order_acquire) == 1) {
+                doorbell.store(0, std::memory_order_relaxed);
+                status.store(0, std::memory_order_release);
+            }
+        }
+    });
+    Pin(0);
+    for (auto _ : state) {
+        block[0] = 30;
+        status.store(0x80, std::memory_order_relaxed);
+        doorbell.store(1, std::memory_order_release);
+        while (status.load(std::memory_order_acquire) != 0) {
+        }
+    }
+    running.store(false);
+    responder.join();
+}
+BENCHMARK(BM_BarePingPong)->UseRealTime();
+
+void BM_FifoWriteRead54(benchmark::State& state)
+{
+    auto area = std::make_unique<SDTI_MESSAGE_FIFO>();
+    QRV::Ucode::Api::Sdti::ComRamFifo fifo(area.get());
+    std::uint8_t message[54] = {1, 2, 3};
+    std::uint8_t out[54];
+    for (auto _ : state) {
+        fifo.WriteMessage(1, 2, 3, 4, message, sizeof message);
+        unsigned length = sizeof out;
+        std::uint8_t a, b, d;
+        std::uint16_t c;
+        benchmark::DoNotOptimize(fifo.ReadMessage(a, b, c, d, out, length));
+    }
+}
+BENCHMARK(BM_FifoWriteRead54);
+
+} // namespace
+
+BENCHMARK_MAIN();

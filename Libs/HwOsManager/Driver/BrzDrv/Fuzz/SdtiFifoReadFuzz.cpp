@@ -1,0 +1,37 @@
+// A random FIFO area as the microcode might leave it, then GetFree and
+// ReadMessage with random rooms: nothing is read outside the area, nothing is
+// written past the room given, and the free count stays within 0 to 15.
+#include <ComRamFifo.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using QRV::Ucode::Api::Sdti::ComRamFifo;
+    if (size < 2)
+        return 0;
+    // The area alone on the heap, so the sanitizer sees any read outside it:
+    // the two indexes and the slots from the input, the rest zero.
+    auto area = std::make_unique<SDTI_MESSAGE_FIFO>();
+    ComRamFifo fifo(area.get());
+    const std::size_t head = size / 2 < 132 ? size / 2 : 132;
+    std::memcpy(area.get(), data, head);
+    data += head;
+    size -= head;
+    for (std::size_t i = 0; i < size && i < 32; ++i) {
+        if (fifo.GetFree() > ComRamFifo::Buffers)
+            std::abort();
+        unsigned room = data[i] * 4u;
+        auto out = std::make_unique<std::uint8_t[]>(room + 1);
+        unsigned length = room;
+        std::uint8_t a, b, d;
+        std::uint16_t c;
+        if (fifo.ReadMessage(a, b, c, d, out.get(), length) && length > room)
+            std::abort();
+    }
+    return 0;
+}

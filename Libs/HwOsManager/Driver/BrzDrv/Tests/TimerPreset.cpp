@@ -1,0 +1,12 @@
+// No test pays the microcode timer's 2 s calibration: the frequency is
+// preset once for the whole program.
+#include <TscTimer.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+const bool FrequencyPreset = [] {
+    CTscTimer::SetFrequency(1000000000ull);
+    return true;
+}();
+} // namespace
