@@ -18,47 +18,6 @@ bool Within(CONFIGPARAM id, CONFIGPARAM first, CONFIGPARAM last)
     return id >= first && id <= last;
 }
 
-// The parameters whose write has a single-value follow-up.
-bool HasSingleValueFollowUp(CONFIGPARAM id)
-{
-    switch (id) {
-    case CFG_PARAM_VIDEO_STANDARD:
-    case CFG_PARAM_VIDEO_MODE:
-    case CFG_PARAM_MONITORING_J4:
-    case CFG_PARAM_NB_PLAYER:
-    case CFG_PARAM_NB_RECORDER:
-    case CFG_PARAM_SPYV_REC_PRIVATE:
-    case CFG_PARAM_VIDEO_3G_DUAL_MODE:
-    case CFG_PARAM_MONITORING_J3_PLAYER_CHAROUT:
-    case CFG_PARAM_MONITORING_J3_RECORDER_CHAROUT:
-    case CFG_PARAM_VIDEO_3D_ENABLED:
-    case CFG_PARAM_VIDEO_TWINREC_ENABLED:
-    case CFG_PARAM_SPYV_REC_CAMERA_COUNT:
-    case CFG_PARAM_SPYV_REC_SPEED:
-    case CFG_PARAM_SPYV_REC_ON_3G_SDI:
-    case CFG_PARAM_SPYV_REC_PARITY:
-    case CFG_PARAM_SECOND_SPYV_REC_CAMERA_COUNT:
-    case CFG_PARAM_SECOND_SPYV_REC_SPEED:
-    case CFG_PARAM_SECOND_SPYV_REC_ON_3G_SDI:
-    case CFG_PARAM_REQUESTED_VIDEO_BITRATE_1:
-    case CFG_PARAM_VIDEO_CODEC_CHOICE_1:
-    case CFG_PARAM_FIRST_CHIP_CODEC_ACTIVE_1:
-    case CFG_PARAM_SECOND_CHIP_CODEC_ACTIVE_1:
-    case CFG_PARAM_THIRD_CHIP_CODEC_ACTIVE_1:
-    case CFG_PARAM_SECOND_CHIP_CODEC_CHOICE_1:
-    case CFG_PARAM_THIRD_CHIP_CODEC_CHOICE_1:
-    case CFG_PARAM_SECOND_CHIP_BITRATE_1:
-    case CFG_PARAM_NB_CONNECTIONS_HIRES:
-    case CFG_PARAM_NB_CONNECTIONS_LOWRES:
-    case CFG_PARAM_NB_CONNECTIONS_UNRESERVED:
-    case CFG_PARAM_THIRD_CHIP_BITRATE:
-    case CFG_PARAM_GIGABIT_PRIORITIZATION_MODE:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 namespace Qrv::Tavrolix::Configuration {
@@ -131,9 +90,25 @@ CONFIGRETURNCODE CConfigControl::UpdateDependentParametersSingleValues(CONFIGPAR
     case CFG_PARAM_THIRD_CHIP_BITRATE:
         ComputeGigabitPrioritizationParameters(false);
         break;
+    case CFG_PARAM_MONITORING_J4:
+    case CFG_PARAM_NB_PLAYER:
+    case CFG_PARAM_NB_RECORDER:
+    case CFG_PARAM_SPYV_REC_PRIVATE:
+    case CFG_PARAM_VIDEO_3G_DUAL_MODE:
+    case CFG_PARAM_MONITORING_J3_PLAYER_CHAROUT:
+    case CFG_PARAM_MONITORING_J3_RECORDER_CHAROUT:
+    case CFG_PARAM_VIDEO_3D_ENABLED:
+    case CFG_PARAM_VIDEO_TWINREC_ENABLED:
+    case CFG_PARAM_SPYV_REC_CAMERA_COUNT:
+    case CFG_PARAM_SPYV_REC_SPEED:
+    case CFG_PARAM_SPYV_REC_ON_3G_SDI:
+    case CFG_PARAM_SPYV_REC_PARITY:
+    case CFG_PARAM_SECOND_SPYV_REC_CAMERA_COUNT:
+    case CFG_PARAM_SECOND_SPYV_REC_SPEED:
+    case CFG_PARAM_SECOND_SPYV_REC_ON_3G_SDI:
+        SetJ3J4();
+        break;
     default:
-        if (HasSingleValueFollowUp(id))
-            SetJ3J4();
         break;
     }
     return CFG_RC_OK;
