@@ -89,6 +89,15 @@ void Board::ScriptReply(std::uint8_t command, const Reply& reply)
     m_replies[command] = reply;
 }
 
+void Board::SetCommandHandler(std::uint8_t command, CommandHandler handler)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (handler)
+        m_handlers[command] = std::move(handler);
+    else
+        m_handlers.erase(command);
+}
+
 void Board::SetDefaultReply(const Reply& reply)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -140,8 +149,16 @@ void Board::RespondOnce()
                     const std::uint8_t command = Byte(m_comram, zone + COMRAM_ZONE_COMMAND).load();
                     Trim(m_posted);
                     m_posted.emplace_back(zone, command);
+                    auto handler = m_handlers.find(command);
                     auto scripted = m_replies.find(command);
-                    pending.reply = scripted != m_replies.end() ? scripted->second : m_defaultReply;
+                    if (handler != m_handlers.end()) {
+                        std::vector<std::uint8_t> posted(COMRAM_ZONE_SIZE);
+                        for (std::size_t i = 0; i < posted.size(); ++i)
+                            posted[i] = Byte(m_comram, zone + i).load(std::memory_order_relaxed);
+                        pending.reply = handler->second(z, posted);
+                    } else {
+                        pending.reply = scripted != m_replies.end() ? scripted->second : m_defaultReply;
+                    }
                     pending.dueMs = now + pending.reply.delayMs;
                     pending.active = true;
                     Byte(m_comram, zone + COMRAM_ZONE_STATUS).store(COMRAM_STATUS_BUSY, std::memory_order_release);

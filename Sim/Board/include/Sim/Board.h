@@ -192,6 +192,15 @@ public:
     // thread calls it, tests may call it by hand.
     void RespondOnce();
     void ScriptReply(std::uint8_t command, const Reply& reply);
+    // A command answered from what was posted: the handler gets the zone
+    // (0 mailbox, 1 and 2 the command zones) and a copy of its bytes as
+    // posted, and returns the reply. It runs on the responder pass with the
+    // board's lock held: it may keep state of its own and reach the window
+    // through Comram(), but must not call other Board members. A handler
+    // wins over a scripted reply for the same command; an empty handler
+    // removes it.
+    using CommandHandler = std::function<Reply(std::size_t zone, const std::vector<std::uint8_t>& posted)>;
+    void SetCommandHandler(std::uint8_t command, CommandHandler handler);
     void SetDefaultReply(const Reply& reply);
     void SetSystemVersion(const std::vector<std::uint8_t>& record168);
     std::vector<std::pair<std::size_t, std::uint8_t>> PostedCommands() const;
@@ -304,6 +313,7 @@ private:
 
     // responder
     std::map<std::uint8_t, Reply> m_replies;
+    std::map<std::uint8_t, CommandHandler> m_handlers;
     Reply m_defaultReply{};
     std::vector<std::pair<std::size_t, std::uint8_t>> m_posted;
     std::vector<std::function<void(Board&)>> m_pollHooks;

@@ -84,6 +84,26 @@ TEST_F(MailboxTest, FirstModuleReadsVersionAndInfoSecondSendsNothing)
     EXPECT_EQ(ZoneZeroCommands().size(), 4u);
 }
 
+TEST_F(MailboxTest, HandledCommandAnswersFromWhatWasPostedAndWinsOverAScript)
+{
+    board.ScriptReply(33, {0x21, {}, 4, 0});
+    std::vector<std::size_t> zones;
+    board.SetCommandHandler(33, [&zones](std::size_t zone, const std::vector<std::uint8_t>& posted) {
+        zones.push_back(zone);
+        // Echo the first argument byte, doubled, into the reply.
+        return Sim::Board::Reply{0, {static_cast<std::uint8_t>(posted[4] * 2)}, 5, 0};
+    });
+    board.Start();
+    Probe module;
+    module.Mailbox()[4] = 21;
+    EXPECT_TRUE(module.SendCmd(33, false));
+    EXPECT_EQ(module.Mailbox()[5], 42);
+    EXPECT_EQ(zones, (std::vector<std::size_t>{0}));
+    // Without the handler the script answers again.
+    board.SetCommandHandler(33, nullptr);
+    EXPECT_FALSE(module.SendCmd(33, false));
+}
+
 TEST_F(MailboxTest, ExchangesAgainstScriptedStatuses)
 {
     board.Start();
