@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -163,4 +164,66 @@ TEST(ResetByCategory, ReportsTheFirstFailureAndKeepsWalking)
         GTEST_SKIP() << "every default passes its checks";
     std::uint64_t const mask = refused->categoryMaskLow | std::uint64_t{refused->categoryMaskHigh} << 32;
     EXPECT_GE(s.ResetConfig(mask, true), CFG_RC_FIRST_ERROR);
+}
+
+namespace {
+
+// The categories of the channels' controllers and of the users, both
+// validated on apply.
+constexpr std::uint64_t ControllerAndUserCategories = 0x24;
+
+} // namespace
+
+TEST(ApplyConfiguration, TheForceFlagRebuildsTheUsersOfAnEqualCandidate)
+{
+    CConfigControl store, candidate;
+    // A leftover in a user slot that no rebuild keeps.
+    ASSERT_EQ(store.Set(CFG_PARAM_RES_USER_6, 5u), CFG_RC_OK);
+    ASSERT_EQ(candidate.Set(CFG_PARAM_RES_USER_6, 5u), CFG_RC_OK);
+    ASSERT_TRUE(store.Equals(candidate));
+
+    auto result = store.SetConfig(candidate, ControllerAndUserCategories, SECURITY_LEVEL{}, false, nullptr);
+    EXPECT_EQ(result.GetCode(), 0);
+    EXPECT_EQ(store.GetIntegerParameterValue(CFG_PARAM_RES_USER_6), 5u);
+
+    result = store.SetConfig(candidate, ControllerAndUserCategories, SECURITY_LEVEL{}, true, nullptr);
+    EXPECT_LT(result.GetCode(), CFG_RC_FIRST_ERROR);
+    EXPECT_EQ(store.GetIntegerParameterValue(CFG_PARAM_RES_USER_6), 0u);
+    // The rebuilt store is copied back into the candidate.
+    EXPECT_TRUE(store.Equals(candidate));
+}
+
+TEST(ApplyConfiguration, AChangedControllerRebuildsTheUsers)
+{
+    CConfigControl store, candidate;
+    for (CConfigControl* s : {&store, &candidate})
+        StoreTestSupport::Put(*s, {{CFG_PARAM_BASE_CONFIG, 4}, {CFG_PARAM_NB_PLAYER, 1}, {CFG_PARAM_PLAY_CTRL_1, 0},
+                                   {CFG_PARAM_RS422_RESOURCE_3, 0}, {CFG_PARAM_RES_USER_1, 5}});
+    ASSERT_TRUE(store.IsUserConfigResetRequiredWhenParameterIsChanged(CFG_PARAM_PLAY_CTRL_1));
+    // The candidate puts player 1 on an edit controller on port 2.
+    StoreTestSupport::Put(candidate, {{CFG_PARAM_PLAY_CTRL_1, 3}, {CFG_PARAM_PLAY_PORT_1, 2}, {CFG_PARAM_RS422_RESOURCE_3, 9}});
+    auto const result = store.SetConfig(candidate, ControllerAndUserCategories, SECURITY_LEVEL{1}, false, nullptr);
+    ASSERT_LT(result.GetCode(), CFG_RC_FIRST_ERROR);
+    EXPECT_EQ(store.GetIntegerParameterValue(CFG_PARAM_PLAY_CTRL_1), 3u);
+    EXPECT_EQ(store.GetIntegerParameterValue(CFG_PARAM_RES_USER_1), 0x39u);
+    EXPECT_EQ(store.GetIntegerParameterValue(CFG_PARAM_COM_USER_1), 0x44u);
+    EXPECT_EQ(candidate.GetIntegerParameterValue(CFG_PARAM_RES_USER_1), 0x39u);
+    EXPECT_TRUE(store.Equals(candidate));
+}
+
+TEST(ApplyConfiguration, TheLiveStoreTakesTheRebuiltUsers)
+{
+    // Applying onto the live shared configuration: the rebuild's writes
+    // reach it while the apply runs, and refuse it again afterwards.
+    Data::ConfigData shared;
+    CConfigControl source;
+    std::memcpy(shared.blob, source.Adapter().data->blob, sizeof shared.blob);
+    CConfigControl live(Data::MakeUndeletableDataPointer(&shared), Qrv::Tavrolix::Hardware::ServerHardware(), Features());
+    CConfigControl candidate;
+    StoreTestSupport::Put(candidate, {{CFG_PARAM_BASE_CONFIG, 4}, {CFG_PARAM_NB_PLAYER, 1}, {CFG_PARAM_PLAY_CTRL_1, 3},
+                                      {CFG_PARAM_PLAY_PORT_1, 2}, {CFG_PARAM_RS422_RESOURCE_3, 9}});
+    auto const result = live.SetConfig(candidate, ControllerAndUserCategories, SECURITY_LEVEL{1}, false, nullptr);
+    ASSERT_LT(result.GetCode(), CFG_RC_FIRST_ERROR);
+    EXPECT_EQ(live.GetIntegerParameterValue(CFG_PARAM_RES_USER_1), 0x39u);
+    EXPECT_EQ(live.SetParamValue(CFG_PARAM_RES_USER_1, 0x3Au), 12571);
 }
