@@ -5,12 +5,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "StoreTestSupport.h"
 #include "ParameterStore/ConfigControl.h"
+#include "ParameterStore/Fuzz/StoreQueries.h"
 #include "ParameterStore/IPConfigurationBridgeSlot.h"
 
 using namespace Qrv::Tavrolix::Configuration;
@@ -226,4 +228,24 @@ TEST(ApplyConfiguration, TheLiveStoreTakesTheRebuiltUsers)
     ASSERT_LT(result.GetCode(), CFG_RC_FIRST_ERROR);
     EXPECT_EQ(live.GetIntegerParameterValue(CFG_PARAM_RES_USER_1), 0x39u);
     EXPECT_EQ(live.SetParamValue(CFG_PARAM_RES_USER_1, 0x3Au), 12571);
+}
+
+// Random blobs, as a damaged line file or shared configuration could present
+// them: parameter data, availability, validation and an apply onto the
+// defaults all answer with codes (ASan and UBSan watch the rest).
+TEST(ApplyConfiguration, RandomCandidatesAnswerWithCodes)
+{
+    std::mt19937 random(27);
+    CConfigControl const defaults;
+    for (int round = 0; round < 6; ++round) {
+        Data::DataPointer blob = Data::CreateData();
+        for (std::uint8_t& byte : blob->blob)
+            byte = static_cast<std::uint8_t>(random());
+        // Half the rounds with small values, which pass more checks.
+        if (round % 2 == 0)
+            for (std::uint32_t i = 0; i < Data::BlobSize; i += 4)
+                blob->blob[i + 1] = blob->blob[i + 2] = blob->blob[i + 3] = 0;
+        CConfigControl store(std::move(blob), Qrv::Tavrolix::Hardware::ServerHardware(), Features());
+        EXPECT_NO_THROW(Testing::RunWholeConfigurationQueries(store, defaults)) << round;
+    }
 }
