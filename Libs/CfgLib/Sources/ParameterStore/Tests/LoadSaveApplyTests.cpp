@@ -249,3 +249,80 @@ TEST(ApplyConfiguration, RandomCandidatesAnswerWithCodes)
         EXPECT_NO_THROW(Testing::RunWholeConfigurationQueries(store, defaults)) << round;
     }
 }
+
+namespace {
+
+// The live shared configuration: an external blob holding the defaults.
+struct LiveStore
+{
+    LiveStore()
+    {
+        CConfigControl const defaults;
+        std::memcpy(shared.blob, defaults.Adapter().data->blob, sizeof shared.blob);
+    }
+    Data::ConfigData shared;
+    CConfigControl live{Data::MakeUndeletableDataPointer(&shared), Qrv::Tavrolix::Hardware::ServerHardware(),
+                        Features()};
+};
+
+} // namespace
+
+TEST(ApplyConfiguration, ProtectedChangesNeedTheCallersLevel)
+{
+    LiveStore store;
+    CConfigControl candidate(store.live);
+    ASSERT_EQ(CConfigModel::Definitions().Row(CFG_PARAM_ASPECT_RATIO).securityLevel, 1u);
+    unsigned const before = store.live.GetIntegerParameterValue(CFG_PARAM_ASPECT_RATIO);
+    ASSERT_EQ(candidate.SetParamValue(CFG_PARAM_ASPECT_RATIO, before == 0 ? 1u : 0u), CFG_RC_OK);
+
+    auto result = store.live.SetConfig(candidate, CFG_CATEGORY_FULL_MASK, SECURITY_LEVEL{0}, false, nullptr);
+    EXPECT_EQ(result.GetCode(), 12548);
+    EXPECT_EQ(result.GetParameters().Size(), 0u);
+    EXPECT_EQ(store.live.GetIntegerParameterValue(CFG_PARAM_ASPECT_RATIO), before);
+
+    result = store.live.SetConfig(candidate, CFG_CATEGORY_FULL_MASK, SECURITY_LEVEL{1}, false, nullptr);
+    EXPECT_EQ(result.GetCode(), CFG_RC_PROTECTED_CHANGED);
+    EXPECT_EQ(store.live.GetIntegerParameterValue(CFG_PARAM_ASPECT_RATIO), before == 0 ? 1u : 0u);
+
+    // A store of its own is not the live configuration: no level is asked.
+    CConfigControl own, ownCandidate;
+    ASSERT_EQ(ownCandidate.SetParamValue(CFG_PARAM_ASPECT_RATIO, before == 0 ? 1u : 0u), CFG_RC_OK);
+    EXPECT_EQ(own.SetConfig(ownCandidate, CFG_CATEGORY_FULL_MASK, SECURITY_LEVEL{0}, false, nullptr).GetCode(),
+              CFG_RC_PROTECTED_CHANGED);
+}
+
+TEST(ApplyConfiguration, ADolbyChangeNeedsTheCallersLevel)
+{
+    LiveStore store;
+    CConfigControl candidate(store.live);
+    unsigned pairs = 0, converters = 0;
+    ASSERT_FALSE(store.live.GetDolbyRecStatus(pairs, converters));
+    // Recorder 1's first two tracks as a Dolby pair of the first two inputs.
+    StoreTestSupport::Put(candidate, {{CFG_PARAM_AUDIO_RECORDER1_TYPE_MONO_1, 5},
+                                      {static_cast<CONFIGPARAM>(CFG_PARAM_AUDIO_RECORDER1_TYPE_MONO_1 + 1), 5},
+                                      {CFG_PARAM_AUDIO_RECORDER1_MONO_1, 0},
+                                      {static_cast<CONFIGPARAM>(CFG_PARAM_AUDIO_RECORDER1_MONO_1 + 1), 1}});
+    ASSERT_TRUE(candidate.GetDolbyRecStatus(pairs, converters));
+    // Applying the track kind alone: refused for the Dolby change.
+    ParameterIdentifiers const kindOnly(CFG_PARAM_AUDIO_RECORDER1_TYPE_MONO_1);
+    auto result = store.live.SetConfig(candidate, CFG_CATEGORY_FULL_MASK, SECURITY_LEVEL{0}, false, &kindOnly);
+    EXPECT_EQ(result.GetCode(), 12547);
+    EXPECT_EQ(result.GetParameters().Size(), 0u);
+    // Applying everything: the candidate's recomputed audio matrices are
+    // protected too, and that refusal replaces the Dolby one.
+    result = store.live.SetConfig(candidate, CFG_CATEGORY_FULL_MASK, SECURITY_LEVEL{0}, false, nullptr);
+    EXPECT_EQ(result.GetCode(), 12548);
+    EXPECT_EQ(store.live.GetIntegerParameterValue(CFG_PARAM_AUDIO_RECORDER1_TYPE_MONO_1),
+              CConfigControl().GetIntegerParameterValue(CFG_PARAM_AUDIO_RECORDER1_TYPE_MONO_1));
+}
+
+TEST(ApplyConfiguration, AnInvalidCandidateIsRefusedWithItsParameter)
+{
+    CConfigControl store, candidate;
+    // More players than the table allows, written raw.
+    ASSERT_EQ(candidate.Set(CFG_PARAM_NB_PLAYER, 9u), CFG_RC_OK);
+    auto const result = store.SetConfig(candidate, CFG_CATEGORY_FULL_MASK, SECURITY_LEVEL{1}, false, nullptr);
+    EXPECT_GE(result.GetCode(), CFG_RC_FIRST_ERROR);
+    EXPECT_TRUE(result.GetParameters().Contains(CFG_PARAM_NB_PLAYER));
+    EXPECT_EQ(store.GetIntegerParameterValue(CFG_PARAM_NB_PLAYER), CConfigControl().GetIntegerParameterValue(CFG_PARAM_NB_PLAYER));
+}
