@@ -238,14 +238,8 @@ TEST(ApplyConfiguration, RandomCandidatesAnswerWithCodes)
     std::mt19937 random(27);
     CConfigControl const defaults;
     for (int round = 0; round < 6; ++round) {
-        Data::DataPointer blob = Data::CreateData();
-        for (std::uint8_t& byte : blob->blob)
-            byte = static_cast<std::uint8_t>(random());
-        // Half the rounds with small values, which pass more checks.
-        if (round % 2 == 0)
-            for (std::uint32_t i = 0; i < Data::BlobSize; i += 4)
-                blob->blob[i + 1] = blob->blob[i + 2] = blob->blob[i + 3] = 0;
-        CConfigControl store(std::move(blob), Qrv::Tavrolix::Hardware::ServerHardware(), Features());
+        CConfigControl store(StoreTestSupport::RandomBlob(random, round % 2 == 0),
+                             Qrv::Tavrolix::Hardware::ServerHardware(), Features());
         EXPECT_NO_THROW(Testing::RunWholeConfigurationQueries(store, defaults)) << round;
     }
 }
