@@ -71,7 +71,9 @@ Client::~Client() { Close(); }
 bool Client::Connect(const sockaddr_in& server, unsigned timeoutMs)
 {
     Close();
-    m_socket = OpenSocket(SocketParam(WYX_SOCKET_TCP, "MorbCli"));
+    WYXSOCKETPARAM p = SocketParam(WYX_SOCKET_TCP, "MorbCli");
+    p.Head_X.RcvBufferSize_U32 = m_receiveBuffer;
+    m_socket = OpenSocket(p);
     if (m_socket == nullptr)
         return false;
     sockaddr_in target = server;
@@ -86,14 +88,6 @@ void Client::Close()
 {
     delete m_socket;
     m_socket = nullptr;
-}
-
-void Client::ShrinkReceiveBuffer()
-{
-    if (m_socket == nullptr)
-        return;
-    const int size = 4096;
-    setsockopt(m_socket->GetDescriptor(), SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
 }
 
 std::uint32_t Client::Send(MORB_CMDID id, const std::vector<std::uint32_t>& args, const Bytes& payload)

@@ -39,8 +39,9 @@ public:
     bool Connect(const sockaddr_in& server, unsigned timeoutMs);
     void Close();
     bool IsConnected() const { return m_socket != nullptr; }
-    // Small receive buffer, so a client that stops reading fills up soon.
-    void ShrinkReceiveBuffer();
+    // The receive buffer of the next connection (65,536 by default); a small
+    // one makes a client that stops reading fill up soon.
+    void SetReceiveBuffer(unsigned bytes) { m_receiveBuffer = bytes; }
 
     // Sends one command (no wait); 0 or the socket's status.
     std::uint32_t Send(MORB_CMDID id, const std::vector<std::uint32_t>& args = {}, const Bytes& payload = {});
@@ -59,6 +60,7 @@ public:
 
 private:
     WyxSocket* m_socket = nullptr;
+    unsigned m_receiveBuffer = 65536;
 };
 
 // The discovery request (id 1) to the management port, and its answer.

@@ -29,7 +29,7 @@ namespace Sim::Morb {
 // A clock that stands still until the test moves it; sleeping moves it on.
 class ManualClock : public Qrv::Device::IClock {
 public:
-    std::atomic<std::uint32_t> now{1000};
+    std::atomic<std::uint32_t> now{100000};
     std::vector<unsigned> sleeps;
     std::uint32_t NowMs() override { return now.load(); }
     void SleepMs(unsigned ms) override
@@ -78,6 +78,7 @@ protected:
         auto& log = CSysLogServer::GetInstance();
         log.SetThreshold(221, 3);
         log.SetThreshold(263, 3);
+        DrainLog(); // what earlier tests of the process left
         listener = std::make_unique<EventListener>("127.0.0.1");
         ASSERT_TRUE(listener->IsOpen());
         settings = LoopbackSettings(listener->Port());
