@@ -35,6 +35,7 @@ void MorbServer::BgTask()
         return;
     mFieldElapsed_B.store(0, std::memory_order_relaxed);
     mNoBgTaskCounter_U16 = 0;
+    mFieldTick_U32.store(Qrv::Device::Clock().NowMs(), std::memory_order_relaxed);
 
     const std::uint32_t global = GL_MorbFlag_U32.load(std::memory_order_relaxed);
     if (global != mFlag_U32.load(std::memory_order_relaxed))

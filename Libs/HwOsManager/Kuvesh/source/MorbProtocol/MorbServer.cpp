@@ -105,6 +105,13 @@ std::uint32_t SaturatingTimes(std::uint32_t factor, std::uint32_t value)
     return product > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(product);
 }
 
+// Copies an event into the queue through the C library's copy: a copy of
+// this size written inline is a string instruction, twice as slow here.
+__attribute__((noipa)) void CopyEvent(void* to, const void* from, std::size_t size)
+{
+    std::memcpy(to, from, size);
+}
+
 // A notice the server makes itself: event 35 on link 6 with its reason.
 void MakeHeartbeatNotice(MORB_EVENTNOTIFY& notice, std::uint8_t reason)
 {
@@ -206,6 +213,7 @@ MorbServer::MorbServer(MORBSERVERPARAM* param)
 {
     MorbLog(221, 2, "[MORB] Server Creation");
     mConsoleTick_U32 = Qrv::Device::Clock().NowMs();
+    mFieldTick_U32 = mConsoleTick_U32;
     mFieldElapsed_B = 1;
     for (auto& link : mpUdpLink_X)
         link.LinkedTcpId = 0;
@@ -342,6 +350,12 @@ MorbServer::~MorbServer()
     mGetDatabaseCallback = nullptr;
 }
 
+void MorbServer::ProcessRT()
+{
+    mFieldTick_U32.store(Qrv::Device::Clock().NowMs(), std::memory_order_relaxed);
+    mFieldElapsed_B.store(1, std::memory_order_relaxed);
+}
+
 std::uint16_t MorbServer::TcpPort() const
 {
     return mpTcpServer_O != nullptr ? ntohs(mpTcpServer_O->GetParam().IpAddress_X.sin_port) : 0;
@@ -391,7 +405,8 @@ std::uint32_t MorbServer::SendMorbEvent(unsigned int link, MORB_EVENT* event)
             counter = 1;
         sequence = counter;
     }
-    mpUdpLink_X[link].LastEventTick_U32.store(Qrv::Device::Clock().NowMs(), std::memory_order_relaxed);
+    mpUdpLink_X[link].LastEventTick_U32.store(mFieldTick_U32.load(std::memory_order_relaxed),
+                                              std::memory_order_relaxed);
     if ((mFlag_U32.load(std::memory_order_relaxed) & MORB_FLAG_ALWAYS_QUEUE) == 0 &&
         mNbTcpClient_U32.load(std::memory_order_relaxed) == 0 && mNbUdpLink_U32.load(std::memory_order_relaxed) == 0) {
         ZoltEnableInterrupt(__FILE__, __LINE__);
@@ -423,7 +438,7 @@ std::uint32_t MorbServer::SendMorbEvent(unsigned int link, MORB_EVENT* event)
             std::memset(n->pFamilySequence_U32, 0, sizeof(n->pFamilySequence_U32));
         std::memset(n->pReserved1_U8, 0, sizeof(n->pReserved1_U8));
         n->Link_U32 = link;
-        std::memcpy(&n->Event_X, event, sizeof(MORB_EVENT));
+        CopyEvent(&n->Event_X, event, sizeof(MORB_EVENT));
         n->pReserved2_U8[0] = n->pReserved2_U8[1] = 0;
         status = queue->Commit();
         if (queue->mMaxCount_U32 > mMaxNotifyEventQueued_U32) {

@@ -160,7 +160,9 @@ public:
     MorbServer(const MorbServer&) = delete;
     MorbServer& operator=(const MorbServer&) = delete;
 
-    void ProcessRT() { mFieldElapsed_B.store(1, std::memory_order_relaxed); }
+    // Also takes the tick of the field, which events sent until the next
+    // field or step carry (the caller of SendMorbEvent reads no clock).
+    void ProcessRT();
     void BgTask();
     void ShutDown();
     void DropStatsToFile(bool exiting);
@@ -241,6 +243,7 @@ private:
     std::unique_ptr<MorbNotifyQueue> mpMorbNotifyEvent_O;
     std::uint32_t mMaxNotifyEventQueued_U32 = 0;
     std::atomic<std::uint8_t> mFieldElapsed_B{1};
+    std::atomic<std::uint32_t> mFieldTick_U32{0};
     MorbDatabaseCallback mGetDatabaseCallback;
     std::mutex mCallbackLock;
 
