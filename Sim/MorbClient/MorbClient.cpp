@@ -49,6 +49,21 @@ sockaddr_in Endpoint(const char* dotted, std::uint16_t port)
     return a;
 }
 
+MorbSettings LoopbackServerSettings(std::uint16_t eventPort)
+{
+    MorbSettings s;
+    inet_pton(AF_INET, "127.0.0.1", &s.BindAddress);
+    s.TcpPort = 0;
+    s.MgtPort = 0;
+    for (auto& port : s.LinkPort)
+        port = 0;
+    inet_pton(AF_INET, "127.0.0.1", &s.EventGroup);
+    s.EventPort = eventPort;
+    s.EventInterface[0] = "lo";
+    s.EventInterface[1] = "lo";
+    return s;
+}
+
 Bytes CommandBytes(MORB_CMDID id, const std::vector<std::uint32_t>& args, const Bytes& payload)
 {
     Bytes record(MORB_CMD_HEADER_SIZE + payload.size(), 0);

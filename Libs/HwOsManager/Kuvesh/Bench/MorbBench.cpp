@@ -46,17 +46,7 @@ void UsePrivateRoot()
 std::unique_ptr<MorbServer> LoopbackServer(std::uint32_t flags, std::uint16_t eventPort)
 {
     UsePrivateRoot();
-    MorbSettings s;
-    inet_pton(AF_INET, "127.0.0.1", &s.BindAddress);
-    s.TcpPort = 0;
-    s.MgtPort = 0;
-    for (auto& port : s.LinkPort)
-        port = 0;
-    inet_pton(AF_INET, "127.0.0.1", &s.EventGroup);
-    s.EventPort = eventPort;
-    s.EventInterface[0] = "lo";
-    s.EventInterface[1] = "lo";
-    MorbSetSettings(s);
+    MorbSetSettings(Sim::Morb::LoopbackServerSettings(eventPort));
     GL_MorbFlag_U32 = flags;
     MORBSERVERPARAM param{flags, nullptr, 0};
     auto server = std::make_unique<MorbServer>(&param);

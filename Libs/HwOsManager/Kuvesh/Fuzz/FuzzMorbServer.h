@@ -4,6 +4,8 @@
 // root, the command runner records, the exit does nothing.
 #include "MorbServer.h"
 
+#include <MorbClient/MorbClient.h>
+
 #include <CommandRunner.h>
 #include <Permissions.h>
 
@@ -34,17 +36,7 @@ inline MorbServer& FuzzMorbServer()
         for (unsigned link = 0; link < 6; ++link)
             MorbPutU32(snmp + MORB_SNMP_PORT_TABLE_OFFSET + 64 * link, link % 2 == 0 ? 17 : 20);
         GL_pSnmpVarLayout_X = snmp;
-        MorbSettings s;
-        inet_pton(AF_INET, "127.0.0.1", &s.BindAddress);
-        s.TcpPort = 0;
-        s.MgtPort = 0;
-        for (auto& port : s.LinkPort)
-            port = 0;
-        inet_pton(AF_INET, "127.0.0.1", &s.EventGroup);
-        s.EventPort = 9; // discard: nothing listens
-        s.EventInterface[0] = "lo";
-        s.EventInterface[1] = "lo";
-        MorbSetSettings(s);
+        MorbSetSettings(Sim::Morb::LoopbackServerSettings(9)); // events to the discard port
         GL_MorbFlag_U32 = MORB_FLAG_ENABLED | MORB_FLAG_UDP_LINKS | MORB_FLAG_TCP;
         MORBSERVERPARAM param{GL_MorbFlag_U32.load(), nullptr, 0};
         auto* made = new MorbServer(&param);

@@ -6,6 +6,7 @@
 // also misbehave: commands written byte by byte or two in one write, bad
 // headers, raw datagrams, a client that stops reading or never sends.
 #include <MorbProtocol.h>
+#include <MorbServer.h>
 
 #include <netinet/in.h>
 
@@ -23,6 +24,10 @@ namespace Sim::Morb {
 using Bytes = std::vector<std::uint8_t>;
 
 sockaddr_in Endpoint(const char* dotted, std::uint16_t port);
+
+// Settings of a server for tests: bound to 127.0.0.1, every port chosen by
+// the system, events sent through "lo" to 127.0.0.1:`eventPort`.
+MorbSettings LoopbackServerSettings(std::uint16_t eventPort);
 
 // One command record as it goes on the wire.
 Bytes CommandBytes(MORB_CMDID id, const std::vector<std::uint32_t>& args, const Bytes& payload = {});

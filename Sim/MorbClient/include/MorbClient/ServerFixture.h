@@ -81,7 +81,7 @@ protected:
         DrainLog(); // what earlier tests of the process left
         listener = std::make_unique<EventListener>("127.0.0.1");
         ASSERT_TRUE(listener->IsOpen());
-        settings = LoopbackSettings(listener->Port());
+        settings = LoopbackServerSettings(listener->Port());
         GL_MorbFlag_U32 = AllFlags;
     }
 
@@ -100,21 +100,6 @@ protected:
         unsetenv("QRV_ROOT");
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
-    }
-
-    static MorbSettings LoopbackSettings(std::uint16_t eventPort)
-    {
-        MorbSettings s;
-        inet_pton(AF_INET, "127.0.0.1", &s.BindAddress);
-        s.TcpPort = 0;
-        s.MgtPort = 0;
-        for (auto& port : s.LinkPort)
-            port = 0;
-        inet_pton(AF_INET, "127.0.0.1", &s.EventGroup);
-        s.EventPort = eventPort;
-        s.EventInterface[0] = "lo";
-        s.EventInterface[1] = "lo";
-        return s;
     }
 
     void Build(std::uint32_t flags = AllFlags, CGlb* hub = nullptr)

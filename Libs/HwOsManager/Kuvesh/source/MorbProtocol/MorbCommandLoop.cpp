@@ -224,38 +224,43 @@ void MorbServer::ServeLinks()
 
 // ---------------------------------------------------------------- TCP clients
 
+namespace {
+
+// Reads what is missing of the first `wanted` bytes of a slot's command,
+// with no wait: 0 once they are all in, the broken connection's status, or
+// 0xC009010C while some are still to come.
+std::uint32_t ReadUpTo(MORB_TCPCLIENT& c, std::uint32_t wanted)
+{
+    if (c.RxFill_U32 >= wanted)
+        return 0;
+    unsigned int size = wanted - c.RxFill_U32;
+    const std::uint32_t status = c.pClient_O->V_ReadData(0, &size, c.pRx_U8 + c.RxFill_U32);
+    if (status == WYX_ERR_CONNECT)
+        return status;
+    if (status != 0)
+        return MORB_ERR_NO_DATA;
+    c.RxFill_U32 += size;
+    return c.RxFill_U32 < wanted ? MORB_ERR_NO_DATA : 0;
+}
+
+} // namespace
+
 std::uint32_t MorbServer::ReadCommand(unsigned int slot)
 {
     MORB_TCPCLIENT& c = mpTcpClient_X[slot];
     // The header first, then exactly the payload it announces: the next
     // command stays in the socket for the next step.
-    if (c.RxFill_U32 < MORB_CMD_HEADER_SIZE) {
-        unsigned int size = MORB_CMD_HEADER_SIZE - c.RxFill_U32;
-        const std::uint32_t status = c.pClient_O->V_ReadData(0, &size, c.pRx_U8 + c.RxFill_U32);
-        if (status == WYX_ERR_CONNECT)
-            return status;
-        if (status != 0)
-            return MORB_ERR_NO_DATA;
-        c.RxFill_U32 += size;
-        if (c.RxFill_U32 < MORB_CMD_HEADER_SIZE)
-            return MORB_ERR_NO_DATA;
-        if (MorbGetU32(c.pRx_U8) != MORB_CMD_MAGIC ||
-            MorbGetU32(c.pRx_U8 + offsetof(MORB_CMD, PayloadSize_U32)) > MORB_CMD_MAX_PAYLOAD)
-            return MORB_ERR_BAD_RECORD;
-    }
+    const bool hadHeader = c.RxFill_U32 >= MORB_CMD_HEADER_SIZE;
+    std::uint32_t status = ReadUpTo(c, MORB_CMD_HEADER_SIZE);
+    if (status != 0)
+        return status;
     const std::uint32_t payload = MorbGetU32(c.pRx_U8 + offsetof(MORB_CMD, PayloadSize_U32));
+    if (!hadHeader && (MorbGetU32(c.pRx_U8) != MORB_CMD_MAGIC || payload > MORB_CMD_MAX_PAYLOAD))
+        return MORB_ERR_BAD_RECORD;
     const std::uint32_t total = MORB_CMD_HEADER_SIZE + payload;
-    if (c.RxFill_U32 < total) {
-        unsigned int size = total - c.RxFill_U32;
-        const std::uint32_t status = c.pClient_O->V_ReadData(0, &size, c.pRx_U8 + c.RxFill_U32);
-        if (status == WYX_ERR_CONNECT)
-            return status;
-        if (status != 0)
-            return MORB_ERR_NO_DATA;
-        c.RxFill_U32 += size;
-        if (c.RxFill_U32 < total)
-            return MORB_ERR_NO_DATA;
-    }
+    status = ReadUpTo(c, total);
+    if (status != 0)
+        return status;
     std::memcpy(mpCmd_X.get(), c.pRx_U8, total);
     c.RxFill_U32 = 0;
     return 0;
