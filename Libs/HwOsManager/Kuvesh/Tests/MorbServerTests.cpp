@@ -370,7 +370,7 @@ TEST_F(MorbServerTest, LinkRacesBetweenTheSerialThreadAndTheStep)
                 server->GetRxRemoteIpDspPortBufferStatus(5, &waiting);
                 server->ReadRemoteIpDspPortData(5, &length, buffer);
                 server->StoreInInternalBuffer(5, 8, data);
-                server->ResetUdpHeartBeat(5, true);
+                server->StopInternalBuffering(5);
             }
         });
         peer->Write(Bytes(16, 1));
