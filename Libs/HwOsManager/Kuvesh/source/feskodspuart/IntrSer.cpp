@@ -64,7 +64,7 @@ CESERIALDEVICE* cIntrSer::GetFreeSerialDevice()
     for (unsigned i = 0; i < SERIALDEVICE_NB_ENTRY; ++i) {
         CESERIALDEVICE& e = GL_mpCeSerialDeviceList_X[i];
         Log(LogChannel, 1, "[cIntrSer]: [%d] Open %d Name %s Port %d\r\n", static_cast<int>(i), e.Open_U8, e.pName_c,
-            e.pSer_O != nullptr ? e.pSer_O->mPort_U8 : -1);
+            e.Open_U8 != 0 && e.pSer_O != nullptr ? e.pSer_O->mPort_U8 : -1);
         if (e.Open_U8 != 0 && e.pSer_O != nullptr && e.pSer_O->mPort_U8 == mPort_U8 &&
             e.pSer_O->mDsp_U8 == mDsp_U8) {
             cIntrSer* other = e.pSer_O;
@@ -169,7 +169,10 @@ unsigned short cIntrSer::Close()
         Log(LogChannel, 1, "[cIntrSer]: Close(%s) Port %d Mode %d Slave %d->%d This %p pCeSer %p->NULL\r\n",
             mpEntry_X->pName_c, mPort_U8, mDsp_U8, mSlave_U8, status, static_cast<void*>(this),
             static_cast<void*>(mpEntry_X));
+        // The entry forgets its owner too: a port object may go while its
+        // entry stays in the table.
         mpEntry_X->Open_U8 = 0;
+        mpEntry_X->pSer_O = nullptr;
         mpEntry_X = nullptr;
     }
     Log(LogChannel, 1, "[cIntrSer]: Close sts %d Port %d Mode %d Slave %d->%d\r\n", status, mPort_U8, mDsp_U8,
