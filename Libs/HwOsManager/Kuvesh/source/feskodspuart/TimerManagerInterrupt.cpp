@@ -138,13 +138,18 @@ bool CTimer::CheckIfAtLeastOneTimerIsRunning() const
 
 void CTimer::TimerHandler()
 {
+    TimerHandler(Now());
+}
+
+void CTimer::TimerHandler(std::uint32_t now)
+{
     Section guard(&mCs_X);
     bool running = false;
     for (short slot = 0; slot < NbSlot; ++slot) {
         Chrono& c = mpChrono_X[slot];
         if (c.mId_S16 == -1 || c.mRemaining_U32 == 0)
             continue;
-        const std::uint32_t elapsed = ChronoElapsed(c.mStartTick_U32, Now());
+        const std::uint32_t elapsed = ChronoElapsed(c.mStartTick_U32, now);
         if (elapsed < c.mPeriod_U32) {
             c.mRemaining_U32 = c.mPeriod_U32 - elapsed;
             running = true;
@@ -157,7 +162,7 @@ void CTimer::TimerHandler()
         if (c.mAutoRestart_B && c.mId_S16 != -1 && c.mRemaining_U32 == 0) {
             ++c.mNbStart_U32;
             c.mRemaining_U32 = c.mPeriod_U32;
-            c.mStartTick_U32 = Now();
+            c.mStartTick_U32 = now;
         }
         if (c.mId_S16 != -1 && c.mRemaining_U32 != 0)
             running = true;
@@ -242,11 +247,12 @@ int TimerManagerInterrupt::S_TimerInterrupt()
     // made or deleted by a handler of this pass take it again (recursive).
     Section guard(&self->mCs_X);
     ++S_mNbTimerInterruptSignal_U32;
+    const std::uint32_t now = Now(); // the pass's tick, for every set
     for (CTimer* timer : S_mpTimerToCall_O) {
         if (timer == nullptr)
             continue;
         ++S_mNbTotalTimerInterrupt_U32;
-        timer->TimerHandler();
+        timer->TimerHandler(now);
     }
     return 0;
 }

@@ -58,6 +58,8 @@ public:
     bool CheckIfAtLeastOneTimerIsRunning() const;
     // One tick of the set.
     void TimerHandler();
+    // The same at a tick the caller read (one reading for a whole pass).
+    void TimerHandler(std::uint32_t now);
 
     const Chrono& Slot(unsigned short slot) const { return mpChrono_X[slot]; }
     bool IsRunning() const { return mRunning_B; }
