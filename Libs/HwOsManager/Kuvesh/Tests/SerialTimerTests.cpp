@@ -228,9 +228,9 @@ TEST_F(TimerTest, SetsComeAndGoDuringPasses)
     });
     for (int round = 0; round < 300; ++round) {
         auto set = std::make_unique<RecordingTimer>();
+        set->onExpiry = [](RecordingTimer& self, short) { self.expiries.reserve(self.expiries.size() + 1); };
         set->AddTimer(const_cast<char*>("t"), 1, true);
         set->StartTimer(0);
-        set->onExpiry = [](RecordingTimer& self, short) { self.expiries.reserve(self.expiries.size() + 1); };
         std::this_thread::yield();
     }
     for (int i = 0; i < 2000 && passes.load() < 50; ++i)
