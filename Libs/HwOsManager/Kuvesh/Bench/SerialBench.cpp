@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,7 @@ struct Machine {
     Sim::Board board;
     Sim::SetUidIdentity identity;
     std::unique_ptr<Counting> port;
+    std::string root;
     Machine()
     {
         char pattern[] = "/tmp/qrv-bench-serial-XXXXXX";
@@ -84,6 +86,7 @@ struct Machine {
         if (root == nullptr)
             std::abort();
         setenv("QRV_ROOT", root, 1);
+        this->root = root;
         board.AttachProcessTable(std::string(root) + "/proc");
         Qrv::Device::InstallDeviceOps(&board);
         QrvPlatform::InstallCommandRunner(&board);
@@ -94,6 +97,11 @@ struct Machine {
         port = std::make_unique<Counting>(0x91);
         if (port->OpenSerialPort("bench", 38400, 0, 1, 0, 0, 3, false) != 0)
             std::abort();
+    }
+    ~Machine()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
     }
 };
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -39,6 +40,7 @@ struct World {
     Sim::SetUidIdentity identity;
     cIntrSer* dsp = nullptr;
     cIntrSer* other = nullptr;
+    std::string root;
 
     World()
     {
@@ -47,6 +49,7 @@ struct World {
         if (root == nullptr)
             std::abort();
         setenv("QRV_ROOT", root, 1);
+        this->root = root;
         board.AttachProcessTable(std::string(root) + "/proc");
         Qrv::Device::InstallDeviceOps(&board);
         QrvPlatform::InstallCommandRunner(&board);
@@ -59,6 +62,11 @@ struct World {
         if (dsp->OpenSerialPort("fuzz", 9600, 0, 1, 0, 0, 3, false) != 0 ||
             other->OpenSerialPort("fuzz", 9600, 0, 0, 0, 0, 3, false) != 0)
             std::abort();
+    }
+    ~World()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
     }
 };
 
