@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 MorbDeviceProtocol::MorbDeviceProtocol(MORBDEVICEPARAM* param)
 {
@@ -10,14 +11,10 @@ MorbDeviceProtocol::MorbDeviceProtocol(MORBDEVICEPARAM* param)
         param->Param_U32 = 0;
     }
     std::fill(std::begin(mpFrameLength_U32), std::end(mpFrameLength_U32), 1u);
-    mpFrameLength_U32['#'] = 2;
-    mpFrameLength_U32['$'] = 4;
-    mpFrameLength_U32['\''] = 2;
-    mpFrameLength_U32['('] = 3;
-    mpFrameLength_U32[')'] = 2;
-    mpFrameLength_U32['2'] = 5;
-    mpFrameLength_U32['3'] = 5;
-    mpFrameLength_U32['6'] = 18;
+    const std::pair<unsigned char, std::uint32_t> lengths[] = {{'#', 2}, {'$', 4},  {'\'', 2}, {'(', 3},
+                                                               {')', 2}, {'2', 5},  {'3', 5},   {'6', 18}};
+    for (const auto& [command, frameLength] : lengths)
+        mpFrameLength_U32[command] = frameLength;
 
     std::fill(std::begin(mpSlotOfCode_S32), std::end(mpSlotOfCode_S32), 31);
     mpSlotOfCode_S32[26] = 1;
