@@ -2,15 +2,12 @@
 // work: one engine pass of 2,048 received bytes through the virtual receive
 // handler, one timer pass over 32 sets of 4 running slots, and the panel
 // decoder's throughput.
-#include <CommandRunner.h>
 #include <DeviceOps.h>
 #include <IntrSer.h>
 #include <MorbDeviceProtocol.h>
-#include <Permissions.h>
 #include <Sim/Board.h>
-#include <Sim/SetUidIdentity.h>
+#include <Sim/SerialMachine.h>
 #include <TimerManagerInterrupt.h>
-#include <WzDriverApi.h>
 #include <Wyx/WyxTime.h>
 
 #include <benchmark/benchmark.h>
@@ -18,9 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace {
@@ -76,32 +71,13 @@ public:
 // A simulated board with DSP port 1 open for a counting protocol.
 struct Machine {
     Sim::Board board;
-    Sim::SetUidIdentity identity;
+    Sim::SerialMachine kernel{board};
     std::unique_ptr<Counting> port;
-    std::string root;
     Machine()
     {
-        char pattern[] = "/tmp/qrv-bench-serial-XXXXXX";
-        const char* root = mkdtemp(pattern);
-        if (root == nullptr)
-            std::abort();
-        setenv("QRV_ROOT", root, 1);
-        this->root = root;
-        board.AttachProcessTable(std::string(root) + "/proc");
-        Qrv::Device::InstallDeviceOps(&board);
-        QrvPlatform::InstallCommandRunner(&board);
-        Qrv::ZoltLinuxTools::InstallIdentity(&identity);
-        WzDriverApi* aggregate = WzDriverApi::S_GetInstance(WZDRIVER_DSPUART);
-        if (aggregate == nullptr || aggregate->GetWzDriverInterface(&GL_FeskoInterface_X) != 0)
-            std::abort();
         port = std::make_unique<Counting>(0x91);
-        if (port->OpenSerialPort("bench", 38400, 0, 1, 0, 0, 3, false) != 0)
+        if (!kernel.Ok() || port->OpenSerialPort("bench", 38400, 0, 1, 0, 0, 3, false) != 0)
             std::abort();
-    }
-    ~Machine()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
     }
 };
 

@@ -2,20 +2,14 @@
 // port manager's engine status and the serial ports' engine status: record
 // counts and port numbers out of range never reach outside the ten entries.
 #include <CeDspUart.h>
-#include <CommandRunner.h>
-#include <DeviceOps.h>
 #include <IntrSer.h>
-#include <Permissions.h>
 #include <Sim/Board.h>
-#include <Sim/SetUidIdentity.h>
-#include <WzDriverApi.h>
+#include <Sim/SerialMachine.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <string>
 
 namespace {
 
@@ -37,36 +31,15 @@ public:
 
 struct World {
     FuzzedOps board;
-    Sim::SetUidIdentity identity;
-    cIntrSer* dsp = nullptr;
-    cIntrSer* other = nullptr;
-    std::string root;
+    Sim::SerialMachine kernel{board};
+    cIntrSer dsp{0x92};
+    cIntrSer other{0x95};
 
     World()
     {
-        char pattern[] = "/tmp/qrv-fuzz-dsp-XXXXXX";
-        const char* root = mkdtemp(pattern);
-        if (root == nullptr)
+        if (!kernel.Ok() || dsp.OpenSerialPort("fuzz", 9600, 0, 1, 0, 0, 3, false) != 0 ||
+            other.OpenSerialPort("fuzz", 9600, 0, 0, 0, 0, 3, false) != 0)
             std::abort();
-        setenv("QRV_ROOT", root, 1);
-        this->root = root;
-        board.AttachProcessTable(std::string(root) + "/proc");
-        Qrv::Device::InstallDeviceOps(&board);
-        QrvPlatform::InstallCommandRunner(&board);
-        Qrv::ZoltLinuxTools::InstallIdentity(&identity);
-        WzDriverApi* aggregate = WzDriverApi::S_GetInstance(WZDRIVER_DSPUART);
-        if (aggregate == nullptr || aggregate->GetWzDriverInterface(&GL_FeskoInterface_X) != 0)
-            std::abort();
-        dsp = new cIntrSer(0x92);
-        other = new cIntrSer(0x95);
-        if (dsp->OpenSerialPort("fuzz", 9600, 0, 1, 0, 0, 3, false) != 0 ||
-            other->OpenSerialPort("fuzz", 9600, 0, 0, 0, 0, 3, false) != 0)
-            std::abort();
-    }
-    ~World()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
     }
 };
 
@@ -80,10 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     world.board.PushSerial(2, {0x20, 0x01, 0x21});
     SERIALENGINESTATUS status;
     std::memset(&status, 0, sizeof status);
-    world.dsp->S_mpCeDspUart_O->GetDspSerialEngineStatus(size > 0 && (data[0] & 1) != 0, &status);
+    cIntrSer::S_mpCeDspUart_O->GetDspSerialEngineStatus(size > 0 && (data[0] & 1) != 0, &status);
     if (cIntrSer::GetSerialEngineStatus(true, &status) == 0) {
         for (SERIALENGINESTATUSENTRY& entry : status.Entry_X) {
-            if (entry.pSer_O != nullptr && entry.pSer_O != world.dsp && entry.pSer_O != world.other)
+            if (entry.pSer_O != nullptr && entry.pSer_O != &world.dsp && entry.pSer_O != &world.other)
                 std::abort();
             if (entry.Valid_U8 != 0)
                 cIntrSer::ReadAndProcessSerialData(&entry);

@@ -23,19 +23,6 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr unsigned char Dsp(unsigned port) { return static_cast<unsigned char>(0x90 | port); }
 constexpr unsigned char Com(unsigned port) { return static_cast<unsigned char>(0x80 | port); }
 
-std::vector<std::string> Channel(unsigned channel)
-{
-    std::vector<std::string> lines;
-    for (int i = 0; i < 100000; ++i) {
-        CSysLogMessage message;
-        CSysLogServer::GetInstance().mTavrolixSource.ReadMessage(&message);
-        if (message.GetText()[0] == '\0')
-            break;
-        if (message.mChannel_U32 == channel)
-            lines.emplace_back(message.GetText());
-    }
-    return lines;
-}
 
 bool Has(const std::vector<std::string>& lines, const std::string& text)
 {
@@ -101,10 +88,10 @@ TEST_F(IntrSerTest, DspParityAndModeSettings)
 
 TEST_F(IntrSerTest, RefusedOpensLeaveTheEntryFree)
 {
-    Channel(98);
+    SerialTest::Channel(98);
     cIntrSer never(Dsp(1));
     EXPECT_EQ(never.Close(), 0xFFFF);
-    const auto lines = Channel(98);
+    const auto lines = SerialTest::Channel(98);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(Has(lines, "[cIntrSer]: Close sts 65535 Port 1"));
 
@@ -113,11 +100,11 @@ TEST_F(IntrSerTest, RefusedOpensLeaveTheEntryFree)
     EXPECT_FALSE(zeroBaud.IsPortOpen());
     for (const CESERIALDEVICE& e : GL_mpCeSerialDeviceList_X)
         EXPECT_EQ(e.Open_U8, 0);
-    EXPECT_TRUE(Has(Channel(98), "OpenSerialPort(z) Port 1 Mode 1 Slave 0 Bd 0"));
+    EXPECT_TRUE(Has(SerialTest::Channel(98), "OpenSerialPort(z) Port 1 Mode 1 Slave 0 Bd 0"));
 
     cIntrSer port9(Dsp(9));
     EXPECT_EQ(port9.OpenSerialPort(nullptr, 9600, 0, 0, 0, 0, 3, false), 0xFFFF);
-    EXPECT_TRUE(Has(Channel(98), "OpenSerialPort(NULL) Port 9"));
+    EXPECT_TRUE(Has(SerialTest::Channel(98), "OpenSerialPort(NULL) Port 9"));
     cIntrSer com3(Com(3));
     EXPECT_EQ(com3.OpenSerialPort("com3", 9600, 0, 0, 0, 0, 3, false), 0xFFFF);
     board.FailIoctl(IOCTL_DSPUART_SETUPDEVICE, EIO);
@@ -134,14 +121,14 @@ TEST_F(IntrSerTest, SecondPortOnTheSameNumberClosesTheFirst)
     cIntrSer other(Dsp(5));
     ASSERT_EQ(first.OpenSerialPort("first", 9600, 0, 0, 0, 0, 3, false), 0);
     ASSERT_EQ(other.OpenSerialPort("other", 9600, 0, 0, 0, 0, 3, false), 0);
-    Channel(98);
+    SerialTest::Channel(98);
     cIntrSer second(Dsp(4));
     ASSERT_EQ(second.OpenSerialPort("second", 9600, 0, 0, 0, 0, 3, false), 0);
     EXPECT_FALSE(first.IsPortOpen());
     EXPECT_TRUE(other.IsPortOpen());
     EXPECT_TRUE(second.IsPortOpen());
     EXPECT_EQ(second.Entry(), &GL_mpCeSerialDeviceList_X[0]); // the entry freed by the duplicate
-    EXPECT_TRUE(Has(Channel(98), "Close duplicate id on entry 0 (Port 4 Mode 1"));
+    EXPECT_TRUE(Has(SerialTest::Channel(98), "Close duplicate id on entry 0 (Port 4 Mode 1"));
 }
 
 TEST_F(IntrSerTest, FramesOnADspPort)

@@ -11,6 +11,8 @@
 #include <TimerManagerInterrupt.h>
 #include <wzd_ioctl.h>
 
+#include <SysLogServer.h>
+
 #include <HwOsBase/GlobalIntLock.h>
 #include <Wyx/WyxUart.h>
 
@@ -212,6 +214,21 @@ public:
             onExpiry(*this, slot);
     }
 };
+
+// Takes every queued log line out and keeps those of `channel`.
+inline std::vector<std::string> Channel(unsigned channel)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < 100000; ++i) {
+        CSysLogMessage message;
+        CSysLogServer::GetInstance().mTavrolixSource.ReadMessage(&message);
+        if (message.GetText()[0] == '\0')
+            break;
+        if (message.mChannel_U32 == channel)
+            lines.emplace_back(message.GetText());
+    }
+    return lines;
+}
 
 // Whether this process may run a thread at SCHED_FIFO (the COM writer needs it).
 inline bool HaveRealTimeRights()

@@ -173,29 +173,16 @@ TEST_F(TimerTest, TickWrapGivesTheModularDifference)
     EXPECT_EQ(t.expiries.size(), 1u);
 }
 
-std::vector<std::string> Channel185()
-{
-    std::vector<std::string> lines;
-    for (int i = 0; i < 100000; ++i) {
-        CSysLogMessage message;
-        CSysLogServer::GetInstance().mTavrolixSource.ReadMessage(&message);
-        if (message.GetText()[0] == '\0')
-            break;
-        if (message.mChannel_U32 == 185)
-            lines.emplace_back(message.GetText());
-    }
-    return lines;
-}
 
 TEST_F(TimerTest, ThirtyThirdSetIsLoggedAndNeverRun)
 {
-    Channel185();
+    SerialTest::Channel(185);
     std::vector<std::unique_ptr<RecordingTimer>> sets;
     for (int i = 0; i < TimerManagerInterrupt::NbTimerSet; ++i)
         sets.push_back(std::make_unique<RecordingTimer>());
-    EXPECT_TRUE(Channel185().empty());
+    EXPECT_TRUE(SerialTest::Channel(185).empty());
     RecordingTimer extra;
-    const auto lines = Channel185();
+    const auto lines = SerialTest::Channel(185);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "Libs/HwOsManager/Kuvesh/source/feskodspuart (AddTimerToCall - line 102)");
     clock.now = 0;

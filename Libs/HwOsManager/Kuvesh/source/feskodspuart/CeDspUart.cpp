@@ -19,19 +19,23 @@ bool Local(unsigned port)
     return port < CEDSPUART_NB_LOCAL_PORT;
 }
 
-// Queries the buffer status of one port on its own node.
-bool QueryPort(DspUartDriverApi* driver, unsigned port, bool reset, DSPUART_GETPORTBUFFERSTATUS_IOCTL& out)
+} // namespace
+
+std::uint32_t CeDspUart::LocalBufferStatus(unsigned port, bool reset, DSPUART_GETPORTBUFFERSTATUS_IOCTL& out)
 {
+    if (!Local(port))
+        return SerialRemoteLink::ServerExists() ? CEDSPUART_WRONG_STATE : CEDSPUART_BAD_ARGUMENT;
+    if (mpDspUartDriverApi_O == nullptr)
+        return CEDSPUART_NO_DEVICE;
+    // The driver may answer up to six records; the port's own node gives one.
     DSPUART_GETPORTBUFFERSTATUS_IOCTL records[CEDSPUART_NB_STATUS_RECORD];
     std::memset(records, 0, sizeof records);
     records[0].Reset_U32 = reset ? 1 : 0;
-    if (driver->GetPortBufferStatus(static_cast<int>(port), records) != 0)
-        return false;
+    if (mpDspUartDriverApi_O->GetPortBufferStatus(static_cast<int>(port), records) != 0)
+        return CEDSPUART_WRONG_STATE;
     out = records[0];
-    return true;
+    return CEDSPUART_OK;
 }
-
-} // namespace
 
 CeDspUart::CeDspUart(DspUartDriverApi* driver) : mpDspUartDriverApi_O(driver)
 {
@@ -170,13 +174,10 @@ std::uint32_t CeDspUart::GetRxBufferStatus(unsigned port, bool resetInterrupt, u
         return CEDSPUART_BAD_ARGUMENT;
     if (SerialRemoteLink::ServerExists() && SerialRemoteLink::IsLinkOpen(port))
         return SerialRemoteLink::RxStatus(port, waiting);
-    if (!Local(port))
-        return SerialRemoteLink::ServerExists() ? CEDSPUART_WRONG_STATE : CEDSPUART_BAD_ARGUMENT;
-    if (mpDspUartDriverApi_O == nullptr)
-        return CEDSPUART_NO_DEVICE;
     DSPUART_GETPORTBUFFERSTATUS_IOCTL record{};
-    if (!QueryPort(mpDspUartDriverApi_O, port, resetInterrupt, record))
-        return CEDSPUART_WRONG_STATE;
+    const std::uint32_t status = LocalBufferStatus(port, resetInterrupt, record);
+    if (status != CEDSPUART_OK)
+        return status;
     *waiting = record.RxFifoLevel_U32;
     *size = record.RxFifoSize_U32;
     return CEDSPUART_OK;
@@ -195,13 +196,10 @@ std::uint32_t CeDspUart::GetTxBufferStatus(unsigned port, unsigned* freeBytes, u
         *capacity = 0x10000;
         return CEDSPUART_OK;
     }
-    if (!Local(port))
-        return SerialRemoteLink::ServerExists() ? CEDSPUART_WRONG_STATE : CEDSPUART_BAD_ARGUMENT;
-    if (mpDspUartDriverApi_O == nullptr)
-        return CEDSPUART_NO_DEVICE;
     DSPUART_GETPORTBUFFERSTATUS_IOCTL record{};
-    if (!QueryPort(mpDspUartDriverApi_O, port, false, record))
-        return CEDSPUART_WRONG_STATE;
+    const std::uint32_t status = LocalBufferStatus(port, false, record);
+    if (status != CEDSPUART_OK)
+        return status;
     *freeBytes = record.TxRingFree_U32;
     *capacity = record.TxRingSize_U32;
     return CEDSPUART_OK;

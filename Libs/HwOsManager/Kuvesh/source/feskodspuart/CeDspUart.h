@@ -4,6 +4,8 @@
 // links), opening with line settings, reads and writes with status words,
 // buffer levels, the serial engine status, and the redirection of a port to a
 // remote link of the remote-access server.
+#include <wzd_ioctl.h>
+
 #include <cstdint>
 
 class DspUartDriverApi;
@@ -92,6 +94,9 @@ public:
     DspUartDriverApi* Driver() const { return mpDspUartDriverApi_O; }
 
 private:
+    // The buffer status of a driver port on its own node.
+    std::uint32_t LocalBufferStatus(unsigned port, bool reset, DSPUART_GETPORTBUFFERSTATUS_IOCTL& out);
+
     DspUartDriverApi* mpDspUartDriverApi_O;
     CEDSPUARTPORT mpPort_X[CEDSPUART_NB_PORT];
 };

@@ -297,34 +297,39 @@ unsigned cIntrSer::BfInNbBytes()
     return mpUart_O != nullptr && mpUart_O->V_GetStatus(&st) == 0 ? st.NbIn_U32 : 0;
 }
 
-unsigned cIntrSer::BfOutNbBytes()
+bool cIntrSer::TxLevels(unsigned& used, unsigned& freeBytes)
 {
+    used = 0;
+    freeBytes = 0;
     if (!IsPortOpen())
-        return 0;
+        return false;
     if (mDsp_U8 != 0) {
-        unsigned freeBytes = 0, capacity = 0;
+        unsigned capacity = 0;
         if (S_mpCeDspUart_O == nullptr || S_mpCeDspUart_O->GetTxBufferStatus(mPort_U8, &freeBytes, &capacity) != 0)
-            return 0;
-        return capacity >= freeBytes ? capacity - freeBytes : 0;
+            return false;
+        used = capacity >= freeBytes ? capacity - freeBytes : 0;
+        return true;
     }
     WYXCOMCHANNELSTATUS st{};
-    return mpUart_O != nullptr && mpUart_O->V_GetStatus(&st) == 0 ? st.NbOut_U32 : 0;
+    if (mpUart_O == nullptr || mpUart_O->V_GetStatus(&st) != 0)
+        return false;
+    used = st.NbOut_U32;
+    freeBytes = st.NbOut_U32 < ComBufferSize ? ComBufferSize - st.NbOut_U32 : 0;
+    return true;
+}
+
+unsigned cIntrSer::BfOutNbBytes()
+{
+    unsigned used = 0, freeBytes = 0;
+    TxLevels(used, freeBytes);
+    return used;
 }
 
 unsigned cIntrSer::BfOutFreeBytes()
 {
-    if (!IsPortOpen())
-        return 0;
-    if (mDsp_U8 != 0) {
-        unsigned freeBytes = 0, capacity = 0;
-        if (S_mpCeDspUart_O == nullptr || S_mpCeDspUart_O->GetTxBufferStatus(mPort_U8, &freeBytes, &capacity) != 0)
-            return 0;
-        return freeBytes;
-    }
-    WYXCOMCHANNELSTATUS st{};
-    if (mpUart_O == nullptr || mpUart_O->V_GetStatus(&st) != 0)
-        return 0;
-    return st.NbOut_U32 < ComBufferSize ? ComBufferSize - st.NbOut_U32 : 0;
+    unsigned used = 0, freeBytes = 0;
+    TxLevels(used, freeBytes);
+    return freeBytes;
 }
 
 std::uint32_t cIntrSer::WaitForDspSerialInterrupt(unsigned timeoutMs)

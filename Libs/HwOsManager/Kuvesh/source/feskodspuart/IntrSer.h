@@ -82,6 +82,8 @@ public:
 protected:
     void Decode(unsigned char code);
     CESERIALDEVICE* GetFreeSerialDevice();
+    // Bytes waiting to go out and room left; false (both 0) when unknown.
+    bool TxLevels(unsigned& used, unsigned& freeBytes);
 
     std::uint8_t mDsp_U8 = 0;
     std::uint8_t mPort_U8 = 0;
