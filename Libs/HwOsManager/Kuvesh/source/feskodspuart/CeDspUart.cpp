@@ -21,6 +21,21 @@ bool Local(unsigned port)
 
 } // namespace
 
+std::uint32_t CeDspUart::Route(unsigned port) const
+{
+    if (SerialRemoteLink::ServerExists()) {
+        if (SerialRemoteLink::IsLinkOpen(port))
+            return Remote;
+        if (!Local(port))
+            return CEDSPUART_WRONG_STATE;
+    }
+    if (!Local(port))
+        return CEDSPUART_BAD_ARGUMENT;
+    if (mpDspUartDriverApi_O == nullptr)
+        return CEDSPUART_NO_DEVICE;
+    return mpPort_X[port].Open_U8 != 0 ? CEDSPUART_OK : CEDSPUART_WRONG_STATE;
+}
+
 std::uint32_t CeDspUart::LocalBufferStatus(unsigned port, bool reset, DSPUART_GETPORTBUFFERSTATUS_IOCTL& out)
 {
     if (!Local(port))
@@ -110,20 +125,13 @@ std::uint32_t CeDspUart::WriteData(unsigned port, unsigned timeoutMs, unsigned l
     if (port >= CEDSPUART_NB_PORT || data == nullptr)
         return CEDSPUART_BAD_ARGUMENT;
     CEDSPUARTPORT& p = mpPort_X[port];
-    if (SerialRemoteLink::ServerExists()) {
-        if (SerialRemoteLink::IsLinkOpen(port)) {
-            ++p.NbWrite_U32;
-            return SerialRemoteLink::Write(port, length, data);
-        }
-        if (!Local(port))
-            return CEDSPUART_WRONG_STATE;
+    const std::uint32_t route = Route(port);
+    if (route == Remote) {
+        ++p.NbWrite_U32;
+        return SerialRemoteLink::Write(port, length, data);
     }
-    if (!Local(port))
-        return CEDSPUART_BAD_ARGUMENT;
-    if (mpDspUartDriverApi_O == nullptr)
-        return CEDSPUART_NO_DEVICE;
-    if (p.Open_U8 == 0)
-        return CEDSPUART_WRONG_STATE;
+    if (route != CEDSPUART_OK)
+        return route;
     const int result = mpDspUartDriverApi_O->WriteData(static_cast<int>(port), timeoutMs, length, data);
     p.WriteAsked_U32 = length;
     p.WriteResult_S32 = result;
@@ -137,22 +145,15 @@ std::uint32_t CeDspUart::ReadData(unsigned port, unsigned timeoutMs, unsigned* l
     if (port >= CEDSPUART_NB_PORT || length == nullptr || data == nullptr)
         return CEDSPUART_BAD_ARGUMENT;
     CEDSPUARTPORT& p = mpPort_X[port];
-    if (SerialRemoteLink::ServerExists()) {
-        if (SerialRemoteLink::IsLinkOpen(port)) {
-            const std::uint32_t status = SerialRemoteLink::Read(port, length, data);
-            if (status == 0)
-                ++p.NbRead_U32;
-            return status;
-        }
-        if (!Local(port))
-            return CEDSPUART_WRONG_STATE;
+    const std::uint32_t route = Route(port);
+    if (route == Remote) {
+        const std::uint32_t status = SerialRemoteLink::Read(port, length, data);
+        if (status == 0)
+            ++p.NbRead_U32;
+        return status;
     }
-    if (!Local(port))
-        return CEDSPUART_BAD_ARGUMENT;
-    if (mpDspUartDriverApi_O == nullptr)
-        return CEDSPUART_NO_DEVICE;
-    if (p.Open_U8 == 0)
-        return CEDSPUART_WRONG_STATE;
+    if (route != CEDSPUART_OK)
+        return route;
     const unsigned asked = *length;
     const int result = asked == 0 ? 0 : mpDspUartDriverApi_O->ReadData(static_cast<int>(port), timeoutMs, asked, data);
     p.ReadAsked_U32 = asked;

@@ -94,6 +94,10 @@ public:
     DspUartDriverApi* Driver() const { return mpDspUartDriverApi_O; }
 
 private:
+    // Where a read or a write of the port goes: its remote link (Remote),
+    // the driver's port (0) or nowhere (the status word).
+    static constexpr std::uint32_t Remote = 1;
+    std::uint32_t Route(unsigned port) const;
     // The buffer status of a driver port on its own node.
     std::uint32_t LocalBufferStatus(unsigned port, bool reset, DSPUART_GETPORTBUFFERSTATUS_IOCTL& out);
 
