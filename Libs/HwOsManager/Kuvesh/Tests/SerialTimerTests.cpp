@@ -229,4 +229,26 @@ TEST_F(TimerTest, SetsComeAndGoDuringPasses)
         EXPECT_EQ(entry, nullptr);
 }
 
+// A set that outlives the registry's release leaves it alone; the next
+// registry starts with an empty table.
+TEST_F(TimerTest, SetOutlivingTheRegistry)
+{
+    auto set = std::make_unique<RecordingTimer>();
+    set->AddTimer(const_cast<char*>("late"), 1, true);
+    set->StartTimer(0);
+    TimerManagerInterrupt::S_ReleaseInstance();
+    EXPECT_EQ(TimerManagerInterrupt::S_TimerInterrupt(), 0); // no registry: nothing runs
+    set.reset();
+    TimerManagerInterrupt* again = TimerManagerInterrupt::S_GetInstance();
+    ASSERT_NE(again, nullptr);
+    for (CTimer* entry : TimerManagerInterrupt::S_mpTimerToCall_O)
+        EXPECT_EQ(entry, nullptr);
+    RecordingTimer fresh;
+    fresh.AddTimer(const_cast<char*>("f"), 1, false);
+    fresh.StartTimer(0);
+    clock.now += 5;
+    TimerManagerInterrupt::S_TimerInterrupt();
+    EXPECT_EQ(fresh.expiries.size(), 1u);
+}
+
 } // namespace

@@ -148,8 +148,9 @@ unsigned short cIntrSer::OpenSerialPort(const char* name, unsigned baud, unsigne
             SetUartName(name);
         }
     }
-    Log(LogChannel, 1, "[cIntrSer]: OpenSerialPort(%s) Port %d Mode %d Slave %d Bd %u Dat %d Par %d->%d\r\n",
-        name != nullptr ? name : "NULL", mPort_U8, mDsp_U8, mSlave_U8, baud, mDataBits_U8, mParity_U8, result);
+    Log(LogChannel, 1, "[cIntrSer]: OpenSerialPort(%s) Port %d Mode %d Slave %d Bd %d Dat %d Par %d->%d\r\n",
+        name != nullptr ? name : "NULL", mPort_U8, mDsp_U8, mSlave_U8, static_cast<int>(baud), mDataBits_U8,
+        mParity_U8, result);
     return result;
 }
 

@@ -76,8 +76,9 @@ CTimer::CTimer() : mpManager_O(TimerManagerInterrupt::S_GetInstance())
 
 CTimer::~CTimer()
 {
-    // Waits for a pass that is running this set to end.
-    if (mpManager_O != nullptr)
+    // Waits for a pass that is running this set to end. A registry released
+    // before the set is not reached any more.
+    if (mpManager_O != nullptr && mpManager_O == TimerManagerInterrupt::S_mpTimerManagerInterruptInstance_O)
         mpManager_O->DelTimerToCall(this);
     Wyx_DestroyCriticalSection(&mCs_X);
 }
