@@ -9,6 +9,7 @@
 #include <ParameterStore/Config.h>
 #include <Permissions.h>
 #include <Screen.h>
+#include <SerialPortFlag.h>
 #include <Wyx/WyxSocket.h>
 
 #include <cstring>
@@ -110,8 +111,9 @@ std::uint32_t MorbServer::HandleServerParam(unsigned int slot)
             flag = 1;
             MorbLog(221, 3, "[MORB] Tcp %d SERVERPARAM[%d] pUdpClient_O 0x%X present", slot, k, Low32(peer));
         }
-        // Flag 2 (an open DSP serial control port with this number) comes
-        // with the serial layer's port table.
+        // Flag 2: an open DSP serial control port of this number while the
+        // link has no peer.
+        flag = MorbSerialPortFlag(slot, k, flag);
         if (k < MORB_LINK_DB) {
             if (protocol == kProtocolOlvq) {
                 flag += 0x10;
