@@ -7,9 +7,16 @@
 //
 // The operations are spread over one source file per concern: Config.cpp
 // (construction, save with checks, line and path, copies, chassis and
-// network type, gigabit status).
+// network type, gigabit status), ConfigControllers.cpp (who controls which
+// channel, remotes and serial ports).
+//
+// User slots are passed as 0 to 7, players and recorders as 0-based
+// indexes; bit k of a user's masks stands for player, recorder or port k.
+// Indexes beyond the server's 8 users, 6 players, 12 recorders and 6 RS-422
+// ports, which a damaged configuration can hold, are answered as absent.
 
 #include <cstdint>
+#include <utility>
 
 #include "ParameterStore/ConfigControl.h"
 
@@ -80,6 +87,62 @@ public:
     void SetGbeConnectionStatus(unsigned int status);
     unsigned int GetGbeConnectionStatus() const;
     bool SetGigabitBandwithParameters();
+
+    // ---- Controllers, remotes and serial ports ----------------------------
+
+    // Hands channel `channel` (a player, or past the played players a
+    // recorder) from one of the two users that play it to the other: 0 when
+    // handed over, 1 when not.
+    int SwitchCtrl(unsigned char channel);
+    bool IsUserCtrlOnRes(unsigned char user, unsigned char player, unsigned int flags) const;
+    bool IsCtrlOnRes(unsigned char player, unsigned int flags) const;
+    bool IsCtrlOnRemote(unsigned char player) const;
+    bool IsCtrlOnPlayer(unsigned char player) const;
+    bool IsPlayerOnRemote(unsigned char player) const;
+    // The outputs name the last user that matched; 255 for none.
+    bool IsSecondaryCtrlOnPGM(unsigned char player, unsigned char& primaryUser, unsigned char& secondaryUser) const;
+    bool IsSecondaryCtrlOnPGM(unsigned char player) const;
+    bool IsSecondaryCtrlOnREC(unsigned char recorder, unsigned char& primaryUser, unsigned char& secondaryUser) const;
+    // `players` is a mask of players.
+    bool IsSecondaryCtrlOnAny(unsigned char players) const;
+    // The user's main port bit 0 to 7 (6 and 7 are the RS-232 ports); -1.
+    int GetMainComForUser(unsigned char user) const;
+    // The user's first RS-422 port and its resource; (255, 0) when none.
+    std::pair<std::uint8_t, std::uint32_t> GetMainPortAndController(unsigned char user) const;
+    int GetUserComForRes(unsigned char user, unsigned int resource) const;
+    unsigned char GetRemoteCountWrtRS422PortsAndPlayers() const;
+    unsigned char GetRemoteCountInResourceUserMask() const;
+    unsigned int GetRemoteCountWrtRS422PortsPlayersAndArkuvaneController() const;
+    unsigned int GetMaxActivableRemoteCount() const;
+    unsigned int GetRs422PortCount() const { return Rs422PortCount; }
+    // First player of a user: a player bit (1 << k) or index k; -1 for a user
+    // above 7, -2 when no player qualifies.
+    int GetUserFirstCtrl(unsigned int user) const;
+    int GetUserFirstPlay(unsigned int user) const;
+    int GetUserFirstCtrlPlay(unsigned int user) const;
+    int GetUserNumFirstCtrl(unsigned int user) const;
+    int GetUserNumFirstPlay(unsigned int user) const;
+    int GetUserNumFirstCtlPlay(unsigned int user) const;
+    int GetUserFromDsp(unsigned char port) const;
+    unsigned short GetUserCtrl(unsigned int user) const;
+    unsigned char GetNbPlayAvailableForRemote() const;
+    bool CheckSplitAllowedForSuccessivePlayer(unsigned char player) const;
+    bool CheckTakeAllowedForPlayers(unsigned char from, unsigned char to) const;
+
+    static constexpr unsigned UserCount = 8;
+    static constexpr unsigned PlayerSlots = 6;
+    static constexpr unsigned RecorderSlots = 12;
+    static constexpr unsigned Rs422PortCount = 6;
+
+private:
+    // Which players of a user qualify for the first-player questions.
+    enum class PlayerKind { Control, Play, ControlPlay };
+    int FirstPlayerOfUser(unsigned int user, PlayerKind kind) const;
+    bool PlayerQualifies(unsigned int user, unsigned int player, PlayerKind kind) const;
+    bool IsSecondaryCtrlOn(CONFIGPARAM controller, CONFIGPARAM secondaryController, CONFIGPARAM port,
+                           CONFIGPARAM secondaryPort, CONFIGPARAM playedFirst, unsigned int channel,
+                           unsigned char& primaryUser, unsigned char& secondaryUser) const;
+    unsigned int RemotePortCount() const;
 };
 
 // The configuration in force (null until the application installs one). No
