@@ -8,7 +8,8 @@
 // The operations are spread over one source file per concern: Config.cpp
 // (construction, save with checks, line and path, copies, chassis and
 // network type, gigabit status), ConfigControllers.cpp (who controls which
-// channel, remotes and serial ports).
+// channel, remotes and serial ports), ConfigCodecChannels.cpp (what a codec
+// channel carries, embedded audio groups and transfer slots of a module).
 //
 // User slots are passed as 0 to 7, players and recorders as 0-based
 // indexes; bit k of a user's masks stands for player, recorder or port k.
@@ -129,6 +130,35 @@ public:
     bool CheckSplitAllowedForSuccessivePlayer(unsigned char player) const;
     bool CheckTakeAllowedForPlayers(unsigned char from, unsigned char to) const;
 
+    // ---- Codec channel mapping and embedded audio groups -------------------
+
+    // What codec channel `channel` carries: kind 0 nothing, 1 recorder, 2
+    // player, with the recorder's or player's index and the recorder's
+    // stream; the picture quarter and the match flag when asked. 0, or -1
+    // (kind, index or stream missing), -2 (neither codec module type), -3
+    // (beyond the modules' channels).
+    int GetRecPlayInfosForCodecChnl(unsigned int channel, unsigned char* kind, unsigned char* index,
+                                    unsigned char* stream, unsigned char* quadrant, bool* flag) const;
+    // The walk that hands the codec channels to the recorders' streams:
+    // true with the recorder and stream when it reaches `channel`. May change
+    // `params` (the caller's own record).
+    bool SearchRecInfosForCodecChnl(unsigned int channel, SEARCH_CODEC_CHNL_PARAMS& params,
+                                    const unsigned int* streams, unsigned char* recorder, unsigned char* stream,
+                                    bool* flag) const;
+    unsigned int GetChannelToSetOnJ3(unsigned int module) const;
+    unsigned int Get4KTLQuadrantChnlIdOfPlayer(unsigned int player) const;
+    unsigned int Get4KTLQuadrantChnlIdOfRecorder(unsigned int recorder) const;
+    // `input` and `output` point at 4 group masks each.
+    bool GetEmbeddedGroupToActivateForCodecModuleIn(unsigned int module, unsigned int* input,
+                                                    unsigned int* output) const;
+    bool GetEmbeddedGroupToActivateForCodecModuleOut(unsigned int module, unsigned int& first,
+                                                     unsigned int& second) const;
+    // The module's transfer slots (n of them, written to `slots` when
+    // given); -1 when the module has none.
+    int GetXferForModuleIn(unsigned int module, unsigned char* slots) const;
+    int GetXferForModuleOut(unsigned int module, unsigned char* slots) const;
+    unsigned int GetNbPhasesOfRecorder(unsigned int recorder) const;
+
     static constexpr unsigned UserCount = 8;
     static constexpr unsigned PlayerSlots = 6;
     static constexpr unsigned RecorderSlots = 12;
@@ -143,6 +173,8 @@ private:
                            CONFIGPARAM secondaryPort, CONFIGPARAM playedFirst, unsigned int channel,
                            unsigned char& primaryUser, unsigned char& secondaryUser) const;
     unsigned int RemotePortCount() const;
+    // The player resolution when it applies, else 1.
+    unsigned int PlayerResolution() const;
 };
 
 // The configuration in force (null until the application installs one). No
