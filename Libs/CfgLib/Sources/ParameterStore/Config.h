@@ -9,7 +9,8 @@
 // (construction, save with checks, line and path, copies, chassis and
 // network type, gigabit status), ConfigControllers.cpp (who controls which
 // channel, remotes and serial ports), ConfigCodecChannels.cpp (what a codec
-// channel carries, embedded audio groups and transfer slots of a module).
+// channel carries, embedded audio groups and transfer slots of a module),
+// ConfigVideoFormats.cpp (picture sizes, filters, codec choices, effects).
 //
 // User slots are passed as 0 to 7, players and recorders as 0-based
 // indexes; bit k of a user's masks stands for player, recorder or port k.
@@ -25,6 +26,8 @@
 // operator screens; both are plain numbers here.
 enum CFG_VALUE_CHASSIS_TYPE : std::uint32_t;
 enum WZ_CASE_TYPE : std::uint32_t;
+// The target of a bitmap push or copy (1 selects the richer codecs).
+enum CFG_VALUE_TARGET_CODEC : std::uint32_t;
 
 class CConfig : public CConfigControl
 {
@@ -159,6 +162,41 @@ public:
     int GetXferForModuleOut(unsigned int module, unsigned char* slots) const;
     unsigned int GetNbPhasesOfRecorder(unsigned int recorder) const;
 
+    // ---- Video formats, codec choices and effects --------------------------
+
+    // Channels are 0 to 7; a channel beyond them has codec type 0 and
+    // takes no setting (12546).
+    bool IsCurrentModeProgressive() const;
+    bool IsVideoCodecHdIFrame(unsigned int channel) const;
+    bool IsVideoCodecHdIField720P(unsigned int channel) const;
+    bool IsVideoCodecSdIFrame(unsigned int channel) const;
+    bool IsVideoCodecIFrame(unsigned int channel) const;
+    bool IsVideoCodecSdDvcPro50(unsigned int channel) const;
+    bool IsVideoCodecDvcProHDFrame(unsigned int channel) const;
+    bool IsSpecificTimingRequestedForVideoCodecHdIFrame() const;
+    bool IsSpecificTimingRequestedForVideoCodecHdIField720P() const;
+    bool IsSpecificTimingRequestedForVideoCodecSdDvcPro50() const;
+    CONFIGRETURNCODE SetHorizontalFilter(unsigned int width, unsigned int channel);
+    unsigned int GetRecordedVideoLines(unsigned int channel) const;
+    CONFIGRETURNCODE SetRecordedVideoLines(unsigned int lines, unsigned int channel);
+    // Picture 0 main, 1 HD, 2 third chip; any other gives 0.
+    unsigned int GetHorizontalFrameSize(unsigned char picture) const;
+    unsigned int GetVerticalFrameSize(unsigned int channel, unsigned char picture) const;
+    int GetDiffusionCodec(CONFIGPARAM& id, unsigned int& value) const;
+    unsigned int GetDiffusionCodecIndex() const;
+    unsigned int GetDiffusionCodecBitmap() const;
+    // The row of a codec value in the multi-codec tables; 15179 for none.
+    CONFIGRETURNCODE ExtractIndexFromMultiCodecTable(unsigned int codec, unsigned int& row) const;
+    CONFIGRETURNCODE GetPushBitmapCodec(unsigned char& codec, unsigned int from, unsigned int to,
+                                        CFG_VALUE_TARGET_CODEC target, bool forced) const;
+    CONFIGRETURNCODE GetCopyBitmapCodec(unsigned char& codec, unsigned int from, unsigned int to,
+                                        CFG_VALUE_TARGET_CODEC target, bool forced) const;
+    unsigned int GetRequiredClearVideoType(unsigned int codec) const;
+    bool IsClearVideoTrainRequired(unsigned int codec) const;
+    bool IsFXAvailable(unsigned int effect) const;
+    // Replaces every user's effect that is not available; 0.
+    int CheckSpecialFX();
+
     static constexpr unsigned UserCount = 8;
     static constexpr unsigned PlayerSlots = 6;
     static constexpr unsigned RecorderSlots = 12;
@@ -175,6 +213,9 @@ private:
     unsigned int RemotePortCount() const;
     // The player resolution when it applies, else 1.
     unsigned int PlayerResolution() const;
+    unsigned int CodecTypeOf(unsigned int channel) const;
+    CONFIGRETURNCODE GetBitmapCodecOf(const std::uint8_t (&table)[6][6], unsigned char& codec, unsigned int from,
+                                      unsigned int to, CFG_VALUE_TARGET_CODEC target, bool forced) const;
 };
 
 // The configuration in force (null until the application installs one). No
