@@ -10,7 +10,8 @@
 // network type, gigabit status), ConfigControllers.cpp (who controls which
 // channel, remotes and serial ports), ConfigCodecChannels.cpp (what a codec
 // channel carries, embedded audio groups and transfer slots of a module),
-// ConfigVideoFormats.cpp (picture sizes, filters, codec choices, effects).
+// ConfigVideoFormats.cpp (picture sizes, filters, codec choices, effects),
+// ConfigAudio.cpp (default audio routing, input and output kinds).
 //
 // User slots are passed as 0 to 7, players and recorders as 0-based
 // indexes; bit k of a user's masks stands for player, recorder or port k.
@@ -28,6 +29,16 @@ enum CFG_VALUE_CHASSIS_TYPE : std::uint32_t;
 enum WZ_CASE_TYPE : std::uint32_t;
 // The target of a bitmap push or copy (1 selects the richer codecs).
 enum CFG_VALUE_TARGET_CODEC : std::uint32_t;
+
+// Names the parameters of a recorder's audio track (recorder 0 to 11; the
+// track is not checked); CFG_PARAM_NONE for another recorder.
+class CfgAudioHelper
+{
+public:
+    static CONFIGPARAM GetParamInputMonoType(unsigned int recorder, unsigned int track);
+    static CONFIGPARAM GetParamInputMonoValue(unsigned int recorder, unsigned int track);
+    static CONFIGPARAM GetParamInputGainValue(unsigned int recorder, unsigned int track);
+};
 
 class CConfig : public CConfigControl
 {
@@ -197,6 +208,40 @@ public:
     // Replaces every user's effect that is not available; 0.
     int CheckSpecialFX();
 
+    // ---- Audio defaults and routing ----------------------------------------
+
+    // Channels run from the first given to the smaller of first + count and
+    // the recorder (at most 12) or player (at most 6) count; tracks from
+    // `firstTrack` to the smaller of firstTrack + trackCount and the tracks
+    // per channel. Refused writes are passed over.
+    void ResetAudioInputsToDefault(unsigned int first, unsigned int count, unsigned int firstTrack,
+                                   unsigned int trackCount, unsigned int perRecorder);
+    void ResetAudioEmbeddedOutputsToDefault(unsigned int first, unsigned int count, unsigned int firstTrack,
+                                            unsigned int trackCount, unsigned int perPlayer);
+    void ResetAudioDigitalOutputsToDefault(unsigned int first, unsigned int count, unsigned int firstTrack,
+                                           unsigned int trackCount, unsigned int total, unsigned int perPlayer);
+    void ResetAudioAnalogOutputsToDefault(unsigned int first, unsigned int count, unsigned int firstTrack,
+                                          unsigned int trackCount, unsigned int total, unsigned int perPlayer);
+    void ResetAudioMadiOutputsToDefault(unsigned int first, unsigned int count, unsigned int firstTrack,
+                                        unsigned int trackCount, unsigned int total);
+    void ResetAudioOutputMonitoring();
+    void ResetAudioToDefault();
+    // Mode '1' (as recorder 0), 'A', 'D', 'E', 'M' (that input kind), 'N'
+    // (none) or 'Y' (the alternate types).
+    void SetAudioInputs(unsigned int first, unsigned int count, char mode);
+    // Family 'E', 'D', 'A' or 'M'; action 'N' (none), 'Y' (Dolby swapped) or
+    // any other (assigned).
+    void SetAudioOutputs(unsigned int first, unsigned int count, char family, char action);
+    void GetNbMaxAudioPerChannel(unsigned int tracks, unsigned int digitalInputs, unsigned int* embedded,
+                                 unsigned int* digital, unsigned int* analog) const;
+    // Marks the AES output pairs that carry Dolby audio; destinations beyond
+    // the 16 AES outputs are not assigned.
+    void GetDigitalDolbyPlay(unsigned char* pairs, unsigned int size) const;
+
+    static const std::uint8_t S_mpLutAesToSim_U8[16];
+    static const std::uint8_t S_mpLutAesFromSim_U8[16];
+    static const std::uint8_t S_mpLutAes4U_U8[16];
+
     static constexpr unsigned UserCount = 8;
     static constexpr unsigned PlayerSlots = 6;
     static constexpr unsigned RecorderSlots = 12;
@@ -214,6 +259,12 @@ private:
     // The player resolution when it applies, else 1.
     unsigned int PlayerResolution() const;
     unsigned int CodecTypeOf(unsigned int channel) const;
+    void ResetAudioOutputsWithLimit(unsigned int family, unsigned int first, unsigned int count,
+                                    unsigned int firstTrack, unsigned int trackCount, unsigned int total,
+                                    unsigned int perPlayer);
+    void SetTrack(CONFIGPARAM type, CONFIGPARAM value, CONFIGPARAM gain, unsigned int typeValue,
+                  unsigned int number);
+    void ClearTrack(CONFIGPARAM type, CONFIGPARAM gain);
     CONFIGRETURNCODE GetBitmapCodecOf(const std::uint8_t (&table)[6][6], unsigned char& codec, unsigned int from,
                                       unsigned int to, CFG_VALUE_TARGET_CODEC target, bool forced) const;
 };
