@@ -11,7 +11,8 @@
 // channel, remotes and serial ports), ConfigCodecChannels.cpp (what a codec
 // channel carries, embedded audio groups and transfer slots of a module),
 // ConfigVideoFormats.cpp (picture sizes, filters, codec choices, effects),
-// ConfigAudio.cpp (default audio routing, input and output kinds).
+// ConfigAudio.cpp (default audio routing, input and output kinds),
+// ConfigVarId.cpp (variable-id import).
 //
 // User slots are passed as 0 to 7, players and recorders as 0-based
 // indexes; bit k of a user's masks stands for player, recorder or port k.
@@ -241,6 +242,16 @@ public:
     static const std::uint8_t S_mpLutAesToSim_U8[16];
     static const std::uint8_t S_mpLutAesFromSim_U8[16];
     static const std::uint8_t S_mpLutAes4U_U8[16];
+
+    // ---- Variable-id import ------------------------------------------------
+
+    // Reads "/mnt/APPS/data/user/varid.ini" (under the file root) and writes
+    // the identifier length, uniqueness and format and the eight users'
+    // network lists; a missing file gives their defaults. A line longer than
+    // 299 characters is ignored whole, a list stops at 29 entries, and a
+    // line's trailing carriage return is removed first. Returns 0.
+    int ImportVarId();
+    static constexpr const char* VarIdFile = "/mnt/APPS/data/user/varid.ini";
 
     static constexpr unsigned UserCount = 8;
     static constexpr unsigned PlayerSlots = 6;
