@@ -12,7 +12,8 @@
 // channel carries, embedded audio groups and transfer slots of a module),
 // ConfigVideoFormats.cpp (picture sizes, filters, codec choices, effects),
 // ConfigAudio.cpp (default audio routing, input and output kinds),
-// ConfigVarId.cpp (variable-id import).
+// ConfigVarId.cpp (variable-id import), ConfigDiskBandwidth.cpp (disk and
+// RAID bandwidth).
 //
 // User slots are passed as 0 to 7, players and recorders as 0-based
 // indexes; bit k of a user's masks stands for player, recorder or port k.
@@ -20,7 +21,9 @@
 // ports, which a damaged configuration can hold, are answered as absent.
 
 #include <cstdint>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "ParameterStore/ConfigControl.h"
 
@@ -30,6 +33,22 @@ enum CFG_VALUE_CHASSIS_TYPE : std::uint32_t;
 enum WZ_CASE_TYPE : std::uint32_t;
 // The target of a bitmap push or copy (1 selects the richer codecs).
 enum CFG_VALUE_TARGET_CODEC : std::uint32_t;
+
+// One row of the disk bandwidth table.
+struct sDiskBwInfo
+{
+    std::string model;
+    std::int32_t sizeKey = 0;
+    std::int32_t secondKey = 0;
+    std::int32_t thirdKey = 0;
+    float bandwidth = 0.0f;
+};
+
+// The rows of the disk bandwidth table (comma-separated text, a header line
+// first), in file order. A line of fewer than four fields, or whose keys or
+// bandwidth are not numbers of their type, is skipped. A missing file gives
+// no row.
+std::vector<sDiskBwInfo> GetDiskBwInfoFromFile(const std::string& path);
 
 // Names the parameters of a recorder's audio track (recorder 0 to 11; the
 // track is not checked); CFG_PARAM_NONE for another recorder.
@@ -252,6 +271,14 @@ public:
     // line's trailing carriage return is removed first. Returns 0.
     int ImportVarId();
     static constexpr const char* VarIdFile = "/mnt/APPS/data/user/varid.ini";
+
+    // ---- Disk and RAID bandwidth -------------------------------------------
+
+    // The lowest bandwidth of the table's rows that fit the disks present
+    // (first fitting row per model), or 450 when none fits.
+    std::int32_t ComputeRaidBandwidth(const std::string& path, std::uint32_t secondKey, std::uint32_t thirdKey,
+                                      std::uint32_t size, const std::vector<std::string>& models) const;
+    static constexpr std::int32_t DefaultRaidBandwidth = 450;
 
     static constexpr unsigned UserCount = 8;
     static constexpr unsigned PlayerSlots = 6;
