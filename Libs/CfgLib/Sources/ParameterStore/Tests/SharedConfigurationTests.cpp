@@ -407,3 +407,39 @@ TEST_F(SharedConfigurationTest, SharedMemoryThatCannotBeMadeThrows)
     }
     SetUpTestSuite();
 }
+
+TEST_F(SharedConfigurationTest, ConcurrentCommitsFromSeveralProcessesLoseNothing)
+{
+    // Each process owns one parameter and commits only it, alternating
+    // between two values, so that every commit changes something.
+    constexpr unsigned Processes = 4;
+    constexpr unsigned Commits = 40;
+    const CONFIGPARAM owned[Processes] = {CFG_PARAM_PROTOCOL_TEST, CFG_PARAM_SONY_FFRW, CFG_PARAM_USE_EVERTZ,
+                                          CFG_PARAM_LOUTH98};
+    SharedConfiguration shared;
+    unsigned const before = shared.UID();
+    pid_t children[Processes];
+    for (unsigned i = 0; i < Processes; ++i) {
+        children[i] = fork();
+        ASSERT_GE(children[i], 0);
+        if (children[i] == 0) {
+            SharedConfiguration attached;
+            int failures = 0;
+            ParameterIdentifiers const only(owned[i]);
+            for (unsigned n = 0; n < Commits; ++n) {
+                CConfig candidate;
+                candidate.ExactCopyFrom(attached.GetConfiguration());
+                candidate.Set(owned[i], 1 + (n & 1));
+                Validation::Result const result = attached.CommitConfiguration(
+                    candidate, 1ull << 40, SECURITY_LEVEL_USER, false, &only);
+                failures += result.GetReturnCode() >= CFG_RC_FIRST_ERROR ? 1 : 0;
+            }
+            _exit(failures > 0 ? 1 : 0);
+        }
+    }
+    for (pid_t child : children)
+        EXPECT_EQ(Wait(child), 0);
+    EXPECT_EQ(shared.UID() - before, Processes * Commits);
+    for (CONFIGPARAM id : owned)
+        EXPECT_EQ(shared.GetConfiguration().GetIntegerParameterValue(id), 1 + ((Commits - 1) & 1)) << id;
+}
