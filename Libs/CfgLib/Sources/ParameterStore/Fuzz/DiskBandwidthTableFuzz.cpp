@@ -4,52 +4,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-
-#include <unistd.h>
+#include <vector>
 
 #include "ParameterStore/Config.h"
+#include "ParameterStore/Fuzz/FuzzInputFile.h"
 
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-char folder[32] = "/tmp/qrv-diskbwfuzz-XXXXXX";
-char file[48];
-
-void RemoveFiles()
-{
-    std::remove(file);
-    std::remove(folder);
-}
-
-const char* File()
-{
-    static const bool made = [] {
-        Check(mkdtemp(folder) != nullptr);
-        std::snprintf(file, sizeof file, "%s/disks.csv", folder);
-        std::atexit(&RemoveFiles);
-        return true;
-    }();
-    (void)made;
-    return file;
-}
-
-} // namespace
+using namespace Qrv::Tavrolix::Configuration::Testing;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::string const path = File();
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    Check(out != nullptr);
-    Check(std::fwrite(data, 1, size, out) == size);
-    std::fclose(out);
+    std::string const path = std::string(FuzzFolder()) + "/disks.csv";
+    WriteFuzzInput(path, data, size);
 
     std::vector<sDiskBwInfo> const rows = GetDiskBwInfoFromFile(path);
     std::vector<std::string> models;

@@ -3,41 +3,24 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
 #include "ParameterStore/Config.h"
+#include "ParameterStore/Fuzz/FuzzInputFile.h"
 
 namespace {
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using namespace Qrv::Tavrolix::Configuration::Testing;
 
-// The file root of this process; plain storage, so that the clean-up at exit
-// still finds it after the statics are gone.
-char root[32] = "/tmp/qrv-varidfuzz-XXXXXX";
-
-void RemoveRoot()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-}
-
+// The file root of this process holds the variable-id file.
 std::string File()
 {
     static const std::string path = [] {
-        Check(mkdtemp(root) != nullptr);
-        std::atexit(&RemoveRoot);
-        setenv("QRV_ROOT", root, 1);
-        std::filesystem::create_directories(std::string(root) + "/mnt/APPS/data/user");
-        return std::string(root) + CConfig::VarIdFile;
+        setenv("QRV_ROOT", FuzzFolder(), 1);
+        std::filesystem::create_directories(std::string(FuzzFolder()) + "/mnt/APPS/data/user");
+        return std::string(FuzzFolder()) + CConfig::VarIdFile;
     }();
     return path;
 }
@@ -46,11 +29,7 @@ std::string File()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::string const path = File();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    Check(file != nullptr);
-    Check(std::fwrite(data, 1, size, file) == size);
-    std::fclose(file);
+    WriteFuzzInput(File(), data, size);
 
     static CConfig config;
     Check(config.ImportVarId() == 0);
