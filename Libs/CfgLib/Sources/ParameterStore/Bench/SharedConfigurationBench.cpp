@@ -138,6 +138,10 @@ void ConcurrentCommits(benchmark::State& state)
     std::uint64_t total = 0;
     for (auto _ : state) {
         unsigned const before = shared.UID();
+        // Each process starts with the value its parameter does not hold.
+        unsigned starts[8] = {};
+        for (unsigned i = 0; i < processes; ++i)
+            starts[i] = shared.GetConfiguration().GetIntegerParameterValue(Owned[i]) == 1 ? 1 : 0;
         std::vector<pid_t> children;
         for (unsigned i = 0; i < processes; ++i) {
             pid_t const child = fork();
@@ -146,7 +150,7 @@ void ConcurrentCommits(benchmark::State& state)
                 ParameterIdentifiers const only(Owned[i]);
                 int failures = 0;
                 for (unsigned n = 0; n < Commits; ++n) {
-                    CConfig candidate = Candidate(attached, Owned[i], 1 + (n & 1));
+                    CConfig candidate = Candidate(attached, Owned[i], 1 + ((starts[i] + n) & 1));
                     auto const result =
                         attached.CommitConfiguration(candidate, OwnedCategory, SECURITY_LEVEL_USER, false, &only);
                     failures += result.GetReturnCode() >= CFG_RC_FIRST_ERROR ? 1 : 0;
@@ -163,7 +167,7 @@ void ConcurrentCommits(benchmark::State& state)
         }
         bool lost = shared.UID() - before != processes * Commits;
         for (unsigned i = 0; i < processes; ++i)
-            lost |= shared.GetConfiguration().GetIntegerParameterValue(Owned[i]) != 1 + ((Commits - 1) & 1);
+            lost |= shared.GetConfiguration().GetIntegerParameterValue(Owned[i]) != 1 + ((starts[i] + Commits - 1) & 1);
         if (failed || lost) {
             state.SkipWithError(failed ? "a process failed to commit" : "a commit was lost");
             return;
