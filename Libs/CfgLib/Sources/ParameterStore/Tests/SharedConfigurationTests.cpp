@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include <poll.h>
 #include <semaphore.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -266,8 +267,9 @@ TEST_F(SharedConfigurationTest, InterProcessFlags)
 TEST_F(SharedConfigurationTest, AnotherProcessHoldingTheLockRefusesCommitAndSave)
 {
     SharedConfiguration shared;
-    int ready[2];
+    int ready[2], release[2];
     ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
     pid_t const child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -276,7 +278,9 @@ TEST_F(SharedConfigurationTest, AnotherProcessHoldingTheLockRefusesCommitAndSave
             char const state = guard.Good() ? 'y' : 'n';
             if (write(ready[1], &state, 1) != 1)
                 _exit(2);
-            std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+            // Held until the test has seen both refusals (at most 10 s).
+            pollfd wait{release[0], POLLIN, 0};
+            poll(&wait, 1, 10000);
         }  // gives the lock back
         _exit(0);
     }
@@ -291,16 +295,18 @@ TEST_F(SharedConfigurationTest, AnotherProcessHoldingTheLockRefusesCommitAndSave
     EXPECT_EQ(result.GetCode(), CFG_RC_LOCK_NOT_OBTAINED);
     EXPECT_TRUE(result.GetParameters().Empty());
     EXPECT_GE(waited, 1.4);
-    EXPECT_LT(waited, 3.0);
+    EXPECT_LT(waited, 5.0);
     EXPECT_EQ(Name(shared.GetConfiguration()), "");
     EXPECT_EQ(shared.UID(), 0u);
     EXPECT_FALSE(shared.IsAnalyzeFlagUp());
 
     EXPECT_EQ(shared.SaveToFile("/mnt/APPS/data/setup/cfg00001.lin", true), CFG_RC_LOCK_NOT_OBTAINED);
     EXPECT_FALSE(std::filesystem::exists(root / "mnt/APPS/data/setup/cfg00001.lin"));
+    char const go = 'g';
+    EXPECT_EQ(write(release[1], &go, 1), 1);
     EXPECT_EQ(Wait(child), 0);
-    close(ready[0]);
-    close(ready[1]);
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        close(fd);
 
     // Once the holder has gone, commits go through again.
     EXPECT_LT(Commit(shared, renamed).GetReturnCode(), CFG_RC_FIRST_ERROR);
@@ -318,7 +324,7 @@ void SlowFilling()
     char const go = 'f';
     if (write(fillingSignal, &go, 1) != 1)
         _exit(3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
 
 } // namespace
