@@ -451,6 +451,10 @@ public:
     // 0xFFFFFFFF until set.
     static std::uint32_t mNbDabrim_U32;
 
+    // The gigabit connection status of the process, written and read through
+    // CConfig::SetGbeConnectionStatus and GetGbeConnectionStatus; 0 at start.
+    static std::uint32_t mGbeConnectionStatus_U32;
+
     // ---- Process-wide validators ------------------------------------------
 
     // Created by the first Init of the process and never released. Tests may
