@@ -3,6 +3,7 @@
 #include <MorbClient/ServerFixture.h>
 
 #include <CommandRunner.h>
+#include <ParameterStore/Config.h>
 #include <Permissions.h>
 #include <Screen.h>
 #include <Sim/SetUidIdentity.h>
@@ -74,6 +75,26 @@ TEST_F(MorbHandlerTest, ServerParametersWithoutThePortTable)
     EXPECT_EQ(server->TcpClient(0).HbTimeout_U32, MORB_TCP_HEARTBEAT_MS);
     Ask(MORB_CMDID_SERVERPARAM, {10000});
     EXPECT_EQ(server->TcpClient(0).HbTimeout_U32, 10000u);
+}
+
+// Word 678: 1 when the store names the second chip's codec choice as the
+// one of channel 1 (only the second chip active), else 0.
+TEST_F(MorbHandlerTest, ServerParametersTellWhetherChannelOnePlaysFromTheSecondChip)
+{
+    struct Case {
+        unsigned first, second, expected;
+    };
+    const Case cases[] = {{1, 0, 0}, {1, 1, 0}, {0, 1, 1}, {0, 0, 0}};
+    CConfig config;
+    CConfig* const before = GL_pConfig_O;
+    GL_pConfig_O = &config;
+    for (const Case& c : cases) {
+        ASSERT_EQ(config.Set(CFG_PARAM_FIRST_CHIP_CODEC_ACTIVE_1, c.first), CFG_RC_OK);
+        ASSERT_EQ(config.Set(CFG_PARAM_SECOND_CHIP_CODEC_ACTIVE_1, c.second), CFG_RC_OK);
+        const MORB_CMD& a = Ask(MORB_CMDID_SERVERPARAM, {0xFFFFFFFF});
+        EXPECT_EQ(MorbGetU32(a.pPayload_U8 + 678), c.expected) << c.first << " " << c.second;
+    }
+    GL_pConfig_O = before;
 }
 
 TEST_F(MorbHandlerTest, ServerParametersFromThePortTable)

@@ -31,15 +31,13 @@ unsigned int Low32(const void* p) { return static_cast<unsigned int>(reinterpret
 // codec of channel 1.
 bool DiffusionCodecIsSecondChip()
 {
-    if (GL_pConfig_O == nullptr)
+    const CConfig* config = GL_pConfig_O;
+    if (config == nullptr)
         return false;
-    // The store's codec-choice query is not in this build yet: report it once.
-    static bool reported = false;
-    if (!reported) {
-        reported = true;
-        MorbLog(221, 1, "[MORB] codec choice of channel 1 not readable from the parameter store yet");
-    }
-    return false;
+    CONFIGPARAM id = CFG_PARAM_VIDEO_CODEC_CHOICE_1;
+    unsigned int value = 0;
+    config->GetDiffusionCodec(id, value);
+    return id == CFG_PARAM_SECOND_CHIP_CODEC_CHOICE_1;
 }
 
 } // namespace
