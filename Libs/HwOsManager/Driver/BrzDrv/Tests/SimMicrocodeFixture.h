@@ -1,10 +1,11 @@
 #pragma once
 // The modules against the simulated microcode's command families: the
 // shared RAM front end on the simulated board, with the mailbox engine and
-// the version and information family answering.
+// the version, information and global families answering.
 #include "MailboxFixture.h"
 
 #include <Sim/Microcode.h>
+#include <Sim/MicrocodeGlobal.h>
 #include <Sim/MicrocodeInformation.h>
 
 #include <chrono>
@@ -35,6 +36,7 @@ protected:
     // families before the engine.
     Sim::Microcode microcode{board};
     Sim::MicrocodeInformation information{microcode};
+    Sim::MicrocodeGlobal global{microcode};
 };
 
 } // namespace MicrocodeTest
