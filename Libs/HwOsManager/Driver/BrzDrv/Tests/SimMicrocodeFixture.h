@@ -1,12 +1,13 @@
 #pragma once
 // The modules against the simulated microcode's command families: the
 // shared RAM front end on the simulated board, with the mailbox engine and
-// the version, information and global families answering.
+// the version, information, global and player families answering.
 #include "MailboxFixture.h"
 
 #include <Sim/Microcode.h>
 #include <Sim/MicrocodeGlobal.h>
 #include <Sim/MicrocodeInformation.h>
+#include <Sim/MicrocodePlayers.h>
 
 #include <chrono>
 #include <functional>
@@ -37,6 +38,7 @@ protected:
     Sim::Microcode microcode{board};
     Sim::MicrocodeInformation information{microcode};
     Sim::MicrocodeGlobal global{microcode};
+    Sim::MicrocodePlayers players{microcode};
 };
 
 } // namespace MicrocodeTest
