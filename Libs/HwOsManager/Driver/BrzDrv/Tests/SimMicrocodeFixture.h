@@ -1,13 +1,14 @@
 #pragma once
 // The modules against the simulated microcode's command families: the
 // shared RAM front end on the simulated board, with the mailbox engine and
-// the version, information, global and player families answering.
+// the version, global, player and recorder families answering.
 #include "MailboxFixture.h"
 
 #include <Sim/Microcode.h>
 #include <Sim/MicrocodeGlobal.h>
 #include <Sim/MicrocodeInformation.h>
 #include <Sim/MicrocodePlayers.h>
+#include <Sim/MicrocodeRecorders.h>
 
 #include <chrono>
 #include <functional>
@@ -39,6 +40,7 @@ protected:
     Sim::MicrocodeInformation information{microcode};
     Sim::MicrocodeGlobal global{microcode};
     Sim::MicrocodePlayers players{microcode};
+    Sim::MicrocodeRecorders recorders{microcode};
 };
 
 } // namespace MicrocodeTest
