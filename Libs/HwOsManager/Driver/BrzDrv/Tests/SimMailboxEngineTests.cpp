@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -133,10 +134,11 @@ TEST_F(SimMailboxTest, VersionAndInformationComeFromTheFamily)
 
 TEST_F(SimMailboxTest, ShutdownProgressStepsToTwenty)
 {
-    information.SetShutdownTime(std::chrono::milliseconds(100));
+    information.SetShutdownTime(std::chrono::milliseconds(400));
     Probe module;
     EXPECT_FALSE(information.ShutdownStarted());
     EXPECT_EQ(cBrzBase::pInfDiv[1], 0);
+    const auto sent = std::chrono::steady_clock::now();
     EXPECT_TRUE(module.SendCmd(82, false));
     EXPECT_TRUE(information.ShutdownStarted());
     std::vector<std::uint8_t> seen;
@@ -146,7 +148,9 @@ TEST_F(SimMailboxTest, ShutdownProgressStepsToTwenty)
             seen.push_back(progress);
         return progress == Sim::MicrocodeInformation::ShutdownDone;
     }));
-    EXPECT_GT(seen.size(), 2u); // it steps, it does not jump
+    // It takes its time and never goes back.
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(350));
+    EXPECT_LT(seen.front(), Sim::MicrocodeInformation::ShutdownDone);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
 }
 

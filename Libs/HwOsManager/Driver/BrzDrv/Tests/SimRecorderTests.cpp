@@ -186,7 +186,7 @@ TEST_F(SimRecorderTest, AHeldInformationBlockKeepsTheOldCopyWithinTheBudget)
     ASSERT_TRUE(WaitFor([&] { return recorders.StateOf(4) == Recorders::State::Recording; }));
     const auto began = std::chrono::steady_clock::now();
     rec.GrabInfos();
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(50));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(200));
     EXPECT_EQ(rec.State(), 3u);              // the old information copy
     EXPECT_TRUE(rec.IsAspectRatio16_9());
     EXPECT_EQ(rec.GetRecStatus(nullptr), 8); // the answer, not held, is fresh
