@@ -62,11 +62,12 @@ Board::Reply MicrocodePlayers::Take(std::map<unsigned, Unit>& units, unsigned ma
     return Microcode::Answer();
 }
 
-std::optional<std::vector<std::uint8_t>> MicrocodePlayers::PlayerParams(unsigned unit, std::uint8_t command) const
+std::optional<std::vector<std::uint8_t>> MicrocodePlayers::Find(const std::map<unsigned, Unit>& units, unsigned unit,
+                                                              std::uint8_t command) const
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    auto found = m_players.find(unit);
-    if (found == m_players.end())
+    auto found = units.find(unit);
+    if (found == units.end())
         return std::nullopt;
     auto params = found->second.last.find(command);
     if (params == found->second.last.end())
@@ -74,16 +75,14 @@ std::optional<std::vector<std::uint8_t>> MicrocodePlayers::PlayerParams(unsigned
     return params->second;
 }
 
+std::optional<std::vector<std::uint8_t>> MicrocodePlayers::PlayerParams(unsigned unit, std::uint8_t command) const
+{
+    return Find(m_players, unit, command);
+}
+
 std::optional<std::vector<std::uint8_t>> MicrocodePlayers::OutputParams(unsigned unit, std::uint8_t command) const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    auto found = m_outputs.find(unit);
-    if (found == m_outputs.end())
-        return std::nullopt;
-    auto params = found->second.last.find(command);
-    if (params == found->second.last.end())
-        return std::nullopt;
-    return params->second;
+    return Find(m_outputs, unit, command);
 }
 
 std::vector<std::uint8_t> MicrocodePlayers::PlayerCommands(unsigned unit) const

@@ -178,20 +178,21 @@ void MicrocodeRecorders::SetInfo(unsigned unit, const std::array<std::uint8_t, I
 
 void MicrocodeRecorders::HoldInfoBusy(unsigned unit, bool held)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (unit > MaxRecorder)
-        return;
-    m_units[unit].infoHeld = held;
-    m_microcode.At(InfoAt(unit) + InfoBusy).store(held ? 1 : 0, std::memory_order_release);
+    Hold(unit, held, &Unit::infoHeld, InfoAt(unit) + InfoBusy);
 }
 
 void MicrocodeRecorders::HoldAnswerBusy(unsigned unit, bool held)
 {
+    Hold(unit, held, &Unit::answerHeld, AnswerAt(unit) + AnswerBusy);
+}
+
+void MicrocodeRecorders::Hold(unsigned unit, bool held, bool Unit::*flag, std::size_t busyByte)
+{
     std::lock_guard<std::mutex> guard(m_lock);
     if (unit > MaxRecorder)
         return;
-    m_units[unit].answerHeld = held;
-    m_microcode.At(AnswerAt(unit) + AnswerBusy).store(held ? 1 : 0, std::memory_order_release);
+    m_units[unit].*flag = held;
+    m_microcode.At(busyByte).store(held ? 1 : 0, std::memory_order_release);
 }
 
 std::array<std::uint32_t, 2> MicrocodeRecorders::AnalogTimecodeFromPc()

@@ -68,6 +68,8 @@ private:
         std::vector<std::uint8_t> order;
     };
     Board::Reply Take(std::map<unsigned, Unit>& units, unsigned maxUnit, const Microcode::Call& call);
+    std::optional<std::vector<std::uint8_t>> Find(const std::map<unsigned, Unit>& units, unsigned unit,
+                                                  std::uint8_t command) const;
     std::vector<std::uint8_t> Commands() const;
 
     Microcode& m_microcode;

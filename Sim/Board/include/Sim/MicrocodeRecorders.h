@@ -107,6 +107,7 @@ private:
     Board::Reply Take(const Microcode::Call& call);
     void Poll();
     void Act(unsigned n, Unit& unit, const std::array<std::uint8_t, RequestSize>& part);
+    void Hold(unsigned unit, bool held, bool Unit::*flag, std::size_t busyByte);
     void WriteState(unsigned n, State state, bool held);
     void WriteAnswer(unsigned n, const StartAnswer& answer, bool held);
     std::size_t RequestAt(unsigned n) const { return RequestOffset + UnitStride * n; }
