@@ -126,13 +126,11 @@ CBrzClipHandler::~CBrzClipHandler()
 
 void CBrzClipHandler::Log(unsigned criticity, unsigned code, const char* format, ...) const
 {
-    char text[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    CSysLogServer::GetInstance().mTavrolixSource.VLogMessage(LogChannel, static_cast<unsigned char>(criticity),
+                                                              static_cast<short>(code), 1, 1, format, args);
     va_end(args);
-    CSysLogServer::GetInstance().mTavrolixSource.LogMessage(LogChannel, static_cast<unsigned char>(criticity),
-                                                             static_cast<unsigned short>(code), 1, 1, "%s", text);
 }
 
 std::uint64_t CBrzClipHandler::Now() const
@@ -209,9 +207,9 @@ int CBrzClipHandler::WriteRegisters(unsigned offset, PROTECTED_REGISTERS* in)
     volatile std::uint8_t* at = m_pWindow + offset;
     in->lock = 1;
     const auto* pos = reinterpret_cast<const unsigned char*>(&in->readPosition);
-    const std::uint64_t start = Now();
-    const unsigned long long budget = GL_NqzTimer_O.TimeToTick(RegisterBudgetUs, 1000000);
-    for (;;) {
+    // The clock is read only once a first attempt has failed.
+    std::uint64_t start = 0;
+    for (bool first = true;; first = false) {
         at[0] = in->lock;
         for (unsigned i = 0; i < 4; ++i)
             at[2 + i] = pos[i];
@@ -223,7 +221,9 @@ int CBrzClipHandler::WriteRegisters(unsigned offset, PROTECTED_REGISTERS* in)
             in->lock = 0;
             return 1;
         }
-        if (GL_NqzTimer_O.IsTimeElapsed(start, budget)) {
+        if (first)
+            start = Now();
+        else if (GL_NqzTimer_O.IsTimeElapsed(start, GL_NqzTimer_O.TimeToTick(RegisterBudgetUs, 1000000))) {
             Log(1, 0, "WriteRegisters timed out");
             return 0;
         }
@@ -235,9 +235,8 @@ int CBrzClipHandler::ReadRegisters(unsigned offset, PROTECTED_REGISTERS* out)
     if (out == nullptr || m_pWindow == nullptr || offset + sizeof(PROTECTED_REGISTERS) > COMRAM_SIZE)
         return 0;
     volatile std::uint8_t* at = m_pWindow + offset;
-    const std::uint64_t start = Now();
-    const unsigned long long budget = GL_NqzTimer_O.TimeToTick(RegisterBudgetUs, 1000000);
-    for (;;) {
+    std::uint64_t start = 0;
+    for (bool once = true;; once = false) {
         unsigned char first[6], second[6];
         for (unsigned i = 0; i < 6; ++i)
             first[i] = at[i];
@@ -246,7 +245,9 @@ int CBrzClipHandler::ReadRegisters(unsigned offset, PROTECTED_REGISTERS* out)
         std::memcpy(out, second, sizeof second);
         if (first[0] == 0 && second[0] == 0 && std::memcmp(first + 2, second + 2, 4) == 0)
             return 1;
-        if (GL_NqzTimer_O.IsTimeElapsed(start, budget)) {
+        if (once)
+            start = Now();
+        else if (GL_NqzTimer_O.IsTimeElapsed(start, GL_NqzTimer_O.TimeToTick(RegisterBudgetUs, 1000000))) {
             Log(1, 0, "ReadRegisters timed out");
             return 0;
         }
@@ -380,8 +381,7 @@ void CBrzClipHandler::Refuse(std::uint8_t code)
         block(m_Stats.deleteRefusals, m_Stats.deleteBlockedTick);
 }
 
-void CBrzClipHandler::Unblock(std::uint64_t& blockedTick, std::uint32_t& latest, std::uint32_t& longest,
-                              std::uint64_t)
+void CBrzClipHandler::Unblock(std::uint64_t& blockedTick, std::uint32_t& latest, std::uint32_t& longest)
 {
     if (blockedTick == 0)
         return;
@@ -413,7 +413,7 @@ int CBrzClipHandler::SendClipOperation(void* request)
             Refuse(code);
             result = Refused;
         } else {
-            const std::uint64_t stepStart = Now();
+            const std::uint64_t stepStart = code == 4 ? Now() : 0;
             const bool ticketed = code != 8 && code != 9;
             unsigned short ticket = 0;
             if (ticketed) {
@@ -458,26 +458,25 @@ int CBrzClipHandler::SendClipOperation(void* request)
                     --m_OutstandingPercent_U32;
                 result = Refused;
             } else {
-                const std::uint64_t now = Now();
                 switch (code) {
                 case 1:
                     ++m_Stats.pendingMakes;
                     ++m_Stats.makes;
-                    Unblock(m_Stats.makeBlockedTick, m_Stats.makeBlockedMs, m_Stats.makeBlockedMaxMs, now);
+                    Unblock(m_Stats.makeBlockedTick, m_Stats.makeBlockedMs, m_Stats.makeBlockedMaxMs);
                     Log(3, 0, "=>MakeClip        Tck=0x%X Src=%d [%X-%X[", ticket, Le16(r + 7), Le32(r + 9),
                         Le32(r + 13));
                     break;
                 case 4:
                     ++m_Stats.pendingUpdates;
                     ++m_Stats.updates;
-                    Unblock(m_Stats.updateBlockedTick, m_Stats.updateBlockedMs, m_Stats.updateBlockedMaxMs, now);
+                    Unblock(m_Stats.updateBlockedTick, m_Stats.updateBlockedMs, m_Stats.updateBlockedMaxMs);
                     Log(3, 0, "=>UpdateClip      Tck=0x%X Seq=0x%X Out=0x%X DataSize=%d", ticket, Le16(r + 4),
                         Le32(r + 6), Le16(r + 10));
                     break;
                 case 6:
                     ++m_Stats.pendingDeletes;
                     ++m_Stats.deletes;
-                    Unblock(m_Stats.deleteBlockedTick, m_Stats.deleteBlockedMs, m_Stats.deleteBlockedMaxMs, now);
+                    Unblock(m_Stats.deleteBlockedTick, m_Stats.deleteBlockedMs, m_Stats.deleteBlockedMaxMs);
                     Log(3, 0, "=>DeleteClip      Tck=0x%X Seq=0x%X", ticket, Le16(r + 4));
                     break;
                 case 8:

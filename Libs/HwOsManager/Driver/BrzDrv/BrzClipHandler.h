@@ -144,7 +144,7 @@ private:
     void PublishPcRegisters();
     void AdoptUcodeRegisters();
     void Refuse(std::uint8_t code);
-    void Unblock(std::uint64_t& blockedTick, std::uint32_t& latest, std::uint32_t& longest, std::uint64_t now);
+    void Unblock(std::uint64_t& blockedTick, std::uint32_t& latest, std::uint32_t& longest);
     // One record of the batch: true when the call ends with it (result set).
     bool ParseRecord(unsigned char* out, unsigned len, int& result);
     void DropBatch(const char* why, unsigned code, unsigned size);
