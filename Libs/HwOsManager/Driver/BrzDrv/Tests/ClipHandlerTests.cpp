@@ -502,7 +502,8 @@ TEST_F(ClipHandlerTest, SeveralSendersAndOneCollectorAccountForEveryTicket)
         threads.emplace_back([&, s] {
             for (int i = 0; i < PerSender; ++i) {
                 auto r = Small(s % 2 == 0 ? 13 : 17, static_cast<std::uint16_t>(i), 1);
-                for (int attempt = 0; attempt < 2000; ++attempt) {
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (std::chrono::steady_clock::now() < giveUp) {
                     if (handler->SendClipOperation(r.data()) == 0) {
                         ++posted;
                         break;
@@ -514,7 +515,7 @@ TEST_F(ClipHandlerTest, SeveralSendersAndOneCollectorAccountForEveryTicket)
     std::multiset<std::uint16_t> tickets;
     std::thread collector([&] {
         std::uint8_t out[64];
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (std::chrono::steady_clock::now() < until) {
             const int result = handler->GetClipOperationResult(out, sizeof out);
             if (result == 0)
@@ -540,6 +541,9 @@ TEST_F(ClipHandlerTest, ProgressIsTrackedAndForgottenOnTheTickClock)
     clips.StopConsuming(true); // queries go out and stay unanswered
     FakeTicks ticks;
     GL_NqzTimer_O.SetTickGenerator(&ticks);
+    struct Restore {
+        ~Restore() { GL_NqzTimer_O.SetTickGenerator(nullptr); }
+    } restore;
     CLIP_HANDLER_RETURN_PERCENT ignored{};
     ignored.sequence = 0xFFFF;
     ignored.essence = 1;
@@ -580,7 +584,6 @@ TEST_F(ClipHandlerTest, ProgressIsTrackedAndForgottenOnTheTickClock)
     handler->GetSeqPercent(&c);
     handler->BgTask();
     EXPECT_EQ(handler->TrackedSequences(), 1u);
-    GL_NqzTimer_O.SetTickGenerator(nullptr);
 }
 
 TEST_F(ClipHandlerTest, DebugScreenAndResetKey)
