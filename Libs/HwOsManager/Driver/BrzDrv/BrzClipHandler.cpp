@@ -175,8 +175,9 @@ void CBrzClipHandler::Init(_MMAP_COMRAM volatile* window)
     m_BatchLength_U32 = m_ParsePosition_U32 = 0;
     m_OutstandingPercent_U32 = 0;
     m_LastPurgeTick_U64 = 0;
-    m_ShutDown_U32 = 0;
-    m_MaxSendUs_U32 = m_MaxCollectUs_U32 = 0;
+    m_ShutDown_U32.store(0);
+    m_MaxSendUs_U32.store(0);
+    m_MaxCollectUs_U32.store(0);
     m_Stats = Statistics{};
     if (m_pArea != nullptr)
         for (unsigned i = 0; i < RingSize; ++i)
@@ -522,8 +523,8 @@ int CBrzClipHandler::SendClipOperation(void* request)
             maxUpdateExecTime_U32 = 0;
     }
     const std::uint32_t us = ElapsedUs(start);
-    if (us > m_MaxSendUs_U32) {
-        m_MaxSendUs_U32 = us;
+    if (us > m_MaxSendUs_U32.load()) {
+        m_MaxSendUs_U32.store(us);
         Log(1, 0, "Maximum SendClipOperation execution time %dus (0x%02X-0x%X)\r\n", static_cast<int>(us), code,
             result);
     }
@@ -571,8 +572,8 @@ int CBrzClipHandler::GetClipOperationResult(void* out, unsigned len)
         }
     }
     const std::uint32_t us = ElapsedUs(start);
-    if (us > m_MaxCollectUs_U32) {
-        m_MaxCollectUs_U32 = us;
+    if (us > m_MaxCollectUs_U32.load()) {
+        m_MaxCollectUs_U32.store(us);
         Log(1, 0, "Maximum GetClipOperationResult execution time %dus\r\n", static_cast<int>(us));
     }
     return result;

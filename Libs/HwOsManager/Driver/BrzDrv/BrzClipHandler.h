@@ -12,6 +12,7 @@
 #include <HwOsBase/ComRam.h>
 #include <UcodeApiSharedRamRecords.h>
 
+#include <atomic>
 #include <cstdint>
 
 #pragma pack(push, 1)
@@ -102,8 +103,8 @@ public:
     void BgTask();
     void GetSeqPercent(CLIP_HANDLER_RETURN_PERCENT* query);
     void SetSeqPercent(CLIP_HANDLER_RETURN_PERCENT* answer);
-    void Shutdown() { m_ShutDown_U32 = 1; }
-    bool IsShutDown() const { return m_ShutDown_U32 != 0 || m_pArea == nullptr; }
+    void Shutdown() { m_ShutDown_U32.store(1); }
+    bool IsShutDown() const { return m_ShutDown_U32.load() != 0 || m_pArea == nullptr; }
     unsigned short GetMaxNbSeq();
     unsigned short GetCurrentNbSeq();
     volatile GBEDBOPERATIONSTATE* GbeGetDbOperationState(unsigned index);
@@ -128,8 +129,8 @@ public:
     std::uint32_t OutstandingPercentQueries() const { return m_OutstandingPercent_U32; }
     std::uint32_t TrackedSequences() const { return m_pTracked->GetCount(); }
     std::uint32_t FreeTickets() const { return m_pTickets->Count(); }
-    std::uint32_t LongestSendUs() const { return m_MaxSendUs_U32; }
-    std::uint32_t LongestCollectUs() const { return m_MaxCollectUs_U32; }
+    std::uint32_t LongestSendUs() const { return m_MaxSendUs_U32.load(); }
+    std::uint32_t LongestCollectUs() const { return m_MaxCollectUs_U32.load(); }
 
 private:
     struct Hold {
@@ -159,7 +160,8 @@ private:
     volatile std::uint8_t* m_pWindow = nullptr;
     volatile std::uint8_t* m_pArea = nullptr;
     volatile std::uint8_t* m_pNextArea = nullptr;
-    std::uint32_t m_ShutDown_U32 = 0;
+    // Read by any caller without the lock.
+    std::atomic<std::uint32_t> m_ShutDown_U32{0};
     std::uint16_t m_UcWrite_U16 = 0; // microcode's write index in the return ring
     std::uint16_t m_PcRead_U16 = 0;  // PC's read index in the return ring
     std::uint16_t m_UcRead_U16 = 0;  // microcode's read index in the request ring
@@ -167,8 +169,9 @@ private:
     std::uint32_t m_BatchLength_U32 = 0;
     std::uint32_t m_ParsePosition_U32 = 0;
     CQueue<unsigned short>* m_pTickets = nullptr;
-    std::uint32_t m_MaxSendUs_U32 = 0;
-    std::uint32_t m_MaxCollectUs_U32 = 0;
+    // The longest durations are checked after the lock is left.
+    std::atomic<std::uint32_t> m_MaxSendUs_U32{0};
+    std::atomic<std::uint32_t> m_MaxCollectUs_U32{0};
     CQueue<CLIP_HANDLER_PERCENT*>* m_pFreePercent = nullptr;
     CList<CLIP_HANDLER_PERCENT*>* m_pTracked = nullptr;
     CCriticalSection* m_pListLock = nullptr; // the tracked list's lock

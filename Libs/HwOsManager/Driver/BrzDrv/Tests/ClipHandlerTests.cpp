@@ -258,15 +258,20 @@ TEST_F(ClipHandlerTest, TicketsStartAt256AndComeBackToTheEndOfTheQueue)
 TEST_F(ClipHandlerTest, AdmissionBlocksAndMeasuresRefusedKinds)
 {
     clips.StopConsuming(true);
+    // A make pending, no update pending, updates not blocked: an update goes.
+    auto m0 = Make(1, 0, 10);
+    ASSERT_EQ(Send(m0), 0);
     auto u1 = Update(9, 1024);
     ASSERT_EQ(Send(u1), 0);
     auto u2 = Update(9, 1024);
     EXPECT_EQ(Send(u2), CBrzClipHandler::Refused); // no room: updates are blocked
     EXPECT_NE(handler->Stats().updateBlockedTick, 0u);
     EXPECT_EQ(handler->Stats().lastRefusedCode, 4);
-    EXPECT_EQ(handler->FreeTickets(), 4095u); // the refused one took no ticket
+    EXPECT_EQ(handler->FreeTickets(), 4094u); // the refused one took no ticket
     clips.StopConsuming(false);
     std::vector<std::uint8_t> out;
+    ASSERT_EQ(Collect(out), 0);
+    EXPECT_EQ(out[0], 2);
     ASSERT_EQ(Collect(out), 0); // the update's answer (unknown sequence)
     EXPECT_EQ(out[0], 5);
     EXPECT_EQ(Le32(&out[5]), Clips::UnknownSequence);
