@@ -32,6 +32,9 @@ public:
     CNqzTimer& operator=(const CNqzTimer&) = delete;
 
     void ClockFreqDetection();
+    // Replaces the clock (tests drive time by hand); null goes back to the
+    // monotonic clock. Set it while no other thread reads the timer.
+    void SetTickGenerator(ITickGenerator* generator);
     unsigned long long GetCurrentTick();
     bool IsTimeElapsed(unsigned long long startTick, unsigned long long durationTicks);
     unsigned long long TickToTime(unsigned long long ticks, unsigned long long unitsPerSecond) const;
