@@ -1,0 +1,64 @@
+#pragma once
+// Records the toolbox alone exchanges with the microcode or its callers.
+// They travel through the mailbox as the bytes stand (one-byte packed,
+// fixed-width fields, each field's byte order stated where it matters).
+#include <HwOsBase/BrzToolBox.h>
+
+#include <UcodeApiRecords.h>
+
+#include <cstdint>
+
+#pragma pack(push, 1)
+
+// Board identity as GetBoardInfos hands it out.
+struct SBrzBoardInfos
+{
+    uint32_t boardType;
+    uint8_t boardId;
+    uint8_t pcbVersion;
+    uint8_t jumpersState;
+    uint8_t componentsVersion;
+    uint32_t fpgaVersion;
+};
+static_assert(sizeof(SBrzBoardInfos) == 12);
+
+// Command 95: the number of modules first, then what the microcode reports
+// of them.
+struct UCODE_API_VCODEC_GET_MODULES_INFOS_COMMAND_PARAMS
+{
+    uint32_t moduleCount;
+    uint8_t modules[248];
+};
+static_assert(sizeof(UCODE_API_VCODEC_GET_MODULES_INFOS_COMMAND_PARAMS) == 252);
+
+// Command 103: operation 1 answers `readCount` bytes into `data`; operation
+// 2 answers `count2` bytes from `readCount` on (the 132 bytes from 16).
+struct UCODE_API_VCODEC_NAND_OPERATION_COMMAND_PARAMS
+{
+    uint32_t operation;
+    uint32_t f4;
+    uint32_t f8;
+    uint32_t count2;
+    uint32_t readCount;
+    uint8_t data[128];
+};
+static_assert(sizeof(UCODE_API_VCODEC_NAND_OPERATION_COMMAND_PARAMS) == 148);
+
+// Command 81: passed to the microcode unchanged.
+struct SYSTEM_INIT_COMMAND_PARAMS
+{
+    uint8_t bytes[131];
+};
+static_assert(sizeof(SYSTEM_INIT_COMMAND_PARAMS) == 131);
+
+// Command 2 on the codec board's switch: seven words, a short and a byte, in
+// the PC's byte order. The first byte is also the request's selector.
+struct SYSTEM_GET_SWITCH_VERSION_COMMAND_PARAMS
+{
+    uint32_t words[7];
+    uint16_t f28;
+    uint8_t f30;
+};
+static_assert(sizeof(SYSTEM_GET_SWITCH_VERSION_COMMAND_PARAMS) == 31);
+
+#pragma pack(pop)
