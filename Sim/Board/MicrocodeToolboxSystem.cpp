@@ -282,6 +282,9 @@ void MicrocodeToolbox::InstallSystem()
         return reply;
     });
     install(84, [this](std::size_t, const std::vector<std::uint8_t>&) {
+        // A format of no duration is over before the status is posted.
+        if (m_formatMs == 0)
+            return Status(0);
         Window()[InitProgressByte] = 1;
         m_formatting = true;
         m_formatEnd = NowMs() + static_cast<std::uint32_t>(std::max(m_formatMs, 0));
