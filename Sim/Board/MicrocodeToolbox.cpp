@@ -34,6 +34,7 @@ MicrocodeToolbox::MicrocodeToolbox(Board& board) : m_board(board)
     InstallLocalBus();
     InstallCodec();
     InstallSystem();
+    InstallGenlockTime();
 }
 
 MicrocodeToolbox::~MicrocodeToolbox()

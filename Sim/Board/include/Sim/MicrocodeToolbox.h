@@ -99,6 +99,7 @@ private:
     void InstallLocalBus();
     void InstallCodec();
     void InstallSystem();
+    void InstallGenlockTime();
     Board::Reply Status(std::uint8_t status) const;
     std::uint8_t* Window() const { return reinterpret_cast<std::uint8_t*>(m_board.Comram()); }
     std::uint8_t MemoryByte(std::uint32_t address) const;
