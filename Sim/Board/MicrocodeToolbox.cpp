@@ -35,6 +35,7 @@ MicrocodeToolbox::MicrocodeToolbox(Board& board) : m_board(board)
     InstallCodec();
     InstallSystem();
     InstallGenlockTime();
+    InstallTransfer();
 }
 
 MicrocodeToolbox::~MicrocodeToolbox()

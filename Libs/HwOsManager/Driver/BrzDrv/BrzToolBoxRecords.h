@@ -62,3 +62,20 @@ struct SYSTEM_GET_SWITCH_VERSION_COMMAND_PARAMS
 static_assert(sizeof(SYSTEM_GET_SWITCH_VERSION_COMMAND_PARAMS) == 31);
 
 #pragma pack(pop)
+
+// One block of the checksummed transfer, as the caller describes it (not a
+// shared-RAM record: the mailbox layout is written field by field).
+struct BRZ_TOOLBOX_DATA_TRANSFER
+{
+    uint32_t fileType;
+    uint32_t offset;
+    uint32_t length;         // upload: room given, then length received
+    uint8_t* data;
+    uint32_t direction;      // non-zero: PC to board
+    uint32_t parameter;      // downloads
+    uint32_t announcedTotal; // downloads
+    char name[128];          // board-side name, zero-padded
+    uint8_t extra;           // downloads
+    uint32_t boardTotal;     // uploads, out
+    uint32_t lastBlock;      // uploads, out
+};

@@ -95,8 +95,28 @@ public:
     void SetFtpSteps(unsigned steps);
     std::vector<std::uint8_t> GigabitMemory(std::uint8_t bus, std::uint32_t address, std::uint32_t length) const;
 
+    // ---- Data transfer (command 6) over the board's file store -----------
+    struct StoredFile {
+        std::vector<std::uint8_t> bytes;
+        std::uint32_t parameter = 0;
+        std::uint32_t announcedTotal = 0;
+    };
+    struct Block {
+        std::uint32_t type, offset, length, checksum, total;
+    };
+    // A file the board can hand out (uploads of types 3, 24, 25).
+    void PutBoardFile(std::uint32_t type, const std::string& name, const std::vector<std::uint8_t>& bytes);
+    // A file whose download closed with its sums right; false when none.
+    bool BoardFile(std::uint32_t type, const std::string& name, StoredFile& out) const;
+    // Statuses the next transfers answer with, in order (-1: no answer).
+    void ScriptTransferStatuses(const std::vector<int>& statuses);
+    // Uploads give no total until their last block.
+    void SetUploadTotalHidden(bool hidden);
+    std::vector<Block> Blocks() const;
+
 private:
     void InstallLocalBus();
+    void InstallTransfer();
     void InstallCodec();
     void InstallSystem();
     void InstallGenlockTime();
@@ -158,6 +178,14 @@ private:
     unsigned m_ftpSteps = 3;
     unsigned m_ftpProgress = 0;
     std::map<std::uint32_t, std::uint8_t> m_gigabit[2];
+
+    // data transfer
+    std::map<std::pair<std::uint32_t, std::string>, StoredFile> m_files;
+    std::map<std::pair<std::uint32_t, std::string>, StoredFile> m_incoming;
+    std::map<std::pair<std::uint32_t, std::string>, std::vector<std::uint8_t>> m_outgoing;
+    std::vector<int> m_transferStatuses;
+    bool m_uploadTotalHidden = false;
+    std::vector<Block> m_blocks;
 };
 
 } // namespace Sim

@@ -79,6 +79,7 @@ struct UCODE_API_VCODEC_GET_LAST_COMMAND_STATUS;
 struct UCODE_API_VP4Z_GET_HARDWARE_INFOS_COMMAND_PARAMS;
 struct UCODE_API_GV4_GET_CALIBRATION_INFOS_COMMAND_PARAMS;
 class CZgnBaseCommand;
+struct BRZ_TOOLBOX_DATA_TRANSFER;
 
 class CBrzToolBox
 {
@@ -241,6 +242,50 @@ public:
   int GbeSetPcieClock(u32 clock);
   bool GbeBoardIsPresent();
   bool ZgnSendCommand(CZgnBaseCommand* command, ProgressCallback progress, u32 timeoutMs);
+
+  /* ---- Data transfer and file downloads ---- */
+  int TransferDataPacket(BRZ_TOOLBOX_DATA_TRANSFER* transfer);
+  int GenericFileDownload(FILE* file, u32 type, u32 parameter, u32 announcedTotal, const char* name,
+                          ProgressCallback progress);
+  int GenericFileUpload(FILE* file, u32 type, const char* name, ProgressCallback progress);
+  int RaidDownloadCode(FILE* file, ProgressCallback progress);
+  int RaidDownloadCode(const char* path, ProgressCallback progress);
+  int RaidDownloadFpga(FILE* file, ProgressCallback progress);
+  int RaidDownloadFpga(const char* path, ProgressCallback progress);
+  int RaidDownloadDevice(FILE* file, ProgressCallback progress);
+  int RaidDownloadDevice(const char* path, ProgressCallback progress);
+  int RaidUploadLog(FILE* file, ProgressCallback progress);
+  int RaidUploadLog(const char* path, ProgressCallback progress);
+  int VCodecDownloadGV4UpdatePackage(FILE* file, u32 parameter, ProgressCallback progress, u32* status = nullptr);
+  int VCodecDownloadGV4UpdatePackage(const char* path, u32 parameter, ProgressCallback progress,
+                                     u32* status = nullptr);
+  int VP4ZDownloadUpdatePackage(FILE* file, ProgressCallback progress, u32* status = nullptr);
+  int VP4ZDownloadUpdatePackage(const char* path, ProgressCallback progress, u32* status = nullptr);
+  int ACodecDownloadBootstrap(FILE* file, ProgressCallback progress);
+  int ACodecDownloadBootstrap(const char* path, ProgressCallback progress);
+  int ACodecDownloadFpga(FILE* file, ProgressCallback progress);
+  int ACodecDownloadFpga(const char* path, ProgressCallback progress);
+  int ACodecDownloadCode(FILE* file, ProgressCallback progress);
+  int ACodecDownloadCode(const char* path, ProgressCallback progress);
+  int ACodecDownloadNF3Fpga(FILE* file, ProgressCallback progress);
+  int ACodecDownloadNF3Fpga(const char* path, ProgressCallback progress);
+  int ACodecDownloadNF3Code(FILE* file, ProgressCallback progress);
+  int ACodecDownloadNF3Code(const char* path, ProgressCallback progress);
+  int GbeDownloadCode(FILE* file, ProgressCallback progress);
+  int GbeDownloadCode(const char* path, ProgressCallback progress);
+  int GbeDownloadFpga(FILE* file, ProgressCallback progress);
+  int GbeDownloadFpga(const char* path, ProgressCallback progress);
+  int ZgnLogUpload(FILE* file, ProgressCallback progress);
+  int ZgnLogUpload(const char* path, ProgressCallback progress);
+  int UCodeDownloadFile(const char* localPath, const char* boardName, ProgressCallback progress);
+  int UCodeUploadFile(const char* boardName, const char* localPath, ProgressCallback progress);
+  int SwitchDownloadFile(FILE* file, u32 parameter, ProgressCallback progress);
+  int SwitchDownloadUCode(const char* path, ProgressCallback progress);
+  int SwitchDownloadBootloader(const char* path, ProgressCallback progress);
+  /* Prepare an audio codec image into `prepared` (no download); the results
+     of the path forms without the download's. */
+  static int PrepareNF3Code(const char* source, const char* prepared);
+  static int PrepareNF3Fpga(const char* source, const char* prepared);
 
 private:
   /* Bytes of the window, in the PC's byte order or big-endian. */
