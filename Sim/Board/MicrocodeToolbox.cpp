@@ -36,12 +36,14 @@ MicrocodeToolbox::MicrocodeToolbox(Board& board) : m_board(board)
     InstallSystem();
     InstallGenlockTime();
     InstallTransfer();
+    InstallBoot();
 }
 
 MicrocodeToolbox::~MicrocodeToolbox()
 {
     for (std::uint8_t command : m_installed)
         m_board.SetCommandHandler(command, {});
+    m_board.KJ4Bus().onWrite = nullptr;
     std::lock_guard<std::mutex> guard(m_hookGuard->lock);
     m_hookGuard->self = nullptr;
 }

@@ -61,7 +61,23 @@ struct SYSTEM_GET_SWITCH_VERSION_COMMAND_PARAMS
 };
 static_assert(sizeof(SYSTEM_GET_SWITCH_VERSION_COMMAND_PARAMS) == 31);
 
+// Twelve words the microcode takes as its boot parameters.
+struct UCODE_BOOT_PARAMS
+{
+    int32_t words[12];
+};
+static_assert(sizeof(UCODE_BOOT_PARAMS) == 48);
+
 #pragma pack(pop)
+
+// An FPGA image to download: its path, kind (0 main, 1 CDL) and the image
+// size the board is told.
+struct SBrzFpgaDownloadInfos
+{
+    char path[128];
+    uint8_t kind;
+    uint32_t imageSize;
+};
 
 // One block of the checksummed transfer, as the caller describes it (not a
 // shared-RAM record: the mailbox layout is written field by field).

@@ -114,8 +114,29 @@ public:
     void SetUploadTotalHidden(bool hidden);
     std::vector<Block> Blocks() const;
 
+    // ---- Personalities and boot downloads -------------------------------
+    enum class Personality { Bootstrap, Running };
+    // Running after construction; a reset pulse brings the bootstrap back,
+    // and command 91's start turns it into the running microcode.
+    void SetPersonality(Personality personality);
+    Personality GetPersonality() const;
+    // FPGA images received through command 94, by kind, and the microcode
+    // image received through 91; the start mode of the last 91 start (-1 none).
+    std::vector<std::uint8_t> FpgaImage(std::uint16_t kind) const;
+    std::vector<std::uint32_t> FpgaImageSizes() const;
+    std::vector<std::uint8_t> MicrocodeImage() const;
+    int StartMode() const;
+    // Refuse the n-th (from 1) packet of 94 or 91 with the status; 0: none.
+    void RefusePacket(unsigned n, std::uint8_t status);
+    // The controller board's CDL FPGA on its management bus: done once this
+    // many bytes arrived after a configuration pulse (0: never done).
+    void SetCdlImageSize(std::uint32_t bytes);
+    std::vector<std::uint8_t> CdlBytes() const;
+
 private:
     void InstallLocalBus();
+    void InstallBoot();
+    Board::Reply BootPacket(std::uint8_t command, const std::vector<std::uint8_t>& posted);
     void InstallTransfer();
     void InstallCodec();
     void InstallSystem();
@@ -178,6 +199,20 @@ private:
     unsigned m_ftpSteps = 3;
     unsigned m_ftpProgress = 0;
     std::map<std::uint32_t, std::uint8_t> m_gigabit[2];
+
+    // personalities and boot downloads
+    Personality m_personality = Personality::Running;
+    unsigned m_resetsSeen = 0;
+    std::map<std::uint16_t, std::vector<std::uint8_t>> m_fpga;
+    std::vector<std::uint32_t> m_fpgaSizes;
+    std::vector<std::uint8_t> m_microcode;
+    int m_startMode = -1;
+    unsigned m_packets = 0;
+    unsigned m_refuseAt = 0;
+    std::uint8_t m_refuseStatus = 0;
+    std::uint32_t m_cdlSize = 0;
+    std::vector<std::uint8_t> m_cdl;
+    bool m_cdlPulse = false;
 
     // data transfer
     std::map<std::pair<std::uint32_t, std::string>, StoredFile> m_files;

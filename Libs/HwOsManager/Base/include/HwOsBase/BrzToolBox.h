@@ -80,6 +80,9 @@ struct UCODE_API_VP4Z_GET_HARDWARE_INFOS_COMMAND_PARAMS;
 struct UCODE_API_GV4_GET_CALIBRATION_INFOS_COMMAND_PARAMS;
 class CZgnBaseCommand;
 struct BRZ_TOOLBOX_DATA_TRANSFER;
+struct DOWNLOAD_FLEX_PARAMS;
+struct SBrzFpgaDownloadInfos;
+struct UCODE_BOOT_PARAMS;
 
 class CBrzToolBox
 {
@@ -286,6 +289,21 @@ public:
      of the path forms without the download's. */
   static int PrepareNF3Code(const char* source, const char* prepared);
   static int PrepareNF3Fpga(const char* source, const char* prepared);
+
+  /* ---- Boot downloads over the mailbox ---- */
+  int DownloadFPGAPacket(DOWNLOAD_FLEX_PARAMS* packet, const u8* data);
+  int DownloadFPGA(SBrzFpgaDownloadInfos* infos, ProgressCallback progress);
+  int DownloadBrzxFPGA(const char* path, ProgressCallback progress);
+  int DownloadKJ3FPGA(const char* path, ProgressCallback progress);
+  int DownloadKJ3CDLFPGA(const char* path, ProgressCallback progress);
+  int DownloadKJ4CDLFPGA(const char* path, ProgressCallback progress);
+  int DownloadUCodePacket(const u8* data, u32 length, int first);
+  int DownloadUCode(const char* path, ProgressCallback progress);
+  int StartOnBoardUCode(int useDownloaded);
+  int ExecuteBrzUCode(int useDownloaded);
+  int UCodeDownloadUpdatePackage(const char* path, ProgressCallback progress);
+  int BootParametersWrite(const UCODE_BOOT_PARAMS* params);
+  static void DummyProgressionCallBack(u32, u32) {}
 
 private:
   /* Bytes of the window, in the PC's byte order or big-endian. */
