@@ -369,13 +369,12 @@ void Board::BusOut(ManagementBus& bus, std::uint16_t port, std::uint8_t value)
         bus.index = value;
         return;
     }
-    if (bus.index >= bus.uartBase && bus.index <= bus.uartBase + 6) {
+    if (bus.index >= bus.uartBase && bus.index <= bus.uartBase + 6)
         UartOut(bus, bus.index - bus.uartBase, value);
-    } else {
+    else
         bus.registers[bus.index] = value;
-        if (bus.onWrite)
-            bus.onWrite(bus, bus.index, value);
-    }
+    if (bus.onWrite)
+        bus.onWrite(bus, bus.index, value);
 }
 
 std::uint8_t Board::InB(std::uint16_t port)

@@ -37,6 +37,7 @@ MicrocodeToolbox::MicrocodeToolbox(Board& board) : m_board(board)
     InstallGenlockTime();
     InstallTransfer();
     InstallBoot();
+    InstallWakeUp();
 }
 
 MicrocodeToolbox::~MicrocodeToolbox()

@@ -3,6 +3,7 @@
 // registers 16 and 17. A reset pulse brings the bootstrap back.
 #include "Sim/MicrocodeToolbox.h"
 
+#include <chrono>
 #include <cstring>
 
 namespace Sim {
@@ -170,6 +171,18 @@ void MicrocodeToolbox::InstallBoot()
     // image's bytes arrive on register 16, whose bit 0 reads 1 once they all did.
     m_board.KJ4Bus().onWrite = [this](ManagementBus& bus, std::uint8_t index, std::uint8_t value) {
         std::lock_guard<std::mutex> guard(m_lock);
+        // The supply's serial line: mask | 0x20, 0x3F switching components 0-4 on.
+        if (index == bus.uartBase + 2) {
+            if (value == 0x20)
+                m_powered = false;
+            else if (value == 0x3F && !m_powered) {
+                m_powered = true;
+                m_poweredAt = static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                             std::chrono::steady_clock::now().time_since_epoch())
+                                                             .count());
+            }
+            return;
+        }
         if (index == 17) {
             if (value == 0)
                 m_cdlPulse = true;

@@ -177,8 +177,17 @@ void MicrocodeToolbox::CoprocessorStep()
 void MicrocodeToolbox::InstallSystem()
 {
     auto install = [this](std::uint8_t command, std::function<Board::Reply(std::size_t, const std::vector<std::uint8_t>&)> h) {
-        m_board.SetCommandHandler(command, [this, h](std::size_t zone, const std::vector<std::uint8_t>& posted) {
+        m_board.SetCommandHandler(command, [this, h, command](std::size_t zone, const std::vector<std::uint8_t>& posted) {
             std::lock_guard<std::mutex> guard(m_lock);
+            // The bootstrap gives these numbers meanings of its own.
+            const bool boot = command == 1 || command == 3 || command == 5 || command == 146;
+            if (command == 1 && m_bootSilent) {
+                Board::Reply silent;
+                silent.delayMs = 3600 * 1000;
+                return silent;
+            }
+            if (boot && m_personality == Personality::Bootstrap)
+                return BootCommand(command);
             return h(zone, posted);
         });
         m_installed.push_back(command);

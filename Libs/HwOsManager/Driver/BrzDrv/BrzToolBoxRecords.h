@@ -68,6 +68,16 @@ struct UCODE_BOOT_PARAMS
 };
 static_assert(sizeof(UCODE_BOOT_PARAMS) == 48);
 
+// The microcode's exception report as ExceptionRaised hands it out: the
+// report head, the core-dump kind (PC order) and the kind's part.
+struct OS_EXCEPTION_DEBUG_INFOS
+{
+    uint8_t head[256];
+    uint32_t kind;
+    uint8_t part[1020];
+};
+static_assert(sizeof(OS_EXCEPTION_DEBUG_INFOS) == 1280);
+
 #pragma pack(pop)
 
 // An FPGA image to download: its path, kind (0 main, 1 CDL) and the image

@@ -64,8 +64,8 @@ struct ManagementBus {
     std::uint8_t index = 0;
     std::uint8_t registers[256] = {};
     UartModel uart;
-    // A device behind a register: called after every register write (not
-    // the UART's), with the board's lock held; it may change the registers.
+    // A device behind the bus: called after every write (the UART's
+    // included), with the board's lock held; it may change the registers.
     std::function<void(ManagementBus&, std::uint8_t index, std::uint8_t value)> onWrite;
 };
 

@@ -133,8 +133,32 @@ public:
     void SetCdlImageSize(std::uint32_t bytes);
     std::vector<std::uint8_t> CdlBytes() const;
 
+    // ---- Bootstrap answers, I2C, power, diagnostics -----------------------
+    // Command 1 of the bootstrap answers after this long (real time).
+    void SetBootDelayMs(unsigned ms);
+    // Command 1 never answers, in either personality.
+    void SetBootstrapSilent(bool silent);
+    // The board id command 5 gives, and the identity bytes p and q of 3.
+    void SetBoardIdentity(std::uint8_t boardId, std::uint8_t p, std::uint8_t q);
+    // A bootstrap command (1, 3, 5, 146) answers with this status (0: works).
+    void FailBootCommand(std::uint8_t command, std::uint8_t status);
+    // The I2C service (144): the status it answers and what it was asked.
+    void SetI2CStatus(std::uint8_t status);
+    unsigned I2CRequests() const;
+    // The controller board's supply: while switched off the processor is
+    // held in reset; once components 0-4 are on it starts after `delayMs`.
+    void SetPowerControlled(bool controlled, unsigned delayMs = 0);
+    // Appends text to the console ring as the microcode does, under its lock byte.
+    void AppendConsole(const std::string& text);
+    // Raises an exception report: head bytes, core-dump kind, its part and
+    // the generation status.
+    void RaiseException(const std::vector<std::uint8_t>& head, std::uint32_t kind,
+                        const std::vector<std::uint8_t>& part, std::uint32_t generationStatus);
+
 private:
     void InstallLocalBus();
+    void InstallWakeUp();
+    Board::Reply BootCommand(std::uint8_t command);
     void InstallBoot();
     Board::Reply BootPacket(std::uint8_t command, const std::vector<std::uint8_t>& posted);
     void InstallTransfer();
@@ -213,6 +237,18 @@ private:
     std::uint32_t m_cdlSize = 0;
     std::vector<std::uint8_t> m_cdl;
     bool m_cdlPulse = false;
+
+    // bootstrap answers, I2C, power
+    unsigned m_bootDelayMs = 0;
+    bool m_bootSilent = false;
+    std::uint8_t m_boardId = 0xC8, m_identityP = 0x2A, m_identityQ = 0x05;
+    std::map<std::uint8_t, std::uint8_t> m_bootFailures;
+    std::uint8_t m_i2cStatus = 0;
+    unsigned m_i2cRequests = 0;
+    bool m_powerControlled = false;
+    bool m_powered = false;
+    unsigned m_powerDelayMs = 0;
+    std::uint32_t m_poweredAt = 0;
 
     // data transfer
     std::map<std::pair<std::uint32_t, std::string>, StoredFile> m_files;

@@ -83,6 +83,7 @@ struct BRZ_TOOLBOX_DATA_TRANSFER;
 struct DOWNLOAD_FLEX_PARAMS;
 struct SBrzFpgaDownloadInfos;
 struct UCODE_BOOT_PARAMS;
+struct OS_EXCEPTION_DEBUG_INFOS;
 
 class CBrzToolBox
 {
@@ -305,7 +306,19 @@ public:
   int BootParametersWrite(const UCODE_BOOT_PARAMS* params);
   static void DummyProgressionCallBack(u32, u32) {}
 
+  /* ---- Wake-up and diagnostics ---- */
+  int BoardWakeUp(u32 attempts);
+  bool ResetPulse();
+  int WaitDPRAMAvailable(u32 seconds);
+  int WaitBootstrapAvailable(u32 seconds);
+  int MCF547xI2CReset();
+  int I2CService(u8 device, u32 writeLength, const u8* writeData, u32 readLength, u8* readData);
+  bool ExceptionRaised(OS_EXCEPTION_DEBUG_INFOS* infos);
+  u32 GetCoreDumpGenerationStatus() const;
+  void DumpUCodeConsoleToFile(FILE* file);
+
 private:
+  int WakeUpByPower();
   /* Bytes of the window, in the PC's byte order or big-endian. */
   void Put8(u32 offset, u8 value) const { m_window[offset] = value; }
   void PutLe16(u32 offset, u16 value) const;
