@@ -4,6 +4,8 @@
 // the store in blocks of at most the transfer area's size.
 #include "Sim/MicrocodeToolbox.h"
 
+#include <Sim/PeerBoards/FileServerBoard.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -71,8 +73,64 @@ std::vector<MicrocodeToolbox::Block> MicrocodeToolbox::Blocks() const
     return m_blocks;
 }
 
+void MicrocodeToolbox::AttachFileServer(const PeerBoards::FileServerBoard* server)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_fileServer = server;
+}
+
+void MicrocodeToolbox::AddServerFile(const std::string& name)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_serverFiles.push_back(name);
+}
+
+std::vector<std::pair<std::vector<std::string>, std::string>> MicrocodeToolbox::Groups() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_groups;
+}
+
+namespace {
+
+std::string ServerName(const std::uint8_t* field)
+{
+    const char* text = reinterpret_cast<const char*>(field);
+    return std::string(text, strnlen(text, 32));
+}
+
+} // namespace
+
 void MicrocodeToolbox::InstallTransfer()
 {
+    m_board.SetCommandHandler(7, [this](std::size_t, const std::vector<std::uint8_t>& posted) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const std::string name = ServerName(posted.data() + 4);
+        bool present = std::find(m_serverFiles.begin(), m_serverFiles.end(), name) != m_serverFiles.end();
+        if (m_fileServer != nullptr)
+            for (auto& [id, context] : m_fileServer->ClosedContexts())
+                present = present || (id == 22 && context.size() >= 156 && ServerName(context.data() + 28) == name);
+        Board::Reply reply;
+        reply.offset = 37;
+        reply.data = {static_cast<std::uint8_t>(present ? 1 : 0)};
+        return reply;
+    });
+    m_board.SetCommandHandler(8, [this](std::size_t, const std::vector<std::uint8_t>& posted) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const std::uint32_t count = (static_cast<std::uint32_t>(posted[103]) << 24) | (posted[104] << 16) |
+                                    (posted[105] << 8) | posted[106];
+        if (count < 1 || count > 3)
+            return Status(1);
+        std::vector<std::string> names;
+        for (std::uint32_t i = 0; i < count; ++i)
+            names.push_back(ServerName(posted.data() + 4 + 33 * i));
+        m_groups.emplace_back(names, ServerName(posted.data() + 107));
+        m_serverFiles.push_back(m_groups.back().second);
+        return Status(0);
+    });
+    m_installed.push_back(7);
+    m_installed.push_back(8);
+
     m_board.SetCommandHandler(6, [this](std::size_t, const std::vector<std::uint8_t>& posted) {
         std::uint8_t* w = Window();
         std::lock_guard<std::mutex> guard(m_lock);

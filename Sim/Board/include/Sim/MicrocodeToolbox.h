@@ -22,6 +22,10 @@
 
 namespace Sim {
 
+namespace PeerBoards {
+class FileServerBoard;
+}
+
 class MicrocodeToolbox {
 public:
     struct Transfer {
@@ -113,6 +117,12 @@ public:
     // Uploads give no total until their last block.
     void SetUploadTotalHidden(bool hidden);
     std::vector<Block> Blocks() const;
+    // Server files (commands 7 and 8): the names the board's file server
+    // holds, from the contexts of its closed uploads of id 22, and the
+    // groups made.
+    void AttachFileServer(const PeerBoards::FileServerBoard* server);
+    void AddServerFile(const std::string& name);
+    std::vector<std::pair<std::vector<std::string>, std::string>> Groups() const;
 
     // ---- Personalities and boot downloads -------------------------------
     enum class Personality { Bootstrap, Running };
@@ -257,6 +267,9 @@ private:
     std::vector<int> m_transferStatuses;
     bool m_uploadTotalHidden = false;
     std::vector<Block> m_blocks;
+    const PeerBoards::FileServerBoard* m_fileServer = nullptr;
+    std::vector<std::string> m_serverFiles;
+    std::vector<std::pair<std::vector<std::string>, std::string>> m_groups;
 };
 
 } // namespace Sim

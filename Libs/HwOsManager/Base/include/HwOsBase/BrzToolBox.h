@@ -79,6 +79,7 @@ struct UCODE_API_VCODEC_GET_LAST_COMMAND_STATUS;
 struct UCODE_API_VP4Z_GET_HARDWARE_INFOS_COMMAND_PARAMS;
 struct UCODE_API_GV4_GET_CALIBRATION_INFOS_COMMAND_PARAMS;
 class CZgnBaseCommand;
+namespace QRV { namespace Communication { namespace FileXfer { struct FileInfo; } } }
 struct BRZ_TOOLBOX_DATA_TRANSFER;
 struct DOWNLOAD_FLEX_PARAMS;
 struct SBrzFpgaDownloadInfos;
@@ -317,8 +318,40 @@ public:
   u32 GetCoreDumpGenerationStatus() const;
   void DumpUCodeConsoleToFile(FILE* file);
 
+  /* ---- Network file downloads and server files ---- */
+  static constexpr u32 FileServerClientValue = 10000;
+  int GenericIpFileDownload(FILE* file, u32 id, u32 parameter, u32 announcedTotal, const char* name,
+                            ProgressCallback progress, u32 clientValue);
+  int VCodecDownloadMvpCode(FILE* file, u32 parameter, ProgressCallback progress, u32* status);
+  int VCodecDownloadMvpCode(const char* path, u32 parameter, ProgressCallback progress, u32* status);
+  int VCodecDownloadMvpFpga(FILE* file, u32 parameter, ProgressCallback progress, u32* status);
+  int VCodecDownloadMvpFpga(const char* path, u32 parameter, ProgressCallback progress, u32* status);
+  int VCodecDownloadGV3Fpga(FILE* file, u32 variant, u32 parameter, ProgressCallback progress, u32* status);
+  int VCodecDownloadGV3Fpga(const char* path, u32 variant, u32 parameter, ProgressCallback progress, u32* status);
+  int VCodecDownloadGV3FpgaE(const char* path, u32 parameter, ProgressCallback progress, u32* status);
+  int VCodecDownloadGV3FpgaM(const char* path, u32 parameter, ProgressCallback progress, u32* status);
+  int VCodecDownloadGV3FpgaG(const char* path, u32 parameter, ProgressCallback progress, u32* status);
+  int VCodecDownloadGV4Fpga(FILE* file, u32 parameter, const char* name, ProgressCallback progress, u32* status);
+  int VCodecDownloadGV4Fpga(const char* path, u32 parameter, const char* name, ProgressCallback progress,
+                            u32* status);
+  int VCodecDownloadUCode(FILE* file, u32 parameter, ProgressCallback progress, u32* status);
+  int VCodecDownloadUCode(const char* path, u32 parameter, ProgressCallback progress, u32* status);
+  int ADspDownloadCode(FILE* file, ProgressCallback progress);
+  int ADspDownloadCode(const char* path, ProgressCallback progress);
+  int ADspDownloadSweepTables(FILE* file, ProgressCallback progress);
+  int ADspDownloadSweepTables(const char* path, ProgressCallback progress);
+  int GbeDownloadInstaller(FILE* file, ProgressCallback progress);
+  int GbeDownloadInstaller(const char* path, ProgressCallback progress);
+  int ServerFileCheckPresence(const char* name, int* present);
+  int ServerFilesGroup(char** names, u32 count, const char* groupName);
+  int ServerFileUpload(FILE* file, const char* serverName, ProgressCallback progress);
+  int ServerFileUpload(const char* path, const char* serverName, ProgressCallback progress);
+  static unsigned S_IpServerListener(QRV::Communication::FileXfer::FileInfo& info);
+
 private:
   int WakeUpByPower();
+  int CodecNetworkDownload(FILE* file, u32 id, u32 parameter, u32 total, const char* name,
+                           ProgressCallback progress, u32* status);
   /* Bytes of the window, in the PC's byte order or big-endian. */
   void Put8(u32 offset, u8 value) const { m_window[offset] = value; }
   void PutLe16(u32 offset, u16 value) const;
