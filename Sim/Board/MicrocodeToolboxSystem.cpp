@@ -138,6 +138,18 @@ void MicrocodeToolbox::SetFtpSteps(unsigned steps)
     m_ftpSteps = steps;
 }
 
+void MicrocodeToolbox::SetGigabitInterfaceType(std::uint8_t type)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_gigabitInterfaceType = type;
+}
+
+void MicrocodeToolbox::SetCoprocessorAnswer(std::uint8_t command, const std::vector<std::uint8_t>& parameters)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_coprocessorAnswers[command] = parameters;
+}
+
 std::vector<std::uint8_t> MicrocodeToolbox::GigabitMemory(std::uint8_t bus, std::uint32_t address,
                                                           std::uint32_t length) const
 {
@@ -170,6 +182,10 @@ void MicrocodeToolbox::CoprocessorStep()
         }
         area[2] = 100;
     }
+    auto answer = m_coprocessorAnswers.find(static_cast<std::uint8_t>(command & 0x7F));
+    if (answer != m_coprocessorAnswers.end())
+        for (std::size_t i = 0; i < answer->second.size(); ++i)
+            area[static_cast<std::uint32_t>(2 + i)] = answer->second[i];
     area[1] = 0;
     area[0] = static_cast<std::uint8_t>(command | 0x80);
 }
@@ -230,6 +246,15 @@ void MicrocodeToolbox::InstallSystem()
     install(161, [this](std::size_t, const std::vector<std::uint8_t>& posted) {
         const char* text = reinterpret_cast<const char*>(posted.data() + 4);
         m_customCommands.emplace_back(text, strnlen(text, 250));
+        // An archive made by the command lands in the file store.
+        const std::string command = m_customCommands.back();
+        const std::string tar = "tar -zcf ";
+        if (command.rfind(tar, 0) == 0) {
+            const std::string archive = command.substr(tar.size(), command.find(' ', tar.size()) - tar.size());
+            std::vector<std::uint8_t> bytes = {0x1F, 0x8B, 0x08, 0x00};
+            bytes.insert(bytes.end(), command.begin(), command.end());
+            m_outgoing[{25, archive}] = bytes;
+        }
         return Status(0);
     });
     install(162, [this](std::size_t, const std::vector<std::uint8_t>& posted) {
@@ -385,7 +410,7 @@ void MicrocodeToolbox::InstallSystem()
             return Status(0);
         case 4:
             reply.data = posted;
-            reply.data[13] = 2;
+            reply.data[13] = m_gigabitInterfaceType;
             reply.data.erase(reply.data.begin(), reply.data.begin() + 4);
             return reply;
         default:

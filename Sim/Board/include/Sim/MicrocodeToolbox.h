@@ -97,6 +97,10 @@ public:
     void SetGigabitPresent(bool present);
     void SetCoprocessorSilent(bool silent);
     void SetFtpSteps(unsigned steps);
+    // Sub-command 4 of 106: the gigabit board's interface type.
+    void SetGigabitInterfaceType(std::uint8_t type);
+    // The parameters (image from byte 2) the co-processor answers a command with.
+    void SetCoprocessorAnswer(std::uint8_t command, const std::vector<std::uint8_t>& parameters);
     std::vector<std::uint8_t> GigabitMemory(std::uint8_t bus, std::uint32_t address, std::uint32_t length) const;
 
     // ---- Data transfer (command 6) over the board's file store -----------
@@ -232,6 +236,8 @@ private:
     bool m_coprocessorSilent = false;
     unsigned m_ftpSteps = 3;
     unsigned m_ftpProgress = 0;
+    std::uint8_t m_gigabitInterfaceType = 2;
+    std::map<std::uint8_t, std::vector<std::uint8_t>> m_coprocessorAnswers;
     std::map<std::uint32_t, std::uint8_t> m_gigabit[2];
 
     // personalities and boot downloads

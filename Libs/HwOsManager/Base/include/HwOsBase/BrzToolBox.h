@@ -17,8 +17,21 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 struct _MMAP_COMRAM;
+
+namespace Qrv { namespace Tavrolix { namespace Hardware {
+class ServerHardware;
+/* The boards whose maintenance link the hub checks at start-up. */
+enum BoardId : uint32_t
+{
+  BOARD_ID_CONTROLLER = 0,   /* 169.254.0.6 */
+  BOARD_ID_STORAGE = 1,      /* 169.254.0.3 */
+  BOARD_ID_CODEC_MODULE = 2, /* 169.254.0.40, the first codec module */
+  BOARD_ID_MULTIVIEWER = 3   /* 169.254.0.4 */
+};
+}}}
 
 /* Board types; 5 asks the constructor to probe the management registers. */
 enum SYS_CTL_BOARD_TYPE : uint32_t
@@ -347,6 +360,21 @@ public:
   int ServerFileUpload(FILE* file, const char* serverName, ProgressCallback progress);
   int ServerFileUpload(const char* path, const char* serverName, ProgressCallback progress);
   static unsigned S_IpServerListener(QRV::Communication::FileXfer::FileInfo& info);
+
+  /* ---- Log extraction and peer boards ---- */
+  using ExtractProgress = std::function<void(u32 done, u32 total)>;
+  static bool ExtractLogFromHardware(ExtractProgress progress, const Qrv::Tavrolix::Hardware::ServerHardware& hardware);
+  static bool ExtractLogFromYQ4(ExtractProgress progress);
+  static bool ExtractLogFromKJ4(ExtractProgress progress);
+  static bool ExtractLogFromVP4Z(ExtractProgress progress);
+  static bool ExtractLogFromYondIP(ExtractProgress progress);
+  static bool ExtractLogFromGV4(ExtractProgress progress);
+  static bool ExtractLogFromKJ3P(ExtractProgress progress);
+  static bool ExtractLogFromSTRV(ExtractProgress progress);
+  static bool ExtractLogFromZgn(ExtractProgress progress);
+  static bool CheckIpLink(Qrv::Tavrolix::Hardware::BoardId id);
+  static void SetCurrentDateTimeOnBoards();
+  static int GetKJ4_4S_BoardVersion(u8* version);
 
 private:
   int WakeUpByPower();
