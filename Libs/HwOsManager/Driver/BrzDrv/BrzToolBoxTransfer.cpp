@@ -317,6 +317,10 @@ int CBrzToolBox::GenericFileDownload(FILE* file, u32 type, u32 parameter, u32 an
     if (SkipQrvTag(file, &payload) != 0)
         return 1;
     std::lock_guard<std::mutex> guard(s_downloadLock);
+    // Every file starts its sums afresh: an empty one has no first block to
+    // do it, and would close with the previous file's sum and count.
+    s_fileSum = 0;
+    s_fileCount = 0;
     BRZ_TOOLBOX_DATA_TRANSFER t{};
     t.fileType = type;
     t.direction = 1;

@@ -62,7 +62,8 @@ TEST_F(TransferTest, DownloadsArriveWithTheirSums)
     struct Row {
         std::size_t size;
         std::vector<std::uint32_t> lengths; // blocks sent, the closing one last
-    } rows[] = {{0, {0}}, {1537, {1536, 1, 0}}, {3072, {1536, 1536, 0}}};
+    } rows[] = {{1537, {1536, 1, 0}}, {0, {0}}, {3072, {1536, 1536, 0}}, {0, {0}}};
+    // An empty file after another closes with its own (zero) sum and count.
     for (const Row& row : rows) {
         const Bytes payload = Pattern(row.size);
         const std::string path = root + "/file.bin";
