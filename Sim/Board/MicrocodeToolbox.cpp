@@ -4,26 +4,18 @@
 // transfer area.
 #include "Sim/MicrocodeToolbox.h"
 
+#include "MicrocodeToolboxBytes.h"
+
 #include <cstring>
 
 namespace Sim {
 
+using namespace ToolboxBytes;
+
 namespace {
 
-constexpr std::size_t TransferArea = 0x64E4;
-constexpr std::uint32_t TransferAreaSize = 1536;
 
-std::uint32_t Le32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
-std::uint32_t Be32(const std::uint8_t* p)
-{
-    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-           (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
-}
 
 } // namespace
 

@@ -3,33 +3,21 @@
 // registers 16 and 17. A reset pulse brings the bootstrap back.
 #include "Sim/MicrocodeToolbox.h"
 
+#include "MicrocodeToolboxBytes.h"
+
 #include <chrono>
 #include <cstring>
 
 namespace Sim {
 
+using namespace ToolboxBytes;
+
 namespace {
 
 constexpr std::uint32_t MaxPacket = 512;
 
-std::uint16_t Le16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
 
-std::uint32_t Le32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
-std::uint32_t Sum(const std::uint8_t* data, std::uint32_t n)
-{
-    std::uint32_t sum = 0;
-    for (std::uint32_t i = 0; i < n; ++i)
-        sum += data[i];
-    return sum;
-}
 
 } // namespace
 

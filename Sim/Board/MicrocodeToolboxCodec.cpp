@@ -4,12 +4,16 @@
 // multiviewer and the calibration record.
 #include "Sim/MicrocodeToolbox.h"
 
+#include "MicrocodeToolboxBytes.h"
+
 #include <MMapSerializer.h>
 
 #include <algorithm>
 #include <cstring>
 
 namespace Sim {
+
+using namespace ToolboxBytes;
 
 namespace {
 
@@ -18,17 +22,7 @@ constexpr std::uint8_t ZoneTwoCommands[] = {209, 210, 211, 212, 213, 214, 215, 2
 // Packed request sizes of the zone-2 commands, in the order above.
 constexpr std::uint32_t ZoneTwoSizes[] = {48, 39, 51, 42, 76, 59, 5, 124, 36, 52, 196, 56, 22, 36, 4, 49, 5};
 
-std::uint32_t Be32(const std::uint8_t* p)
-{
-    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-           (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
-}
 
-void PutBe32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-}
 
 } // namespace
 
@@ -218,8 +212,8 @@ void MicrocodeToolbox::InstallCodec()
     install(187, 136, [this](const std::vector<std::uint8_t>&, Board::Reply& reply) {
         reply.offset = 136;
         reply.data.assign(8, 0);
-        PutBe32(reply.data, 0, m_configFirst);
-        PutBe32(reply.data, 4, m_configSecond);
+        PutBe32(reply.data.data(), m_configFirst);
+        PutBe32(reply.data.data() + 4, m_configSecond);
     });
     // Commits are recorded whatever they answer.
     m_board.SetCommandHandler(188, [this](std::size_t, const std::vector<std::uint8_t>& posted) {

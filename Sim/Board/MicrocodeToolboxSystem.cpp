@@ -4,6 +4,8 @@
 // with its co-processor.
 #include "Sim/MicrocodeToolbox.h"
 
+#include "MicrocodeToolboxBytes.h"
+
 #include <MMapSerializer.h>
 
 #include <algorithm>
@@ -12,31 +14,15 @@
 
 namespace Sim {
 
+using namespace ToolboxBytes;
+
 namespace {
 
 constexpr std::size_t InitProgressByte = 0x100;
 constexpr std::size_t StorageLogWindow = 0x1C04;
-constexpr std::size_t TransferArea = 0x64E4;
-constexpr std::uint32_t TransferAreaSize = 1536;
 
-std::uint32_t Le32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
-void PutLe32(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
-std::uint32_t NowMs()
-{
-    return static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
-}
 
 } // namespace
 

@@ -4,6 +4,8 @@
 // the store in blocks of at most the transfer area's size.
 #include "Sim/MicrocodeToolbox.h"
 
+#include "MicrocodeToolboxBytes.h"
+
 #include <Sim/PeerBoards/FileServerBoard.h>
 
 #include <algorithm>
@@ -11,31 +13,14 @@
 
 namespace Sim {
 
+using namespace ToolboxBytes;
+
 namespace {
 
-constexpr std::size_t TransferArea = 0x64E4;
-constexpr std::uint32_t TransferAreaSize = 1536;
 constexpr std::uint32_t Seed = 170;
 
-std::uint32_t Le32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
-void PutLe32(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
-std::uint32_t Sum(const std::uint8_t* data, std::size_t n)
-{
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        sum += data[i];
-    return sum;
-}
 
 } // namespace
 

@@ -4,12 +4,16 @@
 // and its exception report.
 #include "Sim/MicrocodeToolbox.h"
 
+#include "MicrocodeToolboxBytes.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 
 namespace Sim {
+
+using namespace ToolboxBytes;
 
 namespace {
 
@@ -23,18 +27,7 @@ constexpr std::size_t CoreDumpPart = 0x6BE8;
 constexpr std::size_t GenerationStatus = 0x6FE4;
 constexpr std::size_t ResetLine = 0x7FFD;
 
-std::uint32_t NowMs()
-{
-    return static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
-}
 
-void PutBe32(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-}
 
 std::atomic_ref<std::uint8_t> At(std::uint8_t* window, std::size_t offset)
 {

@@ -2,13 +2,12 @@
 // zones and the synchronous command, local bus registers, block transfers
 // and the small helpers.
 #include "BrzBase.h"
+#include "BrzToolBoxBytes.h"
 #include "BrzToolBoxRecords.h"
 
-#include <ComramDriverApi.h>
 #include <DeviceClock.h>
 #include <KJ4Management.h>
 #include <TscTimer.h>
-#include <WzDriverApi.h>
 
 #include <QRV/Generic/StringHelpers.h>
 
@@ -30,15 +29,10 @@ constexpr u32 QrvTagSize = 128;
 constexpr u32 BlockTransferCommand = 10;
 constexpr u32 BlockTransferTimeoutMs = 5000;
 
+// The window as the shared RAM front end gives it to every microcode user.
 volatile u8* FrontEndWindow()
 {
-    ComramDriverApi* comram = GL_FeskoInterface_X.pComramDriverApi_O;
-    if (comram == nullptr)
-        return nullptr;
-    _MMAP_COMRAM volatile* window = nullptr;
-    if (comram->GetComramPointer(0, &window) != 0)
-        return nullptr;
-    return reinterpret_cast<volatile u8*>(window);
+    return reinterpret_cast<volatile u8*>(CBrzCommunicator(nullptr).ComRam());
 }
 
 std::string DebugLogPath()
@@ -163,55 +157,14 @@ int CBrzToolBox::SkipQrvTag(FILE* file, u32* payloadSize)
     return 0;
 }
 
-// ------------------------------------------------------------ window bytes
-
-void CBrzToolBox::PutLe16(u32 offset, u16 value) const
-{
-    m_window[offset] = static_cast<u8>(value);
-    m_window[offset + 1] = static_cast<u8>(value >> 8);
-}
-
-void CBrzToolBox::PutLe32(u32 offset, u32 value) const
-{
-    for (u32 i = 0; i < 4; ++i)
-        m_window[offset + i] = static_cast<u8>(value >> (8 * i));
-}
-
-void CBrzToolBox::PutBe32(u32 offset, u32 value) const
-{
-    for (u32 i = 0; i < 4; ++i)
-        m_window[offset + i] = static_cast<u8>(value >> (24 - 8 * i));
-}
-
-u16 CBrzToolBox::GetLe16(u32 offset) const
-{
-    return static_cast<u16>(m_window[offset] | (m_window[offset + 1] << 8));
-}
-
-u32 CBrzToolBox::GetLe32(u32 offset) const
-{
-    u32 value = 0;
-    for (u32 i = 0; i < 4; ++i)
-        value |= static_cast<u32>(m_window[offset + i]) << (8 * i);
-    return value;
-}
-
-u32 CBrzToolBox::GetBe32(u32 offset) const
-{
-    u32 value = 0;
-    for (u32 i = 0; i < 4; ++i)
-        value = (value << 8) | m_window[offset + i];
-    return value;
-}
-
 // ------------------------------------------------------------ local bus
 
 int CBrzToolBox::ReadByte(u32 address, u8* value)
 {
     if (m_window == nullptr)
         return static_cast<int>(TimedOut);
-    PutBe32(4, address);
-    PutBe32(8, 2);
+    ToolboxBytes::PutBe32(m_window + 4, address);
+    ToolboxBytes::PutBe32(m_window + 8, 2);
     const int status = static_cast<int>(ExecuteUCodeCommand(244));
     // The value is only meaningful when the microcode answered.
     if (status == 0 && value != nullptr)
@@ -223,9 +176,9 @@ int CBrzToolBox::WriteByte(u32 address, u8 value)
 {
     if (m_window == nullptr)
         return static_cast<int>(TimedOut);
-    PutBe32(4, address);
-    PutBe32(8, 2);
-    PutBe32(12, value);
+    ToolboxBytes::PutBe32(m_window + 4, address);
+    ToolboxBytes::PutBe32(m_window + 8, 2);
+    ToolboxBytes::PutBe32(m_window + 12, value);
     return static_cast<int>(ExecuteUCodeCommand(245));
 }
 
@@ -233,7 +186,7 @@ int CBrzToolBox::BS_ReadByte(u32 address, u8* value)
 {
     if (m_window == nullptr)
         return static_cast<int>(TimedOut);
-    PutLe32(2, address);
+    ToolboxBytes::PutLe32(m_window + 2, address);
     const int status = static_cast<int>(ExecuteUCodeCommand(134));
     if (value != nullptr)
         *value = m_window[6];
@@ -244,10 +197,10 @@ int CBrzToolBox::BS_ReadShort(u32 address, u16* value)
 {
     if (m_window == nullptr)
         return static_cast<int>(TimedOut);
-    PutLe32(2, address);
+    ToolboxBytes::PutLe32(m_window + 2, address);
     const int status = static_cast<int>(ExecuteUCodeCommand(135));
     if (value != nullptr)
-        *value = GetLe16(6);
+        *value = ToolboxBytes::GetLe16(m_window + 6);
     return status;
 }
 
@@ -255,10 +208,10 @@ int CBrzToolBox::BS_ReadLong(u32 address, u32* value)
 {
     if (m_window == nullptr)
         return static_cast<int>(TimedOut);
-    PutLe32(2, address);
+    ToolboxBytes::PutLe32(m_window + 2, address);
     const int status = static_cast<int>(ExecuteUCodeCommand(136));
     if (value != nullptr)
-        *value = GetLe32(6);
+        *value = ToolboxBytes::GetLe32(m_window + 6);
     return status;
 }
 
@@ -266,8 +219,8 @@ int CBrzToolBox::BS_WriteByte(u32 address, u8 value)
 {
     if (m_window == nullptr)
         return static_cast<int>(TimedOut);
-    PutLe32(2, address);
-    Put8(6, value);
+    ToolboxBytes::PutLe32(m_window + 2, address);
+    m_window[6] = value;
     return static_cast<int>(ExecuteUCodeCommand(128));
 }
 
@@ -275,8 +228,8 @@ int CBrzToolBox::BS_WriteShort(u32 address, u16 value)
 {
     if (m_window == nullptr)
         return static_cast<int>(TimedOut);
-    PutLe32(2, address);
-    PutLe16(6, value);
+    ToolboxBytes::PutLe32(m_window + 2, address);
+    ToolboxBytes::PutLe16(m_window + 6, value);
     return static_cast<int>(ExecuteUCodeCommand(129));
 }
 
@@ -284,8 +237,8 @@ int CBrzToolBox::BS_WriteLong(u32 address, u32 value)
 {
     if (m_window == nullptr)
         return static_cast<int>(TimedOut);
-    PutLe32(2, address);
-    PutLe32(6, value);
+    ToolboxBytes::PutLe32(m_window + 2, address);
+    ToolboxBytes::PutLe32(m_window + 6, value);
     return static_cast<int>(ExecuteUCodeCommand(130));
 }
 
@@ -300,9 +253,9 @@ int CBrzToolBox::HbufPcTransfer(u8* buffer, u32 boardAddress, u32 length, u32 di
     volatile u8* area = m_window + TransferAreaOffset;
     for (u32 done = 0; done < length;) {
         const u32 block = length - done < TransferAreaSize ? length - done : TransferAreaSize;
-        PutLe32(4, boardAddress + done);
-        PutLe32(8, block);
-        PutLe32(12, direction);
+        ToolboxBytes::PutLe32(m_window + 4, boardAddress + done);
+        ToolboxBytes::PutLe32(m_window + 8, block);
+        ToolboxBytes::PutLe32(m_window + 12, direction);
         int status;
         if (direction == 0) {
             QRV::Ucode::Api::CopyBytes(area, buffer + done, block);

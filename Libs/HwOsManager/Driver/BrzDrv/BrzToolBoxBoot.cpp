@@ -1,6 +1,7 @@
 // The toolbox's boot downloads through the mailbox: FPGA images, the
 // microcode and its start, the update package, the boot parameters, and the
 // controller board's CDL FPGA through its management registers.
+#include "BrzToolBoxBytes.h"
 #include "BrzToolBoxRecords.h"
 #include "KJ4CDLFPGADatasFeeder.h"
 
@@ -27,26 +28,6 @@ constexpr u32 UpdateChunk = 128;
 constexpr u32 BootParamsAddress = 0x80200000;
 constexpr char BoardBootParams[] = "/tmp/ucode_boot_params.txt";
 
-void Le16(volatile u8* p, u16 v)
-{
-    p[0] = static_cast<u8>(v);
-    p[1] = static_cast<u8>(v >> 8);
-}
-
-void Le32(volatile u8* p, u32 v)
-{
-    for (u32 i = 0; i < 4; ++i)
-        p[i] = static_cast<u8>(v >> (8 * i));
-}
-
-u32 Sum(const u8* data, u32 n)
-{
-    u32 sum = 0;
-    for (u32 i = 0; i < n; ++i)
-        sum += data[i];
-    return sum;
-}
-
 long FileLength(FILE* file)
 {
     const long at = std::ftell(file);
@@ -70,12 +51,12 @@ int CBrzToolBox::DownloadFPGAPacket(DOWNLOAD_FLEX_PARAMS* packet, const u8* data
     // The packet area holds 512 bytes of data.
     if (packet->length > Packet || data == nullptr || m_window == nullptr)
         return -2;
-    packet->byteSum = Sum(data, packet->length);
-    Le16(m_window + 4, packet->fpgaKind);
-    Le16(m_window + 6, packet->firstPacket);
-    Le32(m_window + 8, packet->length);
-    Le32(m_window + 12, packet->byteSum);
-    Le32(m_window + 16, packet->imageSize);
+    packet->byteSum = ToolboxBytes::ByteSum(data, packet->length);
+    ToolboxBytes::PutLe16(m_window + 4, packet->fpgaKind);
+    ToolboxBytes::PutLe16(m_window + 6, packet->firstPacket);
+    ToolboxBytes::PutLe32(m_window + 8, packet->length);
+    ToolboxBytes::PutLe32(m_window + 12, packet->byteSum);
+    ToolboxBytes::PutLe32(m_window + 16, packet->imageSize);
     QRV::Ucode::Api::CopyBytes(m_window + 32, data, packet->length);
     return static_cast<int>(ExecuteUCodeCommand(94));
 }
@@ -205,15 +186,15 @@ int CBrzToolBox::DownloadUCodePacket(const u8* data, u32 length, int first)
         return static_cast<int>(TimedOut);
     if (length == 0) {
         m_window[2] = 0;
-        Le32(m_window + 4, 0);
-        Le32(m_window + 8, 0);
+        ToolboxBytes::PutLe32(m_window + 4, 0);
+        ToolboxBytes::PutLe32(m_window + 8, 0);
         return static_cast<int>(ExecuteUCodeCommand(91, 30000));
     }
     if (length > Packet || data == nullptr)
         return -2;
     m_window[2] = first != 0 ? 1 : 0;
-    Le32(m_window + 4, length);
-    Le32(m_window + 8, Sum(data, length));
+    ToolboxBytes::PutLe32(m_window + 4, length);
+    ToolboxBytes::PutLe32(m_window + 8, ToolboxBytes::ByteSum(data, length));
     QRV::Ucode::Api::CopyBytes(m_window + 16, data, length);
     return static_cast<int>(ExecuteUCodeCommand(91, 5000));
 }
@@ -249,8 +230,8 @@ int CBrzToolBox::StartOnBoardUCode(int useDownloaded)
     if (m_window == nullptr)
         return static_cast<int>(TimedOut);
     m_window[2] = useDownloaded != 0 ? 0 : 0x81;
-    Le32(m_window + 4, 0);
-    Le32(m_window + 8, 0);
+    ToolboxBytes::PutLe32(m_window + 4, 0);
+    ToolboxBytes::PutLe32(m_window + 8, 0);
     return static_cast<int>(ExecuteUCodeCommand(91, 30000));
 }
 
@@ -280,10 +261,10 @@ int CBrzToolBox::UCodeDownloadUpdatePackage(const char* path, ProgressCallback p
             break;
         m_window[6] = 3;
         m_window[7] = offset == 0 ? 1 : 0;
-        Le16(m_window + 8, static_cast<u16>(got));
-        Le16(m_window + 10, 0);
-        Le32(m_window + 12, offset);
-        Le32(m_window + 16, Sum(chunk, got));
+        ToolboxBytes::PutLe16(m_window + 8, static_cast<u16>(got));
+        ToolboxBytes::PutLe16(m_window + 10, 0);
+        ToolboxBytes::PutLe32(m_window + 12, offset);
+        ToolboxBytes::PutLe32(m_window + 16, ToolboxBytes::ByteSum(chunk, got));
         QRV::Ucode::Api::CopyBytes(m_window + 20, chunk, got);
         status = static_cast<int>(ExecuteUCodeCommand(162, DefaultTimeoutMs, 0));
         if (status == 0) {

@@ -2,6 +2,7 @@
 // and start, the IP streaming records of zone 2, the PTP metadata requests,
 // configuration queries and commits, the last-command status, the
 // multiviewer and the calibration record.
+#include "BrzToolBoxBytes.h"
 #include "BrzToolBoxRecords.h"
 
 #include <HwOsBase/ComRam.h>
@@ -28,34 +29,6 @@ void CopyIn(volatile u8* mailbox, u32 at, const void* data, u32 length)
 void CopyOut(void* data, const volatile u8* mailbox, u32 at, u32 length)
 {
     QRV::Ucode::Api::CopyBytes(data, mailbox + at, length);
-}
-
-void MbPutLe32(volatile u8* mailbox, u32 at, u32 value)
-{
-    for (u32 i = 0; i < 4; ++i)
-        mailbox[at + i] = static_cast<u8>(value >> (8 * i));
-}
-
-void MbPutBe32(volatile u8* mailbox, u32 at, u32 value)
-{
-    for (u32 i = 0; i < 4; ++i)
-        mailbox[at + i] = static_cast<u8>(value >> (24 - 8 * i));
-}
-
-u32 MbGetBe32(const volatile u8* mailbox, u32 at)
-{
-    u32 value = 0;
-    for (u32 i = 0; i < 4; ++i)
-        value = (value << 8) | mailbox[at + i];
-    return value;
-}
-
-u32 MbGetLe32(const volatile u8* mailbox, u32 at)
-{
-    u32 value = 0;
-    for (u32 i = 0; i < 4; ++i)
-        value |= static_cast<u32>(mailbox[at + i]) << (8 * i);
-    return value;
 }
 
 // Reverses the four bytes of the word at `at`.
@@ -157,10 +130,10 @@ int CBrzToolBox::VideoCodecNANDOperations(UCODE_API_VCODEC_NAND_OPERATION_COMMAN
     // The count comes from the microcode: never more than the record holds.
     u8* record = reinterpret_cast<u8*>(params);
     if (params->operation == 1) {
-        const u32 count = std::min<u32>(MbGetLe32(mailbox, 4 + 16), sizeof params->data);
+        const u32 count = std::min<u32>(ToolboxBytes::GetLe32(mailbox + 4 + 16), sizeof params->data);
         CopyOut(record + 20, mailbox, 4 + 20, count);
     } else if (params->operation == 2) {
-        const u32 count = std::min<u32>(MbGetLe32(mailbox, 4 + 12), sizeof *params - 16);
+        const u32 count = std::min<u32>(ToolboxBytes::GetLe32(mailbox + 4 + 12), sizeof *params - 16);
         CopyOut(record + 16, mailbox, 4 + 16, count);
     }
     return status;
@@ -209,7 +182,7 @@ int CBrzToolBox::SetupGV3Codec(const UCODE_API_VCODEC_GV3_SETUP_COMMAND_PARAMS* 
     for (u32 i = 0; i < 28; ++i) {
         u32 word = 0;
         std::memcpy(&word, record + 4 * i, 4);
-        MbPutBe32(mailbox, 4 + 4 * i, word);
+        ToolboxBytes::PutBe32(mailbox + 4 + 4 * i, word);
     }
     return static_cast<int>(ExecuteUCodeCommand(90));
 }
@@ -362,14 +335,14 @@ int CBrzToolBox::VCodecQueryGV4Config(const char* name, u32 value, u32* first, u
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr)
         return 0;
-    MbPutBe32(mailbox, 4, value);
+    ToolboxBytes::PutBe32(mailbox + 4, value);
     PutName(mailbox, name);
     const int result = static_cast<int>(ExecuteUCodeCommand(187));
     if (result == 0) {
         if (first != nullptr)
-            *first = MbGetBe32(mailbox, 136);
+            *first = ToolboxBytes::GetBe32(mailbox + 136);
         if (second != nullptr)
-            *second = MbGetBe32(mailbox, 140);
+            *second = ToolboxBytes::GetBe32(mailbox + 140);
     }
     return StatusOut(result, status);
 }
@@ -379,9 +352,9 @@ int CBrzToolBox::VCodecCommitGV3Config(u32 a, u32 b, u32* status)
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr)
         return 0;
-    MbPutLe32(mailbox, 4, b);
-    MbPutLe32(mailbox, 8, a);
-    MbPutLe32(mailbox, 12, 255);
+    ToolboxBytes::PutLe32(mailbox + 4, b);
+    ToolboxBytes::PutLe32(mailbox + 8, a);
+    ToolboxBytes::PutLe32(mailbox + 12, 255);
     return StatusOut(static_cast<int>(ExecuteUCodeCommand(184, 10000)), status);
 }
 
@@ -390,7 +363,7 @@ int CBrzToolBox::VCodecCommitGV4Config(const char* name, u32 value, u32* status)
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr)
         return 0;
-    MbPutBe32(mailbox, 4, value);
+    ToolboxBytes::PutBe32(mailbox + 4, value);
     PutName(mailbox, name);
     return StatusOut(static_cast<int>(ExecuteUCodeCommand(188, 25000)), status);
 }
@@ -400,7 +373,7 @@ int CBrzToolBox::VCodecUpdateGV4System(u32 value, u32* status)
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr)
         return 0;
-    MbPutBe32(mailbox, 4, value);
+    ToolboxBytes::PutBe32(mailbox + 4, value);
     return StatusOut(static_cast<int>(ExecuteUCodeCommand(190, 125000)), status);
 }
 

@@ -1,6 +1,7 @@
 // The toolbox's services of the microcode itself (versions, initialisation,
 // system commands), the codec board's switch, the storage controller, the
 // hardware monitors and the gigabit board with its co-processor.
+#include "BrzToolBoxBytes.h"
 #include "BrzToolBoxRecords.h"
 
 #include <DeviceClock.h>
@@ -40,20 +41,6 @@ void In(volatile u8* mailbox, u32 at, const void* data, u32 length)
 void Out(void* data, const volatile u8* mailbox, u32 at, u32 length)
 {
     QRV::Ucode::Api::CopyBytes(data, mailbox + at, length);
-}
-
-void Le32In(volatile u8* mailbox, u32 at, u32 value)
-{
-    for (u32 i = 0; i < 4; ++i)
-        mailbox[at + i] = static_cast<u8>(value >> (8 * i));
-}
-
-u32 Le32Out(const volatile u8* mailbox, u32 at)
-{
-    u32 value = 0;
-    for (u32 i = 0; i < 4; ++i)
-        value |= static_cast<u32>(mailbox[at + i]) << (8 * i);
-    return value;
 }
 
 // A record deserialized from byte 4 of a mailbox.
@@ -103,7 +90,7 @@ int CBrzToolBox::GetMaxBlocksManaged(u32& blocks)
         return static_cast<int>(TimedOut);
     const int status = static_cast<int>(ExecuteUCodeCommand(5));
     if (status == 0)
-        blocks = Le32Out(mailbox, 4);
+        blocks = ToolboxBytes::GetLe32(mailbox + 4);
     return status;
 }
 
@@ -120,7 +107,7 @@ int CBrzToolBox::SetVideoStandard(UCODE_API_VIDEO_STANDARD_TYPE standard)
 {
     if (m_window == nullptr)
         return static_cast<int>(TimedOut);
-    Le32In(m_window, 4, standard);
+    ToolboxBytes::PutLe32(m_window + 4, standard);
     return static_cast<int>(ExecuteUCodeCommand(85));
 }
 
@@ -295,10 +282,10 @@ int CBrzToolBox::FormatStorage(u32 a, u32 b, u8 c, int d)
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr)
         return 0;
-    Le32In(mailbox, 4, c);
-    Le32In(mailbox, 8, a);
-    Le32In(mailbox, 12, b);
-    Le32In(mailbox, 16, d != 0 ? 1 : 0);
+    ToolboxBytes::PutLe32(mailbox + 4, c);
+    ToolboxBytes::PutLe32(mailbox + 8, a);
+    ToolboxBytes::PutLe32(mailbox + 12, b);
+    ToolboxBytes::PutLe32(mailbox + 16, d != 0 ? 1 : 0);
     const int status = static_cast<int>(ExecuteUCodeCommand(84));
     if (status != 0)
         return status;
@@ -321,11 +308,11 @@ int CBrzToolBox::GetStorageLog(FILE* file, ProgressCallback progress)
     u8 block[StorageLogWindowSize];
     for (;;) {
         ZoltDisableInterrupt(__FILE__, __LINE__);
-        Le32In(mailbox, 4, StorageLogWindow);
-        Le32In(mailbox, 8, offset);
-        Le32In(mailbox, 12, StorageLogWindowSize);
+        ToolboxBytes::PutLe32(mailbox + 4, StorageLogWindow);
+        ToolboxBytes::PutLe32(mailbox + 8, offset);
+        ToolboxBytes::PutLe32(mailbox + 12, StorageLogWindowSize);
         const int status = static_cast<int>(ExecuteUCodeCommand(143));
-        const u32 length = Le32Out(mailbox, 12);
+        const u32 length = ToolboxBytes::GetLe32(mailbox + 12);
         ZoltEnableInterrupt(__FILE__, __LINE__);
         if (status != 0)
             return status;
@@ -440,8 +427,8 @@ int CBrzToolBox::GbeRead(u32 address, u8* destination, u32 length, u8 bus)
     if (length > TransferAreaSize)
         return -2;
     mailbox[4] = 1;
-    Le32In(mailbox, 5, address);
-    Le32In(mailbox, 9, length);
+    ToolboxBytes::PutLe32(mailbox + 5, address);
+    ToolboxBytes::PutLe32(mailbox + 9, length);
     mailbox[13] = bus;
     const int status = static_cast<int>(ExecuteUCodeCommand(106));
     if (status == 0 && destination != nullptr)
@@ -458,8 +445,8 @@ int CBrzToolBox::GbeWrite(u32 address, const u8* source, u32 length, u8 bus)
         return -2;
     In(m_window, TransferAreaOffset, source, length);
     mailbox[4] = 0;
-    Le32In(mailbox, 5, address);
-    Le32In(mailbox, 9, length);
+    ToolboxBytes::PutLe32(mailbox + 5, address);
+    ToolboxBytes::PutLe32(mailbox + 9, length);
     mailbox[13] = bus;
     return static_cast<int>(ExecuteUCodeCommand(106));
 }
@@ -499,7 +486,7 @@ int CBrzToolBox::GbeSetPcieClock(u32 clock)
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr)
         return static_cast<int>(TimedOut);
-    Le32In(mailbox, 4, clock);
+    ToolboxBytes::PutLe32(mailbox + 4, clock);
     return static_cast<int>(ExecuteUCodeCommand(107));
 }
 

@@ -1,5 +1,6 @@
 // The checksummed block transfer of command 6, the file download and upload
 // built on it, the typed wrappers and the audio codec image preparation.
+#include "BrzToolBoxBytes.h"
 #include "BrzToolBoxRecords.h"
 
 #include <HwOsBase/ComRam.h>
@@ -32,28 +33,6 @@ constexpr u32 BlockSize = CBrzToolBox::TransferAreaSize;
 u32 s_fileSum = 0;
 u32 s_fileCount = 0;
 std::mutex s_downloadLock;
-
-u32 ByteSum(const u8* data, u32 length)
-{
-    u32 sum = 0;
-    for (u32 i = 0; data != nullptr && i < length; ++i)
-        sum += data[i];
-    return sum;
-}
-
-void WinPutLe32(volatile u8* p, u32 value)
-{
-    for (u32 i = 0; i < 4; ++i)
-        p[i] = static_cast<u8>(value >> (8 * i));
-}
-
-u32 WinGetLe32(const volatile u8* p)
-{
-    u32 value = 0;
-    for (u32 i = 0; i < 4; ++i)
-        value |= static_cast<u32>(p[i]) << (8 * i);
-    return value;
-}
 
 int MapStatus(u32 status)
 {
@@ -146,7 +125,7 @@ SourcePayload ReadSource(const char* path)
 std::vector<u8> PreparedImage(const SourcePayload& source, const std::vector<u8>& data, bool fpga)
 {
     std::vector<u8> image(32, 0);
-    WinPutLe32(image.data(), fpga ? 0x40A5A5A5u : 0xA5A5A5A5u);
+    ToolboxBytes::PutLe32(image.data(), fpga ? 0x40A5A5A5u : 0xA5A5A5A5u);
     if (fpga) {
         image[4] = source.header[9];
         image[5] = source.header[10];
@@ -167,10 +146,10 @@ std::vector<u8> PreparedImage(const SourcePayload& source, const std::vector<u8>
         when.tm_isdst = -1;
         date = static_cast<u32>(std::mktime(&when));
     }
-    WinPutLe32(image.data() + 8, date);
-    WinPutLe32(image.data() + 12, static_cast<u32>(data.size()));
-    WinPutLe32(image.data() + 16, CBrzToolBox::CalculateCrc32Inverted(data.data(), static_cast<u32>(data.size()), 0xFFFFFFFFu));
-    WinPutLe32(image.data() + 28, CBrzToolBox::CalculateCrc32Inverted(image.data(), 28, 0xFFFFFFFFu));
+    ToolboxBytes::PutLe32(image.data() + 8, date);
+    ToolboxBytes::PutLe32(image.data() + 12, static_cast<u32>(data.size()));
+    ToolboxBytes::PutLe32(image.data() + 16, CBrzToolBox::CalculateCrc32Inverted(data.data(), static_cast<u32>(data.size()), 0xFFFFFFFFu));
+    ToolboxBytes::PutLe32(image.data() + 28, CBrzToolBox::CalculateCrc32Inverted(image.data(), 28, 0xFFFFFFFFu));
     image.insert(image.end(), data.begin(), data.end());
     image.resize((image.size() + 127) / 128 * 128, 0xFF);
     return image;
@@ -273,24 +252,24 @@ int CBrzToolBox::TransferDataPacket(BRZ_TOOLBOX_DATA_TRANSFER* t)
             return 1;
         if (t->length != 0 && t->data != const_cast<u8*>(area))
             QRV::Ucode::Api::CopyBytes(area, t->data, t->length);
-        const u32 sum = ByteSum(t->data, t->length);
+        const u32 sum = ToolboxBytes::ByteSum(t->data, t->length);
         s_fileSum += sum;
         s_fileCount += t->length;
         checksum = t->length != 0 ? ChecksumSeed + sum : s_fileSum;
     }
     int result = 4;
     for (int attempt = 0; attempt < Attempts; ++attempt) {
-        WinPutLe32(mailbox + 4, t->fileType);
-        WinPutLe32(mailbox + 8, t->offset);
-        WinPutLe32(mailbox + 12, t->length);
-        WinPutLe32(mailbox + 16, download ? 1 : 0);
-        WinPutLe32(mailbox + 20, checksum);
-        WinPutLe32(mailbox + 24, TransferAreaOffset);
-        WinPutLe32(mailbox + 28, TransferAreaSize);
+        ToolboxBytes::PutLe32(mailbox + 4, t->fileType);
+        ToolboxBytes::PutLe32(mailbox + 8, t->offset);
+        ToolboxBytes::PutLe32(mailbox + 12, t->length);
+        ToolboxBytes::PutLe32(mailbox + 16, download ? 1 : 0);
+        ToolboxBytes::PutLe32(mailbox + 20, checksum);
+        ToolboxBytes::PutLe32(mailbox + 24, TransferAreaOffset);
+        ToolboxBytes::PutLe32(mailbox + 28, TransferAreaSize);
         QRV::Ucode::Api::CopyBytes(mailbox + 32, t->name, sizeof t->name);
         if (download) {
-            WinPutLe32(mailbox + 160, t->parameter);
-            WinPutLe32(mailbox + 164, t->length != 0 ? t->announcedTotal : s_fileCount);
+            ToolboxBytes::PutLe32(mailbox + 160, t->parameter);
+            ToolboxBytes::PutLe32(mailbox + 164, t->length != 0 ? t->announcedTotal : s_fileCount);
             mailbox[168] = t->extra;
         }
         result = MapStatus(ExecuteUCodeCommand(TransferCommand, TransferTimeoutMs));
@@ -300,14 +279,14 @@ int CBrzToolBox::TransferDataPacket(BRZ_TOOLBOX_DATA_TRANSFER* t)
     if (download || result != 0)
         return result;
     t->lastBlock = mailbox[160];
-    t->boardTotal = WinGetLe32(mailbox + 161);
+    t->boardTotal = ToolboxBytes::GetLe32(mailbox + 161);
     const u32 room = t->length;
-    t->length = WinGetLe32(mailbox + 12);
+    t->length = ToolboxBytes::GetLe32(mailbox + 12);
     // The board states the length: never more than the area or the room.
     if (t->data == nullptr || t->length > TransferAreaSize || t->length > room)
         return 1;
     QRV::Ucode::Api::CopyBytes(t->data, area, t->length);
-    return ChecksumSeed + ByteSum(t->data, t->length) == WinGetLe32(mailbox + 20) ? 0 : 3;
+    return ChecksumSeed + ToolboxBytes::ByteSum(t->data, t->length) == ToolboxBytes::GetLe32(mailbox + 20) ? 0 : 3;
 }
 
 int CBrzToolBox::GenericFileDownload(FILE* file, u32 type, u32 parameter, u32 announcedTotal, const char* name,
@@ -613,7 +592,7 @@ int CBrzToolBox::SwitchDownloadFile(FILE* file, u32 parameter, ProgressCallback 
             const u32 got = static_cast<u32>(std::fread(m_buffer, 1, std::min(payload - done, m_bufferSize), file));
             if (got == 0)
                 break;
-            sum = static_cast<u8>(sum + ByteSum(m_buffer, got));
+            sum = static_cast<u8>(sum + ToolboxBytes::ByteSum(m_buffer, got));
             done += got;
         }
         parameter |= static_cast<u32>(sum) << 24;

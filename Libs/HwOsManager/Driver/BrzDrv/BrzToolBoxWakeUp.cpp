@@ -1,6 +1,7 @@
 // Waking the main board (reset pulses or the controller board's supply),
 // the I2C service of its processor, and what the microcode leaves for
 // diagnosis: the exception report, the core-dump status and the console.
+#include "BrzToolBoxBytes.h"
 #include "BrzToolBoxRecords.h"
 
 #include <DeviceClock.h>
@@ -41,16 +42,6 @@ void TscWait(CTscTimer& timer, unsigned us)
     timer.reset(us);
     while (!timer.isTimedOut()) {
     }
-}
-
-u32 Be32(const volatile u8* p)
-{
-    return (static_cast<u32>(p[0]) << 24) | (static_cast<u32>(p[1]) << 16) | (static_cast<u32>(p[2]) << 8) | p[3];
-}
-
-u16 Be16(const volatile u8* p)
-{
-    return static_cast<u16>((p[0] << 8) | p[1]);
 }
 
 // What the console dump has seen, for the whole process.
@@ -234,10 +225,10 @@ bool CBrzToolBox::ExceptionRaised(OS_EXCEPTION_DEBUG_INFOS* infos)
         return true;
     QRV::Ucode::Api::CopyBytes(infos->head, m_window + ExceptionHead, sizeof infos->head);
     Qrv::Device::Clock().SleepMs(1000);
-    infos->kind = Be32(m_window + CoreDumpKind);
+    infos->kind = ToolboxBytes::GetBe32(m_window + CoreDumpKind);
     if (infos->kind == 0) {
         for (u32 i = 0; i < 6; ++i) {
-            const u32 word = Be32(m_window + CoreDumpPart + 4 * i);
+            const u32 word = ToolboxBytes::GetBe32(m_window + CoreDumpPart + 4 * i);
             std::memcpy(infos->part + 4 * i, &word, 4);
         }
         QRV::Ucode::Api::CopyBytes(infos->part + 24, m_window + CoreDumpTail, 996);
@@ -249,9 +240,9 @@ bool CBrzToolBox::ExceptionRaised(OS_EXCEPTION_DEBUG_INFOS* infos)
 
 CBrzToolBox::u32 CBrzToolBox::GetCoreDumpGenerationStatus() const
 {
-    if (m_window == nullptr || Be32(m_window + CoreDumpKind) != 1)
+    if (m_window == nullptr || ToolboxBytes::GetBe32(m_window + CoreDumpKind) != 1)
         return 3;
-    return Be32(m_window + GenerationStatus);
+    return ToolboxBytes::GetBe32(m_window + GenerationStatus);
 }
 
 void CBrzToolBox::DumpUCodeConsoleToFile(FILE* file)
@@ -262,7 +253,7 @@ void CBrzToolBox::DumpUCodeConsoleToFile(FILE* file)
     }
     if (file == nullptr || m_window == nullptr)
         return;
-    if (Be16(m_window + ConsoleWrite) == s_console.write)
+    if (ToolboxBytes::GetBe16(m_window + ConsoleWrite) == s_console.write)
         return;
     if (S_ReadStableTo_8(m_window + ConsoleLock) != 0)
         return;
@@ -271,8 +262,8 @@ void CBrzToolBox::DumpUCodeConsoleToFile(FILE* file)
         m_window[ConsoleRequest] = 0;
         return;
     }
-    const u32 r = Be16(m_window + ConsoleRead) % ConsoleSize;
-    const u32 w = Be16(m_window + ConsoleWrite) % ConsoleSize;
+    const u32 r = ToolboxBytes::GetBe16(m_window + ConsoleRead) % ConsoleSize;
+    const u32 w = ToolboxBytes::GetBe16(m_window + ConsoleWrite) % ConsoleSize;
     if ((r == s_console.read && w == s_console.write) || r == w) {
         m_window[ConsoleRequest] = 0;
         return;

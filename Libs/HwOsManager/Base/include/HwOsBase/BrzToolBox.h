@@ -380,14 +380,6 @@ private:
   int WakeUpByPower();
   int CodecNetworkDownload(FILE* file, u32 id, u32 parameter, u32 total, const char* name,
                            ProgressCallback progress, u32* status);
-  /* Bytes of the window, in the PC's byte order or big-endian. */
-  void Put8(u32 offset, u8 value) const { m_window[offset] = value; }
-  void PutLe16(u32 offset, u16 value) const;
-  void PutLe32(u32 offset, u32 value) const;
-  void PutBe32(u32 offset, u32 value) const;
-  u16 GetLe16(u32 offset) const;
-  u32 GetLe32(u32 offset) const;
-  u32 GetBe32(u32 offset) const;
   static u32 ZoneOffset(u32 zone);
   /* One zone-2 exchange of a serialized record: request, and the reply
      deserialized back when `read` is set. */

@@ -11,22 +11,11 @@
 
 namespace {
 
+using namespace MicrocodeTest;
+
 using BootTest = MicrocodeTest::ToolboxFixture;
-using Bytes = std::vector<std::uint8_t>;
 
-std::vector<std::pair<std::uint32_t, std::uint32_t>> g_progress;
-void Record(std::uint32_t done, std::uint32_t total)
-{
-    g_progress.emplace_back(done, total);
-}
 
-Bytes Pattern(std::size_t n, std::uint8_t seed = 1)
-{
-    Bytes bytes(n);
-    for (std::size_t i = 0; i < n; ++i)
-        bytes[i] = static_cast<std::uint8_t>(seed + i * 29);
-    return bytes;
-}
 
 Bytes Tagged(const Bytes& payload)
 {
@@ -36,11 +25,6 @@ Bytes Tagged(const Bytes& payload)
     return file;
 }
 
-void WriteFile(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
 
 class BootFixture : public BootTest {
 protected:

@@ -18,27 +18,11 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace MicrocodeTest;
 
-std::vector<std::pair<std::uint32_t, std::uint32_t>> g_progress;
-void Record(std::uint32_t done, std::uint32_t total)
-{
-    g_progress.emplace_back(done, total);
-}
 
-Bytes Pattern(std::size_t n, std::uint8_t seed = 1)
-{
-    Bytes bytes(n);
-    for (std::size_t i = 0; i < n; ++i)
-        bytes[i] = static_cast<std::uint8_t>(seed + i * 17);
-    return bytes;
-}
 
-void WriteFile(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
+
 
 std::uint32_t Be32(const Bytes& b, std::size_t at)
 {

@@ -14,22 +14,11 @@
 
 namespace {
 
+using namespace MicrocodeTest;
+
 using StartTest = MicrocodeTest::ToolboxFixture;
-using Bytes = std::vector<std::uint8_t>;
 
-void WriteFile(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
 
-Bytes Pattern(std::size_t n, std::uint8_t seed)
-{
-    Bytes bytes(n);
-    for (std::size_t i = 0; i < n; ++i)
-        bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
-    return bytes;
-}
 
 TEST_F(StartTest, WholeBoardStart)
 {

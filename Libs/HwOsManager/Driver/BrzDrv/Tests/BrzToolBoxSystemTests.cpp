@@ -15,13 +15,10 @@
 
 namespace {
 
+using namespace MicrocodeTest;
+
 using SystemTest = MicrocodeTest::ToolboxFixture;
 
-std::vector<std::pair<std::uint32_t, std::uint32_t>> g_progress;
-void Record(std::uint32_t done, std::uint32_t total)
-{
-    g_progress.emplace_back(done, total);
-}
 
 TEST_F(SystemTest, SystemVersionTextParsesIntoSevenNumbers)
 {

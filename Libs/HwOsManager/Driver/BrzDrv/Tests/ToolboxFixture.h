@@ -10,9 +10,45 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace MicrocodeTest {
+
+using Bytes = std::vector<std::uint8_t>;
+using ProgressSeries = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+// Progress reports of the plain-function callbacks, in order.
+inline ProgressSeries g_progress;
+inline void Record(std::uint32_t done, std::uint32_t total)
+{
+    g_progress.emplace_back(done, total);
+}
+
+// Bytes that differ from their neighbours, from a seed.
+inline Bytes Pattern(std::size_t n, std::uint8_t seed = 1)
+{
+    Bytes bytes(n);
+    for (std::size_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<std::uint8_t>(seed + i * 31);
+    return bytes;
+}
+
+inline void WriteFile(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline Bytes ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class ToolboxFixture : public MailboxFixture {
 protected:
