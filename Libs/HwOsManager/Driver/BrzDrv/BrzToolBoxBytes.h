@@ -1,6 +1,8 @@
 #pragma once
 // Values placed in and taken from the shared RAM window byte by byte, in the
 // PC's byte order (little-endian) or big-endian, at any alignment.
+#include <HwOsBase/StableRead.h>
+
 #include <cstdint>
 
 namespace ToolboxBytes {
@@ -47,6 +49,17 @@ inline std::uint32_t GetBe32(const volatile std::uint8_t* p)
     for (unsigned i = 0; i < 4; ++i)
         v = (v << 8) | p[i];
     return v;
+}
+
+// Bytes into the window from `at`, and out of it.
+inline void CopyIn(volatile std::uint8_t* window, std::uint32_t at, const void* data, std::uint32_t n)
+{
+    QRV::Ucode::Api::CopyBytes(window + at, data, n);
+}
+
+inline void CopyOut(void* data, const volatile std::uint8_t* window, std::uint32_t at, std::uint32_t n)
+{
+    QRV::Ucode::Api::CopyBytes(data, window + at, n);
 }
 
 // The bytes added up as unsigned values, modulo 2^32.

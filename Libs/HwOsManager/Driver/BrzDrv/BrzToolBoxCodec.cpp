@@ -21,16 +21,6 @@ constexpr u32 ZoneZero = 0;
 constexpr u32 MaxNameLength = 127;
 constexpr u32 MaxTextLength = 127;
 
-void CopyIn(volatile u8* mailbox, u32 at, const void* data, u32 length)
-{
-    QRV::Ucode::Api::CopyBytes(mailbox + at, data, length);
-}
-
-void CopyOut(void* data, const volatile u8* mailbox, u32 at, u32 length)
-{
-    QRV::Ucode::Api::CopyBytes(data, mailbox + at, length);
-}
-
 // Reverses the four bytes of the word at `at`.
 void SwapWord(volatile u8* mailbox, u32 at)
 {
@@ -45,7 +35,7 @@ void SwapWord(volatile u8* mailbox, u32 at)
 void PutName(volatile u8* mailbox, const char* name)
 {
     const u32 n = name == nullptr ? 0 : static_cast<u32>(strnlen(name, MaxNameLength));
-    CopyIn(mailbox, 8, name, n);
+    ToolboxBytes::CopyIn(mailbox, 8, name, n);
     mailbox[8 + n] = 0;
 }
 
@@ -70,10 +60,10 @@ int CBrzToolBox::Zone2Record(u8 command, Record* record, bool read)
         return 0;
     u8 image[COMRAM_ZONE_SIZE - 4] = {};
     const int packed = MMapSerializer::ToByte(*record, 0, image, sizeof image);
-    CopyIn(zone, 4, image, static_cast<u32>(packed));
+    ToolboxBytes::CopyIn(zone, 4, image, static_cast<u32>(packed));
     const int status = static_cast<int>(ExecuteUCodeCommand(command, DefaultTimeoutMs, ZoneTwo));
     if (status == 0 && read) {
-        CopyOut(image, zone, 4, static_cast<u32>(packed));
+        ToolboxBytes::CopyOut(image, zone, 4, static_cast<u32>(packed));
         MMapSerializer::FromByte(*record, 0, image, static_cast<unsigned>(packed));
     }
     return status;
@@ -93,7 +83,7 @@ int CBrzToolBox::GetVideoCodecBaseBoardsInfos(UCODE_API_VCODEC_GET_BASE_BOARDS_I
         return 0;
     const int status = static_cast<int>(ExecuteUCodeCommand(89));
     if (status == 0 && infos != nullptr)
-        CopyOut(infos, mailbox, 4, sizeof *infos);
+        ToolboxBytes::CopyOut(infos, mailbox, 4, sizeof *infos);
     return status;
 }
 
@@ -102,10 +92,10 @@ int CBrzToolBox::GetVideoCodecModulesInfos(UCODE_API_VCODEC_GET_MODULES_INFOS_CO
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr || infos == nullptr)
         return 0;
-    CopyIn(mailbox, 4, infos, sizeof *infos);
+    ToolboxBytes::CopyIn(mailbox, 4, infos, sizeof *infos);
     const int status = static_cast<int>(ExecuteUCodeCommand(95));
     if (status == 0)
-        CopyOut(infos, mailbox, 4, sizeof *infos);
+        ToolboxBytes::CopyOut(infos, mailbox, 4, sizeof *infos);
     return status;
 }
 
@@ -123,7 +113,7 @@ int CBrzToolBox::VideoCodecNANDOperations(UCODE_API_VCODEC_NAND_OPERATION_COMMAN
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr || params == nullptr)
         return 0;
-    CopyIn(mailbox, 4, params, sizeof *params);
+    ToolboxBytes::CopyIn(mailbox, 4, params, sizeof *params);
     const int status = static_cast<int>(ExecuteUCodeCommand(103));
     if (status != 0)
         return status;
@@ -131,10 +121,10 @@ int CBrzToolBox::VideoCodecNANDOperations(UCODE_API_VCODEC_NAND_OPERATION_COMMAN
     u8* record = reinterpret_cast<u8*>(params);
     if (params->operation == 1) {
         const u32 count = std::min<u32>(ToolboxBytes::GetLe32(mailbox + 4 + 16), sizeof params->data);
-        CopyOut(record + 20, mailbox, 4 + 20, count);
+        ToolboxBytes::CopyOut(record + 20, mailbox, 4 + 20, count);
     } else if (params->operation == 2) {
         const u32 count = std::min<u32>(ToolboxBytes::GetLe32(mailbox + 4 + 12), sizeof *params - 16);
-        CopyOut(record + 16, mailbox, 4 + 16, count);
+        ToolboxBytes::CopyOut(record + 16, mailbox, 4 + 16, count);
     }
     return status;
 }
@@ -147,7 +137,7 @@ int CBrzToolBox::GetVideoCodecuCodeVersion(u8 module, SYSTEM_GET_VERSION_COMMAND
     mailbox[4] = module;
     const int status = static_cast<int>(ExecuteUCodeCommand(225));
     if (status == 0 && version != nullptr)
-        CopyOut(version, mailbox, 5, 5);
+        ToolboxBytes::CopyOut(version, mailbox, 5, 5);
     return status;
 }
 
@@ -158,7 +148,7 @@ int CBrzToolBox::GetAudioCodecParams(ACODEC_GET_PARAMS_COMMAND_PARAMS* params)
         return 0;
     const int status = static_cast<int>(ExecuteUCodeCommand(165));
     if (status == 0 && params != nullptr)
-        CopyOut(params, mailbox, 4, sizeof *params);
+        ToolboxBytes::CopyOut(params, mailbox, 4, sizeof *params);
     return status;
 }
 
@@ -192,7 +182,7 @@ int CBrzToolBox::SetupGV4Codec(const UCODE_API_VCODEC_GV4_SETUP_COMMAND_PARAMS* 
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr || params == nullptr)
         return 0;
-    CopyIn(mailbox, 4, params, sizeof *params);
+    ToolboxBytes::CopyIn(mailbox, 4, params, sizeof *params);
     // The codec reads most words big-endian; the bytes and the sixteen words
     // from 127 on stay as the PC holds them.
     for (u32 at = 0; at <= 28; at += 4)
@@ -292,12 +282,12 @@ int CBrzToolBox::WaitGV4DHCPLease(UCODE_API_VCODEC_WAIT_GV4_IP_INTERFACES_DHCP_L
         return 0;
     u8 image[sizeof *record] = {};
     MMapSerializer::ToByte(*record, 0, image, sizeof image);
-    CopyIn(zone, 4, image, sizeof image);
+    ToolboxBytes::CopyIn(zone, 4, image, sizeof image);
     const uint64_t timeout = static_cast<uint64_t>(record->waitSeconds) * 1000u + 5000u;
     const int status = static_cast<int>(
         ExecuteUCodeCommand(226, timeout > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(timeout), ZoneZero));
     if (status == 0) {
-        CopyOut(image, zone, 4, sizeof image);
+        ToolboxBytes::CopyOut(image, zone, 4, sizeof image);
         MMapSerializer::FromByte(*record, 0, image, sizeof image);
     }
     return status;
@@ -314,7 +304,7 @@ int CBrzToolBox::TextQuery(u8 command, u32 module, char* text, u32 size)
     const int status = static_cast<int>(ExecuteUCodeCommand(command));
     if (status == 0 && text != nullptr && size > 0) {
         const u32 n = std::min<u32>(size - 1, MaxTextLength);
-        CopyOut(text, mailbox, 5, n);
+        ToolboxBytes::CopyOut(text, mailbox, 5, n);
         text[n] = '\0';
     }
     return status;
@@ -385,7 +375,7 @@ int CBrzToolBox::VCodecGetLastCommandStatus(UCODE_API_VCODEC_GET_LAST_COMMAND_ST
     if (mailbox == nullptr)
         return 0;
     ExecuteUCodeCommand(185);
-    CopyOut(record, mailbox, 4, sizeof *record);
+    ToolboxBytes::CopyOut(record, mailbox, 4, sizeof *record);
     return 0;
 }
 
@@ -425,7 +415,7 @@ int CBrzToolBox::VP4ZRetrieveHardwareInfos(UCODE_API_VP4Z_GET_HARDWARE_INFOS_COM
     const int status = static_cast<int>(ExecuteUCodeCommand(198));
     if (status == 0) {
         u8 image[sizeof infos];
-        CopyOut(image, Window(), 4, sizeof image);
+        ToolboxBytes::CopyOut(image, Window(), 4, sizeof image);
         MMapSerializer::FromByte(infos, 0, image, sizeof image);
     }
     return status;
@@ -437,10 +427,10 @@ int CBrzToolBox::GV4GetCalibrationInfos(UCODE_API_GV4_GET_CALIBRATION_INFOS_COMM
         return 0;
     u8 image[sizeof infos];
     MMapSerializer::ToByte(infos, 0, image, sizeof image);
-    CopyIn(Window(), 4, image, sizeof image);
+    ToolboxBytes::CopyIn(Window(), 4, image, sizeof image);
     const int status = static_cast<int>(ExecuteUCodeCommand(199));
     if (status == 0) {
-        CopyOut(image, Window(), 4, sizeof image);
+        ToolboxBytes::CopyOut(image, Window(), 4, sizeof image);
         MMapSerializer::FromByte(infos, 0, image, sizeof image);
     }
     return status;

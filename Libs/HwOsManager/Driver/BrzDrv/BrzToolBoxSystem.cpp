@@ -33,22 +33,12 @@ constexpr u32 FormatPollMs = 60000;
 constexpr u32 CustomCommandRoom = 250;
 constexpr u32 ZgnImageRoom = 256;
 
-void In(volatile u8* mailbox, u32 at, const void* data, u32 length)
-{
-    QRV::Ucode::Api::CopyBytes(mailbox + at, data, length);
-}
-
-void Out(void* data, const volatile u8* mailbox, u32 at, u32 length)
-{
-    QRV::Ucode::Api::CopyBytes(data, mailbox + at, length);
-}
-
 // A record deserialized from byte 4 of a mailbox.
 template <typename Record>
 void RecordOut(Record& record, const volatile u8* mailbox)
 {
     u8 image[sizeof(Record)];
-    Out(image, mailbox, 4, sizeof image);
+    ToolboxBytes::CopyOut(image, mailbox, 4, sizeof image);
     MMapSerializer::FromByte(record, 0, image, sizeof image);
 }
 
@@ -63,7 +53,7 @@ int CBrzToolBox::GetUCodeVersion(SYSTEM_GET_VERSION_COMMAND_PARAMS* version)
         return static_cast<int>(TimedOut);
     const int status = static_cast<int>(ExecuteUCodeCommand(1));
     if (status == 0 && version != nullptr)
-        Out(version, mailbox, 4, 6);
+        ToolboxBytes::CopyOut(version, mailbox, 4, 6);
     return status;
 }
 
@@ -73,7 +63,7 @@ int CBrzToolBox::GetUCodeBootloaderVersion(SYSTEM_GET_VERSION_COMMAND_PARAMS* ve
         return static_cast<int>(TimedOut);
     const int status = static_cast<int>(ExecuteUCodeCommand(1));
     if (status == 0 && version != nullptr)
-        Out(version, m_window, 2, 6);
+        ToolboxBytes::CopyOut(version, m_window, 2, 6);
     return status;
 }
 
@@ -99,7 +89,7 @@ int CBrzToolBox::InitUCode(SYSTEM_INIT_COMMAND_PARAMS& params, u32 timeoutMs)
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr)
         return static_cast<int>(TimedOut);
-    In(mailbox, 4, &params, sizeof params);
+    ToolboxBytes::CopyIn(mailbox, 4, &params, sizeof params);
     return static_cast<int>(ExecuteUCodeCommand(81, timeoutMs));
 }
 
@@ -129,7 +119,7 @@ int CBrzToolBox::GetUCodeSystemVersion(SYSTEM_GET_UCODE_SYSTEM_VERSION_COMMAND_P
         return static_cast<int>(TimedOut);
     const int status = static_cast<int>(ExecuteUCodeCommand(160));
     if (status == 0 && version != nullptr)
-        Out(version, mailbox, 4, sizeof *version);
+        ToolboxBytes::CopyOut(version, mailbox, 4, sizeof *version);
     return status;
 }
 
@@ -141,7 +131,7 @@ int CBrzToolBox::UCodeExecuteCustomCommand(const char* command, ProgressCallback
     u8 text[CustomCommandRoom] = {};
     if (command != nullptr)
         std::memcpy(text, command, strnlen(command, CustomCommandRoom - 1));
-    In(mailbox, 4, text, sizeof text);
+    ToolboxBytes::CopyIn(mailbox, 4, text, sizeof text);
     return static_cast<int>(ExecuteUCodeCommand(161, 120000));
 }
 
@@ -155,7 +145,7 @@ int CBrzToolBox::UCodeQuerySystemVersion(u32& a, u32& b, u32& c, u32& d, u32& e,
     if (status != 0)
         return status;
     char text[COMRAM_ZONE_SIZE - 12 + 1] = {};
-    Out(text, m_window, 12, COMRAM_ZONE_SIZE - 12);
+    ToolboxBytes::CopyOut(text, m_window, 12, COMRAM_ZONE_SIZE - 12);
     // Parsed into long temporaries: the format's %ld wants them.
     long v[4] = {};
     int date[3] = {};
@@ -210,7 +200,7 @@ int CBrzToolBox::GetSwitchVersion(SYSTEM_GET_SWITCH_VERSION_COMMAND_PARAMS* vers
     mailbox[4] = reinterpret_cast<const u8*>(version)[0];
     const int status = static_cast<int>(ExecuteUCodeCommand(2, 5000));
     if (status == 0)
-        Out(version, mailbox, 4, sizeof *version);
+        ToolboxBytes::CopyOut(version, mailbox, 4, sizeof *version);
     return status;
 }
 
@@ -241,7 +231,7 @@ int CBrzToolBox::SetSwitchConfiguration(const KJ3P_SWITCH_CONFIG* config)
     MMapSerializer::ToByte(*config, 0, image, sizeof image);
     mailbox[4] = 0;
     mailbox[5] = 1;
-    In(mailbox, 6, image, sizeof image);
+    ToolboxBytes::CopyIn(mailbox, 6, image, sizeof image);
     return static_cast<int>(ExecuteUCodeCommand(15, 20000, ZoneOne));
 }
 
@@ -273,7 +263,7 @@ int CBrzToolBox::ReadConfigFile(RAID_FORMAT_COMMAND_PARAMS& params)
         return 0;
     const int status = static_cast<int>(ExecuteUCodeCommand(83, 30000));
     if (status == 0)
-        Out(&params, mailbox, 4, 16);
+        ToolboxBytes::CopyOut(&params, mailbox, 4, 16);
     return status;
 }
 
@@ -324,7 +314,7 @@ int CBrzToolBox::GetStorageLog(FILE* file, ProgressCallback progress)
                      StorageLogWindowSize);
             return 2;
         }
-        Out(block, m_window, StorageLogWindow, length);
+        ToolboxBytes::CopyOut(block, m_window, StorageLogWindow, length);
         if (std::fwrite(block, 1, length, file) != length)
             return 2;
         offset += length;
@@ -360,8 +350,8 @@ int CBrzToolBox::GetStorageVersion(RAID_GET_VERSION_COMMAND_PARAMS* version)
     if (mailbox == nullptr)
         return 0;
     const int status = static_cast<int>(ExecuteUCodeCommand(176));
-    Out(version, mailbox, 4, 12);
-    Out(reinterpret_cast<u8*>(version) + 12, mailbox, 16, 3);
+    ToolboxBytes::CopyOut(version, mailbox, 4, 12);
+    ToolboxBytes::CopyOut(reinterpret_cast<u8*>(version) + 12, mailbox, 16, 3);
     return status;
 }
 
@@ -432,7 +422,7 @@ int CBrzToolBox::GbeRead(u32 address, u8* destination, u32 length, u8 bus)
     mailbox[13] = bus;
     const int status = static_cast<int>(ExecuteUCodeCommand(106));
     if (status == 0 && destination != nullptr)
-        Out(destination, m_window, TransferAreaOffset, length);
+        ToolboxBytes::CopyOut(destination, m_window, TransferAreaOffset, length);
     return status;
 }
 
@@ -443,7 +433,7 @@ int CBrzToolBox::GbeWrite(u32 address, const u8* source, u32 length, u8 bus)
         return static_cast<int>(TimedOut);
     if (length > TransferAreaSize || (source == nullptr && length != 0))
         return -2;
-    In(m_window, TransferAreaOffset, source, length);
+    ToolboxBytes::CopyIn(m_window, TransferAreaOffset, source, length);
     mailbox[4] = 0;
     ToolboxBytes::PutLe32(mailbox + 5, address);
     ToolboxBytes::PutLe32(mailbox + 9, length);
