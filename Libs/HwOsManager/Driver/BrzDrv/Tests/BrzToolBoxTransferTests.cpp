@@ -355,4 +355,45 @@ TEST_F(TransferTest, TwoThreadsDownloadingBothArriveIntact)
     EXPECT_EQ(stored.bytes, second);
 }
 
+TEST_F(TransferTest, BoardLengthsAreBounded)
+{
+    // A board that hands out nothing and never flags the last block ends the
+    // upload instead of being asked forever; one that delivers more than the
+    // room asked for is refused.
+    struct Row {
+        std::uint32_t length;
+        std::uint8_t last;
+        int result;
+    } rows[] = {{0, 0, 1}, {1537, 0, 1}, {0, 1, 0}};
+    board.Start();
+    for (const Row& row : rows) {
+        board.SetCommandHandler(6, [row](std::size_t, const std::vector<std::uint8_t>&) {
+            Sim::Board::Reply reply;
+            reply.data.assign(161, 0);
+            reply.data[8] = static_cast<std::uint8_t>(row.length);
+            reply.data[9] = static_cast<std::uint8_t>(row.length >> 8);
+            reply.data[16] = 170; // the checksum of no bytes
+            reply.data[156] = row.last;
+            return reply;
+        });
+        CBrzToolBox toolbox(SYS_CTL_BOARD_TYPE_0);
+        FILE* file = std::fopen((root + "/up.bin").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(toolbox.GenericFileUpload(file, 25, "/tmp/x", nullptr), row.result) << row.length;
+        std::fclose(file);
+    }
+
+    // Boot packets hold 512 bytes at most: a longer one is refused unsent.
+    CBrzToolBox toolbox(SYS_CTL_BOARD_TYPE_0);
+    const Bytes big(513, 1);
+    const std::size_t posted = board.PostedCommands().size();
+    EXPECT_EQ(toolbox.DownloadUCodePacket(big.data(), 513, 1), -2);
+    DOWNLOAD_FLEX_PARAMS packet{};
+    packet.length = 513;
+    EXPECT_EQ(toolbox.DownloadFPGAPacket(&packet, big.data()), -2);
+    packet.length = 0;
+    EXPECT_EQ(toolbox.DownloadFPGAPacket(&packet, big.data()), 0);
+    EXPECT_EQ(board.PostedCommands().size(), posted);
+}
+
 } // namespace
