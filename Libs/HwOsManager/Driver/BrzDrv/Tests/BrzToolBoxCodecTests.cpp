@@ -34,10 +34,9 @@ std::vector<std::uint8_t> Image(const Record& record)
 
 // A request record reaches the microcode as its big-endian image, in zone 2.
 template <typename Record>
-void ExpectRequest(CodecTest* test, Sim::MicrocodeToolbox& sim, Sim::Board& board, std::uint8_t command,
+void ExpectRequest(Sim::MicrocodeToolbox& sim, Sim::Board& board, std::uint8_t command,
                    int (CBrzToolBox::*op)(const Record*))
 {
-    (void)test;
     CBrzToolBox toolbox(SYS_CTL_BOARD_TYPE_UNKNOWN);
     const Record record = Patterned<Record>(command);
     EXPECT_EQ((toolbox.*op)(&record), 0) << int(command);
@@ -61,15 +60,15 @@ void ExpectStatus(Sim::MicrocodeToolbox& sim, std::uint8_t command, int (CBrzToo
 TEST_F(CodecTest, EveryZoneTwoRecordTravelsAsItsImage)
 {
     board.Start();
-    ExpectRequest(this, *sim, board, 209, &CBrzToolBox::ConfigureGV4VideoIPInputStream);
-    ExpectRequest(this, *sim, board, 210, &CBrzToolBox::ConfigureGV4VideoIPOutputStream);
-    ExpectRequest(this, *sim, board, 211, &CBrzToolBox::ConfigureGV4AudioIPInputStream);
-    ExpectRequest(this, *sim, board, 212, &CBrzToolBox::ConfigureGV4AudioIPOutputStream);
-    ExpectRequest(this, *sim, board, 213, &CBrzToolBox::ConfigureGV4MetadatasIPInputStream);
-    ExpectRequest(this, *sim, board, 214, &CBrzToolBox::ConfigureGV4MetadatasIPOutputStream);
-    ExpectRequest(this, *sim, board, 215, &CBrzToolBox::RefreshGV4IPStatus);
-    ExpectRequest(this, *sim, board, 223, &CBrzToolBox::RefreshGV4PTPSyncMetadatas);
-    ExpectRequest(this, *sim, board, 228, &CBrzToolBox::RunIpStreamingBatchConfiguration);
+    ExpectRequest(*sim, board, 209, &CBrzToolBox::ConfigureGV4VideoIPInputStream);
+    ExpectRequest(*sim, board, 210, &CBrzToolBox::ConfigureGV4VideoIPOutputStream);
+    ExpectRequest(*sim, board, 211, &CBrzToolBox::ConfigureGV4AudioIPInputStream);
+    ExpectRequest(*sim, board, 212, &CBrzToolBox::ConfigureGV4AudioIPOutputStream);
+    ExpectRequest(*sim, board, 213, &CBrzToolBox::ConfigureGV4MetadatasIPInputStream);
+    ExpectRequest(*sim, board, 214, &CBrzToolBox::ConfigureGV4MetadatasIPOutputStream);
+    ExpectRequest(*sim, board, 215, &CBrzToolBox::RefreshGV4IPStatus);
+    ExpectRequest(*sim, board, 223, &CBrzToolBox::RefreshGV4PTPSyncMetadatas);
+    ExpectRequest(*sim, board, 228, &CBrzToolBox::RunIpStreamingBatchConfiguration);
     ExpectStatus(*sim, 216, &CBrzToolBox::ReadGV4IPInterfacesStatus);
     ExpectStatus(*sim, 217, &CBrzToolBox::ReadGV4IPInterfacesDHCPStatus);
     ExpectStatus(*sim, 218, &CBrzToolBox::ReadGV4VideoIPInputsStatus);
