@@ -1,0 +1,46 @@
+// The fuzz targets' bodies on seeded random inputs, so the regular sanitizer
+// run covers them too.
+#include "MailboxFixture.h"
+
+#include "../Fuzz/SdtiStepFuzz.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+class FuzzBodyTest : public MicrocodeTest::MailboxFixture {
+protected:
+    void SetUp() override
+    {
+        MailboxFixture::SetUp();
+        board.Start();
+        keeper = std::make_unique<cBrzBase>();
+        board.Stop();
+    }
+    void TearDown() override
+    {
+        keeper.reset();
+        MailboxFixture::TearDown();
+    }
+    std::vector<std::uint8_t> Input(std::mt19937& random, std::size_t size)
+    {
+        std::vector<std::uint8_t> input(size);
+        for (auto& byte : input)
+            byte = static_cast<std::uint8_t>(random());
+        return input;
+    }
+    std::unique_ptr<cBrzBase> keeper;
+};
+
+TEST_F(FuzzBodyTest, SdtiSteps)
+{
+    std::mt19937 random(48);
+    for (int round = 0; round < 200; ++round) {
+        const auto input = Input(random, 2 + random() % 400);
+        MicrocodeFuzz::SdtiSteps(Window(), input.data(), input.size());
+    }
+}
+
+} // namespace
