@@ -22,6 +22,18 @@ CNqzTimer::CNqzTimer(ITickGenerator* generator)
 
 CNqzTimer::~CNqzTimer() = default;
 
+void CNqzTimer::SetTickGenerator(ITickGenerator* generator)
+{
+    m_generator = generator;
+    if (generator != nullptr) {
+        m_frequency = generator->GetCpuFrequency();
+        m_resolution = generator->GetTimerResolution();
+        m_defaultClock = false;
+    } else {
+        ClockFreqDetection();
+    }
+}
+
 void CNqzTimer::ClockFreqDetection()
 {
     m_defaultClock = true;

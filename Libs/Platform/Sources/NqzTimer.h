@@ -32,6 +32,9 @@ public:
     CNqzTimer& operator=(const CNqzTimer&) = delete;
 
     void ClockFreqDetection();
+    // Test seam: ticks from this generator from now on; null goes back to
+    // the monotonic clock.
+    void SetTickGenerator(ITickGenerator* generator);
     unsigned long long GetCurrentTick();
     bool IsTimeElapsed(unsigned long long startTick, unsigned long long durationTicks);
     unsigned long long TickToTime(unsigned long long ticks, unsigned long long unitsPerSecond) const;

@@ -2,7 +2,10 @@
 // run covers them too.
 #include "MailboxFixture.h"
 
+#include "../Fuzz/DiskChangeLogFuzz.h"
 #include "../Fuzz/SdtiStepFuzz.h"
+
+#include <Sim/MicrocodeStorage.h>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +43,24 @@ TEST_F(FuzzBodyTest, SdtiSteps)
     for (int round = 0; round < 200; ++round) {
         const auto input = Input(random, 2 + random() % 400);
         MicrocodeFuzz::SdtiSteps(Window(), input.data(), input.size());
+    }
+}
+
+TEST_F(FuzzBodyTest, DiskChangeLog)
+{
+    auto peer = Sim::StoragePeer::Attach(board);
+    peer->SetVersion({1, 0, 5});
+    board.Start();
+    cBrzDisk disk;
+    board.Stop();
+    ASSERT_EQ(disk.StorageState(), 5);
+    std::mt19937 random(4812);
+    for (int round = 0; round < 300; ++round) {
+        auto input = Input(random, 1 + random() % 600);
+        // Small kinds most of the time, so records follow one another.
+        for (std::size_t i = 1; i < input.size(); i += 1 + random() % 60)
+            input[i] = static_cast<std::uint8_t>(random() % 13);
+        MicrocodeFuzz::DiskChangeLog(disk, Window(), input.data(), input.size());
     }
 }
 

@@ -37,6 +37,10 @@ protected:
     void SetUp() override
     {
         BoardFixture::SetUp();
+        // The tests read the log lines themselves: the log server's own task
+        // must not take them first.
+        auto& server = CSysLogServer::GetInstance();
+        server.RemoveSource(&server.mTavrolixSource);
         comram = ComramDriverApi::S_GetInstance();
         ASSERT_NE(comram, nullptr);
         GL_FeskoInterface_X.pComramDriverApi_O = comram;

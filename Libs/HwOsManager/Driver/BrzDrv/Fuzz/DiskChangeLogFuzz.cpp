@@ -1,0 +1,19 @@
+// Random change-log areas through the disk module's change check.
+#include "DiskChangeLogFuzz.h"
+#include "FuzzBoard.h"
+
+#include <Sim/MicrocodeStorage.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Sim::Board& board = MicrocodeFuzz::Board();
+    static cBrzDisk* disk = [&board] {
+        auto peer = Sim::StoragePeer::Attach(board);
+        peer->SetVersion({1, 0, 5});
+        auto* d = new cBrzDisk(); // the storage is ready: state 5
+        board.Stop();
+        return d;
+    }();
+    MicrocodeFuzz::DiskChangeLog(*disk, reinterpret_cast<std::uint8_t*>(board.Comram()), data, size);
+    return 0;
+}
