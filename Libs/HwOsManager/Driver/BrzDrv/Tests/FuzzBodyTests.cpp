@@ -3,6 +3,7 @@
 #include "MailboxFixture.h"
 
 #include "../Fuzz/DiskChangeLogFuzz.h"
+#include "../Fuzz/GbeAreaFuzz.h"
 #include "../Fuzz/SdtiStepFuzz.h"
 
 #include <Sim/MicrocodeStorage.h>
@@ -61,6 +62,21 @@ TEST_F(FuzzBodyTest, DiskChangeLog)
         for (std::size_t i = 1; i < input.size(); i += 1 + random() % 60)
             input[i] = static_cast<std::uint8_t>(random() % 13);
         MicrocodeFuzz::DiskChangeLog(disk, Window(), input.data(), input.size());
+    }
+}
+
+TEST_F(FuzzBodyTest, GbeArea)
+{
+    CBrzGbe gbe;
+    std::mt19937 random(4813);
+    for (int round = 0; round < 2000; ++round) {
+        auto input = Input(random, 8 + random() % 300);
+        // Known tags half of the time, with lengths around the frame area.
+        if (round % 2 == 0 && input.size() > 16) {
+            input[7] = round % 4 == 0 ? 'H' : 'B';
+            input[8] = round % 4 == 0 ? 'B' : 'H';
+        }
+        MicrocodeFuzz::GbeArea(gbe, Window(), input.data(), input.size());
     }
 }
 
