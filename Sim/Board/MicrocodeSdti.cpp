@@ -167,6 +167,12 @@ std::vector<std::vector<std::uint8_t>> SdtiPeer::Received() const
     return m_received;
 }
 
+unsigned SdtiPeer::ReceivedCount() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_receivedCount;
+}
+
 unsigned SdtiPeer::EmptyRequests() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -217,8 +223,11 @@ void SdtiPeer::StepOutgoing()
     case Out::Taken:
         if (command == 16) {
             if (m_lastCount < Block) {
-                m_received.push_back(m_receiving);
+                if (m_received.size() >= 16)
+                    m_received.erase(m_received.begin());
+                m_received.push_back(std::move(m_receiving));
                 m_receiving.clear();
+                ++m_receivedCount;
                 m_out = Out::Idle;
                 Set(OutState, 0);
             } else {

@@ -1,4 +1,5 @@
 #include "BrzDisk.h"
+#include "LeBytes.h"
 
 #include <HwOsBase/GlobalIntLock.h>
 #include <HwOsBase/StableRead.h>
@@ -193,7 +194,7 @@ void cBrzDisk::DownloadLog()
     ZoltDisableInterrupt(__FILE__, __LINE__);
     const unsigned char status = ExecuteUCodeCommand(LogCommand, 1000);
     const volatile std::uint8_t* box = Mailbox();
-    const std::uint32_t length = box[12] | (box[13] << 8) | (box[14] << 16) | (std::uint32_t(box[15]) << 24);
+    const std::uint32_t length = BrzBytes::Load32(box + 12);
     ZoltEnableInterrupt(__FILE__, __LINE__);
     if (status != 0)
         return; // nothing taken; asked again on the next pass

@@ -1,4 +1,5 @@
 #include "BrzDsp.h"
+#include "LeBytes.h"
 
 #include <cstddef>
 #include <cstring>
@@ -16,30 +17,11 @@ constexpr std::size_t SlideDefAt = 0, SlideAt = 2, SlideDefByteAt = 4, StartAt =
 // Offsets of the close request in the mailbox.
 constexpr std::size_t CloseCountAt = 4, CloseUnitsAt = 5, CloseAAt = 53, CloseBAt = 101;
 
-std::uint16_t Get16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-void Set16(std::uint8_t* p, std::uint16_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void Store16(volatile std::uint8_t* p, std::uint16_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void Store32(volatile std::uint8_t* p, std::uint32_t v)
-{
-    for (unsigned i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 } // namespace
+
+using BrzBytes::Load16;
+using BrzBytes::Store16;
+using BrzBytes::Store32;
 
 // ------------------------------------------------------------------ cBrzDsp
 
@@ -82,9 +64,9 @@ void cBrzDsp::DefSlide(unsigned short v, unsigned char b)
     if (IsInert())
         return;
     std::uint8_t& mask = S_mpDspModified_U8[m_unit];
-    if (Get16(m_record + SlideDefAt) != v) {
+    if (Load16(m_record + SlideDefAt) != v) {
         mask |= DirtySlideDef;
-        Set16(m_record + SlideDefAt, v);
+        Store16(m_record + SlideDefAt, v);
     }
     if (m_record[SlideDefByteAt] != b) {
         mask |= DirtySlideDefByte;
@@ -96,9 +78,9 @@ void cBrzDsp::Slide(unsigned short pos)
 {
     if (IsInert())
         return;
-    if (Get16(m_record + SlideAt) != pos) {
+    if (Load16(m_record + SlideAt) != pos) {
         S_mpDspModified_U8[m_unit] |= DirtySlide;
-        Set16(m_record + SlideAt, pos);
+        Store16(m_record + SlideAt, pos);
     }
 }
 
@@ -141,11 +123,11 @@ void cBrzDsp::S_FlushComRam(_MMAP_COMRAM* window)
         if (mask & DirtyEffect)
             to[EffectAt] = copy[EffectAt];
         if (mask & DirtySlideDef)
-            Store16(to + SlideDefAt, Get16(copy + SlideDefAt));
+            Store16(to + SlideDefAt, Load16(copy + SlideDefAt));
         if (mask & DirtySlideDefByte)
             to[SlideDefByteAt] = copy[SlideDefByteAt];
         if (mask & DirtySlide)
-            Store16(to + SlideAt, Get16(copy + SlideAt));
+            Store16(to + SlideAt, Load16(copy + SlideAt));
         S_mpDspModified_U8[k] = 0;
     }
 }

@@ -1,4 +1,5 @@
 #include "BrzGbe.h"
+#include "LeBytes.h"
 
 #include <HwOsBase/StableRead.h>
 #include <NqzTimer.h>
@@ -32,21 +33,21 @@ std::uint32_t ByteSum(const std::uint8_t* data, std::uint32_t n)
     return sum;
 }
 
-void Le16(std::uint8_t* at, std::uint32_t v)
-{
-    at[0] = static_cast<std::uint8_t>(v);
-    at[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void Le32(std::uint8_t* at, std::uint32_t v)
-{
-    for (unsigned i = 0; i < 4; ++i)
-        at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 bool Elapsed(unsigned long long start, unsigned ms)
 {
     return GL_NqzTimer_O.IsTimeElapsed(start, GL_NqzTimer_O.TimeToTick(ms, 1000));
+}
+
+// An image file opened for reading, with its size.
+std::FILE* OpenImage(const std::string& path, long& size)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return nullptr;
+    std::fseek(file, 0, SEEK_END);
+    size = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    return file;
 }
 
 void RealSleep(unsigned ms)
@@ -328,8 +329,8 @@ std::uint32_t CBrzGbeDownloader::PciAccess(std::uint8_t operation, std::uint32_t
         return CBrzGbe::BadArgument;
     std::uint8_t record[CBrzGbe::DataSize] = {};
     record[0] = operation;
-    Le32(record + 4, address);
-    Le32(record + 8, n);
+    BrzBytes::Store32(record + 4, address);
+    BrzBytes::Store32(record + 8, n);
     if (operation == 0 && n != 0)
         std::memcpy(record + 12, data, n);
     std::uint8_t answer[CBrzGbe::DataSize] = {};
@@ -386,9 +387,9 @@ std::uint32_t CBrzGbeDownloader::DownloadGbeUCode(std::uint8_t* chunk, std::uint
     if (n > ChunkSize || (n != 0 && chunk == nullptr))
         return CBrzGbe::BadArgument;
     std::uint8_t record[12 + ChunkSize] = {};
-    Le16(record + 2, number);
-    Le16(record + 4, n);
-    Le32(record + 8, sum);
+    BrzBytes::Store16(record + 2, static_cast<std::uint16_t>(number));
+    BrzBytes::Store16(record + 4, static_cast<std::uint16_t>(n));
+    BrzBytes::Store32(record + 8, sum);
     if (n != 0)
         std::memcpy(record + 12, chunk, n);
     return BoardCommand(4, record, 12 + n);
@@ -401,9 +402,9 @@ std::uint32_t CBrzGbeDownloader::DownloadGbeFpga(std::uint8_t* chunk, std::uint3
         return CBrzGbe::BadArgument;
     std::uint8_t record[16 + ChunkSize + 4] = {};
     record[2] = kind;
-    Le16(record + 4, n);
-    Le32(record + 8, sum);
-    Le32(record + 12, total);
+    BrzBytes::Store16(record + 4, static_cast<std::uint16_t>(n));
+    BrzBytes::Store32(record + 8, sum);
+    BrzBytes::Store32(record + 12, total);
     if (n != 0)
         std::memcpy(record + 16, chunk, n);
     return BoardCommand(5, record, 16 + n);
@@ -453,14 +454,12 @@ bool CBrzGbeDownloader::RunCommand(std::uint32_t cmd, bool& retry)
 void CBrzGbeDownloader::StepUcode()
 {
     if (m_file == nullptr) {
-        m_file = std::fopen(QRV::Generic::RootedPath(UcodePath).c_str(), "rb");
+        long size = 0;
+        m_file = OpenImage(QRV::Generic::RootedPath(UcodePath), size);
         if (m_file == nullptr) {
             Fail();
             return;
         }
-        std::fseek(m_file, 0, SEEK_END);
-        const long size = std::ftell(m_file);
-        std::fseek(m_file, 0, SEEK_SET);
         m_total = size > 0 ? static_cast<std::uint32_t>(size) : 0;
         m_counter = 0;
         return;
@@ -506,14 +505,12 @@ void CBrzGbeDownloader::StepFpga()
             std::snprintf(name, sizeof name, variant == 1 ? FpgaVariantPath : FpgaPath, image);
             path = QRV::Generic::RootedPath(name);
         }
-        m_file = std::fopen(path.c_str(), "rb");
+        long size = 0;
+        m_file = OpenImage(path, size);
         if (m_file == nullptr) {
             Fail();
             return;
         }
-        std::fseek(m_file, 0, SEEK_END);
-        const long size = std::ftell(m_file);
-        std::fseek(m_file, 0, SEEK_SET);
         char header[128] = {};
         const std::size_t got = std::fread(header, 1, sizeof header, m_file);
         long start = 0;

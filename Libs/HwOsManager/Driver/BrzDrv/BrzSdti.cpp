@@ -1,4 +1,5 @@
 #include "BrzSdti.h"
+#include "LeBytes.h"
 
 #include <HwOsBase/StableRead.h>
 
@@ -226,8 +227,7 @@ std::uint16_t cBrzSdti::WrRqDtSt()
         break;
     case 64:
         if (m == 2) {
-            for (unsigned i = 0; i < 4; ++i)
-                At(OutCountAt)[i] = static_cast<std::uint8_t>(m_outWritten >> (8 * i));
+            BrzBytes::Store32(At(OutCountAt), m_outWritten);
             OutCommand(8);
         } else if (m == 8) {
             m_outState = 128;

@@ -53,8 +53,10 @@ public:
 
     void Arm();                 // outgoing: ready to receive
     void AbortOutgoing();
-    // Completed outgoing transfers (bytes received), and requests without data.
+    // Completed outgoing transfers (the bytes of the last 16 kept), and
+    // requests without data.
     std::vector<std::vector<std::uint8_t>> Received() const;
+    unsigned ReceivedCount() const;
     unsigned EmptyRequests() const;
     std::uint8_t OutgoingState() const;
 
@@ -89,6 +91,7 @@ private:
     std::vector<std::uint8_t> m_receiving;
     std::uint32_t m_lastCount = 0;
     std::vector<std::vector<std::uint8_t>> m_received;
+    unsigned m_receivedCount = 0;
     unsigned m_empty = 0;
 
     In m_in = In::Idle;

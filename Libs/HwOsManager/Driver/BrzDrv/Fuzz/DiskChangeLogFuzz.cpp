@@ -1,12 +1,12 @@
 // Random change-log areas through the disk module's change check.
 #include "DiskChangeLogFuzz.h"
-#include "FuzzBoard.h"
+#include "SimFrontEnd.h"
 
 #include <Sim/MicrocodeStorage.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Sim::Board& board = MicrocodeFuzz::Board();
+    Sim::Board& board = MicrocodeSim::Board();
     static cBrzDisk* disk = [&board] {
         auto peer = Sim::StoragePeer::Attach(board);
         peer->SetVersion({1, 0, 5});

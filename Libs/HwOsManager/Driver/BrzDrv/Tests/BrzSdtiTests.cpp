@@ -293,7 +293,7 @@ TEST_F(SdtiTest, WholeTransfersBothWaysArriveEqual)
             data[i] = static_cast<std::uint8_t>(i * 7 + size);
 
         // PC to microcode.
-        const auto received = peer->Received().size();
+        const auto received = peer->ReceivedCount();
         const unsigned empty = peer->EmptyRequests();
         peer->Arm();
         ASSERT_TRUE(Until([&] { return sdti->GetOutgoingTransferState() == 2; }, [&] { sdti->WrRqDtSt(); })) << size;
@@ -301,7 +301,7 @@ TEST_F(SdtiTest, WholeTransfersBothWaysArriveEqual)
         ASSERT_TRUE(Until(
             [&] {
                 return sdti->GetOutgoingTransferState() == 1 &&
-                       (size == 0 ? peer->EmptyRequests() == empty + 1 : peer->Received().size() == received + 1);
+                       (size == 0 ? peer->EmptyRequests() == empty + 1 : peer->ReceivedCount() == received + 1);
             },
             [&] {
                 if (sdti->WrRqDtSt() == 16)
