@@ -98,6 +98,12 @@ void Board::SetCommandHandler(std::uint8_t command, CommandHandler handler)
         m_handlers.erase(command);
 }
 
+void Board::SetFallbackHandler(CommandHandler handler)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_fallback = std::move(handler);
+}
+
 void Board::SetDefaultReply(const Reply& reply)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -144,24 +150,35 @@ void Board::RespondOnce()
                 const std::size_t zone = Zones[z];
                 Pending& pending = m_pending[z];
                 const std::uint8_t status = Byte(m_comram, zone + COMRAM_ZONE_STATUS).load(std::memory_order_acquire);
-                if (status == COMRAM_STATUS_PENDING) {
+                const std::uint8_t command = Byte(m_comram, zone + COMRAM_ZONE_COMMAND).load();
+                if (status != COMRAM_STATUS_PENDING || command != pending.silentCommand)
+                    pending.silent = false;
+                if (status == COMRAM_STATUS_PENDING && !pending.silent) {
                     // A new post replaces whatever was still in work.
-                    const std::uint8_t command = Byte(m_comram, zone + COMRAM_ZONE_COMMAND).load();
                     Trim(m_posted);
                     m_posted.emplace_back(zone, command);
                     auto handler = m_handlers.find(command);
                     auto scripted = m_replies.find(command);
-                    if (handler != m_handlers.end()) {
+                    const CommandHandler* answer = handler != m_handlers.end() ? &handler->second
+                                                   : scripted == m_replies.end() && m_fallback ? &m_fallback
+                                                                                               : nullptr;
+                    if (answer != nullptr) {
                         std::vector<std::uint8_t> posted(COMRAM_ZONE_SIZE);
                         for (std::size_t i = 0; i < posted.size(); ++i)
                             posted[i] = Byte(m_comram, zone + i).load(std::memory_order_relaxed);
-                        pending.reply = handler->second(z, posted);
+                        pending.reply = (*answer)(z, posted);
                     } else {
                         pending.reply = scripted != m_replies.end() ? scripted->second : m_defaultReply;
                     }
-                    pending.dueMs = now + pending.reply.delayMs;
-                    pending.active = true;
-                    Byte(m_comram, zone + COMRAM_ZONE_STATUS).store(COMRAM_STATUS_BUSY, std::memory_order_release);
+                    if (pending.reply.silent) {
+                        pending.silent = true;
+                        pending.silentCommand = command;
+                        pending.active = false;
+                    } else {
+                        pending.dueMs = now + pending.reply.delayMs;
+                        pending.active = true;
+                        Byte(m_comram, zone + COMRAM_ZONE_STATUS).store(COMRAM_STATUS_BUSY, std::memory_order_release);
+                    }
                 }
                 if (pending.active && static_cast<std::int32_t>(now - pending.dueMs) >= 0) {
                     const Reply& reply = pending.reply;

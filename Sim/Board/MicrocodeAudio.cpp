@@ -2,6 +2,7 @@
 #include "Sim/MicrocodeAudio.h"
 
 #include "Sim/Board.h"
+#include "Sim/Microcode.h"
 
 #include <atomic>
 
@@ -14,13 +15,14 @@ std::atomic_ref<std::uint8_t> At(std::uint8_t* p)
 }
 } // namespace
 
-std::shared_ptr<AudioPeer> AudioPeer::Attach(Board& board, std::uint8_t code)
+std::shared_ptr<AudioPeer> AudioPeer::Attach(Microcode& microcode, std::uint8_t code)
 {
+    Board& board = microcode.GetBoard();
     auto peer = std::make_shared<AudioPeer>();
     peer->m_window = reinterpret_cast<std::uint8_t*>(board.Comram());
     peer->SetCode(code);
     peer->SetFree();
-    board.AddPollHook([peer](Board& b) { peer->Poll(b); });
+    microcode.AddPoll(peer.get(), [peer, &board] { peer->Poll(board); });
     return peer;
 }
 

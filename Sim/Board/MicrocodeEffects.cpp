@@ -2,15 +2,17 @@
 #include "Sim/MicrocodeEffects.h"
 
 #include "Sim/Board.h"
+#include "Sim/Microcode.h"
 
 #include <atomic>
 
 namespace Sim {
 
-std::shared_ptr<HdEffectPeer> HdEffectPeer::Attach(Board& board)
+std::shared_ptr<HdEffectPeer> HdEffectPeer::Attach(Microcode& microcode)
 {
     auto peer = std::make_shared<HdEffectPeer>();
-    board.AddPollHook([peer](Board& b) { peer->Poll(b); });
+    Board& board = microcode.GetBoard();
+    microcode.AddPoll(peer.get(), [peer, &board] { peer->Poll(board); });
     return peer;
 }
 

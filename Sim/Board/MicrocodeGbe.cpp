@@ -2,6 +2,7 @@
 #include "Sim/MicrocodeGbe.h"
 
 #include "Sim/Board.h"
+#include "Sim/Microcode.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,11 +25,12 @@ std::uint32_t Le(const std::uint8_t* p, unsigned bytes)
 
 } // namespace
 
-std::shared_ptr<GbePeer> GbePeer::Attach(Board& board)
+std::shared_ptr<GbePeer> GbePeer::Attach(Microcode& microcode)
 {
+    Board& board = microcode.GetBoard();
     auto peer = std::make_shared<GbePeer>();
     peer->m_window = reinterpret_cast<std::uint8_t*>(board.Comram());
-    board.AddPollHook([peer](Board& b) { peer->Poll(b); });
+    microcode.AddPoll(peer.get(), [peer, &board] { peer->Poll(board); });
     return peer;
 }
 
@@ -51,7 +53,7 @@ void GbePeer::FailBoardCommand(std::uint8_t command, std::uint8_t status) { GBE_
 unsigned GbePeer::Resets() const { GBE_LOCKED; return m_resets; }
 unsigned GbePeer::Starts() const { GBE_LOCKED; return m_starts; }
 std::vector<std::uint8_t> GbePeer::Commands() const { GBE_LOCKED; return m_commands; }
-std::vector<std::uint8_t> GbePeer::Microcode() const { GBE_LOCKED; return m_microcode; }
+std::vector<std::uint8_t> GbePeer::MicrocodeImage() const { GBE_LOCKED; return m_microcode; }
 bool GbePeer::MicrocodeComplete() const { GBE_LOCKED; return m_microcodeDone; }
 std::vector<std::uint8_t> GbePeer::Fpga() const { GBE_LOCKED; return m_fpga; }
 std::uint32_t GbePeer::FpgaTotal() const { GBE_LOCKED; return m_fpgaTotal; }

@@ -4,6 +4,7 @@
 #include "Sim/MicrocodeSdti.h"
 
 #include "Sim/Board.h"
+#include "Sim/Microcode.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,11 +25,12 @@ std::atomic_ref<std::uint8_t> Ref(std::uint8_t* p)
 
 } // namespace
 
-std::shared_ptr<SdtiPeer> SdtiPeer::Attach(Board& board)
+std::shared_ptr<SdtiPeer> SdtiPeer::Attach(Microcode& microcode)
 {
+    Board& board = microcode.GetBoard();
     auto peer = std::make_shared<SdtiPeer>();
     peer->m_window = reinterpret_cast<std::uint8_t*>(board.Comram());
-    board.AddPollHook([peer](Board& b) { peer->Poll(b); });
+    microcode.AddPoll(peer.get(), [peer, &board] { peer->Poll(board); });
     return peer;
 }
 

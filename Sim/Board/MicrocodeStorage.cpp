@@ -2,6 +2,7 @@
 #include "Sim/MicrocodeStorage.h"
 
 #include "Sim/Board.h"
+#include "Sim/Microcode.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,11 +14,6 @@ namespace {
 std::atomic_ref<std::uint8_t> Ref(std::uint8_t* p)
 {
     return std::atomic_ref<std::uint8_t>(*p);
-}
-
-std::uint32_t U32(const std::vector<std::uint8_t>& bytes, std::size_t at)
-{
-    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (std::uint32_t(bytes[at + 3]) << 24);
 }
 
 std::vector<std::uint8_t> Le32(std::uint32_t v)
@@ -45,12 +41,13 @@ std::vector<std::uint8_t> StoragePeer::Record(std::uint8_t kind, std::uint8_t in
     return record;
 }
 
-std::shared_ptr<StoragePeer> StoragePeer::Attach(Board& board)
+std::shared_ptr<StoragePeer> StoragePeer::Attach(Microcode& microcode)
 {
+    Board& board = microcode.GetBoard();
     auto peer = std::make_shared<StoragePeer>();
     StoragePeer* p = peer.get();
     p->m_window = reinterpret_cast<std::uint8_t*>(board.Comram());
-    board.SetCommandHandler(176, [peer](std::size_t, const std::vector<std::uint8_t>&) {
+    microcode.Handle(176, [peer](const Microcode::Call&) {
         std::lock_guard<std::mutex> guard(peer->m_lock);
         ++peer->m_versionReads;
         Board::Reply reply;
@@ -62,25 +59,25 @@ std::shared_ptr<StoragePeer> StoragePeer::Attach(Board& board)
         }
         return reply;
     });
-    board.SetCommandHandler(194, [peer](std::size_t, const std::vector<std::uint8_t>&) {
+    microcode.Handle(194, [peer](const Microcode::Call&) {
         std::lock_guard<std::mutex> guard(peer->m_lock);
         ++peer->m_starts;
         return Board::Reply{};
     });
-    board.SetCommandHandler(195, [peer](std::size_t, const std::vector<std::uint8_t>& posted) {
+    microcode.Handle(195, [peer](const Microcode::Call& call) {
         std::lock_guard<std::mutex> guard(peer->m_lock);
-        peer->m_simulates.emplace_back(posted.begin() + 4, posted.begin() + 9);
+        peer->m_simulates.emplace_back(call.params.begin(), call.params.begin() + 5);
         Board::Reply reply;
         reply.data = {peer->m_tray9, peer->m_tray10};
         reply.offset = 9;
         return reply;
     });
-    board.SetCommandHandler(196, [peer](std::size_t, const std::vector<std::uint8_t>& posted) {
+    microcode.Handle(196, [peer](const Microcode::Call& call) {
         std::lock_guard<std::mutex> guard(peer->m_lock);
-        peer->m_builds.emplace_back(posted.begin() + 4, posted.begin() + 12);
+        peer->m_builds.emplace_back(call.params.begin(), call.params.begin() + 8);
         return Board::Reply{};
     });
-    board.SetCommandHandler(143, [peer](std::size_t, const std::vector<std::uint8_t>& posted) {
+    microcode.Handle(143, [peer](const Microcode::Call& call) {
         std::lock_guard<std::mutex> guard(peer->m_lock);
         Board::Reply reply;
         reply.offset = 12;
@@ -90,9 +87,9 @@ std::shared_ptr<StoragePeer> StoragePeer::Attach(Board& board)
             reply.data = Le32(0);
             return reply;
         }
-        const std::uint32_t at = U32(posted, 4);
-        const std::uint32_t from = U32(posted, 8);
-        const std::uint32_t room = std::min<std::uint32_t>(U32(posted, 12), 512);
+        const std::uint32_t at = call.U32(4);
+        const std::uint32_t from = call.U32(8);
+        const std::uint32_t room = std::min<std::uint32_t>(call.U32(12), 512);
         const std::size_t left = from < peer->m_log.size() ? peer->m_log.size() - from : 0;
         const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::size_t>(left, room));
         if (at + n <= 0x8000)
@@ -102,7 +99,7 @@ std::shared_ptr<StoragePeer> StoragePeer::Attach(Board& board)
         peer->m_announce = 0;
         return reply;
     });
-    board.AddPollHook([peer](Board& b) { peer->Poll(b); });
+    microcode.AddPoll(peer.get(), [peer, &board] { peer->Poll(board); });
     return peer;
 }
 

@@ -1,6 +1,7 @@
 #include "WzDriverApi.h"
 
 #include "BrzDriverApi.h"
+#include "CeDspUart.h"
 #include "ComramDriverApi.h"
 #include "DeviceLog.h"
 #include "DspUartDriverApi.h"
@@ -50,10 +51,10 @@ WzDriverApi::WzDriverApi(WZDRIVERAPIPARAM* param)
         m_pDspUart = DspUartDriverApi::S_GetInstance();
         if (m_pDspUart == nullptr)
             failedStep = step + 1;
-        else
+        else {
             step += 2;
-        // The serial port manager over these ports joins here once it exists;
-        // until then its pointer stays null.
+            m_pCeDspUart = new CeDspUart(m_pDspUart);
+        }
     }
     if (failedStep == 0 && (flags & WZDRIVER_COMRAM) != 0) {
         m_pComram = ComramDriverApi::S_GetInstance();
@@ -71,7 +72,10 @@ WzDriverApi::WzDriverApi(WZDRIVERAPIPARAM* param)
 
 WzDriverApi::~WzDriverApi()
 {
-    // The serial port manager would be deleted first, closing its ports.
+    // The serial port manager goes first, closing its ports.
+    if (GL_FeskoInterface_X.pCeDspUart_O == m_pCeDspUart)
+        GL_FeskoInterface_X.pCeDspUart_O = nullptr;
+    delete m_pCeDspUart;
     m_pCeDspUart = nullptr;
     BrzDriverApi::S_ReleaseInstance(S_mDoDeviceShutdown_B);
     ComramDriverApi::S_ReleaseInstance(S_mDoDeviceShutdown_B);

@@ -32,8 +32,8 @@ public:
     CNqzTimer& operator=(const CNqzTimer&) = delete;
 
     void ClockFreqDetection();
-    // Test seam: ticks from this generator from now on; null goes back to
-    // the monotonic clock.
+    // Replaces the clock (tests drive time by hand); null goes back to the
+    // monotonic clock. Set it while no other thread reads the timer.
     void SetTickGenerator(ITickGenerator* generator);
     unsigned long long GetCurrentTick();
     bool IsTimeElapsed(unsigned long long startTick, unsigned long long durationTicks);

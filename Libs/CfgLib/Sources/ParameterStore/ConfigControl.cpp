@@ -6,7 +6,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "ParameterStore/DefaultStringValue.h"
 #include "Validation/ConfigurationValidatorBuilder.h"
 #include "Validation/ParameterValidatorBuilder.h"
 
@@ -34,9 +33,10 @@ CConfigControl::CConfigControl(const ServerHardware& hardware_, const Features& 
     : CConfigModel(), features(features_), hardware(hardware_), applying(false), resetting(false), warnings{}
 {
     Init();
-    // The whole-configuration reset comes with loading and applying; until
-    // then every slot takes its descriptor default directly.
-    FillDescriptorDefaults();
+    // Every parameter from its default, in apply order, with its checks and
+    // dependencies; a default that its checks refuse at this point keeps
+    // the blob's zero.
+    ResetConfig(CFG_CATEGORY_FULL_MASK, true);
 }
 
 CConfigControl::CConfigControl(DataPointer&& data_, const ServerHardware& hardware_, const Features& features_)
@@ -65,21 +65,6 @@ int CConfigControl::Init()
     resetting = false;
     std::memset(warnings, 0, sizeof warnings);
     return 0;
-}
-
-void CConfigControl::FillDescriptorDefaults()
-{
-    const PARAMDESCRIPTOR* rows = definitions->descriptors;
-    for (std::uint32_t r = 0; r < CFG_PARAM_COUNT; ++r) {
-        const PARAMDESCRIPTOR& row = rows[r];
-        if (row.type == CFG_TYPE_INTEGER) {
-            CConfigModel::Set(row.id, row.defaultValue);
-        } else if (row.type == CFG_TYPE_STRING) {
-            // A default longer than the parameter allows (an installation
-            // setting) leaves the text empty.
-            CConfigModel::Set(row.id, DefaultStringValue::GetDefaultValue(row.id));
-        }
-    }
 }
 
 CONFIGRETURNCODE CConfigControl::GetParamValue(CONFIGPARAM id, char* buffer, unsigned int length) const

@@ -39,8 +39,8 @@ public:
 
     // ---- Construction and access ------------------------------------------
 
-    // A blob of its own with every parameter at its default; default
-    // hardware description and features.
+    // A blob of its own, reset to every parameter's default (ResetConfig
+    // with every category); default hardware description and features.
     CConfigControl();
     CConfigControl(const ServerHardware& hardware, const Features& features);
     // Works on the given blob (the live shared configuration): no reset, and
@@ -451,6 +451,10 @@ public:
     // 0xFFFFFFFF until set.
     static std::uint32_t mNbDabrim_U32;
 
+    // The gigabit connection status of the process, written and read through
+    // CConfig::SetGbeConnectionStatus and GetGbeConnectionStatus; 0 at start.
+    static std::uint32_t mGbeConnectionStatus_U32;
+
     // ---- Process-wide validators ------------------------------------------
 
     // Created by the first Init of the process and never released. Tests may
@@ -459,10 +463,6 @@ public:
     static Qrv::Tavrolix::Configuration::Validation::ConfigurationValidator* configurationValidator;
 
 protected:
-    // Fills every slot with its descriptor default through CConfigModel::Set
-    // (integers; strings with their default text; raw values zero): no
-    // validation, no dependencies, no notification.
-    void FillDescriptorDefaults();
     // Embedded audio source selectors: groups of 16 per channel, of which
     // the first GetNbAudioMono() (at most 16) exist.
     unsigned EmbeddedSource(unsigned requested, unsigned candidate, int step, unsigned channels) const;

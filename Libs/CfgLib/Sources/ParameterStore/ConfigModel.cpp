@@ -1,5 +1,6 @@
 #include "ParameterStore/ConfigModel.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ParameterStore/ConfigIO.h"
@@ -213,21 +214,17 @@ bool CConfigModel::Equals(const CConfigModel& other, const PARAMDESCRIPTOR& row)
 {
     const std::uint8_t* mine = adapter.Slot(row.id);
     switch (row.type) {
-    case CFG_TYPE_INTEGER: {
-        unsigned int value = 0;
-        other.Get(row.id, value);
-        return value == LoadLe32(mine);
-    }
+    case CFG_TYPE_INTEGER:
+        // Both slots sit at the same offset of a blob of the same layout.
+        return std::memcmp(other.adapter.Slot(row.id), mine, 4) == 0;
     case CFG_TYPE_STRING: {
         char text[CFG_STRING_SLOT_SIZE] = {};
         other.Get(row.id, text, sizeof text);
         return std::strncmp(text, reinterpret_cast<const char*>(mine), row.maximum + 1) == 0;
     }
-    case CFG_TYPE_RAW: {
-        std::uint8_t raw[CFG_RAW_BUFFER_SIZE] = {};
-        other.Get(row.id, static_cast<void*>(raw), sizeof raw);
-        return std::memcmp(raw, mine, row.maximum) == 0;
-    }
+    case CFG_TYPE_RAW:
+        return std::memcmp(other.adapter.Slot(row.id), mine, std::min<std::uint32_t>(row.maximum, CFG_RAW_BUFFER_SIZE)) ==
+               0;
     default:
         return true;
     }
@@ -255,11 +252,39 @@ bool CConfigModel::Equals(const CConfigModel& other) const
 
 Qrv::Tavrolix::Configuration::ParameterIdentifiers CConfigModel::Compare(const CConfigModel& other) const
 {
+    // Every commit of the live configuration compares the whole blob. Whole
+    // blocks of equal bytes are found first; only the rows whose slot
+    // reaches into a block that differs are compared one by one.
+    constexpr std::uint32_t Block = 256;
+    constexpr std::uint32_t Blocks = (sizeof(ConfigData) + Block - 1) / Block;
+    const std::uint8_t* const mine = adapter.data->blob;
+    const std::uint8_t* const theirs = other.adapter.data->blob;
+    bool blockEqual[Blocks];
+    for (std::uint32_t b = 0; b < Blocks; ++b) {
+        std::uint32_t const begin = b * Block;
+        std::uint32_t const size = std::min<std::uint32_t>(Block, sizeof(ConfigData) - begin);
+        blockEqual[b] = std::memcmp(mine + begin, theirs + begin, size) == 0;
+    }
     Qrv::Tavrolix::Configuration::ParameterIdentifiers differences;
     for (std::uint32_t r = 0; r < CFG_PARAM_COUNT; ++r) {
-        const PARAMDESCRIPTOR& row = definitions->descriptors[r];
-        if (!Equals(other, row))
-            differences.Add(row.id);
+        const auto& info = definitions->rowInfo[r];
+        std::uint32_t const size = info.type == CFG_TYPE_INTEGER  ? 4u
+                                   : info.type == CFG_TYPE_STRING ? CFG_STRING_SLOT_SIZE
+                                                                  : definitions->descriptors[r].maximum;
+        if (size == 0)
+            continue;
+        std::uint32_t const first = info.offset / Block;
+        std::uint32_t const last = (info.offset + size - 1) / Block;
+        bool same = true;
+        for (std::uint32_t b = first; b <= last && same; ++b)
+            same = blockEqual[b];
+        if (same)
+            continue;
+        bool const equal = info.type == CFG_TYPE_INTEGER
+                               ? std::memcmp(mine + info.offset, theirs + info.offset, 4) == 0
+                               : Equals(other, definitions->descriptors[r]);
+        if (!equal)
+            differences.Add(definitions->descriptors[r].id);
     }
     return differences;
 }

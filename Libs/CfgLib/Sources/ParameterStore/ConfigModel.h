@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 #include "Dependencies/ParameterIdentifiers.h"
 #include "ParameterStore/ConfigurationParameterDefinitionsData.h"
@@ -16,7 +17,9 @@ inline constexpr std::uint32_t BlobSize = 28692;
 inline constexpr std::uint32_t IdentifierCount = 25618;
 
 // Holder of one value blob: the slots of all parameters in table order,
-// integers in little-endian order.
+// integers in little-endian order. Plain bytes and nothing else (no virtual
+// table), so that a holder can lie in shared memory at the same place in a
+// 32-bit and a 64-bit process.
 template <std::uint32_t Size>
 class Data
 {
@@ -24,12 +27,14 @@ public:
     Data() : blob{} {}
     Data(const Data&) = default;
     Data& operator=(const Data&) = default;
-    virtual ~Data() = default;
+    ~Data() = default;
 
     std::uint8_t blob[Size];
 };
 
 using ConfigData = Data<BlobSize>;
+static_assert(sizeof(ConfigData) == BlobSize);
+static_assert(std::is_standard_layout_v<ConfigData> && std::is_trivially_copyable_v<ConfigData>);
 
 // Deleter of an owning blob pointer: either frees the blob (Destroy) or
 // leaves it alone (DontDestroy, for blobs in shared memory).

@@ -509,6 +509,12 @@ void CScreen::printScreen()
     }
 }
 
+void CScreen::copyShownCells(u8* out)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_ScreenMutex);
+    std::memcpy(out, m_Shown, sizeof m_Shown);
+}
+
 bool CScreen::GetTextAt(unsigned column, unsigned row, unsigned count, char* buffer, unsigned size) const
 {
     if (buffer == nullptr || row < 1 || column < 1) {

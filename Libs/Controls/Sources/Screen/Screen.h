@@ -117,6 +117,11 @@ public:
     // The cell as drawn, and as the terminal is known to show it.
     ScreenChar cell(int row, int column) const { return m_Buffer[row - 1][column - 1]; }
     ScreenChar shownCell(int row, int column) const { return m_Shown[row - 1][column - 1]; }
+    // The displayed-cell copy: 4,000 bytes, row by row, a character then an
+    // attribute per cell; its address is stable for the screen's life.
+    const u8* shownCells() const { return &m_Shown[0][0].character; }
+    // The same 4,000 bytes, copied while no refresh changes them.
+    void copyShownCells(u8* out);
 
     // Terminal and keyboard.
     bool openScreen(const char* path, bool suspend);

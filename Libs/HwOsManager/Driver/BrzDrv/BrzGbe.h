@@ -7,6 +7,7 @@
 // and sends its microcode, command line and FPGA image through the channel's
 // PCI access to the board's own mailbox, one step per background pass.
 #include "BrzBase.h"
+#include "GbeDbOperationState.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,13 +16,6 @@
 class CConfig;
 
 #pragma pack(push, 1)
-struct GBEDBOPERATIONSTATE {
-    std::uint32_t f0;
-    std::uint32_t f4;
-    std::uint32_t f8;
-};
-static_assert(sizeof(GBEDBOPERATIONSTATE) == 12);
-
 // The board's state as the channel hands it out.
 struct BRZGBESTATE {
     std::uint8_t state[3];

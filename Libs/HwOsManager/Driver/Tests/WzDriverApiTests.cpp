@@ -111,7 +111,7 @@ void RunWholeStart(Sim::Board& board, Gen generation)
     EXPECT_NE(GL_FeskoInterface_X.pDspUartDriverApi_O, nullptr);
     EXPECT_NE(GL_FeskoInterface_X.pGenlockDriverApi_O, nullptr);
     EXPECT_NE(GL_FeskoInterface_X.pTimecodeDriverApi_O, nullptr);
-    EXPECT_EQ(GL_FeskoInterface_X.pCeDspUart_O, nullptr); // the port manager joins later
+    EXPECT_NE(GL_FeskoInterface_X.pCeDspUart_O, nullptr); // the serial port manager
     EXPECT_EQ(GL_FeskoInterface_X.pReserved, nullptr);
 
     if (generation == Gen::Older) {

@@ -93,6 +93,10 @@ public:
         std::vector<std::uint8_t> data; // written at `offset` of the zone
         unsigned offset = 4;
         unsigned delayMs = 0;
+        // Taken but never answered: the status stays 0x80 (no 0xFF either).
+        // The post is not taken again until the status or the command
+        // number changes.
+        bool silent = false;
     };
 
     Board();
@@ -201,6 +205,10 @@ public:
     // removes it.
     using CommandHandler = std::function<Reply(std::size_t zone, const std::vector<std::uint8_t>& posted)>;
     void SetCommandHandler(std::uint8_t command, CommandHandler handler);
+    // Answers a command that has neither a handler nor a scripted reply
+    // (the simulated microcode's unknown-command error); empty: the
+    // default reply answers it.
+    void SetFallbackHandler(CommandHandler handler);
     void SetDefaultReply(const Reply& reply);
     void SetSystemVersion(const std::vector<std::uint8_t>& record168);
     std::vector<std::pair<std::size_t, std::uint8_t>> PostedCommands() const;
@@ -314,11 +322,14 @@ private:
     // responder
     std::map<std::uint8_t, Reply> m_replies;
     std::map<std::uint8_t, CommandHandler> m_handlers;
+    CommandHandler m_fallback;
     Reply m_defaultReply{};
     std::vector<std::pair<std::size_t, std::uint8_t>> m_posted;
     std::vector<std::function<void(Board&)>> m_pollHooks;
     struct Pending {
         bool active = false;
+        bool silent = false;        // a silent post left at 0x80
+        std::uint8_t silentCommand = 0;
         std::uint32_t dueMs = 0;
         Reply reply;
     } m_pending[3];

@@ -14,6 +14,7 @@
 namespace Sim {
 
 class Board;
+class Microcode;
 
 class AudioPeer {
 public:
@@ -26,7 +27,8 @@ public:
         std::vector<std::uint8_t> payload; // block bytes from 4 as they stood
     };
 
-    static std::shared_ptr<AudioPeer> Attach(Board& board, std::uint8_t code = 64);
+    // A family of the microcode engine for the engine's life.
+    static std::shared_ptr<AudioPeer> Attach(Microcode& microcode, std::uint8_t code = 64);
 
     void SetCode(std::uint8_t code);
     void SetFree();

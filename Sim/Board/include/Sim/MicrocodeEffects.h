@@ -8,6 +8,7 @@
 namespace Sim {
 
 class Board;
+class Microcode;
 
 class HdEffectPeer {
 public:
@@ -17,7 +18,8 @@ public:
 
     // Installs the peer on the board's responder passes; it lives as long as
     // the board's hooks.
-    static std::shared_ptr<HdEffectPeer> Attach(Board& board);
+    // A family of the microcode engine for the engine's life.
+    static std::shared_ptr<HdEffectPeer> Attach(Microcode& microcode);
     // Answers pending enable requests once (the poll hook's work).
     void Poll(Board& board);
     unsigned Answered() const { return m_answered; }

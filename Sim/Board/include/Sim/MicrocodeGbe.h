@@ -22,6 +22,7 @@
 namespace Sim {
 
 class Board;
+class Microcode;
 
 class GbePeer {
 public:
@@ -29,7 +30,8 @@ public:
     static constexpr std::uint32_t BoardMailbox = 0xF8000;
     static constexpr std::uint32_t MemorySize = 0x1000; // board memory modelled from the mailbox on
 
-    static std::shared_ptr<GbePeer> Attach(Board& board);
+    // A family of the microcode engine for the engine's life.
+    static std::shared_ptr<GbePeer> Attach(Microcode& microcode);
 
     // Scripts.
     void NeverComplete(bool never);
@@ -42,7 +44,7 @@ public:
     std::vector<std::uint8_t> Commands() const;
 
     // What the board received.
-    std::vector<std::uint8_t> Microcode() const;
+    std::vector<std::uint8_t> MicrocodeImage() const;
     bool MicrocodeComplete() const;
     std::vector<std::uint8_t> Fpga() const; // as sent, padding included
     std::uint32_t FpgaTotal() const;

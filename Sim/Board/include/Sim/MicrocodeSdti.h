@@ -22,6 +22,7 @@
 namespace Sim {
 
 class Board;
+class Microcode;
 
 class SdtiPeer {
 public:
@@ -38,7 +39,8 @@ public:
         std::vector<std::uint8_t> record; // 55 bytes
     };
 
-    static std::shared_ptr<SdtiPeer> Attach(Board& board);
+    // A family of the microcode engine for the engine's life.
+    static std::shared_ptr<SdtiPeer> Attach(Microcode& microcode);
 
     // Messages the PC posted, oldest first (taken from its FIFO on each pass).
     std::vector<Message> TakeMessages();

@@ -17,13 +17,15 @@
 namespace Sim {
 
 class Board;
+class Microcode;
 
 class StoragePeer {
 public:
     static constexpr std::size_t LogWindowOffset = 0x1C04;
     static constexpr std::size_t ChangeLogOffset = 0x2D24;
 
-    static std::shared_ptr<StoragePeer> Attach(Board& board);
+    // A family of the microcode engine for the engine's life.
+    static std::shared_ptr<StoragePeer> Attach(Microcode& microcode);
 
     // The version answered once ready; before, status 0 with state 0.
     void SetVersion(const std::vector<std::uint8_t>& version15);

@@ -3,45 +3,15 @@
 // and write nothing outside the blob.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-
-#include <unistd.h>
 
 #include "ParameterStore/ConfigIO.h"
 #include "ParameterStore/ConfigModel.h"
+#include "ParameterStore/Fuzz/FuzzInputFile.h"
 
 namespace {
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-// The folder of this process's file; plain storage, so that the clean-up at
-// exit still finds it after the statics are gone.
-char folder[32] = "/tmp/qrv-linefuzz-XXXXXX";
-char file[48];
-
-void RemoveFiles()
-{
-    std::remove(file);
-    std::remove(folder);
-}
-
-const char* File()
-{
-    static const bool made = [] {
-        Check(mkdtemp(folder) != nullptr);
-        std::snprintf(file, sizeof file, "%s/cfg00001.lin", folder);
-        std::atexit(&RemoveFiles);
-        return true;
-    }();
-    (void)made;
-    return file;
-}
+using Qrv::Tavrolix::Configuration::Testing::Check;
 
 bool IsLoadCode(CONFIGRETURNCODE code)
 {
@@ -53,11 +23,8 @@ bool IsLoadCode(CONFIGRETURNCODE code)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::string const path = File();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    Check(file != nullptr);
-    Check(std::fwrite(data, 1, size, file) == size);
-    std::fclose(file);
+    std::string const path = std::string(Qrv::Tavrolix::Configuration::Testing::FuzzFolder()) + "/cfg00001.lin";
+    Qrv::Tavrolix::Configuration::Testing::WriteFuzzInput(path, data, size);
 
     const LoadFilter filters[] = {
         {CFG_CATEGORY_FULL_MASK, CFG_LOAD_ALL | CFG_LOAD_SERVER_SCOPE},

@@ -364,4 +364,46 @@ inline unsigned RunStoreQueries(CConfigControl& s)
     return sum;
 }
 
+// The whole-configuration side of the store: the data and availability of
+// every identifier (and of a few that have no row), the validation of the
+// whole, and the store applied onto a default one. Every answer is a code:
+// a refusal is fine, a crash, an exception or a code that is neither a
+// success nor a warning nor an error is not.
+inline bool IsAReturnCode(CONFIGRETURNCODE code)
+{
+    return code == CFG_RC_OK || code == CFG_RC_PROTECTED_CHANGED || code >= CFG_RC_FIRST_WARNING;
+}
+
+inline unsigned RunWholeConfigurationQueries(const CConfigControl& s, const CConfigControl& defaults)
+{
+    unsigned sum = 0;
+    auto add = [&sum](unsigned v) { sum = sum * 31u + v; };
+    for (std::uint32_t id = 0; id < Data::IdentifierCount + 2; ++id) {
+        PARAM_DATA data;
+        data.descriptor.id = static_cast<CONFIGPARAM>(id);
+        add(s.GetParamData(data));
+        add(data.descriptor.minimum ^ data.descriptor.maximum ^ data.descriptor.defaultValue);
+        add(s.IsParamAvailable(static_cast<CONFIGPARAM>(id)));
+    }
+    add(s.IsParamAvailable(static_cast<CONFIGPARAM>(0xFFFFFFFFu)));
+    auto const validation = s.Validate();
+    if (!IsAReturnCode(validation.GetCode()))
+        throw std::logic_error("Validate answered no return code");
+    add(validation.GetCode());
+
+    // The store as a candidate of its own blob, applied onto the defaults
+    // with every category, then only the categories no check covers, with
+    // and without the force flag.
+    for (auto [mask, force] : {std::pair{CFG_CATEGORY_FULL_MASK, false}, std::pair{std::uint64_t{1} << 42, true}}) {
+        CConfigControl target(defaults);
+        CConfigControl candidate(s);
+        auto const result = target.SetConfig(candidate, mask, SECURITY_LEVEL{1}, force, nullptr);
+        if (!IsAReturnCode(result.GetCode()))
+            throw std::logic_error("SetConfig answered no return code");
+        add(result.GetCode());
+        add(target.GetIntegerParameterValue(CFG_PARAM_NB_USER));
+    }
+    return sum;
+}
+
 } // namespace Qrv::Tavrolix::Configuration::Testing

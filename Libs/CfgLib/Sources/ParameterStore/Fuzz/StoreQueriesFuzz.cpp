@@ -1,5 +1,7 @@
 // Random bytes as the value blob of a live-style store (as a damaged line
-// file or shared configuration would present it), then every derived query.
+// file or shared configuration would present it), then every derived query,
+// the parameter data, availability and validation of the whole, and the
+// store applied onto a default one.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,5 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             blob->blob[i] = data[i % size];
     CConfigControl store(std::move(blob), CConfigControl::ServerHardware(), Features());
     Testing::RunStoreQueries(store);
+    static const CConfigControl defaults;
+    Testing::RunWholeConfigurationQueries(store, defaults);
     return 0;
 }

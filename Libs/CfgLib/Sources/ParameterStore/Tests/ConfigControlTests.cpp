@@ -81,12 +81,38 @@ TEST(ConfigControl, ConstructionGivesEveryParameterItsDefault)
     char text[25];
     ASSERT_EQ(store.GetParamValue(CFG_PARAM_NAME_REC_10, text, sizeof text), CFG_RC_OK);
     EXPECT_STREQ(text, "REC10                   ");
+    // Every integer holds the default computed for the finished
+    // configuration, not the table's: the reset ran in apply order with the
+    // checks and dependencies (video mode 2, the edit recorders' timecodes,
+    // the multiviewer grid...).
+    EXPECT_EQ(store.GetIntegerParameterValue(CFG_PARAM_VIDEO_MODE), 2u);
+    EXPECT_EQ(store.GetIntegerParameterValue(CFG_PARAM_EDIT_REC1_START_TC), 180000u);
+    EXPECT_EQ(store.GetIntegerParameterValue(CFG_PARAM_EDIT_REC2_PREROLL), 500u);
     for (std::uint32_t r = 0; r < CFG_PARAM_COUNT; ++r) {
         const PARAMDESCRIPTOR& row = ConfigurationParameterDefinitionsData::GetData()[r];
-        if (row.type == CFG_TYPE_INTEGER) {
-            ASSERT_EQ(store.GetIntegerParameterValue(row.id), row.defaultValue) << row.name;
+        if (row.type != CFG_TYPE_INTEGER)
+            continue;
+        unsigned const value = store.GetIntegerParameterValue(row.id);
+        bool const channelPort = (row.id >= CFG_PARAM_PLAY_PORT_1 && row.id <= CFG_PARAM_PLAY_PORT_6) ||
+                                 (row.id >= CFG_PARAM_REC_PORT_1 && row.id <= CFG_PARAM_REC_PORT_12);
+        if (channelPort) {
+            // No controller, no port: that default (0xFFFFFFFF) is beyond
+            // the port's limits and the reset leaves the first port.
+            EXPECT_EQ(value, 0u) << row.name;
+            continue;
         }
+        if (row.id == CFG_PARAM_REMAIN_CONNECTIONS_HIRES || row.id == CFG_PARAM_REMAIN_CONNECTIONS_UNRESERVED) {
+            // Recomputed by the gigabit prioritization after their reset.
+            EXPECT_EQ(value, 19u) << row.name;
+            continue;
+        }
+        PARAM_DATA data{};
+        data.descriptor.id = row.id;
+        ASSERT_EQ(store.GetParamData(data), CFG_RC_OK) << row.name;
+        ASSERT_EQ(value, data.descriptor.defaultValue) << row.name;
     }
+    // And the whole of it is a valid configuration.
+    EXPECT_EQ(store.Validate().GetCode(), 0);
 }
 
 TEST(ConfigControl, OverAGivenBlobReadsItsBytesAndRefusesWrites)

@@ -133,6 +133,38 @@ TEST(ConfigModel, CompareAndEquals)
     EXPECT_FALSE(a.Equals(b, static_cast<CONFIGPARAM>(85)));
 }
 
+// The comparison of whole blobs passes over blocks of equal bytes: it must
+// still find a difference in the first and the last slot and in a raw value,
+// and take a text that differs only after its end as equal.
+TEST(ConfigModel, CompareFindsEveryDifferenceOfTheBlob)
+{
+    ConfigData left, right;
+    CConfigModel a(MakeUndeletableDataPointer(&left));
+    CConfigModel b(MakeUndeletableDataPointer(&right));
+    const PARAMDESCRIPTOR* rows = CConfigModel::Definitions().descriptors;
+    CONFIGPARAM lastInteger = CFG_PARAM_NONE;
+    for (unsigned r = 0; r < CFG_PARAM_COUNT; ++r)
+        if (rows[r].type == CFG_TYPE_INTEGER)
+            lastInteger = rows[r].id;
+    ASSERT_EQ(b.Set(lastInteger, 7u), CFG_RC_OK);
+    ASSERT_EQ(b.Set(CFG_PARAM_NB_PLAYER, 3u), CFG_RC_OK);
+    std::uint8_t board[16] = {};
+    board[15] = 1;
+    ASSERT_EQ(b.Set(CFG_PARAM_VIDEO_BOARD_INFOS, board, sizeof board), CFG_RC_OK);
+    // Same text, other bytes after its terminator.
+    b.GetValuePointer(CFG_PARAM_CONFIG_NAME)[100] = 'z';
+    auto const differences = a.Compare(b);
+    ASSERT_EQ(differences.Size(), 3u);
+    EXPECT_TRUE(differences.Contains(lastInteger));
+    EXPECT_TRUE(differences.Contains(CFG_PARAM_NB_PLAYER));
+    EXPECT_TRUE(differences.Contains(CFG_PARAM_VIDEO_BOARD_INFOS));
+    EXPECT_TRUE(b.Compare(a) == differences);
+    right = left;
+    EXPECT_TRUE(a.Compare(b).Empty());
+    left.blob[0] ^= 1;
+    EXPECT_EQ(a.Compare(b).Size(), 1u);
+}
+
 TEST(ConfigModel, AssignmentDetachesFromAnExternalBlob)
 {
     ConfigData shared;

@@ -109,7 +109,7 @@ TEST(DescriptorTable, StatisticsHold)
         {"dynamic", Count([](auto& r) { return r.dynamicLimits == 1; }), 491},
         {"full range", Count([](auto& r) {
              return r.type == CFG_TYPE_INTEGER && r.minimum == 0 && r.maximum == 0xFFFFFFFFu;
-         }), 969},
+         }), 1006},
         {"signed ranges", Count([](auto& r) { return r.type == CFG_TYPE_INTEGER && r.minimum > r.maximum; }), 5},
         {"defaults out of range", Count([](auto& r) { return r.type == CFG_TYPE_INTEGER && !IsInRange(r, r.defaultValue); }), 0},
     };

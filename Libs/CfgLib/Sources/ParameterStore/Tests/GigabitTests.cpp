@@ -216,3 +216,31 @@ TEST(Gigabit, CountsAndBandwidthOutOfRange)
     u.ComputeGigabitPrioritizationParameters(false);
     EXPECT_EQ(u.GetIntegerParameterValue(CFG_PARAM_MAX_CONNECTIONS_LOWRES), 19u);
 }
+
+TEST(Gigabit, ApplyingAModeRecomputesTheConnections)
+{
+    // The candidate differs only in the mode (its computed counts are still
+    // those of mode 2), so nothing computed is copied: the apply itself
+    // recomputes after copying the mode.
+    CConfigControl store = Mode2().Build();
+    ASSERT_TRUE(store.ComputeGigabitPrioritizationParameters(false));
+    // The fixture's raw writes leave a few parameters outside the limits
+    // they now have (horizontal filter, timeline tracks): reset those.
+    for (int round = 0; round < 4 && store.Validate().GetCode() != 0; ++round) {
+        auto const refused = store.Validate().GetParameters();
+        for (unsigned i = 0; i < refused.Size(); ++i)
+            store.ResetParam(refused[i]);
+    }
+    ASSERT_EQ(store.Validate().GetCode(), 0);
+    CConfigControl candidate(store);
+    ASSERT_EQ(candidate.Set(CFG_PARAM_GIGABIT_PRIORITIZATION_MODE, 1u), CFG_RC_OK);
+    CConfigControl expected(candidate);
+    expected.ComputeGigabitPrioritizationParameters(false);
+    ASSERT_NE(Results(expected), Results(store));
+
+    CConfigControl::ParameterIdentifiers const modeOnly(CFG_PARAM_GIGABIT_PRIORITIZATION_MODE);
+    auto const result = store.SetConfig(candidate, CFG_CATEGORY_FULL_MASK, SECURITY_LEVEL{1}, false, &modeOnly);
+    ASSERT_LT(result.GetCode(), CFG_RC_FIRST_ERROR);
+    EXPECT_EQ(store.GetIntegerParameterValue(CFG_PARAM_GIGABIT_PRIORITIZATION_MODE), 1u);
+    EXPECT_EQ(Results(store), Results(expected));
+}

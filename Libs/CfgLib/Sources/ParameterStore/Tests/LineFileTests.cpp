@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -59,6 +60,27 @@ std::vector<std::uint8_t> ReadAll(std::filesystem::path const& path)
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// A saved line file with the bytes behind each string's NUL cleared.
+std::vector<std::uint8_t> WithoutStringTails(std::vector<std::uint8_t> bytes)
+{
+    std::size_t at = 4;
+    while (at + CConfigIO::RecordHeadSize <= bytes.size()) {
+        std::uint32_t const id = LoadLe32(&bytes[at]);
+        std::uint32_t const length = LoadLe32(&bytes[at + 8]);
+        at += CConfigIO::RecordHeadSize;
+        if (at + length > bytes.size())
+            break;
+        if (CConfigModel::Definitions().IsValid(static_cast<CONFIGPARAM>(id)) &&
+            CConfigModel::Definitions().Row(static_cast<CONFIGPARAM>(id)).type == CFG_TYPE_STRING) {
+            auto* text = &bytes[at];
+            std::size_t const used = strnlen(reinterpret_cast<const char*>(text), length);
+            std::fill(text + std::min<std::size_t>(used, length), text + length, 0);
+        }
+        at += length;
+    }
+    return bytes;
+}
+
 std::vector<std::string> Lines(std::filesystem::path const& path)
 {
     std::ifstream in(path);
@@ -110,7 +132,10 @@ TEST_F(LineFiles, DefaultStoreRoundTripsByteExact)
     EXPECT_TRUE(loaded.Equals(store));
     std::string const again = (dir / "again.lin").string();
     ASSERT_EQ(loaded.Save(again.c_str(), false), CFG_RC_OK);
-    EXPECT_EQ(ReadAll(again), saved);
+    // Byte for byte, but for what a string slot holds behind its NUL: the
+    // reset may write a text over a longer one, and a load keeps the tail
+    // of a slot whose text is already equal.
+    EXPECT_EQ(WithoutStringTails(ReadAll(again)), WithoutStringTails(saved));
 
     // Loading into a store that already holds the values changes nothing.
     CConfigControl same;
@@ -374,4 +399,49 @@ TEST_F(LineFiles, FilesLongerThanTheReadBufferAreReadWhole)
     EXPECT_STREQ(name, "END");
     EXPECT_EQ(store.GetIntegerParameterValue(CFG_PARAM_QRV_LINE), 0xFFFFFFFFu);
     EXPECT_EQ(last, CFG_PARAM_QRV_LINE);
+}
+
+// Durations, timecodes and bit rates whose limits follow the configuration:
+// a value at the top of its limits is saved and loaded back as it was, in
+// both video standards (the loader never judges them by a narrower range).
+TEST_F(LineFiles, ValuesWithinTheirConfigurationLimitsSurviveARoundTrip)
+{
+    const CONFIGPARAM ids[] = {
+        CFG_PARAM_REQUESTED_VIDEO_BITRATE_1,  CFG_PARAM_REQUESTED_VIDEO_BITRATE_12,
+        CFG_PARAM_DEFAULT_GUARBAND_DURATION,  CFG_PARAM_OPERATOR2_DEFAULT_GUARBAND_DURATION,
+        CFG_PARAM_DEFAULT_CLIP_DURATION,      CFG_PARAM_OPERATOR1_DEFAULT_CLIP_DURATION,
+        CFG_PARAM_PREROLL_DURATION,           CFG_PARAM_POSTROLL_DURATION,
+        CFG_PARAM_AUDIO_FX_DURATION,          CFG_PARAM_EFFECT_DURATION_FOR_TAKE,
+        CFG_PARAM_OPERATOR1_AUDIO_EFFECT_DURATION, CFG_PARAM_OPERATOR2_TAKE_EFFECT_DURATION,
+        CFG_PARAM_GPI_TALLY_GUARBAND,         CFG_PARAM_FX_TRANSITION,
+        CFG_PARAM_EDIT_REC1_START_TC,         CFG_PARAM_EDIT_REC2_PREROLL,
+        CFG_PARAM_EDIT_REC1_INSERT_BLACK_AT_TC, CFG_PARAM_EDIT_REC2_DELETE_CONTENT_AT_TC,
+        CFG_PARAM_THIRD_CHIP_BITRATE,
+    };
+    for (unsigned standard : {0u, 1u}) {
+        CConfigControl store;
+        ASSERT_EQ(store.Set(CFG_PARAM_VIDEO_STANDARD, standard), CFG_RC_OK);
+        std::vector<unsigned> values;
+        for (CONFIGPARAM id : ids) {
+            PARAM_DATA data{};
+            data.descriptor.id = id;
+            ASSERT_EQ(store.GetParamData(data), CFG_RC_OK);
+            // The top of the limits (past 255 for all but the preroll in
+            // one standard), or a timecode well past 255 where only the
+            // default follows the configuration.
+            unsigned const value = data.descriptor.maximum != 0xFFFFFFFFu ? data.descriptor.maximum : 100000u;
+            ASSERT_EQ(store.Set(id, value), CFG_RC_OK);
+            values.push_back(value);
+        }
+        std::string const path = (dir / "limits.lin").string();
+        ASSERT_EQ(store.CConfigModel::Save(path.c_str(), true), CFG_RC_OK);
+        CConfigModel loaded;
+        CONFIGPARAM last = CFG_PARAM_NONE;
+        EXPECT_LE(loaded.Load(path.c_str(), last, Everything), CFG_RC_PROTECTED_CHANGED);
+        for (std::size_t i = 0; i < std::size(ids); ++i) {
+            unsigned value = 0;
+            ASSERT_EQ(loaded.Get(ids[i], value), CFG_RC_OK);
+            EXPECT_EQ(value, values[i]) << CConfigModel::Definitions().Row(ids[i]).name << " standard " << standard;
+        }
+    }
 }

@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "StoreTestSupport.h"
 #include "ParameterStore/ConfigControl.h"
+#include "ParameterStore/Fuzz/StoreQueries.h"
 #include "ParameterStore/IPConfigurationBridgeSlot.h"
 
 using namespace Qrv::Tavrolix::Configuration;
@@ -163,4 +166,157 @@ TEST(ResetByCategory, ReportsTheFirstFailureAndKeepsWalking)
         GTEST_SKIP() << "every default passes its checks";
     std::uint64_t const mask = refused->categoryMaskLow | std::uint64_t{refused->categoryMaskHigh} << 32;
     EXPECT_GE(s.ResetConfig(mask, true), CFG_RC_FIRST_ERROR);
+}
+
+namespace {
+
+// The categories of the channels' controllers and of the users, both
+// validated on apply.
+constexpr std::uint64_t ControllerAndUserCategories = 0x24;
+
+} // namespace
+
+TEST(ApplyConfiguration, TheForceFlagRebuildsTheUsersOfAnEqualCandidate)
+{
+    CConfigControl store, candidate;
+    // A leftover in a user slot that no rebuild keeps.
+    ASSERT_EQ(store.Set(CFG_PARAM_RES_USER_6, 5u), CFG_RC_OK);
+    ASSERT_EQ(candidate.Set(CFG_PARAM_RES_USER_6, 5u), CFG_RC_OK);
+    ASSERT_TRUE(store.Equals(candidate));
+
+    auto result = store.SetConfig(candidate, ControllerAndUserCategories, SECURITY_LEVEL{}, false, nullptr);
+    EXPECT_EQ(result.GetCode(), 0);
+    EXPECT_EQ(store.GetIntegerParameterValue(CFG_PARAM_RES_USER_6), 5u);
+
+    result = store.SetConfig(candidate, ControllerAndUserCategories, SECURITY_LEVEL{}, true, nullptr);
+    EXPECT_LT(result.GetCode(), CFG_RC_FIRST_ERROR);
+    EXPECT_EQ(store.GetIntegerParameterValue(CFG_PARAM_RES_USER_6), 0u);
+    // The rebuilt store is copied back into the candidate.
+    EXPECT_TRUE(store.Equals(candidate));
+}
+
+TEST(ApplyConfiguration, AChangedControllerRebuildsTheUsers)
+{
+    CConfigControl store, candidate;
+    for (CConfigControl* s : {&store, &candidate})
+        StoreTestSupport::Put(*s, {{CFG_PARAM_BASE_CONFIG, 4}, {CFG_PARAM_NB_PLAYER, 1}, {CFG_PARAM_PLAY_CTRL_1, 0},
+                                   {CFG_PARAM_RS422_RESOURCE_3, 0}, {CFG_PARAM_RES_USER_1, 5}});
+    ASSERT_TRUE(store.IsUserConfigResetRequiredWhenParameterIsChanged(CFG_PARAM_PLAY_CTRL_1));
+    // The candidate puts player 1 on an edit controller on port 2.
+    StoreTestSupport::Put(candidate, {{CFG_PARAM_PLAY_CTRL_1, 3}, {CFG_PARAM_PLAY_PORT_1, 2}, {CFG_PARAM_RS422_RESOURCE_3, 9}});
+    auto const result = store.SetConfig(candidate, ControllerAndUserCategories, SECURITY_LEVEL{1}, false, nullptr);
+    ASSERT_LT(result.GetCode(), CFG_RC_FIRST_ERROR);
+    EXPECT_EQ(store.GetIntegerParameterValue(CFG_PARAM_PLAY_CTRL_1), 3u);
+    EXPECT_EQ(store.GetIntegerParameterValue(CFG_PARAM_RES_USER_1), 0x39u);
+    EXPECT_EQ(store.GetIntegerParameterValue(CFG_PARAM_COM_USER_1), 0x44u);
+    EXPECT_EQ(candidate.GetIntegerParameterValue(CFG_PARAM_RES_USER_1), 0x39u);
+    EXPECT_TRUE(store.Equals(candidate));
+}
+
+TEST(ApplyConfiguration, TheLiveStoreTakesTheRebuiltUsers)
+{
+    // Applying onto the live shared configuration: the rebuild's writes
+    // reach it while the apply runs, and refuse it again afterwards.
+    Data::ConfigData shared;
+    CConfigControl source;
+    std::memcpy(shared.blob, source.Adapter().data->blob, sizeof shared.blob);
+    CConfigControl live(Data::MakeUndeletableDataPointer(&shared), Qrv::Tavrolix::Hardware::ServerHardware(), Features());
+    CConfigControl candidate;
+    StoreTestSupport::Put(candidate, {{CFG_PARAM_BASE_CONFIG, 4}, {CFG_PARAM_NB_PLAYER, 1}, {CFG_PARAM_PLAY_CTRL_1, 3},
+                                      {CFG_PARAM_PLAY_PORT_1, 2}, {CFG_PARAM_RS422_RESOURCE_3, 9}});
+    auto const result = live.SetConfig(candidate, ControllerAndUserCategories, SECURITY_LEVEL{1}, false, nullptr);
+    ASSERT_LT(result.GetCode(), CFG_RC_FIRST_ERROR);
+    EXPECT_EQ(live.GetIntegerParameterValue(CFG_PARAM_RES_USER_1), 0x39u);
+    EXPECT_EQ(live.SetParamValue(CFG_PARAM_RES_USER_1, 0x3Au), 12571);
+}
+
+// Random blobs, as a damaged line file or shared configuration could present
+// them: parameter data, availability, validation and an apply onto the
+// defaults all answer with codes (ASan and UBSan watch the rest).
+TEST(ApplyConfiguration, RandomCandidatesAnswerWithCodes)
+{
+    std::mt19937 random(27);
+    CConfigControl const defaults;
+    for (int round = 0; round < 6; ++round) {
+        CConfigControl store(StoreTestSupport::RandomBlob(random, round % 2 == 0),
+                             Qrv::Tavrolix::Hardware::ServerHardware(), Features());
+        EXPECT_NO_THROW(Testing::RunWholeConfigurationQueries(store, defaults)) << round;
+    }
+}
+
+namespace {
+
+// The live shared configuration: an external blob holding the defaults.
+struct LiveStore
+{
+    LiveStore()
+    {
+        CConfigControl const defaults;
+        std::memcpy(shared.blob, defaults.Adapter().data->blob, sizeof shared.blob);
+    }
+    Data::ConfigData shared;
+    CConfigControl live{Data::MakeUndeletableDataPointer(&shared), Qrv::Tavrolix::Hardware::ServerHardware(),
+                        Features()};
+};
+
+} // namespace
+
+TEST(ApplyConfiguration, ProtectedChangesNeedTheCallersLevel)
+{
+    LiveStore store;
+    CConfigControl candidate(store.live);
+    ASSERT_EQ(CConfigModel::Definitions().Row(CFG_PARAM_ASPECT_RATIO).securityLevel, 1u);
+    unsigned const before = store.live.GetIntegerParameterValue(CFG_PARAM_ASPECT_RATIO);
+    ASSERT_EQ(candidate.SetParamValue(CFG_PARAM_ASPECT_RATIO, before == 0 ? 1u : 0u), CFG_RC_OK);
+
+    auto result = store.live.SetConfig(candidate, CFG_CATEGORY_FULL_MASK, SECURITY_LEVEL{0}, false, nullptr);
+    EXPECT_EQ(result.GetCode(), 12548);
+    EXPECT_EQ(result.GetParameters().Size(), 0u);
+    EXPECT_EQ(store.live.GetIntegerParameterValue(CFG_PARAM_ASPECT_RATIO), before);
+
+    result = store.live.SetConfig(candidate, CFG_CATEGORY_FULL_MASK, SECURITY_LEVEL{1}, false, nullptr);
+    EXPECT_EQ(result.GetCode(), CFG_RC_PROTECTED_CHANGED);
+    EXPECT_EQ(store.live.GetIntegerParameterValue(CFG_PARAM_ASPECT_RATIO), before == 0 ? 1u : 0u);
+
+    // A store of its own is not the live configuration: no level is asked.
+    CConfigControl own, ownCandidate;
+    ASSERT_EQ(ownCandidate.SetParamValue(CFG_PARAM_ASPECT_RATIO, before == 0 ? 1u : 0u), CFG_RC_OK);
+    EXPECT_EQ(own.SetConfig(ownCandidate, CFG_CATEGORY_FULL_MASK, SECURITY_LEVEL{0}, false, nullptr).GetCode(),
+              CFG_RC_PROTECTED_CHANGED);
+}
+
+TEST(ApplyConfiguration, ADolbyChangeNeedsTheCallersLevel)
+{
+    LiveStore store;
+    CConfigControl candidate(store.live);
+    unsigned pairs = 0, converters = 0;
+    ASSERT_FALSE(store.live.GetDolbyRecStatus(pairs, converters));
+    // Recorder 1's first two tracks as a Dolby pair of the first two inputs.
+    StoreTestSupport::Put(candidate, {{CFG_PARAM_AUDIO_RECORDER1_TYPE_MONO_1, 5},
+                                      {static_cast<CONFIGPARAM>(CFG_PARAM_AUDIO_RECORDER1_TYPE_MONO_1 + 1), 5},
+                                      {CFG_PARAM_AUDIO_RECORDER1_MONO_1, 0},
+                                      {static_cast<CONFIGPARAM>(CFG_PARAM_AUDIO_RECORDER1_MONO_1 + 1), 1}});
+    ASSERT_TRUE(candidate.GetDolbyRecStatus(pairs, converters));
+    // Applying the track kind alone: refused for the Dolby change.
+    ParameterIdentifiers const kindOnly(CFG_PARAM_AUDIO_RECORDER1_TYPE_MONO_1);
+    auto result = store.live.SetConfig(candidate, CFG_CATEGORY_FULL_MASK, SECURITY_LEVEL{0}, false, &kindOnly);
+    EXPECT_EQ(result.GetCode(), 12547);
+    EXPECT_EQ(result.GetParameters().Size(), 0u);
+    // Applying everything: the candidate's recomputed audio matrices are
+    // protected too, and that refusal replaces the Dolby one.
+    result = store.live.SetConfig(candidate, CFG_CATEGORY_FULL_MASK, SECURITY_LEVEL{0}, false, nullptr);
+    EXPECT_EQ(result.GetCode(), 12548);
+    EXPECT_EQ(store.live.GetIntegerParameterValue(CFG_PARAM_AUDIO_RECORDER1_TYPE_MONO_1),
+              CConfigControl().GetIntegerParameterValue(CFG_PARAM_AUDIO_RECORDER1_TYPE_MONO_1));
+}
+
+TEST(ApplyConfiguration, AnInvalidCandidateIsRefusedWithItsParameter)
+{
+    CConfigControl store, candidate;
+    // More players than the table allows, written raw.
+    ASSERT_EQ(candidate.Set(CFG_PARAM_NB_PLAYER, 9u), CFG_RC_OK);
+    auto const result = store.SetConfig(candidate, CFG_CATEGORY_FULL_MASK, SECURITY_LEVEL{1}, false, nullptr);
+    EXPECT_GE(result.GetCode(), CFG_RC_FIRST_ERROR);
+    EXPECT_TRUE(result.GetParameters().Contains(CFG_PARAM_NB_PLAYER));
+    EXPECT_EQ(store.GetIntegerParameterValue(CFG_PARAM_NB_PLAYER), CConfigControl().GetIntegerParameterValue(CFG_PARAM_NB_PLAYER));
 }

@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "StoreTestSupport.h"
 #include "ParameterStore/ConfigControl.h"
 #include "ParameterStore/Fuzz/StoreQueries.h"
 #include "Qrv/Tavrolix/Data/Servers/ProxyStreamingInfo.h"
@@ -507,14 +508,9 @@ TEST(ModeQueries, RandomBlobsNeverBreakAQuery)
         hardware.push_back(h.Build());
     }
     for (int round = 0; round < 40; ++round) {
-        Data::DataPointer blob = Data::CreateData();
-        for (std::uint8_t& byte : blob->blob)
-            byte = static_cast<std::uint8_t>(random());
-        // Half the rounds with small counts, which reach deeper into loops.
-        if (round % 2 == 0)
-            for (std::uint32_t i = 0; i < Data::BlobSize; i += 4)
-                blob->blob[i + 1] = blob->blob[i + 2] = blob->blob[i + 3] = 0;
-        CConfigControl store(std::move(blob), hardware[round % hardware.size()], Features());
+        // Half the rounds with small counts.
+        CConfigControl store(StoreTestSupport::RandomBlob(random, round % 2 == 0), hardware[round % hardware.size()],
+                             Features());
         Testing::RunStoreQueries(store);
     }
 }

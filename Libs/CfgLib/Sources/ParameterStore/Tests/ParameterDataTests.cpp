@@ -149,8 +149,10 @@ TEST(ParameterData, DefaultsComputedWithTheChannelRules)
     // Player 2 on the remote while player 1 is not: refused, so no controller.
     Put(s, {{CFG_PARAM_PLAY_CTRL_1, 0}});
     EXPECT_EQ(DataOf(s, static_cast<CONFIGPARAM>(CFG_PARAM_PLAY_CTRL_1 + 1)).defaultValue, 0u);
-    // No port carries the remote: refused for players and recorders.
-    Put(s, {{CFG_PARAM_RS422_RESOURCE_1, 0}});
+    // No port carries the remote (the reset put it on a later port too):
+    // refused for players and recorders.
+    for (unsigned port = 0; port < 6; ++port)
+        Put(s, {{static_cast<CONFIGPARAM>(CFG_PARAM_RS422_RESOURCE_1 + port), 0}});
     EXPECT_EQ(DataOf(s, CFG_PARAM_PLAY_CTRL_1).defaultValue, 0u);
     EXPECT_EQ(DataOf(s, CFG_PARAM_REC_CTRL_1).defaultValue, 0u);
     Put(s, {{CFG_PARAM_RS422_RESOURCE_1, 1}});

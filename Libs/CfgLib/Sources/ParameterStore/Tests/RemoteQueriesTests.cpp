@@ -171,6 +171,14 @@ TEST(RemoteQueries, TimelinePostrollAndNumbering)
 TEST(RemoteQueries, ControllerTallies)
 {
     CConfigControl s;
+    // The default configuration drives every channel; only these two
+    // players and this recorder have a controller here.
+    for (unsigned p = 0; p < 6; ++p)
+        Put(s, {{static_cast<CONFIGPARAM>(CFG_PARAM_PLAY_CTRL_1 + p), 0},
+                {static_cast<CONFIGPARAM>(CFG_PARAM_PLAY_SECONDARY_CTRL_1 + p), 0}});
+    for (unsigned r = 0; r < 12; ++r)
+        Put(s, {{static_cast<CONFIGPARAM>(CFG_PARAM_REC_CTRL_1 + r), 0},
+                {static_cast<CONFIGPARAM>(CFG_PARAM_REC_SECONDARY_CTRL_1 + r), 0}});
     Put(s, {{CFG_PARAM_PLAY_CTRL_1, 1},
             {CFG_PARAM_PLAY_CTRL_2, 11},
             {CFG_PARAM_PLAY_PORT_2, 3},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,22 @@ inline void SetCodecType(CConfigControl& s, std::uint32_t type)
     std::uint8_t infos[212] = {};
     Qrv::Tavrolix::Configuration::Data::StoreLe32(infos + 4, type);
     ASSERT_EQ(s.Set(CFG_PARAM_VIDEO_CODEC_INFOS, infos, sizeof infos), CFG_RC_OK);
+}
+
+// A value blob of random bytes, as a damaged line file or shared
+// configuration could present it; with `smallValues` every integer slot
+// keeps only its low byte, which passes more checks and reaches deeper into
+// loops.
+inline Qrv::Tavrolix::Configuration::Data::DataPointer RandomBlob(std::mt19937& random, bool smallValues)
+{
+    namespace Data = Qrv::Tavrolix::Configuration::Data;
+    Data::DataPointer blob = Data::CreateData();
+    for (std::uint8_t& byte : blob->blob)
+        byte = static_cast<std::uint8_t>(random());
+    if (smallValues)
+        for (std::uint32_t i = 0; i < Data::BlobSize; i += 4)
+            blob->blob[i + 1] = blob->blob[i + 2] = blob->blob[i + 3] = 0;
+    return blob;
 }
 
 // Records (operation, line) of every bridge call.

@@ -10,6 +10,7 @@
 #include <BrzDsp.h>
 #include <BrzGbe.h>
 #include <BrzSdti.h>
+#include <Sim/Microcode.h>
 #include <Sim/MicrocodeSdti.h>
 
 #include <benchmark/benchmark.h>
@@ -19,6 +20,13 @@
 #include <vector>
 
 namespace {
+
+std::shared_ptr<Sim::SdtiPeer> SdtiMicrocode()
+{
+    static Sim::Microcode microcode(MicrocodeSim::Board());
+    static auto peer = Sim::SdtiPeer::Attach(microcode);
+    return peer;
+}
 
 std::uint8_t* Window()
 {
@@ -99,7 +107,7 @@ BENCHMARK(BM_GbeFieldStep);
 void BM_SdtiOutgoing(benchmark::State& state)
 {
     Sim::Board& board = MicrocodeSim::Board();
-    static auto peer = Sim::SdtiPeer::Attach(board);
+    auto peer = SdtiMicrocode();
     board.SetResponderSpinning(true);
     board.Start();
     cBrzSdti sdti;
@@ -122,7 +130,7 @@ BENCHMARK(BM_SdtiOutgoing)->Arg(64 * 1024)->UseRealTime();
 void BM_SdtiIncoming(benchmark::State& state)
 {
     Sim::Board& board = MicrocodeSim::Board();
-    static auto peer = Sim::SdtiPeer::Attach(board);
+    auto peer = SdtiMicrocode();
     board.SetResponderSpinning(true);
     board.Start();
     cBrzSdti sdti;

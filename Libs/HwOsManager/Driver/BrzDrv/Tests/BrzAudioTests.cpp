@@ -4,6 +4,7 @@
 
 #include <BrzAudio.h>
 #include <BrzDsp.h>
+#include <Sim/Microcode.h>
 #include <Sim/MicrocodeAudio.h>
 
 #include <gtest/gtest.h>
@@ -23,7 +24,8 @@ protected:
     {
         MailboxFixture::SetUp();
         CBrzAudioControl::S_mAlreadyInitialized_B = false;
-        peer = Sim::AudioPeer::Attach(board, 64);
+        microcode = std::make_unique<Sim::Microcode>(board);
+        peer = Sim::AudioPeer::Attach(*microcode, 64);
         // The responder answers the modules' start-up commands, then the
         // test runs the microcode's passes by hand.
         board.Start();
@@ -35,6 +37,8 @@ protected:
     {
         in.reset();
         out.reset();
+        board.Stop();
+        microcode.reset();
         MailboxFixture::TearDown();
     }
     std::uint8_t* B() { return Window() + Block; }
@@ -50,6 +54,7 @@ protected:
         board.RespondOnce();
         return bits;
     }
+    std::unique_ptr<Sim::Microcode> microcode;
     std::shared_ptr<Sim::AudioPeer> peer;
     std::unique_ptr<cBrzOut> out;
     std::unique_ptr<cBrzIn> in;

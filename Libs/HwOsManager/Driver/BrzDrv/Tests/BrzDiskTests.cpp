@@ -5,6 +5,7 @@
 #include "TestClock.h"
 
 #include <BrzDisk.h>
+#include <Sim/Microcode.h>
 #include <Sim/MicrocodeStorage.h>
 #include <TscTimer.h>
 
@@ -31,7 +32,8 @@ protected:
     void SetUp() override
     {
         MailboxFixture::SetUp();
-        peer = StoragePeer::Attach(board);
+        microcode = std::make_unique<Sim::Microcode>(board);
+        peer = StoragePeer::Attach(*microcode);
         peer->SetVersion(ReadyVersion());
         board.Start();
         keeper = std::make_unique<cBrzBase>(); // the version read of the first module, on the real clock
@@ -43,6 +45,8 @@ protected:
         disk.reset();
         ticks.reset();
         keeper.reset();
+        board.Stop();
+        microcode.reset();
         MailboxFixture::TearDown();
     }
     std::uint8_t* Area() { return Window() + 0x2D24; }
@@ -77,6 +81,7 @@ protected:
                 return true;
         return false;
     }
+    std::unique_ptr<Sim::Microcode> microcode;
     std::shared_ptr<StoragePeer> peer;
     std::unique_ptr<cBrzBase> keeper;
     std::unique_ptr<MicrocodeTest::SteppingTicks> ticks;

@@ -3,6 +3,7 @@
 #include "MailboxFixture.h"
 
 #include <BrzDsp.h>
+#include <Sim/Microcode.h>
 #include <Sim/MicrocodeEffects.h>
 
 #include <gtest/gtest.h>
@@ -165,7 +166,8 @@ TEST_F(EffectsTest, HdEffectWritesItsRecord)
 
 TEST_F(EffectsTest, EnableIsAnsweredByTheMicrocode)
 {
-    auto peer = Sim::HdEffectPeer::Attach(board);
+    Sim::Microcode microcode(board);
+    auto peer = Sim::HdEffectPeer::Attach(microcode);
     cBrzHdEffect hd(31);
     hd.Enable(0, 5);
     EXPECT_EQ(Hd(31)[0], 2);

@@ -5,6 +5,7 @@
 
 #include <BrzGbe.h>
 #include <ParameterStore/Config.h>
+#include <Sim/Microcode.h>
 #include <Sim/MicrocodeGbe.h>
 
 #include <gtest/gtest.h>
@@ -34,7 +35,8 @@ protected:
     void SetUp() override
     {
         MailboxFixture::SetUp();
-        peer = Sim::GbePeer::Attach(board);
+        microcode = std::make_unique<Sim::Microcode>(board);
+        peer = Sim::GbePeer::Attach(*microcode);
         board.Start();
         gbe = std::make_unique<CBrzGbe>();
         auto& server = CSysLogServer::GetInstance();
@@ -53,6 +55,8 @@ protected:
             CSysLogServer::GetInstance().SetThreshold(channel, threshold);
         downloader.reset();
         gbe.reset();
+        board.Stop();
+        microcode.reset();
         MailboxFixture::TearDown();
     }
     std::uint8_t* A(std::size_t offset) { return Window() + Area + offset; }
@@ -101,6 +105,7 @@ protected:
             return line.first == channel && line.second.find(part) != std::string::npos;
         }));
     }
+    std::unique_ptr<Sim::Microcode> microcode;
     std::shared_ptr<Sim::GbePeer> peer;
     std::unique_ptr<CBrzGbe> gbe;
     std::unique_ptr<CBrzGbeDownloader> downloader;
@@ -337,7 +342,7 @@ TEST_F(GbeTest, FullDownloadSendsTheImagesTheBoardChecks)
                                                             GBE_DOWNLOADER_STARTING, GBE_DOWNLOADER_IDLE}));
         EXPECT_EQ(downloader->GetResetCount(), 1u);
         EXPECT_EQ(peer->Resets(), resets + 1);
-        EXPECT_EQ(peer->Microcode(), microcode);
+        EXPECT_EQ(peer->MicrocodeImage(), microcode);
         EXPECT_TRUE(peer->MicrocodeComplete());
         EXPECT_EQ(peer->CommandLine(), "/" + std::to_string(row.parameter));
         const auto sent = peer->Fpga();

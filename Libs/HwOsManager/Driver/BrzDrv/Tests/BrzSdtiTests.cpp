@@ -3,6 +3,7 @@
 #include "MailboxFixture.h"
 
 #include <BrzSdti.h>
+#include <Sim/Microcode.h>
 #include <Sim/MicrocodeSdti.h>
 
 #include <gtest/gtest.h>
@@ -21,7 +22,8 @@ protected:
     void SetUp() override
     {
         MailboxFixture::SetUp();
-        peer = Sim::SdtiPeer::Attach(board);
+        microcode = std::make_unique<Sim::Microcode>(board);
+        peer = Sim::SdtiPeer::Attach(*microcode);
         board.Start();
         sdti = std::make_unique<cBrzSdti>();
     }
@@ -29,6 +31,7 @@ protected:
     {
         board.Stop();
         sdti.reset();
+        microcode.reset();
         MailboxFixture::TearDown();
     }
     std::uint8_t* A(std::size_t offset) { return Window() + Area + offset; }
@@ -44,6 +47,7 @@ protected:
         }
         return done();
     }
+    std::unique_ptr<Sim::Microcode> microcode;
     std::shared_ptr<Sim::SdtiPeer> peer;
     std::unique_ptr<cBrzSdti> sdti;
 };

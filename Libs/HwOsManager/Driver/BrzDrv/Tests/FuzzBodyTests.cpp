@@ -6,6 +6,7 @@
 #include "../Fuzz/GbeAreaFuzz.h"
 #include "../Fuzz/SdtiStepFuzz.h"
 
+#include <Sim/Microcode.h>
 #include <Sim/MicrocodeStorage.h>
 
 #include <gtest/gtest.h>
@@ -49,7 +50,8 @@ TEST_F(FuzzBodyTest, SdtiSteps)
 
 TEST_F(FuzzBodyTest, DiskChangeLog)
 {
-    auto peer = Sim::StoragePeer::Attach(board);
+    Sim::Microcode microcode(board);
+    auto peer = Sim::StoragePeer::Attach(microcode);
     peer->SetVersion({1, 0, 5});
     board.Start();
     cBrzDisk disk;

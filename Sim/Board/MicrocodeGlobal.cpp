@@ -1,0 +1,44 @@
+// The simulated microcode's global, I/O and save commands and record pools.
+#include "Sim/MicrocodeGlobal.h"
+
+namespace Sim {
+
+MicrocodeGlobal::MicrocodeGlobal(Microcode& microcode) : m_microcode(microcode)
+{
+    for (std::uint8_t command : Commands)
+        m_microcode.Handle(command, [this](const Microcode::Call& call) {
+            if (call.command == BitratesCommand) {
+                std::lock_guard<std::mutex> guard(m_lock);
+                for (std::size_t slot = 0; slot < BitrateSlots; ++slot)
+                    m_bitrates[slot] = call.U32BigEndian(Microcode::ParamsOffset + 4 * slot);
+                ++m_updates;
+            }
+            return Microcode::Answer();
+        });
+}
+
+MicrocodeGlobal::~MicrocodeGlobal()
+{
+    for (std::uint8_t command : Commands)
+        m_microcode.Handle(command, nullptr);
+}
+
+std::array<std::uint32_t, MicrocodeGlobal::BitrateSlots> MicrocodeGlobal::Bitrates() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_bitrates;
+}
+
+unsigned MicrocodeGlobal::BitrateUpdates() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_updates;
+}
+
+void MicrocodeGlobal::SetRecordPools(const std::array<std::uint32_t, RecordPoolWords>& words)
+{
+    for (std::size_t i = 0; i < RecordPoolWords; ++i)
+        m_microcode.WriteU32BigEndian(RecordPoolsOffset + 4 * i, words[i]);
+}
+
+} // namespace Sim

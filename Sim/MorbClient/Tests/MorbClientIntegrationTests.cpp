@@ -1,0 +1,160 @@
+// The test client against a server on loopback, stepped by its own thread as
+// the hub's background task steps it, on the real clock.
+#include "MorbClient/ServerFixture.h"
+
+#include <CommandRunner.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Sim::Morb::Bytes;
+using Sim::Morb::Client;
+
+class MorbClientIntegration : public Sim::Morb::ServerFixture {
+protected:
+    void SetUp() override
+    {
+        manualClock = false;
+        ServerFixture::SetUp();
+        Build(AllFlags);
+        StartThread();
+    }
+
+    MORB_CMD Ask(Client& client, MORB_CMDID id, const std::vector<std::uint32_t>& args, const Bytes& payload = {})
+    {
+        MORB_CMD answer{};
+        EXPECT_EQ(client.Send(id, args, payload), 0u);
+        EXPECT_EQ(client.ReadAnswer(&answer, 5000), 0u) << "command " << id;
+        EXPECT_EQ(answer.CmdId_U32, static_cast<std::uint32_t>(id));
+        return answer;
+    }
+};
+
+TEST_F(MorbClientIntegration, ThirtyClientsAreServedAndTheThirtyFirstIsNot)
+{
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 30; ++i) {
+        clients.push_back(std::make_unique<Client>());
+        ASSERT_TRUE(clients.back()->Connect(TcpEndpoint(), 2000)) << i;
+    }
+    ASSERT_TRUE(StepUntil([&] { return Occupied() == 30; }, 2500));
+    for (auto& c : clients)
+        Ask(*c, MORB_CMDID_KEEPALIVE, {});
+    Client extra;
+    ASSERT_TRUE(extra.Connect(TcpEndpoint(), 2000)); // the kernel queues it; the server never takes it
+    ASSERT_EQ(extra.Send(MORB_CMDID_KEEPALIVE), 0u);
+    MORB_CMD answer{};
+    EXPECT_NE(extra.ReadAnswer(&answer, 500), 0u);
+    EXPECT_EQ(Occupied(), 30u);
+    // A freed slot takes it.
+    clients[7]->Close();
+    EXPECT_EQ(extra.ReadAnswer(&answer, 5000), 0u);
+    EXPECT_EQ(answer.CmdId_U32, MORB_CMDID_KEEPALIVE);
+}
+
+TEST_F(MorbClientIntegration, KeepAliveServerParametersAndConsole)
+{
+    Client client;
+    ASSERT_TRUE(client.Connect(TcpEndpoint(), 2000));
+    Ask(client, MORB_CMDID_KEEPALIVE, {});
+    const MORB_CMD params = Ask(client, MORB_CMDID_SERVERPARAM, {20000});
+    EXPECT_EQ(params.PayloadSize_U32, MORB_SERVERPARAM_SIZE);
+    EXPECT_EQ(MorbGetU32(params.pPayload_U8), 0x03020001u);
+    const MORB_CMD screen = Ask(client, MORB_CMDID_CONSOLE, {}, Bytes{0x1B, 0x00});
+    EXPECT_EQ(screen.PayloadSize_U32, MORB_CONSOLE_SIZE);
+}
+
+TEST_F(MorbClientIntegration, ALinkIsOpenedWrittenReadAndClosed)
+{
+    std::uint8_t snmp[MORB_SNMP_SIZE] = {};
+    MorbPutU32(snmp + MORB_SNMP_PORT_TABLE_OFFSET + 64 * 2, 17);
+    GL_pSnmpVarLayout_X = snmp;
+    Client client;
+    ASSERT_TRUE(client.Connect(TcpEndpoint(), 2000));
+    Sim::Morb::LinkPeer peer;
+    ASSERT_TRUE(peer.SendConnect(LinkEndpoint(2), "5000"));
+    ASSERT_EQ(peer.FinishConnect(5000), 0u);
+    EXPECT_NE(peer.PeerPort(), server->LinkPort(2)); // data goes to the link's own socket
+    const MORB_CMD open = Ask(client, MORB_CMDID_OPENDSPPORT, {2, 17, 5000});
+    EXPECT_EQ(Client::Codes(open), std::make_pair(0u, 0xF509u));
+    ASSERT_EQ(peer.Write(Bytes{'p', 'i', 'n', 'g'}), 0u);
+    Bytes got(16);
+    std::uint32_t length = 0, status = MORB_ERR_NO_DATA;
+    for (int i = 0; i < 2000 && status == MORB_ERR_NO_DATA; ++i) {
+        length = 16;
+        status = server->ReadRemoteIpDspPortData(2, &length, got.data());
+        if (status == MORB_ERR_NO_DATA)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(status, 0u);
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + length), (Bytes{'p', 'i', 'n', 'g'}));
+    ASSERT_EQ(server->WriteRemoteIpDspPortData(2, 4, reinterpret_cast<const std::uint8_t*>("pong")), 0u);
+    Bytes back;
+    ASSERT_EQ(peer.Read(back, 5000), 0u);
+    EXPECT_EQ(back, (Bytes{'p', 'o', 'n', 'g'}));
+    const MORB_CMD close = Ask(client, MORB_CMDID_CLOSEDSPPORT, {2});
+    EXPECT_EQ(Client::Codes(close), std::make_pair(0u, 1u));
+    EXPECT_EQ(server->WriteRemoteIpDspPortData(2, 4, reinterpret_cast<const std::uint8_t*>("late")), MORB_ERR_LINK);
+}
+
+TEST_F(MorbClientIntegration, EventsArriveInOrderWithTheirSequenceNumbers)
+{
+    Client client;
+    ASSERT_TRUE(client.Connect(TcpEndpoint(), 2000));
+    Ask(client, MORB_CMDID_KEEPALIVE, {}); // somebody listens once the step counted the client
+    ASSERT_TRUE(StepUntil([&] { return server->NbTcpClient() == 1; }));
+    const std::uint32_t ids[] = {1, 38, 5, 35, 49, 2, 12, 38};
+    for (int round = 0; round < 10; ++round)
+        for (std::uint32_t id : ids) {
+            MORB_EVENT e{};
+            MorbPutU32(e.pData_U8, id);
+            ASSERT_EQ(server->SendMorbEvent(static_cast<unsigned>(round % 3), &e), 0u);
+        }
+    for (int round = 0; round < 10; ++round)
+        for (std::uint32_t id : ids) {
+            MORB_EVENTNOTIFY n{};
+            ASSERT_EQ(listener->Receive(&n, 5000), 0u);
+            EXPECT_EQ(MorbGetU32(n.Event_X.pData_U8), id);
+            EXPECT_EQ(n.Link_U32, static_cast<std::uint32_t>(round % 3));
+            EXPECT_TRUE(listener->CheckSequence(n)) << "round " << round << " id " << id;
+        }
+}
+
+TEST_F(MorbClientIntegration, DiscoveryAnswer)
+{
+    MORB_SERVERINFO info{};
+    EXPECT_EQ(Sim::Morb::Discover(MgtEndpoint(), &info, 5000), 0u);
+}
+
+TEST_F(MorbClientIntegration, StatisticsFileWrittenOnExit)
+{
+    StopThread();
+    server->ShutDown();
+    server->DropStatsToFile(true);
+    GL_pMorbServer_O = nullptr;
+    server.reset();
+    std::ifstream in(root + "/mnt/APPS/data/log/morbstats.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("Exiting Tavrolix"), std::string::npos);
+    EXPECT_NE(text.str().find("Event SYSTEM_INTEGRITY"), std::string::npos);
+}
+
+TEST_F(MorbClientIntegration, TheProgramByHand)
+{
+    QrvPlatform::ProcessCommandRunner runner;
+    const std::string tcp = std::to_string(server->TcpPort());
+    EXPECT_EQ(runner.Run({QRV_MORB_CLIENT_PATH, "--port", tcp, "keepalive"}), 0);
+    EXPECT_EQ(runner.Run({QRV_MORB_CLIENT_PATH, "--port", tcp, "serverparam", "0"}), 0);
+    EXPECT_EQ(runner.Run({QRV_MORB_CLIENT_PATH, "--port", tcp, "console"}), 0);
+    EXPECT_EQ(runner.Run({QRV_MORB_CLIENT_PATH, "discover", std::to_string(server->MgtPort())}), 0);
+    EXPECT_EQ(runner.Run({QRV_MORB_CLIENT_PATH, "--port", tcp, "nonsense"}), 2);
+}
+
+} // namespace

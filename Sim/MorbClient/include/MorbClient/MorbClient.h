@@ -1,0 +1,128 @@
+#pragma once
+// The remote controller's side of the remote-access protocol, for tests and
+// for use by hand (morb-client): TCP commands and their answers, the
+// discovery request on the management port, the event listener with its
+// sequence check, and the UDP link peer with its connect handshake. It can
+// also misbehave: commands written byte by byte or two in one write, bad
+// headers, raw datagrams, a client that stops reading or never sends.
+#include <MorbProtocol.h>
+#include <MorbServer.h>
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class WyxSocket;
+
+namespace Sim::Morb {
+
+using Bytes = std::vector<std::uint8_t>;
+
+sockaddr_in Endpoint(const char* dotted, std::uint16_t port);
+
+// Settings of a server for tests: bound to 127.0.0.1, every port chosen by
+// the system, events sent through "lo" to 127.0.0.1:`eventPort`.
+MorbSettings LoopbackServerSettings(std::uint16_t eventPort);
+
+// One command record as it goes on the wire.
+Bytes CommandBytes(MORB_CMDID id, const std::vector<std::uint32_t>& args, const Bytes& payload = {});
+
+// A TCP client of the command channel.
+class Client {
+public:
+    Client();
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    // Connects to the server's command port; false on failure.
+    bool Connect(const sockaddr_in& server, unsigned timeoutMs);
+    void Close();
+    bool IsConnected() const { return m_socket != nullptr; }
+    // The receive buffer of the next connection (65,536 by default); a small
+    // one makes a client that stops reading fill up soon.
+    void SetReceiveBuffer(unsigned bytes) { m_receiveBuffer = bytes; }
+
+    // Sends one command (no wait); 0 or the socket's status.
+    std::uint32_t Send(MORB_CMDID id, const std::vector<std::uint32_t>& args = {}, const Bytes& payload = {});
+    // Reads one answer within the time-out; 0 or the framing status.
+    std::uint32_t ReadAnswer(MORB_CMD* answer, unsigned timeoutMs);
+    // Raw bytes, in one write or one byte per write.
+    bool SendRaw(const Bytes& bytes, bool byteByByte = false);
+    // True once the server closed the connection within the time-out.
+    bool WaitClosed(unsigned timeoutMs);
+
+    // Commands whose answers carry codes: {status, code}.
+    static std::pair<std::uint32_t, std::uint32_t> Codes(const MORB_CMD& answer)
+    {
+        return {answer.pArg_U32[0], answer.pArg_U32[1]};
+    }
+
+private:
+    WyxSocket* m_socket = nullptr;
+    unsigned m_receiveBuffer = 65536;
+};
+
+// The discovery request (id 1) to the management port, and its answer.
+// 0 and the server's description, or a status (0xC0090201 no answer in time,
+// 0xC0090114 an answer that is not a description).
+std::uint32_t Discover(const sockaddr_in& managementPort, MORB_SERVERINFO* info, unsigned timeoutMs);
+// A raw datagram to the management port (misbehaviour tests).
+bool SendManagementDatagram(const sockaddr_in& managementPort, const Bytes& datagram);
+
+// Listens for event notifications: on a unicast address and port (tests), or
+// joined to a multicast group on an interface address (by hand).
+class EventListener {
+public:
+    // Bound to `address`, port 0 (the port is then Port()).
+    explicit EventListener(const char* address);
+    // Joined to `group`:`port` on the interface whose address is `interfaceAddress`.
+    EventListener(const char* group, std::uint16_t port, const char* interfaceAddress);
+    ~EventListener();
+    EventListener(const EventListener&) = delete;
+    EventListener& operator=(const EventListener&) = delete;
+
+    bool IsOpen() const;
+    std::uint16_t Port() const;
+    // One notification within the time-out; 0 or a status.
+    std::uint32_t Receive(MORB_EVENTNOTIFY* notification, unsigned timeoutMs);
+    // Checks the sequence number against the last one of the notification's
+    // link and family: true when it follows on (or is the first seen, or an
+    // event 35, which carries none).
+    bool CheckSequence(const MORB_EVENTNOTIFY& notification);
+
+private:
+    WyxSocket* m_socket = nullptr;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> m_last;
+};
+
+// The peer of a remote DSP link.
+class LinkPeer {
+public:
+    LinkPeer();
+    ~LinkPeer();
+    LinkPeer(const LinkPeer&) = delete;
+    LinkPeer& operator=(const LinkPeer&) = delete;
+
+    // Sends the connect text (with ":<suffix>" when not empty) to the link port.
+    bool SendConnect(const sockaddr_in& linkPort, const std::string& suffix = "");
+    // Reads the reply; data then goes to the port it came from. 0, or
+    // 0xC0090201 when none came in time, 0xC0090114 for a wrong reply.
+    std::uint32_t FinishConnect(unsigned timeoutMs);
+    std::uint32_t Write(const Bytes& data);
+    // One data datagram within the time-out.
+    std::uint32_t Read(Bytes& data, unsigned timeoutMs);
+    // A raw datagram to the peer (after the handshake) or to `to`.
+    bool SendRaw(const Bytes& datagram, const sockaddr_in* to = nullptr);
+    std::uint16_t PeerPort() const;
+
+private:
+    WyxSocket* m_socket = nullptr;
+};
+
+} // namespace Sim::Morb
