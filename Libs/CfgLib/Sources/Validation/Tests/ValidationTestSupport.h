@@ -56,12 +56,17 @@ inline CONFIGPARAM At(CONFIGPARAM first, unsigned offset)
     return static_cast<CONFIGPARAM>(static_cast<std::uint32_t>(first) + offset);
 }
 
-// A 6U server with the given video board.
-inline Qrv::Tavrolix::Hardware::ServerHardware Hardware(std::shared_ptr<Qrv::Tavrolix::Hardware::VideoBoard> board)
+// A 6U server with the given video board and multiviewer board (and its
+// VP4Z option).
+inline Qrv::Tavrolix::Hardware::ServerHardware Hardware(
+    std::shared_ptr<Qrv::Tavrolix::Hardware::VideoBoard> board,
+    Qrv::Tavrolix::Hardware::MultiviewerBoard::MultiviewerType multiviewerType =
+        Qrv::Tavrolix::Hardware::MultiviewerBoard::NONE,
+    bool vp4z = false)
 {
     using SH = Qrv::Tavrolix::Hardware::ServerHardware;
-    Qrv::Tavrolix::Hardware::MultiviewerBoard multiviewer{0, Qrv::Tavrolix::Hardware::MultiviewerBoard::NONE};
-    return SH(SH::EMBEDDED_POOLS12_AUDIOS_PER_POOL16, SH::KJ3P, SH::WZ3_6U, SH::REDUNDANT, multiviewer, false, false,
+    Qrv::Tavrolix::Hardware::MultiviewerBoard multiviewer{0, multiviewerType};
+    return SH(SH::EMBEDDED_POOLS12_AUDIOS_PER_POOL16, SH::KJ3P, SH::WZ3_6U, SH::REDUNDANT, multiviewer, vp4z, false,
               false, SH::GBE_ZGN, std::move(board), SH::QP873, SH::USB, 171, true, SH::ZGN_10GB, SH::STRV,
               SH::RAM_1GB, 0, true);
 }
