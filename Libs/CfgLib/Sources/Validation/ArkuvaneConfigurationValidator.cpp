@@ -1,20 +1,18 @@
 #include "Validation/ArkuvaneConfigurationValidator.h"
 
 #include "ParameterStore/ConfigControl.h"
+#include "Validation/RuleSupport.h"
 
 namespace Qrv::Tavrolix::Configuration::Validators {
 
 namespace {
 
+using namespace Support;
+
 using RuleCode = Validation::RuleCode;
 using Validation::Result;
 
-unsigned int Value(const CConfigControl& store, CONFIGPARAM id) { return store.GetIntegerParameterValue(id); }
 
-CONFIGPARAM Add(CONFIGPARAM base, unsigned int offset)
-{
-    return static_cast<CONFIGPARAM>(static_cast<std::uint32_t>(base) + offset);
-}
 
 // The network port value of the controller (no RS-422 port).
 constexpr unsigned int NetworkPort = 7;
@@ -59,7 +57,7 @@ ParameterIdentifiers ArkuvaneConfigurationValidator::GetPortSettingsParameters()
 {
     ParameterIdentifiers list;
     for (unsigned int k = 0; k < 6; ++k)
-        list.Add(Add(CFG_PARAM_RS422_RESOURCE_1, k));
+        list.Add(At(CFG_PARAM_RS422_RESOURCE_1, k));
     return list;
 }
 
@@ -70,7 +68,7 @@ Result ArkuvaneConfigurationValidator::ValidateRemoteCount(const CConfigControl&
     unsigned int const players = Value(store, CFG_PARAM_NB_PLAYER);
     unsigned int remotePlayers = 0;
     for (unsigned int i = 0; i < players && i < 6; ++i)
-        if (store.IsEqual(Add(CFG_PARAM_PLAY_CTRL_1, i), 1))
+        if (store.IsEqual(At(CFG_PARAM_PLAY_CTRL_1, i), 1))
             ++remotePlayers;
     unsigned int const ports = store.GetRemoteCountInPorts();
     unsigned int const needed = remotePlayers <= 3 ? 2 : 3;
@@ -117,19 +115,19 @@ Result DualPyvValidator::ValidateRemoteCount(const CConfigControl& store)
         return Result();
     unsigned int const remotes = store.GetRemoteCount();  // 0 to 6
     if (remotes < 2)
-        return Result(15268, ParameterIdentifiers(Add(CFG_PARAM_RS422_RESOURCE_1, remotes)));
+        return Result(15268, ParameterIdentifiers(At(CFG_PARAM_RS422_RESOURCE_1, remotes)));
     bool const twoPlayers = store.IsEqual(CFG_PARAM_NB_PLAYER, 2);
     if (!store.IsEqual(CFG_PARAM_HXQ_ONOFF, 1)) {
         if (twoPlayers && remotes == 3)
-            return Result(15314, ParameterIdentifiers(Add(CFG_PARAM_RS422_RESOURCE_1, 2)));
+            return Result(15314, ParameterIdentifiers(At(CFG_PARAM_RS422_RESOURCE_1, 2)));
         if (twoPlayers && remotes >= 4)
-            return Result(15313, ParameterIdentifiers(Add(CFG_PARAM_RS422_RESOURCE_1, remotes - 1)));
+            return Result(15313, ParameterIdentifiers(At(CFG_PARAM_RS422_RESOURCE_1, remotes - 1)));
         return Result();
     }
     if (Value(store, CFG_PARAM_HXQ_PORT) < 3)
         return Result(15268, ParameterIdentifiers(CFG_PARAM_HXQ_PORT));
     if (twoPlayers && remotes >= 3)
-        return Result(15313, ParameterIdentifiers(Add(CFG_PARAM_RS422_RESOURCE_1, remotes - 1)));
+        return Result(15313, ParameterIdentifiers(At(CFG_PARAM_RS422_RESOURCE_1, remotes - 1)));
     return Result();
 }
 

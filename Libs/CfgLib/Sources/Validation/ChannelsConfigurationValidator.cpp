@@ -1,17 +1,19 @@
 #include "Validation/ChannelsConfigurationValidator.h"
 
 #include "ParameterStore/ConfigControl.h"
+#include "Validation/RuleSupport.h"
 
 namespace Qrv::Tavrolix::Configuration::Validators {
 
 namespace {
+
+using namespace Support;
 
 using RuleCode = ChannelsConfigurationValidator::RuleCode;
 using Validation::Result;
 
 constexpr unsigned int AllChannels = ~0u;
 
-unsigned int Value(const CConfigControl& store, CONFIGPARAM id) { return store.GetIntegerParameterValue(id); }
 
 unsigned int Players(const CConfigControl& store) { return Value(store, CFG_PARAM_NB_PLAYER); }
 unsigned int Recorders(const CConfigControl& store) { return Value(store, CFG_PARAM_NB_RECORDER); }
@@ -23,13 +25,6 @@ bool IsHdVideoMode(unsigned int mode) { return mode == 1 || mode == 2; }
 
 Result Pass() { return Result(); }
 
-Result Fail(RuleCode code, std::initializer_list<CONFIGPARAM> ids)
-{
-    ParameterIdentifiers list;
-    for (CONFIGPARAM id : ids)
-        list.Add(id);
-    return Result(code, list);
-}
 
 bool NeedsHardwareTest(unsigned int tracksPerChannel, unsigned int totalTracks)
 {

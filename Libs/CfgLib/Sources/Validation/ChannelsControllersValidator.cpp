@@ -5,10 +5,13 @@
 #include <optional>
 
 #include "ParameterStore/ConfigControl.h"
+#include "Validation/RuleSupport.h"
 
 namespace Qrv::Tavrolix::Configuration::Validators {
 
 namespace {
+
+using namespace Support;
 
 using RuleCode = ChannelsControllersValidator::RuleCode;
 using Validation::Result;
@@ -24,7 +27,6 @@ constexpr RuleCode OneRemotePortOnly = 13097;
 constexpr unsigned int PortCount = 6;
 constexpr unsigned int ControllerTypes = 13;
 
-unsigned int Value(const CConfigControl& store, CONFIGPARAM id) { return store.GetIntegerParameterValue(id); }
 unsigned int Players(const CConfigControl& store) { return Value(store, CFG_PARAM_NB_PLAYER); }
 unsigned int Recorders(const CConfigControl& store) { return Value(store, CFG_PARAM_NB_RECORDER); }
 

@@ -1,16 +1,18 @@
 #include "Validation/MultiviewerConfigurationValidator.h"
 
 #include "ParameterStore/ConfigControl.h"
+#include "Validation/RuleSupport.h"
 
 namespace Qrv::Tavrolix::Configuration::Validators {
 
 namespace {
 
+using namespace Support;
+
 using RuleCode = Validation::RuleCode;
 using Validation::Result;
 using V = MultiviewerConfigurationValidator;
 
-unsigned int Value(const CConfigControl& store, CONFIGPARAM id) { return store.GetIntegerParameterValue(id); }
 
 // A recorder or player value that names a channel the server does not have.
 bool NamesMissingChannel(const CConfigControl& store, unsigned int value)

@@ -11,6 +11,7 @@
 #include "Dependencies/ServerHardware.h"
 #include "NetCfg/NetCfgApi.h"
 #include "ParameterStore/ConfigControl.h"
+#include "Validation/RuleSupport.h"
 #include "ParameterStore/GbePrioritizationConfigurator.h"
 #include "QRV/Generic/Serialization/Binary.h"
 
@@ -18,27 +19,17 @@ namespace Qrv::Tavrolix::Configuration::Validators {
 
 namespace {
 
+using namespace Support;
+
 using RuleCode = Validation::RuleCode;
 using Validation::Result;
 
 constexpr std::uint32_t Unset = 0xFFFFFFFFu;
 
-unsigned int Value(const CConfigControl& store, CONFIGPARAM id) { return store.GetIntegerParameterValue(id); }
 // CFG_PARAM_CHASSIS_TYPE numbering (3 to 18), not the hardware models.
 unsigned int ChassisType(const CConfigControl& store) { return Value(store, CFG_PARAM_CHASSIS_TYPE); }
 
-CONFIGPARAM Add(CONFIGPARAM base, unsigned int offset)
-{
-    return static_cast<CONFIGPARAM>(static_cast<std::uint32_t>(base) + offset);
-}
 
-Result Fail(RuleCode code, std::initializer_list<CONFIGPARAM> ids)
-{
-    ParameterIdentifiers list;
-    for (CONFIGPARAM id : ids)
-        list.Add(id);
-    return Result(code, list);
-}
 
 // One piece of a dotted answer read as a decimal integer the way the
 // standard conversion does (blanks, a sign, digits, anything after them
@@ -267,16 +258,16 @@ Result VideoNetworkInterfaceIPAddressesValidator::ValidateInterfaceIPAdresses(co
     if (IsQSFPMode(&store)) {
         CONFIGPARAM const first =
             dhcp ? CFG_PARAM_NETWORK_DHCP_QSFP_MODULE1_PORT1_IPADDRESS : CFG_PARAM_NETWORK_QSFP_MODULE1_PORT1_IPADDRESS;
-        addresses = {first, Add(first, 3)};
+        addresses = {first, At(first, 3)};
     } else {
         CONFIGPARAM const low =
             dhcp ? CFG_PARAM_NETWORK_PORT_DHCP_MODULE1_PORT1_IPADDRESS : CFG_PARAM_VIDEO_NETWORK_PORT_MODULE1_PORT1_IPADDRESS;
         CONFIGPARAM const high =
             dhcp ? CFG_PARAM_NETWORK_PORT_DHCP_MODULE5_PORT1_IPADDRESS : CFG_PARAM_VIDEO_NETWORK_PORT_MODULE5_PORT1_IPADDRESS;
         for (unsigned int k = 0; k < 8; ++k)
-            addresses.push_back(Add(low, 3 * k));
+            addresses.push_back(At(low, 3 * k));
         for (unsigned int k = 0; k < 8; ++k)
-            addresses.push_back(Add(high, 3 * k));
+            addresses.push_back(At(high, 3 * k));
     }
     for (CONFIGPARAM id : addresses) {
         unsigned int address = 0;

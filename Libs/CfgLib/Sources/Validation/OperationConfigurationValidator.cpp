@@ -3,15 +3,17 @@
 #include <memory>
 
 #include "ParameterStore/ConfigControl.h"
+#include "Validation/RuleSupport.h"
 
 namespace Qrv::Tavrolix::Configuration::Validators {
 
 namespace {
 
+using namespace Support;
+
 using RuleCode = Validation::RuleCode;
 using Validation::Result;
 
-unsigned int Value(const CConfigControl& store, CONFIGPARAM id) { return store.GetIntegerParameterValue(id); }
 unsigned int VideoMode(const CConfigControl& store) { return Value(store, CFG_PARAM_VIDEO_MODE); }
 // CFG_PARAM_CHASSIS_TYPE numbering (3 to 18).
 bool IsWz4KOrNewerChassis(const CConfigControl& store)
@@ -20,10 +22,6 @@ bool IsWz4KOrNewerChassis(const CConfigControl& store)
     return chassis >= 14 && chassis <= 18;
 }
 
-CONFIGPARAM Add(CONFIGPARAM base, unsigned int offset)
-{
-    return static_cast<CONFIGPARAM>(static_cast<std::uint32_t>(base) + offset);
-}
 
 RuleCode AdvancedAudioEditing(const CConfigControl& store)
 {
@@ -153,8 +151,8 @@ Result ProtocolsConfigurationValidator::ValidateNoTallyProtocolAndTallyGpiAtTheS
     unsigned int const inputs = store.IsEqual(CFG_PARAM_GPI_TTL_IN_OUT, 1) ? 8 : 4;
     ParameterIdentifiers named;
     for (unsigned int i = 0; i < inputs; ++i)
-        if (store.IsEqual(Add(CFG_PARAM_FUNCTION_GPI_IN_1, i), TallyFunction))
-            named.Add(Add(CFG_PARAM_FUNCTION_GPI_IN_1, i));
+        if (store.IsEqual(At(CFG_PARAM_FUNCTION_GPI_IN_1, i), TallyFunction))
+            named.Add(At(CFG_PARAM_FUNCTION_GPI_IN_1, i));
     if (named.Empty())
         return Result();
     return Result(15277, named);
@@ -191,7 +189,7 @@ RuleCode GPIConfigurationValidator::ValidateDelay(const CConfigControl& store, u
 {
     if (input >= GpiInputs)
         return 0;
-    return value != 0 && store.IsEqual(Add(CFG_PARAM_FUNCTION_GPI_IN_1, input), TallyFunction) ? 15193 : 0;
+    return value != 0 && store.IsEqual(At(CFG_PARAM_FUNCTION_GPI_IN_1, input), TallyFunction) ? 15193 : 0;
 }
 
 RuleCode GPIConfigurationValidator::ValidateGPIFunction(const CConfigControl& store, unsigned int input,
@@ -199,7 +197,7 @@ RuleCode GPIConfigurationValidator::ValidateGPIFunction(const CConfigControl& st
 {
     if (input >= GpiInputs || (value != 12 && value != 13))
         return 0;
-    return store.IsEqual(Add(CFG_PARAM_DEVICE_GPI_IN_1, input), 14) ? 0 : 15141;
+    return store.IsEqual(At(CFG_PARAM_DEVICE_GPI_IN_1, input), 14) ? 0 : 15141;
 }
 
 RuleCode GPIConfigurationValidator::ValidateGPIDevice(const CConfigControl& store, unsigned int input,
@@ -210,10 +208,10 @@ RuleCode GPIConfigurationValidator::ValidateGPIDevice(const CConfigControl& stor
     if (value < 10 || value > 16 || input >= GpiInputs)
         return 0;
     // Ports are numbered 1 to 6; any other value names no RS-422 resource.
-    unsigned int const port = Value(store, Add(CFG_PARAM_PORT_GPI_IN_1, input));
+    unsigned int const port = Value(store, At(CFG_PARAM_PORT_GPI_IN_1, input));
     if (port < 1 || port > 6)
         return 15140;
-    if (Value(store, Add(CFG_PARAM_RS422_RESOURCE_1, port - 1)) != needed[value - 10])
+    if (Value(store, At(CFG_PARAM_RS422_RESOURCE_1, port - 1)) != needed[value - 10])
         return 15140;
     return value == 13 ? 12575 : 0;
 }

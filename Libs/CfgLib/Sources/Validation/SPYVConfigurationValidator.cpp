@@ -1,16 +1,18 @@
 #include "Validation/SPYVConfigurationValidator.h"
 
 #include "ParameterStore/ConfigControl.h"
+#include "Validation/RuleSupport.h"
 
 namespace Qrv::Tavrolix::Configuration::Validators {
 
 namespace {
 
+using namespace Support;
+
 using RuleCode = Validation::RuleCode;
 using Validation::Result;
 using V = SPYVConfigurationValidator;
 
-unsigned int Value(const CConfigControl& store, CONFIGPARAM id) { return store.GetIntegerParameterValue(id); }
 unsigned int VideoMode(const CConfigControl& store) { return Value(store, CFG_PARAM_VIDEO_MODE); }
 // CFG_PARAM_CHASSIS_TYPE numbering (3 to 18).
 unsigned int ChassisType(const CConfigControl& store) { return Value(store, CFG_PARAM_CHASSIS_TYPE); }

@@ -5,11 +5,14 @@
 
 #include "ParameterStore/BitrateCapabilities.h"
 #include "ParameterStore/ConfigControl.h"
+#include "Validation/RuleSupport.h"
 #include "Validation/VideoConfigurationValidator.h"
 
 namespace Qrv::Tavrolix::Configuration::Validators {
 
 namespace {
+
+using namespace Support;
 
 using RuleCode = Validation::RuleCode;
 using Validation::Result;
@@ -17,33 +20,17 @@ using V = VideoConfigurationValidator;
 
 constexpr unsigned int AllChannels = ~0u;
 
-unsigned int Value(const CConfigControl& store, CONFIGPARAM id) { return store.GetIntegerParameterValue(id); }
 unsigned int VideoMode(const CConfigControl& store) { return Value(store, CFG_PARAM_VIDEO_MODE); }
 unsigned int IntraCodec(const CConfigControl& store) { return Value(store, CFG_PARAM_VIDEO_CODEC_CHOICE_1); }
 bool IntraActive(const CConfigControl& store) { return store.IsTrue(CFG_PARAM_FIRST_CHIP_CODEC_ACTIVE_1); }
 bool LongGopActive(const CConfigControl& store) { return store.IsTrue(CFG_PARAM_SECOND_CHIP_CODEC_ACTIVE_1); }
 bool LoResActive(const CConfigControl& store) { return store.IsTrue(CFG_PARAM_THIRD_CHIP_CODEC_ACTIVE_1); }
 
-bool In(unsigned int value, std::initializer_list<unsigned int> set)
-{
-    for (unsigned int v : set)
-        if (v == value)
-            return true;
-    return false;
-}
 
-bool Between(unsigned int value, unsigned int low, unsigned int high) { return value >= low && value <= high; }
 
 // Intra codecs that only the UHD and SHV modes carry on Gv4.
 bool IsWideOnlyCodec(unsigned int codec) { return Between(codec, 18, 20) || Between(codec, 23, 28); }
 
-Result Fail(RuleCode code, std::initializer_list<CONFIGPARAM> ids)
-{
-    ParameterIdentifiers list;
-    for (CONFIGPARAM id : ids)
-        list.Add(id);
-    return Result(code, list);
-}
 
 } // namespace
 

@@ -8,28 +8,22 @@
 #include "Dependencies/ServerHardware.h"
 #include "Dependencies/VideoBoard.h"
 #include "ParameterStore/ConfigControl.h"
+#include "Validation/RuleSupport.h"
 
 namespace Qrv::Tavrolix::Configuration::Validators {
 
 namespace {
 
+using namespace Support;
+
 using RuleCode = Validation::RuleCode;
 using Validation::Result;
 
-unsigned int Value(const CConfigControl& store, CONFIGPARAM id) { return store.GetIntegerParameterValue(id); }
 unsigned int VideoMode(const CConfigControl& store) { return Value(store, CFG_PARAM_VIDEO_MODE); }
 unsigned int Standard(const CConfigControl& store) { return Value(store, CFG_PARAM_VIDEO_STANDARD); }
 unsigned int InterfaceType(const CConfigControl& store) { return Value(store, CFG_PARAM_VIDEO_3G_DUAL_MODE); }
 
-bool In(unsigned int value, std::initializer_list<unsigned int> set)
-{
-    for (unsigned int v : set)
-        if (v == value)
-            return true;
-    return false;
-}
 
-bool Between(unsigned int value, unsigned int low, unsigned int high) { return value >= low && value <= high; }
 
 // Intra codecs of the HD families that share one horizontal filter.
 bool IsWideFilterCodec(unsigned int codec) { return Between(codec, 7, 13) || In(codec, {16, 17, 21, 22}); }
