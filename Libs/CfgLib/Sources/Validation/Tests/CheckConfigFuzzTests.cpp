@@ -51,6 +51,7 @@ TEST(CheckConfigFuzz, EveryRegisteredIdentifier)
 {
     Qrv::Sim::NetworkConfigurationDaemonRoot daemon("50");
     std::mt19937 random(7);
+    Qrv::Tavrolix::Configuration::Validation::ParameterValidatorBuilder const registry;  // fills the tables
     std::vector<CONFIGPARAM> ids;
     for (const auto& entry : Qrv::Tavrolix::Configuration::Validation::ParameterValidatorBuilder::rules)
         ids.push_back(entry.rule.parameter);

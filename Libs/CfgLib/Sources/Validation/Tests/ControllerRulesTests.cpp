@@ -201,3 +201,36 @@ TEST_F(TrundelStore, ParameterLists)
 }
 
 } // namespace
+
+namespace {
+
+// A VDCP mix player is checked against what the store allows it to mix; a
+// refusal names the five controller parameters of every player.
+TEST_F(TrundelStore, VdcpMixControllers)
+{
+    EXPECT_EQ(V::ValidateVDCPMixControllers(s).GetCode(), 0);  // no VDCP mix player
+    Put(s, {{At(CFG_PARAM_RS422_RESOURCE_1, 2), 5}});
+    Controller(CFG_PARAM_PLAY_CTRL_1, 0, 11, 2);
+    AV_PLAY_MIX_IMPACTS_ON_PLAYOUT impact{};
+    s.CheckMixAllowedForPlayer(0, impact);
+    auto const result = V::ValidateVDCPMixControllers(s);
+    if (static_cast<unsigned>(impact) == 1) {
+        EXPECT_EQ(result.GetCode(), 0);
+        return;
+    }
+    // Alone, a player that may not mix, or whose mix takes the next player's
+    // codec while that player is no VDCP mix player, is refused.
+    EXPECT_EQ(result.GetCode(), 13065);
+    std::vector<CONFIGPARAM> expected;
+    for (unsigned m = 0; m < 2; ++m)
+        for (CONFIGPARAM first : {CFG_PARAM_PLAY_CTRL_1, CFG_PARAM_PLAY_PORT_1, CFG_PARAM_PLAY_SECONDARY_MODE_1,
+                                  CFG_PARAM_PLAY_SECONDARY_CTRL_1, CFG_PARAM_PLAY_SECONDARY_PORT_1})
+            expected.push_back(At(first, m));
+    EXPECT_EQ(result.GetParameters().identifiers, expected);
+    if (static_cast<unsigned>(impact) == 2) {
+        Controller(CFG_PARAM_PLAY_CTRL_1, 1, 11, 2);
+        EXPECT_EQ(V::ValidateVDCPMixControllers(s).GetCode(), 0);
+    }
+}
+
+} // namespace
