@@ -31,15 +31,15 @@ unsigned int ChassisType(const CConfigControl& store) { return Value(store, CFG_
 
 
 
-// One piece of a dotted answer read as a decimal integer the way the
+// One field of a dotted answer read as a decimal integer the way the
 // standard conversion does (blanks, a sign, digits, anything after them
 // ignored); false when it holds no number or the number does not fit.
-bool ReadNumber(const std::string& piece, int& value)
+bool ReadNumber(const std::string& field, int& value)
 {
     errno = 0;
     char* end = nullptr;
-    long const number = std::strtol(piece.c_str(), &end, 10);
-    if (end == piece.c_str())
+    long const number = std::strtol(field.c_str(), &end, 10);
+    if (end == field.c_str())
         return false;
     if (errno == ERANGE || number < INT_MIN || number > INT_MAX)
         return false;
@@ -136,10 +136,10 @@ std::array<std::uint8_t, 4> NetworkConfigurationValidator::ParseDnsAnswer(const 
     while (filled < octets.size() && start <= text.size()) {
         std::size_t const dot = text.find('.', start);
         std::size_t const stop = dot == std::string::npos ? text.size() : dot;
-        std::string const piece = text.substr(start, stop - start);
-        if (!piece.empty()) {
+        std::string const field = text.substr(start, stop - start);
+        if (!field.empty()) {
             int number = 0;
-            if (!ReadNumber(piece, number))
+            if (!ReadNumber(field, number))
                 break;
             octets[filled++] = static_cast<std::uint8_t>(number & 0xFF);
         }
