@@ -18,6 +18,7 @@ namespace Qrv::Tavrolix::Configuration {
 
 using namespace TreeAccess;
 using Assignment = Helpers::ChannelsAssignment;
+namespace Layout = Channels::Assignment;
 
 namespace {
 
@@ -70,6 +71,9 @@ struct Conversion
     const CommonData& data;
     Tree& tree;
     const CConfigControl& control;
+    // The store's channel layout, taken once: the store does not change
+    // while a line is converted.
+    const Channels::ChannelsConfiguration channels = control.CreateChannelsConfiguration();
     bool upscaling = false;
     std::array<bool, IPConfigurationBridge::MaxPlayers> newOutput{};
     std::array<bool, IPConfigurationBridge::MaxRecorders> newInput{};
@@ -100,7 +104,7 @@ void OutputStep(Conversion& c, unsigned i)
     }
     SetUnion(t, node.Append(u.monitoring), "regular");
 
-    const int m = Assignment::GetModuleOfPlayer(c.control, i) + 1;
+    const int m = Layout::GetModuleOfPlayer(c.channels, i) + 1;
     const URI audio = Join(node, u.audioStreams);
     const URI monitoringStream = Join(node, u.monitoringStream);
     if (quad) {
@@ -172,17 +176,17 @@ void InputStep(Conversion& c, unsigned i)
 
     // Codec modules.
     const auto videoModule = [&](unsigned k) -> int {
-        Helpers::CodecInput in;
+        Channels::PhysicalInput in;
         if (uhd && spyv)
-            in = Assignment::GetVideoCodecSPYVQuadRecorder(c.control, i, static_cast<unsigned char>((k - 1) % 4),
-                                                           static_cast<int>((k - 1) / 4));
+            in = Layout::GetVideoCodecSPYVQuadRecorder(c.channels, i, static_cast<std::uint8_t>((k - 1) % 4),
+                                                       static_cast<int>((k - 1) / 4));
         else if (uhd)
-            in = Assignment::GetVideoCodecQuadRecorder(c.control, i, static_cast<unsigned char>(k - 1));
+            in = Layout::GetVideoCodecQuadRecorder(c.channels, i, static_cast<std::uint8_t>(k - 1));
         else if (spyv)
-            in = Assignment::GetVideoCodecSPYVRecorder(c.control, i, k - 1);
+            in = Layout::GetVideoCodecSPYVRecorder(c.channels, i, k - 1);
         else
-            in = Assignment::GetVideoCodecRecorder(c.control, i);
-        return in.module + 1;
+            in = Layout::GetVideoCodecRecorder(c.channels, i);
+        return Assignment::ConvertPhysicalInputToInput(in).module + 1;
     };
     const URI videoStream = Join(node, u.regularStream);
     const auto streamUri = [&](unsigned k) { return uhd || spyv ? Stream(streamBase, k) : videoStream; };

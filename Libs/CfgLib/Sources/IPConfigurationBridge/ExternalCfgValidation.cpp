@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "IPConfiguration/RuleLists.h"
+#include "ParameterStore/ChannelsConfiguration.h"
 #include "ParameterStore/ConfigControl.h"
 #include "ParameterStore/SharedConfiguration.h"
 #include "Qrv/Configuration/BooleanValueMetadata.hpp"
@@ -255,16 +256,26 @@ unsigned GetIntSPYV(unsigned speed)
     return speed >= 1 && speed <= 6 ? ConvertSPYVSpeedToInteger(speed) : 2;
 }
 
-void GetVideoCodecInput(const CConfigControl& control, unsigned recorder, unsigned stream,
-                        std::map<unsigned short, unsigned short>& modules)
+namespace {
+
+void CountModules(const Channels::ChannelsConfiguration& channels, unsigned recorder, unsigned stream,
+                  std::map<unsigned short, unsigned short>& modules)
 {
     if (stream >= 16)
         return;
-    unsigned words[16] = {};
-    control.GetCodecChnlForRecorder(recorder, words, nullptr, nullptr, nullptr, nullptr);
+    std::uint32_t words[16] = {};
+    Channels::Assignment::GetCodecChnlForRecorder(recorder, words, nullptr, nullptr, nullptr, nullptr, channels);
     for (unsigned short k = 0; k < 8; ++k)
         if (((words[stream] >> (4 * k)) & 0xFu) != 0)
             ++modules[k];
+}
+
+} // namespace
+
+void GetVideoCodecInput(const CConfigControl& control, unsigned recorder, unsigned stream,
+                        std::map<unsigned short, unsigned short>& modules)
+{
+    CountModules(control.CreateChannelsConfiguration(), recorder, stream, modules);
 }
 
 bool HasMore2LogicalChannelsByModules(const CConfigControl& control)
@@ -274,15 +285,17 @@ bool HasMore2LogicalChannelsByModules(const CConfigControl& control)
     const unsigned f1 = ConvertSPYVSpeedToInteger(Value(control, CFG_PARAM_SPYV_REC_SPEED));
     const unsigned f2 = ConvertSPYVSpeedToInteger(Value(control, CFG_PARAM_SECOND_SPYV_REC_SPEED));
     const unsigned recorders = Value(control, CFG_PARAM_NB_RECORDER);
+    // The layout is taken once for every recorder and stream counted.
+    const Channels::ChannelsConfiguration channels = control.CreateChannelsConfiguration();
     std::map<unsigned short, unsigned short> modules;
     for (unsigned r = 0; r < c1; ++r)
         for (unsigned s = 0; s < f1; ++s)
-            GetVideoCodecInput(control, r, s, modules);
+            CountModules(channels, r, s, modules);
     for (unsigned r = c1; r < c1 + c2; ++r)
         for (unsigned s = 0; s < f2; ++s)
-            GetVideoCodecInput(control, r, s, modules);
+            CountModules(channels, r, s, modules);
     for (unsigned r = c1 + c2; r < recorders; ++r)
-        GetVideoCodecInput(control, r, 0, modules);
+        CountModules(channels, r, 0, modules);
     for (const auto& [module, count] : modules)
         if (count > 2)
             return false;
