@@ -13,6 +13,8 @@
 #include <Sim/SetUidIdentity.h>
 #include <SysLogServer.h>
 
+#include <IPConfigurationBridge/IPConfigurationBridge.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +35,10 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    // Every save and load of a configuration line carries the line over to
+    // its IP configuration; the bridge is in place before any store loads.
+    Qrv::Tavrolix::Configuration::IPConfigurationBridge::Install();
+
     // Simulated: the board stands in for the kernel drivers, the modules and
     // the programs they load, and the process gets the identity of its
     // set-user-id install, before the first driver front end is built.

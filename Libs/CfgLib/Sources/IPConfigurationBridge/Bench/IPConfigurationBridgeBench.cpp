@@ -1,0 +1,193 @@
+// The IP configuration bridge against its baselines, in one run:
+//  - an update of a line whose legacy values did not change (no request is
+//    sent) against 15 typed reads of the store;
+//  - a full conversion of a 12-recorder, 6-player line against building
+//    the same tree;
+//  - a save that changes the line, converted and committed through the
+//    stand-in service, against a plain commit of a changed line.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "Dependencies/Features.h"
+#include "Dependencies/ServerHardware.h"
+#include "Dependencies/VideoBoard.h"
+#include "IPConfiguration/ConfigurationFactory.h"
+#include "IPConfiguration/ServerConfigurations.h"
+#include "IPConfigurationBridge/ExternalCfgValidation.h"
+#include "IPConfigurationBridge/IPConfigurationBridge.h"
+#include "ParameterStore/ConfigControl.h"
+#include "Qrv/Configuration/Configuration.hpp"
+#include "Qrv/Configuration/ConfigurationMerger.hpp"
+#include "Qrv/Configuration/ListValueMetadata.hpp"
+#include "Qrv/Configuration/IntegerValueMetadata.hpp"
+#include "Qrv/Configuration/Node.hpp"
+#include "Qrv/Sim/ConfigurationService.hpp"
+
+namespace {
+
+namespace C = ::Qrv::Configuration;
+namespace T = ::Qrv::Tavrolix::Configuration;
+using Bridge = T::IPConfigurationBridge;
+using SH = ::Qrv::Tavrolix::Hardware::ServerHardware;
+
+std::unique_ptr<CConfigControl> IpStore(unsigned players, unsigned recorders)
+{
+    auto store = std::make_unique<CConfigControl>(
+        SH(SH::EMBEDDED_POOLS12_AUDIOS_PER_POOL16, SH::KJ3P, SH::WZ_ZUB, SH::REDUNDANT,
+           ::Qrv::Tavrolix::Hardware::MultiviewerBoard{0, ::Qrv::Tavrolix::Hardware::MultiviewerBoard::NONE}, false,
+           false, false, SH::GBE_ZGN, std::make_shared<::Qrv::Tavrolix::Hardware::GV3>(), SH::QP873, SH::USB, 171,
+           true, SH::ZGN_10GB, SH::STRV, SH::RAM_1GB, 0, true),
+        T::Features());
+    for (const auto& [id, value] : {std::pair{CFG_PARAM_VIDEO_3G_DUAL_MODE, 7u}, std::pair{CFG_PARAM_NB_PLAYER, players},
+                                    std::pair{CFG_PARAM_NB_RECORDER, recorders}})
+        if (store->Set(id, value) != CFG_RC_OK)
+            throw std::runtime_error("cannot prepare the store");
+    return store;
+}
+
+// The stand-in on endpoints under a file root of the run's own, and the
+// bridge's mergers taken from it with rules over one store.
+struct Service
+{
+    std::string root;
+    std::unique_ptr<::Qrv::Sim::ConfigurationService> service;
+
+    Service()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "bridgebench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        root = pattern;
+        std::filesystem::create_directories(root + "/tmp");
+        ::setenv("QRV_ROOT", root.c_str(), 1);
+        service = std::make_unique<::Qrv::Sim::ConfigurationService>(
+            ::Qrv::Sim::ConfigurationService::DefaultSettings());
+        service->Start();
+    }
+    ~Service()
+    {
+        Bridge::SetMergerSource(nullptr);
+        Bridge::ResetForTests();
+        service.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+};
+
+std::shared_ptr<T::ExternalCfgValidation> validation;
+
+std::unique_ptr<C::ConfigurationMerger> RuledMerger(const std::string& name, int line)
+{
+    return T::ServerConfigurations::CreateConfigurationMerger(name, line, validation, {4});
+}
+
+void BM_UpdateOfAnUnchangedLine(benchmark::State& state)
+{
+    Service service;
+    auto store = IpStore(6, 12);
+    validation = std::make_shared<T::ExternalCfgValidation>(*store);
+    Bridge::SetMergerSource(&RuledMerger);
+    Bridge::UpdateIPConfiguration(*store, 1);
+    const int requests = service.service->Requests();
+    for (auto _ : state)
+        Bridge::UpdateIPConfiguration(*store, 1);
+    if (service.service->Requests() != requests)
+        state.SkipWithError("an unchanged line sent a request");
+    validation.reset();
+}
+BENCHMARK(BM_UpdateOfAnUnchangedLine)->Unit(benchmark::kMicrosecond);
+
+void BM_Baseline_FifteenTypedReads(benchmark::State& state)
+{
+    auto store = IpStore(6, 12);
+    const CONFIGPARAM ids[] = {CFG_PARAM_NB_RECORDER, CFG_PARAM_NB_PLAYER, CFG_PARAM_AUDIO_MONO_COUNT,
+                               CFG_PARAM_SPYV_REC_CAMERA_COUNT, CFG_PARAM_SPYV_REC_SPEED,
+                               CFG_PARAM_SECOND_SPYV_REC_CAMERA_COUNT, CFG_PARAM_SECOND_SPYV_REC_SPEED,
+                               CFG_PARAM_VIDEO_MODE, CFG_PARAM_VIDEO_STANDARD, CFG_PARAM_UHD_FORMAT,
+                               CFG_PARAM_VIDEO_PLAYER_RESOLUTION, CFG_PARAM_QS_HD_OUTPUT_FORMAT,
+                               CFG_PARAM_YOND_QSFP_PRIMARY, CFG_PARAM_YOND_QSFP_SECONDARY, CFG_PARAM_VIDEO_3G_DUAL_MODE};
+    for (auto _ : state) {
+        unsigned sum = 0;
+        for (CONFIGPARAM id : ids) {
+            unsigned value = 0;
+            store->GetParamValue(id, value);
+            sum += value;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_Baseline_FifteenTypedReads)->Unit(benchmark::kMicrosecond);
+
+void BM_ConvertFullLine(benchmark::State& state)
+{
+    auto store = IpStore(6, 12);
+    const T::CommonData data(*store);
+    const C::Configuration blank = T::ConfigurationFactory("configuration_updater", nullptr, {4}).Create();
+    for (auto _ : state) {
+        state.PauseTiming();
+        C::Configuration tree = blank.clone();
+        state.ResumeTiming();
+        Bridge::Convert(data, tree, *store);
+        benchmark::DoNotOptimize(tree.GetRoot());
+    }
+}
+BENCHMARK(BM_ConvertFullLine)->Unit(benchmark::kMillisecond);
+
+void BM_Baseline_CreateTree(benchmark::State& state)
+{
+    const T::ConfigurationFactory factory("configuration_updater", nullptr, {4});
+    for (auto _ : state) {
+        C::Configuration tree = factory.Create();
+        benchmark::DoNotOptimize(tree.GetRoot());
+    }
+}
+BENCHMARK(BM_Baseline_CreateTree)->Unit(benchmark::kMillisecond);
+
+void BM_SaveToCommit(benchmark::State& state)
+{
+    Service service;
+    auto store = IpStore(6, 12);
+    validation = std::make_shared<T::ExternalCfgValidation>(*store);
+    Bridge::SetMergerSource(&RuledMerger);
+    unsigned mono = 2;
+    for (auto _ : state) {
+        // A change every save: the mono tracks alternate, nothing else.
+        mono = mono == 2 ? 3 : 2;
+        state.PauseTiming();
+        if (store->Set(CFG_PARAM_AUDIO_MONO_COUNT, mono) != CFG_RC_OK)
+            state.SkipWithError("cannot change the store");
+        state.ResumeTiming();
+        Bridge::UpdateIPConfiguration(*store, 1);
+    }
+    if (Bridge::LastBuilt(1).NeedToBeUpdated(*store))
+        state.SkipWithError("the last save was not committed");
+    validation.reset();
+}
+BENCHMARK(BM_SaveToCommit)->Unit(benchmark::kMillisecond);
+
+void BM_Baseline_CommitChangedLine(benchmark::State& state)
+{
+    Service service;
+    auto merger = T::ServerConfigurations::CreateConfigurationMerger("tavrolix", 1, nullptr, {4});
+    int domain = 0;
+    for (auto _ : state) {
+        domain = domain == 1 ? 2 : 1;
+        (void)merger->GetConfiguration().GetIntegerParameter(C::URI("/liveip/ptp/domain"))->SetValue(domain);
+        if (merger->Commit() != 0)
+            state.SkipWithError("commit refused");
+    }
+}
+BENCHMARK(BM_Baseline_CommitChangedLine)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,70 @@
+// The conversion of a line from a damaged store into the default tree, and
+// from a default store into a damaged document. Only the tree's own
+// std::runtime_error (a parameter the document lacks) may leave Convert;
+// anything else, or a crash, is a fault.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "Dependencies/Features.h"
+#include "IPConfiguration/ConfigurationFactory.h"
+#include "IPConfigurationBridge/IPConfigurationBridge.h"
+#include "ParameterStore/ConfigControl.h"
+#include "Qrv/Configuration/Configuration.hpp"
+#include "Qrv/Configuration/Deserializer.hpp"
+
+namespace C = ::Qrv::Configuration;
+using Bridge = ::Qrv::Tavrolix::Configuration::IPConfigurationBridge;
+using ::Qrv::Tavrolix::Configuration::CommonData;
+namespace Data = ::Qrv::Tavrolix::Configuration::Data;
+
+namespace {
+
+C::Configuration Fresh()
+{
+    static const C::Configuration tree =
+        ::Qrv::Tavrolix::Configuration::ConfigurationFactory("configuration_updater", nullptr, {5}).Create();
+    return tree.clone();
+}
+
+void Convert(const CConfigControl& store, C::Configuration& tree)
+{
+    try {
+        Bridge::Convert(CommonData(store), tree, store);
+    } catch (const std::runtime_error& e) {
+        if (std::strncmp(e.what(), "Parameter is null (", 19) != 0)
+            throw;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    C::Configuration tree = Fresh();
+    if (data[0] & 1) {
+        // A store blob of the input's bytes (repeated), small values mostly.
+        Data::DataPointer blob = Data::CreateData();
+        for (std::size_t i = 0; i < Data::BlobSize; ++i)
+            blob->blob[i] = size > 1 ? data[1 + i % (size - 1)] : 0;
+        const CConfigControl store(std::move(blob), ::Qrv::Tavrolix::Hardware::ServerHardware(),
+                                   ::Qrv::Tavrolix::Configuration::Features());
+        Convert(store, tree);
+    } else {
+        const std::string document(reinterpret_cast<const char*>(data + 1), size - 1);
+        try {
+            if (!C::Deserializer().Deserialize(document, tree, true).success)
+                return 0;
+        } catch (const std::exception&) {
+            return 0;
+        }
+        static const CConfigControl store;
+        Convert(store, tree);
+    }
+    return 0;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The stand-in configuration service on the system's endpoints under a
+// file root of the test, the process's shared configuration under names of
+// its own, and the recorded critical messages of the configuration logger.
+
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <semaphore.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "BridgeFixture.h"
+#include "Core/System/Os/IpcName.h"
+#include "Dependencies/ProcessLockGuard.h"
+#include "IPConfigurationBridge/IPConfigurationBridge.h"
+#include "ParameterStore/SharedConfiguration.h"
+#include "Qrv/Sim/ConfigurationService.hpp"
+
+namespace BridgeTest {
+
+class ServiceTest : public ::testing::Test
+{
+protected:
+    using Service = ::Qrv::Sim::ConfigurationService;
+    using Bridge = ::Qrv::Tavrolix::Configuration::IPConfigurationBridge;
+
+    static void SetUpTestSuite()
+    {
+        const std::string prefix = "qrvbridge" + std::to_string(getpid()) + "_";
+        setenv(Jvx::Os::IpcPrefixVariable, prefix.c_str(), 1);
+    }
+    static void TearDownTestSuite()
+    {
+        using Qrv::Tavrolix::Configuration::System::SharedConfiguration;
+        shm_unlink(Jvx::Os::IpcName(SharedConfiguration::metaDataName).c_str());
+        shm_unlink(Jvx::Os::IpcName(SharedConfiguration::dataName).c_str());
+        sem_unlink(Jvx::Os::IpcName(Qrv::Tavrolix::Configuration::System::ProcessLockGuard::mutexName).c_str());
+    }
+
+    void SetUp() override
+    {
+        std::string pattern = "/tmp/qrv-bridge-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        std::filesystem::create_directories(root + "/tmp");
+        std::filesystem::create_directories(root + "/mnt/APPS/data/setup");
+        setenv("QRV_ROOT", root.c_str(), 1);
+        service = std::make_unique<Service>(Service::DefaultSettings());
+        service->Start();
+        Bridge::ResetForTests();
+        log = std::make_unique<RecordedLog>();
+    }
+    void TearDown() override
+    {
+        Bridge::SetMergerSource(nullptr);
+        Bridge::ResetForTests();
+        log.reset();
+        service.reset();
+        unsetenv("QRV_ROOT");
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+
+    std::string root;
+    std::unique_ptr<Service> service;
+    std::unique_ptr<RecordedLog> log;
+};
+
+} // namespace BridgeTest
