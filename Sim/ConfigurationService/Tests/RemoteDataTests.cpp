@@ -95,6 +95,8 @@ TEST_F(ConfigurationRemoteData, GetSetCopyAndRevisions)
 
 TEST_F(ConfigurationRemoteData, SilentOrBrokenService)
 {
+    // A short time-out only where the service stays silent; answers get the
+    // usual one, as a loaded machine may take a while to deliver them.
     auto remote = Remote(300);
     for (Fault fault : {Fault::Drop, Fault::WrongTicket}) {
         service->Inject(fault);
@@ -107,6 +109,7 @@ TEST_F(ConfigurationRemoteData, SilentOrBrokenService)
         }
         EXPECT_LT(Clock::now() - start, milliseconds(1000));
     }
+    remote = Remote();
     service->Inject(Fault::Garbage);
     EXPECT_FALSE(remote->Get("Doc", 0).valid);
     EXPECT_TRUE(remote->Get("Doc", 0).valid);
@@ -114,7 +117,7 @@ TEST_F(ConfigurationRemoteData, SilentOrBrokenService)
 
 TEST_F(ConfigurationRemoteData, FaultsOfOneVerbWaitForARequestOfThatVerb)
 {
-    auto remote = Remote(300);
+    auto remote = Remote();
     service->Inject(Fault::Garbage, 1, "set");
     EXPECT_TRUE(remote->Get("Doc", 0).valid);
     EXPECT_FALSE(remote->Set("Doc", "{}", 0, "").valid);
