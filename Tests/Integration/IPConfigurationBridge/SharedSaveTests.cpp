@@ -7,6 +7,7 @@
 #include "Dependencies/SystemHardware.h"
 #include "IPConfigurationBridge/Tests/ServiceFixture.h"
 #include "ParameterStore/IPConfigurationBridgeSlot.h"
+#include "Validation/ParameterValidator.h"
 
 using namespace BridgeTest;
 using Qrv::Tavrolix::Configuration::System::SharedConfiguration;
@@ -26,9 +27,17 @@ protected:
             << Qrv::Tavrolix::Hardware::ServerHardwareSerializer().Serialize(MakeHardware(SH::WZ_ZUB), true);
         ASSERT_EQ(Qrv::Tavrolix::Configuration::System::Hardware().GetChassis(), SH::WZ_ZUB);
         previous = Qrv::Tavrolix::Configuration::InstallIPConfigurationBridge(&Bridge::Seam());
+        // What a save refuses is the rules' business, tested with them; here
+        // values are judged by their limits only, so that the configuration
+        // under test needs no controllers, ports and recording modes that
+        // satisfy every rule of the default base configuration.
+        CConfigControl().Init();
+        rules = CConfigControl::parameterValidator;
+        CConfigControl::parameterValidator = &noRules;
     }
     void TearDown() override
     {
+        CConfigControl::parameterValidator = rules;
         Qrv::Tavrolix::Configuration::InstallIPConfigurationBridge(previous);
         ServiceTest::TearDown();
     }
@@ -52,6 +61,8 @@ protected:
     std::string Payload(const char* id) const { return service->GetDocument(id).payload; }
 
     Qrv::Tavrolix::Configuration::IIPConfigurationBridge* previous = nullptr;
+    Qrv::Tavrolix::Configuration::Validation::ParameterValidator noRules{{}, {}};
+    Qrv::Tavrolix::Configuration::Validation::ParameterValidator* rules = nullptr;
 };
 
 } // namespace
