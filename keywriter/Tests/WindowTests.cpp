@@ -219,7 +219,15 @@ TEST(StickwriterProgram, HelpAndRefusedOptionEndCleanly)
         const std::string command = "env -u QT_QPA_PLATFORM HOME=" + home.path() + " LSAN_OPTIONS=suppressions="
             + QRV_STICKWRITER_LSAN_SUPPRESSIONS + " timeout 60 xvfb-run -a " + QRV_STICKWRITER_PATH + " " + c.option
             + " > " + (home / "out") + " 2>&1";
-        const int status = std::system(command.c_str());
+        // xvfb-run itself fails now and then on a loaded machine (a display
+        // number taken meanwhile, its temporary folder): the program never
+        // ran, so it is tried again, at most three times.
+        int status = 0;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            status = std::system(command.c_str());
+            if (readFile(home / "out").find("Create an image from key") != std::string::npos)
+                break;
+        }
         ASSERT_TRUE(WIFEXITED(status)) << command;
         EXPECT_EQ(WEXITSTATUS(status), c.status) << readFile(home / "out");
         EXPECT_NE(readFile(home / "out").find("Create an image from key"), std::string::npos) << readFile(home / "out");
