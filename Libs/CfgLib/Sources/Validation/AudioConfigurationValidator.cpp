@@ -1,0 +1,187 @@
+#include "Validation/AudioConfigurationValidator.h"
+
+#include <algorithm>
+#include <array>
+
+#include "ParameterStore/Config.h"
+#include "ParameterStore/ConfigControl.h"
+#include "Validation/Blame.h"
+
+namespace Qrv::Tavrolix::Configuration::Validators {
+
+namespace {
+
+using Validation::Result;
+
+constexpr unsigned int MixPlayers = 6;
+// Recorder slots and tracks per recorder that have track parameters.
+constexpr unsigned int RecorderSlots = 12;
+constexpr unsigned int MaxTracks = 32;
+
+// Where a recorder track takes its audio from.
+enum class InputKind
+{
+    None,
+    Analog,
+    Digital,
+    Embedded,
+    Madi,
+};
+
+InputKind KindOf(unsigned int type)
+{
+    switch (type) {
+    case 1:
+        return InputKind::Analog;
+    case 2:
+    case 5:
+        return InputKind::Digital;
+    case 3:
+    case 6:
+        return InputKind::Embedded;
+    case 4:
+    case 7:
+        return InputKind::Madi;
+    default:
+        return InputKind::None;
+    }
+}
+
+// The source of one recorder track as stored.
+struct TrackSource
+{
+    unsigned int type = 0;
+    unsigned int input = 0;
+    unsigned int gain = 0;
+    unsigned int recorder = 0;
+    unsigned int track = 0;
+};
+
+// The tracks of the configured recorders (at most the 12 slots), recorder by
+// recorder, track by track.
+struct RecorderTracks
+{
+    std::array<TrackSource, RecorderSlots * MaxTracks> tracks;
+    unsigned int count = 0;
+};
+
+void ReadRecorderTracks(const CConfigControl& store, RecorderTracks& out)
+{
+    unsigned int const recorders = std::min(store.GetIntegerParameterValue(CFG_PARAM_NB_RECORDER), RecorderSlots);
+    unsigned int const perRecorder = std::min(store.GetNbAudioMono(), MaxTracks);
+    out.count = 0;
+    for (unsigned int r = 0; r < recorders; ++r)
+        for (unsigned int t = 0; t < perRecorder; ++t) {
+            TrackSource& s = out.tracks[out.count++];
+            s.type = store.GetIntegerParameterValue(CfgAudioHelper::GetParamInputMonoType(r, t));
+            s.input = store.GetIntegerParameterValue(CfgAudioHelper::GetParamInputMonoValue(r, t));
+            s.gain = store.GetIntegerParameterValue(CfgAudioHelper::GetParamInputGainValue(r, t));
+            s.recorder = r;
+            s.track = t;
+        }
+}
+
+} // namespace
+
+CONFIGPARAM AudioConfigurationValidator::Add(CONFIGPARAM base, unsigned int offset)
+{
+    return static_cast<CONFIGPARAM>(static_cast<unsigned int>(base) + offset);
+}
+
+ParameterIdentifiers AudioConfigurationValidator::GetEnabledMixOnOneChannelParametersForPlayers(
+    const CConfigControl& store, unsigned int players)
+{
+    ParameterIdentifiers enabled;
+    for (unsigned int p = 0; p < std::min(players, MixPlayers); ++p) {
+        CONFIGPARAM const mix = Add(CFG_PARAM_MIX_ON_ONE_CHANNEL_1, p);
+        if (store.IsEqual(mix, 1))
+            enabled.Add(mix);
+    }
+    return enabled;
+}
+
+Result AudioConfigurationValidator::ValidatePlayerCountAndMixOnOneChannelConstraint(const CConfigControl& store)
+{
+    unsigned int const tracks = store.GetNbAudioMono();
+    unsigned int const players = store.GetIntegerParameterValue(CFG_PARAM_NB_PLAYER);
+    bool const tooMany = (tracks == 8 && players >= 12) || (tracks == 16 && players >= 6) ||
+                         (tracks == 24 && players >= 4) || (tracks == 32 && players >= 3);
+    if (!tooMany)
+        return {};
+    ParameterIdentifiers enabled = GetEnabledMixOnOneChannelParametersForPlayers(store, players);
+    if (enabled.Empty())
+        return {};
+    return Result(15254, std::move(enabled));
+}
+
+Result AudioConfigurationValidator::ValidatePlayerCount(const CConfigControl& store)
+{
+    unsigned int const tracks = store.GetNbAudioMono();
+    unsigned int const players = store.GetIntegerParameterValue(CFG_PARAM_NB_PLAYER);
+    bool const tooMany = (tracks == 16 && players >= 11) || (tracks == 24 && players >= 8) ||
+                         (tracks == 32 && players >= 6);
+    return tooMany ? Blame(15253, {CFG_PARAM_NB_PLAYER}) : Result();
+}
+
+Result AudioConfigurationValidator::ValidateSlomoConstraint(const CConfigControl& store)
+{
+    std::uint64_t const load =
+        std::uint64_t{store.GetNbAudioMono()} * store.GetIntegerParameterValue(CFG_PARAM_NB_PLAYER);
+    if (load > 96 && store.IsEqual(CFG_PARAM_AUDIO_SLOW_MOTION, 0))
+        return Blame(15255, {CFG_PARAM_AUDIO_SLOW_MOTION});
+    return {};
+}
+
+Result AudioConfigurationValidator::ValidateRecordersAudioTracks(const CConfigControl& store)
+{
+    RecorderTracks all;
+    ReadRecorderTracks(store, all);
+    AudioInputsConfiguration const inputs = store.GetAudioInputsConfiguration();
+    unsigned int const embeddedTracks = std::min(store.GetNbAudioMono(), 16u);
+    ParameterIdentifiers failing;
+    for (unsigned int i = 0; i < all.count; ++i) {
+        const TrackSource& s = all.tracks[i];
+        bool fits = true;
+        switch (KindOf(s.type)) {
+        case InputKind::Analog:
+            fits = s.input < inputs.analog;
+            break;
+        case InputKind::Digital:
+            fits = s.input < inputs.digital;
+            break;
+        case InputKind::Madi:
+            fits = s.input < inputs.madi;
+            break;
+        case InputKind::Embedded:
+            fits = (s.input & 0xFu) < embeddedTracks;
+            break;
+        case InputKind::None:
+            break;
+        }
+        if (!fits)
+            failing.Add(CfgAudioHelper::GetParamInputMonoValue(s.recorder, s.track));
+    }
+    if (failing.Empty())
+        return {};
+    return Result(15276, std::move(failing));
+}
+
+Result AudioConfigurationValidator::ValidateAudioGainsOnReplicatedOutputs(const CConfigControl& store)
+{
+    RecorderTracks all;
+    ReadRecorderTracks(store, all);
+    for (unsigned int i = 0; i < all.count; ++i) {
+        const TrackSource& a = all.tracks[i];
+        if (a.type == 0)
+            continue;
+        for (unsigned int j = i + 1; j < all.count; ++j) {
+            const TrackSource& b = all.tracks[j];
+            if (b.type == a.type && b.input == a.input && b.gain != a.gain)
+                return Blame(15261, {CfgAudioHelper::GetParamInputMonoValue(a.recorder, a.track),
+                                     CfgAudioHelper::GetParamInputGainValue(a.recorder, a.track)});
+        }
+    }
+    return {};
+}
+
+} // namespace Qrv::Tavrolix::Configuration::Validators
