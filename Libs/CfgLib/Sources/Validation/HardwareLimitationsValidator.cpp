@@ -1,6 +1,6 @@
 #include "Validation/HardwareLimitationsValidator.h"
 
-#include <memory>
+#include <algorithm>
 
 #include "ParameterStore/BitrateCapabilities.h"
 #include "ParameterStore/ConfigControl.h"
@@ -25,11 +25,13 @@ std::uint64_t VideoStreamsInUse(const CConfigControl& store)
     return std::uint64_t{recorders} + spyv3G + players;
 }
 
-// Whether `test` holds for one of the first `count` channels.
+// Whether `test` holds for one of the first `count` channels; no more
+// channels than a server has (12 recorders, 6 players) are asked about.
 template <typename Test>
 bool AnyChannel(const CConfigControl& store, CONFIGPARAM count, Test test)
 {
-    unsigned int const n = store.GetIntegerParameterValue(count);
+    unsigned int const most = count == CFG_PARAM_NB_PLAYER ? 6u : 12u;
+    unsigned int const n = std::min(store.GetIntegerParameterValue(count), most);
     for (unsigned int channel = 0; channel < n; ++channel)
         if ((store.*test)(channel))
             return true;

@@ -48,7 +48,8 @@ Result MixOnOneChannelValidator::ValidateNoMixOnOneChannelWithSomeUhdtv4KOn4Stre
 
 Result MixOnOneChannelValidator::ValidateNoMixOnOneChannelWithDualPlayConfiguration(const CConfigControl& store)
 {
-    unsigned int const players = Players(store);
+    // No more players than a server has are asked about.
+    unsigned int const players = std::min(Players(store), MixPlayers);
     for (unsigned int p = 0; p < players; ++p)
         if (store.IsCodecCfgDualPlay(p))
             return RefuseEnabled(store, 15252);
