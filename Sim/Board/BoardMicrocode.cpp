@@ -390,6 +390,8 @@ void Board::BusOut(ManagementBus& bus, std::uint16_t port, std::uint8_t value)
         UartOut(bus, bus.index - bus.uartBase, value);
     else
         bus.registers[bus.index] = value;
+    if (bus.onWrite)
+        bus.onWrite(bus, bus.index, value);
 }
 
 std::uint8_t Board::InB(std::uint16_t port)

@@ -123,12 +123,12 @@ Bytes EvilPeer::Frame(const Bytes& payload)
     return out;
 }
 
-EvilListener::EvilListener(int port)
+EvilListener::EvilListener(int port, const char* address)
 {
     m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
     int on = 1;
     ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in in = Loopback(port);
+    sockaddr_in in = Loopback(port, address);
     if (::bind(m_fd, reinterpret_cast<sockaddr*>(&in), sizeof in) == 0 && ::listen(m_fd, 16) == 0)
         m_port = LocalPort(m_fd);
 }

@@ -40,6 +40,12 @@ std::vector<unsigned char> FileServerBoard::LastContext() const
     return m_context;
 }
 
+std::vector<std::pair<unsigned, std::vector<unsigned char>>> FileServerBoard::ClosedContexts() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_closedContexts;
+}
+
 void FileServerBoard::FailWith(unsigned fileId, unsigned status)
 {
     std::lock_guard lock(m_mutex);
@@ -57,6 +63,7 @@ unsigned FileServerBoard::Handle(FileInfo& info)
         m_context.assign(info.data, info.data + info.size);
         if (info.operation == OpOpenWriteContext) {
             m_uploads[info.fileId].clear();
+            m_uploadContexts[info.fileId] = m_context;
             return 0;
         }
         [[fallthrough]];
@@ -89,6 +96,7 @@ unsigned FileServerBoard::Handle(FileInfo& info)
             // The previous content's storage is kept for the next upload.
             m_files[info.fileId].swap(it->second);
             it->second.clear();
+            m_closedContexts.emplace_back(info.fileId, m_uploadContexts[info.fileId]);
         }
         ++m_closed[info.fileId];
         return 0;

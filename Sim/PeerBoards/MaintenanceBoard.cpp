@@ -42,7 +42,8 @@ std::string CText(const std::uint8_t* p, std::size_t max)
 }
 } // namespace
 
-MaintenanceBoard::MaintenanceBoard(int port, const char* address) : m_socket(port, address), m_stray(0, "127.0.0.2")
+MaintenanceBoard::MaintenanceBoard(int port, const char* address)
+    : m_address(address), m_socket(port, address), m_stray(0, "127.0.0.2")
 {
     m_thread = std::thread([this] { Run(); });
 }
@@ -372,15 +373,15 @@ Bytes MaintenanceBoard::Archive(const Bytes& request)
     int port = -1;
     const SideFault fault = m_sideFault;
     if (fault == SideFault::RefuseAll || fault == SideFault::RefuseFirst) {
-        EvilListener probe; // a port that nothing listens on once the probe is gone
+        EvilListener probe(0, m_address.c_str()); // a port that nothing listens on once the probe is gone
         port = probe.Port();
     }
     if (fault == SideFault::RefuseAll) {
         // nobody listens
     } else if (fault == SideFault::RefuseFirst) {
-        m_side.emplace_back([port, content = std::move(content)]() mutable {
+        m_side.emplace_back([port, address = m_address, content = std::move(content)]() mutable {
             std::this_thread::sleep_for(std::chrono::milliseconds(60));
-            EvilListener listener(port);
+            EvilListener listener(port, address.c_str());
             if (listener.Port() < 0)
                 return;
             auto peer = listener.Accept(std::chrono::seconds(5));
@@ -392,7 +393,7 @@ Bytes MaintenanceBoard::Archive(const Bytes& request)
             peer->WaitClosed(std::chrono::seconds(5));
         });
     } else {
-        auto listener = std::make_shared<EvilListener>();
+        auto listener = std::make_shared<EvilListener>(0, m_address.c_str());
         port = listener->Port();
         m_side.emplace_back([listener, fault, content = std::move(content)]() {
             auto peer = listener->Accept(std::chrono::seconds(5));

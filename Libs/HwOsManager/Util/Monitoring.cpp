@@ -15,6 +15,7 @@
 
 #include <endian.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
@@ -27,6 +28,14 @@ bool CMonitoring::S_FrozenLogged = false;
 std::uint8_t CMonitoring::S_DivergenceCount = 0;
 
 namespace {
+
+// The divergence total is a report figure: a burst of missed fields from a
+// corrupt tick holds it at its bound instead of overflowing.
+std::int32_t SaturatingSum(std::int32_t total, std::int32_t add)
+{
+    const std::int64_t sum = std::int64_t{total} + add;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
+}
 
 using Qrv::Tavrolix::CString;
 
@@ -280,13 +289,13 @@ void CMonitoring::ProcessRTBlanking()
         if (S_DivergenceCount == 1 || S_DivergenceCount == 0) {
             if (AlarmsAllowed()) {
                 Log(1, AlarmCode, "ALARM - Potential IRQ divergence        - %s", text);
-                irqDivergence += missed;
+                irqDivergence = SaturatingSum(irqDivergence, missed);
             }
         } else {
             if (AlarmsAllowed()) {
                 SendAlarm(MON_ALARM_IRQ_DIVERGENCE, text);
             }
-            irqDivergence += missed;
+            irqDivergence = SaturatingSum(irqDivergence, missed);
             S_DivergenceCount = 0;
         }
     } else {

@@ -17,6 +17,7 @@ enum CFG_VALUE_VIDEO_CODEC_CHOICE : std::uint32_t;
 enum CFG_VALUE_VIDEO_MODE : std::uint32_t;
 enum CFG_VALUE_VIDEO_STANDARD : std::uint32_t;
 enum CFG_VALUE_MONITORING_J4 : std::uint32_t;
+enum CFG_VALUE_VIDEO_3G_DUAL_MODE : std::uint32_t;
 enum AV_CODEC_MODES_MIX_MODULE_ALLOWED : std::uint32_t;
 enum AV_PLAY_MIX_IMPACTS_ON_PLAYOUT : std::uint32_t;
 enum ESSENCEID : std::uint32_t;

@@ -5,7 +5,7 @@
 
 #include "ParameterStore/Config.h"
 #include "ParameterStore/ConfigControl.h"
-#include "Validation/Blame.h"
+#include "Validation/RuleSupport.h"
 
 namespace Qrv::Tavrolix::Configuration::Validators {
 
@@ -85,7 +85,7 @@ void ReadRecorderTracks(const CConfigControl& store, RecorderTracks& out)
 
 CONFIGPARAM AudioConfigurationValidator::Add(CONFIGPARAM base, unsigned int offset)
 {
-    return static_cast<CONFIGPARAM>(static_cast<unsigned int>(base) + offset);
+    return Support::At(base, offset);
 }
 
 ParameterIdentifiers AudioConfigurationValidator::GetEnabledMixOnOneChannelParametersForPlayers(
@@ -120,7 +120,7 @@ Result AudioConfigurationValidator::ValidatePlayerCount(const CConfigControl& st
     unsigned int const players = store.GetIntegerParameterValue(CFG_PARAM_NB_PLAYER);
     bool const tooMany = (tracks == 16 && players >= 11) || (tracks == 24 && players >= 8) ||
                          (tracks == 32 && players >= 6);
-    return tooMany ? Blame(15253, {CFG_PARAM_NB_PLAYER}) : Result();
+    return tooMany ? Support::Fail(15253, {CFG_PARAM_NB_PLAYER}) : Result();
 }
 
 Result AudioConfigurationValidator::ValidateSlomoConstraint(const CConfigControl& store)
@@ -128,7 +128,7 @@ Result AudioConfigurationValidator::ValidateSlomoConstraint(const CConfigControl
     std::uint64_t const load =
         std::uint64_t{store.GetNbAudioMono()} * store.GetIntegerParameterValue(CFG_PARAM_NB_PLAYER);
     if (load > 96 && store.IsEqual(CFG_PARAM_AUDIO_SLOW_MOTION, 0))
-        return Blame(15255, {CFG_PARAM_AUDIO_SLOW_MOTION});
+        return Support::Fail(15255, {CFG_PARAM_AUDIO_SLOW_MOTION});
     return {};
 }
 
@@ -177,7 +177,7 @@ Result AudioConfigurationValidator::ValidateAudioGainsOnReplicatedOutputs(const 
         for (unsigned int j = i + 1; j < all.count; ++j) {
             const TrackSource& b = all.tracks[j];
             if (b.type == a.type && b.input == a.input && b.gain != a.gain)
-                return Blame(15261, {CfgAudioHelper::GetParamInputMonoValue(a.recorder, a.track),
+                return Support::Fail(15261, {CfgAudioHelper::GetParamInputMonoValue(a.recorder, a.track),
                                      CfgAudioHelper::GetParamInputGainValue(a.recorder, a.track)});
         }
     }

@@ -6,7 +6,7 @@
 
 #include "ParameterStore/ChannelsConfiguration.h"
 #include "ParameterStore/ConfigControl.h"
-#include "Validation/Blame.h"
+#include "Validation/RuleSupport.h"
 #include "Validation/ChannelsConfigurationValidator.h"
 #include "Validation/ChassisLayoutTables.h"
 
@@ -277,7 +277,7 @@ Result ChannelsConfigurationValidator::ValidateChannelsConfiguration(const CConf
     // The weight list has one entry per recorder slot: more recorders cannot
     // be laid out.
     if (recorders > MaxRecorders)
-        return Blame(LayoutUnbuildable, {CFG_PARAM_NB_PLAYER, CFG_PARAM_NB_RECORDER});
+        return Support::Fail(LayoutUnbuildable, {CFG_PARAM_NB_PLAYER, CFG_PARAM_NB_RECORDER});
     unsigned int spyvRecorders = 0, weights[MaxRecorders] = {}, extraCables = 0;
     bool hd = false;
     unsigned char factor3G = 0;
@@ -291,7 +291,7 @@ Result ChannelsConfigurationValidator::ValidateChannelsConfiguration(const CConf
         store.IsEqual(CFG_PARAM_SECOND_SPYV_REC_ON_3G_SDI, 1))
         target.flag3G |= 2;
     if (spyvRecorders > recorders)
-        return Blame(LayoutUnbuildable, {CFG_PARAM_NB_PLAYER, CFG_PARAM_NB_RECORDER});
+        return Support::Fail(LayoutUnbuildable, {CFG_PARAM_NB_PLAYER, CFG_PARAM_NB_RECORDER});
     target.plainRecorders = recorders - spyvRecorders;
     target.players = players;
     for (unsigned int r = 0; r < recorders; ++r) {
@@ -446,10 +446,10 @@ Result ChannelsConfigurationValidator::ValidateChannelsConfiguration(const CConf
     if (valid || code == 0)
         return {};
     if (code == NotOffered)
-        return Blame(NotOffered, {CFG_PARAM_BASE_CONFIG});
+        return Support::Fail(NotOffered, {CFG_PARAM_BASE_CONFIG});
     if (code == OverBudget && (chassis == 16 || chassis == 17) && mode == 3 && upscaled)
         code = NoUpscaledLayout;
-    return Blame(code, {CFG_PARAM_NB_PLAYER, CFG_PARAM_NB_RECORDER});
+    return Support::Fail(code, {CFG_PARAM_NB_PLAYER, CFG_PARAM_NB_RECORDER});
 }
 
 } // namespace Qrv::Tavrolix::Configuration::Validators

@@ -4,7 +4,7 @@
 
 #include "ParameterStore/BitrateCapabilities.h"
 #include "ParameterStore/ConfigControl.h"
-#include "Validation/Blame.h"
+#include "Validation/RuleSupport.h"
 
 namespace Qrv::Tavrolix::Configuration::Validators {
 
@@ -44,7 +44,7 @@ Result ValidateDualWithoutDualPower(const CConfigControl& store, CONFIGPARAM cou
 {
     if (!Is1080p(store) || store.IsHardwareDualPowerCapable() || !store.IsGv3())
         return {};
-    return AnyChannel(store, count, dual) ? Blame(15259, {count}) : Result();
+    return AnyChannel(store, count, dual) ? Support::Fail(15259, {count}) : Result();
 }
 
 } // namespace
@@ -66,7 +66,7 @@ Result HardwareLimitationsValidator::ValidateHardwareForLongGOPPlusLoResConfigur
                                   store.IsEqual(CFG_PARAM_THIRD_CHIP_CODEC_ACTIVE_1, 1);
     if (!longGopPlusLoRes || (store.IsKj3p() && store.IsGv3() && store.IsZgnDetected()))
         return {};
-    return Blame(12578, {CFG_PARAM_THIRD_CHIP_CODEC_ACTIVE_1});
+    return Support::Fail(12578, {CFG_PARAM_THIRD_CHIP_CODEC_ACTIVE_1});
 }
 
 Result HardwareLimitationsValidator::ValidateIntraBitrateUpTo250MbpsForGv4_1080pConfigsAbove8Channels(
@@ -75,7 +75,7 @@ Result HardwareLimitationsValidator::ValidateIntraBitrateUpTo250MbpsForGv4_1080p
     if (!store.IsWZ4KOrOlder() || !store.IsGv4() || !Is1080p(store))
         return {};
     if (store.GetIntegerParameterValue(CFG_PARAM_REQUESTED_VIDEO_BITRATE_1) > 250 && VideoStreamsInUse(store) > 8)
-        return Blame(15291, {CFG_PARAM_REQUESTED_VIDEO_BITRATE_1});
+        return Support::Fail(15291, {CFG_PARAM_REQUESTED_VIDEO_BITRATE_1});
     return {};
 }
 
@@ -87,9 +87,9 @@ Result HardwareLimitationsValidator::ValidateIntraBitrateForGv4_1080pConfigsOnZu
     std::uint64_t const streams = VideoStreamsInUse(store);
     unsigned int const bitrate = store.GetIntegerParameterValue(CFG_PARAM_REQUESTED_VIDEO_BITRATE_1);
     if (streams > 12 && bitrate > 500)
-        return Blame(15303, {CFG_PARAM_REQUESTED_VIDEO_BITRATE_1});
+        return Support::Fail(15303, {CFG_PARAM_REQUESTED_VIDEO_BITRATE_1});
     if (streams >= 9 && streams <= 12 && bitrate > 1000)
-        return Blame(15304, {CFG_PARAM_REQUESTED_VIDEO_BITRATE_1});
+        return Support::Fail(15304, {CFG_PARAM_REQUESTED_VIDEO_BITRATE_1});
     return {};
 }
 
@@ -98,7 +98,7 @@ Result HardwareLimitationsValidator::ValidateBitrate(const CConfigControl& store
     Capabilities::Bitrate calculator(&store);
     HARDWARE_DEBIT_INFO info{};
     calculator.GetHardwareDebitsForCurrentConfig(0, &info);
-    return info.withinLimits ? Result() : Blame(15134, {CFG_PARAM_REQUESTED_VIDEO_BITRATE_1});
+    return info.withinLimits ? Result() : Support::Fail(15134, {CFG_PARAM_REQUESTED_VIDEO_BITRATE_1});
 }
 
 } // namespace Qrv::Tavrolix::Configuration::Validators

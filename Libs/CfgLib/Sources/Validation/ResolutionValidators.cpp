@@ -1,7 +1,7 @@
 #include "Validation/ResolutionValidators.h"
 
 #include "ParameterStore/ConfigControl.h"
-#include "Validation/Blame.h"
+#include "Validation/RuleSupport.h"
 
 namespace Qrv::Tavrolix::Configuration::Validators {
 
@@ -56,9 +56,9 @@ Result ValidateChannelCount(const CConfigControl& store, CONFIGPARAM count)
     unsigned int const n = store.GetIntegerParameterValue(count);
     switch (FamilyOf(store)) {
     case Family::A:
-        return n > 2 ? Blame(12576, {count}) : Result();
+        return n > 2 ? Support::Fail(12576, {count}) : Result();
     case Family::B:
-        return n > 3 ? Blame(12576, {count}) : Result();
+        return n > 3 ? Support::Fail(12576, {count}) : Result();
     default:
         return {};
     }
@@ -72,14 +72,14 @@ Result UHDTV4KResolutionValidator::ValidateChassisAndCodecCount(const CConfigCon
         return {};
     switch (FamilyOf(store)) {
     case Family::A:
-        return store.GetPhysicalCodecCount() == 4 ? Result() : Blame(15248, {CFG_PARAM_VIDEO_MODE});
+        return store.GetPhysicalCodecCount() == 4 ? Result() : Support::Fail(15248, {CFG_PARAM_VIDEO_MODE});
     case Family::B:
-        return store.GetPhysicalCodecCount() == 6 ? Result() : Blame(15248, {CFG_PARAM_VIDEO_MODE});
+        return store.GetPhysicalCodecCount() == 6 ? Result() : Support::Fail(15248, {CFG_PARAM_VIDEO_MODE});
     case Family::C:
     case Family::D:
-        return store.IsGv4() ? Result() : Blame(12869, {CFG_PARAM_VIDEO_MODE});
+        return store.IsGv4() ? Result() : Support::Fail(12869, {CFG_PARAM_VIDEO_MODE});
     default:
-        return Blame(12869, {CFG_PARAM_VIDEO_MODE});
+        return Support::Fail(12869, {CFG_PARAM_VIDEO_MODE});
     }
 }
 
@@ -118,7 +118,7 @@ Result UHDTV4KResolutionValidator::ValidateRecorderAndPlayerCount(const CConfigC
     case Family::Other:
         break;
     }
-    return code == 0 ? Result() : Blame(code, {CFG_PARAM_NB_RECORDER, CFG_PARAM_NB_PLAYER});
+    return code == 0 ? Result() : Support::Fail(code, {CFG_PARAM_NB_RECORDER, CFG_PARAM_NB_PLAYER});
 }
 
 Result SHV8KResolutionValidator::ValidateChassisAndCodecCount(const CConfigControl& store)
@@ -136,7 +136,7 @@ Result SHV8KResolutionValidator::ValidateRecorderAndPlayerCount(const CConfigCon
         return {};
     if (store.IsEqual(CFG_PARAM_NB_RECORDER, 1) && store.IsEqual(CFG_PARAM_NB_PLAYER, 1))
         return {};
-    return Blame(12582, {CFG_PARAM_NB_RECORDER, CFG_PARAM_NB_PLAYER});
+    return Support::Fail(12582, {CFG_PARAM_NB_RECORDER, CFG_PARAM_NB_PLAYER});
 }
 
 } // namespace Qrv::Tavrolix::Configuration::Validators

@@ -2,8 +2,10 @@
 
 #include "CString.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 namespace Qrv::Tavrolix::Clock::Algorithms {
 
@@ -58,7 +60,9 @@ int DayInYear(int day, int month, int year)
     if (month < 1) {
         return 0;
     }
-    return CumulativeDays[(month - 1) % 12] + day + (month > 2 && LeapYear(year) ? 1 : 0);
+    // A caller's day may be anything: the sum saturates instead of overflowing.
+    const std::int64_t days = std::int64_t{CumulativeDays[(month - 1) % 12]} + day + (month > 2 && LeapYear(year) ? 1 : 0);
+    return static_cast<int>(std::clamp<std::int64_t>(days, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 int SecondsSince1970(const tm& t)

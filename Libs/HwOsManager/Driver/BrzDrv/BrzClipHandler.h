@@ -6,6 +6,7 @@
 // an admission rule, collects results in batches and hands them on one at a
 // time, and tracks the progress of up to 256 sequences for the application.
 #include "CQueue.h"
+#include "GbeDbOperationState.h"
 
 #include <CList.h>
 #include <Debug.h>
@@ -38,13 +39,6 @@ struct CLIP_HANDLER_PERCENT {
 static_assert(sizeof(CLIP_HANDLER_RETURN_PERCENT) == 11);
 static_assert(sizeof(CLIP_HANDLER_PERCENT) == 24);
 
-// A gigabit database operation state: three words kept as they are.
-struct GBEDBOPERATIONSTATE {
-    std::uint32_t f0;
-    std::uint32_t f4;
-    std::uint32_t f8;
-};
-static_assert(sizeof(GBEDBOPERATIONSTATE) == 12);
 
 class CBrzClipHandler : public CDebug {
 public:

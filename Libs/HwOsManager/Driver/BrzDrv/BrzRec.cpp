@@ -1,42 +1,15 @@
 #include "BrzRec.h"
+#include "LeBytes.h"
 
 #include <NqzTimer.h>
 #include <SysLogServer.h>
 
 #include <cstring>
 
-namespace {
-
-void Store32(std::uint8_t* at, std::uint32_t v)
-{
-    for (unsigned i = 0; i < 4; ++i)
-        at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-void Store16(volatile std::uint8_t* at, std::uint16_t v)
-{
-    at[0] = static_cast<std::uint8_t>(v);
-    at[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void Store32(volatile std::uint8_t* at, std::uint32_t v)
-{
-    for (unsigned i = 0; i < 4; ++i)
-        at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::uint16_t Load16(const volatile std::uint8_t* at)
-{
-    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
-}
-
-std::uint32_t Load32(const volatile std::uint8_t* at)
-{
-    return std::uint32_t(at[0]) | (std::uint32_t(at[1]) << 8) | (std::uint32_t(at[2]) << 16) |
-           (std::uint32_t(at[3]) << 24);
-}
-
-} // namespace
+using BrzBytes::Load16;
+using BrzBytes::Load32;
+using BrzBytes::Store16;
+using BrzBytes::Store32;
 
 cBrzRec::cBrzRec(unsigned char n) : m_num(n)
 {

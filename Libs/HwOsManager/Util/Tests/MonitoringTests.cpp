@@ -157,6 +157,20 @@ TEST_F(MonitoringTest, DivergenceLogsThenAlarms)
     EXPECT_EQ(m.irqDivergence, -3);
 }
 
+// A corrupt tick far ahead, over and over, holds the divergence total at its
+// bound instead of overflowing it.
+TEST_F(MonitoringTest, DivergenceTotalHoldsAtItsBound)
+{
+    CMonitoring m(true);
+    Running(m);
+    Field(m);
+    for (int i = 0; i < 4; ++i) {
+        block->SetWord(0, block->Word(0) + 0x40000000u);
+        Field(m);
+    }
+    EXPECT_EQ(m.irqDivergence, INT32_MIN);
+}
+
 TEST_F(MonitoringTest, StartupPhaseRaisesNothingAndEndsAfter700Fields)
 {
     CMonitoring m(true);

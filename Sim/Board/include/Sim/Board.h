@@ -64,6 +64,9 @@ struct ManagementBus {
     std::uint8_t index = 0;
     std::uint8_t registers[256] = {};
     UartModel uart;
+    // A device behind the bus: called after every write (the UART's
+    // included), with the board's lock held; it may change the registers.
+    std::function<void(ManagementBus&, std::uint8_t index, std::uint8_t value)> onWrite;
 };
 
 class Board : public Qrv::Device::IDeviceOps, public QrvPlatform::ICommandRunner {

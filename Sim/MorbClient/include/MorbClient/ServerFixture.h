@@ -7,6 +7,7 @@
 
 #include <DeviceClock.h>
 #include <MorbServer.h>
+#include <SysLogCapture.h>
 #include <SysLogServer.h>
 
 #include <gtest/gtest.h>
@@ -39,18 +40,9 @@ public:
     }
 };
 
-inline std::vector<std::pair<unsigned, std::string>> DrainLog()
-{
-    std::vector<std::pair<unsigned, std::string>> lines;
-    for (int i = 0; i < 100000; ++i) {
-        CSysLogMessage message;
-        CSysLogServer::GetInstance().mTavrolixSource.ReadMessage(&message);
-        if (message.GetText()[0] == '\0')
-            break;
-        lines.emplace_back(message.mChannel_U32, message.GetText());
-    }
-    return lines;
-}
+// Log lines are read back through the process's capture destination, so the
+// log server's own task cannot take them first.
+using SysLogCapture::DrainLog;
 
 inline bool HasLine(const std::vector<std::pair<unsigned, std::string>>& lines, unsigned channel,
                     const std::string& start)

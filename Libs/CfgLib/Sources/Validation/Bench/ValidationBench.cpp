@@ -1,90 +1,159 @@
-// Costs of the whole-configuration rules that walk tables or scan every
-// recorder track, against the per-value check of the same configuration.
+// Costs of the parameter validation the store runs on every set,
+// availability query and save, each beside its baseline:
+//   Validate of one value (one rule, an array rule, no rule) vs one
+//   std::unordered_map lookup;
+//   ValidateParameterValues on the default configuration vs 5,249 typed
+//   reads;
+//   one DNS rule call against the stand-in daemon vs a raw libzmq
+//   request/reply over an ipc:// endpoint of the same form.
 
 #include <benchmark/benchmark.h>
+#include <zmq.h>
 
-#include "ParameterStore/Config.h"
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+#include "NetCfg/NetCfgApi.h"
 #include "ParameterStore/ConfigControl.h"
-#include "Validation/AudioConfigurationValidator.h"
-#include "Validation/ChannelsConfigurationValidator.h"
-#include "Validation/ChassisLayoutTables.h"
+#include "Qrv/Sim/NetworkConfigurationDaemonRoot.hpp"
+#include "Validation/NetworkConfigurationValidator.h"
+#include "Validation/ParameterValidatorBuilder.h"
+
+using namespace Qrv::Tavrolix::Configuration;
 
 namespace {
 
-using namespace Qrv::Tavrolix::Configuration;
-using namespace Qrv::Tavrolix::Configuration::Validators;
-
-// Twelve recorders and six players on eight GV4 modules of a Wz-Zub in
-// 1080i: over the plain budget, so the rule searches the largest table.
-CConfigControl Gv4Server()
+const CConfigControl& Store()
 {
-    CConfigControl s;
-    std::uint8_t infos[212] = {};
-    Data::StoreLe32(infos + 4, 2);
-    s.Set(CFG_PARAM_VIDEO_CODEC_INFOS, infos, sizeof infos);
-    for (auto [id, value] : std::initializer_list<std::pair<CONFIGPARAM, unsigned>>{
-             {CFG_PARAM_CHASSIS_TYPE, 16},
-             {CFG_PARAM_NB_PHYSICAL_CODEC, 8},
-             {CFG_PARAM_VIDEO_MODE, 2},
-             {CFG_PARAM_NB_RECORDER, 12},
-             {CFG_PARAM_NB_PLAYER, 6},
-             {CFG_PARAM_BASE_CONFIG, 0},
-             {CFG_PARAM_AUDIO_MONO_COUNT, 6},
-             {CFG_PARAM_SPYV_REC_PRIVATE, 0},
-             {CFG_PARAM_SPYV_REC_CAMERA_COUNT, 0},
-             {CFG_PARAM_SECOND_SPYV_REC_CAMERA_COUNT, 0}})
-        s.Set(id, value);
-    return s;
+    static const CConfigControl store;
+    return store;
 }
 
-void BM_ChannelLayoutRule(benchmark::State& state)
+const Validation::ParameterValidator& Validator()
 {
-    CConfigControl const s = Gv4Server();
+    static const Validation::ParameterValidatorBuilder builder;
+    static const std::unique_ptr<Validation::ParameterValidator> validator(builder.CreateParameterValidator());
+    return *validator;
+}
+
+void BM_ValidateOneRule(benchmark::State& state)
+{
+    const auto& v = Validator();
+    const auto& s = Store();
     for (auto _ : state)
-        benchmark::DoNotOptimize(ChannelsConfigurationValidator::ValidateChannelsConfiguration(s));
+        benchmark::DoNotOptimize(v.Validate(s, CFG_PARAM_COLOR_GAMUT, 1));
 }
-BENCHMARK(BM_ChannelLayoutRule);
+BENCHMARK(BM_ValidateOneRule);
 
-// A layout that no row holds: every one of the 242 rows is compared.
-void BM_WorstLayoutSearch(benchmark::State& state)
+void BM_ValidateArrayRule(benchmark::State& state)
 {
-    CConfigControl const s = Gv4Server();
-    TargetChannelsConfig target;
-    target.plainRecorders = 13;
-    target.players = 7;
+    const auto& v = Validator();
+    const auto& s = Store();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(v.Validate(s, CFG_PARAM_REC_DISKUSE_3, 10));
+}
+BENCHMARK(BM_ValidateArrayRule);
+
+void BM_ValidateNoRule(benchmark::State& state)
+{
+    const auto& v = Validator();
+    const auto& s = Store();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(v.Validate(s, CFG_PARAM_CONFIG_NAME, 1));
+}
+BENCHMARK(BM_ValidateNoRule);
+
+void BM_BaselineMapLookup(benchmark::State& state)
+{
+    std::unordered_map<int, int> map;
+    for (int id = 0; id < 122; ++id)
+        map[id * 211] = id;
+    int key = 211 * 61;
     for (auto _ : state) {
-        Validation::RuleCode code = 15144;
-        ChannelsConfigurationValidator::SearchConfigWzZub_SDHD(s, target, 0, code);
-        benchmark::DoNotOptimize(code);
+        benchmark::DoNotOptimize(key);
+        benchmark::DoNotOptimize(map.find(key));
     }
 }
-BENCHMARK(BM_WorstLayoutSearch);
+BENCHMARK(BM_BaselineMapLookup);
 
-// Every track of twelve recorders at 32 tracks routed to a distinct input:
-// each pair of tracks is compared once.
-void BM_AudioGainsRule(benchmark::State& state)
+void BM_ValidateParameterValuesDefault(benchmark::State& state)
 {
-    CConfigControl s = Gv4Server();
-    for (unsigned r = 0; r < 12; ++r)
-        for (unsigned t = 0; t < 32; ++t) {
-            s.Set(CfgAudioHelper::GetParamInputMonoType(r, t), 4u);
-            s.Set(CfgAudioHelper::GetParamInputMonoValue(r, t), r * 32 + t);
-            s.Set(CfgAudioHelper::GetParamInputGainValue(r, t), 0u);
-        }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(AudioConfigurationValidator::ValidateAudioGainsOnReplicatedOutputs(s));
-}
-BENCHMARK(BM_AudioGainsRule);
-
-// Baseline: every value of the same configuration against its range and
-// parameter rules.
-void BM_ParameterValuesBaseline(benchmark::State& state)
-{
-    CConfigControl const s = Gv4Server();
+    Validator();
+    const auto& s = Store();
     for (auto _ : state)
         benchmark::DoNotOptimize(s.ValidateParameterValues());
 }
-BENCHMARK(BM_ParameterValuesBaseline);
+BENCHMARK(BM_ValidateParameterValuesDefault);
+
+// Every parameter value of the store read once as an integer: as many reads
+// as the store has parameters.
+void BM_BaselineTypedReads(benchmark::State& state)
+{
+    const auto& s = Store();
+    for (auto _ : state) {
+        unsigned int sum = 0;
+        for (std::uint32_t id = 0, read = 0; read < 5249 && id < 25618; ++id) {
+            unsigned int value = 0;
+            if (s.GetParamValue(static_cast<CONFIGPARAM>(id), value) != 12544)
+                ++read;
+            sum += value;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_BaselineTypedReads);
+
+void BM_DnsRuleCall(benchmark::State& state)
+{
+    Qrv::Sim::NetworkConfigurationDaemonRoot root("1000");
+    const auto& s = Store();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Validators::NetworkConfigurationValidator::ValidateDnsModeConfiguration(s, 1));
+}
+BENCHMARK(BM_DnsRuleCall)->Unit(benchmark::kMicrosecond);
+
+// A REP peer answering the same reply text, and one REQ request per
+// iteration, both on ipc:// under a temporary folder.
+void BM_BaselineRawZmqRequestReply(benchmark::State& state)
+{
+    Qrv::Sim::NetworkConfigurationDaemonRoot root("1000");
+    root.Daemon().Stop();
+    std::string const endpoint = NetCfg::NetCfgApi::DaemonEndpoint();
+    void* context = zmq_ctx_new();
+    void* server = zmq_socket(context, ZMQ_REP);
+    zmq_bind(server, endpoint.c_str());
+    std::atomic<bool> running{true};
+    std::thread peer([&] {
+        char buffer[256];
+        int timeout = 100;
+        zmq_setsockopt(server, ZMQ_RCVTIMEO, &timeout, sizeof timeout);
+        while (running) {
+            if (zmq_recv(server, buffer, sizeof buffer, 0) < 0)
+                continue;
+            static const char reply[] = "{\"reply\":\"10.0.0.1\"}";
+            zmq_send(server, reply, sizeof reply - 1, 0);
+        }
+    });
+    static const char request[] = "{\"name\":\"[ConfigurationForm]\",\"command\":21}";
+    for (auto _ : state) {
+        void* client = zmq_socket(context, ZMQ_REQ);
+        zmq_connect(client, endpoint.c_str());
+        char answer[64];
+        zmq_send(client, request, sizeof request - 1, 0);
+        benchmark::DoNotOptimize(zmq_recv(client, answer, sizeof answer, 0));
+        int linger = 0;
+        zmq_setsockopt(client, ZMQ_LINGER, &linger, sizeof linger);
+        zmq_close(client);
+    }
+    running = false;
+    peer.join();
+    zmq_close(server);
+    zmq_ctx_term(context);
+}
+BENCHMARK(BM_BaselineRawZmqRequestReply)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -166,13 +166,17 @@ TEST(ConfigurationValidator, PassesOverCodesUpTo12543)
     }
 }
 
-TEST(ValidatorBuilders, RegistriesStartEmptyAndSelectByScope)
+TEST(ValidatorBuilders, RegistriesSelectByScope)
 {
     ParameterValidatorBuilder const parameters;
     ConfigurationValidatorBuilder const configurations;
-    EXPECT_TRUE(ParameterValidatorBuilder::rules.empty());
-    EXPECT_TRUE(ParameterValidatorBuilder::arrayRules.empty());
     EXPECT_TRUE(ConfigurationValidatorBuilder::rules.empty());
+    // The registration below works on an empty parameter registry, put back
+    // as it was at the end.
+    auto const savedRules = ParameterValidatorBuilder::rules;
+    auto const savedArrayRules = ParameterValidatorBuilder::arrayRules;
+    ParameterValidatorBuilder::rules.clear();
+    ParameterValidatorBuilder::arrayRules.clear();
 
     ScopedRule const video(Scope(Uri("/production/video")), Rule{&Error});
     ScopedRule const videoAndHardware(Scope(std::vector<Uri>{Uri("/production/video"), Uri("/hardware")}), Rule{&Error});
@@ -210,8 +214,8 @@ TEST(ValidatorBuilders, RegistriesStartEmptyAndSelectByScope)
         parameters.CreateParameterValidatorInScope(Uri("/production/channels")));
     EXPECT_EQ(inside->Validate(store, CFG_PARAM_RS422_RESOURCE_6, 1).GetCode(), 15107);
     EXPECT_EQ(inside->Validate(store, CFG_PARAM_NB_USER, 1).GetCode(), 0);
-    ParameterValidatorBuilder::arrayRules.clear();
-    ParameterValidatorBuilder::rules.clear();
+    ParameterValidatorBuilder::arrayRules = savedArrayRules;
+    ParameterValidatorBuilder::rules = savedRules;
 }
 
 TEST(Result, CallersTestTheLow16Bits)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstring>
 #include <string>
 
@@ -49,6 +51,9 @@ TEST(ClockAlgorithms, DaysAndSeconds)
     EXPECT_EQ(Alg::DayInYear(31, 12, 2037), 365);
     EXPECT_EQ(Alg::DayInYear(31, 12, 2024), 366);
     EXPECT_EQ(Alg::DayInYear(5, 0, 2024), 0);
+    // A day beyond any month holds at the bound instead of overflowing.
+    EXPECT_EQ(Alg::DayInYear(std::numeric_limits<int>::max() - 135, 12, 2024), std::numeric_limits<int>::max());
+    EXPECT_EQ(Alg::DayInYear(std::numeric_limits<int>::min(), 1, 2024), std::numeric_limits<int>::min());
     EXPECT_EQ(Alg::DayOfWeekOfJan1st(1970), 4);
     EXPECT_EQ(Alg::DayOfWeekOfJan1st(2024), 1);
     EXPECT_EQ(Alg::DayOfWeekOfJan1st(2037), 4);

@@ -101,12 +101,7 @@ using QRV::Ucode::Api::ReadStableTo_16;
 using QRV::Ucode::Api::ReadStableTo_32;
 using QRV::Ucode::Api::ReadStableTo_64;
 
-/* The toolbox's static wrappers over the stable reads. */
-class CBrzToolBox
-{
-public:
-  static unsigned char S_ReadStableTo_8(const volatile void* p) { return ReadStableTo_8(p); }
-  static uint32_t S_ReadStableTo_32(const volatile void* p) { return ReadStableTo_32(p); }
-};
-
 #endif
+
+/* The toolbox, whose static wrappers supervision uses over these reads. */
+#include "HwOsBase/BrzToolBox.h"

@@ -17,6 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BarePingPong.h"
+
 #include <pthread.h>
 #include <sched.h>
 
@@ -30,16 +32,7 @@
 
 namespace {
 
-void Pin(unsigned cpu)
-{
-    const unsigned count = std::thread::hardware_concurrency();
-    if (count < 2)
-        return;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu % count, &set);
-    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
-}
+using MicrocodeBench::Pin;
 
 class Probe : public cBrzBase {};
 
@@ -83,29 +76,7 @@ BENCHMARK(BM_MailboxRoundTrip)->UseRealTime();
 // The floor: two threads hand the command and status bytes back and forth.
 void BM_BarePingPong(benchmark::State& state)
 {
-    auto block = std::make_unique<std::uint8_t[]>(0x8000);
-    std::atomic_ref<std::uint8_t> status(block[1]);
-    std::atomic_ref<std::uint8_t> doorbell(block[0x7FFF]);
-    std::atomic<bool> running{true};
-    std::thread responder([&] {
-        Pin(1);
-        while (running.load(std::memory_order_relaxed)) {
-            if (doorbell.load(std::memory_order_acquire) == 1) {
-                doorbell.store(0, std::memory_order_relaxed);
-                status.store(0, std::memory_order_release);
-            }
-        }
-    });
-    Pin(0);
-    for (auto _ : state) {
-        block[0] = 30;
-        status.store(0x80, std::memory_order_relaxed);
-        doorbell.store(1, std::memory_order_release);
-        while (status.load(std::memory_order_acquire) != 0) {
-        }
-    }
-    running.store(false);
-    responder.join();
+    MicrocodeBench::BarePingPong(state);
 }
 BENCHMARK(BM_BarePingPong)->UseRealTime();
 

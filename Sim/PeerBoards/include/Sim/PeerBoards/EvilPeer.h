@@ -43,7 +43,8 @@ private:
 // picks one; Port() is -1 when the port could not be bound).
 class EvilListener {
 public:
-    explicit EvilListener(int port = 0);
+    // Listens on the loopback address given (127.0.0.1 by default).
+    explicit EvilListener(int port = 0, const char* address = "127.0.0.1");
     ~EvilListener();
     EvilListener(const EvilListener&) = delete;
     EvilListener& operator=(const EvilListener&) = delete;

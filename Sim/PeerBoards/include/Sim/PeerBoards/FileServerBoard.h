@@ -27,6 +27,8 @@ public:
     unsigned Closed(unsigned fileId) const;
     // Context bytes of the last open with context.
     std::vector<unsigned char> LastContext() const;
+    // The context of every upload that was closed, oldest first, with its file id.
+    std::vector<std::pair<unsigned, std::vector<unsigned char>>> ClosedContexts() const;
     // A status that every handler call of this file id returns instead of serving it.
     void FailWith(unsigned fileId, unsigned status);
 
@@ -39,6 +41,8 @@ private:
     std::map<unsigned, unsigned> m_closed;
     std::map<unsigned, unsigned> m_failures;
     std::vector<unsigned char> m_context;
+    std::map<unsigned, std::vector<unsigned char>> m_uploadContexts;
+    std::vector<std::pair<unsigned, std::vector<unsigned char>>> m_closedContexts;
     QRV::Communication::FileXfer::FileExchange m_exchange;
 };
 

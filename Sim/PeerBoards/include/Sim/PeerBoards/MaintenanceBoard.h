@@ -123,6 +123,7 @@ private:
     Bytes Archive(const Bytes& request);
     void ServeSideChannel(Bytes content);
 
+    std::string m_address; // the side channel listens here too
     RawUdp m_socket;
     RawUdp m_stray;
     mutable std::mutex m_mutex;

@@ -1,0 +1,82 @@
+#pragma once
+// The toolbox against the simulated board with the microcode's toolbox
+// families installed, and a time-stamp counter that moves one millisecond
+// per reading for the tests of command deadlines.
+#include "MailboxFixture.h"
+
+#include <BrzToolBoxRecords.h>
+#include <Sim/MicrocodeToolbox.h>
+#include <TscTimer.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace MicrocodeTest {
+
+using Bytes = std::vector<std::uint8_t>;
+using ProgressSeries = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+// Progress reports of the plain-function callbacks, in order.
+inline ProgressSeries g_progress;
+inline void Record(std::uint32_t done, std::uint32_t total)
+{
+    g_progress.emplace_back(done, total);
+}
+
+// Bytes that differ from their neighbours, from a seed.
+inline Bytes Pattern(std::size_t n, std::uint8_t seed = 1)
+{
+    Bytes bytes(n);
+    for (std::size_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<std::uint8_t>(seed + i * 31);
+    return bytes;
+}
+
+inline void WriteFile(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline Bytes ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ToolboxFixture : public MailboxFixture {
+protected:
+    void SetUp() override
+    {
+        MailboxFixture::SetUp();
+        sim = std::make_unique<Sim::MicrocodeToolbox>(board);
+        std::filesystem::create_directories(root + "/mnt/APPS/data/log");
+    }
+    void TearDown() override
+    {
+        CTscTimer::SetCounter(nullptr);
+        board.Stop();
+        sim.reset();
+        MailboxFixture::TearDown();
+    }
+
+    // Every reading of the counter moves it on by a millisecond (the preset
+    // frequency is 1 GHz); Readings() counts them.
+    static void UseCountingCounter()
+    {
+        s_readings = 0;
+        CTscTimer::SetCounter([]() -> std::uint64_t { return ++s_readings * 1000000ull; });
+    }
+    static std::uint64_t Readings() { return s_readings.load(); }
+
+    std::unique_ptr<Sim::MicrocodeToolbox> sim;
+    static inline std::atomic<std::uint64_t> s_readings{0};
+};
+
+} // namespace MicrocodeTest

@@ -1,0 +1,137 @@
+// The daemon client against the stand-in daemon, and its reply handling.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "NetCfg/NetCfgApi.h"
+#include "Qrv/Sim/NetworkConfigurationDaemonRoot.hpp"
+
+using Fault = Qrv::Sim::NetworkConfigurationDaemon::Fault;
+
+namespace {
+
+struct NetCfgClient : ::testing::Test
+{
+    Qrv::Sim::NetworkConfigurationDaemonRoot root;
+    Qrv::Sim::NetworkConfigurationDaemon& daemon = root.Daemon();
+};
+
+TEST_F(NetCfgClient, PrimaryDnsAndRequestForm)
+{
+    NetCfg::NetCfgApi client("[ConfigurationForm]");
+    EXPECT_EQ(client.GetDefaultTimeout(), 200u);
+    daemon.SetPrimaryDns("192.168.0.1");
+    char buffer[32] = {};
+    ASSERT_EQ(client.Dns_GetPrimary(buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "192.168.0.1");
+    EXPECT_EQ(daemon.LastRequest(), "{\"name\":\"[ConfigurationForm]\",\"command\":21}");
+    // The same client asks again under a new ticket.
+    daemon.SetPrimaryDns("");
+    std::memset(buffer, 'x', sizeof buffer);
+    ASSERT_EQ(client.Dns_GetPrimary(buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(daemon.Requests(), 2);
+}
+
+TEST_F(NetCfgClient, LongAnswerIsCutWithItsZero)
+{
+    NetCfg::NetCfgApi client("x");
+    daemon.SetPrimaryDns(std::string(40, '7'));
+    char buffer[33];
+    std::memset(buffer, '#', sizeof buffer);
+    ASSERT_EQ(client.Dns_GetPrimary(buffer, 32), 0);
+    EXPECT_EQ(std::string(buffer), std::string(31, '7'));
+    EXPECT_EQ(buffer[32], '#');  // nothing written past the length
+}
+
+TEST_F(NetCfgClient, Faults)
+{
+    struct Case
+    {
+        Fault fault;
+        int expected;
+    };
+    for (const Case& c : {Case{Fault::Error2, 1}, Case{Fault::Error4, 4}, Case{Fault::OtherError, 3},
+                          Case{Fault::NoReply, 6}, Case{Fault::NotJson, 6}, Case{Fault::WrongTicket, 3},
+                          Case{Fault::Silence, 3}}) {
+        NetCfg::NetCfgApi client("x");
+        daemon.Inject(c.fault);
+        char buffer[32] = "untouched";
+        EXPECT_EQ(client.Dns_GetPrimary(buffer, sizeof buffer), c.expected) << static_cast<int>(c.fault);
+        EXPECT_STREQ(buffer, "untouched");
+    }
+}
+
+TEST_F(NetCfgClient, ShutDownAfterTimeOut)
+{
+    NetCfg::NetCfgApi client("x");
+    daemon.Inject(Fault::Silence);
+    char buffer[32] = {};
+    auto const start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.Dns_GetPrimary(buffer, sizeof buffer), 3);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    // A client that timed out once stays unusable.
+    EXPECT_EQ(client.Dns_GetPrimary(buffer, sizeof buffer), 3);
+    // Other commands are not offered yet by the daemon.
+    NetCfg::NetCfgApi fresh("x");
+    EXPECT_EQ(fresh.GetSetPropertyValue(4, "eth0", nullptr, buffer, sizeof buffer, 200), 1);
+    EXPECT_EQ(daemon.LastRequest(), "{\"name\":\"x\",\"command\":4,\"interface\":\"eth0\"}");
+    // Below one poll period no attempt is made at all.
+    NetCfg::NetCfgApi impatient("x");
+    EXPECT_EQ(impatient.GetSetPropertyValue(21, nullptr, nullptr, buffer, sizeof buffer, 9), 3);
+}
+
+TEST(NetCfgApiAlone, NoDaemon)
+{
+    char pattern[] = "/tmp/qrv-netcfg-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    setenv("QRV_ROOT", pattern, 1);
+    NetCfg::NetCfgApi client(nullptr);
+    client.SetDefaultTimeout(50);
+    char buffer[32] = "untouched";
+    EXPECT_EQ(client.Dns_GetPrimary(buffer, sizeof buffer), 3);
+    EXPECT_STREQ(buffer, "untouched");
+    unsetenv("QRV_ROOT");
+    std::filesystem::remove_all(pattern);
+}
+
+TEST(NetCfgReply, Handling)
+{
+    struct Case
+    {
+        const char* reply;
+        int expected;
+        const char* answer;  // null: buffer untouched
+    };
+    for (const Case& c : std::vector<Case>{
+             {"{\"reply\":\"10.0.0.1\"}", 0, "10.0.0.1"},
+             {"{\"error\":0,\"reply\":\"a\"}", 0, "a"},
+             {"{\"reply\":true}", 0, "yes"},
+             {"{\"reply\":false}", 0, "no"},
+             {"{\"error\":2}", 1, nullptr},
+             {"{\"error\":4,\"reply\":\"a\"}", 4, nullptr},
+             {"{\"error\":7}", 3, nullptr},
+             {"{\"error\":-1}", 3, nullptr},
+             {"{\"error\":\"2\",\"reply\":\"b\"}", 0, "b"},  // only an integer error counts
+             {"{}", 6, nullptr},
+             {"[\"reply\"]", 6, nullptr},
+             {"\"reply\"", 6, nullptr},
+             {"{\"reply\":12}", 6, nullptr},
+             {"{\"reply\":", 6, nullptr},
+             {"", 6, nullptr},
+         }) {
+        char buffer[32] = "untouched";
+        EXPECT_EQ(NetCfg::HandleReply(reinterpret_cast<const std::uint8_t*>(c.reply), std::strlen(c.reply), buffer,
+                                      sizeof buffer),
+                  c.expected)
+            << c.reply;
+        EXPECT_STREQ(buffer, c.answer != nullptr ? c.answer : "untouched") << c.reply;
+    }
+    EXPECT_EQ(NetCfg::MakeRequest("", 107, "1.2.3.4", nullptr),
+              "{\"name\":\"\",\"command\":107,\"interface\":\"1.2.3.4\"}");
+}
+
+} // namespace

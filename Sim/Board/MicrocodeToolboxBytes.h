@@ -1,0 +1,58 @@
+#pragma once
+// What the microcode's toolbox families share: values in the PC's byte
+// order or big-endian at any alignment, byte sums, and the responder's clock.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+namespace Sim::ToolboxBytes {
+
+// The transfer area of the window and its size.
+constexpr std::size_t TransferArea = 0x64E4;
+constexpr std::uint32_t TransferAreaSize = 1536;
+
+inline std::uint16_t Le16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+inline std::uint32_t Le32(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+inline std::uint32_t Be32(const std::uint8_t* p)
+{
+    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+           (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
+}
+
+inline void PutLe32(std::uint8_t* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+inline void PutBe32(std::uint8_t* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+inline std::uint32_t Sum(const std::uint8_t* data, std::size_t n)
+{
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        sum += data[i];
+    return sum;
+}
+
+inline std::uint32_t NowMs()
+{
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+} // namespace Sim::ToolboxBytes
