@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 #include "ParameterStore/Config.h"
 #include "ParameterStore/ConfigControl.h"
@@ -168,20 +169,47 @@ Result AudioConfigurationValidator::ValidateRecordersAudioTracks(const CConfigCo
 
 Result AudioConfigurationValidator::ValidateAudioGainsOnReplicatedOutputs(const CConfigControl& store)
 {
+    // The first track, in scan order, that a later track records from the
+    // same input at another gain. Tracks are grouped by input so that each
+    // is compared with the gains recorded after it once, not with every
+    // later track.
     RecorderTracks all;
     ReadRecorderTracks(store, all);
-    for (unsigned int i = 0; i < all.count; ++i) {
-        const TrackSource& a = all.tracks[i];
-        if (a.type == 0)
-            continue;
-        for (unsigned int j = i + 1; j < all.count; ++j) {
-            const TrackSource& b = all.tracks[j];
-            if (b.type == a.type && b.input == a.input && b.gain != a.gain)
-                return Support::Fail(15261, {CfgAudioHelper::GetParamInputMonoValue(a.recorder, a.track),
-                                     CfgAudioHelper::GetParamInputGainValue(a.recorder, a.track)});
+    std::array<std::uint16_t, RecorderSlots * MaxTracks> order;
+    unsigned int routed = 0;
+    for (unsigned int i = 0; i < all.count; ++i)
+        if (all.tracks[i].type != 0)
+            order[routed++] = static_cast<std::uint16_t>(i);
+    std::sort(order.begin(), order.begin() + routed, [&](std::uint16_t a, std::uint16_t b) {
+        const TrackSource& x = all.tracks[a];
+        const TrackSource& y = all.tracks[b];
+        return std::tie(x.type, x.input, a) < std::tie(y.type, y.input, b);
+    });
+    unsigned int first = all.count;
+    for (unsigned int end = routed; end > 0;) {
+        // One input: order[begin, end), walked from its last track back.
+        const TrackSource& last = all.tracks[order[end - 1]];
+        unsigned int begin = end - 1;
+        while (begin > 0 && all.tracks[order[begin - 1]].type == last.type &&
+               all.tracks[order[begin - 1]].input == last.input)
+            --begin;
+        unsigned int laterGain = last.gain;
+        bool laterGainsDiffer = false;
+        for (unsigned int k = end - 1; k > begin; --k) {
+            unsigned int const i = order[k - 1];
+            unsigned int const gain = all.tracks[i].gain;
+            if (laterGainsDiffer || gain != laterGain) {
+                first = std::min(first, i);
+                laterGainsDiffer = true;
+            }
         }
+        end = begin;
     }
-    return {};
+    if (first == all.count)
+        return {};
+    const TrackSource& a = all.tracks[first];
+    return Support::Fail(15261, {CfgAudioHelper::GetParamInputMonoValue(a.recorder, a.track),
+                                 CfgAudioHelper::GetParamInputGainValue(a.recorder, a.track)});
 }
 
 } // namespace Qrv::Tavrolix::Configuration::Validators

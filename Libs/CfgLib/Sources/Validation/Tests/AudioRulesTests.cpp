@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "ParameterStore/Config.h"
 #include "ParameterStore/ConfigControl.h"
 #include "ParameterStore/Tests/StoreTestSupport.h"
@@ -279,4 +281,49 @@ TEST_F(Audio, LongGopPlayoutNeedsMixOnEveryPlayer)
     EXPECT_EQ(rule(s).GetCode(), 0);
     Put(s, {{CFG_PARAM_NB_PLAYER, 0}});
     EXPECT_EQ(rule(s).GetCode(), 0);
+}
+
+TEST_F(Audio, GainsRuleBlamesTheFirstTrackAnyLaterCopyDisagreesWith)
+{
+    // Against the plain definition: scan tracks in order, compare each with
+    // every later one. Few inputs and gains make clashes frequent.
+    Configure(8, 4, 1);
+    std::mt19937 random(12);
+    int clashes = 0;
+    for (int round = 0; round < 40; ++round) {
+        struct Source
+        {
+            unsigned type, input, gain;
+        };
+        std::vector<Source> sources;
+        for (unsigned r = 0; r < 4; ++r)
+            for (unsigned t = 0; t < 8; ++t) {
+                Source src{static_cast<unsigned>(random() % 3), static_cast<unsigned>(random() % 4),
+                           static_cast<unsigned>(random() % (round % 2 ? 2 : 3))};
+                if (round % 4 == 3)
+                    src.gain = src.input; // one gain per input: no clash
+
+                Track(r, t, src.type, src.input, src.gain);
+                sources.push_back(src);
+            }
+        std::vector<CONFIGPARAM> expected;
+        for (std::size_t i = 0; i < sources.size() && expected.empty(); ++i) {
+            if (sources[i].type == 0)
+                continue;
+            for (std::size_t j = i + 1; j < sources.size(); ++j)
+                if (sources[j].type == sources[i].type && sources[j].input == sources[i].input &&
+                    sources[j].gain != sources[i].gain) {
+                    auto const r = static_cast<unsigned>(i / 8), t = static_cast<unsigned>(i % 8);
+                    expected = {CfgAudioHelper::GetParamInputMonoValue(r, t),
+                                CfgAudioHelper::GetParamInputGainValue(r, t)};
+                    break;
+                }
+        }
+        Result const got = AudioConfigurationValidator::ValidateAudioGainsOnReplicatedOutputs(s);
+        EXPECT_EQ(got.GetCode(), expected.empty() ? 0 : 15261) << "round " << round;
+        EXPECT_EQ(Blamed(got), expected) << "round " << round;
+        clashes += expected.empty() ? 0 : 1;
+    }
+    EXPECT_GT(clashes, 0);
+    EXPECT_LT(clashes, 40);
 }
