@@ -23,7 +23,7 @@
 #include "Qrv/Configuration/ConfigurationMerger.hpp"
 #include "Qrv/Configuration/ConfigurationWatcher.hpp"
 #include "Qrv/Configuration/NodeBuilder.hpp"
-#include "Qrv/Sim/ConfigurationService.hpp"
+#include "Qrv/Sim/RootedConfigurationService.hpp"
 
 namespace {
 
@@ -113,30 +113,8 @@ void BM_Baseline_Create10000Parameters(benchmark::State& state)
 BENCHMARK(BM_Baseline_Create10000Parameters)->Unit(benchmark::kMillisecond);
 
 // The stand-in on endpoints under a file root of the run's own.
-struct Service {
-    std::string root;
-    std::unique_ptr<::Qrv::Sim::ConfigurationService> service;
-
-    Service()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ipcfgbench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        root = pattern;
-        std::filesystem::create_directories(root + "/tmp");
-        ::setenv("QRV_ROOT", root.c_str(), 1);
-        service = std::make_unique<::Qrv::Sim::ConfigurationService>(
-            ::Qrv::Sim::ConfigurationService::DefaultSettings());
-        service->Start();
-    }
-    ~Service()
-    {
-        service.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
+struct Service : ::Qrv::Sim::RootedConfigurationService {
+    Service() : RootedConfigurationService("ipcfgbench") {}
 };
 
 void BM_CommitToRunningConfiguration(benchmark::State& state)

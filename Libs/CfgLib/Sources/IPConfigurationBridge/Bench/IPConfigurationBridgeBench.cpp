@@ -28,7 +28,7 @@
 #include "Qrv/Configuration/ListValueMetadata.hpp"
 #include "Qrv/Configuration/IntegerValueMetadata.hpp"
 #include "Qrv/Configuration/Node.hpp"
-#include "Qrv/Sim/ConfigurationService.hpp"
+#include "Qrv/Sim/RootedConfigurationService.hpp"
 
 namespace {
 
@@ -52,37 +52,26 @@ std::unique_ptr<CConfigControl> IpStore(unsigned players, unsigned recorders)
     return store;
 }
 
-// The stand-in on endpoints under a file root of the run's own, and the
-// bridge's mergers taken from it with rules over one store.
-struct Service
+// The stand-in on endpoints under a file root of the run's own; the bridge
+// lets go of its mergers before the service goes.
+struct Service : ::Qrv::Sim::RootedConfigurationService
 {
-    std::string root;
-    std::unique_ptr<::Qrv::Sim::ConfigurationService> service;
-
-    Service()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "bridgebench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        root = pattern;
-        std::filesystem::create_directories(root + "/tmp");
-        ::setenv("QRV_ROOT", root.c_str(), 1);
-        service = std::make_unique<::Qrv::Sim::ConfigurationService>(
-            ::Qrv::Sim::ConfigurationService::DefaultSettings());
-        service->Start();
-    }
+    Service() : RootedConfigurationService("bridgebench") {}
     ~Service()
     {
         Bridge::SetMergerSource(nullptr);
         Bridge::ResetForTests();
-        service.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
     }
 };
 
+// The rules of the IP configuration keep the store they read for the life of
+// the process, as they keep the live store in the product: the benchmarks that
+// save share one store and its rules the same way.
+CConfigControl& SavedStore()
+{
+    static CConfigControl* const store = IpStore(6, 12).release();
+    return *store;
+}
 std::shared_ptr<T::ExternalCfgValidation> validation;
 
 std::unique_ptr<C::ConfigurationMerger> RuledMerger(const std::string& name, int line)
@@ -93,8 +82,9 @@ std::unique_ptr<C::ConfigurationMerger> RuledMerger(const std::string& name, int
 void BM_UpdateOfAnUnchangedLine(benchmark::State& state)
 {
     Service service;
-    auto store = IpStore(6, 12);
-    validation = std::make_shared<T::ExternalCfgValidation>(*store);
+    CConfigControl* const store = &SavedStore();
+    if (!validation)
+        validation = std::make_shared<T::ExternalCfgValidation>(*store);
     Bridge::SetMergerSource(&RuledMerger);
     Bridge::UpdateIPConfiguration(*store, 1);
     const int requests = service.service->Requests();
@@ -102,7 +92,8 @@ void BM_UpdateOfAnUnchangedLine(benchmark::State& state)
         Bridge::UpdateIPConfiguration(*store, 1);
     if (service.service->Requests() != requests)
         state.SkipWithError("an unchanged line sent a request");
-    validation.reset();
+    Bridge::SetMergerSource(nullptr);
+    Bridge::ResetForTests();
 }
 BENCHMARK(BM_UpdateOfAnUnchangedLine)->Unit(benchmark::kMicrosecond);
 
@@ -155,8 +146,9 @@ BENCHMARK(BM_Baseline_CreateTree)->Unit(benchmark::kMillisecond);
 void BM_SaveToCommit(benchmark::State& state)
 {
     Service service;
-    auto store = IpStore(6, 12);
-    validation = std::make_shared<T::ExternalCfgValidation>(*store);
+    CConfigControl* const store = &SavedStore();
+    if (!validation)
+        validation = std::make_shared<T::ExternalCfgValidation>(*store);
     Bridge::SetMergerSource(&RuledMerger);
     unsigned mono = 2;
     for (auto _ : state) {
@@ -170,7 +162,8 @@ void BM_SaveToCommit(benchmark::State& state)
     }
     if (Bridge::LastBuilt(1).NeedToBeUpdated(*store))
         state.SkipWithError("the last save was not committed");
-    validation.reset();
+    Bridge::SetMergerSource(nullptr);
+    Bridge::ResetForTests();
 }
 BENCHMARK(BM_SaveToCommit)->Unit(benchmark::kMillisecond);
 
