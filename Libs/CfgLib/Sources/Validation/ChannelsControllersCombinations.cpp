@@ -24,16 +24,12 @@ constexpr RuleCode FillAndKeyPair = 13059;
 constexpr RuleCode MixPairOnTwoPorts = 13065;
 constexpr RuleCode Type4OnTwoPorts = 13094;
 constexpr RuleCode MainlessSecondary = 13073;
-constexpr RuleCode RemoteInTrundel = 13069;
-constexpr RuleCode RemoteNotChained = 13070;
 
-constexpr unsigned int PortCount = 6;
-constexpr unsigned int ControllerTypes = 13;
 constexpr unsigned int MaxPlayers = 6;
 constexpr unsigned int MaxRecorders = 12;
 
 // Permitted secondary types per main type, one bit per type.
-using Permitted = std::array<std::uint16_t, ControllerTypes>;
+using Permitted = std::array<std::uint16_t, V::ControllerTypes>;
 
 constexpr std::uint16_t Bits(std::initializer_list<unsigned int> types)
 {
@@ -66,7 +62,7 @@ RuleCode Lookup(const Permitted& table, CFG_VALUE_CTRL main, CFG_VALUE_CTRL seco
 {
     auto const m = static_cast<unsigned int>(main);
     auto const s = static_cast<unsigned int>(secondary);
-    if (m >= ControllerTypes || s >= ControllerTypes)
+    if (m >= V::ControllerTypes || s >= V::ControllerTypes)
         return PairNotAllowed;
     return (table[m] & (1u << s)) != 0 ? 0 : PairNotAllowed;
 }

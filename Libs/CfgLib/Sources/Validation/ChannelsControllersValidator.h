@@ -20,6 +20,14 @@ public:
     using RuleCode = Validation::RuleCode;
     using Result = Validation::Result;
 
+    // The RS-422 ports and controller types the per-port tables count.
+    static constexpr unsigned int PortCount = 6;
+    static constexpr unsigned int ControllerTypes = 13;
+    // The remote as main controller outside Pyv mode, and after a player
+    // that is not on the remote.
+    static constexpr RuleCode RemoteInTrundel = 13069;
+    static constexpr RuleCode RemoteNotChained = 13070;
+
     // Array rules; the position is the channel index from 0.
     static RuleCode ValidatePlayerController(const CConfigControl& store, unsigned int player, unsigned int value);
     static RuleCode ValidatePlayerSecondaryController(const CConfigControl& store, unsigned int player,

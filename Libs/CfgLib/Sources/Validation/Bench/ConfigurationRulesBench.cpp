@@ -91,31 +91,28 @@ void BM_ParameterValuesOfTheLayoutServer(benchmark::State& state)
 }
 BENCHMARK(BM_ParameterValuesOfTheLayoutServer);
 
-// The code the whole check gives, and the first parameter it blames.
-void Label(benchmark::State& state, const CConfigControl& s)
-{
-    CONFIGPARAM offending = CFG_PARAM_NONE;
-    auto const code = s.CheckConfig(offending);
-    state.SetLabel(std::to_string(code) + (code >= 12544 ? " on " + std::to_string(offending) : std::string()));
-}
-
-// The whole check as a save or an apply runs it: every value, then every
-// configuration rule. Six recorders and six players is the largest plain
-// layout a Gv4 chassis offers; every rule runs and accepts.
-void BM_CheckConfigOfARealServer(benchmark::State& state)
+// The whole check as a save or an apply runs it (every value, then every
+// configuration rule) of a Wz-Zub server with the given changes; the label
+// shows the code and the first parameter blamed.
+void CheckConfigOfServer(benchmark::State& state, const ServerFixtures::Values& changes)
 {
     Qrv::Sim::NetworkConfigurationDaemonRoot daemon("1000");
     CConfigControl().Init();
     CConfigControl s;
-    if (!ServerFixtures::MakeWzZubServer(s)) {
+    if (!ServerFixtures::MakeWzZubServer(s) || !ServerFixtures::Apply(s, changes)) {
         state.SkipWithError("fixture refused");
         return;
     }
     CONFIGPARAM offending = CFG_PARAM_NONE;
     for (auto _ : state)
         benchmark::DoNotOptimize(s.CheckConfig(offending));
-    Label(state, s);
+    auto const code = s.CheckConfig(offending);
+    state.SetLabel(std::to_string(code) + (code >= 12544 ? " on " + std::to_string(offending) : std::string()));
 }
+
+// Six recorders and six players is the largest plain layout a Gv4 chassis
+// offers: every rule runs and accepts.
+void BM_CheckConfigOfARealServer(benchmark::State& state) { CheckConfigOfServer(state, {}); }
 BENCHMARK(BM_CheckConfigOfARealServer)->Unit(benchmark::kMicrosecond);
 
 // Five recorders and four players, a layout no row of the Wz-Zub table
@@ -123,21 +120,10 @@ BENCHMARK(BM_CheckConfigOfARealServer)->Unit(benchmark::kMicrosecond);
 // searches the whole table and refuses.
 void BM_CheckConfigRefusedByTheLayoutSearch(benchmark::State& state)
 {
-    Qrv::Sim::NetworkConfigurationDaemonRoot daemon("1000");
-    CConfigControl().Init();
-    CConfigControl s;
-    if (!ServerFixtures::MakeWzZubServer(s) ||
-        !ServerFixtures::Apply(s, {{CFG_PARAM_NB_RECORDER, 5},
-                                   {CFG_PARAM_NB_PLAYER, 4},
-                                   {ServerFixtures::Member(CFG_PARAM_REC_DISKUSE_1, 4), 32},
-                                   {ServerFixtures::Member(CFG_PARAM_REC_DISKUSE_1, 5), 0}})) {
-        state.SkipWithError("fixture refused");
-        return;
-    }
-    CONFIGPARAM offending = CFG_PARAM_NONE;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(s.CheckConfig(offending));
-    Label(state, s);
+    CheckConfigOfServer(state, {{CFG_PARAM_NB_RECORDER, 5},
+                                {CFG_PARAM_NB_PLAYER, 4},
+                                {ServerFixtures::Member(CFG_PARAM_REC_DISKUSE_1, 4), 32},
+                                {ServerFixtures::Member(CFG_PARAM_REC_DISKUSE_1, 5), 0}});
 }
 BENCHMARK(BM_CheckConfigRefusedByTheLayoutSearch)->Unit(benchmark::kMicrosecond);
 
@@ -145,7 +131,6 @@ BENCHMARK(BM_CheckConfigRefusedByTheLayoutSearch)->Unit(benchmark::kMicrosecond)
 void BM_ParameterValuesOfARealServer(benchmark::State& state)
 {
     Qrv::Sim::NetworkConfigurationDaemonRoot daemon("1000");
-    CConfigControl().Init();
     CConfigControl s;
     if (!ServerFixtures::MakeWzZubServer(s)) {
         state.SkipWithError("fixture refused");
