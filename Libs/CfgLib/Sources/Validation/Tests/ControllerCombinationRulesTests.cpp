@@ -212,6 +212,10 @@ TEST(ControllerCombinations, StoreCases)
                       {"Pyv: type-12 secondary without mode", 1, 1,
                        Join({{{CFG_PARAM_BASE_CONFIG, 0}}, Play(0, 1), Rec(0, 1), RecSecondary(0, 12, 3, 0)}), 13071,
                        {P(2600, 0)}},
+                      // The tables hold ports 0 to 5 only: two type-5 recorders
+                      // on a port beyond them are not counted.
+                      {"port beyond the six", 0, 2, Join({Rec(0, 5, 6), Rec(1, 5, 6)}), 0, {}},
+                      {"the same on port 5", 0, 2, Join({Rec(0, 5, 5), Rec(1, 5, 5)}), 13076, {P(2200, 0), P(2200, 1)}},
                       {"Pyv: all on the remote", 1, 1, Join({{{CFG_PARAM_BASE_CONFIG, 0}}, Play(0, 1), Rec(0, 1)}), 0,
                        {}},
                   });
