@@ -7,6 +7,7 @@
 #include "Dependencies/SystemHardware.h"
 #include "IPConfigurationBridge/Tests/ServiceFixture.h"
 #include "ParameterStore/IPConfigurationBridgeSlot.h"
+#include "Validation/ConfigurationValidator.h"
 #include "Validation/ParameterValidator.h"
 
 using namespace BridgeTest;
@@ -28,16 +29,20 @@ protected:
         ASSERT_EQ(Qrv::Tavrolix::Configuration::System::Hardware().GetChassis(), SH::WZ_ZUB);
         previous = Qrv::Tavrolix::Configuration::InstallIPConfigurationBridge(&Bridge::Seam());
         // What a save refuses is the rules' business, tested with them; here
-        // values are judged by their limits only, so that the configuration
-        // under test needs no controllers, ports and recording modes that
+        // values are judged by their limits only and no whole-configuration
+        // rule runs, so that the configuration under test needs no channel
+        // layout, codecs, controllers, ports and recording modes that
         // satisfy every rule of the default base configuration.
         CConfigControl().Init();
         rules = CConfigControl::parameterValidator;
         CConfigControl::parameterValidator = &noRules;
+        configurationRules = CConfigControl::configurationValidator;
+        CConfigControl::configurationValidator = &noConfigurationRules;
     }
     void TearDown() override
     {
         CConfigControl::parameterValidator = rules;
+        CConfigControl::configurationValidator = configurationRules;
         Qrv::Tavrolix::Configuration::InstallIPConfigurationBridge(previous);
         ServiceTest::TearDown();
     }
@@ -63,6 +68,8 @@ protected:
     Qrv::Tavrolix::Configuration::IIPConfigurationBridge* previous = nullptr;
     Qrv::Tavrolix::Configuration::Validation::ParameterValidator noRules{{}, {}};
     Qrv::Tavrolix::Configuration::Validation::ParameterValidator* rules = nullptr;
+    Qrv::Tavrolix::Configuration::Validation::ConfigurationValidator noConfigurationRules{{}};
+    Qrv::Tavrolix::Configuration::Validation::ConfigurationValidator* configurationRules = nullptr;
 };
 
 } // namespace

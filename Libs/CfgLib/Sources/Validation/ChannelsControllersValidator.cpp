@@ -19,13 +19,8 @@ using V = ChannelsControllersValidator;
 
 constexpr RuleCode NotOnAnyPort = 15107;
 constexpr RuleCode NotAllowedInConfiguration = 13058;
-constexpr RuleCode RemoteInTrundel = 13069;
-constexpr RuleCode RemoteNotChained = 13070;
 constexpr RuleCode PyvRecorderController = 13067;
 constexpr RuleCode OneRemotePortOnly = 13097;
-
-constexpr unsigned int PortCount = 6;
-constexpr unsigned int ControllerTypes = 13;
 
 unsigned int Players(const CConfigControl& store) { return Value(store, CFG_PARAM_NB_PLAYER); }
 unsigned int Recorders(const CConfigControl& store) { return Value(store, CFG_PARAM_NB_RECORDER); }
@@ -87,10 +82,10 @@ Result Fail(RuleCode code, ParameterIdentifiers list) { return Result(code, std:
 
 struct PortTables
 {
-    unsigned char playerMain[PortCount][ControllerTypes] = {};
-    unsigned char recorderMain[PortCount][ControllerTypes] = {};
-    unsigned char playerSecondary[PortCount][ControllerTypes] = {};
-    unsigned char recorderSecondary[PortCount][ControllerTypes] = {};
+    unsigned char playerMain[V::PortCount][V::ControllerTypes] = {};
+    unsigned char recorderMain[V::PortCount][V::ControllerTypes] = {};
+    unsigned char playerSecondary[V::PortCount][V::ControllerTypes] = {};
+    unsigned char recorderSecondary[V::PortCount][V::ControllerTypes] = {};
     unsigned int type11Players = 0;
     unsigned int controlledPlayers = 0;
     unsigned int controlledRecorders = 0;

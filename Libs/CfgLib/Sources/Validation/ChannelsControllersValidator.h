@@ -8,6 +8,9 @@
 #include "Validation/Rules.h"
 
 enum CFG_VALUE_CTRL : std::uint32_t;
+enum CFG_VALUE_SECONDARY_MODE : std::uint32_t;
+enum CFG_VALUE_PLAY_SECONDARY_MODE : std::uint32_t;
+enum CFG_VALUE_REC_SECONDARY_MODE : std::uint32_t;
 
 namespace Qrv::Tavrolix::Configuration::Validators {
 
@@ -16,6 +19,14 @@ class ChannelsControllersValidator
 public:
     using RuleCode = Validation::RuleCode;
     using Result = Validation::Result;
+
+    // The RS-422 ports and controller types the per-port tables count.
+    static constexpr unsigned int PortCount = 6;
+    static constexpr unsigned int ControllerTypes = 13;
+    // The remote as main controller outside Pyv mode, and after a player
+    // that is not on the remote.
+    static constexpr RuleCode RemoteInTrundel = 13069;
+    static constexpr RuleCode RemoteNotChained = 13070;
 
     // Array rules; the position is the channel index from 0.
     static RuleCode ValidatePlayerController(const CConfigControl& store, unsigned int player, unsigned int value);
@@ -44,6 +55,34 @@ public:
     static Result ValidateChannelControllersAreDefinedOnPorts(const CConfigControl& store);
     static Result ValidateAtLeastOnePlayerAndOneRecorderAreControlled(const CConfigControl& store);
     static Result ValidateNoDifferentControllersOnSamePort(const CConfigControl& store);
+    // Which controller types may share a port, and in which roles; then the
+    // super-slow-motion and Pyv constraints of the recorders' controllers.
+    static Result ValidateControllersCombinations(const CConfigControl& store);
+    // The same on ready per-port tables (port 0 to 5, controller type 0 to 12).
+    static Result ValidateControllersCombinations(const CConfigControl& store, unsigned int players,
+                                                  unsigned int recorders, unsigned char (*playerMain)[13],
+                                                  unsigned char (*recorderMain)[13],
+                                                  unsigned char (*playerSecondary)[13],
+                                                  unsigned char (*recorderSecondary)[13], bool pyvMode);
+    // Each channel's main and secondary pair, fill-and-key and mix pairs,
+    // the single port of type 4, remote-controlled players first and the
+    // dual-Pyv player counts, channel by channel (players first).
+    static Result ValidateControllersConfiguration(const CConfigControl& store);
+
+    // 0 when `secondary` may back up `main` in the mode (0 exclusive, else
+    // parallel) on a player or recorder; 13056 otherwise. No secondary is 0.
+    static RuleCode CheckController(const CConfigControl& store, CFG_VALUE_CTRL main, CFG_VALUE_CTRL secondary,
+                                    CFG_VALUE_SECONDARY_MODE mode, bool player);
+    static RuleCode CheckPlayController(const CConfigControl& store, CFG_VALUE_CTRL main, CFG_VALUE_CTRL secondary,
+                                        CFG_VALUE_PLAY_SECONDARY_MODE mode);
+    static RuleCode CheckRecController(const CConfigControl& store, CFG_VALUE_CTRL main, CFG_VALUE_CTRL secondary,
+                                       CFG_VALUE_REC_SECONDARY_MODE mode);
+    static RuleCode CheckControllerExclusiveMode(const CConfigControl& store, CFG_VALUE_CTRL main,
+                                                 CFG_VALUE_CTRL secondary, bool player);
+    static RuleCode CheckPlayControllerParallelMode(const CConfigControl& store, CFG_VALUE_CTRL main,
+                                                    CFG_VALUE_CTRL secondary);
+    static RuleCode CheckRecControllerParallelMode(const CConfigControl& store, CFG_VALUE_CTRL main,
+                                                   CFG_VALUE_CTRL secondary);
 
     // 0 for no controller and the remote; else 15107 unless the port carries
     // the controller's resource. `portRun` is not used.

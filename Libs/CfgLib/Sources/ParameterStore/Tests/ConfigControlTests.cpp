@@ -111,8 +111,13 @@ TEST(ConfigControl, ConstructionGivesEveryParameterItsDefault)
         ASSERT_EQ(store.GetParamData(data), CFG_RC_OK) << row.name;
         ASSERT_EQ(value, data.descriptor.defaultValue) << row.name;
     }
-    // And the whole of it is a valid configuration.
-    EXPECT_EQ(store.Validate().GetCode(), 0);
+    // Every value is valid. As a whole, the default chassis type (8) with no
+    // codecs detected is one the channel layout rule refuses.
+    EXPECT_EQ(store.ValidateParameterValues().GetCode(), 0);
+    auto const whole = store.Validate();
+    EXPECT_EQ(whole.GetCode(), 15282);
+    EXPECT_EQ(whole.GetParameters().identifiers,
+              (std::vector<CONFIGPARAM>{CFG_PARAM_NB_PLAYER, CFG_PARAM_NB_RECORDER}));
 }
 
 TEST(ConfigControl, OverAGivenBlobReadsItsBytesAndRefusesWrites)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "ServerFixtures.h"
 #include "StoreTestSupport.h"
 #include "ParameterStore/Config.h"
 
@@ -27,8 +28,9 @@ struct CountingObserver : IConfigurationObserver
 TEST_F(ConfigFiles, SaveRunsTheChecksUnlessToldNot)
 {
     CConfig s;
-    // Descriptor defaults whose limits depend on the configuration take
-    // their computed default first.
+    ASSERT_TRUE(ServerFixtures::MakeWzZubServer(s));
+    // Values whose limits depend on the configuration take their computed
+    // default first.
     CONFIGPARAM offending = CFG_PARAM_NONE;
     for (int i = 0; i < 32 && s.CheckConfig(offending) != CFG_RC_OK; ++i)
         s.ResetParam(offending);

@@ -4,6 +4,7 @@
 
 #include "ParameterStore/ConfigControl.h"
 #include "ParameterStore/GbePrioritizationConfigurator.h"
+#include "StoreTestSupport.h"
 
 namespace {
 
@@ -222,6 +223,7 @@ TEST(Gigabit, ApplyingAModeRecomputesTheConnections)
     // The candidate differs only in the mode (its computed counts are still
     // those of mode 2), so nothing computed is copied: the apply itself
     // recomputes after copying the mode.
+    StoreTestSupport::WithoutConfigurationRules const rulesAside;
     CConfigControl store = Mode2().Build();
     ASSERT_TRUE(store.ComputeGigabitPrioritizationParameters(false));
     // The fixture's raw writes leave a few parameters outside the limits

@@ -178,6 +178,7 @@ constexpr std::uint64_t ControllerAndUserCategories = 0x24;
 
 TEST(ApplyConfiguration, TheForceFlagRebuildsTheUsersOfAnEqualCandidate)
 {
+    StoreTestSupport::WithoutConfigurationRules const rulesAside;
     CConfigControl store, candidate;
     // A leftover in a user slot that no rebuild keeps.
     ASSERT_EQ(store.Set(CFG_PARAM_RES_USER_6, 5u), CFG_RC_OK);
@@ -197,6 +198,7 @@ TEST(ApplyConfiguration, TheForceFlagRebuildsTheUsersOfAnEqualCandidate)
 
 TEST(ApplyConfiguration, AChangedControllerRebuildsTheUsers)
 {
+    StoreTestSupport::WithoutConfigurationRules const rulesAside;
     CConfigControl store, candidate;
     for (CConfigControl* s : {&store, &candidate})
         StoreTestSupport::Put(*s, {{CFG_PARAM_BASE_CONFIG, 4}, {CFG_PARAM_NB_PLAYER, 1}, {CFG_PARAM_PLAY_CTRL_1, 0},
@@ -215,6 +217,7 @@ TEST(ApplyConfiguration, AChangedControllerRebuildsTheUsers)
 
 TEST(ApplyConfiguration, TheLiveStoreTakesTheRebuiltUsers)
 {
+    StoreTestSupport::WithoutConfigurationRules const rulesAside;
     // Applying onto the live shared configuration: the rebuild's writes
     // reach it while the apply runs, and refuse it again afterwards.
     Data::ConfigData shared;
@@ -263,6 +266,7 @@ struct LiveStore
 
 TEST(ApplyConfiguration, ProtectedChangesNeedTheCallersLevel)
 {
+    StoreTestSupport::WithoutConfigurationRules const rulesAside;
     LiveStore store;
     CConfigControl candidate(store.live);
     ASSERT_EQ(CConfigModel::Definitions().Row(CFG_PARAM_ASPECT_RATIO).securityLevel, 1u);

@@ -126,6 +126,9 @@ protected:
 
     FlaggedBridge bridge;
     IIPConfigurationBridge* previous = nullptr;
+    // Commits and saves of the default configuration: what the rules refuse
+    // is tested with them.
+    StoreTestSupport::WithoutConfigurationRules rulesAside;
 };
 
 } // namespace

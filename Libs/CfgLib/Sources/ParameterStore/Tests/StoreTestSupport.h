@@ -14,8 +14,32 @@
 #include "Dependencies/Tests/TestRoot.h"
 #include "ParameterStore/ConfigControl.h"
 #include "ParameterStore/IPConfigurationBridgeSlot.h"
+#include "Validation/ConfigurationValidator.h"
 
 namespace StoreTestSupport {
+
+// For tests about what an apply or a save does rather than what the rules
+// refuse (tested with the rules): while it lives, values are still judged
+// one by one but no whole-configuration rule runs, so a default or
+// hand-built store needs no channel layout, codecs, controllers and
+// recording modes that satisfy every rule.
+class WithoutConfigurationRules
+{
+public:
+    WithoutConfigurationRules()
+    {
+        CConfigControl().Init();
+        saved = CConfigControl::configurationValidator;
+        CConfigControl::configurationValidator = &none;
+    }
+    ~WithoutConfigurationRules() { CConfigControl::configurationValidator = saved; }
+    WithoutConfigurationRules(const WithoutConfigurationRules&) = delete;
+    WithoutConfigurationRules& operator=(const WithoutConfigurationRules&) = delete;
+
+private:
+    Qrv::Tavrolix::Configuration::Validation::ConfigurationValidator none{{}};
+    Qrv::Tavrolix::Configuration::Validation::ConfigurationValidator* saved = nullptr;
+};
 
 inline void Put(CConfigControl& s, std::initializer_list<std::pair<CONFIGPARAM, unsigned>> values)
 {

@@ -4,8 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "ParameterStore/Config.h"
 #include "ParameterStore/ConfigControl.h"
+#include "ParameterStore/Tests/ServerFixtures.h"
+#include "Qrv/Sim/NetworkConfigurationDaemonRoot.hpp"
 #include "Validation/AudioConfigurationValidator.h"
 #include "Validation/ChannelsConfigurationValidator.h"
 #include "Validation/ChassisLayoutTables.h"
@@ -86,5 +90,55 @@ void BM_ParameterValuesOfTheLayoutServer(benchmark::State& state)
         benchmark::DoNotOptimize(s.ValidateParameterValues());
 }
 BENCHMARK(BM_ParameterValuesOfTheLayoutServer);
+
+// The whole check as a save or an apply runs it (every value, then every
+// configuration rule) of a Wz-Zub server with the given changes; the label
+// shows the code and the first parameter blamed.
+void CheckConfigOfServer(benchmark::State& state, const ServerFixtures::Values& changes)
+{
+    Qrv::Sim::NetworkConfigurationDaemonRoot daemon("1000");
+    CConfigControl().Init();
+    CConfigControl s;
+    if (!ServerFixtures::MakeWzZubServer(s) || !ServerFixtures::Apply(s, changes)) {
+        state.SkipWithError("fixture refused");
+        return;
+    }
+    CONFIGPARAM offending = CFG_PARAM_NONE;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.CheckConfig(offending));
+    auto const code = s.CheckConfig(offending);
+    state.SetLabel(std::to_string(code) + (code >= 12544 ? " on " + std::to_string(offending) : std::string()));
+}
+
+// Six recorders and six players is the largest plain layout a Gv4 chassis
+// offers: every rule runs and accepts.
+void BM_CheckConfigOfARealServer(benchmark::State& state) { CheckConfigOfServer(state, {}); }
+BENCHMARK(BM_CheckConfigOfARealServer)->Unit(benchmark::kMicrosecond);
+
+// Five recorders and four players, a layout no row of the Wz-Zub table
+// holds: the values and the rules before it pass, the channel layout rule
+// searches the whole table and refuses.
+void BM_CheckConfigRefusedByTheLayoutSearch(benchmark::State& state)
+{
+    CheckConfigOfServer(state, {{CFG_PARAM_NB_RECORDER, 5},
+                                {CFG_PARAM_NB_PLAYER, 4},
+                                {ServerFixtures::Member(CFG_PARAM_REC_DISKUSE_1, 4), 32},
+                                {ServerFixtures::Member(CFG_PARAM_REC_DISKUSE_1, 5), 0}});
+}
+BENCHMARK(BM_CheckConfigRefusedByTheLayoutSearch)->Unit(benchmark::kMicrosecond);
+
+// Baseline: the value check alone of the same server.
+void BM_ParameterValuesOfARealServer(benchmark::State& state)
+{
+    Qrv::Sim::NetworkConfigurationDaemonRoot daemon("1000");
+    CConfigControl s;
+    if (!ServerFixtures::MakeWzZubServer(s)) {
+        state.SkipWithError("fixture refused");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.ValidateParameterValues());
+}
+BENCHMARK(BM_ParameterValuesOfARealServer)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -170,7 +170,7 @@ TEST(ValidatorBuilders, RegistriesSelectByScope)
 {
     ParameterValidatorBuilder const parameters;
     ConfigurationValidatorBuilder const configurations;
-    EXPECT_TRUE(ConfigurationValidatorBuilder::rules.empty());
+    EXPECT_EQ(ConfigurationValidatorBuilder::rules.size(), 63u);
     // The registration below works on an empty parameter registry, put back
     // as it was at the end.
     auto const savedRules = ParameterValidatorBuilder::rules;
