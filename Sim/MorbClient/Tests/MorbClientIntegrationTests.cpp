@@ -110,13 +110,14 @@ TEST_F(MorbClientIntegration, EventsArriveInOrderWithTheirSequenceNumbers)
     Ask(client, MORB_CMDID_KEEPALIVE, {}); // somebody listens once the step counted the client
     ASSERT_TRUE(StepUntil([&] { return server->NbTcpClient() == 1; }));
     const std::uint32_t ids[] = {1, 38, 5, 35, 49, 2, 12, 38};
-    for (int round = 0; round < 10; ++round)
+    // A round at a time: datagrams are not kept for a listener that falls
+    // behind, and a loaded machine may let the sender run far ahead.
+    for (int round = 0; round < 10; ++round) {
         for (std::uint32_t id : ids) {
             MORB_EVENT e{};
             MorbPutU32(e.pData_U8, id);
             ASSERT_EQ(server->SendMorbEvent(static_cast<unsigned>(round % 3), &e), 0u);
         }
-    for (int round = 0; round < 10; ++round)
         for (std::uint32_t id : ids) {
             MORB_EVENTNOTIFY n{};
             ASSERT_EQ(listener->Receive(&n, 5000), 0u);
@@ -124,6 +125,7 @@ TEST_F(MorbClientIntegration, EventsArriveInOrderWithTheirSequenceNumbers)
             EXPECT_EQ(n.Link_U32, static_cast<std::uint32_t>(round % 3));
             EXPECT_TRUE(listener->CheckSequence(n)) << "round " << round << " id " << id;
         }
+    }
 }
 
 TEST_F(MorbClientIntegration, DiscoveryAnswer)
