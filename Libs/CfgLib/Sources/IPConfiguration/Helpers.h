@@ -14,7 +14,7 @@ namespace Qrv::Tavrolix::Configuration::Helpers {
 
 // The check of a source address: the empty text, or four numbers of at most
 // 255 separated by dots. Read as the stored documents have always been
-// read: empty pieces between dots are skipped, each piece is read as a
+// read: empty fields between dots are skipped, each field is read as a
 // decimal number from its start (leading blanks and a sign taken, anything
 // after the digits ignored), so "1..2.3.4" and "1x.2.3.4" pass.
 struct IPv4OrEmptyFormat {

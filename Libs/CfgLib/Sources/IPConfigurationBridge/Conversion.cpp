@@ -350,19 +350,19 @@ void IPConfigurationBridge::ConvertStringVersion(std::string version, int& major
     int* const parts[] = {&major, &minor, &patch};
     for (int* part : parts) {
         const std::size_t dot = version.find('.');
-        const std::string piece = version.substr(0, dot);
+        const std::string field = version.substr(0, dot);
         version = dot == std::string::npos ? std::string() : version.substr(dot + 1);
         // Leading blanks and a sign, then digits up to the first other
         // character; no digit gives 0, a value beyond int is held at its end.
         std::size_t p = 0;
-        while (p < piece.size() && std::isspace(static_cast<unsigned char>(piece[p])))
+        while (p < field.size() && std::isspace(static_cast<unsigned char>(field[p])))
             ++p;
         bool negative = false;
-        if (p < piece.size() && (piece[p] == '+' || piece[p] == '-'))
-            negative = piece[p++] == '-';
+        if (p < field.size() && (field[p] == '+' || field[p] == '-'))
+            negative = field[p++] == '-';
         long long value = 0;
-        for (; p < piece.size() && piece[p] >= '0' && piece[p] <= '9'; ++p)
-            value = std::min<long long>(value * 10 + (piece[p] - '0'), static_cast<long long>(INT_MAX) + 1);
+        for (; p < field.size() && field[p] >= '0' && field[p] <= '9'; ++p)
+            value = std::min<long long>(value * 10 + (field[p] - '0'), static_cast<long long>(INT_MAX) + 1);
         value = negative ? -value : value;
         *part = static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
     }
