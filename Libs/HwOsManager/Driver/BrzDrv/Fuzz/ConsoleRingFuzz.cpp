@@ -1,7 +1,7 @@
 // Random ring indexes, lock and request bytes and ring text through
 // DumpUCodeConsoleToFile: nothing is read outside the ring, the request byte
 // ends at 0, and no more than a ring's worth is written per call.
-#include "FuzzBoard.h"
+#include "SimFrontEnd.h"
 
 #include <BrzToolBoxRecords.h>
 
@@ -10,9 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Sim::Board& board = ToolboxFuzz::FuzzBoard();
+    Sim::Board& board = MicrocodeSim::OpenedBoard();
     std::uint8_t* window = reinterpret_cast<std::uint8_t*>(board.Comram());
-    static const std::string path = ToolboxFuzz::FuzzRoot() + "/console.txt";
+    static const std::string path = MicrocodeSim::Root() + "/console.txt";
     CBrzToolBox toolbox(SYS_CTL_BOARD_TYPE_0);
     for (std::size_t at = 0; at + 6 <= size && at < 6 * 16; at += 6) {
         window[0x2349] = data[at] & 1 ? data[at + 1] : 0; // lock byte

@@ -1,8 +1,7 @@
 #pragma once
 // The simulated board behind the shared RAM front end, opened as the hub
 // would have it, for programs that drive whole modules outside the test
-// fixtures (fuzz targets, benchmarks). One module is kept alive so later
-// modules skip the start-up version read. Lives for the whole process.
+// fixtures (fuzz targets, benchmarks). Lives for the whole process.
 #include <BrzBase.h>
 #include <ComramDriverApi.h>
 #include <CommandRunner.h>
@@ -18,7 +17,9 @@
 
 namespace MicrocodeSim {
 
-inline Sim::Board& Board()
+// The board and its front end under a file root of the process's own, its
+// microcode not started: a program that scripts the microcode starts it.
+inline Sim::Board& OpenedBoard()
 {
     static Sim::Board* board = [] {
         static char root[] = "/tmp/qrv-microcode-XXXXXX";
@@ -36,6 +37,24 @@ inline Sim::Board& Board()
         if (comram == nullptr)
             std::abort();
         GL_FeskoInterface_X.pComramDriverApi_O = comram;
+        return b;
+    }();
+    return *board;
+}
+
+// The file root the board was opened under.
+inline std::string Root()
+{
+    OpenedBoard();
+    return std::getenv("QRV_ROOT");
+}
+
+// The board with its microcode started, and one module kept alive so later
+// modules skip the start-up version read.
+inline Sim::Board& Board()
+{
+    static Sim::Board* board = [] {
+        Sim::Board* b = &OpenedBoard();
         b->Start();
         static cBrzBase keeper;
         return b;

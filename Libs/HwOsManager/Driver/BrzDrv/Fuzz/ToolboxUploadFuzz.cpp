@@ -2,7 +2,7 @@
 // GenericFileUpload into a temporary file: nothing is read past the transfer
 // area, nothing is written past the toolbox's buffer, and the upload ends
 // within the blocks the input scripts.
-#include "FuzzBoard.h"
+#include "SimFrontEnd.h"
 
 #include <BrzToolBoxRecords.h>
 
@@ -27,7 +27,7 @@ std::uint8_t Next()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Sim::Board& board = ToolboxFuzz::FuzzBoard();
+    Sim::Board& board = MicrocodeSim::OpenedBoard();
     static const bool started = [&] {
         // Each reply takes 14 bytes of the input; once they run out the
         // board flags the last block.
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < 1536; ++i)
             window[0x64E4 + i] = size != 0 ? data[i % size] : 0;
     }
-    const std::string path = ToolboxFuzz::FuzzRoot() + "/upload.bin";
+    const std::string path = MicrocodeSim::Root() + "/upload.bin";
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return 0;
