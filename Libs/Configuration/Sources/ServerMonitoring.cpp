@@ -37,6 +37,12 @@ std::shared_ptr<Qrv::Monitoring::MonitoringEditor> ServerMonitoring::GetMonitori
     return monitoringEditor;
 }
 
+std::mutex& ServerMonitoring::EditorMutex()
+{
+    static std::mutex editorMutex;
+    return editorMutex;
+}
+
 std::unique_ptr<Qrv::Monitoring::MonitoringWatcher> ServerMonitoring::CreateMonitoringWatcher()
 {
     return Qrv::Monitoring::MonitoringWatcherFactory(GetRemoteData()).Create();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ class MonitoringPartialFollower;
 class ServerMonitoring {
 public:
     static std::shared_ptr<Qrv::Monitoring::MonitoringEditor> GetMonitoringEditor();
+    // The editor and its data have no lock of their own: every user of the
+    // process-wide editor (publishers in the background task, debug screens
+    // on the display thread) holds this mutex around its sets, commits and
+    // updates.
+    static std::mutex& EditorMutex();
     static std::unique_ptr<Qrv::Monitoring::MonitoringWatcher> CreateMonitoringWatcher();
     static std::unique_ptr<MonitoringPartialFollower> CreatePartialFollower(std::vector<std::string>& keys);
 };
