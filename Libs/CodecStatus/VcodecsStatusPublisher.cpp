@@ -8,7 +8,6 @@
 #include <atomic>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -70,30 +69,32 @@ Qrv::Monitoring::MonitoringEditor* Editor(bool ask)
     }
 }
 
-// A key of literal pieces and decimal numbers, built in place.
+// A key of literal pieces and decimal numbers, built in a buffer of the
+// thread's that keeps its room from one key to the next.
 class Key {
 public:
+    Key() : m_text(Buffer()) { m_text.clear(); }
     Key& operator<<(const char* piece)
     {
-        const std::size_t n = std::strlen(piece);
-        if (m_length + n < sizeof m_text) {
-            std::memcpy(m_text + m_length, piece, n);
-            m_length += n;
-        }
+        m_text.append(piece);
         return *this;
     }
     Key& operator<<(unsigned int number)
     {
-        auto result = std::to_chars(m_text + m_length, m_text + sizeof m_text, number);
-        if (result.ec == std::errc())
-            m_length = static_cast<std::size_t>(result.ptr - m_text);
+        char digits[16];
+        const auto result = std::to_chars(digits, digits + sizeof digits, number);
+        m_text.append(digits, result.ptr);
         return *this;
     }
-    std::string Text() const { return std::string(m_text, m_length); }
+    const std::string& Text() const { return m_text; }
 
 private:
-    char m_text[160];
-    std::size_t m_length = 0;
+    static std::string& Buffer()
+    {
+        thread_local std::string buffer;
+        return buffer;
+    }
+    std::string& m_text;
 };
 
 const char* Port(unsigned int port)
