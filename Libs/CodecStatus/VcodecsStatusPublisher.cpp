@@ -69,14 +69,14 @@ Qrv::Monitoring::MonitoringEditor* Editor(bool ask)
     }
 }
 
-// A key of literal pieces and decimal numbers, built in a buffer of the
+// A key of literal segments and decimal numbers, built in a buffer of the
 // thread's that keeps its room from one key to the next.
 class Key {
 public:
     Key() : m_text(Buffer()) { m_text.clear(); }
-    Key& operator<<(const char* piece)
+    Key& operator<<(const char* segment)
     {
-        m_text.append(piece);
+        m_text.append(segment);
         return *this;
     }
     Key& operator<<(unsigned int number)
@@ -164,10 +164,10 @@ void CVcodecsStatusPublisher::PublishSDIInputPVidErrors(unsigned int m, unsigned
 
 // ------------------------------------------------------------ SFP ports
 
-#define QRV_SFP_KEY(Operation, piece)                                                                                \
+#define QRV_SFP_KEY(Operation, segment)                                                                                \
     void CVcodecsStatusPublisher::Operation(unsigned int m, unsigned int port, const std::string& value)            \
     {                                                                                                                \
-        Set((Key() << "IP/Module/" << m << Port(port) << piece).Text(), value);                                      \
+        Set((Key() << "IP/Module/" << m << Port(port) << segment).Text(), value);                                      \
     }
 QRV_SFP_KEY(PublishSFPPortCRCErrors, "/crc_errors")
 QRV_SFP_KEY(PublishSFPPortPacketOkCounter, "/packet_ok_counter")
@@ -185,10 +185,10 @@ QRV_SFP_KEY(PublishSFPPortDHCPDefaultGateway, "/dhcp_default_gateway")
 
 // ------------------------------------------------------------ receivers
 
-#define QRV_RECEIVER_KEY(Operation, piece)                                                                           \
+#define QRV_RECEIVER_KEY(Operation, segment)                                                                           \
     void CVcodecsStatusPublisher::Operation(unsigned int m, unsigned int i, const std::string& value)               \
     {                                                                                                                \
-        Set((Key() << "IP/Module/" << m << "/input/" << i << piece).Text(), value);                                  \
+        Set((Key() << "IP/Module/" << m << "/input/" << i << segment).Text(), value);                                  \
     }
 QRV_RECEIVER_KEY(PublishVideoIPReceiverManagementLogicRunCount, "/video/management_logic_run_count")
 QRV_RECEIVER_KEY(PublishVideoIPReceiverManagementLogicStatus, "/video/management_logic_status")
