@@ -16,11 +16,11 @@ std::string CIpV4Param::makeStr(std::uint32_t address)
 }
 
 namespace {
-std::uint32_t Byte(const std::string& piece)
+std::uint32_t Byte(const std::string& number)
 {
     // strtol stops at the first character that is not a digit; what it reads
     // is cut to 8 bits.
-    return static_cast<std::uint32_t>(std::strtol(piece.c_str(), nullptr, 10)) & 0xFFu;
+    return static_cast<std::uint32_t>(std::strtol(number.c_str(), nullptr, 10)) & 0xFFu;
 }
 } // namespace
 
