@@ -79,6 +79,32 @@ void MicrocodeToolbox::SetStatusImage(std::uint8_t command, const std::vector<st
     m_statusImages[command] = image;
 }
 
+void MicrocodeToolbox::SetModuleStatusImage(std::uint8_t command, std::uint32_t module,
+                                            const std::vector<std::uint8_t>& image)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_moduleImages[{command, module}] = image;
+}
+
+void MicrocodeToolbox::PrepareNextStatusImage(std::uint8_t command, std::uint32_t module,
+                                              const std::vector<std::uint8_t>& image)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_nextImages[{command, module}] = image;
+}
+
+void MicrocodeToolbox::SetCodecReplyDelay(std::uint8_t command, unsigned delayMs)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_codecDelays[command] = delayMs;
+}
+
+void MicrocodeToolbox::SetCodecPending(std::uint8_t command, bool pending)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_codecPending[command] = pending;
+}
+
 std::vector<std::uint8_t> MicrocodeToolbox::LastRequest(std::uint8_t command) const
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -125,6 +151,14 @@ void MicrocodeToolbox::InstallCodec()
             Board::Reply reply;
             auto status = m_codecStatus.find(command);
             reply.status = status == m_codecStatus.end() ? 0 : status->second;
+            auto pending = m_codecPending.find(command);
+            if (pending != m_codecPending.end() && pending->second) {
+                reply.silent = true;
+                return reply;
+            }
+            auto delay = m_codecDelays.find(command);
+            if (delay != m_codecDelays.end())
+                reply.delayMs = delay->second;
             if (answer && reply.status == 0)
                 answer(posted, reply);
             return reply;
@@ -194,6 +228,26 @@ void MicrocodeToolbox::InstallCodec()
             if (command == 224) {
                 reply.data.assign(49, 0);
                 MMapSerializer::ToByte(m_ptp, 0, reply.data.data(), 49);
+                return;
+            }
+            // The module the request names, as the codec zone carries it.
+            const std::uint32_t requested = Be32(posted.data() + 4);
+            if (command == 215) {
+                // The refresh of one kind turns the module's prepared values
+                // into those of its next read.
+                constexpr std::uint8_t ReadOfKind[] = {216, 218, 219, 220, 217};
+                const std::uint8_t kind = posted[8];
+                if (kind < sizeof ReadOfKind) {
+                    auto next = m_nextImages.find({ReadOfKind[kind], requested});
+                    if (next != m_nextImages.end()) {
+                        m_moduleImages[next->first] = next->second;
+                        m_nextImages.erase(next);
+                    }
+                }
+            }
+            auto own = m_moduleImages.find({command, requested});
+            if (own != m_moduleImages.end()) {
+                reply.data = own->second;
                 return;
             }
             auto image = m_statusImages.find(command);

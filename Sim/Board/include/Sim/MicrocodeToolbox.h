@@ -64,6 +64,19 @@ public:
     // Status records the zone-2 reads answer: the big-endian image of the
     // record as the codec reports it.
     void SetStatusImage(std::uint8_t command, const std::vector<std::uint8_t>& image);
+    // Status records per codec module: a read (216 to 222) answers the
+    // image of the module its request names, before the image of
+    // SetStatusImage. A prepared "next" image becomes the module's image
+    // when a refresh request (215) of the matching kind arrives for it
+    // (kinds 0 interfaces 216, 1 video 218, 2 audio 219, 3 ancillary data
+    // 220, 4 DHCP 217), so what a read gives was asked for by an earlier
+    // refresh.
+    void SetModuleStatusImage(std::uint8_t command, std::uint32_t module, const std::vector<std::uint8_t>& image);
+    void PrepareNextStatusImage(std::uint8_t command, std::uint32_t module, const std::vector<std::uint8_t>& image);
+    // A codec command that answers this many milliseconds late (0: at
+    // once), or that stays pending for good (the microcode never answers).
+    void SetCodecReplyDelay(std::uint8_t command, unsigned delayMs);
+    void SetCodecPending(std::uint8_t command, bool pending);
     // The last request a command carried, from byte 4 of its zone.
     std::vector<std::uint8_t> LastRequest(std::uint8_t command) const;
     // Set-up images of commands 90 and 91 as they arrived.
@@ -210,6 +223,10 @@ private:
     std::uint32_t m_configFirst = 0, m_configSecond = 0;
     std::map<std::uint8_t, std::uint8_t> m_codecStatus;
     std::map<std::uint8_t, std::vector<std::uint8_t>> m_statusImages;
+    std::map<std::pair<std::uint8_t, std::uint32_t>, std::vector<std::uint8_t>> m_moduleImages;
+    std::map<std::pair<std::uint8_t, std::uint32_t>, std::vector<std::uint8_t>> m_nextImages;
+    std::map<std::uint8_t, unsigned> m_codecDelays;
+    std::map<std::uint8_t, bool> m_codecPending;
     std::map<std::uint8_t, std::vector<std::uint8_t>> m_requests;
     std::map<std::uint8_t, std::vector<std::uint8_t>> m_setupImages;
     std::vector<std::pair<std::string, std::uint32_t>> m_commits;
