@@ -33,8 +33,8 @@ std::vector<Bytes> ScriptedUdpResponder::Requests() const
 
 void ScriptedUdpResponder::Run()
 {
+    Bytes request; // one receive buffer for the responder's life
     while (!m_stop) {
-        Bytes request;
         int from = 0;
         if (!m_socket.Receive(request, std::chrono::milliseconds(20), &from))
             continue;

@@ -12,9 +12,13 @@ if(mv_tests)
 endif()
 
 file(GLOB mv_fuzzers CONFIGURE_DEPENDS ${mv_dir}/Fuzz/*.cpp)
+# The value types need only the serializer: the fuzz targets build them in.
 foreach(src IN LISTS mv_fuzzers)
   get_filename_component(name ${src} NAME_WE)
-  qrv_fuzz(${name} SOURCES ${src} LIBS CodecStatus)
+  qrv_fuzz(${name} SOURCES ${src} ${mv_sources} LIBS Sockets)
+  if(TARGET ${name})
+    target_include_directories(${name} PRIVATE ${mv_dir}/include)
+  endif()
 endforeach()
 
 file(GLOB mv_benches CONFIGURE_DEPENDS ${mv_dir}/Bench/*.cpp)
