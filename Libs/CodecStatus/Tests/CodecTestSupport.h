@@ -209,7 +209,7 @@ inline UCODE_API_VCODEC_READ_GV4_PTP_STATUS Ptp(std::uint32_t module, std::uint6
     return r;
 }
 
-inline UCODE_API_VCODEC_READ_SDI_INPUTS_STATUS Sdi(std::uint32_t module, std::uint32_t crc, std::uint32_t pvid)
+inline UCODE_API_VCODEC_READ_SDI_INPUTS_STATUS SdiRecord(std::uint32_t module, std::uint32_t crc, std::uint32_t pvid)
 {
     UCODE_API_VCODEC_READ_SDI_INPUTS_STATUS r{};
     r.moduleIndex = module;

@@ -115,7 +115,7 @@ TEST_F(RefreshCycleTest, CommitHonoursItsPeriod)
     EXPECT_EQ(Published().Get("SDI/Module/0/input/0/crc_errors"), "0x00000000");
 
     // Exactly one period after the last commit: nothing sent.
-    sim->SetModuleStatusImage(222, 0, Image(Sdi(0, 7, 8)));
+    sim->SetModuleStatusImage(222, 0, Image(SdiRecord(0, 7, 8)));
     StartCycleAt(203001);
     runToCommitAt(203005);
     EXPECT_EQ(Local("SDI/Module/0/input/0/crc_errors"), "0x00000007");
@@ -225,7 +225,7 @@ TEST_F(RefreshCycleTest, SdiServerDropsConfigurationAndIpResets)
     module.ConfigureVideoIPInput({});
     module.RunBatchConfiguration({});
     EXPECT_EQ(module.QueuedCommands(), 0u);
-    sim->SetModuleStatusImage(222, 0, Image(Sdi(0, 10, 20)));
+    sim->SetModuleStatusImage(222, 0, Image(SdiRecord(0, 10, 20)));
     StartCycleAt(100000);
     FinishCycle();
     module.ResetIPInterfacesCounters();

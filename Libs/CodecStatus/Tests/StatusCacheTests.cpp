@@ -216,13 +216,13 @@ TEST_F(StatusCacheTest, ResetAllKeepsRatesAndMacTextsAndSurvivesLaterReads)
 
 TEST_F(StatusCacheTest, SdiReadsAndResets)
 {
-    sim->SetModuleStatusImage(222, 6, Image(Sdi(6, 100, 200)));
+    sim->SetModuleStatusImage(222, 6, Image(SdiRecord(6, 100, 200)));
     Sdi::StatusCache cache;
     cache.ReadInfos(6);
     EXPECT_EQ(cache.SDIInputCRCErrors(6, 3), 103u);
     EXPECT_EQ(cache.SDIInputPVidErrors(6, 0), 200u);
     cache.ResetSDIAllCounters();
-    sim->SetModuleStatusImage(222, 6, Image(Sdi(6, 130, 200)));
+    sim->SetModuleStatusImage(222, 6, Image(SdiRecord(6, 130, 200)));
     cache.ReadInfos(6);
     EXPECT_EQ(cache.SDIInputCRCErrors(6, 0), 30u);
     EXPECT_EQ(cache.SDIInputPVidErrors(6, 0), 0u);
@@ -253,7 +253,7 @@ TEST_F(StatusCacheTest, FailedReadsKeepTheCachedRecord)
         sim->SetModuleStatusImage(216, 1, Image(Interfaces(1, 500)));
         sim->SetModuleStatusImage(219, 1, Image(Receivers<UCODE_API_VCODEC_READ_GV4_AUDIO_IP_INPUTS_STATUS>(1, 5, 3)));
         sim->SetModuleStatusImage(221, 1, Image(Ptp(1, 9, 8, 2, 1)));
-        sim->SetModuleStatusImage(222, 1, Image(Sdi(1, 40, 50)));
+        sim->SetModuleStatusImage(222, 1, Image(SdiRecord(1, 40, 50)));
         Ip::StatusCache ip;
         Sdi::StatusCache sdi;
         ip.ReadSFPInterfaceInfos(1);
