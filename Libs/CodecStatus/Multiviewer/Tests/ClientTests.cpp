@@ -612,3 +612,20 @@ TEST_F(Vp4zClient, SendRbfFailures)
     EXPECT_THROW(client.SendRbf("/tmp"), std::runtime_error);
     EXPECT_EQ(board.Requests().size(), before + 1);
 }
+
+// The module's own address reaches the stand-in on its loopback address once
+// the board network is mapped there.
+TEST(Vp4zBoardNet, ModuleAddressResolvesToTheLoopbackBoard)
+{
+    ::setenv("QRV_BOARD_NET", "127.0.0", 1);
+    {
+        MultiviewerBoard board(0, "127.0.0.4");
+        board.SetSeamlessStatus({0, 1, 2, 0, 0, 1});
+        Vp4zCmd client(500, "169.254.0.4", static_cast<unsigned short>(board.Port()));
+        CSeamlessStatus s;
+        client.SeamlessStatus(s);
+        EXPECT_EQ(s.currentStream[0], 2u);
+        EXPECT_EQ(board.Count(0x8051), 1u);
+    }
+    ::unsetenv("QRV_BOARD_NET");
+}
