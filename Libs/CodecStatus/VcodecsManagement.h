@@ -12,7 +12,6 @@
 #include <UcodeApiCodecRecords.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -130,9 +129,13 @@ public:
     static std::string Hexify(T value)
     {
         static_assert(std::is_unsigned_v<T>);
-        char text[2 + 2 * sizeof(T) + 1];
-        std::snprintf(text, sizeof text, "0x%0*llx", static_cast<int>(2 * sizeof(T)),
-                      static_cast<unsigned long long>(value));
+        constexpr std::size_t digits = 2 * sizeof(T);
+        std::string text(2 + digits, '0');
+        text[1] = 'x';
+        for (std::size_t i = digits; i > 0; --i) {
+            text[1 + i] = "0123456789abcdef"[value & 0xFu];
+            value = static_cast<T>(value >> 4);
+        }
         return text;
     }
     static std::string PTPGMClockIDToString(unsigned long long id) { return Hexify<unsigned long long>(id); }

@@ -28,6 +28,10 @@ struct CommitState {
     // The editor could not be made (the service did not answer at its first
     // use): publications set nothing until a commit attempt asks again.
     std::atomic<bool> editorUnavailable{false};
+    // The editor once made: it lives as long as the process.
+    std::mutex editorLock;
+    std::shared_ptr<Qrv::Monitoring::MonitoringEditor> held;
+    std::atomic<Qrv::Monitoring::MonitoringEditor*> editor{nullptr};
 };
 
 CommitState& State()
@@ -44,15 +48,22 @@ void Log(const char* text)
 // The process's editor, or null while it cannot be made. A publication does
 // not ask again once a first attempt failed: each attempt waits for the
 // service's time-out, and the commit's back-off paces the retries.
-std::shared_ptr<Qrv::Monitoring::MonitoringEditor> Editor(bool ask)
+Qrv::Monitoring::MonitoringEditor* Editor(bool ask)
 {
     CommitState& state = State();
+    if (auto* editor = state.editor.load(std::memory_order_acquire))
+        return editor;
     if (!ask && state.editorUnavailable.load(std::memory_order_relaxed))
         return nullptr;
     try {
         auto editor = ServerMonitoring::GetMonitoringEditor();
         state.editorUnavailable.store(editor == nullptr, std::memory_order_relaxed);
-        return editor;
+        if (editor == nullptr)
+            return nullptr;
+        std::lock_guard<std::mutex> lock(state.editorLock);
+        state.held = editor;
+        state.editor.store(editor.get(), std::memory_order_release);
+        return editor.get();
     } catch (const std::exception&) {
         state.editorUnavailable.store(true, std::memory_order_relaxed);
         return nullptr;
@@ -94,7 +105,7 @@ const char* Port(unsigned int port)
 
 void CVcodecsStatusPublisher::Set(const std::string& key, const std::string& value)
 {
-    auto editor = Editor(false);
+    auto* editor = Editor(false);
     if (editor == nullptr)
         return;
     std::lock_guard<std::mutex> lock(ServerMonitoring::EditorMutex());
@@ -113,7 +124,7 @@ void CVcodecsStatusPublisher::CommitUpdates()
     }
     // No editor counts as a service that did not answer.
     int answer = 2;
-    if (auto editor = Editor(true)) {
+    if (auto* editor = Editor(true)) {
         std::lock_guard<std::mutex> lock(ServerMonitoring::EditorMutex());
         answer = editor->Commit();
         if (answer == 1) {

@@ -1,104 +1,17 @@
-// Random bytes as the microcode's answer in the codec zone: every status
-// reader decodes them and the caches merge what they read; the answer's
-// status byte and the module asked for come from the input too.
+// The codec status decoding under libFuzzer, on the simulated board.
+#include "CodecStatusDecodeFuzz.h"
 #include "SimFrontEnd.h"
-
-#include <GV4IPStreamingStatusCache.h>
-#include <MMapSerializer.h>
-#include <Sim/MicrocodeToolbox.h>
-#include <UcodeApiCodecRecords.h>
-#include <VCodecStatusCache.h>
-#include <VcodecsManagement.h>
-
-#include <cstdint>
-#include <cstring>
-#include <vector>
-
-namespace Ip = QRV::WZ::Hardware::GV4IPStreaming::Monitoring;
-namespace Sdi = QRV::WZ::Hardware::VCodec::Monitoring;
-
-namespace {
-
-// A record of the microcode filled from the bytes, as the toolbox unpacks it.
-template <class Record>
-Record FromBytes(const std::uint8_t* data, std::size_t size)
-{
-    Record record{};
-    MMapSerializer::FromByte(record, 0, data, static_cast<unsigned>(size));
-    return record;
-}
-
-void Touch(const Ip::StatusCache& ip, const Sdi::StatusCache& sdi, unsigned module)
-{
-    volatile std::uint64_t sink = 0;
-    for (unsigned p = 0; p < 3; ++p) {
-        sink += ip.SFPInterfaceCRCErrors(module, p) + ip.SFPInterfaceMacAddress(module, p);
-        sink += ip.SFPInterfaceMacAddressFormatted(module, p).size();
-    }
-    for (unsigned r = 0; r < 17; ++r) {
-        sink += CVcodecsManagement::IPReceiverAudioInternalStateToString(
-                    static_cast<unsigned char>(ip.AudioReceiverStatus(module, r)))
-                    .size();
-        sink += ip.MetadatasReceiverInputStreamsValidMask(module, r, r % 3);
-        sink += static_cast<std::uint32_t>(ip.VideoReceiverInputStreamsDeltaUs(module, r));
-    }
-    sink += CVcodecsManagement::PTPEngineStateToString(ip.PTPStatus(module)).size();
-    sink += sdi.SDIInputCRCErrors(module, module % 5);
-    (void)sink;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static Sim::Board& board = [] -> Sim::Board& {
+    static Sim::Board& board = []() -> Sim::Board& {
         Sim::Board& b = MicrocodeSim::Board();
         b.SetResponderSpinning(true);
         return b;
     }();
     static Sim::MicrocodeToolbox* sim = new Sim::MicrocodeToolbox(board);
-    static Ip::StatusCache* ip = new Ip::StatusCache;
-    static Sdi::StatusCache* sdi = new Sdi::StatusCache;
-    if (size < 2)
-        return 0;
-    const std::uint8_t module = data[0];
-    const std::uint8_t status = data[1] < 0x40 ? 0 : data[1];
-    const std::vector<std::uint8_t> answer(data + 2, data + size);
-    const std::uint8_t* bytes = data + 2;
-    const std::size_t length = size - 2;
-
-    // Straight through the decoders.
-    Ip::IPInterfacesStatus interfaces =
-        Ip::IPInterfacesStatusCacheReader::Decode(FromBytes<UCODE_API_VCODEC_READ_GV4_IP_INTERFACES_STATUS>(bytes, length));
-    interfaces.Merge(Ip::IPInterfacesStatusCacheReader::Decode(
-        FromBytes<UCODE_API_VCODEC_READ_GV4_IP_INTERFACES_STATUS>(bytes, length)));
-    (void)interfaces.getMacAddressFormatted(module % 3);
-    (void)Ip::IPInterfacesDHCPStatusCacheReader::Decode(
-        FromBytes<UCODE_API_VCODEC_READ_GV4_IP_INTERFACES_DHCP_STATUS>(bytes, length));
-    (void)Ip::VideoIPInputsStatusCacheReader::Decode(
-        FromBytes<UCODE_API_VCODEC_READ_GV4_VIDEO_IP_INPUTS_STATUS>(bytes, length));
-    (void)Ip::AudioIPInputsStatusCacheReader::Decode(
-        FromBytes<UCODE_API_VCODEC_READ_GV4_AUDIO_IP_INPUTS_STATUS>(bytes, length));
-    (void)Ip::MetadatasIPInputsStatusCacheReader::Decode(
-        FromBytes<UCODE_API_VCODEC_READ_GV4_METADATAS_IP_INPUTS_STATUS>(bytes, length));
-    (void)Ip::PTPStatusCacheReader::Decode(FromBytes<UCODE_API_VCODEC_READ_GV4_PTP_STATUS>(bytes, length));
-    (void)Sdi::SDIInputsStatusCacheReader::Decode(FromBytes<UCODE_API_VCODEC_READ_SDI_INPUTS_STATUS>(bytes, length));
-
-    // Through the toolbox, the codec zone and the caches.
-    for (std::uint8_t command = 216; command <= 222; ++command) {
-        sim->SetStatusImage(command, answer);
-        sim->SetCodecStatus(command, status);
-    }
-    ip->ReadSFPInterfaceInfos(module);
-    ip->ReadSFPInterfaceDHCPInfos(module);
-    ip->ReadVideoReceiverInfos(module);
-    ip->ReadAudioReceiverInfos(module);
-    ip->ReadMetadatasReceiverInfos(module);
-    ip->ReadPTPInfos(module);
-    sdi->ReadInfos(module);
-    if (data[1] & 1)
-        ip->SFPInterfaceResetAllCounters();
-    Touch(*ip, *sdi, module);
-    Touch(*ip, *sdi, module % 8);
+    static auto* ip = new QRV::WZ::Hardware::GV4IPStreaming::Monitoring::StatusCache;
+    static auto* sdi = new QRV::WZ::Hardware::VCodec::Monitoring::StatusCache;
+    CodecStatusFuzz::DecodeAndMerge(*sim, *ip, *sdi, data, size);
     return 0;
 }
