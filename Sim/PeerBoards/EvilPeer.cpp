@@ -178,13 +178,14 @@ bool RawUdp::Receive(Bytes& out, std::chrono::milliseconds timeout, int* fromPor
 {
     if (!WaitFor(m_fd, POLLIN, timeout))
         return false;
-    out.resize(65536);
+    // One datagram's worth of room per thread, not a fresh 64 KiB per call.
+    thread_local std::uint8_t buffer[65536];
     sockaddr_in from{};
     socklen_t length = sizeof from;
-    const ssize_t n = ::recvfrom(m_fd, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+    const ssize_t n = ::recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
     if (n < 0)
         return false;
-    out.resize(static_cast<std::size_t>(n));
+    out.assign(buffer, buffer + n);
     if (fromPort)
         *fromPort = ntohs(from.sin_port);
     return true;

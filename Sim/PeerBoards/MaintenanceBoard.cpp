@@ -149,6 +149,17 @@ void MaintenanceBoard::SetSideFault(SideFault fault)
     m_sideFault = fault;
 }
 
+Bytes MaintenanceBoard::Handle(const Bytes& request, bool& reply)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_keepRecords) {
+        m_requests.push_back(request);
+        m_requestPorts.push_back(0);
+    }
+    reply = true;
+    return Serve(request, reply);
+}
+
 void MaintenanceBoard::Run()
 {
     while (!m_stop) {

@@ -7,6 +7,12 @@ ScriptedUdpResponder::ScriptedUdpResponder(const char* address) : m_socket(0, ad
     m_thread = std::thread([this] { Run(); });
 }
 
+ScriptedUdpResponder::ScriptedUdpResponder(int port, const char* address, Handler handler)
+    : m_socket(port, address), m_stray(0, "127.0.0.2"), m_handler(std::move(handler))
+{
+    m_thread = std::thread([this] { Run(); });
+}
+
 ScriptedUdpResponder::~ScriptedUdpResponder()
 {
     m_stop = true;
@@ -27,8 +33,8 @@ std::vector<Bytes> ScriptedUdpResponder::Requests() const
 
 void ScriptedUdpResponder::Run()
 {
+    Bytes request; // one receive buffer for the responder's life
     while (!m_stop) {
-        Bytes request;
         int from = 0;
         if (!m_socket.Receive(request, std::chrono::milliseconds(20), &from))
             continue;
@@ -39,18 +45,30 @@ void ScriptedUdpResponder::Run()
             if (!m_script.empty()) {
                 step = std::move(m_script.front());
                 m_script.pop_front();
+            } else if (m_handler) {
+                step.served = true;
             } else {
                 step.reply = Bytes{0};
                 if (request.size() > 4)
                     step.reply.insert(step.reply.end(), request.begin() + 4, request.end());
             }
         }
+        if (step.served) {
+            bool reply = true;
+            step.reply = m_handler ? m_handler(request, reply) : Bytes{0};
+            if (!reply)
+                step.copies = 0;
+            if (step.reply.size() > step.cutTo)
+                step.reply.resize(step.cutTo);
+        }
         if (step.strayFirst)
             m_stray.SendTo(from, Bytes{0, 'x'});
         if (step.delay.count() > 0)
             std::this_thread::sleep_for(step.delay);
-        for (unsigned i = 0; i < step.copies; ++i)
+        for (unsigned i = 0; i < step.copies; ++i) {
             m_socket.SendTo(from, step.reply);
+            ++m_replies;
+        }
     }
 }
 

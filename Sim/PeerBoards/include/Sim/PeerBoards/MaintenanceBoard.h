@@ -107,6 +107,11 @@ public:
     unsigned SoftResets() const;
     unsigned Finalizes() const;
 
+    // Serves one request as the board does, without faults or a socket: for
+    // a board whose command port also answers maintenance requests.
+    // `reply` false: the request gets no answer.
+    Bytes Handle(const Bytes& request, bool& reply);
+
     // --- faults ---
     void PushFault(Fault fault);
     // Whether requests and chunks are kept for Requests() and Chunks() (on by default).
