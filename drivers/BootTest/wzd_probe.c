@@ -70,12 +70,8 @@ static void Want(const char *pWhat, long Got, long Expected)
   Report(Got == Expected, "%s: %ld (expected %ld)", pWhat, Got, Expected);
 }
 
-/* Failure of a copy to or from the caller: the older modules give the count
- * not copied (positive), the PCIe module -EFAULT; never success. */
-static void WantNotDone(const char *pWhat, long Got)
-{
-  Report(Got != 0, "%s refused: %ld", pWhat, Got);
-}
+/* Failure of a copy to or from the caller: -EFAULT from every module. */
+static void WantFault(const char *pWhat, long Got) { Want(pWhat, Got, -EFAULT); }
 
 static long NowMs(void)
 {
@@ -458,7 +454,7 @@ static void ProbeDspUart(void)
     Want("GETDEVICECONFIG", Ioctl(Fd, IOCTL_DSPUART_GETDEVICECONFIG, &Config), 0);
     Want("interrupt", Config.SysIntr_S32, 7);
     Want("rxsize", Config.RxFifoSize_S32, 1000);
-    WantNotDone("GETVERSION to a bad pointer", Ioctl(Fd, IOCTL_DSPUART_GETVERSION, BAD_POINTER));
+    WantFault("GETVERSION to a bad pointer", Ioctl(Fd, IOCTL_DSPUART_GETVERSION, BAD_POINTER));
     Want("INITIALIZE", Ioctl(Fd, IOCTL_DSPUART_INITIALIZE, &Word), 0);
 
     memset(&Setup, 0, sizeof(Setup));
@@ -468,7 +464,7 @@ static void ProbeDspUart(void)
     Setup.StopBits_U8 = 1;
     Setup.IntMask_U8 = 1;
     Want("SETUPDEVICE", Ioctl(Fd, IOCTL_DSPUART_SETUPDEVICE, &Setup), 0);
-    WantNotDone("SETUPDEVICE from a bad pointer", Ioctl(Fd, IOCTL_DSPUART_SETUPDEVICE, BAD_POINTER));
+    WantFault("SETUPDEVICE from a bad pointer", Ioctl(Fd, IOCTL_DSPUART_SETUPDEVICE, BAD_POINTER));
 
     memset(pBuf, 'x', sizeof(pBuf));
     Want("write from a bad pointer", Sys(write(Fd, BAD_POINTER, 10)), -EFAULT);
@@ -495,8 +491,8 @@ static void ProbeDspUart(void)
     {
       DSPUART_GETPORTBUFFERSTATUS_IOCTL *pOne = ShortBuffer(sizeof(*pOne));
       pOne->PortMask_U32 = 0x3F;
-      WantNotDone("GETPORTBUFFERSTATUS of six ports into one record",
-                  Ioctl(Fd, IOCTL_DSPUART_GETPORTBUFFERSTATUS, pOne));
+      WantFault("GETPORTBUFFERSTATUS of six ports into one record",
+                Ioctl(Fd, IOCTL_DSPUART_GETPORTBUFFERSTATUS, pOne));
       pOne->PortMask_U32 = 0xFFFFFFC0u; /* no port in range */
       Ioctl(Fd, IOCTL_DSPUART_GETPORTBUFFERSTATUS, pOne);
       Report(1, "GETPORTBUFFERSTATUS of ports out of range returned");
@@ -505,8 +501,8 @@ static void ProbeDspUart(void)
     memset(&Live, 0, sizeof(Live));
     Live.ResetMask_U32 = 0xC000003Fu;
     Want("GETDRIVERLIVEINFORMATION with reset", Ioctl(Fd, IOCTL_DSPUART_GETDRIVERLIVEINFORMATION, &Live), 0);
-    WantNotDone("GETDRIVERLIVEINFORMATION into a short buffer",
-                Ioctl(Fd, IOCTL_DSPUART_GETDRIVERLIVEINFORMATION, ShortBuffer(100)));
+    WantFault("GETDRIVERLIVEINFORMATION into a short buffer",
+              Ioctl(Fd, IOCTL_DSPUART_GETDRIVERLIVEINFORMATION, ShortBuffer(100)));
 
     /* Loop-back through the simulated DSP of the test mode. */
     memset(&Test, 0, sizeof(Test));
@@ -619,7 +615,7 @@ static void ProbeGenlock(void)
       Wait.TimeOut_U32 = i == 0 ? 20 : 0;
       Want("WAITFORINTERRUPT times out", Ioctl(Fd, IOCTL_GENLOCK_WAITFORINTERRUPT, &Wait), 110);
     }
-    WantNotDone("WAITFORINTERRUPT from a bad pointer", Ioctl(Fd, IOCTL_GENLOCK_WAITFORINTERRUPT, BAD_POINTER));
+    WantFault("WAITFORINTERRUPT from a bad pointer", Ioctl(Fd, IOCTL_GENLOCK_WAITFORINTERRUPT, BAD_POINTER));
     Wait.Line_U32 = 100;
     Wait.TimeOut_U32 = 5000;
     WantInterruptedWait("WAITFORINTERRUPT cut by a signal", Fd, IOCTL_GENLOCK_WAITFORINTERRUPT, &Wait, 5000);
@@ -631,8 +627,8 @@ static void ProbeGenlock(void)
     Std.PhaseSd_S16 = -20000;
     Want("SETVIDEOSTANDARD", Ioctl(Fd, IOCTL_GENLOCK_SETVIDEOSTANDARD, &Std), 0);
     Want("phase SD clamped", Std.PhaseSd_S16, -12000);
-    WantNotDone("SETVIDEOSTANDARD from a short buffer",
-                Ioctl(Fd, IOCTL_GENLOCK_SETVIDEOSTANDARD, ShortBuffer(40)));
+    WantFault("SETVIDEOSTANDARD from a short buffer",
+              Ioctl(Fd, IOCTL_GENLOCK_SETVIDEOSTANDARD, ShortBuffer(40)));
 
     Want("GETHOTSWAPPSUSTATUS", Ioctl(Fd, IOCTL_GENLOCK_GETHOTSWAPPSUSTATUS, &Psu), 0);
     memset(&Quad, 0, sizeof(Quad));
@@ -654,8 +650,8 @@ static void ProbeGenlock(void)
     Want("distinct lines", Live.NbLine_U32, 5);
     Live.Reset_U8 = 1;
     Want("GETDRIVERLIVEINFORMATION with reset", Ioctl(Fd, IOCTL_GENLOCK_GETDRIVERLIVEINFORMATION, &Live), 0);
-    WantNotDone("GETDRIVERLIVEINFORMATION to a bad pointer",
-                Ioctl(Fd, IOCTL_GENLOCK_GETDRIVERLIVEINFORMATION, BAD_POINTER));
+    WantFault("GETDRIVERLIVEINFORMATION to a bad pointer",
+              Ioctl(Fd, IOCTL_GENLOCK_GETDRIVERLIVEINFORMATION, BAD_POINTER));
 
     {
       /* A line interrupt while the caller waits: the handler runs in the
@@ -746,19 +742,19 @@ static void ProbeTimecode(void)
       Report(pRecord[0] == 0x10 && pRecord[8] == 0x18, "record bytes");
       Want("ready flag taken", LOW(TC_WINDOW + 0x350B), 0);
       LOW(TC_WINDOW + 0x350B) = 1;
-      WantNotDone("read into a bad pointer", Sys(read(Fd, BAD_POINTER, 16)));
+      WantFault("read into a bad pointer", Sys(read(Fd, BAD_POINTER, 16)));
     }
     Want("write of 8 bytes", Sys(write(Fd, pRecord, 8)), -EFAULT);
     Want("write of a record", Sys(write(Fd, "\x01\x02\x03\x04\x05\x06\x07\x08\x09", 9)), 9);
     if (gLowMem)
       Report(LOW(TC_WINDOW + 0x0100) == 1 && LOW(TC_WINDOW + 0x0108) == 9, "record to generate");
-    WantNotDone("write from a bad pointer", Sys(write(Fd, BAD_POINTER, 9)));
+    WantFault("write from a bad pointer", Sys(write(Fd, BAD_POINTER, 9)));
 
     memset(&Live, 0, sizeof(Live));
     Live.Reset_U8 = 1;
     Want("GETDRIVERLIVEINFORMATION", Ioctl(Fd, IOCTL_TIMECODE_GETDRIVERLIVEINFORMATION, &Live), 0);
-    WantNotDone("GETDRIVERLIVEINFORMATION into a short buffer",
-                Ioctl(Fd, IOCTL_TIMECODE_GETDRIVERLIVEINFORMATION, ShortBuffer(8)));
+    WantFault("GETDRIVERLIVEINFORMATION into a short buffer",
+              Ioctl(Fd, IOCTL_TIMECODE_GETDRIVERLIVEINFORMATION, ShortBuffer(8)));
     Want("SHUTDOWN", Ioctl(Fd, IOCTL_TIMECODE_SHUTDOWN, &Word), 0);
     Want("unknown command", Ioctl(Fd, 0xC0046BFFu, &Word), -EINVAL);
     Want("missing argument", Ioctl(Fd, IOCTL_TIMECODE_GETVERSION, NULL), -EINVAL);
@@ -800,7 +796,7 @@ static void ProbeComram(void)
     Want("version", Version.Version_X.Major_U8, 1);
     Want("GETDEVICECONFIG", Ioctl(Fd, IOCTL_COMRAM_GETDEVICECONFIG, &Config), 0);
     Want("I/O zone", Config.pZone_X[1].Length_U32, 924);
-    WantNotDone("GETDEVICECONFIG into a short buffer", Ioctl(Fd, IOCTL_COMRAM_GETDEVICECONFIG, ShortBuffer(16)));
+    WantFault("GETDEVICECONFIG into a short buffer", Ioctl(Fd, IOCTL_COMRAM_GETDEVICECONFIG, ShortBuffer(16)));
     Want("INITIALIZE", Ioctl(Fd, IOCTL_COMRAM_INITIALIZE, &Word), 0);
     Byte = 1;
     Want("GETDRIVERLIVEINFORMATION", Ioctl(Fd, IOCTL_COMRAM_GETDRIVERLIVEINFORMATION, &Byte), 0);
@@ -816,8 +812,8 @@ static void ProbeComram(void)
     if (gLowMem)
       Report(memcmp((const void *)&LOW(COMRAM_WINDOW + 0x100), "comram", 6) == 0, "bytes in the shared RAM");
     Want("seek back", Sys(lseek(Fd, 0x100, SEEK_SET)), 0x100);
-    WantNotDone("read into a bad pointer", Sys(read(Fd, BAD_POINTER, 6)));
-    WantNotDone("write from a bad pointer", Sys(write(Fd, BAD_POINTER, 6)));
+    WantFault("read into a bad pointer", Sys(read(Fd, BAD_POINTER, 6)));
+    WantFault("write from a bad pointer", Sys(write(Fd, BAD_POINTER, 6)));
 
     Byte = 1;
     Want("SETTESTDEBUGPARAM on", Ioctl(Fd, IOCTL_COMRAM_SETTESTDEBUGPARAM, &Byte), 0);
@@ -868,7 +864,7 @@ static void ProbeBrz(void)
     Want("SETTESTDEBUGPARAM", Ioctl(Fd, IOCTL_BRZ_SETTESTDEBUGPARAM, &Byte), 0);
     Want("INITIALIZE", Ioctl(Fd, IOCTL_BRZ_INITIALIZE, &Word), 0);
     Want("SHUTDOWN", Ioctl(Fd, IOCTL_BRZ_SHUTDOWN, &Word), 0);
-    WantNotDone("SHUTDOWN from a bad pointer", Ioctl(Fd, IOCTL_BRZ_SHUTDOWN, BAD_POINTER));
+    WantFault("SHUTDOWN from a bad pointer", Ioctl(Fd, IOCTL_BRZ_SHUTDOWN, BAD_POINTER));
     Want("unknown command", Ioctl(Fd, 0xC0046EFFu, &Word), -EINVAL);
     Want("mmap refused", TryMap(Fd, 0x1000, 0), -EACCES);
     Want("read not offered", Sys(read(Fd, &Byte, 1)), -EINVAL);
