@@ -14,6 +14,7 @@
  * Usage: wzd_probe <folder of the .ko files>
  */
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -1069,6 +1070,97 @@ static void ProbeWm4Nodes(void)
   }
 }
 
+/* The PCI address of the device bound to the board driver; 0 when none. */
+static int BoundWm4Device(char *pOut, size_t Size)
+{
+  DIR *pDir = opendir("/sys/bus/pci/drivers/wm4");
+  struct dirent *pEntry;
+  int Found = 0;
+  while (pDir && !Found && (pEntry = readdir(pDir)) != NULL)
+    if (strncmp(pEntry->d_name, "0000:", 5) == 0) {
+      snprintf(pOut, Size, "%s", pEntry->d_name);
+      Found = 1;
+    }
+  if (pDir)
+    closedir(pDir);
+  return Found;
+}
+
+typedef struct GlkWaiter {
+  int Fd;
+  long Result;
+} GlkWaiter;
+
+static void *WaitOnGenlock(void *pArg)
+{
+  GlkWaiter *pWaiter = (GlkWaiter *)pArg;
+  GENLOCK_WAITFORINTERRUPT_IOCTL Wait;
+  memset(&Wait, 0, sizeof(Wait));
+  Wait.Line_U32 = 20;
+  Wait.TimeOut_U32 = 10000;
+  pWaiter->Result = Ioctl(pWaiter->Fd, IOCTL_GENLOCK_WAITFORINTERRUPT, &Wait);
+  return NULL;
+}
+
+/* The device is removed (sysfs remove) with every kind of node open and a
+ * genlock wait in progress: the wait ends, every later operation answers
+ * -ENODEV, the closes succeed; a rescan brings the board back. */
+static void ProbeWm4Removal(void)
+{
+  GENLOCK_GETSTATUS_IOCTL Status;
+  DSPUART_GETVERSION_IOCTL Version;
+  GlkWaiter Waiter;
+  pthread_t Thread;
+  char pAddress[256];
+  char pPath[320];
+  uint8_t pBuf[16];
+  int Base, Uart, Ltc, Ram;
+  long Start;
+
+  printf("-- removal with open nodes\n");
+  if (!BoundWm4Device(pAddress, sizeof(pAddress))) {
+    Report(0, "the board's PCI address");
+    return;
+  }
+  Base = OpenNode("/dev/wm4_0");
+  Uart = OpenNode("/dev/dspuart0");
+  Waiter.Fd = OpenNode("/dev/genlock0");
+  Waiter.Result = 1;
+  Ltc = OpenNode("/dev/timecode0");
+  Ram = OpenNode("/dev/comram0");
+  if (Base < 0 || Uart < 0 || Waiter.Fd < 0 || Ltc < 0 || Ram < 0)
+    return;
+  if (pthread_create(&Thread, NULL, WaitOnGenlock, &Waiter) != 0) {
+    Report(0, "genlock waiter started");
+    return;
+  }
+  usleep(200000); /* the waiter is asleep by now (a late one is refused the same way) */
+  Start = NowMs();
+  snprintf(pPath, sizeof(pPath), "/sys/bus/pci/devices/%s/remove", pAddress);
+  WriteText(pPath, "1");
+  pthread_join(Thread, NULL);
+  Want("genlock wait ended by the removal", Waiter.Result, -ENODEV);
+  Report(NowMs() - Start < 5000, "removal within 5 s (%ld ms)", NowMs() - Start);
+  Report(!IsCharDevice("/dev/genlock0"), "removed: no /dev/genlock0");
+  Want("genlock GETSTATUS", Ioctl(Waiter.Fd, IOCTL_GENLOCK_GETSTATUS, &Status), -ENODEV);
+  Want("dspuart GETVERSION", Ioctl(Uart, IOCTL_DSPUART_GETVERSION, &Version), -ENODEV);
+  Want("dspuart read", Sys(read(Uart, pBuf, 1)), -ENODEV);
+  Want("dspuart write", Sys(write(Uart, "a", 1)), -ENODEV);
+  Want("timecode read", Sys(read(Ltc, pBuf, 10)), -ENODEV);
+  Want("timecode GETDEVICECONFIG", Ioctl(Ltc, IOCTL_TIMECODE_GETDEVICECONFIG, pBuf), -ENODEV);
+  Want("comram GETDRIVERLIVEINFORMATION", Ioctl(Ram, IOCTL_COMRAM_GETDRIVERLIVEINFORMATION, pBuf), -ENODEV);
+  Want("comram mmap", TryMap(Ram, 0x1000, 0), -ENODEV);
+  Want("base mmap", TryMap(Base, 0x1000, 0x80000000L + 0x1B000), -ENODEV);
+  Want("close genlock0", Sys(close(Waiter.Fd)), 0);
+  Want("close dspuart0", Sys(close(Uart)), 0);
+  Want("close timecode0", Sys(close(Ltc)), 0);
+  Want("close comram0", Sys(close(Ram)), 0);
+  Want("close wm4_0", Sys(close(Base)), 0);
+  WriteText("/sys/bus/pci/rescan", "1");
+  Report(IsCharDevice("/dev/wm4_0"), "rescan: /dev/wm4_0 back");
+  Report(IsCharDevice("/dev/genlock0"), "rescan: /dev/genlock0 back");
+}
+
 static void ProbeWm4(void)
 {
   const char *pNewId = "/sys/bus/pci/drivers/wm4/new_id";
@@ -1091,6 +1183,7 @@ static void ProbeWm4(void)
     if (Round == 0) {
       ProbeWm4Nodes();
       ProbeWm4Commands();
+      ProbeWm4Removal();
     }
     Unload("wm4pciedrv", 3000);
     Report(!IsCharDevice("/dev/wm4_0"), "unloaded: no /dev/wm4_0");

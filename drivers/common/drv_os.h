@@ -21,11 +21,13 @@
 #include <linux/kfifo.h>
 #include <linux/kmsg_dump.h>
 #include <linux/kernel.h>
+#include <linux/kref.h>
 #include <linux/math64.h>
 #include <linux/mm.h>
 #include <linux/module.h>
 #include <linux/mutex.h>
 #include <linux/pci.h>
+#include <linux/rwsem.h>
 #include <linux/dma-mapping.h>
 #include <linux/sched.h>
 #include <linux/slab.h>
