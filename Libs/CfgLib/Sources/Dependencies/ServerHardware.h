@@ -19,7 +19,7 @@ struct MultiviewerBoard
         ZOLT_VP4 = 2,
     };
 
-    std::uint32_t version = 0;
+    std::int32_t version = 0;
     MultiviewerType type = NONE;
 };
 

@@ -27,7 +27,7 @@ constexpr unsigned MultiviewerNone = 0;
 constexpr unsigned MultiviewerQuadSplit = 1;
 constexpr unsigned MultiviewerVp4 = 2;
 constexpr unsigned MultiviewerVp4z = 3;
-constexpr std::uint32_t FirstVp4ModeVersion = 1280;
+constexpr std::int32_t FirstVp4ModeVersion = 1280;
 
 constexpr std::int32_t LastChassisUpTo4K = 10;
 
@@ -365,7 +365,8 @@ unsigned int CConfigControl::GetMultiviewerCount() const
 {
     switch (GetMultiviewer()) {
     case MultiviewerVp4: {
-        if (hardware.GetMultiviewerBoard().version < FirstVp4ModeVersion)
+        auto const version = static_cast<std::uint32_t>(hardware.GetMultiviewerBoard().version);
+        if (version < static_cast<std::uint32_t>(FirstVp4ModeVersion))
             return 2;
         unsigned const chassis = GetIntegerParameterValue(CFG_PARAM_CHASSIS_TYPE);
         if (IsOneOf(chassis, {3, 5, 9, 10, 11}))

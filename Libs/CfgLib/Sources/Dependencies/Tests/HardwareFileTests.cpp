@@ -70,7 +70,7 @@ TEST(HardwareDescription, WrittenSampleReadsBackEqual)
     EXPECT_EQ(Compact(back), Compact(sample));
     EXPECT_EQ(back.Revision(), sample.Revision());
     EXPECT_EQ(back.SerialNumber(), 987654u);
-    EXPECT_EQ(back.GetMultiviewerBoard().version, 1300u);
+    EXPECT_EQ(back.GetMultiviewerBoard().version, 1300);
     ASSERT_EQ(back.GetVideoBoard().GetType(), VideoBoard::GV4_BOARD);
     const auto& gv4 = static_cast<const GV4&>(back.GetVideoBoard());
     EXPECT_EQ(gv4.GetInterfaceType(), GV4::SDI_12G);
@@ -81,14 +81,18 @@ TEST(HardwareDescription, WrittenSampleReadsBackEqual)
     EXPECT_EQ(gv4[3].ThisRef().interfaceType, GV4::Module::SDI_3G);
 }
 
+// The version's 32 bits survive the file whatever its sign: it is written and
+// read as an unsigned number (2^31 and above once read back as 0).
 TEST(HardwareDescription, MultiviewerVersionsFrom2To31ReadBackAsWritten)
 {
-    for (std::uint32_t const version : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
-        SCOPED_TRACE(version);
+    for (std::uint32_t const bits : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(bits);
+        auto const version = static_cast<std::int32_t>(bits);
         ServerHardware const h(SH::EMBEDDED_POOLS6_AUDIOS_PER_POOL8, SH::KJ4, SH::JQ_ZUB, SH::NOT_REDUNDANT,
                                MultiviewerBoard{version, MultiviewerBoard::ZOLT_VP4}, false, false, false,
                                SH::GBE_ZGN, nullptr, SH::QP873, SH::USB, 0, true, SH::ZGN_10GB, SH::STRV, SH::RAM_1GB,
                                0, true);
+        EXPECT_NE(Compact(h).find("\"MultiviewerVersion\":" + std::to_string(bits)), std::string::npos);
         EXPECT_EQ(Read(Compact(h)).GetMultiviewerBoard().version, version);
     }
 }
