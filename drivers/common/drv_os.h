@@ -87,6 +87,9 @@
 
 typedef struct class wzd_class_t;
 
+/* Frees a character device from cdev_alloc that was never added. */
+#define WZD_CDEV_FREE(cdev) kobject_put(&(cdev)->kobj)
+
 #else /* user-space build */
 
 #include "drv_shim.h"
@@ -100,6 +103,7 @@ typedef struct class wzd_class_t;
 #define WZD_KMSG_ITER(name) struct kmsg_dump_iter name
 #define WZD_KMSG_REWIND(name, dumper) kmsg_dump_rewind(&(name))
 #define WZD_KMSG_GET_LINE(name, line, size, len) kmsg_dump_get_line(&(name), true, line, size, len)
+#define WZD_CDEV_FREE(cdev) cdev_del(cdev)
 
 #endif
 

@@ -99,8 +99,7 @@ int Wm4_AddCdev(struct cdev **ppCdev, u8 *pAdded, const struct file_operations *
   (*ppCdev)->owner = THIS_MODULE;
   Sts = cdev_add(*ppCdev, Devt, Count);
   if (Sts) {
-    /* Not added: this drops the allocation's only reference. */
-    cdev_del(*ppCdev);
+    WZD_CDEV_FREE(*ppCdev);
     *ppCdev = NULL;
     return Sts;
   }
