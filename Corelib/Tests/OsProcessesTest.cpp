@@ -1,3 +1,4 @@
+#include "Core/System/Os/IpcName.h"
 #include "Core/System/Os/Processes/Mutex.h"
 #include "Core/System/Os/Processes/Semaphore.h"
 #include "Core/System/Os/Processes/SharedMemory.h"
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 using Jvx::Osa::Processes::Mutex;
@@ -186,6 +188,42 @@ TEST_F(SharedMemoryTest, RemoveAfterCloseRemovesAndNextOpenCreates)
     ASSERT_TRUE(shm.Open(name.c_str(), 64));
     EXPECT_FALSE(shm.Existed());
     EXPECT_TRUE(shm.Remove());
+}
+
+// Two server groups on one machine (each with its inter-process prefix) open
+// the same block name and get blocks of their own; the prefix is applied once.
+TEST_F(SharedMemoryTest, InterProcessPrefixSeparatesBlocksOfOneName)
+{
+    std::string const name = OsTest::UniqueName("QrvShmPrefix");
+    std::string const first = "groupA_" + name;
+    std::string const second = "groupB_" + name;
+    struct Unlink {
+        std::vector<std::string> names;
+        ~Unlink()
+        {
+            for (auto const& n : names)
+                shm_unlink(n.c_str());
+        }
+    } const unlink{{name, first, second}};
+    {
+        OsTest::ScopedEnv env(Jvx::Os::IpcPrefixVariable, "groupA_");
+        SharedMemory a;
+        ASSERT_TRUE(a.Open(name.c_str(), 64));
+        EXPECT_FALSE(a.Existed());
+        EXPECT_TRUE(ShmExists(first));
+        EXPECT_FALSE(ShmExists("groupA_" + first)); // never prefixed twice
+        EXPECT_FALSE(ShmExists(name));
+    }
+    {
+        OsTest::ScopedEnv env(Jvx::Os::IpcPrefixVariable, "groupB_");
+        SharedMemory b;
+        ASSERT_TRUE(b.Open(name.c_str(), 64));
+        EXPECT_FALSE(b.Existed()); // not group A's block
+        EXPECT_TRUE(ShmExists(second));
+        EXPECT_TRUE(b.Remove()); // removes its own block only
+        EXPECT_FALSE(ShmExists(second));
+        EXPECT_TRUE(ShmExists(first));
+    }
 }
 
 TEST_F(SharedMemoryTest, CopyIsClosedAndAssignmentChangesNothing)

@@ -14,6 +14,7 @@
  * Usage: wzd_probe <folder of the .ko files>
  */
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -70,12 +71,8 @@ static void Want(const char *pWhat, long Got, long Expected)
   Report(Got == Expected, "%s: %ld (expected %ld)", pWhat, Got, Expected);
 }
 
-/* Failure of a copy to or from the caller: the older modules give the count
- * not copied (positive), the PCIe module -EFAULT; never success. */
-static void WantNotDone(const char *pWhat, long Got)
-{
-  Report(Got != 0, "%s refused: %ld", pWhat, Got);
-}
+/* Failure of a copy to or from the caller: -EFAULT from every module. */
+static void WantFault(const char *pWhat, long Got) { Want(pWhat, Got, -EFAULT); }
 
 static long NowMs(void)
 {
@@ -458,7 +455,7 @@ static void ProbeDspUart(void)
     Want("GETDEVICECONFIG", Ioctl(Fd, IOCTL_DSPUART_GETDEVICECONFIG, &Config), 0);
     Want("interrupt", Config.SysIntr_S32, 7);
     Want("rxsize", Config.RxFifoSize_S32, 1000);
-    WantNotDone("GETVERSION to a bad pointer", Ioctl(Fd, IOCTL_DSPUART_GETVERSION, BAD_POINTER));
+    WantFault("GETVERSION to a bad pointer", Ioctl(Fd, IOCTL_DSPUART_GETVERSION, BAD_POINTER));
     Want("INITIALIZE", Ioctl(Fd, IOCTL_DSPUART_INITIALIZE, &Word), 0);
 
     memset(&Setup, 0, sizeof(Setup));
@@ -468,7 +465,7 @@ static void ProbeDspUart(void)
     Setup.StopBits_U8 = 1;
     Setup.IntMask_U8 = 1;
     Want("SETUPDEVICE", Ioctl(Fd, IOCTL_DSPUART_SETUPDEVICE, &Setup), 0);
-    WantNotDone("SETUPDEVICE from a bad pointer", Ioctl(Fd, IOCTL_DSPUART_SETUPDEVICE, BAD_POINTER));
+    WantFault("SETUPDEVICE from a bad pointer", Ioctl(Fd, IOCTL_DSPUART_SETUPDEVICE, BAD_POINTER));
 
     memset(pBuf, 'x', sizeof(pBuf));
     Want("write from a bad pointer", Sys(write(Fd, BAD_POINTER, 10)), -EFAULT);
@@ -495,8 +492,8 @@ static void ProbeDspUart(void)
     {
       DSPUART_GETPORTBUFFERSTATUS_IOCTL *pOne = ShortBuffer(sizeof(*pOne));
       pOne->PortMask_U32 = 0x3F;
-      WantNotDone("GETPORTBUFFERSTATUS of six ports into one record",
-                  Ioctl(Fd, IOCTL_DSPUART_GETPORTBUFFERSTATUS, pOne));
+      WantFault("GETPORTBUFFERSTATUS of six ports into one record",
+                Ioctl(Fd, IOCTL_DSPUART_GETPORTBUFFERSTATUS, pOne));
       pOne->PortMask_U32 = 0xFFFFFFC0u; /* no port in range */
       Ioctl(Fd, IOCTL_DSPUART_GETPORTBUFFERSTATUS, pOne);
       Report(1, "GETPORTBUFFERSTATUS of ports out of range returned");
@@ -505,8 +502,8 @@ static void ProbeDspUart(void)
     memset(&Live, 0, sizeof(Live));
     Live.ResetMask_U32 = 0xC000003Fu;
     Want("GETDRIVERLIVEINFORMATION with reset", Ioctl(Fd, IOCTL_DSPUART_GETDRIVERLIVEINFORMATION, &Live), 0);
-    WantNotDone("GETDRIVERLIVEINFORMATION into a short buffer",
-                Ioctl(Fd, IOCTL_DSPUART_GETDRIVERLIVEINFORMATION, ShortBuffer(100)));
+    WantFault("GETDRIVERLIVEINFORMATION into a short buffer",
+              Ioctl(Fd, IOCTL_DSPUART_GETDRIVERLIVEINFORMATION, ShortBuffer(100)));
 
     /* Loop-back through the simulated DSP of the test mode. */
     memset(&Test, 0, sizeof(Test));
@@ -619,7 +616,7 @@ static void ProbeGenlock(void)
       Wait.TimeOut_U32 = i == 0 ? 20 : 0;
       Want("WAITFORINTERRUPT times out", Ioctl(Fd, IOCTL_GENLOCK_WAITFORINTERRUPT, &Wait), 110);
     }
-    WantNotDone("WAITFORINTERRUPT from a bad pointer", Ioctl(Fd, IOCTL_GENLOCK_WAITFORINTERRUPT, BAD_POINTER));
+    WantFault("WAITFORINTERRUPT from a bad pointer", Ioctl(Fd, IOCTL_GENLOCK_WAITFORINTERRUPT, BAD_POINTER));
     Wait.Line_U32 = 100;
     Wait.TimeOut_U32 = 5000;
     WantInterruptedWait("WAITFORINTERRUPT cut by a signal", Fd, IOCTL_GENLOCK_WAITFORINTERRUPT, &Wait, 5000);
@@ -631,8 +628,8 @@ static void ProbeGenlock(void)
     Std.PhaseSd_S16 = -20000;
     Want("SETVIDEOSTANDARD", Ioctl(Fd, IOCTL_GENLOCK_SETVIDEOSTANDARD, &Std), 0);
     Want("phase SD clamped", Std.PhaseSd_S16, -12000);
-    WantNotDone("SETVIDEOSTANDARD from a short buffer",
-                Ioctl(Fd, IOCTL_GENLOCK_SETVIDEOSTANDARD, ShortBuffer(40)));
+    WantFault("SETVIDEOSTANDARD from a short buffer",
+              Ioctl(Fd, IOCTL_GENLOCK_SETVIDEOSTANDARD, ShortBuffer(40)));
 
     Want("GETHOTSWAPPSUSTATUS", Ioctl(Fd, IOCTL_GENLOCK_GETHOTSWAPPSUSTATUS, &Psu), 0);
     memset(&Quad, 0, sizeof(Quad));
@@ -654,8 +651,8 @@ static void ProbeGenlock(void)
     Want("distinct lines", Live.NbLine_U32, 5);
     Live.Reset_U8 = 1;
     Want("GETDRIVERLIVEINFORMATION with reset", Ioctl(Fd, IOCTL_GENLOCK_GETDRIVERLIVEINFORMATION, &Live), 0);
-    WantNotDone("GETDRIVERLIVEINFORMATION to a bad pointer",
-                Ioctl(Fd, IOCTL_GENLOCK_GETDRIVERLIVEINFORMATION, BAD_POINTER));
+    WantFault("GETDRIVERLIVEINFORMATION to a bad pointer",
+              Ioctl(Fd, IOCTL_GENLOCK_GETDRIVERLIVEINFORMATION, BAD_POINTER));
 
     {
       /* A line interrupt while the caller waits: the handler runs in the
@@ -746,19 +743,19 @@ static void ProbeTimecode(void)
       Report(pRecord[0] == 0x10 && pRecord[8] == 0x18, "record bytes");
       Want("ready flag taken", LOW(TC_WINDOW + 0x350B), 0);
       LOW(TC_WINDOW + 0x350B) = 1;
-      WantNotDone("read into a bad pointer", Sys(read(Fd, BAD_POINTER, 16)));
+      WantFault("read into a bad pointer", Sys(read(Fd, BAD_POINTER, 16)));
     }
     Want("write of 8 bytes", Sys(write(Fd, pRecord, 8)), -EFAULT);
     Want("write of a record", Sys(write(Fd, "\x01\x02\x03\x04\x05\x06\x07\x08\x09", 9)), 9);
     if (gLowMem)
       Report(LOW(TC_WINDOW + 0x0100) == 1 && LOW(TC_WINDOW + 0x0108) == 9, "record to generate");
-    WantNotDone("write from a bad pointer", Sys(write(Fd, BAD_POINTER, 9)));
+    WantFault("write from a bad pointer", Sys(write(Fd, BAD_POINTER, 9)));
 
     memset(&Live, 0, sizeof(Live));
     Live.Reset_U8 = 1;
     Want("GETDRIVERLIVEINFORMATION", Ioctl(Fd, IOCTL_TIMECODE_GETDRIVERLIVEINFORMATION, &Live), 0);
-    WantNotDone("GETDRIVERLIVEINFORMATION into a short buffer",
-                Ioctl(Fd, IOCTL_TIMECODE_GETDRIVERLIVEINFORMATION, ShortBuffer(8)));
+    WantFault("GETDRIVERLIVEINFORMATION into a short buffer",
+              Ioctl(Fd, IOCTL_TIMECODE_GETDRIVERLIVEINFORMATION, ShortBuffer(8)));
     Want("SHUTDOWN", Ioctl(Fd, IOCTL_TIMECODE_SHUTDOWN, &Word), 0);
     Want("unknown command", Ioctl(Fd, 0xC0046BFFu, &Word), -EINVAL);
     Want("missing argument", Ioctl(Fd, IOCTL_TIMECODE_GETVERSION, NULL), -EINVAL);
@@ -800,7 +797,7 @@ static void ProbeComram(void)
     Want("version", Version.Version_X.Major_U8, 1);
     Want("GETDEVICECONFIG", Ioctl(Fd, IOCTL_COMRAM_GETDEVICECONFIG, &Config), 0);
     Want("I/O zone", Config.pZone_X[1].Length_U32, 924);
-    WantNotDone("GETDEVICECONFIG into a short buffer", Ioctl(Fd, IOCTL_COMRAM_GETDEVICECONFIG, ShortBuffer(16)));
+    WantFault("GETDEVICECONFIG into a short buffer", Ioctl(Fd, IOCTL_COMRAM_GETDEVICECONFIG, ShortBuffer(16)));
     Want("INITIALIZE", Ioctl(Fd, IOCTL_COMRAM_INITIALIZE, &Word), 0);
     Byte = 1;
     Want("GETDRIVERLIVEINFORMATION", Ioctl(Fd, IOCTL_COMRAM_GETDRIVERLIVEINFORMATION, &Byte), 0);
@@ -816,8 +813,8 @@ static void ProbeComram(void)
     if (gLowMem)
       Report(memcmp((const void *)&LOW(COMRAM_WINDOW + 0x100), "comram", 6) == 0, "bytes in the shared RAM");
     Want("seek back", Sys(lseek(Fd, 0x100, SEEK_SET)), 0x100);
-    WantNotDone("read into a bad pointer", Sys(read(Fd, BAD_POINTER, 6)));
-    WantNotDone("write from a bad pointer", Sys(write(Fd, BAD_POINTER, 6)));
+    WantFault("read into a bad pointer", Sys(read(Fd, BAD_POINTER, 6)));
+    WantFault("write from a bad pointer", Sys(write(Fd, BAD_POINTER, 6)));
 
     Byte = 1;
     Want("SETTESTDEBUGPARAM on", Ioctl(Fd, IOCTL_COMRAM_SETTESTDEBUGPARAM, &Byte), 0);
@@ -868,7 +865,7 @@ static void ProbeBrz(void)
     Want("SETTESTDEBUGPARAM", Ioctl(Fd, IOCTL_BRZ_SETTESTDEBUGPARAM, &Byte), 0);
     Want("INITIALIZE", Ioctl(Fd, IOCTL_BRZ_INITIALIZE, &Word), 0);
     Want("SHUTDOWN", Ioctl(Fd, IOCTL_BRZ_SHUTDOWN, &Word), 0);
-    WantNotDone("SHUTDOWN from a bad pointer", Ioctl(Fd, IOCTL_BRZ_SHUTDOWN, BAD_POINTER));
+    WantFault("SHUTDOWN from a bad pointer", Ioctl(Fd, IOCTL_BRZ_SHUTDOWN, BAD_POINTER));
     Want("unknown command", Ioctl(Fd, 0xC0046EFFu, &Word), -EINVAL);
     Want("mmap refused", TryMap(Fd, 0x1000, 0), -EACCES);
     Want("read not offered", Sys(read(Fd, &Byte, 1)), -EINVAL);
@@ -1073,6 +1070,97 @@ static void ProbeWm4Nodes(void)
   }
 }
 
+/* The PCI address of the device bound to the board driver; 0 when none. */
+static int BoundWm4Device(char *pOut, size_t Size)
+{
+  DIR *pDir = opendir("/sys/bus/pci/drivers/wm4");
+  struct dirent *pEntry;
+  int Found = 0;
+  while (pDir && !Found && (pEntry = readdir(pDir)) != NULL)
+    if (strncmp(pEntry->d_name, "0000:", 5) == 0) {
+      snprintf(pOut, Size, "%s", pEntry->d_name);
+      Found = 1;
+    }
+  if (pDir)
+    closedir(pDir);
+  return Found;
+}
+
+typedef struct GlkWaiter {
+  int Fd;
+  long Result;
+} GlkWaiter;
+
+static void *WaitOnGenlock(void *pArg)
+{
+  GlkWaiter *pWaiter = (GlkWaiter *)pArg;
+  GENLOCK_WAITFORINTERRUPT_IOCTL Wait;
+  memset(&Wait, 0, sizeof(Wait));
+  Wait.Line_U32 = 20;
+  Wait.TimeOut_U32 = 10000;
+  pWaiter->Result = Ioctl(pWaiter->Fd, IOCTL_GENLOCK_WAITFORINTERRUPT, &Wait);
+  return NULL;
+}
+
+/* The device is removed (sysfs remove) with every kind of node open and a
+ * genlock wait in progress: the wait ends, every later operation answers
+ * -ENODEV, the closes succeed; a rescan brings the board back. */
+static void ProbeWm4Removal(void)
+{
+  GENLOCK_GETSTATUS_IOCTL Status;
+  DSPUART_GETVERSION_IOCTL Version;
+  GlkWaiter Waiter;
+  pthread_t Thread;
+  char pAddress[256];
+  char pPath[320];
+  uint8_t pBuf[16];
+  int Base, Uart, Ltc, Ram;
+  long Start;
+
+  printf("-- removal with open nodes\n");
+  if (!BoundWm4Device(pAddress, sizeof(pAddress))) {
+    Report(0, "the board's PCI address");
+    return;
+  }
+  Base = OpenNode("/dev/wm4_0");
+  Uart = OpenNode("/dev/dspuart0");
+  Waiter.Fd = OpenNode("/dev/genlock0");
+  Waiter.Result = 1;
+  Ltc = OpenNode("/dev/timecode0");
+  Ram = OpenNode("/dev/comram0");
+  if (Base < 0 || Uart < 0 || Waiter.Fd < 0 || Ltc < 0 || Ram < 0)
+    return;
+  if (pthread_create(&Thread, NULL, WaitOnGenlock, &Waiter) != 0) {
+    Report(0, "genlock waiter started");
+    return;
+  }
+  usleep(200000); /* the waiter is asleep by now (a late one is refused the same way) */
+  Start = NowMs();
+  snprintf(pPath, sizeof(pPath), "/sys/bus/pci/devices/%s/remove", pAddress);
+  WriteText(pPath, "1");
+  pthread_join(Thread, NULL);
+  Want("genlock wait ended by the removal", Waiter.Result, -ENODEV);
+  Report(NowMs() - Start < 5000, "removal within 5 s (%ld ms)", NowMs() - Start);
+  Report(!IsCharDevice("/dev/genlock0"), "removed: no /dev/genlock0");
+  Want("genlock GETSTATUS", Ioctl(Waiter.Fd, IOCTL_GENLOCK_GETSTATUS, &Status), -ENODEV);
+  Want("dspuart GETVERSION", Ioctl(Uart, IOCTL_DSPUART_GETVERSION, &Version), -ENODEV);
+  Want("dspuart read", Sys(read(Uart, pBuf, 1)), -ENODEV);
+  Want("dspuart write", Sys(write(Uart, "a", 1)), -ENODEV);
+  Want("timecode read", Sys(read(Ltc, pBuf, 10)), -ENODEV);
+  Want("timecode GETDEVICECONFIG", Ioctl(Ltc, IOCTL_TIMECODE_GETDEVICECONFIG, pBuf), -ENODEV);
+  Want("comram GETDRIVERLIVEINFORMATION", Ioctl(Ram, IOCTL_COMRAM_GETDRIVERLIVEINFORMATION, pBuf), -ENODEV);
+  Want("comram mmap", TryMap(Ram, 0x1000, 0), -ENODEV);
+  Want("base mmap", TryMap(Base, 0x1000, 0x80000000L + 0x1B000), -ENODEV);
+  Want("close genlock0", Sys(close(Waiter.Fd)), 0);
+  Want("close dspuart0", Sys(close(Uart)), 0);
+  Want("close timecode0", Sys(close(Ltc)), 0);
+  Want("close comram0", Sys(close(Ram)), 0);
+  Want("close wm4_0", Sys(close(Base)), 0);
+  WriteText("/sys/bus/pci/rescan", "1");
+  Report(IsCharDevice("/dev/wm4_0"), "rescan: /dev/wm4_0 back");
+  Report(IsCharDevice("/dev/genlock0"), "rescan: /dev/genlock0 back");
+}
+
 static void ProbeWm4(void)
 {
   const char *pNewId = "/sys/bus/pci/drivers/wm4/new_id";
@@ -1095,6 +1183,7 @@ static void ProbeWm4(void)
     if (Round == 0) {
       ProbeWm4Nodes();
       ProbeWm4Commands();
+      ProbeWm4Removal();
     }
     Unload("wm4pciedrv", 3000);
     Report(!IsCharDevice("/dev/wm4_0"), "unloaded: no /dev/wm4_0");

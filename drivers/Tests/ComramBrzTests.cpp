@@ -213,9 +213,9 @@ TEST(ComramLoad, DebugParameterShowsInTheConfiguration) {
   drvshim::Reset();
 }
 
+// Every command refuses a missing record and answers -EFAULT for a record it cannot copy.
 struct BadIoctl {
   unsigned cmd;
-  long withBadPointer;  // bytes not copied
 };
 void PrintTo(const BadIoctl& c, std::ostream* os) { *os << std::hex << "cmd 0x" << c.cmd; }
 
@@ -223,15 +223,14 @@ class ComramBadRecord : public ComramFixture, public ::testing::WithParamInterfa
 
 TEST_P(ComramBadRecord, MissingOrFaultingArgument) {
   EXPECT_EQ(Comram_IoControl(node->file(), GetParam().cmd, 0), -EINVAL);
-  EXPECT_EQ(Comram_IoControl(node->file(), GetParam().cmd, BadArg()), GetParam().withBadPointer);
+  EXPECT_EQ(Comram_IoControl(node->file(), GetParam().cmd, BadArg()), -EFAULT);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, ComramBadRecord,
-                         ::testing::Values(BadIoctl{IOCTL_COMRAM_GETVERSION, 8},
-                                           BadIoctl{IOCTL_COMRAM_GETDEVICECONFIG, 32},
-                                           BadIoctl{IOCTL_COMRAM_GETDRIVERLIVEINFORMATION, 1},
-                                           BadIoctl{IOCTL_COMRAM_INITIALIZE, 4}, BadIoctl{IOCTL_COMRAM_SHUTDOWN, 4},
-                                           BadIoctl{IOCTL_COMRAM_SETTESTDEBUGPARAM, 1}));
+                         ::testing::Values(BadIoctl{IOCTL_COMRAM_GETVERSION}, BadIoctl{IOCTL_COMRAM_GETDEVICECONFIG},
+                                           BadIoctl{IOCTL_COMRAM_GETDRIVERLIVEINFORMATION},
+                                           BadIoctl{IOCTL_COMRAM_INITIALIZE}, BadIoctl{IOCTL_COMRAM_SHUTDOWN},
+                                           BadIoctl{IOCTL_COMRAM_SETTESTDEBUGPARAM}));
 
 TEST_F(ComramFixture, UnknownCommandsAreRefused) {
   uint8_t buf[64] = {};
@@ -400,14 +399,10 @@ TEST_F(BrzFixture, AnswersItsCommands) {
 }
 
 TEST_F(BrzFixture, RefusesBadRecordsUnknownCommandsAndMapping) {
-  struct {
-    unsigned cmd;
-    long bad;
-  } cases[] = {{IOCTL_BRZ_GETVERSION, 8},    {IOCTL_BRZ_GETDEVICECONFIG, 8},       {IOCTL_BRZ_GETDRIVERLIVEINFORMATION, 1},
-               {IOCTL_BRZ_INITIALIZE, 4},    {IOCTL_BRZ_SHUTDOWN, 4},              {IOCTL_BRZ_SETTESTDEBUGPARAM, 1}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(Brz_IoControl(node->file(), c.cmd, 0), -EINVAL);
-    EXPECT_EQ(Brz_IoControl(node->file(), c.cmd, BadArg()), c.bad);
+  for (unsigned cmd : {IOCTL_BRZ_GETVERSION, IOCTL_BRZ_GETDEVICECONFIG, IOCTL_BRZ_GETDRIVERLIVEINFORMATION,
+                       IOCTL_BRZ_INITIALIZE, IOCTL_BRZ_SHUTDOWN, IOCTL_BRZ_SETTESTDEBUGPARAM}) {
+    EXPECT_EQ(Brz_IoControl(node->file(), cmd, 0), -EINVAL);
+    EXPECT_EQ(Brz_IoControl(node->file(), cmd, BadArg()), -EFAULT);
   }
   uint8_t buf[32] = {};
   EXPECT_EQ(Ioctl(IOCTL_COMRAM_GETDEVICECONFIG, buf), -EINVAL);

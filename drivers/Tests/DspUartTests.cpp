@@ -570,8 +570,7 @@ TEST_F(DspUartFixture, CommandResults) {
   EXPECT_EQ(Ioctl(0, 0x40046D7Fu, &word), -EINVAL);
   EXPECT_TRUE(drvshim::LogContains("Uart> DSPUART_IoControl : Unknown IOCTL Cmd"));
   EXPECT_EQ(DSPUART_IoControl(nodes[0]->file(), IOCTL_DSPUART_GETVERSION, 0), -EINVAL);
-  EXPECT_EQ(DSPUART_IoControl(nodes[0]->file(), IOCTL_DSPUART_GETVERSION, BadArg()),
-            static_cast<long>(sizeof(DSPUART_GETVERSION_IOCTL)));
+  EXPECT_EQ(DSPUART_IoControl(nodes[0]->file(), IOCTL_DSPUART_GETVERSION, BadArg()), -EFAULT);
   Node wrong("dspuart6", ctx->Head_X.DriverState_X);
   wrong.file()->private_data = ctx;
   EXPECT_EQ(DSPUART_IoControl(wrong.file(), IOCTL_DSPUART_INITIALIZE, Arg(&word)), -ENXIO);

@@ -662,9 +662,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- bad records ----
 
+// Every command refuses a missing record and answers -EFAULT for a record it cannot copy.
 struct GenlockBad {
   unsigned cmd;
-  long withBadPointer;
 };
 void PrintTo(const GenlockBad& c, std::ostream* os) { *os << std::hex << "cmd 0x" << c.cmd; }
 
@@ -673,20 +673,20 @@ class GenlockBadRecord : public GenlockFixture, public ::testing::WithParamInter
 TEST_P(GenlockBadRecord, MissingOrFaultingArgument) {
   Load(0xC3);
   EXPECT_EQ(GENLOCK_IoControl(node->file(), GetParam().cmd, 0), -EINVAL);
-  EXPECT_EQ(GENLOCK_IoControl(node->file(), GetParam().cmd, BadArg()), GetParam().withBadPointer);
+  EXPECT_EQ(GENLOCK_IoControl(node->file(), GetParam().cmd, BadArg()), -EFAULT);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, GenlockBadRecord,
-                         ::testing::Values(GenlockBad{IOCTL_GENLOCK_GETVERSION, 8},
-                                           GenlockBad{IOCTL_GENLOCK_GETDEVICECONFIG, 20},
-                                           GenlockBad{IOCTL_GENLOCK_GETDRIVERLIVEINFORMATION, 1},
-                                           GenlockBad{IOCTL_GENLOCK_INITIALIZE, 4},
-                                           GenlockBad{IOCTL_GENLOCK_WAITFORINTERRUPT, 8},
-                                           GenlockBad{IOCTL_GENLOCK_SETVIDEOSTANDARD, 80},
-                                           GenlockBad{IOCTL_GENLOCK_GETHOTSWAPPSUSTATUS, 2},
-                                           GenlockBad{IOCTL_GENLOCK_ACCESSQUADIOREGISTER, 16},
-                                           GenlockBad{IOCTL_GENLOCK_GETSTATUS, 12},
-                                           GenlockBad{IOCTL_GENLOCK_SHUTDOWN, 4}));
+                         ::testing::Values(GenlockBad{IOCTL_GENLOCK_GETVERSION},
+                                           GenlockBad{IOCTL_GENLOCK_GETDEVICECONFIG},
+                                           GenlockBad{IOCTL_GENLOCK_GETDRIVERLIVEINFORMATION},
+                                           GenlockBad{IOCTL_GENLOCK_INITIALIZE},
+                                           GenlockBad{IOCTL_GENLOCK_WAITFORINTERRUPT},
+                                           GenlockBad{IOCTL_GENLOCK_SETVIDEOSTANDARD},
+                                           GenlockBad{IOCTL_GENLOCK_GETHOTSWAPPSUSTATUS},
+                                           GenlockBad{IOCTL_GENLOCK_ACCESSQUADIOREGISTER},
+                                           GenlockBad{IOCTL_GENLOCK_GETSTATUS},
+                                           GenlockBad{IOCTL_GENLOCK_SHUTDOWN}));
 
 TEST_F(GenlockFixture, UnknownCommandsAndForeignNodesAreRefused) {
   Load(0xC3);

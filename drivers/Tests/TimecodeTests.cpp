@@ -302,9 +302,8 @@ TEST_F(TimecodeFixture, CommandResults) {
   EXPECT_EQ(Ioctl(0x40046B7Fu, &word), -EINVAL);
   EXPECT_TRUE(drvshim::LogContains("Tc> TIMECODE_IoControl : Unknown IOCTL Cmd"));
   EXPECT_EQ(Timecode_IoControl(node->file(), IOCTL_TIMECODE_GETVERSION, 0), -EINVAL);
-  // A failed copy answers the number of bytes not copied.
-  EXPECT_EQ(Timecode_IoControl(node->file(), IOCTL_TIMECODE_GETVERSION, BadArg()),
-            static_cast<long>(sizeof(TIMECODE_GETVERSION_IOCTL)));
+  // A failed copy is -EFAULT, never the count of bytes left.
+  EXPECT_EQ(Timecode_IoControl(node->file(), IOCTL_TIMECODE_GETVERSION, BadArg()), -EFAULT);
   Node other("genlock0", ctx->Head_X.DriverState_X);
   other.file()->private_data = ctx;
   EXPECT_EQ(Timecode_IoControl(other.file(), IOCTL_TIMECODE_INITIALIZE, Arg(&word)), -EACCES);

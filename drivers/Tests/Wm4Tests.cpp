@@ -16,7 +16,8 @@ using drvtest::BadArg;
 
 namespace {
 
-// A node of the board's major, opened through its character device.
+// A node of the board's major, opened through its character device; the
+// fixture releases what a test left open (each open node holds the board).
 struct Wm4Node {
   Wm4Node(struct cdev* cdev, dev_t base, unsigned minor) {
     inode.i_cdev = cdev;
@@ -24,6 +25,7 @@ struct Wm4Node {
   }
   struct inode inode {};
   struct file file {};
+  int (*release)(struct inode*, struct file*) = nullptr;
 };
 
 struct Wm4Fixture : ::testing::Test {
@@ -34,6 +36,9 @@ struct Wm4Fixture : ::testing::Test {
     ASSERT_EQ(WM4_Load(&fops), 0);
   }
   void TearDown() override {
+    for (auto& n : opened)
+      if (n->file.private_data && n->release) n->release(&n->inode, &n->file);
+    opened.clear();
     WM4_Unload();
     auto live = drvshim::LiveObjects();
     EXPECT_EQ(live.allocations, 0);
@@ -49,24 +54,31 @@ struct Wm4Fixture : ::testing::Test {
     ASSERT_NE(board, nullptr);
   }
 
-  std::unique_ptr<Wm4Node> Open(unsigned minor, int expect = 0) {
-    struct cdev* cdev = &board->BaseCdev_X;
+  std::shared_ptr<Wm4Node> Open(unsigned minor, int expect = 0) {
+    struct cdev* cdev = board->pBaseCdev;
     int (*open)(struct inode*, struct file*) = WM4Base_Open;
+    int (*release)(struct inode*, struct file*) = WM4Base_Release;
     if (minor >= WM4_MINOR_UART && minor < WM4_MINOR_GENLOCK) {
-      cdev = &board->Uart_X.Cdev_X;
+      cdev = board->Uart_X.pCdev;
       open = WM4DspUart_Open;
+      release = WM4DspUart_Release;
     } else if (minor == WM4_MINOR_GENLOCK) {
-      cdev = &board->Glk_X.Cdev_X;
+      cdev = board->Glk_X.pCdev;
       open = WM4Glk_Open;
+      release = WM4Glk_Release;
     } else if (minor == WM4_MINOR_TIMECODE) {
-      cdev = &board->Ltc_X.Cdev_X;
+      cdev = board->Ltc_X.pCdev;
       open = WM4Ltc_Open;
+      release = WM4Ltc_Release;
     } else if (minor == WM4_MINOR_COMRAM) {
-      cdev = &board->Comram_X.Cdev_X;
+      cdev = board->Comram_X.pCdev;
       open = WM4Comram_Open;
+      release = WM4Comram_Release;
     }
-    auto n = std::make_unique<Wm4Node>(cdev, board->BaseDevice, minor);
+    auto n = std::make_shared<Wm4Node>(cdev, board->BaseDevice, minor);
+    n->release = release;
     EXPECT_EQ(open(&n->inode, &n->file), expect) << minor;
+    opened.push_back(n);
     return n;
   }
 
@@ -74,6 +86,7 @@ struct Wm4Fixture : ::testing::Test {
   Wm4FileOps fops{&fileOps, &fileOps, &fileOps, &fileOps, &fileOps};
   std::unique_ptr<FakeWm4Board> fake;
   Wm4Board* board = nullptr;
+  std::vector<std::shared_ptr<Wm4Node>> opened;
 };
 
 // ---- probe and remove ----
@@ -120,6 +133,59 @@ TEST_F(Wm4Fixture, RemoveUndoesEverything) {
             0);
   EXPECT_EQ(live.classes, 1);  // the module's, until unload
   EXPECT_EQ(pci_get_drvdata(fake->Dev()), nullptr);
+}
+
+// Removal of the device (sysfs remove, hot unplug) with every kind of node
+// open: a wait in progress ends, every later operation answers -ENODEV
+// without touching the board, no new open finds it, and the last release
+// frees the board.
+TEST_F(Wm4Fixture, RemovalWithOpenNodesLeavesThemAnsweringNoDevice) {
+  Probe();
+  const dev_t first = board->BaseDevice;
+  auto base = Open(WM4_MINOR_BASE);
+  auto uart = Open(WM4_MINOR_UART);
+  auto glk = Open(WM4_MINOR_GENLOCK);
+  auto ltc = Open(WM4_MINOR_TIMECODE);
+  auto ram = Open(WM4_MINOR_COMRAM);
+  std::atomic<long> waited{1};
+  std::thread waiter([&] {
+    GENLOCK_WAITFORINTERRUPT_IOCTL w{60000, 20};
+    waited = WM4Glk_IoControl(&glk->file, IOCTL_GENLOCK_WAITFORINTERRUPT, Arg(&w));
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (fake->GenlockRegister(5) != 10 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(fake->GenlockRegister(5), 10);  // the wait for line 20 is programmed
+  drvshim::PciUnplug(fake->Dev());
+  waiter.join();
+  EXPECT_EQ(waited.load(), -ENODEV);
+  EXPECT_EQ(pci_get_drvdata(fake->Dev()), nullptr);
+  EXPECT_EQ(drvshim::LiveObjects().cdevs + drvshim::LiveObjects().devices + drvshim::LiveObjects().ioremaps, 0);
+
+  uint8_t buf[512] = {};
+  uint32_t word = 0;
+  struct vm_area_struct vma {};
+  vma.vm_start = 0x10000;
+  vma.vm_end = 0x11000;
+  EXPECT_EQ(WM4Glk_IoControl(&glk->file, IOCTL_GENLOCK_GETSTATUS, Arg(buf)), -ENODEV);
+  EXPECT_EQ(WM4Glk_IoControl(&glk->file, IOCTL_GENLOCK_GETVERSION, 0), -ENODEV);
+  EXPECT_EQ(WM4DspUart_IoControl(&uart->file, IOCTL_DSPUART_GETVERSION, Arg(buf)), -ENODEV);
+  EXPECT_EQ(WM4DspUart_Write(&uart->file, reinterpret_cast<const char*>(buf), 1, nullptr), -ENODEV);
+  EXPECT_EQ(WM4DspUart_Read(&uart->file, reinterpret_cast<char*>(buf), 1, nullptr), -ENODEV);
+  EXPECT_EQ(WM4Ltc_Read(&ltc->file, reinterpret_cast<char*>(buf), 10, nullptr), -ENODEV);
+  EXPECT_EQ(WM4Ltc_Write(&ltc->file, reinterpret_cast<const char*>(buf), 9, nullptr), -ENODEV);
+  EXPECT_EQ(WM4Ltc_IoControl(&ltc->file, IOCTL_TIMECODE_GETVERSION, Arg(buf)), -ENODEV);
+  EXPECT_EQ(WM4Comram_IoControl(&ram->file, IOCTL_COMRAM_GETVERSION, Arg(buf)), -ENODEV);
+  EXPECT_EQ(WM4Comram_mmap(&ram->file, &vma), -ENODEV);
+  EXPECT_EQ(WM4Base_IoControl(&base->file, 0, Arg(&word)), -ENODEV);
+  EXPECT_EQ(WM4BasePCIE_mmap(&base->file, &vma), -ENODEV);
+
+  Wm4Node late(nullptr, first, WM4_MINOR_GENLOCK);
+  EXPECT_EQ(WM4Glk_Open(&late.inode, &late.file), -ENODEV);
+
+  EXPECT_GT(drvshim::LiveObjects().allocations, 0);  // the open nodes hold the board
+  for (auto* n : {&base, &uart, &glk, &ltc, &ram}) EXPECT_EQ((*n)->release(&(*n)->inode, &(*n)->file), 0);
+  EXPECT_EQ(drvshim::LiveObjects().allocations, 0);
 }
 
 struct ProbeFault {
@@ -303,7 +369,7 @@ TEST_F(Wm4Fixture, GenlockSourceFollowsTheFirstOpenAndTheLastRelease) {
   EXPECT_EQ(WM4Glk_Release(&b->inode, &b->file), -EINVAL);
   EXPECT_TRUE(drvshim::LogContains("Cannot retrieve uart context"));
   // A genlock node reached through another minor is refused.
-  Wm4Node wrong(&board->Glk_X.Cdev_X, board->BaseDevice, WM4_MINOR_TIMECODE);
+  Wm4Node wrong(board->Glk_X.pCdev, board->BaseDevice, WM4_MINOR_TIMECODE);
   EXPECT_EQ(WM4Glk_Open(&wrong.inode, &wrong.file), -EINVAL);
   EXPECT_TRUE(drvshim::LogContains("Invalid Device Nb : 1"));
   EXPECT_FALSE(fake->Enabled() & WM4_INT_GENLOCK);
@@ -320,7 +386,7 @@ struct GlkFixture : Wm4Fixture {
     GENLOCK_WAITFORINTERRUPT_IOCTL w{timeoutMs, line};
     return Ioctl(IOCTL_GENLOCK_WAITFORINTERRUPT, &w);
   }
-  std::unique_ptr<Wm4Node> node;
+  std::shared_ptr<Wm4Node> node;
 };
 
 TEST_F(GlkFixture, WaitProgramsTheLineAndEndsOnTheInterrupt) {
@@ -470,7 +536,7 @@ struct LtcFixture : Wm4Fixture {
     fake->At(WM4_REG_TC_READY) = 1;
   }
   ssize_t Read(uint8_t* buf, size_t n) { return WM4Ltc_Read(&node->file, reinterpret_cast<char*>(buf), n, nullptr); }
-  std::unique_ptr<Wm4Node> node;
+  std::shared_ptr<Wm4Node> node;
 };
 
 TEST_F(LtcFixture, ReadGivesTenBytesWhenARecordIsReady) {
@@ -598,7 +664,7 @@ struct UartFixture : Wm4Fixture {
     DSPUART_WAITFORINTERRUPT_IOCTL w{timeoutMs, 0, {}};
     return Ioctl(k, IOCTL_DSPUART_WAITFORINTERRUPT, &w);
   }
-  std::unique_ptr<Wm4Node> nodes[6];
+  std::shared_ptr<Wm4Node> nodes[6];
 };
 
 struct LineCase {

@@ -692,7 +692,7 @@ int DRIVER_SkelUcodePath(const DriverModule *pMod, char *pOut, size_t Size, cons
 long DRIVER_SkelWordCommand(const DriverModule *pMod, const char *pCmdName, void __user *pArg)
 {
   u32 Word;
-  long Sts = (long)copy_from_user(&Word, pArg, sizeof(Word));
+  long Sts = DRIVER_CopyFromUser(&Word, pArg, sizeof(Word));
 
   if (!Sts)
     printk(KERN_INFO "%s%s\n", pMod->pPrefix, pCmdName);
@@ -703,7 +703,7 @@ long DRIVER_SkelGetDeviceConfig(const DriverModule *pMod, const char *pCmdName, 
                                 const void *pConfig, size_t Size, int SysIntr)
 {
   printk(KERN_INFO "%s%s: SysIntr %d\n", pMod->pPrefix, pCmdName, SysIntr);
-  return (long)copy_to_user(pArg, pConfig, Size);
+  return DRIVER_CopyToUser(pArg, pConfig, Size);
 }
 
 long DRIVER_SkelBasicIoControl(const DriverModule *pMod, const DriverBasicNode *pNode, struct file *pFile,
@@ -739,10 +739,10 @@ long DRIVER_SkelBasicIoControl(const DriverModule *pMod, const DriverBasicNode *
       Sts = pHead->pDeviceConfig_X ? 0 : EINVAL;
   } else if (Cmd == IOCTL_COMRAM_GETDRIVERLIVEINFORMATION) {
     u8 Reset;
-    Sts = (long)copy_from_user(&Reset, pArg, 1);
+    Sts = DRIVER_CopyFromUser(&Reset, pArg, 1);
     if (!Sts) {
       *pLiveInfo = Reset;
-      Sts = (long)copy_to_user(pArg, pLiveInfo, 1);
+      Sts = DRIVER_CopyToUser(pArg, pLiveInfo, 1);
       if (*pLiveInfo)
         *pLiveInfo = 0;
     }
@@ -752,7 +752,7 @@ long DRIVER_SkelBasicIoControl(const DriverModule *pMod, const DriverBasicNode *
     Version.Version_X = pHead->Version_X;
     printk(KERN_INFO "%sIOCTL_%s_GETVERSION: %d.%d.%d\n", pMod->pPrefix, pNode->pIoctlName,
            Version.Version_X.Major_U8, Version.Version_X.Minor_U8, Version.Version_X.Build_U16);
-    Sts = (long)copy_to_user(pArg, &Version, sizeof(Version));
+    Sts = DRIVER_CopyToUser(pArg, &Version, sizeof(Version));
   } else if (Cmd == pNode->GetDeviceConfigCmd) {
     memcpy(&SysIntr, pConfig, sizeof(SysIntr));
     snprintf(pCmdName, sizeof(pCmdName), "IOCTL_%s_GETDEVICECONFIG", pNode->pIoctlName);
@@ -760,7 +760,7 @@ long DRIVER_SkelBasicIoControl(const DriverModule *pMod, const DriverBasicNode *
   } else if (Cmd == IOCTL_COMRAM_SETTESTDEBUGPARAM) {
     u8 Mode;
     printk(KERN_INFO "%sIOCTL_%s_SETTESTDEBUGPARAM\n", pMod->pPrefix, pNode->pIoctlName);
-    Sts = (long)copy_from_user(&Mode, pArg, 1);
+    Sts = DRIVER_CopyFromUser(&Mode, pArg, 1);
     if (!Sts) {
       printk(KERN_INFO "%sSETTESTDEBUGPARAM InternalTestMode -> %d\n", pMod->pPrefix, Mode);
       *pTestMode = Mode;

@@ -16,6 +16,18 @@
 extern "C" {
 #endif
 
+/* Copies of command records to and from the caller: 0, or -EFAULT when any
+ * byte could not be copied (the kernel's convention for a bad address). */
+static inline long DRIVER_CopyToUser(void __user *pTo, const void *pFrom, unsigned long Size)
+{
+  return copy_to_user(pTo, pFrom, Size) ? -EFAULT : 0;
+}
+
+static inline long DRIVER_CopyFromUser(void *pTo, const void __user *pFrom, unsigned long Size)
+{
+  return copy_from_user(pTo, pFrom, Size) ? -EFAULT : 0;
+}
+
 #define DRIVER_MAX_NAME 128
 #define DRIVER_MAX_FPGA 2
 #define DRIVER_FPGA_MAX_SIZE 65536

@@ -21,11 +21,13 @@
 #include <linux/kfifo.h>
 #include <linux/kmsg_dump.h>
 #include <linux/kernel.h>
+#include <linux/kref.h>
 #include <linux/math64.h>
 #include <linux/mm.h>
 #include <linux/module.h>
 #include <linux/mutex.h>
 #include <linux/pci.h>
+#include <linux/rwsem.h>
 #include <linux/dma-mapping.h>
 #include <linux/sched.h>
 #include <linux/slab.h>
@@ -85,6 +87,9 @@
 
 typedef struct class wzd_class_t;
 
+/* Frees a character device from cdev_alloc that was never added. */
+#define WZD_CDEV_FREE(cdev) kobject_put(&(cdev)->kobj)
+
 #else /* user-space build */
 
 #include "drv_shim.h"
@@ -98,6 +103,7 @@ typedef struct class wzd_class_t;
 #define WZD_KMSG_ITER(name) struct kmsg_dump_iter name
 #define WZD_KMSG_REWIND(name, dumper) kmsg_dump_rewind(&(name))
 #define WZD_KMSG_GET_LINE(name, line, size, len) kmsg_dump_get_line(&(name), true, line, size, len)
+#define WZD_CDEV_FREE(cdev) cdev_del(cdev)
 
 #endif
 

@@ -919,12 +919,12 @@ long DSPUART_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
   /* The wait sleeps: it keeps no command lock. */
   if (Cmd == IOCTL_DSPUART_WAITFORINTERRUPT) {
     DSPUART_WAITFORINTERRUPT_IOCTL Wait;
-    Sts = (long)copy_from_user(&Wait, pArg, sizeof(Wait));
+    Sts = DRIVER_CopyFromUser(&Wait, pArg, sizeof(Wait));
     if (Sts)
       return Sts;
     Sts = DSPUART_WaitForInterrupt(pCtx, &Wait);
     if (Sts == 0)
-      Sts = (long)copy_to_user(pArg, &Wait, sizeof(Wait));
+      Sts = DRIVER_CopyToUser(pArg, &Wait, sizeof(Wait));
     return Sts;
   }
 
@@ -933,7 +933,7 @@ long DSPUART_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
     DSPUART_GETDRIVERLIVEINFORMATION_IOCTL *pInfo;
     u32 Mask;
     int k;
-    Sts = (long)copy_from_user(&Mask, pArg, sizeof(Mask));
+    Sts = DRIVER_CopyFromUser(&Mask, pArg, sizeof(Mask));
     if (Sts)
       return Sts;
     pInfo = kmalloc(sizeof(*pInfo), GFP_KERNEL);
@@ -946,7 +946,7 @@ long DSPUART_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
       pCtx->LiveInfo_X.Level_X[k].TxRingLevel_U32 = Used < 0 ? 0 : (u32)Used;
     }
     memcpy(pInfo, &pCtx->LiveInfo_X, sizeof(*pInfo));
-    Sts = (long)copy_to_user(pArg, pInfo, sizeof(*pInfo));
+    Sts = DRIVER_CopyToUser(pArg, pInfo, sizeof(*pInfo));
     kfree(pInfo);
     if (Mask)
       DSPUART_ResetDriverInfo(pCtx, Mask);
@@ -963,7 +963,7 @@ long DSPUART_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
     Version.DspVersion_X = pCtx->DspVersion_X;
     printk(KERN_INFO PFX "IOCTL_DSPUART_GETVERSION: %d.%d.%d\n", Version.Version_X.Major_U8,
            Version.Version_X.Minor_U8, Version.Version_X.Build_U16);
-    Sts = (long)copy_to_user(pArg, &Version, sizeof(Version));
+    Sts = DRIVER_CopyToUser(pArg, &Version, sizeof(Version));
     break;
   }
   case IOCTL_DSPUART_GETDEVICECONFIG:
@@ -981,7 +981,7 @@ long DSPUART_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
   case IOCTL_DSPUART_SETUPDEVICE: {
     DSPUART_SETUPDEVICE_IOCTL Setup;
     printk(KERN_INFO PFX "IOCTL_DSPUART_SETUPEVICE\n");
-    Sts = (long)copy_from_user(&Setup, pArg, sizeof(Setup));
+    Sts = DRIVER_CopyFromUser(&Setup, pArg, sizeof(Setup));
     if (Sts)
       break;
     Sts = DSPUART_SetupDevice(pCtx, Port, &Setup);
@@ -996,7 +996,7 @@ long DSPUART_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
     DSPUART_GETPORTBUFFERSTATUS_IOCTL pRecords[DSPUART_NB_PORT];
     u32 Count = 0;
     memset(pRecords, 0, sizeof(pRecords));
-    Sts = (long)copy_from_user(&pRecords[0], pArg, sizeof(pRecords[0]));
+    Sts = DRIVER_CopyFromUser(&pRecords[0], pArg, sizeof(pRecords[0]));
     if (Sts)
       break;
     DSPUART_GetPortBufferStatus(pCtx, Port, pRecords, &Count);
@@ -1005,12 +1005,12 @@ long DSPUART_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
              (unsigned long)(Count * sizeof(pRecords[0])));
       break;
     }
-    Sts = (long)copy_to_user(pArg, pRecords, Count * sizeof(pRecords[0]));
+    Sts = DRIVER_CopyToUser(pArg, pRecords, Count * sizeof(pRecords[0]));
     break;
   }
   case IOCTL_DSPUART_SETTESTDEBUGPARAM: {
     DSPUART_SETTESTDEBUGPARAM_IOCTL Test;
-    Sts = (long)copy_from_user(&Test, pArg, sizeof(Test));
+    Sts = DRIVER_CopyFromUser(&Test, pArg, sizeof(Test));
     if (Sts)
       break;
     Sts = Uart_SetTestParam(pCtx, Port, &Test);
@@ -1018,7 +1018,7 @@ long DSPUART_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
   }
   case IOCTL_DSPUART_PRINTK: {
     char pText[DSPUART_PRINTK_SIZE];
-    Sts = (long)copy_from_user(pText, pArg, sizeof(pText));
+    Sts = DRIVER_CopyFromUser(pText, pArg, sizeof(pText));
     if (Sts)
       break;
     pText[sizeof(pText) - 1] = 0;

@@ -619,12 +619,12 @@ long GENLOCK_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
    * writes are guarded by the register lock. */
   if (Cmd == IOCTL_GENLOCK_WAITFORINTERRUPT) {
     GENLOCK_WAITFORINTERRUPT_IOCTL Wait;
-    Sts = (long)copy_from_user(&Wait, pArg, sizeof(Wait));
+    Sts = DRIVER_CopyFromUser(&Wait, pArg, sizeof(Wait));
     if (Sts)
       return Sts;
     Sts = GENLOCK_WaitForInterrupt(pCtx, &Wait);
     if (Sts == 0)
-      Sts = (long)copy_to_user(pArg, &Wait, sizeof(Wait));
+      Sts = DRIVER_CopyToUser(pArg, &Wait, sizeof(Wait));
     return Sts;
   }
 
@@ -638,7 +638,7 @@ long GENLOCK_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
     Version.HwRevision_U8 = pCtx->HwRevision_U8;
     printk(KERN_INFO PFX "IOCTL_GENLOCK_GETVERSION: %d.%d.%d\n", Version.Version_X.Major_U8,
            Version.Version_X.Minor_U8, Version.Version_X.Build_U16);
-    Sts = (long)copy_to_user(pArg, &Version, sizeof(Version));
+    Sts = DRIVER_CopyToUser(pArg, &Version, sizeof(Version));
     break;
   }
   case IOCTL_GENLOCK_GETDEVICECONFIG:
@@ -649,14 +649,14 @@ long GENLOCK_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
     GENLOCK_GETDRIVERLIVEINFORMATION_IOCTL Info;
     unsigned long Flags;
     u8 Reset;
-    Sts = (long)copy_from_user(&Reset, pArg, 1);
+    Sts = DRIVER_CopyFromUser(&Reset, pArg, 1);
     if (Sts)
       break;
     spin_lock_irqsave(&pCtx->RegLock_X, Flags);
     pCtx->LiveInfo_X.Reset_U8 = Reset;
     Info = pCtx->LiveInfo_X;
     spin_unlock_irqrestore(&pCtx->RegLock_X, Flags);
-    Sts = (long)copy_to_user(pArg, &Info, sizeof(Info));
+    Sts = DRIVER_CopyToUser(pArg, &Info, sizeof(Info));
     if (Reset)
       GENLOCK_ResetDriverInfo(pCtx);
     break;
@@ -669,29 +669,29 @@ long GENLOCK_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
   case IOCTL_GENLOCK_SETVIDEOSTANDARD: {
     GENLOCK_SETVIDEOSTANDARD_IOCTL Std;
     printk(KERN_INFO PFX "IOCTL_GENLOCK_SETVIDEOSTANDARD\n");
-    Sts = (long)copy_from_user(&Std, pArg, sizeof(Std));
+    Sts = DRIVER_CopyFromUser(&Std, pArg, sizeof(Std));
     if (Sts)
       break;
     Sts = GENLOCK_SetupVideoStandard(pCtx, &Std);
     if (Sts == 0)
-      Sts = (long)copy_to_user(pArg, &Std, sizeof(Std));
+      Sts = DRIVER_CopyToUser(pArg, &Std, sizeof(Std));
     break;
   }
   case IOCTL_GENLOCK_GETHOTSWAPPSUSTATUS: {
     GENLOCK_GETHOTSWAPPSUSTATUS_IOCTL Psu;
     Sts = GENLOCK_GetHotswapPsuStatus(pCtx, &Psu);
     if (Sts == 0)
-      Sts = (long)copy_to_user(pArg, &Psu, sizeof(Psu));
+      Sts = DRIVER_CopyToUser(pArg, &Psu, sizeof(Psu));
     break;
   }
   case IOCTL_GENLOCK_ACCESSQUADIOREGISTER: {
     GENLOCK_ACCESSQUADIOREGISTER_IOCTL Quad;
-    Sts = (long)copy_from_user(&Quad, pArg, sizeof(Quad));
+    Sts = DRIVER_CopyFromUser(&Quad, pArg, sizeof(Quad));
     if (Sts)
       break;
     Sts = GENLOCK_AccessQuadIoRegister(pCtx, &Quad);
     if (Sts == 0)
-      Sts = (long)copy_to_user(pArg, &Quad, sizeof(Quad));
+      Sts = DRIVER_CopyToUser(pArg, &Quad, sizeof(Quad));
     break;
   }
   case IOCTL_GENLOCK_GETSTATUS: {
@@ -699,7 +699,7 @@ long GENLOCK_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
     memset(&Status, 0, sizeof(Status));
     Sts = GENLOCK_GetStatus(pCtx, &Status);
     if (Sts == 0)
-      Sts = (long)copy_to_user(pArg, &Status, sizeof(Status));
+      Sts = DRIVER_CopyToUser(pArg, &Status, sizeof(Status));
     break;
   }
   case IOCTL_GENLOCK_SHUTDOWN:

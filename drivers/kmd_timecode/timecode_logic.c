@@ -289,7 +289,7 @@ long Timecode_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
     Version.IoBoardRevision_U8 = pCtx->IoBoardRevision_U8;
     printk(KERN_INFO PFX "IOCTL_TIMECODE_GETVERSION: %d.%d.%d\n", Version.Version_X.Major_U8,
            Version.Version_X.Minor_U8, Version.Version_X.Build_U16);
-    Sts = (long)copy_to_user(pArg, &Version, sizeof(Version));
+    Sts = DRIVER_CopyToUser(pArg, &Version, sizeof(Version));
     break;
   }
   case IOCTL_TIMECODE_GETDEVICECONFIG:
@@ -298,11 +298,11 @@ long Timecode_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
     break;
   case IOCTL_TIMECODE_GETDRIVERLIVEINFORMATION: {
     u8 Reset;
-    Sts = (long)copy_from_user(&Reset, pArg, 1);
+    Sts = DRIVER_CopyFromUser(&Reset, pArg, 1);
     if (Sts)
       break;
     pCtx->LiveInfo_X.Reset_U8 = Reset;
-    Sts = (long)copy_to_user(pArg, &pCtx->LiveInfo_X, sizeof(pCtx->LiveInfo_X));
+    Sts = DRIVER_CopyToUser(pArg, &pCtx->LiveInfo_X, sizeof(pCtx->LiveInfo_X));
     if (Reset)
       Timecode_ResetDriverInfo(pCtx);
     break;
@@ -315,12 +315,12 @@ long Timecode_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
   case IOCTL_TIMECODE_SETUPDEVICE: {
     TIMECODE_SETUPDEVICE_IOCTL Setup;
     printk(KERN_INFO PFX "IOCTL_TIMECODE_SETUPDEVICE\n");
-    Sts = (long)copy_from_user(&Setup, pArg, sizeof(Setup));
+    Sts = DRIVER_CopyFromUser(&Setup, pArg, sizeof(Setup));
     if (Sts)
       break;
     Sts = Timecode_SetupDevice(pCtx, &Setup);
     if (Sts == 0)
-      Sts = (long)copy_to_user(pArg, &Setup, sizeof(Setup));
+      Sts = DRIVER_CopyToUser(pArg, &Setup, sizeof(Setup));
     break;
   }
   case IOCTL_TIMECODE_SHUTDOWN:

@@ -556,13 +556,27 @@ int cdev_add(struct cdev* cdev, dev_t dev, unsigned count) {
   return 0;
 }
 
-void cdev_del(struct cdev* cdev) {
-  if (!cdev->count) return;
-  cdev->count = 0;
-  auto& s = S();
-  std::lock_guard<std::mutex> lock(s.m);
-  --s.live.cdevs;
+struct cdev* cdev_alloc(void) {
+  auto* cdev = static_cast<struct cdev*>(Allocate(sizeof(struct cdev), "cdev_alloc"));
+  if (cdev) cdev->shim_dynamic = 1;
+  return cdev;
 }
+
+void cdev_del(struct cdev* cdev) {
+  if (cdev->count) {
+    cdev->count = 0;
+    auto& s = S();
+    std::lock_guard<std::mutex> lock(s.m);
+    --s.live.cdevs;
+  }
+  if (cdev->shim_dynamic) Release(cdev);
+}
+
+void init_rwsem(struct rw_semaphore* s) { pthread_rwlock_init(&s->l, nullptr); }
+void down_read(struct rw_semaphore* s) { pthread_rwlock_rdlock(&s->l); }
+void up_read(struct rw_semaphore* s) { pthread_rwlock_unlock(&s->l); }
+void down_write(struct rw_semaphore* s) { pthread_rwlock_wrlock(&s->l); }
+void up_write(struct rw_semaphore* s) { pthread_rwlock_unlock(&s->l); }
 
 wzd_class_t* class_create(const char* name) {
   int err = 0;

@@ -118,6 +118,29 @@ static inline void atomic_or(int i, atomic_t *v) { __atomic_fetch_or(&v->counter
 static inline void atomic_inc(atomic_t *v) { __atomic_add_fetch(&v->counter, 1, __ATOMIC_SEQ_CST); }
 #define cmpxchg(ptr, old, nw) __sync_val_compare_and_swap(ptr, old, nw)
 
+#define DEFINE_MUTEX(name) struct mutex name = {PTHREAD_MUTEX_INITIALIZER}
+
+/* ---- reference counts and reader/writer semaphores ---- */
+struct kref {
+  atomic_t refcount;
+};
+static inline void kref_init(struct kref *k) { atomic_set(&k->refcount, 1); }
+static inline void kref_get(struct kref *k) { atomic_inc(&k->refcount); }
+static inline unsigned int kref_read(const struct kref *k) { return (unsigned int)atomic_read(&k->refcount); }
+static inline int kref_put(struct kref *k, void (*release)(struct kref *k)) {
+  if (atomic_dec_return(&k->refcount) != 0) return 0;
+  release(k);
+  return 1;
+}
+struct rw_semaphore {
+  pthread_rwlock_t l;
+};
+void init_rwsem(struct rw_semaphore *s);
+void down_read(struct rw_semaphore *s);
+void up_read(struct rw_semaphore *s);
+void down_write(struct rw_semaphore *s);
+void up_write(struct rw_semaphore *s);
+
 /* ---- time ---- */
 #define HZ 1000
 static inline unsigned long msecs_to_jiffies(unsigned int ms) { return ms; }
@@ -203,6 +226,7 @@ struct cdev {
   const struct file_operations *ops;
   dev_t dev;
   unsigned count;
+  int shim_dynamic; /* made by cdev_alloc: freed by cdev_del (files hold no reference here) */
 };
 struct inode {
   struct cdev *i_cdev;
@@ -225,6 +249,7 @@ struct file {
 int alloc_chrdev_region(dev_t *dev, unsigned baseminor, unsigned count, const char *name);
 void unregister_chrdev_region(dev_t from, unsigned count);
 void cdev_init(struct cdev *cdev, const struct file_operations *fops);
+struct cdev *cdev_alloc(void);
 int cdev_add(struct cdev *cdev, dev_t dev, unsigned count);
 void cdev_del(struct cdev *cdev);
 

@@ -23,9 +23,9 @@ struct pci_driver gWm4PciDriver = {
     .id_table = gWm4PciIds,
     .probe = wm4_pci_init,
     .remove = wm4_pci_remove,
-    /* The board is bound at load and released at unload, which open nodes
-     * hold off. Unbinding it through sysfs would free the board under the
-     * nodes' open files (a crash at their next use): those files are not made. */
+    /* The board is bound at load and released at unload. A removed device
+     * (sysfs remove, hot unplug) leaves its open nodes answering -ENODEV;
+     * the driver offers no bind/unbind files all the same. */
     .driver = {.suppress_bind_attrs = true},
 };
 
@@ -33,6 +33,87 @@ struct pci_driver gWm4PciDriver = {
 static wzd_class_t *gpWm4Class;
 static dev_t gWm4Devt;
 static Wm4FileOps gWm4Fops;
+/* The bound board, found by the nodes' open; NULL once removal began. */
+static DEFINE_MUTEX(gWm4BoardLock);
+static Wm4Board *gpWm4Board;
+
+/* ---- lifetime under open nodes ---- */
+
+static void Wm4_Free(struct kref *pRef)
+{
+  Wm4Board *pBoard = container_of(pRef, Wm4Board, Ref_X);
+  pBoard->Magic_U32 = 0;
+  kfree(pBoard);
+}
+
+void Wm4_Put(Wm4Board *pBoard)
+{
+  if (pBoard)
+    kref_put(&pBoard->Ref_X, Wm4_Free);
+}
+
+int Wm4_Enter(Wm4Board *pBoard)
+{
+  down_read(&pBoard->UseLock_X);
+  if (atomic_read(&pBoard->Gone)) {
+    up_read(&pBoard->UseLock_X);
+    return -ENODEV;
+  }
+  return 0;
+}
+
+void Wm4_Leave(Wm4Board *pBoard) { up_read(&pBoard->UseLock_X); }
+
+static int Wm4_OwnsCdev(const Wm4Board *pBoard, const struct cdev *pCdev)
+{
+  return pCdev && (pCdev == pBoard->pBaseCdev || pCdev == pBoard->Uart_X.pCdev || pCdev == pBoard->Glk_X.pCdev ||
+                   pCdev == pBoard->Ltc_X.pCdev || pCdev == pBoard->Comram_X.pCdev);
+}
+
+Wm4Board *Wm4_OpenBoard(struct inode *pInode)
+{
+  Wm4Board *pBoard;
+
+  mutex_lock(&gWm4BoardLock);
+  pBoard = gpWm4Board;
+  if (pBoard && Wm4_OwnsCdev(pBoard, pInode->i_cdev))
+    kref_get(&pBoard->Ref_X);
+  else
+    pBoard = NULL;
+  mutex_unlock(&gWm4BoardLock);
+  if (pBoard && Wm4_Enter(pBoard)) {
+    Wm4_Put(pBoard);
+    pBoard = NULL;
+  }
+  return pBoard;
+}
+
+int Wm4_AddCdev(struct cdev **ppCdev, u8 *pAdded, const struct file_operations *pFops, dev_t Devt, unsigned int Count)
+{
+  int Sts;
+
+  *ppCdev = cdev_alloc();
+  if (!*ppCdev)
+    return -ENOMEM;
+  (*ppCdev)->ops = pFops;
+  (*ppCdev)->owner = THIS_MODULE;
+  Sts = cdev_add(*ppCdev, Devt, Count);
+  if (Sts) {
+    WZD_CDEV_FREE(*ppCdev);
+    *ppCdev = NULL;
+    return Sts;
+  }
+  *pAdded = 1;
+  return 0;
+}
+
+void Wm4_DelCdev(struct cdev **ppCdev, u8 *pAdded)
+{
+  if (*ppCdev)
+    cdev_del(*ppCdev);
+  *ppCdev = NULL;
+  *pAdded = 0;
+}
 
 /* ---- register access ---- */
 
@@ -123,42 +204,35 @@ irqreturn_t WM4Irq(int Irq, void *pCookie)
 /* ---- sub-devices: genlock, timecode, shared RAM ---- */
 
 /* Character device and node of one sub-device; -1 on failure with nothing left behind. */
-static int Sub_AddNode(Wm4Board *pBoard, struct cdev *pCdev, u8 *pAdded, struct device **ppNode,
+static int Sub_AddNode(Wm4Board *pBoard, struct cdev **ppCdev, u8 *pAdded, struct device **ppNode,
                        const struct file_operations *pFops, unsigned int Minor, const char *pName)
 {
   dev_t Devt = MKDEV(MAJOR(pBoard->BaseDevice), MINOR(pBoard->BaseDevice) + Minor);
   int Sts;
 
-  cdev_init(pCdev, pFops);
-  pCdev->owner = THIS_MODULE;
-  Sts = cdev_add(pCdev, Devt, 1);
+  Sts = Wm4_AddCdev(ppCdev, pAdded, pFops, Devt, 1);
   if (Sts) {
     printk(KERN_ERR PFX "cdev_add failed with :%d\n", Sts);
     return -1;
   }
-  *pAdded = 1;
   *ppNode = device_create(pBoard->pClass, pBoard->pBaseNode, Devt, pBoard, "%s", pName);
   if (IS_ERR(*ppNode)) {
     printk(KERN_ERR PFX "device_create failed");
     *ppNode = NULL;
-    cdev_del(pCdev);
-    *pAdded = 0;
+    Wm4_DelCdev(ppCdev, pAdded);
     return -1;
   }
   return 0;
 }
 
-static void Sub_RemoveNode(Wm4Board *pBoard, struct cdev *pCdev, u8 *pAdded, struct device **ppNode,
+static void Sub_RemoveNode(Wm4Board *pBoard, struct cdev **ppCdev, u8 *pAdded, struct device **ppNode,
                            unsigned int Minor)
 {
   if (*ppNode) {
     device_destroy(pBoard->pClass, MKDEV(MAJOR(pBoard->BaseDevice), MINOR(pBoard->BaseDevice) + Minor));
     *ppNode = NULL;
   }
-  if (*pAdded) {
-    cdev_del(pCdev);
-    *pAdded = 0;
-  }
+  Wm4_DelCdev(ppCdev, pAdded);
 }
 
 static void Glk_ResetInfo(Wm4GlkContext *pGlk)
@@ -189,7 +263,7 @@ static int WM4GlkModuleProbe(Wm4Board *pBoard)
   init_waitqueue_head(&pGlk->VcntWaitQueue);
   spin_lock_init(&pGlk->IoAccessLock);
   Glk_ResetInfo(pGlk);
-  if (Sub_AddNode(pBoard, &pGlk->Cdev_X, &pGlk->CdevAdded_U8, &pGlk->pNode, gWm4Fops.pGenlock, WM4_MINOR_GENLOCK,
+  if (Sub_AddNode(pBoard, &pGlk->pCdev, &pGlk->CdevAdded_U8, &pGlk->pNode, gWm4Fops.pGenlock, WM4_MINOR_GENLOCK,
                   WZD_GENLOCK_NAME "0"))
     return -1;
   pGlk->Probed_U8 = 1;
@@ -204,7 +278,7 @@ static void WM4GlkModuleRemove(Wm4Board *pBoard)
   if (!pGlk->Probed_U8)
     return;
   wm4_disable_ints(pBoard, WM4_INT_GENLOCK);
-  Sub_RemoveNode(pBoard, &pGlk->Cdev_X, &pGlk->CdevAdded_U8, &pGlk->pNode, WM4_MINOR_GENLOCK);
+  Sub_RemoveNode(pBoard, &pGlk->pCdev, &pGlk->CdevAdded_U8, &pGlk->pNode, WM4_MINOR_GENLOCK);
   pGlk->Probed_U8 = 0;
 }
 
@@ -216,7 +290,7 @@ static int WM4LtcModuleProbe(Wm4Board *pBoard)
   mutex_init(&pLtc->LockTCDec);
   mutex_init(&pLtc->LockTCGen);
   memset(&pLtc->LiveInfo_X, 0, sizeof(pLtc->LiveInfo_X));
-  if (Sub_AddNode(pBoard, &pLtc->Cdev_X, &pLtc->CdevAdded_U8, &pLtc->pNode, gWm4Fops.pTimecode,
+  if (Sub_AddNode(pBoard, &pLtc->pCdev, &pLtc->CdevAdded_U8, &pLtc->pNode, gWm4Fops.pTimecode,
                   WM4_MINOR_TIMECODE, WZD_TIMECODE_NAME "0")) {
     mutex_destroy(&pLtc->LockTCDec);
     mutex_destroy(&pLtc->LockTCGen);
@@ -231,7 +305,7 @@ static void WM4LtcModuleRemove(Wm4Board *pBoard)
   Wm4LtcContext *pLtc = &pBoard->Ltc_X;
   if (!pLtc->Probed_U8)
     return;
-  Sub_RemoveNode(pBoard, &pLtc->Cdev_X, &pLtc->CdevAdded_U8, &pLtc->pNode, WM4_MINOR_TIMECODE);
+  Sub_RemoveNode(pBoard, &pLtc->pCdev, &pLtc->CdevAdded_U8, &pLtc->pNode, WM4_MINOR_TIMECODE);
   mutex_destroy(&pLtc->LockTCDec);
   mutex_destroy(&pLtc->LockTCGen);
   pLtc->Probed_U8 = 0;
@@ -243,7 +317,7 @@ static int WM4ComramModuleProbe(Wm4Board *pBoard)
 
   pRam->pBoard = pBoard;
   pRam->LiveInfo_U8 = 0;
-  if (Sub_AddNode(pBoard, &pRam->Cdev_X, &pRam->CdevAdded_U8, &pRam->pNode, gWm4Fops.pComram, WM4_MINOR_COMRAM,
+  if (Sub_AddNode(pBoard, &pRam->pCdev, &pRam->CdevAdded_U8, &pRam->pNode, gWm4Fops.pComram, WM4_MINOR_COMRAM,
                   WZD_COMRAM_NAME "0"))
     return -1;
   pRam->Probed_U8 = 1;
@@ -255,7 +329,7 @@ static void WM4ComramModuleRemove(Wm4Board *pBoard)
   Wm4ComramContext *pRam = &pBoard->Comram_X;
   if (!pRam->Probed_U8)
     return;
-  Sub_RemoveNode(pBoard, &pRam->Cdev_X, &pRam->CdevAdded_U8, &pRam->pNode, WM4_MINOR_COMRAM);
+  Sub_RemoveNode(pBoard, &pRam->pCdev, &pRam->CdevAdded_U8, &pRam->pNode, WM4_MINOR_COMRAM);
   pRam->Probed_U8 = 0;
 }
 
@@ -309,6 +383,9 @@ int wm4_pci_init(struct pci_dev *pDev, const struct pci_device_id *pId)
   pBoard->BaseDevice = gWm4Devt;
   atomic_set(&pBoard->IsrState, 0);
   atomic_set(&pBoard->EventWord, 0);
+  kref_init(&pBoard->Ref_X);
+  init_rwsem(&pBoard->UseLock_X);
+  atomic_set(&pBoard->Gone, 0);
 
   for (i = 0; i < WM4_NB_BAR; i++) {
     u64 Phys = pci_resource_start(pDev, i);
@@ -371,14 +448,11 @@ int wm4_pci_init(struct pci_dev *pDev, const struct pci_device_id *pId)
   if (WM4_DEBUG)
     printk(KERN_DEBUG PFX "%s: Init WM4 Int\n", __func__);
 
-  cdev_init(&pBoard->BaseCdev_X, gWm4Fops.pBase);
-  pBoard->BaseCdev_X.owner = THIS_MODULE;
-  Sts = cdev_add(&pBoard->BaseCdev_X, pBoard->BaseDevice, 1);
+  Sts = Wm4_AddCdev(&pBoard->pBaseCdev, &pBoard->BaseCdevAdded_U8, gWm4Fops.pBase, pBoard->BaseDevice, 1);
   if (Sts) {
     printk(KERN_ERR PFX "cdev_add failed with :%d\n", Sts);
     goto FailIrq;
   }
-  pBoard->BaseCdevAdded_U8 = 1;
   pBoard->pBaseNode = device_create(pBoard->pClass, &pDev->dev, pBoard->BaseDevice, pBoard, "%s_%d", WM4_NAME, 0);
   if (IS_ERR(pBoard->pBaseNode)) {
     Sts = (int)PTR_ERR(pBoard->pBaseNode);
@@ -386,6 +460,10 @@ int wm4_pci_init(struct pci_dev *pDev, const struct pci_device_id *pId)
     printk(KERN_ERR PFX "device_create failed");
     goto FailCdev;
   }
+  mutex_lock(&gWm4BoardLock);
+  if (!gpWm4Board)
+    gpWm4Board = pBoard;
+  mutex_unlock(&gWm4BoardLock);
 
   /* A failing sub-device leaves the board and those before it working. */
   Sts = WM4UartModuleProbe(pBoard, gWm4Fops.pUart);
@@ -409,8 +487,7 @@ int wm4_pci_init(struct pci_dev *pDev, const struct pci_device_id *pId)
   return 0;
 
 FailCdev:
-  cdev_del(&pBoard->BaseCdev_X);
-  pBoard->BaseCdevAdded_U8 = 0;
+  Wm4_DelCdev(&pBoard->pBaseCdev, &pBoard->BaseCdevAdded_U8);
 FailIrq:
   wm4_disable_ints(pBoard, WM4_INT_ALL);
   atomic_set(&pBoard->IsrState, 0);
@@ -436,6 +513,18 @@ void wm4_pci_remove(struct pci_dev *pDev)
     printk(KERN_DEBUG PFX "%s: wm4_pci_remove", __func__);
   if (!pBoard)
     return;
+  /* No open finds the board any more; waiters wake and leave; running
+   * operations end before anything is taken down. */
+  mutex_lock(&gWm4BoardLock);
+  if (gpWm4Board == pBoard)
+    gpWm4Board = NULL;
+  mutex_unlock(&gWm4BoardLock);
+  atomic_set(&pBoard->Gone, 1);
+  if (pBoard->Glk_X.Probed_U8)
+    wake_up_interruptible(&pBoard->Glk_X.VcntWaitQueue);
+  if (pBoard->Uart_X.Probed_U8)
+    wake_up_interruptible(&pBoard->Uart_X.EventWaitQueue);
+  down_write(&pBoard->UseLock_X);
   WM4ComramModuleRemove(pBoard);
   WM4LtcModuleRemove(pBoard);
   WM4GlkModuleRemove(pBoard);
@@ -453,12 +542,16 @@ void wm4_pci_remove(struct pci_dev *pDev)
   pci_disable_device(pDev);
   Board_Unmap(pBoard);
   pci_release_regions(pDev);
-  if (pBoard->pBaseNode)
+  if (pBoard->pBaseNode) {
     device_destroy(pBoard->pClass, pBoard->BaseDevice);
-  if (pBoard->BaseCdevAdded_U8)
-    cdev_del(&pBoard->BaseCdev_X);
+    pBoard->pBaseNode = NULL;
+  }
+  Wm4_DelCdev(&pBoard->pBaseCdev, &pBoard->BaseCdevAdded_U8);
+  pBoard->pPciDev = NULL;
+  up_write(&pBoard->UseLock_X);
   pci_set_drvdata(pDev, NULL);
-  kfree(pBoard);
+  /* The binding's reference; open nodes keep the structure until released. */
+  Wm4_Put(pBoard);
 }
 
 /* ---- module ---- */
@@ -509,14 +602,33 @@ void WM4_Unload(void)
 
 int WM4Base_Open(struct inode *pInode, struct file *pFile)
 {
-  pFile->private_data = container_of(pInode->i_cdev, Wm4Board, BaseCdev_X);
+  Wm4Board *pBoard = Wm4_OpenBoard(pInode);
+  if (!pBoard)
+    return -ENODEV;
+  pFile->private_data = pBoard;
+  Wm4_Leave(pBoard);
+  return 0;
+}
+
+int WM4Base_Release(struct inode *pInode, struct file *pFile)
+{
+  Wm4Board *pBoard = (Wm4Board *)pFile->private_data;
+  if (!pBoard)
+    return -EINVAL;
+  pFile->private_data = NULL;
+  Wm4_Put(pBoard);
   return 0;
 }
 
 long WM4Base_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
 {
+  Wm4Board *pBoard = (Wm4Board *)pFile->private_data;
+  if (pBoard && Wm4_Enter(pBoard))
+    return -ENODEV;
   /* The base node has no commands. */
   printk(KERN_WARNING PFX "%s : Unknown IOCTL(%.8X)\n", __func__, Cmd);
+  if (pBoard)
+    Wm4_Leave(pBoard);
   return -ENOTTY;
 }
 
@@ -580,9 +692,24 @@ static int Wm4_Map(Wm4Board *pBoard, struct vm_area_struct *pVma, int WithSpecia
                          pVma->vm_page_prot);
 }
 
+/* A mapping made before a removal stays in the caller's address space; no
+ * new one is made once the board is gone. */
+static int Wm4_MapEntered(Wm4Board *pBoard, struct vm_area_struct *pVma, int WithSpecial)
+{
+  int Sts;
+  if (!pBoard)
+    return Wm4_Map(NULL, pVma, WithSpecial);
+  Sts = Wm4_Enter(pBoard);
+  if (Sts)
+    return Sts;
+  Sts = Wm4_Map(pBoard, pVma, WithSpecial);
+  Wm4_Leave(pBoard);
+  return Sts;
+}
+
 int WM4BasePCIE_mmap(struct file *pFile, struct vm_area_struct *pVma)
 {
-  return Wm4_Map((Wm4Board *)pFile->private_data, pVma, 1);
+  return Wm4_MapEntered((Wm4Board *)pFile->private_data, pVma, 1);
 }
 
 /* ---- sub-node open and release ---- */
@@ -601,58 +728,95 @@ static int Sub_Open(struct inode *pInode, struct file *pFile, void *pCtx, Wm4Boa
 
 int WM4Glk_Open(struct inode *pInode, struct file *pFile)
 {
-  Wm4GlkContext *pGlk = container_of(pInode->i_cdev, Wm4GlkContext, Cdev_X);
-  int Sts = Sub_Open(pInode, pFile, pGlk, pGlk->pBoard, WM4_MINOR_GENLOCK, __func__);
+  Wm4Board *pBoard = Wm4_OpenBoard(pInode);
+  Wm4GlkContext *pGlk;
+  int Sts;
+
+  if (!pBoard)
+    return -ENODEV;
+  pGlk = &pBoard->Glk_X;
+  Sts = Sub_Open(pInode, pFile, pGlk, pBoard, WM4_MINOR_GENLOCK, __func__);
   /* The source is the real-time thread's: on with the first open, off with the last release. */
   if (Sts == 0 && atomic_inc_return(&pGlk->OpenCount) == 1)
-    wm4_enable_ints(pGlk->pBoard, WM4_INT_GENLOCK);
+    wm4_enable_ints(pBoard, WM4_INT_GENLOCK);
+  Wm4_Leave(pBoard);
+  if (Sts)
+    Wm4_Put(pBoard);
   return Sts;
 }
 
 int WM4Glk_Release(struct inode *pInode, struct file *pFile)
 {
   Wm4GlkContext *pGlk = (Wm4GlkContext *)pFile->private_data;
+  Wm4Board *pBoard;
   if (!pGlk) {
     printk(KERN_ERR PFX "%s : Cannot retrieve uart context\n", __func__);
     return -EINVAL;
   }
-  if (atomic_dec_return(&pGlk->OpenCount) == 0)
-    wm4_disable_ints(pGlk->pBoard, WM4_INT_GENLOCK);
+  pBoard = pGlk->pBoard;
+  if (atomic_dec_return(&pGlk->OpenCount) == 0 && Wm4_Enter(pBoard) == 0) {
+    wm4_disable_ints(pBoard, WM4_INT_GENLOCK);
+    Wm4_Leave(pBoard);
+  }
   pFile->private_data = NULL;
+  Wm4_Put(pBoard);
   return 0;
 }
 
 /* Release of a node that keeps no count of its own (time code, shared RAM). */
-static int Sub_Release(struct file *pFile, const char *pFn)
+static int Sub_Release(struct file *pFile, Wm4Board *pBoard, const char *pFn)
 {
   if (!pFile->private_data) {
     printk(KERN_ERR PFX "%s : Cannot retrieve Ltc context\n", pFn);
     return -EINVAL;
   }
   pFile->private_data = NULL;
+  Wm4_Put(pBoard);
   return 0;
+}
+
+/* Open of a node that keeps no count of its own. */
+static int Sub_OpenPlain(struct inode *pInode, struct file *pFile, size_t ContextOffset, unsigned int Minor,
+                         const char *pFn)
+{
+  Wm4Board *pBoard = Wm4_OpenBoard(pInode);
+  int Sts;
+
+  if (!pBoard)
+    return -ENODEV;
+  Sts = Sub_Open(pInode, pFile, (u8 *)pBoard + ContextOffset, pBoard, Minor, pFn);
+  Wm4_Leave(pBoard);
+  if (Sts)
+    Wm4_Put(pBoard);
+  return Sts;
 }
 
 int WM4Ltc_Open(struct inode *pInode, struct file *pFile)
 {
-  Wm4LtcContext *pLtc = container_of(pInode->i_cdev, Wm4LtcContext, Cdev_X);
-  return Sub_Open(pInode, pFile, pLtc, pLtc->pBoard, WM4_MINOR_TIMECODE, __func__);
+  return Sub_OpenPlain(pInode, pFile, offsetof(Wm4Board, Ltc_X), WM4_MINOR_TIMECODE, __func__);
 }
 
-int WM4Ltc_Release(struct inode *pInode, struct file *pFile) { return Sub_Release(pFile, __func__); }
+int WM4Ltc_Release(struct inode *pInode, struct file *pFile)
+{
+  Wm4LtcContext *pLtc = (Wm4LtcContext *)pFile->private_data;
+  return Sub_Release(pFile, pLtc ? pLtc->pBoard : NULL, __func__);
+}
 
 int WM4Comram_Open(struct inode *pInode, struct file *pFile)
 {
-  Wm4ComramContext *pRam = container_of(pInode->i_cdev, Wm4ComramContext, Cdev_X);
-  return Sub_Open(pInode, pFile, pRam, pRam->pBoard, WM4_MINOR_COMRAM, __func__);
+  return Sub_OpenPlain(pInode, pFile, offsetof(Wm4Board, Comram_X), WM4_MINOR_COMRAM, __func__);
 }
 
-int WM4Comram_Release(struct inode *pInode, struct file *pFile) { return Sub_Release(pFile, __func__); }
+int WM4Comram_Release(struct inode *pInode, struct file *pFile)
+{
+  Wm4ComramContext *pRam = (Wm4ComramContext *)pFile->private_data;
+  return Sub_Release(pFile, pRam ? pRam->pBoard : NULL, __func__);
+}
 
 int WM4Comram_mmap(struct file *pFile, struct vm_area_struct *pVma)
 {
   Wm4ComramContext *pRam = (Wm4ComramContext *)pFile->private_data;
-  return Wm4_Map(pRam ? pRam->pBoard : NULL, pVma, 0);
+  return Wm4_MapEntered(pRam ? pRam->pBoard : NULL, pVma, 0);
 }
 
 /* ---- genlock commands ---- */
@@ -712,9 +876,12 @@ static long Glk_Wait(Wm4GlkContext *pGlk, const GENLOCK_WAITFORINTERRUPT_IOCTL *
   if (atomic_cmpxchg(&pGlk->Event, 1, 0) != 1) {
     long Left = 0;
     if (pWait->TimeOut_U32)
-      Left = wait_event_interruptible_timeout(pGlk->VcntWaitQueue, atomic_cmpxchg(&pGlk->Event, 1, 0) == 1,
+      Left = wait_event_interruptible_timeout(pGlk->VcntWaitQueue,
+                                              atomic_read(&pBoard->Gone) || atomic_cmpxchg(&pGlk->Event, 1, 0) == 1,
                                               msecs_to_jiffies(pWait->TimeOut_U32));
-    if (Left == 0) {
+    if (atomic_read(&pBoard->Gone)) {
+      return -ENODEV;
+    } else if (Left == 0) {
       printk(KERN_INFO GPFX "GENLOCK_WaitForInterrupt wait_event_interruptible_timeout\n");
       Sts = -ETIMEDOUT;
     } else if (Left < 0) {
@@ -794,7 +961,7 @@ static long Glk_Quad(Wm4Board *pBoard, GENLOCK_ACCESSQUADIOREGISTER_IOCTL *pQuad
   }
 }
 
-long WM4Glk_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
+static long Glk_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
 {
   static const char *const Fn = "WM4Glk_IoControl";
   void __user *pArg = (void __user *)Arg;
@@ -960,9 +1127,29 @@ long WM4Glk_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
   }
 }
 
+/* An operation of an open node: -ENODEV once the board is gone; else it runs
+ * with the board's use lock held. */
+#define WM4_ENTERED(pBoard, Type, Call)                                                                            \
+  do {                                                                                                             \
+    Wm4Board *pEntered_ = (pBoard);                                                                                \
+    Type Res_;                                                                                                     \
+    if (pEntered_ && Wm4_Enter(pEntered_))                                                                         \
+      return -ENODEV;                                                                                              \
+    Res_ = (Call);                                                                                                 \
+    if (pEntered_)                                                                                                 \
+      Wm4_Leave(pEntered_);                                                                                        \
+    return Res_;                                                                                                   \
+  } while (0)
+
+long WM4Glk_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
+{
+  Wm4GlkContext *pGlk = (Wm4GlkContext *)pFile->private_data;
+  WM4_ENTERED(pGlk ? pGlk->pBoard : NULL, long, Glk_IoControl(pFile, Cmd, Arg));
+}
+
 /* ---- timecode node ---- */
 
-ssize_t WM4Ltc_Write(struct file *pFile, const char __user *pBuf, size_t Count, loff_t *pPos)
+static ssize_t Ltc_Write(struct file *pFile, const char __user *pBuf, size_t Count, loff_t *pPos)
 {
   Wm4LtcContext *pLtc = (Wm4LtcContext *)pFile->private_data;
   u8 pRecord[TIMECODE_RECORD_SIZE];
@@ -988,7 +1175,7 @@ ssize_t WM4Ltc_Write(struct file *pFile, const char __user *pBuf, size_t Count, 
   return TIMECODE_RECORD_SIZE;
 }
 
-ssize_t WM4Ltc_Read(struct file *pFile, char __user *pBuf, size_t Count, loff_t *pPos)
+static ssize_t Ltc_Read(struct file *pFile, char __user *pBuf, size_t Count, loff_t *pPos)
 {
   Wm4LtcContext *pLtc = (Wm4LtcContext *)pFile->private_data;
   Wm4Board *pBoard;
@@ -1039,7 +1226,7 @@ Out:
   return Sts;
 }
 
-long WM4Ltc_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
+static long Ltc_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
 {
   static const char *const Fn = "WM4Ltc_IoControl";
   void __user *pArg = (void __user *)Arg;
@@ -1126,9 +1313,30 @@ long WM4Ltc_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
   }
 }
 
+static Wm4Board *Ltc_Board(struct file *pFile)
+{
+  Wm4LtcContext *pLtc = (Wm4LtcContext *)pFile->private_data;
+  return pLtc ? pLtc->pBoard : NULL;
+}
+
+ssize_t WM4Ltc_Write(struct file *pFile, const char __user *pBuf, size_t Count, loff_t *pPos)
+{
+  WM4_ENTERED(Ltc_Board(pFile), ssize_t, Ltc_Write(pFile, pBuf, Count, pPos));
+}
+
+ssize_t WM4Ltc_Read(struct file *pFile, char __user *pBuf, size_t Count, loff_t *pPos)
+{
+  WM4_ENTERED(Ltc_Board(pFile), ssize_t, Ltc_Read(pFile, pBuf, Count, pPos));
+}
+
+long WM4Ltc_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
+{
+  WM4_ENTERED(Ltc_Board(pFile), long, Ltc_IoControl(pFile, Cmd, Arg));
+}
+
 /* ---- shared-RAM node ---- */
 
-long WM4Comram_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
+static long Comram_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
 {
   static const char *const Fn = "WM4Comram_IoControl";
   void __user *pArg = (void __user *)Arg;
@@ -1193,4 +1401,10 @@ long WM4Comram_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg
     printk(KERN_WARNING PFX "%s : Unknown IOCTL(%.8X)\n", Fn, Cmd);
     return -ENOTTY;
   }
+}
+
+long WM4Comram_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
+{
+  Wm4ComramContext *pRam = (Wm4ComramContext *)pFile->private_data;
+  WM4_ENTERED(pRam ? pRam->pBoard : NULL, long, Comram_IoControl(pFile, Cmd, Arg));
 }

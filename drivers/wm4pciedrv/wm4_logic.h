@@ -4,6 +4,15 @@
  * the genlock and timecode registers, seven UARTs and the interrupt
  * controller. Nodes: wm4_0 (register windows), dspuart0-dspuart6, genlock0,
  * timecode0 and comram0, in class "qrv_wm4" on one major with 16 minors.
+ *
+ * The board may be removed (PCI remove, hot unplug) while nodes are open:
+ * each open node holds a reference of the board structure (kref), every
+ * operation runs under the board's use lock (read side), and removal marks
+ * the board gone, wakes the waiters, waits for the running operations and
+ * unmaps; later operations on the open nodes answer -ENODEV and the last
+ * release frees the structure. The character devices are allocated on
+ * their own (cdev_alloc), so the kernel keeps each one as long as a file
+ * uses it.
  */
 #ifndef WM4_LOGIC_H
 #define WM4_LOGIC_H
@@ -117,7 +126,7 @@ typedef struct Wm4UartContext {
   atomic_t Event;
   wait_queue_head_t EventWaitQueue;
   Wm4UartPort Port_X[WM4_UART_NB_PORT];
-  struct cdev Cdev_X;
+  struct cdev *pCdev;
   u8 CdevAdded_U8;
   struct device *pNode[WM4_UART_NB_PORT];
   struct kmsg_dumper Dumper_X;
@@ -127,7 +136,7 @@ typedef struct Wm4UartContext {
 
 typedef struct Wm4GlkContext {
   struct Wm4Board *pBoard;
-  struct cdev Cdev_X;
+  struct cdev *pCdev;
   u8 CdevAdded_U8;
   struct device *pNode;
   atomic_t Event;
@@ -141,7 +150,7 @@ typedef struct Wm4GlkContext {
 
 typedef struct Wm4LtcContext {
   struct Wm4Board *pBoard;
-  struct cdev Cdev_X;
+  struct cdev *pCdev;
   u8 CdevAdded_U8;
   struct device *pNode;
   struct mutex LockTCDec;
@@ -152,7 +161,7 @@ typedef struct Wm4LtcContext {
 
 typedef struct Wm4ComramContext {
   struct Wm4Board *pBoard;
-  struct cdev Cdev_X;
+  struct cdev *pCdev;
   u8 CdevAdded_U8;
   struct device *pNode;
   u8 LiveInfo_U8;
@@ -164,7 +173,7 @@ typedef struct Wm4Board {
   struct pci_dev *pPciDev;
   wzd_class_t *pClass;
   dev_t BaseDevice;
-  struct cdev BaseCdev_X;
+  struct cdev *pBaseCdev;
   u8 BaseCdevAdded_U8;
   struct device *pBaseNode;
   u8 RevId_U8;
@@ -178,6 +187,9 @@ typedef struct Wm4Board {
   wait_queue_head_t aWaitQueues[WM4_NB_WAITQUEUE];
   Wm4Bar Bar_X[WM4_NB_BAR];
   u8 __iomem *pRegs; /* the one BAR */
+  struct kref Ref_X;            /* one for the PCI binding, one per open node */
+  struct rw_semaphore UseLock_X; /* read: an operation of a node; write: removal */
+  atomic_t Gone;                /* 1 once removal began */
   Wm4UartContext Uart_X;
   Wm4GlkContext Glk_X;
   Wm4LtcContext Ltc_X;
@@ -203,7 +215,20 @@ void wm4_enable_ints(Wm4Board *pBoard, u16 Mask);
 void wm4_disable_ints(Wm4Board *pBoard, u16 Mask);
 extern struct pci_driver gWm4PciDriver;
 
+/* Lifetime of the board under open nodes (wm4_board.c). Enter: 0 with the
+ * use lock held, or -ENODEV (no lock) once the board is gone. */
+int Wm4_Enter(Wm4Board *pBoard);
+void Wm4_Leave(Wm4Board *pBoard);
+/* The board of a node being opened, referenced and entered; NULL when gone. */
+Wm4Board *Wm4_OpenBoard(struct inode *pInode);
+/* Drops a reference; the last one frees the board. */
+void Wm4_Put(Wm4Board *pBoard);
+/* Character device of a node kind: allocated, added at Devt for Count minors. */
+int Wm4_AddCdev(struct cdev **ppCdev, u8 *pAdded, const struct file_operations *pFops, dev_t Devt, unsigned int Count);
+void Wm4_DelCdev(struct cdev **ppCdev, u8 *pAdded);
+
 int WM4Base_Open(struct inode *pInode, struct file *pFile);
+int WM4Base_Release(struct inode *pInode, struct file *pFile);
 long WM4Base_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg);
 int WM4BasePCIE_mmap(struct file *pFile, struct vm_area_struct *pVma);
 

@@ -6,6 +6,7 @@
 static const struct file_operations gWm4BaseFops = {
     .owner = THIS_MODULE,
     .open = WM4Base_Open,
+    .release = WM4Base_Release,
     .unlocked_ioctl = WM4Base_IoControl,
     .mmap = WM4BasePCIE_mmap,
 };

@@ -156,10 +156,7 @@ static void WM4UartTearDown(Wm4Board *pBoard)
       device_destroy(pBoard->pClass, First + i);
       pUart->pNode[i] = NULL;
     }
-  if (pUart->CdevAdded_U8) {
-    cdev_del(&pUart->Cdev_X);
-    pUart->CdevAdded_U8 = 0;
-  }
+  Wm4_DelCdev(&pUart->pCdev, &pUart->CdevAdded_U8);
   pUart->TaskletOn_U8 = 0;
   tasklet_kill(&pUart->Tasklet_X);
   for (i = 0; i < WM4_UART_NB_PORT; i++) {
@@ -190,14 +187,11 @@ int WM4UartModuleProbe(Wm4Board *pBoard, const struct file_operations *pFops)
     INIT_KFIFO(pPort->RxFifo_X);
     pPort->pRegs = pBoard->pRegs + WM4_REG_UART(i);
   }
-  cdev_init(&pUart->Cdev_X, pFops);
-  pUart->Cdev_X.owner = THIS_MODULE;
-  Sts = cdev_add(&pUart->Cdev_X, First, WM4_UART_NB_PORT);
+  Sts = Wm4_AddCdev(&pUart->pCdev, &pUart->CdevAdded_U8, pFops, First, WM4_UART_NB_PORT);
   if (Sts) {
     printk(KERN_ERR PFX "cdev_add failed with :%d\n", Sts);
     goto Fail;
   }
-  pUart->CdevAdded_U8 = 1;
   for (i = 0; i < WM4_UART_NB_PORT; i++) {
     pUart->pNode[i] = device_create(pBoard->pClass, pBoard->pBaseNode, First + i, pBoard, "%s%d", WZD_DSPUART_NAME, i);
     if (IS_ERR(pUart->pNode[i])) {
@@ -239,32 +233,58 @@ void WM4UartModuleRemove(Wm4Board *pBoard)
 
 int WM4DspUart_Open(struct inode *pInode, struct file *pFile)
 {
-  Wm4UartContext *pUart = container_of(pInode->i_cdev, Wm4UartContext, Cdev_X);
-  Wm4Board *pBoard = container_of(pUart, Wm4Board, Uart_X);
-  int Port = (int)iminor(pInode) - (int)MINOR(pBoard->BaseDevice) - WM4_MINOR_UART;
+  Wm4Board *pBoard = Wm4_OpenBoard(pInode);
+  int Port;
 
+  if (!pBoard)
+    return -ENODEV;
+  Port = (int)iminor(pInode) - (int)MINOR(pBoard->BaseDevice) - WM4_MINOR_UART;
   if (Port < 0 || Port >= WM4_UART_CRASH_PORT) {
     printk(KERN_ERR PFX "%s : Invalid Device Nb : %d\n", __func__, Port);
+    Wm4_Leave(pBoard);
+    Wm4_Put(pBoard);
     return -EINVAL;
   }
-  pFile->private_data = &pUart->Port_X[Port];
+  pFile->private_data = &pBoard->Uart_X.Port_X[Port];
+  Wm4_Leave(pBoard);
   return 0;
 }
 
 int WM4DspUart_Release(struct inode *pInode, struct file *pFile)
 {
   Wm4UartPort *pPort = (Wm4UartPort *)pFile->private_data;
+  Wm4Board *pBoard;
   if (!pPort) {
     printk(KERN_ERR PFX "%s : Cannot retrieve uart context\n", __func__);
     return -EINVAL;
   }
-  Uart_Wr(pPort, WM4_UART_LINE, 0);
-  wm4_disable_ints(pPort->pBoard, (u16)(1u << pPort->Index_U32));
+  pBoard = pPort->pBoard;
+  if (Wm4_Enter(pBoard) == 0) {
+    Uart_Wr(pPort, WM4_UART_LINE, 0);
+    wm4_disable_ints(pBoard, (u16)(1u << pPort->Index_U32));
+    Wm4_Leave(pBoard);
+  }
   pFile->private_data = NULL;
+  Wm4_Put(pBoard);
   return 0;
 }
 
-ssize_t WM4DspUart_Write(struct file *pFile, const char __user *pBuf, size_t Count, loff_t *pPos)
+/* An operation of an open port: -ENODEV once the board is gone; else it runs
+ * with the board's use lock held. */
+#define UART_ENTERED(pFile, Type, Call)                                                                            \
+  do {                                                                                                             \
+    Wm4UartPort *pEnteredPort_ = (Wm4UartPort *)(pFile)->private_data;                                            \
+    Wm4Board *pEntered_ = pEnteredPort_ ? pEnteredPort_->pBoard : NULL;                                            \
+    Type Res_;                                                                                                     \
+    if (pEntered_ && Wm4_Enter(pEntered_))                                                                         \
+      return -ENODEV;                                                                                              \
+    Res_ = (Call);                                                                                                 \
+    if (pEntered_)                                                                                                 \
+      Wm4_Leave(pEntered_);                                                                                        \
+    return Res_;                                                                                                   \
+  } while (0)
+
+static ssize_t Uart_Write(struct file *pFile, const char __user *pBuf, size_t Count, loff_t *pPos)
 {
   Wm4UartPort *pPort = (Wm4UartPort *)pFile->private_data;
   u8 pChunk[WM4_COPY_CHUNK];
@@ -303,7 +323,7 @@ ssize_t WM4DspUart_Write(struct file *pFile, const char __user *pBuf, size_t Cou
   return (ssize_t)Count;
 }
 
-ssize_t WM4DspUart_Read(struct file *pFile, char __user *pBuf, size_t Count, loff_t *pPos)
+static ssize_t Uart_Read(struct file *pFile, char __user *pBuf, size_t Count, loff_t *pPos)
 {
   Wm4UartPort *pPort = (Wm4UartPort *)pFile->private_data;
   unsigned int Copied = 0;
@@ -335,14 +355,18 @@ ssize_t WM4DspUart_Read(struct file *pFile, char __user *pBuf, size_t Count, lof
 
 static long Uart_Wait(Wm4UartContext *pUart, const DSPUART_WAITFORINTERRUPT_IOCTL *pWait)
 {
+  Wm4Board *pBoard = container_of(pUart, Wm4Board, Uart_X);
   long Left;
 
   if (atomic_cmpxchg(&pUart->Event, 1, 0) == 1)
     return 0;
   if (!pWait->TimeOut_U32)
     return -ETIMEDOUT;
-  Left = wait_event_interruptible_timeout(pUart->EventWaitQueue, atomic_cmpxchg(&pUart->Event, 1, 0) == 1,
+  Left = wait_event_interruptible_timeout(pUart->EventWaitQueue,
+                                          atomic_read(&pBoard->Gone) || atomic_cmpxchg(&pUart->Event, 1, 0) == 1,
                                           msecs_to_jiffies(pWait->TimeOut_U32));
+  if (atomic_read(&pBoard->Gone))
+    return -ENODEV;
   if (Left < 0)
     return Left; /* a signal: the caller's call is restarted, never taken as data */
   return Left ? 0 : -ETIMEDOUT;
@@ -351,7 +375,7 @@ static long Uart_Wait(Wm4UartContext *pUart, const DSPUART_WAITFORINTERRUPT_IOCT
 #define UART_COPY_FAIL(Fn, Name, Dir, Port, Res)                                                                  \
   printk(KERN_ERR PFX "%s " Name " dspuart_%u, " Dir " failed, Res:%zd\n", Fn, (Port), (ssize_t)(Res))
 
-long WM4DspUart_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
+static long Uart_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
 {
   static const char *const Fn = "WM4DspUart_IoControl";
   void __user *pArg = (void __user *)Arg;
@@ -508,4 +532,19 @@ long WM4DspUart_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Ar
     printk(KERN_WARNING PFX "%s : Unknown IOCTL(%.8X)\n", Fn, Cmd);
     return -ENOTTY;
   }
+}
+
+ssize_t WM4DspUart_Write(struct file *pFile, const char __user *pBuf, size_t Count, loff_t *pPos)
+{
+  UART_ENTERED(pFile, ssize_t, Uart_Write(pFile, pBuf, Count, pPos));
+}
+
+ssize_t WM4DspUart_Read(struct file *pFile, char __user *pBuf, size_t Count, loff_t *pPos)
+{
+  UART_ENTERED(pFile, ssize_t, Uart_Read(pFile, pBuf, Count, pPos));
+}
+
+long WM4DspUart_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg)
+{
+  UART_ENTERED(pFile, long, Uart_IoControl(pFile, Cmd, Arg));
 }

@@ -35,7 +35,7 @@ std::string ResultOf(const Json::Value& root)
 
 RemoteData::RemoteData(const Common::Messaging::EndPoint& requests, const Common::Messaging::EndPoint& events,
                        uint32_t timeout)
-    : client(ServiceClientProvider::GetClient(requests)),
+    : requestEndPoint(requests), client(ServiceClientProvider::GetClient(requests)),
       subscription(MessengerBuilder::BuildSubscription(events, "commits")), timeout(timeout)
 {
     running = true;
@@ -58,6 +58,8 @@ std::string RemoteData::Send(const std::string& command)
     std::unique_lock<std::timed_mutex> lock(requestMutex, deadline);
     if (!lock.owns_lock())
         throw CommunicationError(kUnresponsive);
+    if (client->IsStopped())
+        client = ServiceClientProvider::GetClient(requestEndPoint);
     ServiceClient::FutureResponse response = client->Send("", command);
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     const Common::Messaging::Message reply = response.GetResponse(std::max(left, std::chrono::milliseconds(0)));
@@ -103,6 +105,7 @@ void RemoteData::UpdateRevision(const std::string& id, int32_t revision)
 
 void RemoteData::DestroyMessenger()
 {
+    std::lock_guard<std::timed_mutex> lock(requestMutex);
     client->DestroyMessenger();
 }
 

@@ -1,5 +1,7 @@
 #include "Qrv/Configuration/ServiceClientProvider.hpp"
 
+#include <syslog.h>
+
 #include <map>
 #include <mutex>
 #include <string>
@@ -25,6 +27,13 @@ std::shared_ptr<ServiceClient> ServiceClientProvider::GetClient(const Common::Me
     if (found != clients->end()) {
         if (!found->second)
             throw ClientException("ServiceClientProvider: failed to create ServiceClient for " + key);
+        if (!found->second->IsStopped())
+            return found->second;
+        // A client stopped by a transport error stays stopped: the next user
+        // gets a new one, which reaches a service that restarted. Holders of
+        // the stopped one keep it until they ask again.
+        syslog(LOG_WARNING, "Configuration service client of %s was stopped; a new one is made", key.c_str());
+        found->second = std::make_shared<ServiceClient>(MessengerBuilder::BuildMessengerAddr(endPoint));
         return found->second;
     }
     auto client = std::make_shared<ServiceClient>(MessengerBuilder::BuildMessengerAddr(endPoint));

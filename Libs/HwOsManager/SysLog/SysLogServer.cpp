@@ -787,10 +787,14 @@ void CSysLogServer::FlushPendingMessages()
 void CSysLogServer::Shutdown()
 {
     FlushPendingMessages();
-    Hold hold(mMutex);
-    for (unsigned channel = 0; channel < SysLog::ChannelCount; ++channel) {
-        if (IsFileOpenedLocked(channel)) {
-            mTavrolixSource.LogMessage(channel, SysLog::Critical, 0, 0, 0, "Exiting System Logging");
+    {
+        Hold hold(mMutex);
+        for (unsigned channel = 0; channel < SysLog::ChannelCount; ++channel) {
+            if (IsFileOpenedLocked(channel)) {
+                mTavrolixSource.LogMessage(channel, SysLog::Critical, 0, 0, 0, "Exiting System Logging");
+            }
         }
     }
+    // The notices reach the files before they close.
+    FlushPendingMessages();
 }

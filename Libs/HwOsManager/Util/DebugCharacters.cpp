@@ -4,7 +4,6 @@
 #include "Screen.h"
 #include "SysLogServer.h"
 
-#include <Core/System/Os/IpcName.h>
 
 #include <chrono>
 #include <mutex>
@@ -42,7 +41,7 @@ DebugCharacters& DebugCharacters::GetInstance()
 
 DebugCharacters::DebugCharacters()
 {
-    if (!m_memory.Open(Jvx::Os::IpcName(MemoryName).c_str(), MemorySize)) {
+    if (!m_memory.Open(MemoryName, MemorySize)) {
         Log(1, "Debug shared memory not opened");
         return;
     }

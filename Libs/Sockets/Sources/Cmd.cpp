@@ -122,9 +122,10 @@ CmdServer::CmdServer(unsigned dataSize) : Server(dataSize + RequestHeaderSize) {
 
 bool CmdServer::RegisterHandler(const Handler& handler, bool ticketPlusOne)
 {
-    std::shared_ptr<ILogger> logger = GetLogger();
+    // The logger is read when a command fails, not now: it is usually given
+    // after the handler (SetLogger), and the handler lives as long as the server.
     return Server::RegisterHandler(
-        [handler, logger, ticketPlusOne](const unsigned char* data, unsigned int size, Mem::IWritable& reply) {
+        [this, handler, ticketPlusOne](const unsigned char* data, unsigned int size, Mem::IWritable& reply) {
             if (size < RequestHeaderSize)
                 return false;
             unsigned char header[9];
@@ -139,7 +140,7 @@ bool CmdServer::RegisterHandler(const Handler& handler, bool ticketPlusOne)
                 const unsigned char failed = 0xFF;
                 if (reply.GetFragment(0).GetSize() >= 9)
                     reply.WriteAt(8, &failed, 1, true);
-                if (logger)
+                if (const std::shared_ptr<ILogger> logger = GetLogger())
                     logger->Log(ILogger::error, "[QRV::SockApi::CmdServer::RegisterHandler] >> Command %d failed with status 0x%02X",
                                 commandId, 0xFFu);
             }

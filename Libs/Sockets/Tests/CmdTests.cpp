@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace QRV::SockApi;
 using namespace std::chrono_literals;
 using Sim::PeerBoards::Bytes;
@@ -173,6 +176,31 @@ TEST(CmdServer, ReplyFormatTicketPlusOneAndShortRequests)
         ASSERT_TRUE(peer->Write(EvilPeer::Frame({0, 0, 1, 2, 0, 0, 0, 5})));
         EXPECT_EQ(peer->Read(17, 2s).size(), 17u);
     }
+}
+
+// A failed command is logged through the logger the server has when the
+// command runs, also one given after the handler was registered.
+TEST(CmdServer, FailedCommandReachesALoggerGivenAfterTheHandler)
+{
+    CmdServer server;
+    ASSERT_TRUE(server.RegisterHandler([](int, const unsigned char*, unsigned, Mem::IWritable&) { return false; }));
+    auto log = std::make_shared<RecordingLogger>();
+    server.SetLogger(log);
+    const int port = server.Bind(Tcp(0));
+    ASSERT_GT(port, 0);
+    std::atomic<bool> stop{false};
+    std::thread serving([&] {
+        while (!stop.load())
+            server.Process(10ms);
+    });
+    Bytes failed;
+    if (auto peer = EvilPeer::Connect(port); peer && peer->Write(EvilPeer::Frame({0, 0, 0, 7, 0, 0, 0, 1})))
+        failed = peer->Read(15, 2s);
+    stop.store(true);
+    serving.join();
+    ASSERT_EQ(failed.size(), 15u);
+    EXPECT_EQ(failed[13], 0xFF);
+    EXPECT_EQ(log->Count("Command 7 failed with status 0xFF"), 1);
 }
 
 TEST(CmdClient, PeerThatDisconnectsMidReply)

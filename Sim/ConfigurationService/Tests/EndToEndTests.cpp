@@ -1,6 +1,7 @@
 #include "ServiceFixture.hpp"
 
 #include <cstdlib>
+#include <mutex>
 
 #include "Qrv/Configuration/ClientException.hpp"
 #include "Qrv/Configuration/ConfigurationBuilder.hpp"
@@ -10,6 +11,9 @@
 #include "Qrv/Configuration/IntegerParameterNode.hpp"
 #include "Qrv/Configuration/Node.hpp"
 #include "Qrv/Configuration/NodeBuilder.hpp"
+#include "Qrv/Configuration/ServiceClient.hpp"
+#include "Qrv/Configuration/ServiceClientProvider.hpp"
+#include "Qrv/Configuration/ServiceEndPoints.hpp"
 #include "Qrv/Monitoring/MonitoringEditor.hpp"
 #include "Qrv/Tavrolix/Monitoring/MonitoringPartialFollower.hpp"
 #include "Qrv/Tavrolix/Monitoring/ServerMonitoring.hpp"
@@ -141,6 +145,50 @@ TEST_F(ConfigurationEndToEnd, ServerMonitoring)
     EXPECT_TRUE(follower->HasRelevantChange());
     EXPECT_EQ(follower->Consumechange(), (std::vector<std::string>{"IP/Module/2/crc_errors"}));
     EXPECT_FALSE(follower->HasRelevantChange());
+    ::unsetenv("QRV_ROOT");
+}
+
+// The shared client of the service stops for good on a transport error; the
+// process-wide editor and a merger made before reach the service again once
+// it restarted: their next use goes through a new client.
+TEST_F(ConfigurationEndToEnd, StoppedClientIsReplacedAndReachesARestartedService)
+{
+    service.reset();
+    settings.requestPath = folder + "/tmp/configuration.ipc";
+    settings.eventPath = folder + "/tmp/configuration_events.ipc";
+    std::filesystem::create_directories(folder + "/tmp");
+    ::setenv("QRV_ROOT", folder.c_str(), 1);
+    StartService();
+
+    using Qrv::Tavrolix::Monitoring::ServerMonitoring;
+    auto editor = ServerMonitoring::GetMonitoringEditor();
+    auto merger = ConfigurationMergerFactory(Remote(500), "Ports", factory).Create();
+    {
+        std::lock_guard<std::mutex> lock(ServerMonitoring::EditorMutex());
+        editor->GetData().Set("IP/Module/1/crc_errors", "1");
+        ASSERT_EQ(editor->Commit(), 0);
+    }
+
+    // What the reception thread does on a transport error.
+    auto stopped = ServiceClientProvider::GetClient(ServiceEndPoints::Request());
+    ASSERT_EQ(stopped, ServiceClientProvider::GetClient(Requests()));
+    stopped->Stop();
+    service.reset();
+    StartService();
+
+    {
+        std::lock_guard<std::mutex> lock(ServerMonitoring::EditorMutex());
+        editor->GetData().Set("IP/Module/1/crc_errors", "2");
+        EXPECT_EQ(editor->Commit(), 0);
+    }
+    EXPECT_NE(service->GetDocument("Monitoring").payload.find("\"2\""), std::string::npos)
+        << service->GetDocument("Monitoring").payload;
+    merger->GetConfiguration().GetIntegerParameter(URI("/port"))->SetValue(7100);
+    EXPECT_EQ(merger->Commit(), 0);
+    EXPECT_NE(service->GetDocument("Ports").payload.find("7100"), std::string::npos);
+    auto fresh = ServiceClientProvider::GetClient(Requests());
+    EXPECT_NE(fresh, stopped);
+    EXPECT_FALSE(fresh->IsStopped());
     ::unsetenv("QRV_ROOT");
 }
 

@@ -100,4 +100,22 @@ TEST_F(ConfigurationServiceClient, OneClientPerEndpoint)
     EXPECT_GE(probe.GetTicket(), 2);
 }
 
+// A client that stopped is not handed out again: the next user of the
+// endpoint gets a new one that reaches the service, and so does a
+// remote-data object that held the stopped one.
+TEST_F(ConfigurationServiceClient, StoppedClientIsReplacedAtTheNextRequest)
+{
+    auto remote = Remote(1000);
+    ASSERT_TRUE(remote->Get("A", 0).valid);
+    auto stopped = ServiceClientProvider::GetClient(Requests());
+    stopped->Stop();
+    auto fresh = ServiceClientProvider::GetClient(Requests());
+    ASSERT_NE(fresh, stopped);
+    EXPECT_FALSE(fresh->IsStopped());
+    ServiceClient::FutureResponse reply = fresh->Send("", R"({"command":"get","id":"A","revision":0})");
+    EXPECT_EQ(Text(reply.GetResponse(milliseconds(3000))), R"({"result":"OK","revision":0,"payload":""})");
+    EXPECT_TRUE(remote->Get("A", 0).valid);
+    EXPECT_EQ(fresh, ServiceClientProvider::GetClient(Requests()));
+}
+
 } // namespace

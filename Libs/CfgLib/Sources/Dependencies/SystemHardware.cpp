@@ -64,6 +64,20 @@ std::uint32_t ReadUnsigned(const Json::Value& object, const char* name, std::uin
     return v->asUInt();
 }
 
+// An unsigned 32-bit member that older writers stored signed: a negative value
+// within 32 bits is read as its unsigned image.
+std::uint32_t ReadUnsignedImage(const Json::Value& object, const char* name, std::uint32_t missing)
+{
+    const Json::Value* const v = Member(object, name);
+    if (v == nullptr)
+        return missing;
+    if (v->isConvertibleTo(Json::uintValue))
+        return v->asUInt();
+    if (v->isInt())
+        return static_cast<std::uint32_t>(v->asInt());
+    return missing;
+}
+
 int ReadInt(const Json::Value& object, const char* name, int missing)
 {
     const Json::Value* const v = Member(object, name);
@@ -177,7 +191,8 @@ void ServerHardwareSerializer::Serialize(const ServerHardware& h, Json::Value& v
     value["ControllerBoard"] = controllerBoard_.ToString(h.GetControllerBoard());
     value["Chassis"] = chassis_.ToString(h.GetChassis());
     value["PSU"] = psu_.ToString(h.GetPSU());
-    value["MultiviewerVersion"] = Json::Int(h.GetMultiviewerBoard().version);
+    // The version's 32 bits are stored as an unsigned number (read back as such).
+    value["MultiviewerVersion"] = Json::UInt(static_cast<std::uint32_t>(h.GetMultiviewerBoard().version));
     value["MultiviewerBoard"] = multiviewerType_.ToString(h.GetMultiviewerBoard().type);
     value["MultiviewerVP4Z"] = h.HasMultiviewerVP4Z();
     value["VP4ZIsCalibrated"] = h.HasVP4ZCalibrated();
@@ -268,7 +283,7 @@ std::shared_ptr<VideoBoard> ServerHardwareSerializer::ReadVideoBoard(const Json:
 ServerHardware ServerHardwareSerializer::Read(const Json::Value& v) const
 {
     MultiviewerBoard multiviewer;
-    multiviewer.version = static_cast<std::int32_t>(ReadUnsigned(v, "MultiviewerVersion", 0));
+    multiviewer.version = static_cast<std::int32_t>(ReadUnsignedImage(v, "MultiviewerVersion", 0));
     multiviewer.type = ReadEnum<MultiviewerBoard::MultiviewerType>(v, "MultiviewerBoard", multiviewerType_);
     // Only the low 8 bits of the gigabit board revision are kept.
     int const gbeRevision = ReadInt(v, "GbeBoardRevision", MissingGbeBoardRevision) & 0xFF;

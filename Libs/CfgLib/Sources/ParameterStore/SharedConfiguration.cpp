@@ -8,7 +8,6 @@
 
 #include <syslog.h>
 
-#include "Core/System/Os/IpcName.h"
 #include "Dependencies/ConfigurationException.h"
 #include "Dependencies/FeaturesFiles.h"
 #include "Dependencies/SystemHardware.h"
@@ -34,7 +33,7 @@ template <class T>
 bool SharedObject<T>::Open(const char* name)
 {
     std::lock_guard<std::mutex> const lock(mapping);
-    if (!memory.Open(Jvx::Os::IpcName(name).c_str(), sizeof(T)))
+    if (!memory.Open(name, sizeof(T)))
         return false;
     void* const address = memory.Map();
     if (address == nullptr) {

@@ -39,11 +39,15 @@ bool Elapsed(unsigned long long start, unsigned ms)
 }
 
 // An image file opened for reading, with its size.
+// An image of the downloader; one log line names an image it cannot open.
 std::FILE* OpenImage(const std::string& path, long& size)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    if (file == nullptr) {
+        CSysLogServer::GetInstance().mTavrolixSource.LogMessage(CBrzGbe::Channel, 3, 0, 0, 0,
+                                                               "GbeDownloader cannot open %s", path.c_str());
         return nullptr;
+    }
     std::fseek(file, 0, SEEK_END);
     size = std::ftell(file);
     std::fseek(file, 0, SEEK_SET);
@@ -499,7 +503,7 @@ void CBrzGbeDownloader::StepFpga()
         }
         std::string path;
         if (image == 164 || image == 161) {
-            path = FpgaLegacyPath;
+            path = QRV::Generic::RootedPath(FpgaLegacyPath);
         } else {
             char name[64];
             std::snprintf(name, sizeof name, variant == 1 ? FpgaVariantPath : FpgaPath, image);

@@ -105,7 +105,8 @@ public:
     static constexpr const char* UcodePath = "/mnt/APPS/const/gbe/brzx_gbe.bin";
     static constexpr const char* FpgaPath = "/mnt/APPS/const/gbe/gbe_%02x.rbf";
     static constexpr const char* FpgaVariantPath = "/mnt/APPS/const/gbe/gbe_%02xs.rbf";
-    static constexpr const char* FpgaLegacyPath = "\\C\\PYVCE\\CONST\\GBE\\GBE.RBF";
+    // The one image of the boards numbered 164 and 161, in the folder of the others.
+    static constexpr const char* FpgaLegacyPath = "/mnt/APPS/const/gbe/GBE.RBF";
 
     // The sleeps of the reset and microcode steps (1 s and 250 ms).
     using Sleeper = void (*)(unsigned ms);

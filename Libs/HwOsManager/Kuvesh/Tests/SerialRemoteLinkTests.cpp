@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -123,6 +126,27 @@ TEST_F(RemoteSerialTest, GatheringBufferTransmitStatusAndClose)
     EXPECT_FALSE(SerialRemoteLink::IsLinkOpen(2));
     EXPECT_EQ(server->Link(2).pUdpClient_O, nullptr);
     EXPECT_EQ(server->Link(2).Open_B, 0u);
+}
+
+// The serial thread's writes read the link's gathering flag while the
+// server's side switches gathering off on another thread: no data race (the
+// ThreadSanitizer build reports one when the flag is a plain field).
+TEST_F(RemoteSerialTest, GatheringFlagReadWhileAnotherThreadStopsGathering)
+{
+    auto client = Accepted();
+    auto peer = OpenLink(*client, 2);
+    std::atomic<bool> done{false};
+    std::thread stopper([&] {
+        for (int i = 0; i < 200 && !done.load(); ++i)
+            server->StopInternalBuffering(2);
+    });
+    const std::uint8_t byte = 0x55;
+    for (int i = 0; i < 200; ++i)
+        SerialRemoteLink::Write(2, 1, &byte);
+    done.store(true);
+    stopper.join();
+    EXPECT_EQ(server->Link(2).Buffering_B.load(), 0u);
+    EXPECT_TRUE(SerialRemoteLink::IsLinkOpen(2));
 }
 
 // With the server present, ports 6 and 7 without a link are in the wrong

@@ -282,6 +282,23 @@ TEST_F(SysLogServerTest, OperatorActionsAndHeader)
     EXPECT_NE(log.find("QRV BROADCAST --- Machine 123"), std::string::npos);
 }
 
+// Shutting the server down writes its last notice into every open file.
+TEST_F(SysLogServerTest, ShutdownNoticeReachesTheOpenFiles)
+{
+    Make();
+    server->mTavrolixSource.LogMessage(65, 1, 0, 0, 0, "before the end");
+    server->mTavrolixSource.LogMessage(66, 1, 0, 0, 0, "before the end");
+    server->ProcessMessages();
+    server.reset(); // shuts down
+    for (const char* name : {"tvq_general.log", "tvq_database.log"}) {
+        SCOPED_TRACE(name);
+        const std::string log = LogText(name);
+        const std::size_t last = log.find("before the end");
+        ASSERT_NE(last, std::string::npos);
+        EXPECT_NE(log.find("Exiting System Logging", last), std::string::npos);
+    }
+}
+
 // A threshold change is noted in the channel's own file, also a change to
 // "No Log", which silences the channel only after the notice.
 TEST_F(SysLogServerTest, ThresholdChangeNotices)

@@ -4,7 +4,6 @@
 #include "RTMonitoring.h"
 #include "Screen.h"
 
-#include <Core/System/Os/IpcName.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -62,7 +61,7 @@ TEST(DebugCharacters, CornerAndSharedMemoryReadByAnotherProcess)
     ASSERT_GE(child, 0);
     if (child == 0) {
         Jvx::Osa::Processes::SharedMemory memory;
-        if (!memory.Open(Jvx::Os::IpcName(DebugCharacters::MemoryName).c_str(), DebugCharacters::MemorySize)) {
+        if (!memory.Open(DebugCharacters::MemoryName, DebugCharacters::MemorySize)) {
             ::_exit(2);
         }
         const char* bytes = static_cast<const char*>(memory.Map());
@@ -73,7 +72,7 @@ TEST(DebugCharacters, CornerAndSharedMemoryReadByAnotherProcess)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
     Jvx::Osa::Processes::SharedMemory cleanup;
-    cleanup.Open(Jvx::Os::IpcName(DebugCharacters::MemoryName).c_str(), DebugCharacters::MemorySize);
+    cleanup.Open(DebugCharacters::MemoryName, DebugCharacters::MemorySize);
     cleanup.Remove();
     ::unsetenv("QRV_IPC_PREFIX");
     EXPECT_NE(::access(("/dev/shm/" + prefix + DebugCharacters::MemoryName).c_str(), F_OK), 0);

@@ -1,5 +1,7 @@
 #include "Core/System/Os/Processes/SharedMemory.h"
 
+#include "Core/System/Os/IpcName.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -36,6 +38,9 @@ bool SharedMemory::Open(const char* name, std::uint32_t size)
 {
     if (descriptor_ != -1 || name == nullptr)
         return false;
+    // The object's system name carries the process group's inter-process prefix.
+    std::string const systemName = Jvx::Os::IpcName(name);
+    name = systemName.c_str();
     int fd = -1;
     bool existed = false;
     for (;;) {

@@ -81,6 +81,22 @@ TEST(HardwareDescription, WrittenSampleReadsBackEqual)
     EXPECT_EQ(gv4[3].ThisRef().interfaceType, GV4::Module::SDI_3G);
 }
 
+// The version's 32 bits survive the file whatever its sign: it is written and
+// read as an unsigned number (2^31 and above once read back as 0).
+TEST(HardwareDescription, MultiviewerVersionsFrom2To31ReadBackAsWritten)
+{
+    for (std::uint32_t const bits : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(bits);
+        auto const version = static_cast<std::int32_t>(bits);
+        ServerHardware const h(SH::EMBEDDED_POOLS6_AUDIOS_PER_POOL8, SH::KJ4, SH::JQ_ZUB, SH::NOT_REDUNDANT,
+                               MultiviewerBoard{version, MultiviewerBoard::ZOLT_VP4}, false, false, false,
+                               SH::GBE_ZGN, nullptr, SH::QP873, SH::USB, 0, true, SH::ZGN_10GB, SH::STRV, SH::RAM_1GB,
+                               0, true);
+        EXPECT_NE(Compact(h).find("\"MultiviewerVersion\":" + std::to_string(bits)), std::string::npos);
+        EXPECT_EQ(Read(Compact(h)).GetMultiviewerBoard().version, version);
+    }
+}
+
 TEST(HardwareDescription, RoundTripLosesOnlyWhatTheFormatCannotHold)
 {
     // A gigabit revision keeps its low 8 bits; an enumerator without a text
@@ -165,7 +181,12 @@ TEST(HardwareDescription, BadDocuments)
         {"{\"GbeBoardRevision\": 300}", "4.20", "\"GbeBoardRevision\":44"},
         {"{\"GbeBoardRevision\": -1}", "4.20", "\"GbeBoardRevision\":255"},
         {"{\"GbeBoardRevision\": 167}", "4.20", "\"GbeBoardRevision\":167"},
-        {"{\"MultiviewerVersion\": -5}", "4.20", "\"MultiviewerVersion\":0"},
+        // The multiviewer version is unsigned 32-bit; older files stored it signed.
+        {"{\"MultiviewerVersion\": -5}", "4.20", "\"MultiviewerVersion\":4294967291"},
+        {"{\"MultiviewerVersion\": -2147483648}", "4.20", "\"MultiviewerVersion\":2147483648"},
+        {"{\"MultiviewerVersion\": 4294967295}", "4.20", "\"MultiviewerVersion\":4294967295"},
+        {"{\"MultiviewerVersion\": 4294967296}", "4.20", "\"MultiviewerVersion\":0"},
+        {"{\"MultiviewerVersion\": -2147483649}", "4.20", "\"MultiviewerVersion\":0"},
         {"{\"MultiviewerVP4Z\": \"yes\"}", "4.20", "\"MultiviewerVP4Z\":false"},
         {"{\"CabledInternalLAN\": \"no\"}", "4.20", "\"CabledInternalLAN\":true"},
         {"{\"CabledInternalLAN\": 0}", "4.05", "\"CabledInternalLAN\":false"},

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "Qrv/Common/Messaging/EndPoint.h"
 #include "Qrv/Configuration/DataExchange.hpp"
 
 namespace Qrv::Common::Messaging {
@@ -25,7 +26,8 @@ class ServiceClient;
 // client of the request endpoint; a thread of its own follows the "commits"
 // events so that the latest revision of each document is known without a
 // request. One request at a time per object; no caller waits longer than
-// `timeout` in all, the wait for an earlier caller's request included.
+// `timeout` in all, the wait for an earlier caller's request included. A
+// request after the shared client stopped goes through a new client.
 class RemoteData : public DataExchange {
 public:
     RemoteData(const Common::Messaging::EndPoint& requests, const Common::Messaging::EndPoint& events,
@@ -58,6 +60,8 @@ private:
     std::string Send(const std::string& command);
     void RunEventReception();
 
+    Common::Messaging::EndPoint requestEndPoint;
+    // Replaced under requestMutex when it stopped.
     std::shared_ptr<ServiceClient> client;
     std::unique_ptr<Common::Messaging::Client::Subscription> subscription;
     std::future<void> eventReception;

@@ -20,7 +20,8 @@ namespace Qrv::Configuration {
 // Sends requests to the configuration service under tickets over one
 // asynchronous messenger and hands each reply to the request with the same
 // ticket. Shared by every user of one endpoint. A stopped client stays
-// stopped: every later request completes at once with an empty message.
+// stopped: every later request completes at once with an empty message
+// (ServiceClientProvider then hands out a new client for the endpoint).
 class ServiceClient {
 public:
     class FutureResponse {

@@ -443,6 +443,36 @@ TEST_F(GbeTest, EachFailureEndsInStateFiveAndANewRequestStartsOver)
     }
 }
 
+// The boards numbered 164 and 161 take the one image "GBE.RBF" of the
+// folder the other images are in; without it the download fails, logged.
+TEST_F(GbeTest, ImagesOf164And161ComeFromTheGigabitFolder)
+{
+    const auto microcode = Image(300, 2);
+    WriteFile("/mnt/APPS/const/gbe/brzx_gbe.bin", microcode);
+    for (unsigned image : {164u, 161u}) {
+        SCOPED_TRACE(image);
+        ASSERT_EQ(config.Set(CONFIGPARAM(42), image), 0u);
+        const auto fpga = Image(700 + image, 5);
+        WriteFile("/mnt/APPS/const/gbe/GBE.RBF", fpga);
+        downloader = std::make_unique<CBrzGbeDownloader>(gbe.get(), &config);
+        downloader->ResetAndDownloadGbe(8);
+        EXPECT_EQ(Run().back(), GBE_DOWNLOADER_IDLE);
+        const auto sent = peer->Fpga();
+        ASSERT_GE(sent.size(), fpga.size());
+        EXPECT_TRUE(std::equal(fpga.begin(), fpga.end(), sent.begin()));
+        EXPECT_EQ(peer->FpgaTotal(), fpga.size());
+        EXPECT_TRUE(peer->FpgaComplete());
+    }
+
+    fs::remove(root + "/mnt/APPS/const/gbe/GBE.RBF");
+    MicrocodeTest::DrainLog();
+    downloader = std::make_unique<CBrzGbeDownloader>(gbe.get(), &config);
+    downloader->ResetAndDownloadGbe(8);
+    EXPECT_EQ(Run().back(), GBE_DOWNLOADER_FAILED);
+    const std::string line = "GbeDownloader cannot open " + root + "/mnt/APPS/const/gbe/GBE.RBF";
+    EXPECT_EQ(Count(MicrocodeTest::DrainLog(), CBrzGbe::Channel, line), 1);
+}
+
 TEST_F(GbeTest, SilentBoardFailsTheResetAfterFiveSeconds)
 {
     downloader = std::make_unique<CBrzGbeDownloader>(gbe.get(), &config);

@@ -114,7 +114,8 @@ struct MORB_UDPLINK {
     MORB_EVENTHISTORY pHistory_X[MORB_EVENT_MAX_HISTORY];
     std::uint32_t IdleLimit_U32;
     std::uint32_t Dbg1_U32, Dbg2_U32;
-    std::uint32_t Buffering_B;
+    // Gathering flag: read by the serial layer outside the link's lock.
+    std::atomic<std::uint32_t> Buffering_B;
     std::uint32_t BufferFill_U32;
     std::uint8_t pBuffer_U8[MORB_LINK_BUFFER_SIZE];
     MORB_TRAFFICSTAT Rx_X, Tx_X;

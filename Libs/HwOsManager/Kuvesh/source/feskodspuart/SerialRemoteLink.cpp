@@ -26,7 +26,7 @@ std::uint32_t Write(unsigned port, unsigned length, const unsigned char* data)
     MorbServer* server = GL_pMorbServer_O;
     if (server == nullptr)
         return LinkNotOpen;
-    if (port < MORB_NB_LINK && server->Link(port).Buffering_B != 0)
+    if (port < MORB_NB_LINK && server->Link(port).Buffering_B.load() != 0)
         return server->StoreInInternalBuffer(port, length, data);
     return server->WriteRemoteIpDspPortData(port, length, data);
 }

@@ -18,7 +18,9 @@ public:
     ~SharedMemory();
 
     // Opens the named object, creating it when it does not exist. An existing
-    // object is grown to `size` when it is smaller, never shrunk.
+    // object is grown to `size` when it is smaller, never shrunk. The name is
+    // the object's own: the process's inter-process prefix (Jvx::Os::IpcName)
+    // is put before it here, so callers never add it themselves.
     bool Open(const char* name, std::uint32_t size);
     bool IsOpened() const;
     void* Map();
