@@ -83,20 +83,21 @@ std::atomic_ref<std::uint8_t> Microcode::At(std::size_t offset)
     return std::atomic_ref<std::uint8_t>(reinterpret_cast<std::uint8_t*>(m_board.Comram())[offset % COMRAM_SIZE]);
 }
 
+// Each byte of the shared RAM is written with release and read with acquire
+// ordering (not relaxed accesses and a separate fence), so that the race
+// detector sees the same order the processors do.
 void Microcode::Write(std::size_t offset, const void* bytes, std::size_t length)
 {
     const auto* from = static_cast<const std::uint8_t*>(bytes);
     for (std::size_t i = 0; i < length; ++i)
-        At(offset + i).store(from[i], std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
+        At(offset + i).store(from[i], std::memory_order_release);
 }
 
 void Microcode::Read(std::size_t offset, void* bytes, std::size_t length)
 {
-    std::atomic_thread_fence(std::memory_order_acquire);
     auto* to = static_cast<std::uint8_t*>(bytes);
     for (std::size_t i = 0; i < length; ++i)
-        to[i] = At(offset + i).load(std::memory_order_relaxed);
+        to[i] = At(offset + i).load(std::memory_order_acquire);
 }
 
 void Microcode::WriteU32BigEndian(std::size_t offset, std::uint32_t value)

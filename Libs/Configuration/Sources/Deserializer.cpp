@@ -158,6 +158,8 @@ Result ReadTop(const Deserializer& reader, const Json::Value& root, Node* node, 
 Result Deserializer::Deserialize(const Json::Value& object, Node* node) const
 {
     const std::string uri = node->AbsoluteURI().ToString();
+    if (!object.isObject())
+        return Failure("Node " + uri + " is not an object");
     const Json::Value& type = object["type"];
     if (!type.isString())
         return Failure("Node " + uri + " has no type");

@@ -36,7 +36,13 @@ bool ITevoMonitoring::DecodeReply(const std::uint8_t* data, std::uint32_t size, 
                                   bool& resetStats)
 {
     try {
-        (void)info.FromKLV(data, size); // what could be read counts
+        QRV::Generic::Serialization::KLVReader reader(QRV::Generic::Endianness::little);
+        reader.FromStream(data, size);
+        (void)info.ReadKLV(reader); // what could be read counts...
+        // ...but a text item longer than its field leaves the record unread:
+        // the reply does not decode.
+        if (reader.MetTextOverCapacity())
+            return false;
     } catch (const std::exception&) {
         return false;
     }

@@ -184,13 +184,17 @@ TEST(TevoMonitoring, AnOverLongEndpointThrowsAndChangesNothing)
     EXPECT_TRUE(ITevoMonitoring::RefreshData());
 }
 
-TEST(TevoMonitoring, ANestedTextOverItsCapacityIsLeftEmpty)
+TEST(TevoMonitoring, ANestedTextOverItsCapacityLeavesCacheAndKey)
 {
-    // The record reader fails an over-long text item (it does not throw), so
-    // the reply counts with what could be read, as any reply that does not
-    // fully parse.
+    // The record reader fails an over-long text item: the reply does not
+    // decode, so the refresh fails and the cache and the pending key stay
+    // as they were.
     MonitoringFixture f;
     ASSERT_TRUE(f.started);
+    ASSERT_TRUE(ITevoMonitoring::RefreshData());
+    const NetworkMonitoringInfo before = ITevoMonitoring::GetData();
+    ASSERT_EQ(before.GetDbSize(), 7u);
+
     NetworkProxyBoard::Bytes bytes;
     Snapshot(8, "ABCDEFGHIJKLMNOP").ToKLV(bytes);
     const std::string id = "ABCDEFGHIJKLMNOP";
@@ -203,15 +207,13 @@ TEST(TevoMonitoring, ANestedTextOverItsCapacityIsLeftEmpty)
 
     NetworkMonitoringInfo probe;
     bool reset = false;
-    ASSERT_TRUE(ITevoMonitoring::DecodeReply(bytes.data(), static_cast<std::uint32_t>(bytes.size()), probe, reset));
-    EXPECT_TRUE(reset);
-    EXPECT_EQ(probe.GetDbSize(), 8u);
-    ASSERT_EQ(probe.GetInfosOfMachines().size(), 1u);
-    EXPECT_TRUE(probe.GetInfosOfMachines()[0].GetNodeId().empty());
+    EXPECT_FALSE(ITevoMonitoring::DecodeReply(bytes.data(), static_cast<std::uint32_t>(bytes.size()), probe, reset));
+    EXPECT_FALSE(reset);
 
     f.board.SetMonitoringRawReply(bytes);
     ITevoMonitoring::SendKeyToUCode(22);
-    EXPECT_TRUE(ITevoMonitoring::RefreshData());
-    EXPECT_EQ(ITevoMonitoring::GetData().GetDbSize(), 8u);
-    EXPECT_EQ(ITevoMonitoring::GetKeyToUCode(), 0u);
+    EXPECT_FALSE(ITevoMonitoring::RefreshData());
+    EXPECT_EQ(ITevoMonitoring::GetData(), before);
+    EXPECT_EQ(ITevoMonitoring::GetKeyToUCode(), 22u);
+    EXPECT_FALSE(ITevoMonitoring::ShouldResetStats());
 }

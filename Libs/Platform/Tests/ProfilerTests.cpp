@@ -90,9 +90,18 @@ TEST(Profiler, WallClockAndThreadTimeBrackets)
     EXPECT_LE(s.Min_U64, s.Mean_U64);
     EXPECT_LE(s.Mean_U64, s.Max_U64);
 
-    // A sleeping thread uses almost no processor time.
+    // A sleeping thread uses almost no processor time: whatever the machine's
+    // load, a bracket's processor time leaves at least its sleep out of the
+    // bracket's wall time (a quarter of a millisecond allowed for the
+    // readings that lie between the two clocks).
+    const unsigned long long wallLast = s.Last_U64;
+    const unsigned long long wallMean = s.Mean_U64;
     p.SetProfilerType(PROFILER_EX_THREAD_TIME);
-    EXPECT_LT(p.GetMax(0), 1'500'000u);
+    STAT_VARIABLE cpu;
+    ASSERT_TRUE(p.GetStats(0, &cpu));
+    EXPECT_EQ(cpu.Count_U64, 2u);
+    EXPECT_LE(cpu.Last_U64 + 4'000'000u, wallLast + 250'000u) << "wall " << wallLast;
+    EXPECT_LE(cpu.Mean_U64 + 3'000'000u, wallMean + 250'000u) << "wall " << wallMean;
 }
 
 TEST(Profiler, UnitConversions)

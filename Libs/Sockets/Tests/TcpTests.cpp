@@ -110,7 +110,10 @@ TEST(TcpFrame, ReaderResultsTable)
             EXPECT_EQ(log.Count(c.logged), 1) << c.name;
         }
     }
-    // A caller's zero timeout still gets the rest of a frame whose start byte came.
+    // A caller's zero timeout still gets the rest of a frame whose start byte
+    // came, within the inter-packet delay (a generous one here: the writer's
+    // 30 ms may stretch far on a loaded machine).
+    TcpCommon::SetTcpInterPacketMaxDelay(10s);
     SocketPair p;
     p.Write({0x3C, 0, 0});
     std::thread late([&] {

@@ -137,6 +137,7 @@ bool KLVReader::ReadItem(NumericKey key, IKLVReadable& nested) const
     if (m_reader.Remaining() < length)
         return false;
     KLVReader inner(GetEndianness());
+    inner.m_root = &Root();
     inner.FromStream(m_reader.GetBuffer() + m_reader.GetPos(), length);
     return nested.ReadKLV(inner);
 }

@@ -58,6 +58,16 @@ public:
     // The cursor with at least `count` bytes (at most BufferSize) ahead.
     Cursor Fill(Cursor at, std::size_t count)
     {
+        Cursor const filled = FillUpTo(at, count);
+        if (static_cast<std::size_t>(filled.end - filled.next) < count)
+            return {nullptr, nullptr};
+        return filled;
+    }
+
+    // The cursor with `count` bytes (at most BufferSize) ahead, or with
+    // fewer when the file ends before.
+    Cursor FillUpTo(Cursor at, std::size_t count)
+    {
         std::size_t held = static_cast<std::size_t>(at.end - at.next);
         std::memmove(buffer_, at.next, held);
         while (held < count) {
@@ -65,7 +75,7 @@ public:
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
-                return {nullptr, nullptr};
+                break;
             held += static_cast<std::size_t>(got);
         }
         return {buffer_, buffer_ + held};
@@ -112,6 +122,18 @@ inline const std::uint8_t* Take(Reader& file, Cursor& at, std::size_t count)
     return bytes;
 }
 
+// Up to `count` bytes at the cursor, which moves past them; `got` tells how
+// many there were (fewer only when the file ends inside them).
+inline const std::uint8_t* TakeSome(Reader& file, Cursor& at, std::size_t count, std::size_t& got)
+{
+    if (static_cast<std::size_t>(at.end - at.next) < count)
+        at = file.FillUpTo(at, count);
+    got = std::min(count, static_cast<std::size_t>(at.end - at.next));
+    const std::uint8_t* bytes = at.next;
+    at.next += got;
+    return bytes;
+}
+
 // Moves the cursor past `count` bytes; false at the end.
 inline bool Skip(Reader& file, Cursor& at, std::uint64_t count)
 {
@@ -129,7 +151,9 @@ void Raise(std::uint32_t& level, const PARAMDESCRIPTOR& row)
 }
 
 // Takes a string or raw record (or skips a record of another type) into its
-// slot; returns the cursor after it, null when the file ends inside it.
+// slot; returns the cursor after it, null when the file ends inside it. A
+// payload that is skipped, and the part of a raw payload that was read, are
+// applied even when the file ends inside them; then the load ends.
 Cursor LoadTextOrRaw(Reader& file, Cursor at, const PARAMDESCRIPTOR& row, std::uint8_t* slot, std::uint32_t length,
                    std::uint32_t& level, std::uint8_t (&text)[CFG_STRING_SLOT_SIZE],
                    std::uint8_t (&raw)[CFG_RAW_BUFFER_SIZE])
@@ -152,8 +176,7 @@ Cursor LoadTextOrRaw(Reader& file, Cursor at, const PARAMDESCRIPTOR& row, std::u
             }
             return at;
         }
-        if (!Skip(file, at, length))
-            return {nullptr, nullptr};
+        bool const whole = Skip(file, at, length);
         Raise(level, row);
         const char* fallback = DefaultStringValue::GetDefaultValue(row.id);
         if (std::strncmp(slotText, fallback, CFG_STRING_SLOT_SIZE) != 0) {
@@ -161,19 +184,19 @@ Cursor LoadTextOrRaw(Reader& file, Cursor at, const PARAMDESCRIPTOR& row, std::u
             std::memcpy(slot, fallback, strnlen(fallback, std::min(row.maximum, CFG_STRING_SLOT_SIZE - 1)));
             slot[CFG_STRING_SLOT_SIZE - 1] = 0;
         }
-        return at;
+        return whole ? at : Cursor{nullptr, nullptr};
     }
     if (row.type != CFG_TYPE_RAW)
         return Skip(file, at, length) ? at : Cursor{nullptr, nullptr};
     std::uint32_t const n = std::min(row.maximum, CFG_RAW_BUFFER_SIZE);
     std::uint32_t const taken = std::min(length, CFG_RAW_BUFFER_SIZE);
-    const std::uint8_t* payload = Take(file, at, taken);
-    if (payload == nullptr)
-        return {nullptr, nullptr};
+    std::size_t got = 0;
+    const std::uint8_t* payload = TakeSome(file, at, taken, got);
     std::memset(raw, 0, sizeof raw);
-    std::memcpy(raw, payload, taken);
-    if (length > taken && !Skip(file, at, length - taken))
-        return {nullptr, nullptr};
+    std::memcpy(raw, payload, got);
+    bool whole = got == taken;
+    if (whole && length > taken)
+        whole = Skip(file, at, length - taken);
     if (std::memcmp(slot, raw, n) != 0) {
         Raise(level, row);
         if (length >= n)
@@ -183,7 +206,7 @@ Cursor LoadTextOrRaw(Reader& file, Cursor at, const PARAMDESCRIPTOR& row, std::u
     } else if (length != n) {
         Raise(level, row);
     }
-    return at;
+    return whole ? at : Cursor{nullptr, nullptr};
 }
 
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
@@ -364,11 +387,13 @@ CONFIGRETURNCODE CConfigIO::Load(DataAdapter& adapter, const char* path, const P
                 StoreLe32(slot, IsInRange(row, value) ? value : row.defaultValue);
             }
         } else if (info.type == CFG_TYPE_INTEGER) {
+            // Too long for an integer: the default, whether or not the file
+            // still holds the whole payload.
             const PARAMDESCRIPTOR& row = definitions.descriptors[r];
-            if (!Skip(file, at, length))
-                break;
             Raise(level, row);
             StoreLe32(slot, row.defaultValue);
+            if (!Skip(file, at, length))
+                break;
         } else {
             const PARAMDESCRIPTOR& row = definitions.descriptors[r];
             at = LoadTextOrRaw(file, at, row, slot, length, level, text, raw);

@@ -469,16 +469,17 @@ void address(Out& out, const unsigned char* addr, int size, unsigned flags, bool
     padded(out, tmp, n, size, flags & ~ZeroPad, 0);
 }
 
+// A width or precision written in the format: any number of digits, taken
+// as MaxField once it passes it (never computed past it).
 int readNumber(const char*& fmt)
 {
     int value = 0;
     while (*fmt >= '0' && *fmt <= '9') {
-        if (value < MaxField) {
-            value = value * 10 + (*fmt - '0');
-        }
+        const int digit = *fmt - '0';
+        value = value > (MaxField - digit) / 10 ? MaxField : value * 10 + digit;
         ++fmt;
     }
-    return value > MaxField ? MaxField : value;
+    return value;
 }
 
 } // namespace local

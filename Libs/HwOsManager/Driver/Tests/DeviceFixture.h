@@ -22,14 +22,20 @@
 namespace DeviceTest {
 
 // Each reading moves the clock on by one millisecond; sleeping moves it on
-// at once and runs a hook (a test lets the board look at the shared RAM).
+// at once. Both run a hook (a test lets the board look at the shared RAM).
 class FakeClock : public Qrv::Device::IClock {
 public:
     std::uint32_t now = 0;
     std::vector<unsigned> sleeps;
     std::function<void()> onSleep;
+    std::function<void()> onRead;
 
-    std::uint32_t NowMs() override { return now++; }
+    std::uint32_t NowMs() override
+    {
+        if (onRead)
+            onRead();
+        return now++;
+    }
     void SleepMs(unsigned ms) override
     {
         sleeps.push_back(ms);

@@ -129,15 +129,26 @@ void RunWholeStart(Sim::Board& board, Gen generation)
     ASSERT_EQ(GL_FeskoInterface_X.pComramDriverApi_O->GetComramPointer(0, &window), 0);
     EXPECT_EQ(window, board.Comram());
 
-    // The real-time thread's waits: lines 6 and 85 in turn.
+    // The real-time thread's waits: lines 6 and 85 in turn. The genlock runs
+    // on real time, so by the time the test looks the line may have moved on
+    // to the next field: each wait is judged by the field count and line
+    // read in one call before and after it (the next time the line came).
     GenlockDriverApi* genlock = GL_FeskoInterface_X.pGenlockDriverApi_O;
+    const std::uint64_t lpf = board.LinesPerField();
+    auto absoluteLine = [&]() -> std::uint64_t {
+        GENLOCK_GETDRIVERLIVEINFORMATION_IOCTL info{};
+        EXPECT_EQ(genlock->GetInfo(0, &info), 0);
+        return std::uint64_t{info.NbTotalInterrupt_U32} * lpf + info.LastLine_U32;
+    };
     for (int round = 0; round < 4; ++round) {
         const std::uint32_t line = round % 2 == 0 ? 6 : 85;
+        const std::uint64_t before = absoluteLine();
+        std::uint64_t due = before - before % lpf + line;
+        if (due <= before)
+            due += lpf;
         GENLOCK_WAITFORINTERRUPT_IOCTL wait{1000, line};
         ASSERT_EQ(genlock->WaitForGenlockInterrupt(0, &wait), 0) << "line " << line;
-        GENLOCK_GETSTATUS_IOCTL status{};
-        ASSERT_EQ(genlock->GetStatus(0, &status), 0);
-        EXPECT_GE(status.Line_U16, line);
+        EXPECT_GE(absoluteLine(), due) << "line " << line;
     }
 
     // Command 160 through the main board front end.

@@ -399,8 +399,10 @@ TEST_F(MorbServerTest, StatisticsFileRecordAndRollover)
     const std::string backup = root + "/mnt/APPS/data/log/morbstats.bak";
     server->DropStatsToFile(true);
     std::string text = ReadFile(path);
-    EXPECT_EQ(text.rfind("\r\n" + std::string(100, '-') + "\r\n\r\nMorb Stats\r\n----------\r\n\r\nPc Date&Time     : ", 0),
-              0u);
+    // A new file begins with the record's header; the separator only goes
+    // before a record appended to a file that was there.
+    EXPECT_EQ(text.rfind("Morb Stats\r\n----------\r\n\r\nPc Date&Time     : ", 0), 0u);
+    const std::size_t first = text.size();
     EXPECT_NE(text.find("Serial Number    : "), std::string::npos);
     EXPECT_NE(text.find("Tavrolix Version : "), std::string::npos);
     EXPECT_NE(text.find("\r\nExiting Tavrolix\r\n\r\n"), std::string::npos);
@@ -410,6 +412,9 @@ TEST_F(MorbServerTest, StatisticsFileRecordAndRollover)
     EXPECT_NE(text.find("Event SYSTEM_INTEGRITY            --> 000001 \r\n"), std::string::npos);
     server->DropStatsToFile(false);
     text = ReadFile(path);
+    const std::string appended =
+        "\r\n" + std::string(100, '-') + "\r\n\r\nMorb Stats\r\n----------\r\n\r\nPc Date&Time     : ";
+    EXPECT_EQ(text.compare(first, appended.size(), appended), 0) << text.substr(first, 140);
     EXPECT_NE(text.find("Extracting File\r\n"), std::string::npos);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);

@@ -206,11 +206,7 @@ class RecordingTimer : public CTimer {
 public:
     std::vector<std::pair<short, std::uint32_t>> expiries;
     std::function<void(RecordingTimer&, short)> onExpiry;
-    ~RecordingTimer() override
-    {
-        if (mpManager_O == TimerManagerInterrupt::S_mpTimerManagerInterruptInstance_O)
-            mpManager_O->DelTimerToCall(this);
-    }
+    ~RecordingTimer() override { StopTimerCalls(); }
     void TimerInterrupt(short slot) override
     {
         expiries.emplace_back(slot, Qrv::Device::Clock().NowMs());

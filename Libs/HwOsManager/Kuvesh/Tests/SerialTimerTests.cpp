@@ -8,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <Assertion.h>
+
+#include <atomic>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -225,6 +231,85 @@ TEST_F(TimerTest, SetsComeAndGoDuringPasses)
     stop = true;
     serial.join();
     EXPECT_GE(passes.load(), 1u);
+    for (CTimer* entry : TimerManagerInterrupt::S_mpTimerToCall_O)
+        EXPECT_EQ(entry, nullptr);
+}
+
+// A set whose handler uses its own members, deleted on this thread while
+// the serial thread passes; the registry itself is made while the passes
+// already run. Clean under ASan and ThreadSanitizer.
+class CountingTimer : public CTimer {
+public:
+    ~CountingTimer() override { StopTimerCalls(); }
+    void TimerInterrupt(short slot) override
+    {
+        names.push_back(std::string(Slot(static_cast<unsigned short>(slot)).mpName_c));
+        total += names.back().size();
+    }
+    std::vector<std::string> names;
+    std::size_t total = 0;
+};
+
+TEST_F(TimerTest, DerivedSetsDeletedWhileTheSerialThreadPasses)
+{
+    TimerManagerInterrupt::S_ReleaseInstance();
+    std::atomic<bool> stop{false};
+    std::atomic<unsigned> passes{0};
+    std::thread serial([&] {
+        while (!stop.load()) {
+            clock.now += 1;
+            TimerManagerInterrupt::S_TimerInterrupt();
+            ++passes;
+        }
+    });
+    for (int round = 0; round < 200; ++round) {
+        auto set = std::make_unique<CountingTimer>();
+        set->AddTimer("count", 1, true);
+        set->StartTimer(0);
+        std::this_thread::yield();
+    }
+    for (int i = 0; i < 2000 && passes.load() < 50; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop = true;
+    serial.join();
+    EXPECT_GE(passes.load(), 1u);
+    for (CTimer* entry : TimerManagerInterrupt::S_mpTimerToCall_O)
+        EXPECT_EQ(entry, nullptr);
+}
+
+// A derived set that leaves its unregistering to ~CTimer is reported; a
+// plain set is not, and either leaves the registry.
+unsigned g_timerAsserts = 0;
+void CountTimerAssert(std::uintptr_t, const char*, int) { ++g_timerAsserts; }
+
+class ForgetfulTimer : public CTimer {
+public:
+    void TimerInterrupt(short) override { ++fired; }
+    unsigned fired = 0;
+};
+
+TEST_F(TimerTest, ADerivedSetThatForgotToStopItsCallsIsReported)
+{
+    AssertionFailedHandlerSet(CountTimerAssert, 0);
+    g_timerAsserts = 0;
+    {
+        CTimer plain;
+        plain.AddTimer("plain", 5, false);
+    }
+    EXPECT_EQ(g_timerAsserts, 0u);
+    {
+        ForgetfulTimer forgetful;
+        forgetful.AddTimer("forgot", 5, false);
+    }
+    EXPECT_EQ(g_timerAsserts, 1u);
+    {
+        CountingTimer careful;
+        careful.AddTimer("careful", 5, false);
+        careful.StopTimerCalls();
+        careful.StopTimerCalls(); // twice is harmless
+    }
+    EXPECT_EQ(g_timerAsserts, 1u);
+    AssertionFailedHandlerSet(nullptr, 0);
     for (CTimer* entry : TimerManagerInterrupt::S_mpTimerToCall_O)
         EXPECT_EQ(entry, nullptr);
 }

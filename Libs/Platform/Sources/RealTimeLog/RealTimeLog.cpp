@@ -219,19 +219,29 @@ int CRealTimeLog::WriterThread(void* context)
 
 void CRealTimeLog::Rotate()
 {
-    std::FILE* old = m_pFile.exchange(nullptr);
-    if (old != nullptr)
-        std::fclose(old);
+    // The full file is moved aside while still open and the new one opened
+    // before the handle changes, so no caller, and no Open, ever finds the
+    // log without a file in the middle of a rotation. The handle changes
+    // under the lock that Open holds: an Open that came meanwhile (on a log
+    // being closed) keeps its file.
+    std::FILE* const rotated = m_pFile.load();
     MoveToBackup(m_Path);
     std::FILE* f = std::fopen(m_Path, "wb");
-    if (f == nullptr) {
+    m_Lock.Enter();
+    const bool ours = m_pFile.load() == rotated;
+    if (ours) {
+        m_pFile = f;
         // Without a file, lines are refused until the next successful Open.
-        m_Closed_B = true;
-        return;
+        if (f == nullptr)
+            m_Closed_B = true;
     }
-    std::FILE* expected = nullptr;
-    if (!m_pFile.compare_exchange_strong(expected, f))
-        std::fclose(f); // an Open came first
+    m_Lock.Leave();
+    if (!ours) {
+        if (f != nullptr)
+            std::fclose(f);
+    } else if (rotated != nullptr) {
+        std::fclose(rotated);
+    }
 }
 
 void CRealTimeLog::WriterLoop()

@@ -162,21 +162,44 @@ TEST_F(ServiceAccess, WatchersAndMergersOfLinesOneToSixteen)
 
 TEST_F(ServiceAccess, AnUnreadableDocumentIsKeptThenReplaced)
 {
-    const std::string unreadable = R"({"production":{"channels":{"ins":"many"}}})";
-    WriteRaw("IPConfiguration3", unreadable);
-    EXPECT_THROW(ServerConfigurations::CreateConfigurationWatcher(3, {}), C::InvalidConfigurationDataException);
+    // Text that does not fit the tree, and text that is no configuration
+    // document at all (a root that is not an object, nesting deeper than
+    // the reader takes): each is the service's answer, never a failure to
+    // reach it.
+    const std::string unreadables[] = {
+        R"({"production":{"channels":{"ins":"many"}}})",
+        "[1,2]",
+        R"("text")",
+        std::string(5000, '['),
+    };
+    for (const std::string& unreadable : unreadables) {
+        SCOPED_TRACE(unreadable.substr(0, 40));
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            messages.clear();
+        }
+        WriteRaw("IPConfiguration3", unreadable);
+        try {
+            ServerConfigurations::CreateConfigurationWatcher(3, {});
+            ADD_FAILURE() << "no exception";
+        } catch (const C::InvalidConfigurationDataException& error) {
+            EXPECT_STREQ(error.what(), "Data format error");
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+        }
 
-    auto merger = ServerConfigurations::CreateConfigurationMerger("tavrolix", 3, nullptr, {});
-    ASSERT_NE(merger, nullptr);
-    EXPECT_EQ(List(merger->GetConfiguration(), "/channels/ins"), 1u);
-    EXPECT_EQ(service->GetDocument("IPConfiguration3_invalid").payload, unreadable);
-    EXPECT_NE(service->GetDocument("IPConfiguration3").payload, unreadable);
-    const auto logged = Messages();
-    ASSERT_EQ(logged.size(), 2u);
-    EXPECT_EQ(logged[0].rfind("Invalid configuration data for IPConfiguration3 (exception: ", 0), 0u) << logged[0];
-    EXPECT_NE(logged[0].find("). Data will be overwritten with a default configuration."), std::string::npos);
-    EXPECT_EQ(logged[1], "Invalid configuration data for IPConfiguration3 kept as IPConfiguration3_invalid.");
-    EXPECT_NO_THROW(ServerConfigurations::CreateConfigurationWatcher(3, {}));
+        auto merger = ServerConfigurations::CreateConfigurationMerger("tavrolix", 3, nullptr, {});
+        ASSERT_NE(merger, nullptr);
+        EXPECT_EQ(List(merger->GetConfiguration(), "/channels/ins"), 1u);
+        EXPECT_EQ(service->GetDocument("IPConfiguration3_invalid").payload, unreadable);
+        EXPECT_NE(service->GetDocument("IPConfiguration3").payload, unreadable);
+        const auto logged = Messages();
+        ASSERT_EQ(logged.size(), 2u);
+        EXPECT_EQ(logged[0].rfind("Invalid configuration data for IPConfiguration3 (exception: ", 0), 0u) << logged[0];
+        EXPECT_NE(logged[0].find("). Data will be overwritten with a default configuration."), std::string::npos);
+        EXPECT_EQ(logged[1], "Invalid configuration data for IPConfiguration3 kept as IPConfiguration3_invalid.");
+        EXPECT_NO_THROW(ServerConfigurations::CreateConfigurationWatcher(3, {}));
+    }
 }
 
 TEST_F(ServiceAccess, AFailedKeepIsLoggedAndTheDefaultsStillReplace)

@@ -374,6 +374,69 @@ TEST(DefaultStringValue, Texts)
         }
 }
 
+TEST_F(LineFiles, DamagedLastRecordIsTakenAsAWholeOneWouldBe)
+{
+    // The last record's length runs past the end of the file: an integer or
+    // a string too long for its kind still gives its default, a raw record
+    // still gives the bytes that were there (zeros after them), and either
+    // raises the protection level like a whole record.
+    const PARAMDESCRIPTOR* rows = ConfigurationParameterDefinitionsData::GetData();
+    auto find = [&](std::uint32_t type, std::uint32_t level) -> const PARAMDESCRIPTOR* {
+        for (std::uint32_t r = 0; r < CFG_PARAM_COUNT; ++r) {
+            const PARAMDESCRIPTOR& row = rows[r];
+            if (row.type != type || row.securityLevel != level)
+                continue;
+            if (type == CFG_TYPE_RAW && row.maximum < 8)
+                continue;
+            return &row;
+        }
+        return nullptr;
+    };
+    std::vector<std::uint8_t> const tail{9, 8, 7};
+    for (std::uint32_t type : {CFG_TYPE_INTEGER, CFG_TYPE_RAW, CFG_TYPE_STRING}) {
+        for (std::uint32_t level : {0u, 1u}) {
+            const PARAMDESCRIPTOR* row = find(type, level);
+            ASSERT_NE(row, nullptr) << "type " << type << " level " << level;
+            SCOPED_TRACE(row->name);
+            CConfigModel store;
+            std::uint8_t* slot = store.GetValuePointer(row->id);
+            ASSERT_NE(slot, nullptr);
+            LineFile file;
+            file.Word(row->id);
+            file.Word(0);
+            if (type == CFG_TYPE_INTEGER) {
+                StoreLe32(slot, row->defaultValue + 1);
+                file.Word(0xFFFFFFF0u);
+            } else if (type == CFG_TYPE_RAW) {
+                std::memset(slot, 0x55, row->maximum);
+                file.Word(0xFFFFFFFFu);
+                file.bytes.insert(file.bytes.end(), tail.begin(), tail.end());
+            } else {
+                std::memset(slot, 0, CFG_STRING_SLOT_SIZE);
+                std::memcpy(slot, "OTHER", 5);
+                file.Word(0xFFFFFFF0u);
+                file.bytes.insert(file.bytes.end(), tail.begin(), tail.end());
+            }
+            CONFIGPARAM last = CFG_PARAM_NONE;
+            std::string const path = Write(file);
+            EXPECT_EQ(store.CConfigModel::Load(path.c_str(), last, Everything),
+                      level != 0 ? CFG_RC_PROTECTED_CHANGED : CFG_RC_OK);
+            EXPECT_EQ(last, row->id);
+            if (type == CFG_TYPE_INTEGER) {
+                EXPECT_EQ(LoadLe32(slot), row->defaultValue);
+            } else if (type == CFG_TYPE_RAW) {
+                std::vector<std::uint8_t> expected(row->maximum, 0);
+                std::copy(tail.begin(), tail.end(), expected.begin());
+                EXPECT_EQ(std::vector<std::uint8_t>(slot, slot + row->maximum), expected);
+            } else {
+                std::string const fallback = DefaultStringValue::GetDefaultValue(row->id);
+                EXPECT_EQ(std::string(reinterpret_cast<const char*>(slot)),
+                          fallback.substr(0, std::min<std::size_t>(row->maximum, CFG_STRING_SLOT_SIZE - 1)));
+            }
+        }
+    }
+}
+
 TEST_F(LineFiles, FilesLongerThanTheReadBufferAreReadWhole)
 {
     // A huge unknown record is skipped by seeking; thousands of small records

@@ -191,6 +191,35 @@ TEST(CStringFormat, WideFloatsStayInside)
     EXPECT_EQ(buffer[64], 'Z');
 }
 
+// Widths and precisions of any number of digits: each is taken as the
+// largest field, so the output is padding up to the budget, bounded.
+TEST(CStringFormat, HugeWrittenWidthsAndPrecisions)
+{
+    struct Wide {
+        const char* format;
+        std::function<int(char*)> run;
+        char second; // the output's second character
+    };
+    const Wide cases[] = {
+        {"%999999999999d", [](char* b) { return CString::Format(b, 64, "%999999999999d", 1); }, ' '},
+        {"%.999999999999d", [](char* b) { return CString::Format(b, 64, "%.999999999999d", 1); }, '0'},
+        {"%9999999999.9999999999u", [](char* b) { return CString::Format(b, 64, "%9999999999.9999999999u", 1u); }, '0'},
+        {"%0999999999999x", [](char* b) { return CString::Format(b, 64, "%0999999999999x", 1u); }, '0'},
+        {"%-999999999999s", [](char* b) { return CString::Format(b, 64, "%-999999999999s|", "ab"); }, 'b'},
+        {"%999999999999s", [](char* b) { return CString::Format(b, 64, "%999999999999s", "ab"); }, ' '},
+        {"%21474836470c", [](char* b) { return CString::Format(b, 64, "%21474836470c", 'x'); }, ' '},
+        {"%999999999999a", [](char* b) { return CString::Format(b, 64, "%999999999999a", kIp); }, ' '},
+        {"%999999999999.999999999999f", [](char* b) { return CString::Format(b, 64, "%999999999999.999999999999f", 0.5); }, ' '},
+    };
+    for (const Wide& c : cases) {
+        std::vector<char> buffer(80, 'Z');
+        EXPECT_EQ(c.run(buffer.data()), 63) << c.format;
+        EXPECT_EQ(buffer[63], '\0') << c.format;
+        EXPECT_EQ(buffer[64], 'Z') << c.format;
+        EXPECT_EQ(buffer[1], c.second) << c.format;
+    }
+}
+
 TEST(CStringText, CompareAndRepeat)
 {
     EXPECT_EQ(CString::Compare("abc", "abc"), 0);

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -131,7 +133,14 @@ TEST_F(CodecTest, DhcpWaitAllowsTheRecordsWaitPlusFiveSeconds)
     // readings more than the wait's own may come on a loaded machine.
     EXPECT_GE(Readings(), 25000u);
     EXPECT_LE(Readings(), 25100u);
-    EXPECT_EQ(board.PostedCommands().back(), std::make_pair(std::size_t{0}, std::uint8_t{226}));
+    // The counter runs out in far less real time than the board's polling
+    // may take on a loaded machine: the command stays posted, so wait
+    // (bounded) until the board has seen it.
+    for (int i = 0; i < 1000 && (board.PostedCommands().empty() || board.Doorbells() == 0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto posted = board.PostedCommands();
+    ASSERT_FALSE(posted.empty());
+    EXPECT_EQ(posted.back(), std::make_pair(std::size_t{0}, std::uint8_t{226}));
     EXPECT_EQ(board.Doorbells(), 1u);
 }
 

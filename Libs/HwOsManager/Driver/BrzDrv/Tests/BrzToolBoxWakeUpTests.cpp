@@ -113,10 +113,20 @@ protected:
     {
         WakeUpTest::SetUp();
         ASSERT_EQ(QRV::WZ::Hardware::KJ4Helpers::KJ4Management::InitKJ4Helper(board.IoWindow(), Window()), 0);
-        // Each sleep of the wake-up lets the simulated board move on.
-        clock.onSleep = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+        // The simulated board moves on in step with the wake-up's test clock,
+        // whatever the machine's load: a pass of the board's polling every
+        // tenth reading of the clock (a probe's watch takes 1,001) and two at
+        // each sleep (the reset line follows the supply, then the processor
+        // leaves reset).
+        clock.onSleep = [this] {
+            board.RespondOnce();
+            board.RespondOnce();
+        };
+        clock.onRead = [this, readings = 0u]() mutable {
+            if (++readings % 10 == 0)
+                board.RespondOnce();
+        };
         sim->SetPersonality(Personality::Bootstrap);
-        board.Start();
     }
     void TearDown() override
     {

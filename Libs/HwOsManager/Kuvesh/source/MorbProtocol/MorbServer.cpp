@@ -705,12 +705,19 @@ void MorbServer::DropStatsToFile(bool exiting)
 {
     const std::string path = Jvx::Os::RootedPath("/mnt/APPS/data/log/morbstats.log");
     const std::string backup = Jvx::Os::RootedPath("/mnt/APPS/data/log/morbstats.bak");
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // Created here, or there before: only a file that was there gets the
+    // separator before the record.
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const bool created = fd >= 0;
+    if (!created && errno == EEXIST)
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return;
     std::string block;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > kStatsRollAbove) {
+    if (created) {
+        // A new file begins with the record.
+    } else if (::fstat(fd, &st) == 0 && st.st_size > kStatsRollAbove) {
         ::close(fd);
         std::remove(backup.c_str());
         if (std::rename(path.c_str(), backup.c_str()) != 0)

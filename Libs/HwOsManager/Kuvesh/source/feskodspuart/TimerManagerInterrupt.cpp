@@ -1,9 +1,13 @@
 #include "TimerManagerInterrupt.h"
 
+#include "Assertion.h"
+
 #include <DeviceClock.h>
 #include <SysLogServer.h>
 
 #include <cstring>
+#include <mutex>
+#include <typeinfo>
 
 namespace {
 
@@ -71,22 +75,42 @@ CTimer::CTimer() : mpManager_O(TimerManagerInterrupt::S_GetInstance())
 {
     Wyx_CreateCriticalSection("CTimer", &mCs_X);
     // A set that finds the registry full exists but is never run.
-    mpManager_O->AddTimerToCall(this);
+    mCalled_B = mpManager_O->AddTimerToCall(this) == 1;
 }
 
 CTimer::~CTimer()
 {
-    // Waits for a pass that is running this set to end. A registry released
-    // before the set is not reached any more.
-    if (mpManager_O != nullptr && mpManager_O == TimerManagerInterrupt::S_mpTimerManagerInterruptInstance_O)
-        mpManager_O->DelTimerToCall(this);
+    // Here the derived part is gone already: a pass must not reach a derived
+    // set any more, or its handler would run on destroyed members.
+    if (mCalled_B.load() && mDerived_B.load()) {
+        AssertionFailed(__FILE__, __LINE__);
+        CSysLogServer::GetInstance().mTavrolixSource.LogMessage(
+            TimerManagerInterrupt::LogChannel, 1, 0, 1, 1, "%s",
+            "A timer set left the serial thread's registry only when its base part was destroyed");
+    }
+    StopTimerCalls();
     Wyx_DestroyCriticalSection(&mCs_X);
+}
+
+void CTimer::StopTimerCalls()
+{
+    if (!mCalled_B.exchange(false))
+        return;
+    // The pass holds the registry's lock while it runs the sets, so this
+    // waits for a pass that is running this set to end. A registry released
+    // before the set is not reached any more.
+    if (mpManager_O != nullptr && mpManager_O == TimerManagerInterrupt::S_mpTimerManagerInterruptInstance_O.load())
+        mpManager_O->DelTimerToCall(this);
 }
 
 void CTimer::TimerInterrupt(short) {}
 
 short CTimer::AddTimer(const char* name, unsigned periodMs, bool autoRestart)
 {
+    // Every slot that can ever expire comes through here, after (or while)
+    // the derived part was built: the place to learn what the set is.
+    if (typeid(*this) != typeid(CTimer))
+        mDerived_B = true;
     if (periodMs == 0)
         return -1;
     Section guard(&mCs_X);
@@ -173,7 +197,16 @@ void CTimer::TimerHandler(std::uint32_t now)
 
 // ---- TimerManagerInterrupt --------------------------------------------------
 
-TimerManagerInterrupt* TimerManagerInterrupt::S_mpTimerManagerInterruptInstance_O = nullptr;
+std::atomic<TimerManagerInterrupt*> TimerManagerInterrupt::S_mpTimerManagerInterruptInstance_O{nullptr};
+
+namespace {
+// Serialises the registry's creation and release.
+std::mutex& RegistryLifeLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+} // namespace
 CTimer* TimerManagerInterrupt::S_mpTimerToCall_O[TimerManagerInterrupt::NbTimerSet] = {};
 std::uint32_t TimerManagerInterrupt::S_mNbTimerInterruptSignal_U32 = 0;
 std::uint32_t TimerManagerInterrupt::S_mNbTotalTimerInterrupt_U32 = 0;
@@ -194,15 +227,23 @@ TimerManagerInterrupt::~TimerManagerInterrupt()
 
 TimerManagerInterrupt* TimerManagerInterrupt::S_GetInstance()
 {
-    if (S_mpTimerManagerInterruptInstance_O == nullptr)
-        S_mpTimerManagerInterruptInstance_O = new TimerManagerInterrupt();
-    return S_mpTimerManagerInterruptInstance_O;
+    TimerManagerInterrupt* instance = S_mpTimerManagerInterruptInstance_O.load(std::memory_order_acquire);
+    if (instance != nullptr)
+        return instance;
+    std::lock_guard<std::mutex> guard(RegistryLifeLock());
+    instance = S_mpTimerManagerInterruptInstance_O.load(std::memory_order_relaxed);
+    if (instance == nullptr) {
+        // Published only once built, so a pass never sees a half-built registry.
+        instance = new TimerManagerInterrupt();
+        S_mpTimerManagerInterruptInstance_O.store(instance, std::memory_order_release);
+    }
+    return instance;
 }
 
 void TimerManagerInterrupt::S_ReleaseInstance()
 {
-    delete S_mpTimerManagerInterruptInstance_O;
-    S_mpTimerManagerInterruptInstance_O = nullptr;
+    std::lock_guard<std::mutex> guard(RegistryLifeLock());
+    delete S_mpTimerManagerInterruptInstance_O.exchange(nullptr);
 }
 
 int TimerManagerInterrupt::AddTimerToCall(CTimer* timer)
@@ -240,7 +281,7 @@ int TimerManagerInterrupt::DelTimerToCall(CTimer* timer)
 
 int TimerManagerInterrupt::S_TimerInterrupt()
 {
-    TimerManagerInterrupt* self = S_mpTimerManagerInterruptInstance_O;
+    TimerManagerInterrupt* self = S_mpTimerManagerInterruptInstance_O.load(std::memory_order_acquire);
     if (self == nullptr)
         return 0; // no set was ever made
     // The registry lock covers the whole pass, so a set created or destroyed

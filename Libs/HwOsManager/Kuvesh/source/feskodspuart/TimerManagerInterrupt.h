@@ -5,6 +5,7 @@
 // device clock (the tick counter; tests install their own).
 #include <Wyx/WyxSync.h>
 
+#include <atomic>
 #include <cstdint>
 
 // One timer slot; also a chronometer of start counts and durations.
@@ -38,6 +39,10 @@ inline std::uint32_t ChronoElapsed(std::uint32_t start, std::uint32_t now)
 
 class TimerManagerInterrupt;
 
+// A set is registered from its construction. A class derived from CTimer
+// calls StopTimerCalls() first in its own destructor, so that no pass of the
+// serial thread runs its handler once its own members start to go; ~CTimer
+// reports (AssertionFailed) a derived set that left that to it.
 class CTimer {
 public:
     static constexpr int NbSlot = 4;
@@ -46,6 +51,11 @@ public:
     virtual ~CTimer();
     CTimer(const CTimer&) = delete;
     CTimer& operator=(const CTimer&) = delete;
+
+    // Takes the set out of the registry, waiting for a pass that is running
+    // it to end: once it returns, no handler of the set runs again. Safe to
+    // call more than once, and from the set's own handler.
+    void StopTimerCalls();
 
     // Expiry handler, run in the serial thread with the set's lock held.
     virtual void TimerInterrupt(short slot);
@@ -68,6 +78,10 @@ public:
     bool mRunning_B = false;
     Chrono mpChrono_X[NbSlot];
     WYX_CRITICAL_SECTION mCs_X = nullptr;
+
+private:
+    std::atomic<bool> mCalled_B{false};  // in the registry
+    std::atomic<bool> mDerived_B{false}; // seen as a derived class once built
 };
 
 class TimerManagerInterrupt {
@@ -85,7 +99,8 @@ public:
     // 1 removed, 0 for null or a set that is not registered.
     int DelTimerToCall(CTimer* timer);
 
-    static TimerManagerInterrupt* S_mpTimerManagerInterruptInstance_O;
+    // Created once, under a lock; the serial thread's pass reads it.
+    static std::atomic<TimerManagerInterrupt*> S_mpTimerManagerInterruptInstance_O;
     static CTimer* S_mpTimerToCall_O[NbTimerSet];
     static std::uint32_t S_mNbTimerInterruptSignal_U32;
     static std::uint32_t S_mNbTotalTimerInterrupt_U32;

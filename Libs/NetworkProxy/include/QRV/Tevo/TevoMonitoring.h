@@ -35,7 +35,8 @@ public:
 
     // The decode path of a reply: the record read from the whole data (what
     // could be read) and the reset flag from its last byte. False when the
-    // read throws; `info` is then not to be used.
+    // read throws or meets a text item longer than its field (the record was
+    // not read); `info` is then not to be used.
     static bool DecodeReply(const std::uint8_t* data, std::uint32_t size,
                             QRV::Tevo::DataModel::NetworkMonitoringInfo& info, bool& resetStats);
 

@@ -158,6 +158,10 @@ public:
     // Positions the reader on the length field of the first item with the key.
     bool FindKey(NumericKey key) const noexcept;
 
+    // Whether a text item longer than its field was met, by this reader or
+    // by the reader of an item nested in it: such a record was not read.
+    bool MetTextOverCapacity() const noexcept { return Root().m_textOverCapacity; }
+
     template <Detail::Scalar T>
     bool ReadItem(NumericKey key, T& value) const noexcept
     {
@@ -199,8 +203,10 @@ public:
         if (m_reader.Remaining() < length)
             return false;
         text.clear();
-        if (length > N)
+        if (length > N) {
+            Root().m_textOverCapacity = true;
             return false;
+        }
         text.assign(reinterpret_cast<const char*>(m_reader.GetBuffer() + m_reader.GetPos()), length);
         return true;
     }
@@ -238,8 +244,12 @@ private:
     {
         return FindKey(key) && m_reader.Read(length);
     }
+    // The reader of the whole record, which keeps what its nested readers met.
+    const KLVReader& Root() const noexcept { return m_root != nullptr ? *m_root : *this; }
 
     BinaryReader m_reader;
+    const KLVReader* m_root = nullptr;
+    mutable bool m_textOverCapacity = false;
 };
 
 } // namespace QRV::Generic::Serialization
