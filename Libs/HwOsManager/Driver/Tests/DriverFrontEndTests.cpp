@@ -9,7 +9,9 @@
 #include <GenlockDriverApi.h>
 #include <TimecodeDriverApi.h>
 
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 namespace {
@@ -301,6 +303,19 @@ TEST_F(FrontEndTest, DspSerialWritesIntoTheTransmitRing)
     std::vector<unsigned char> data(511, 0x55);
     EXPECT_EQ(dsp->WriteData(1, 0, 511, data.data()), 511);
     EXPECT_EQ(dsp->WriteData(1, 0, 1, data.data()), -1); // ring full
+    {
+        // With a time-out, a full ring is waited out asleep, not spinning.
+        timespec cpuStart{}, cpuEnd{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(dsp->WriteData(1, 100, 1, data.data()), 0);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+        const double cpu = static_cast<double>(cpuEnd.tv_sec - cpuStart.tv_sec) +
+                           static_cast<double>(cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e9;
+        EXPECT_GE(wall, 0.1);
+        EXPECT_LT(cpu, 0.2 * wall) << "cpu " << cpu << " s in " << wall << " s";
+    }
     EXPECT_EQ(board.TakeSerial(1).size(), 511u);
     EXPECT_EQ(dsp->WriteData(1, 50, 3, data.data()), 3);
     DSPUART_GETPORTBUFFERSTATUS_IOCTL status[DSPUART_NB_PORT] = {};
