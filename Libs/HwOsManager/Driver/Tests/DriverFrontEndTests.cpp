@@ -313,7 +313,7 @@ TEST_F(FrontEndTest, DspSerialWritesIntoTheTransmitRing)
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
         const double cpu = static_cast<double>(cpuEnd.tv_sec - cpuStart.tv_sec) +
                            static_cast<double>(cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e9;
-        EXPECT_GE(wall, 0.1);
+        EXPECT_GE(wall, 0.099); // the time-out is counted on a millisecond clock
         EXPECT_LT(cpu, 0.2 * wall) << "cpu " << cpu << " s in " << wall << " s";
     }
     EXPECT_EQ(board.TakeSerial(1).size(), 511u);
