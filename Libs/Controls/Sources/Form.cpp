@@ -6,7 +6,9 @@
 #include <HwOsBase/RemoteAccessHook.h>
 #include <Wyx/WyxSync.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 CHwqProfiler* CForm::S_mpProfiler_O = nullptr;
 unsigned int CForm::S_mNbInstances_U32 = 0;
@@ -108,6 +110,7 @@ bool CForm::V_BgTask()
     }
     TARGET_DEVICE_EVENT event{};
     if (m_pDevice->GetEvent(&event) == 1) {
+        m_EventTaken_B = true;
         if (event.Type_U32 == TARGET_DEVICE_EVENT_CONSOLE && event.Console.Kind_U32 == 0)
             V_KeyPressed(event.Console.Key_U16);
         else if (event.Type_U32 == TARGET_DEVICE_EVENT_REMOTE)
@@ -186,9 +189,16 @@ void CForm::Show(CForm* previous)
 
 DIALOG_RESULT CForm::ShowDialog(CForm* previous)
 {
+    // The device has no key to wait on: a pass that found no event while the
+    // form runs sleeps a tick before asking again, instead of spinning.
+    constexpr auto kIdleTick = std::chrono::milliseconds(1);
     Show(previous);
-    while (m_State_E != STATE_CLOSED)
+    while (m_State_E != STATE_CLOSED) {
+        m_EventTaken_B = false;
         ProcessStateMachine();
+        if (m_State_E == STATE_RUNNING && !m_EventTaken_B)
+            std::this_thread::sleep_for(kIdleTick);
+    }
     return static_cast<DIALOG_RESULT>(ProcessStateMachine());
 }
 

@@ -80,4 +80,6 @@ private:
     CForm* m_pPrevious = nullptr;
     State m_State_E = STATE_LOADING;
     WYX_EVENT* m_pAbortEvent = nullptr;
+    // Set by a pass of the background task that took an event from the device.
+    bool m_EventTaken_B = false;
 };

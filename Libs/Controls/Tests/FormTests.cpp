@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -157,6 +159,54 @@ TEST(Form, ShowDialogTabsAndRepaints)
     form.RepaintDone();
     form.ProcessStateMachine();
     EXPECT_EQ(dev.calls, (std::vector<std::string>{"size 25x80"}));
+}
+
+namespace {
+// A device whose key comes only after a delay.
+class LateKeyDevice : public RecordingDevice {
+public:
+    explicit LateKeyDevice(std::chrono::milliseconds delay) : due(std::chrono::steady_clock::now() + delay) {}
+    int GetEvent(TARGET_DEVICE_EVENT* e) override
+    {
+        ++asked;
+        if (sent || std::chrono::steady_clock::now() < due)
+            return 0;
+        sent = true;
+        *e = Key(KEY_ENTER);
+        return 1;
+    }
+    long asked = 0;
+
+private:
+    std::chrono::steady_clock::time_point due;
+    bool sent = false;
+};
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+} // namespace
+
+// Waiting for a key does not spin: 200 ms without a key cost far less than
+// the time waited, and the key still closes the dialog.
+TEST(Form, ShowDialogSleepsWhileNoKeyComes)
+{
+    FormRoot fr;
+    TestForm form;
+    LateKeyDevice dev(std::chrono::milliseconds(200));
+    form.SetTargetDevice(&dev, 0);
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuSeconds();
+    EXPECT_EQ(form.ShowDialog(nullptr), 5);
+    const double cpu = ThreadCpuSeconds() - cpuStart;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(wall, 0.2);
+    // A spinning loop is on the processor all the time it runs (and a busy
+    // machine only shares it out); a sleeping one a few per cent of it.
+    EXPECT_LT(cpu, 0.2 * wall) << "cpu " << cpu << " s in " << wall << " s, " << dev.asked << " polls";
 }
 
 TEST(Form, AbortFromAnotherProcess)

@@ -55,6 +55,8 @@ ComramDriverApi::ComramDriverApi(COMRAMDRIVERAPIPARAM* param) : DriverFrontEnd(T
         if (m_boardType == 0 && errno == ENOENT) {
             LogStep(LOG_ERR, "modprobe -s kmd_comram");
             status = Qrv::ZoltLinuxTools::RunAsRoot({"modprobe", "-s", Traits.module});
+            if (status == 0)
+                NoteModuleLoaded(Traits.module);
             if (status > 0)
                 status = 0; // the open below reports a node that did not appear
             loaded = status == 0;

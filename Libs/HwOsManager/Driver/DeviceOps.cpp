@@ -14,6 +14,9 @@
 #endif
 
 #include <atomic>
+#include <mutex>
+#include <set>
+#include <string>
 #include <cerrno>
 
 namespace Qrv::Device {
@@ -149,6 +152,16 @@ RealDeviceOps& Real()
     return real;
 }
 std::atomic<IDeviceOps*> g_installed{nullptr};
+
+struct LoadedModules {
+    std::mutex lock;
+    std::set<std::string> names;
+};
+LoadedModules& Loaded()
+{
+    static LoadedModules loaded;
+    return loaded;
+}
 } // namespace
 
 IDeviceOps& DeviceOps()
@@ -160,6 +173,36 @@ IDeviceOps& DeviceOps()
 void InstallDeviceOps(IDeviceOps* ops)
 {
     g_installed.store(ops, std::memory_order_release);
+    LoadedModules& loaded = Loaded();
+    std::lock_guard<std::mutex> guard(loaded.lock);
+    loaded.names.clear();
+}
+
+void NoteModuleLoaded(const char* module)
+{
+    if (module == nullptr)
+        return;
+    LoadedModules& loaded = Loaded();
+    std::lock_guard<std::mutex> guard(loaded.lock);
+    loaded.names.insert(module);
+}
+
+bool WasModuleLoadedByThisRun(const char* module)
+{
+    if (module == nullptr)
+        return false;
+    LoadedModules& loaded = Loaded();
+    std::lock_guard<std::mutex> guard(loaded.lock);
+    return loaded.names.count(module) != 0;
+}
+
+void NoteModuleUnloaded(const char* module)
+{
+    if (module == nullptr)
+        return;
+    LoadedModules& loaded = Loaded();
+    std::lock_guard<std::mutex> guard(loaded.lock);
+    loaded.names.erase(module);
 }
 
 } // namespace Qrv::Device

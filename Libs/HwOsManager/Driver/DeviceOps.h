@@ -71,7 +71,14 @@ private:
 };
 
 // The installed operations; installing null puts the real ones back.
+// Installing operations also starts a new record of loaded modules.
 IDeviceOps& DeviceOps();
 void InstallDeviceOps(IDeviceOps* ops);
+
+// The kernel modules this run loaded on the installed operations' system: a
+// forced unload removes only these, never a module that was there before.
+void NoteModuleLoaded(const char* module);
+bool WasModuleLoadedByThisRun(const char* module);
+void NoteModuleUnloaded(const char* module);
 
 } // namespace Qrv::Device

@@ -88,6 +88,7 @@ void DriverFrontEnd::Construct(DRIVERAPIPARAM* param, unsigned long initializeRe
             status = result;
         } else {
             loaded = true;
+            NoteModuleLoaded(m_traits.module);
             status = RaiseInterruptThread(true);
         }
     }
@@ -110,7 +111,16 @@ int DriverFrontEnd::ForceUnload(const DriverTraits& traits)
     const int present = DeviceOps().Access(path, F_OK);
     if (present != 0)
         return present;
-    return RunAsRoot({"rmmod", traits.module});
+    // A module that was there before this run belongs to whoever loaded it.
+    if (!WasModuleLoadedByThisRun(traits.module)) {
+        LogText(LOG_WARNING, "In %s() - module %s not loaded by this run, left loaded", traits.className,
+                traits.module);
+        return 0;
+    }
+    const int result = RunAsRoot({"rmmod", traits.module});
+    if (result == 0)
+        NoteModuleUnloaded(traits.module);
+    return result;
 }
 
 int DriverFrontEnd::OpenNode(int index)

@@ -58,8 +58,9 @@ public:
     int ConstructionStatus() const { return m_status; }
     bool IsOpen(int index) const;
 
-    // Unloads the module when node 0 exists; the unload's result, that of
-    // access when the node is missing, -1 when root cannot be taken.
+    // Unloads the module when node 0 exists and this run loaded it; the
+    // unload's result, 0 when the module was there before this run (it stays),
+    // that of access when the node is missing, -1 when root cannot be taken.
     static int ForceUnload(const DriverTraits& traits);
 
 protected:

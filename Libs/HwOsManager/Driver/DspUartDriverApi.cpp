@@ -4,9 +4,11 @@
 #include "Permissions.h"
 #include "ZoltLinuxTools.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 using namespace Qrv::Device;
 using Qrv::ZoltLinuxTools::GetTimeInMs;
@@ -162,6 +164,9 @@ int DspUartDriverApi::WriteData(int index, unsigned timeoutMs, unsigned length, 
         return -22;
     if (m_fd[index] < 0)
         return -9;
+    // While the transmit ring is full, a tick's sleep between tries: the
+    // driver gives no wait for room.
+    constexpr auto kFullRingTick = std::chrono::milliseconds(1);
     const auto* in = static_cast<const unsigned char*>(data);
     const std::uint32_t start = GetTimeInMs();
     unsigned total = 0;
@@ -173,5 +178,7 @@ int DspUartDriverApi::WriteData(int index, unsigned timeoutMs, unsigned length, 
             return total == 0 ? -1 : static_cast<int>(total);
         if (total >= length || static_cast<std::uint32_t>(GetTimeInMs() - start) >= timeoutMs)
             return static_cast<int>(total);
+        if (put <= 0)
+            std::this_thread::sleep_for(kFullRingTick);
     }
 }

@@ -554,6 +554,7 @@ WyxSocket* WyxSocket::V_Listen(unsigned int timeout, unsigned int flags, unsigne
     }
     if (IsUdp()) {
         client->mRemoteAddress_X = peer;
+        client->mPeerFixed_B = true;
         if (maxLength > 0) {
             // The peer learns the new socket's port from this answer.
             const ssize_t sent = sendto(client->mSocket_S32, expected, compared, MSG_NOSIGNAL,
@@ -575,33 +576,66 @@ WyxSocket* WyxSocket::V_Listen(unsigned int timeout, unsigned int flags, unsigne
 
 // ---------------------------------------------------------------- read and write
 
+bool WyxSocket::IsFromPeer(const sockaddr_in& from) const
+{
+    return from.sin_addr.s_addr == mRemoteAddress_X.sin_addr.s_addr && from.sin_port == mRemoteAddress_X.sin_port;
+}
+
+void WyxSocket::DropForeignDatagram(const sockaddr_in& from)
+{
+    if (mForeignDatagrams_U32++ != 0)
+        return;
+    char sender[32] = "";
+    char peer[32] = "";
+    S_IpAddressToString(&from, sizeof(sender), sender, true);
+    S_IpAddressToString(&mRemoteAddress_X, sizeof(peer), peer, true);
+    std::fprintf(stderr, "WyxSocket %s: datagram from %s dropped, the link answers only %s\n",
+                 mSocketParam_X.Head_X.Name_c, sender, peer);
+}
+
 unsigned int WyxSocket::ReadUdp(unsigned int timeout, unsigned int* size, unsigned char* buffer)
 {
-    // One datagram per read: a datagram longer than the buffer is cut.
+    // One datagram per read: a datagram longer than the buffer is cut. A
+    // socket made by the handshake reads only its peer's datagrams; an
+    // unconnected one takes each sender as the peer to answer.
+    constexpr unsigned int kMaxDropsWithoutWait = 64;
     const unsigned int wanted = *size;
     *size = 0;
-    sockaddr_in from{};
-    socklen_t fromLength = sizeof(from);
-    ssize_t n = recvfrom(mSocket_S32, buffer, std::min(wanted, 65535u), MSG_DONTWAIT,
-                         reinterpret_cast<sockaddr*>(&from), &fromLength);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && timeout != 0 &&
-        PollFor(mSocket_S32, POLLIN, timeout)) {
-        fromLength = sizeof(from);
-        n = recvfrom(mSocket_S32, buffer, std::min(wanted, 65535u), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
-                     &fromLength);
-    }
-    if (n < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return timeout == 0 ? WYX_ERR_READ : WYX_ERR_TIMEOUT;
-        if (IsConnectionLost(errno)) {
-            mEndOfConnection_B = true;
-            return WYX_ERR_CONNECT;
+    const std::uint32_t start = Wyx_GetTickCount();
+    unsigned int drops = 0;
+    for (;;) {
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof(from);
+        const ssize_t n = recvfrom(mSocket_S32, buffer, std::min(wanted, 65535u), MSG_DONTWAIT,
+                                   reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (n >= 0) {
+            if (mPeerFixed_B && !IsFromPeer(from)) {
+                DropForeignDatagram(from);
+                // Bounded: a sender flooding the port never holds the reader.
+                if (timeout == 0 && ++drops >= kMaxDropsWithoutWait)
+                    return WYX_ERR_READ;
+                if (timeout != 0 && Remaining(start, timeout) == 0)
+                    return WYX_ERR_TIMEOUT;
+                continue;
+            }
+            if (!mPeerFixed_B)
+                mRemoteAddress_X = from;
+            *size = static_cast<unsigned int>(n);
+            return 0;
         }
-        return WYX_ERR_READ;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            if (IsConnectionLost(errno)) {
+                mEndOfConnection_B = true;
+                return WYX_ERR_CONNECT;
+            }
+            return WYX_ERR_READ;
+        }
+        if (timeout == 0)
+            return WYX_ERR_READ;
+        const unsigned int wait = Remaining(start, timeout);
+        if (wait == 0 || !PollFor(mSocket_S32, POLLIN, wait))
+            return WYX_ERR_TIMEOUT;
     }
-    mRemoteAddress_X = from;
-    *size = static_cast<unsigned int>(n);
-    return 0;
 }
 
 unsigned int WyxSocket::V_ReadData(unsigned int timeout, unsigned int* size, unsigned char* buffer)

@@ -536,3 +536,87 @@ TEST(WyxSocket, HandshakeDrainKeepsTheLastSender)
     listener.V_GetStatus(&status);
     EXPECT_EQ(status.NbIn_U32, 0u);
 }
+
+// A link made by the handshake follows the peer that completed it: another
+// sender (another loopback address, or another port of the same one) cannot
+// feed it or turn its answers away; an unconnected socket still answers
+// whoever wrote last.
+TEST(WyxSocket, HandshakeLinkIgnoresOtherSenders)
+{
+    auto lp = SocketParam(WYX_SOCKET_UDP, "listen");
+    WyxSocket listener(&lp);
+    ASSERT_EQ(lp.Head_X.Status_U32, 0u);
+    auto pp = SocketParam(WYX_SOCKET_UDP, "peer");
+    WyxSocket peer(&pp);
+    ASSERT_EQ(pp.Head_X.Status_U32, 0u);
+    const char text[] = "XMR_COM_CON_0100";
+    ASSERT_EQ(sendto(peer.GetDescriptor(), text, sizeof(text) - 1, 0,
+                     reinterpret_cast<const sockaddr*>(&lp.IpAddress_X), sizeof(lp.IpAddress_X)),
+              static_cast<ssize_t>(sizeof(text) - 1));
+    std::unique_ptr<WyxSocket> link(listener.V_Listen(2000, 0, nullptr, nullptr));
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->IsPeerFixed());
+    // The peer learns the link's port from the handshake's answer.
+    unsigned char answer[64];
+    sockaddr_in linkAddress{};
+    socklen_t linkLength = sizeof(linkAddress);
+    ASSERT_GT(recvfrom(peer.GetDescriptor(), answer, sizeof(answer), 0, reinterpret_cast<sockaddr*>(&linkAddress),
+                       &linkLength),
+              0);
+
+    // Two intruders: another loopback address, and another port of 127.0.0.1.
+    auto ip = SocketParam(WYX_SOCKET_UDP, "other address");
+    ip.IpAddress_X.sin_addr.s_addr = htonl(0x7F000002);
+    WyxSocket otherAddress(&ip);
+    ASSERT_EQ(ip.Head_X.Status_U32, 0u);
+    auto op = SocketParam(WYX_SOCKET_UDP, "other port");
+    WyxSocket otherPort(&op);
+    ASSERT_EQ(op.Head_X.Status_U32, 0u);
+    for (WyxSocket* intruder : {&otherAddress, &otherPort}) {
+        const char takeOver[] = "intruder";
+        ASSERT_EQ(sendto(intruder->GetDescriptor(), takeOver, sizeof(takeOver), 0,
+                         reinterpret_cast<const sockaddr*>(&linkAddress), sizeof(linkAddress)),
+                  static_cast<ssize_t>(sizeof(takeOver)));
+    }
+    const char fromPeer[] = "peer data";
+    ASSERT_EQ(sendto(peer.GetDescriptor(), fromPeer, sizeof(fromPeer), 0, reinterpret_cast<const sockaddr*>(&linkAddress),
+                     sizeof(linkAddress)),
+              static_cast<ssize_t>(sizeof(fromPeer)));
+
+    unsigned char buffer[64] = {};
+    unsigned int size = sizeof(buffer);
+    ASSERT_EQ(link->V_ReadData(2000, &size, buffer), 0u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), size), std::string(fromPeer, sizeof(fromPeer)));
+    EXPECT_EQ(link->GetForeignDatagramCount(), 2u);
+
+    // The answer still goes to the peer; the intruders receive nothing.
+    const unsigned char reply[] = "reply";
+    size = sizeof(reply);
+    ASSERT_EQ(link->V_WriteData(2000, &size, reply), 0u);
+    unsigned char got[64] = {};
+    const ssize_t n = recv(peer.GetDescriptor(), got, sizeof(got), 0);
+    EXPECT_EQ(n, static_cast<ssize_t>(sizeof(reply)));
+    for (WyxSocket* intruder : {&otherAddress, &otherPort}) {
+        WYXCOMCHANNELSTATUS status{};
+        intruder->V_GetStatus(&status);
+        EXPECT_EQ(status.NbIn_U32, 0u);
+    }
+    std::uint32_t address = 0;
+    unsigned short port = 0;
+    link->GetRemoteEndpoint(&address, &port);
+    EXPECT_EQ(address, INADDR_LOOPBACK);
+    EXPECT_EQ(port, ntohs(pp.IpAddress_X.sin_port));
+
+    // With nothing from the peer, an intruder's datagram gives a time-out.
+    const char again[] = "again";
+    ASSERT_GT(sendto(otherPort.GetDescriptor(), again, sizeof(again), 0,
+                     reinterpret_cast<const sockaddr*>(&linkAddress), sizeof(linkAddress)),
+              0);
+    size = sizeof(buffer);
+    EXPECT_EQ(link->V_ReadData(50, &size, buffer), WYX_ERR_TIMEOUT);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(link->GetForeignDatagramCount(), 3u);
+
+    // The listening socket is not tied to anyone.
+    EXPECT_FALSE(listener.IsPeerFixed());
+}

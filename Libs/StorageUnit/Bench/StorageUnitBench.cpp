@@ -1,6 +1,9 @@
 // Decoding and writing the two large replies of the storage unit, beside a
-// memcpy of the same bytes: the drive list of 120 drives, and the partition
-// list of 2 partitions of 16 trays of 10 drives.
+// memcpy of the same bytes and a memcpy plus one walk over the reply's items:
+// the drive list of 120 drives, and the partition list of 2 partitions of 16
+// trays of 10 drives. Then a reply of 1 MiB made of many small items (a
+// partition listing 65,536 spare drives), as a hostile or broken unit could
+// send it.
 #include <QRV/STRV/Data/Collection.h>
 #include <QRV/STRV/Data/Disk.h>
 #include <QRV/STRV/Data/Partition.h>
@@ -73,6 +76,20 @@ Collection<Partition> Partitions()
     return c;
 }
 
+// A partition whose spare list fills about 1 MiB: 65,536 items of 16 bytes.
+Partition ManySpares()
+{
+    Partition part;
+    part.SetId(1);
+    part.SetRaidSize(10);
+    part.SetRaidParity(2);
+    part.SetBlockSize(8 << 20);
+    part.SetMaxNumberOfTrays(16);
+    for (unsigned i = 0; i < 65536; ++i)
+        part.AddSpare(0x5000c50000000000ull + i);
+    return part;
+}
+
 template <typename T>
 void Decode(benchmark::State& state, const T& sample)
 {
@@ -110,20 +127,51 @@ void Memcpy(benchmark::State& state, const T& sample)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
+// The floor of any decode: the bytes copied once and every top-level item's
+// key and length read once.
+template <typename T>
+void MemcpyAndPass(benchmark::State& state, const T& sample)
+{
+    const std::vector<std::uint8_t> bytes = sample.ToKLV();
+    std::vector<std::uint8_t> copy(bytes.size());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), bytes.data(), bytes.size());
+        std::uint64_t o = 0;
+        std::uint32_t keys = 0;
+        while (o + 8 <= copy.size()) {
+            std::uint32_t key = 0;
+            std::uint32_t length = 0;
+            std::memcpy(&key, copy.data() + o, 4);
+            std::memcpy(&length, copy.data() + o + 4, 4);
+            keys ^= key;
+            o += 8 + static_cast<std::uint64_t>(length);
+        }
+        benchmark::DoNotOptimize(keys);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
 void BM_GetDisksInfo_Decode(benchmark::State& s) { Decode(s, Drives()); }
 void BM_GetDisksInfo_Serialize(benchmark::State& s) { Serialize(s, Drives()); }
 void BM_GetDisksInfo_Memcpy(benchmark::State& s) { Memcpy(s, Drives()); }
+void BM_GetDisksInfo_MemcpyAndPass(benchmark::State& s) { MemcpyAndPass(s, Drives()); }
 void BM_GetPartitionsInfo_Decode(benchmark::State& s) { Decode(s, Partitions()); }
 void BM_GetPartitionsInfo_Serialize(benchmark::State& s) { Serialize(s, Partitions()); }
 void BM_GetPartitionsInfo_Memcpy(benchmark::State& s) { Memcpy(s, Partitions()); }
+void BM_ManySmallItems_Decode(benchmark::State& s) { Decode(s, ManySpares()); }
+void BM_ManySmallItems_MemcpyAndPass(benchmark::State& s) { MemcpyAndPass(s, ManySpares()); }
 
 } // namespace
 
 BENCHMARK(BM_GetDisksInfo_Decode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetDisksInfo_Serialize)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetDisksInfo_Memcpy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetDisksInfo_MemcpyAndPass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetPartitionsInfo_Decode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetPartitionsInfo_Serialize)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetPartitionsInfo_Memcpy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ManySmallItems_Decode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManySmallItems_MemcpyAndPass)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

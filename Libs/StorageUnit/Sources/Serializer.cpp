@@ -1,5 +1,6 @@
 #include <QRV/STRV/Helpers/Serializer.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -130,11 +131,14 @@ SerializedStream::SerializedStream(const void* data, std::uint32_t size)
         m_bytes.assign(p, p + size);
 }
 
-int KLVSerializer::Find(std::uint32_t key) const
+namespace {
+
+// The items of a stream as a scan from its start meets them: the offset of
+// each item's key, until a key or length runs past the end.
+template <typename Visit>
+void ForEachItem(const Bytes& s, bool big, Visit&& visit)
 {
-    const std::uint64_t size = m_bin.GetSize();
-    const Bytes& s = m_bin.GetStream();
-    const bool big = m_bin.GetEndianness() == Generic::Endianness::big;
+    const std::uint64_t size = s.size();
     auto u32At = [&](std::uint64_t o) {
         const std::uint8_t* p = s.data() + o;
         return big ? (std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3])
@@ -142,17 +146,67 @@ int KLVSerializer::Find(std::uint32_t key) const
     };
     std::uint64_t o = 0;
     while (o + 4 <= size) {
-        if (u32At(o) == key) {
-            m_bin.Seek(static_cast<std::uint32_t>(o + 4)); // fails only at the very end: the length read then fails
-            if (o + 4 >= size)
-                return -1;
-            return static_cast<int>(o);
-        }
+        if (!visit(u32At(o), o))
+            return;
         if (o + 8 > size)
-            return -1;
+            return;
         o += 8 + static_cast<std::uint64_t>(u32At(o + 4));
     }
-    return -1;
+}
+
+} // namespace
+
+int KLVSerializer::Found(std::uint64_t offset) const
+{
+    m_bin.Seek(static_cast<std::uint32_t>(offset + 4)); // fails only at the very end: the length read then fails
+    if (offset + 4 >= m_bin.GetSize())
+        return -1;
+    return static_cast<int>(offset);
+}
+
+int KLVSerializer::Scan(std::uint32_t key) const
+{
+    std::int64_t found = -1;
+    ForEachItem(m_bin.GetStream(), m_bin.GetEndianness() == Generic::Endianness::big,
+                [&](std::uint32_t k, std::uint64_t o) {
+                    if (k != key)
+                        return true;
+                    found = static_cast<std::int64_t>(o);
+                    return false;
+                });
+    return found < 0 ? -1 : Found(static_cast<std::uint64_t>(found));
+}
+
+void KLVSerializer::Walk() const
+{
+    const Bytes& s = m_bin.GetStream();
+    const bool big = m_bin.GetEndianness() == Generic::Endianness::big;
+    std::uint32_t count = 0;
+    ForEachItem(s, big, [&](std::uint32_t, std::uint64_t) { return ++count <= kScannedItems; });
+    m_index.clear();
+    if (count <= kScannedItems) {
+        m_lookup = Lookup::scan;
+        return;
+    }
+    ForEachItem(s, big, [&](std::uint32_t k, std::uint64_t o) {
+        m_index.push_back(static_cast<std::uint64_t>(k) << 32 | o);
+        return true;
+    });
+    std::sort(m_index.begin(), m_index.end());
+    m_lookup = Lookup::index;
+}
+
+int KLVSerializer::Find(std::uint32_t key) const
+{
+    if (m_lookup == Lookup::unknown)
+        Walk();
+    if (m_lookup == Lookup::scan)
+        return Scan(key);
+    const std::uint64_t first = static_cast<std::uint64_t>(key) << 32;
+    const auto it = std::lower_bound(m_index.begin(), m_index.end(), first);
+    if (it == m_index.end() || (*it >> 32) != key)
+        return -1;
+    return Found(*it & 0xFFFFFFFFull);
 }
 
 std::uint32_t KLVSerializer::ElementKey(const std::string& name, std::uint32_t index)

@@ -445,6 +445,37 @@ int UdpClient::SendPacket(const unsigned char* data, unsigned length, unsigned o
     return result;
 }
 
+namespace {
+
+// A tagged file starts with a 128-byte "QRV TAG " block that stays here: only
+// what follows it goes to the board.
+bool IsFileTag(const unsigned char* bytes, std::size_t length)
+{
+    return length == FileTagSize && std::memcmp(bytes, "QRV TAG ", 8) == 0;
+}
+
+// The digest of exactly the bytes a download sends: the file without its tag.
+bool DigestOfSentBytes(const std::string& path, std::string& hex)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file)
+        return false;
+    Md5 md5;
+    auto buffer = std::make_unique<unsigned char[]>(65536);
+    const std::size_t head = std::fread(buffer.get(), 1, FileTagSize, file.get());
+    if (!IsFileTag(buffer.get(), head))
+        md5.Update(buffer.get(), head);
+    std::size_t n;
+    while ((n = std::fread(buffer.get(), 1, 65536, file.get())) > 0)
+        md5.Update(buffer.get(), n);
+    if (std::ferror(file.get()))
+        return false;
+    hex = md5.HexDigest();
+    return true;
+}
+
+} // namespace
+
 int UdpClient::InternalGenericDownloadFile(const std::string& localPath, const std::vector<std::uint8_t>* header,
                                            const Progress& progress)
 {
@@ -459,7 +490,7 @@ int UdpClient::InternalGenericDownloadFile(const std::string& localPath, const s
     std::uint64_t dataLength = static_cast<std::uint64_t>(info.st_size);
     unsigned char buffer[ChunkSize];
     const std::size_t tagRead = std::fread(buffer, 1, FileTagSize, file.get());
-    if (tagRead == FileTagSize && std::memcmp(buffer, "QRV TAG ", 8) == 0)
+    if (IsFileTag(buffer, tagRead))
         dataLength -= FileTagSize;
     else if (std::fseek(file.get(), 0, SEEK_SET) != 0)
         return -1;
@@ -520,7 +551,7 @@ int UdpClient::DownloadPackage(const std::string& localPath, Progress progress)
 int UdpClient::DownloadFile(const std::string& localPath, const std::string& remotePath, Progress progress, bool execute)
 {
     std::string digest;
-    Md5::OfFile(localPath, digest); // the whole file, tag included: the board checks it
+    DigestOfSentBytes(localPath, digest); // the board checks what it received
     const auto header = MakeUpdaterHeader(execute ? KindRunOnFinalize : KindPlainFile, digest, remotePath);
     if (GenericDownloadFile(localPath, &header, progress) != 0)
         return -1;

@@ -146,6 +146,79 @@ TEST(StorageSerializer, FirstOfTwoItemsWithOneKeyWins)
     EXPECT_EQ(v, 1u);
 }
 
+// A stream of many items is searched through an index built once; it finds
+// exactly what a scan from the start finds, on short and long streams alike.
+TEST(StorageSerializer, FindIsTheSameOnShortAndLongStreams)
+{
+    for (const unsigned fillers : {0u, 3u, 40u, 5000u}) {
+        SCOPED_TRACE(fillers);
+        Klv front;
+        for (unsigned i = 0; i < fillers; ++i)
+            front.U32("Filler_" + std::to_string(i), i);
+        const Bytes head = front.bytes;
+        const int base = static_cast<int>(head.size());
+        auto stream = [&](const Bytes& tail) {
+            Bytes b = head;
+            b.insert(b.end(), tail.begin(), tail.end());
+            return b;
+        };
+        KLVSerializer k;
+        std::uint32_t v = 0;
+
+        // The first of two items with one key; a filler read back.
+        ASSERT_TRUE(k.FromStream(stream(Klv().U32("X", 1).U32("Y", 5).U32("X", 2).bytes)));
+        EXPECT_EQ(k.Find(Crc32_Runtime("X")), base);
+        ASSERT_TRUE(k.ReadItemGeneric(Key("X"), v));
+        EXPECT_EQ(v, 1u);
+        ASSERT_TRUE(k.ReadItemGeneric(Key("Y"), v));
+        EXPECT_EQ(v, 5u);
+        if (fillers > 0) {
+            ASSERT_TRUE(k.ReadItemGeneric(Crc32_Runtime("Filler_" + std::to_string(fillers - 1)), v));
+            EXPECT_EQ(v, fillers - 1);
+        }
+        EXPECT_EQ(k.Find(Crc32_Runtime("Missing")), -1);
+
+        // A length past the end hides what follows it.
+        Bytes hidden = Klv().U32("A", 1).bytes;
+        PutU32(hidden, Crc32_Runtime("B"));
+        PutU32(hidden, 100);
+        const Bytes c = Klv().U32("C", 3).bytes;
+        hidden.insert(hidden.end(), c.begin(), c.end());
+        ASSERT_TRUE(k.FromStream(stream(hidden)));
+        EXPECT_EQ(k.Find(Crc32_Runtime("A")), base);
+        EXPECT_EQ(k.Find(Crc32_Runtime("B")), base + 12);
+        EXPECT_EQ(k.Find(Crc32_Runtime("C")), -1);
+
+        // A key with no room for its length, and one with part of it.
+        Bytes keyOnly;
+        PutU32(keyOnly, 42);
+        ASSERT_TRUE(k.FromStream(stream(keyOnly)));
+        EXPECT_EQ(k.Find(42u), -1);
+        Bytes partial = keyOnly;
+        partial.push_back(1);
+        ASSERT_TRUE(k.FromStream(stream(partial)));
+        EXPECT_EQ(k.Find(42u), base);
+        EXPECT_FALSE(k.ReadItemGeneric(42u, v));
+
+        // Items written after a search are found; a new byte order reads the
+        // keys anew.
+        ASSERT_TRUE(k.FromStream(stream(Klv().U32("X", 1).bytes)));
+        EXPECT_EQ(k.Find(Crc32_Runtime("Z")), -1);
+        k.AddItem(Key("Z"), std::uint32_t{9});
+        ASSERT_TRUE(k.ReadItemGeneric(Key("Z"), v));
+        EXPECT_EQ(v, 9u);
+        k.SetEndianness(QRV::Generic::Endianness::big);
+        EXPECT_EQ(k.Find(Crc32_Runtime("X")), -1);
+        Bytes big = stream({});
+        for (int shift = 24; shift >= 0; shift -= 8)
+            big.push_back(static_cast<std::uint8_t>(0x0A0B0C0Du >> shift));
+        PutU32(big, 0);
+        ASSERT_TRUE(k.FromStream(big));
+        EXPECT_EQ(k.Find(0x0A0B0C0Du), fillers == 0 ? 0 : -1) << "the fillers' lengths read big-endian run past the end";
+        k.SetEndianness(QRV::Generic::Endianness::little);
+    }
+}
+
 TEST(StorageSerializer, ScalarWidthsAreChecked)
 {
     struct Case {

@@ -366,6 +366,9 @@ TEST_F(Maintenance, UpdaterHeaderFields)
     Bytes content = Pattern(2000, 3);
     std::memcpy(content.data(), "QRV TAG ", 8);
     WriteFile(local, content);
+    // What goes out: the file without its tag.
+    const std::string sent = root + "/sent.bin";
+    WriteFile(sent, Bytes(content.begin() + 128, content.end()));
     const std::string longPath = "/" + std::string(299, 'p');
     for (const bool execute : {false, true}) {
         SCOPED_TRACE(execute);
@@ -379,13 +382,40 @@ TEST_F(Maintenance, UpdaterHeaderFields)
         EXPECT_EQ(header[2] | header[3] << 8, 1024);
         EXPECT_EQ(header[4], execute ? 9 : 1);
         EXPECT_EQ(header[8], 2);
-        // The digest of the whole file, tag included, as md5sum prints it.
+        // The digest of the bytes sent, as md5sum prints it.
         const std::string digest(reinterpret_cast<const char*>(header + 12), 32);
-        EXPECT_EQ(digest, Md5sum(local));
+        EXPECT_EQ(digest, Md5sum(sent));
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(header + 308), 256), longPath.substr(0, 256));
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(header + 564), 256), longPath.substr(0, 256));
         EXPECT_TRUE(std::all_of(header + 44, header + 308, [](std::uint8_t b) { return b == 0; }));
         EXPECT_TRUE(std::all_of(header + 820, header + 1024, [](std::uint8_t b) { return b == 0; }));
+    }
+}
+
+// A board that checks the digest against what it received accepts a tagged
+// file: the tag stays here, and the digest covers only what was sent. An
+// untagged file is sent and hashed whole.
+TEST_F(Maintenance, TaggedAndUntaggedFilesPassTheBoardsDigestCheck)
+{
+    Bytes tagged = Pattern(3000, 7);
+    std::memcpy(tagged.data(), "QRV TAG ", 8);
+    Bytes untagged = Pattern(3000, 7);
+    untagged[0] = 'X';
+    const struct {
+        const char* name;
+        Bytes content;
+        Bytes received;
+    } cases[] = {
+        {"tagged", tagged, Bytes(tagged.begin() + 128, tagged.end())},
+        {"untagged", untagged, untagged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string local = root + "/" + c.name + ".bin";
+        WriteFile(local, c.content);
+        const std::string remote = std::string("/opt/app/") + c.name + ".bin";
+        EXPECT_EQ(client->DownloadFile(local, remote, nullptr), 0);
+        EXPECT_EQ(board.File(remote), c.received);
     }
 }
 
@@ -398,11 +428,12 @@ TEST_F(Maintenance, TaggedFileOfOnlyItsTag)
     EXPECT_EQ(client->DownloadPackage(local, nullptr), 0);
     EXPECT_TRUE(board.Requests().empty());
 
-    // Behind a header only the header goes out, then the finalize. The digest
-    // covers the tag the board never receives, so this board refuses it.
-    EXPECT_EQ(client->DownloadFile(local, "/opt/tag.bin", nullptr), 6);
+    // Behind a header only the header goes out, then the finalize; the
+    // digest is that of no bytes, and the board stores an empty file.
+    EXPECT_EQ(client->DownloadFile(local, "/opt/tag.bin", nullptr), 0);
     EXPECT_EQ(Packets(), (std::vector<std::tuple<int, unsigned, unsigned>>{{1, 1024, 0}}));
     EXPECT_EQ(board.Finalizes(), 1u);
+    EXPECT_EQ(board.File("/opt/tag.bin"), Bytes());
     EXPECT_EQ(client->DownloadPackage(root + "/missing", nullptr), -1);
 }
 

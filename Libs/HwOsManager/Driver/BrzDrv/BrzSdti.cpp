@@ -278,7 +278,9 @@ std::uint16_t cBrzSdti::RdRqDtSt()
             ++m_inRead;
             --m_room;
         }
-        m_inState = m_inRead == BlockSize ? 16 : 4;
+        // The owner's room is what it wants of the transfer: used up within a
+        // block, that block is the transfer's last, read like a whole one.
+        m_inState = m_inRead == BlockSize || (m_room == 0 && m_inRead != 0) ? 16 : 4;
     };
     switch (m_inState) {
     case 2:

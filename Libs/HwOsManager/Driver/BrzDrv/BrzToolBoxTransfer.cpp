@@ -462,6 +462,9 @@ int CBrzToolBox::ACodecDownloadFpga(FILE* file, ProgressCallback progress)
     u32 payload = 0;
     if (SkipQrvTag(file, &payload) != 0)
         return 1;
+    // The image announces its payload less 3 bytes: a shorter one is no image.
+    if (payload < 3)
+        return 1;
     std::fseek(file, 0, SEEK_SET);
     return GenericFileDownload(file, 14, 0, payload - 3, nullptr, progress);
 }

@@ -9,7 +9,9 @@
 #include <GenlockDriverApi.h>
 #include <TimecodeDriverApi.h>
 
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 namespace {
@@ -86,8 +88,8 @@ TEST_F(FrontEndTest, ConstructionOnEveryStateOfTheBoard)
         {"load fails", &Genlock, Gen::Older, false, 0, true, Thread::Found, nullptr, false, -1, {loadG}, false, false},
         {"missing, other errno", &Genlock, Gen::Older, false, EACCES, false, Thread::Found, nullptr, false, 13, {},
          false, false},
-        {"present, open fails", &Genlock, Gen::Older, true, 0, false, Thread::Found, "genlock0", false, 24,
-         {unloadG}, false, false},
+        {"present, open fails", &Genlock, Gen::Older, true, 0, false, Thread::Found, "genlock0", false, 24, {}, false,
+         true},
         {"loaded, INITIALIZE fails", &Genlock, Gen::Older, false, 0, false, Thread::Found, nullptr, true, -1,
          {loadG, unloadG}, true, false},
         {"pcie present", &Genlock, Gen::Pcie, true, 0, false, Thread::Found, nullptr, false, 0, {}, false, false},
@@ -103,10 +105,10 @@ TEST_F(FrontEndTest, ConstructionOnEveryStateOfTheBoard)
          {}, false, false},
         {"dspuart loaded", &DspUart, Gen::Older, false, 0, false, Thread::Found, nullptr, false, 0, {loadD}, false,
          true},
-        {"dspuart port 3 fails", &DspUart, Gen::Older, true, 0, false, Thread::Found, "dspuart3", false, 24,
-         {unloadD}, true, false},
-        {"dspuart port 0 fails", &DspUart, Gen::Older, true, 0, false, Thread::Found, "dspuart0", false, 24,
-         {unloadD}, false, false},
+        {"dspuart port 3 fails", &DspUart, Gen::Older, true, 0, false, Thread::Found, "dspuart3", false, 24, {}, true,
+         true},
+        {"dspuart port 0 fails", &DspUart, Gen::Older, true, 0, false, Thread::Found, "dspuart0", false, 24, {}, false,
+         true},
         {"brz loads on pcie", &Brz, Gen::Pcie, false, 0, false, Thread::Found, nullptr, false, 0, {loadB}, false, true},
     };
     for (const Row& row : rows) {
@@ -301,6 +303,19 @@ TEST_F(FrontEndTest, DspSerialWritesIntoTheTransmitRing)
     std::vector<unsigned char> data(511, 0x55);
     EXPECT_EQ(dsp->WriteData(1, 0, 511, data.data()), 511);
     EXPECT_EQ(dsp->WriteData(1, 0, 1, data.data()), -1); // ring full
+    {
+        // With a time-out, a full ring is waited out asleep, not spinning.
+        timespec cpuStart{}, cpuEnd{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(dsp->WriteData(1, 100, 1, data.data()), 0);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+        const double cpu = static_cast<double>(cpuEnd.tv_sec - cpuStart.tv_sec) +
+                           static_cast<double>(cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e9;
+        EXPECT_GE(wall, 0.099); // the time-out is counted on a millisecond clock
+        EXPECT_LT(cpu, 0.2 * wall) << "cpu " << cpu << " s in " << wall << " s";
+    }
     EXPECT_EQ(board.TakeSerial(1).size(), 511u);
     EXPECT_EQ(dsp->WriteData(1, 50, 3, data.data()), 3);
     DSPUART_GETPORTBUFFERSTATUS_IOCTL status[DSPUART_NB_PORT] = {};
@@ -317,7 +332,52 @@ TEST_F(FrontEndTest, DspSerialWritesIntoTheTransmitRing)
     for (const auto& call : board.Ioctls())
         closes += call.request == IOCTL_DSPUART_CLOSEPORT;
     EXPECT_EQ(closes, 6);
-    EXPECT_FALSE(board.ModuleLoaded("kmd_dspuart"));
+    EXPECT_TRUE(board.ModuleLoaded("kmd_dspuart")) << "loaded before this run: left loaded";
+}
+
+// A forced unload removes only what this run loaded: a module whose node was
+// there at start stays, one this run loaded goes, once.
+TEST_F(FrontEndTest, ForcedUnloadRemovesOnlyWhatThisRunLoaded)
+{
+    const struct {
+        const char* module;
+        int (*unload)();
+    } present[] = {
+        {"kmd_genlock", &GenlockDriverApi::S_ForceUnload},
+        {"kmd_dspuart", &DspUartDriverApi::S_ForceUnload},
+        {"kmd_comram", &ComramDriverApi::S_ForceUnload},
+    };
+    auto unloads = [&] {
+        std::vector<std::string> ran;
+        for (const auto& c : board.Commands())
+            if (c.argv[0] == "rmmod")
+                ran.push_back(c.argv[1]);
+        return ran;
+    };
+    // Nodes there at start, nothing loaded by this run.
+    for (const auto& api : present) {
+        SCOPED_TRACE(api.module);
+        board.LoadModule(api.module);
+        EXPECT_EQ(api.unload(), 0);
+        EXPECT_TRUE(unloads().empty());
+        EXPECT_TRUE(board.ModuleLoaded(api.module));
+    }
+    EXPECT_TRUE(log.Contains("module kmd_genlock not loaded by this run, left loaded"));
+    // The same once their front ends have come and gone.
+    ASSERT_NE(GenlockDriverApi::S_GetInstance(), nullptr);
+    GenlockDriverApi::S_ReleaseInstance(true);
+    EXPECT_TRUE(unloads().empty());
+    EXPECT_TRUE(board.ModuleLoaded("kmd_genlock"));
+
+    // The time code module, loaded by this run through its front end.
+    ASSERT_NE(TimecodeDriverApi::S_GetInstance(), nullptr);
+    TimecodeDriverApi::S_ReleaseInstance(false);
+    EXPECT_TRUE(board.ModuleLoaded("kmd_timecode"));
+    EXPECT_EQ(TimecodeDriverApi::S_ForceUnload(), 0);
+    EXPECT_EQ(unloads(), (std::vector<std::string>{"kmd_timecode"}));
+    EXPECT_FALSE(board.ModuleLoaded("kmd_timecode"));
+    EXPECT_NE(TimecodeDriverApi::S_ForceUnload(), 0) << "the node is gone";
+    EXPECT_EQ(unloads().size(), 1u);
 }
 
 TEST_F(FrontEndTest, TimecodeRecordsRoundTrip)

@@ -115,6 +115,10 @@ public:
     const WYXSOCKETPARAM& GetParam() const { return mSocketParam_X; }
     sockaddr_in& RemoteAddress() { return mRemoteAddress_X; }
     WyxSocketServer* GetServer() const { return mpSocketServer_O; }
+    // A socket made by the UDP handshake answers only the peer that completed
+    // it: datagrams of any other sender are dropped unread and counted here.
+    bool IsPeerFixed() const { return mPeerFixed_B; }
+    unsigned int GetForeignDatagramCount() const { return mForeignDatagrams_U32; }
 
     static unsigned int S_InitializeStack();
     static unsigned int S_CopyTrackedSockets(WYXSOCKETPARAM* out, unsigned int max);
@@ -141,6 +145,8 @@ private:
     void CloseDescriptor();
     void UpdateTracking();
     unsigned int ReadUdp(unsigned int timeout, unsigned int* size, unsigned char* buffer);
+    bool IsFromPeer(const sockaddr_in& from) const;
+    void DropForeignDatagram(const sockaddr_in& from);
     unsigned int WriteUdp(unsigned int* size, const unsigned char* buffer);
     bool IsUdp() const { return mSocketParam_X.Protocol_E == WYX_SOCKET_UDP; }
     bool IsNonBlocking() const { return !mSocketParam_X.Head_X.Blocking_B; }
@@ -154,6 +160,8 @@ private:
     bool mOpened_B = false;
     bool mEndOfConnection_B = true;
     bool mMulticastJoined_B = false;
+    bool mPeerFixed_B = false;
+    unsigned int mForeignDatagrams_U32 = 0;
 
     static WyxPot<WYXSOCKETPARAM>* S_mpPotOfSocketState_X;
 };

@@ -99,6 +99,14 @@ bool Mutex::Release()
     return true;
 }
 
+bool Mutex::TakeOver()
+{
+    if (!semaphore_.IsOpened())
+        return false;
+    std::uint64_t none = 0;
+    return owner_->compare_exchange_strong(none, CallingThread());
+}
+
 bool Mutex::Close()
 {
     if (!semaphore_.IsOpened())

@@ -5,7 +5,12 @@
 #include <string>
 #include <thread>
 
+#include <fstream>
+#include <iterator>
+
 #include <semaphore.h>
+#include <sys/mman.h>
+#include <syslog.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +35,48 @@ protected:
     static void TearDownTestSuite()
     {
         sem_unlink(Jvx::Os::IpcName(ProcessLockGuard::mutexName).c_str());
+        shm_unlink(Jvx::Os::IpcName(ProcessLockGuard::holderName).c_str());
     }
+};
+
+// Copies what syslog writes while it lives: the process log goes to standard
+// error as well, and standard error to a file.
+class LogCopy
+{
+public:
+    LogCopy()
+    {
+        std::snprintf(path, sizeof path, "/tmp/qrvlockXXXXXX");
+        int const fd = mkstemp(path);
+        saved = dup(STDERR_FILENO);
+        dup2(fd, STDERR_FILENO);
+        close(fd);
+        openlog("ProcessLockGuardTests", LOG_PERROR, LOG_USER);
+    }
+    ~LogCopy()
+    {
+        Restore();
+        unlink(path);
+    }
+    std::string Text()
+    {
+        Restore();
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    void Restore()
+    {
+        if (saved < 0)
+            return;
+        closelog();
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        saved = -1;
+    }
+    char path[32];
+    int saved = -1;
 };
 
 double SecondsSince(Clock::time_point start)
@@ -105,4 +151,51 @@ TEST_F(ProcessLock, NestedGuardsKeepTheLockUntilTheOuterEnds)
         EXPECT_GE(SecondsSince(start), 1.4);
     }
     EXPECT_TRUE(otherThreadGets());
+}
+
+// A process killed while holding the lock leaves it taken; the next guard
+// takes it over after its three waits, and says which process had it.
+TEST_F(ProcessLock, AKilledHolderIsTakenOverAfterTheWaits)
+{
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t const child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ProcessLockGuard guard;
+        char const state = guard.Good() ? 'y' : 'n';
+        if (write(ready[1], &state, 1) != 1)
+            _exit(2);
+        for (;;)
+            pause();
+    }
+    char state = 0;
+    ASSERT_EQ(read(ready[0], &state, 1), 1);
+    ASSERT_EQ(state, 'y');
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    LogCopy log;
+    auto const start = Clock::now();
+    {
+        ProcessLockGuard guard;
+        EXPECT_TRUE(guard.Good());
+        double const waited = SecondsSince(start);
+        EXPECT_GE(waited, 1.4);
+        EXPECT_LT(waited, 5.0);
+    }
+    std::string const text = log.Text();
+    EXPECT_NE(text.find("holder process " + std::to_string(child) + " ended"), std::string::npos) << text;
+
+    // Given back as usual: the next guard gets it at once.
+    auto const again = Clock::now();
+    {
+        ProcessLockGuard guard;
+        EXPECT_TRUE(guard.Good());
+        EXPECT_LT(SecondsSince(again), 0.4);
+    }
+    close(ready[0]);
+    close(ready[1]);
 }

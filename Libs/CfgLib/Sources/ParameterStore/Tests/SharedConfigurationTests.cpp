@@ -10,12 +10,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
 #include <poll.h>
 #include <semaphore.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <syslog.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,7 +66,11 @@ protected:
         std::string const prefix = "qrvtest" + std::to_string(getpid()) + "_";
         setenv(Jvx::Os::IpcPrefixVariable, prefix.c_str(), 1);
     }
-    static void TearDownTestSuite() { sem_unlink(Jvx::Os::IpcName(ProcessLockGuard::mutexName).c_str()); }
+    static void TearDownTestSuite()
+    {
+        sem_unlink(Jvx::Os::IpcName(ProcessLockGuard::mutexName).c_str());
+        shm_unlink(Jvx::Os::IpcName(ProcessLockGuard::holderName).c_str());
+    }
 
     void SetUp() override
     {
@@ -314,6 +322,59 @@ TEST_F(SharedConfigurationTest, AnotherProcessHoldingTheLockRefusesCommitAndSave
     // Once the holder has gone, commits go through again.
     EXPECT_LT(Commit(shared, renamed).GetReturnCode(), CFG_RC_FIRST_ERROR);
     EXPECT_EQ(shared.UID(), 1u);
+}
+
+TEST_F(SharedConfigurationTest, ACommitTakesOverTheLockOfAKilledProcess)
+{
+    SharedConfiguration shared;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t const child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ProcessLockGuard guard;
+        char const state = guard.Good() ? 'y' : 'n';
+        if (write(ready[1], &state, 1) != 1)
+            _exit(2);
+        for (;;)
+            pause();
+    }
+    char state = 0;
+    ASSERT_EQ(read(ready[0], &state, 1), 1);
+    ASSERT_EQ(state, 'y');
+    // Killed holding the lock, and not reaped yet: a process that has ended
+    // all the same.
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+
+    // The log goes to standard error as well, and standard error to a file.
+    char path[] = "/tmp/qrvcommitXXXXXX";
+    int const file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    int const saved = dup(STDERR_FILENO);
+    dup2(file, STDERR_FILENO);
+    openlog("SharedConfigurationTests", LOG_PERROR, LOG_USER);
+    CConfig renamed = Renamed(shared, "after a killed holder");
+    auto const start = Clock::now();
+    Validation::Result const result = Commit(shared, renamed);
+    double const waited = std::chrono::duration<double>(Clock::now() - start).count();
+    closelog();
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(file);
+    std::ifstream in(path);
+    std::string const log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unlink(path);
+
+    EXPECT_LT(result.GetReturnCode(), CFG_RC_FIRST_ERROR);
+    EXPECT_EQ(Name(shared.GetConfiguration()), "after a killed holder");
+    EXPECT_EQ(shared.UID(), 1u);
+    EXPECT_LT(waited, 5.0);
+    EXPECT_NE(log.find("holder process " + std::to_string(child) + " ended"), std::string::npos) << log;
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    close(ready[0]);
+    close(ready[1]);
 }
 
 namespace {

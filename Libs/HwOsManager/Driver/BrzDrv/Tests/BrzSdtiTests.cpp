@@ -335,6 +335,32 @@ TEST_F(SdtiTest, WholeTransfersBothWaysArriveEqual)
     }
 }
 
+// A transfer that is not whole blocks, received into a room of exactly its
+// size: the last partial block ends it, and the module goes back to idle.
+TEST_F(SdtiTest, IncomingTransferOfPartialLastBlockIntoItsExactRoom)
+{
+    for (std::size_t size : {std::size_t(100), std::size_t(2048 * 2 + 100)}) {
+        std::vector<std::uint8_t> data(size);
+        for (std::size_t i = 0; i < size; ++i)
+            data[i] = static_cast<std::uint8_t>(i * 13 + 5);
+        const unsigned done = peer->IncomingDone();
+        std::vector<std::uint8_t> into(size + 1, 0xEE);
+        bool given = false;
+        peer->QueueIncoming(data);
+        sdti->RstRdRqDt();
+        ASSERT_TRUE(Until([&] { return peer->IncomingDone() == done + 1 && sdti->GetIncomingBlockState() == 1; },
+                          [&] {
+                              if (sdti->RdRqDtSt() == 4 && !given) {
+                                  sdti->RdRqDt(into.data(), static_cast<unsigned>(size));
+                                  given = true;
+                              }
+                          }))
+            << size << " bytes, state " << sdti->GetIncomingBlockState();
+        EXPECT_EQ(std::vector<std::uint8_t>(into.begin(), into.begin() + static_cast<long>(size)), data) << size;
+        EXPECT_EQ(into.back(), 0xEE) << "nothing past the room";
+    }
+}
+
 TEST_F(SdtiTest, MicrocodeAbortEndsBothTransfers)
 {
     peer->Arm();

@@ -123,6 +123,32 @@ TEST_F(TransferTest, StatusMappingAndRetries)
     }
 }
 
+// An audio FPGA image shorter than 3 bytes (tagged or not) is refused before
+// anything reaches the board; from 3 bytes on it goes out.
+TEST_F(TransferTest, ShortAudioFpgaImagesAreRefused)
+{
+    board.Start();
+    CBrzToolBox toolbox(SYS_CTL_BOARD_TYPE_0);
+    Bytes tag(128, 0);
+    std::memcpy(tag.data(), "QRV TAG ", 8);
+    for (const bool tagged : {false, true}) {
+        for (const std::size_t size : {0u, 1u, 2u}) {
+            SCOPED_TRACE(std::to_string(size) + (tagged ? " bytes behind a tag" : " bytes"));
+            Bytes file = tagged ? tag : Bytes();
+            const Bytes payload = Pattern(size, 4);
+            file.insert(file.end(), payload.begin(), payload.end());
+            WriteFile(root + "/short.rbf", file);
+            const std::size_t before = sim->Blocks().size();
+            EXPECT_EQ(toolbox.ACodecDownloadFpga((root + "/short.rbf").c_str(), nullptr), 1);
+            EXPECT_EQ(sim->Blocks().size(), before) << "nothing sent";
+        }
+    }
+    WriteFile(root + "/three.rbf", Pattern(3, 4));
+    const std::size_t before = sim->Blocks().size();
+    EXPECT_EQ(toolbox.ACodecDownloadFpga((root + "/three.rbf").c_str(), nullptr), 0);
+    EXPECT_GT(sim->Blocks().size(), before);
+}
+
 TEST_F(TransferTest, SilenceTimesOutFourTimesOnTheTestClock)
 {
     board.Start();

@@ -31,6 +31,11 @@ public:
     bool Wait(std::uint32_t milliseconds);
     // False when the calling thread does not hold the lock.
     bool Release();
+    // Makes the calling thread the holder of the unit that a process which
+    // ended while holding the lock left taken, without waiting: the caller
+    // has made sure that holder is gone. False when a thread of this process
+    // holds the lock through this object.
+    bool TakeOver();
     bool Close();
     bool Remove();
     bool Existed() const;

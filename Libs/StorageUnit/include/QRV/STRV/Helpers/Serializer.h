@@ -178,24 +178,48 @@ class KLVSerializer {
 public:
     explicit KLVSerializer(Generic::Endianness::endian order = Generic::Endianness::little) : m_bin(order) {}
 
-    bool FromStream(const Bytes& bytes) { return m_bin.FromStream(bytes); }
-    bool FromStream(Bytes&& bytes) { return m_bin.FromStream(std::move(bytes)); }
+    bool FromStream(const Bytes& bytes)
+    {
+        Invalidate();
+        return m_bin.FromStream(bytes);
+    }
+    bool FromStream(Bytes&& bytes)
+    {
+        Invalidate();
+        return m_bin.FromStream(std::move(bytes));
+    }
     Bytes ToStream() const { return m_bin.ToStream(); }
-    Bytes MoveStream() { return m_bin.MoveStream(); }
+    Bytes MoveStream()
+    {
+        Invalidate();
+        return m_bin.MoveStream();
+    }
     const Bytes& GetStream() const { return m_bin.GetStream(); }
-    void Clear() { m_bin.Clear(); }
+    void Clear()
+    {
+        Invalidate();
+        m_bin.Clear();
+    }
     Generic::Endianness::endian GetEndianness() const { return m_bin.GetEndianness(); }
-    void SetEndianness(Generic::Endianness::endian order) { m_bin.SetEndianness(order); }
+    void SetEndianness(Generic::Endianness::endian order)
+    {
+        Invalidate();
+        m_bin.SetEndianness(order);
+    }
 
     // Offset of the first item with this key, or -1; on success the position is
-    // on the item's length. The scan never wraps: a length running past the end
-    // hides whatever follows it.
+    // on the item's length. Items are found as a scan from the start finds
+    // them, and a scan never wraps: a length running past the end hides
+    // whatever follows it. The items are walked once per stream; a stream of
+    // many items is then searched through a sorted index of its keys, so a
+    // whole decode stays near one pass whatever the reply holds.
     int Find(std::uint32_t key) const;
 
     // --- writing (never fails) ---
     template <Detail::Scalar T>
     bool AddItem(const Key& key, const T& value)
     {
+        Invalidate();
         m_bin.Write(key.GetKey());
         m_bin.Write(static_cast<std::uint32_t>(sizeof(T)));
         return m_bin.Write(value);
@@ -204,11 +228,13 @@ public:
     bool AddItem(const Key& key, const std::int32_t& value) { return AddItem(key, static_cast<std::uint32_t>(value)); }
     bool AddItem(const Key& key, const std::string& text)
     {
+        Invalidate();
         m_bin.Write(key.GetKey());
         return m_bin.Write(text);
     }
     bool AddItemSpecialized(const Key& key, const Bytes& bytes)
     {
+        Invalidate();
         m_bin.Write(key.GetKey());
         return m_bin.Write(bytes);
     }
@@ -259,7 +285,19 @@ private:
     static std::uint32_t CountKey(const std::string& name) { return Generic::Hash::Crc32_Runtime(name + "_Count"); }
     static std::uint32_t ElementKey(const std::string& name, std::uint32_t index);
 
+    // Streams of up to this many items are scanned; longer ones indexed.
+    static constexpr std::uint32_t kScannedItems = 16;
+    enum class Lookup : std::uint8_t { unknown, scan, index };
+    void Invalidate() { m_lookup = Lookup::unknown; }
+    void Walk() const;
+    int Scan(std::uint32_t key) const;
+    int Found(std::uint64_t offset) const;
+
     BinarySerializer m_bin;
+    // (key << 32 | offset) of every item, sorted: the first item of a key is
+    // the lowest entry of that key.
+    mutable std::vector<std::uint64_t> m_index;
+    mutable Lookup m_lookup = Lookup::unknown;
 };
 
 // Serialize / Deserialize for a record class T that supplies
