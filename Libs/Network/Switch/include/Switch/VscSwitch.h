@@ -41,7 +41,7 @@
 
 namespace Qrv::HwOsManager {
 
-template <unsigned N, unsigned V, class Channel>
+template <unsigned N, unsigned V, class ChannelType>
 class VscSwitch : public VscSwitchBase {
 public:
     using Config = VSC_SWITCH_CONFIG<N, V>;
