@@ -219,6 +219,8 @@ unsigned SwitchConsole::ImageBaud() const
 void SwitchConsole::OnWrite(ManagementBus& bus, std::uint8_t index, std::uint8_t value)
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    if (m_faults.silent && index != 6)
+        return; // a dead switch: nothing reaches it
     switch (index) {
     case 0:
     case 1:

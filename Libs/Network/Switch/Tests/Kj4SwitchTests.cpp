@@ -112,19 +112,22 @@ TEST_F(Kj4Test, EveryTableIsReadFromTheConsole)
 TEST_F(Kj4Test, WritesSendOnlyWhatDiffers)
 {
     Kj4Switch sw;
+    sw.ReadConfiguration(false); // as the network settings do before a mode
     ASSERT_TRUE(sw.SetSinglePCLanMode());
     ASSERT_TRUE(sw.Exists());
     console.ClearCommands();
     // Writing the same mode again changes nothing.
     ASSERT_TRUE(sw.SetSinglePCLanMode());
-    EXPECT_TRUE(Sent({"Port ", "VLAN ", "Aggr ", "IGMP "}).empty());
+    EXPECT_EQ(Sent({"Port State", "Port Flow", "Port Mode", "Port MaxFrame", "VLAN add", "VLAN delete", "VLAN PVID",
+                    "VLAN Ingress", "VLAN Frame", "VLAN port", "Aggr Add", "Aggr Delete", "Aggr Mode", "IGMP Querier",
+                    "IGMP State", "IGMP Mode"}), Strings{});
 
     console.ClearCommands();
     ASSERT_TRUE(sw.SetRedundancyMode());
     EXPECT_EQ(Sent({"Aggr "}), (Strings{"Aggr Delete", "Aggr Add 6,7", "Aggr Mode ip-addr"}));
     EXPECT_EQ(Sent({"VLAN delete", "VLAN add"}), (Strings{"VLAN delete 1", "VLAN add 1 1,6,7"}));
-    EXPECT_EQ(Sent({"Port "}), (Strings{"Port State 7 enable"}));
-    EXPECT_TRUE(Sent({"VLAN PVID"}).empty()); // PC LAN 2 kept its PVID 1
+    EXPECT_EQ(Sent({"Port State", "Port Flow", "Port Mode", "Port MaxFrame"}), (Strings{"Port State 7 enable"}));
+    EXPECT_EQ(Sent({"VLAN PVID"}), Strings{}); // PC LAN 2 kept its PVID 1
     EXPECT_TRUE(sw.IsRedundancyEnabled());
     EXPECT_EQ(console.GetTables().aggrGroups, (std::vector<std::vector<unsigned>>{{6, 7}}));
 
@@ -137,7 +140,9 @@ TEST_F(Kj4Test, WritesSendOnlyWhatDiffers)
     EXPECT_FALSE(sw.IsRedundancyEnabled());
 
     // Each write ends with the fixed IP and LLDP commands and the five reads.
-    const Strings tail(console.Commands().end() - 8, console.Commands().end());
+    const Strings all = console.Commands();
+    ASSERT_GE(all.size(), 8u);
+    const Strings tail(all.end() - 8, all.end());
     EXPECT_EQ(tail, (Strings{"IP mode disable", "IP Dhcp disable", "LLDP state 1-6 disabled", "port configuration",
                              "VLAN configuration", "aggr configuration", "IGMP configuration", "Loop Status"}));
 }

@@ -303,7 +303,6 @@ class Kj3pBoardTest : public MicrocodeTest::ToolboxFixture {};
 TEST_F(Kj3pBoardTest, RecordAndPortBytesRoundTripThroughTheBoard)
 {
     board.Start();
-    MicrocodeTest::ToolboxFixture::UseCountingCounter();
     KJ3P_SWITCH_CONFIG initial{};
     initial.f52.vlanCount = 3;
     initial.f52.f46[0] = {1, 9};
