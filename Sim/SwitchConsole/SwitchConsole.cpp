@@ -219,8 +219,14 @@ unsigned SwitchConsole::ImageBaud() const
 void SwitchConsole::OnWrite(ManagementBus& bus, std::uint8_t index, std::uint8_t value)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_faults.silent && index != 6)
-        return; // a dead switch: nothing reaches it
+    if (m_faults.silent && index != 6) {
+        // A dead switch: the reset pulses are seen on the line, nothing else.
+        if (index == 7 && m_resetLine == 1 && value == 0)
+            ++m_resets;
+        if (index == 7)
+            m_resetLine = value;
+        return;
+    }
     switch (index) {
     case 0:
     case 1:
