@@ -213,6 +213,20 @@ bool VscSwitchBase::ParseBanner(const char* answer)
     return true;
 }
 
+bool VscSwitchBase::ParseCompileDate(const char* answer)
+{
+    // "Compile Date: <Mon> <day> <year>"
+    const char* date = GetPointerAfter(answer, "Compile Date: ");
+    char month[16] = {};
+    unsigned day = 0, year = 0;
+    if (date == nullptr || std::sscanf(date, "%15s %u %u", month, &day, &year) < 1)
+        return false;
+    m_version.words[5] = day;
+    m_version.words[6] = ConvertMonthToInt(month);
+    m_version.words[7] = year;
+    return true;
+}
+
 bool VscSwitchBase::DetectInternal(unsigned baud)
 {
     m_channel->Open(baud);
@@ -235,18 +249,9 @@ bool VscSwitchBase::DetectInternal(unsigned baud)
             LOGN_BOOT("[VscSwitchBase::DetectInternal] >> Invalid response : %s %s\r\n", answer.data(),
                       Hex(answer.data()).c_str());
         }
-        // "Compile Date: <Mon> <day> <year>"
-        const char* date = GetPointerAfter(answer.data(), "Compile Date: ");
-        char month[16] = {};
-        unsigned day = 0, year = 0;
-        if (date != nullptr && std::sscanf(date, "%15s %u %u", month, &day, &year) >= 1) {
-            m_version.words[5] = day;
-            m_version.words[6] = ConvertMonthToInt(month);
-            m_version.words[7] = year;
-        } else {
+        if (!ParseCompileDate(answer.data()))
             LOGN_BOOT("[VscSwitchBase::DetectInternal] >> Invalid response : %s %s\r\n", answer.data(),
                       Hex(answer.data()).c_str());
-        }
     }
     LogBaud("DetectInternal", baud);
     return found;

@@ -81,6 +81,8 @@ protected:
     bool DetectInternal(unsigned baud);
     // Reads the version banner of an answer; true when "Qrv " was found.
     bool ParseBanner(const char* answer);
+    // Reads "Compile Date: Mon d yyyy" into the version; false without it.
+    bool ParseCompileDate(const char* answer);
     void ClearConsole();
     void LogBaud(const char* where, unsigned baud);
     void Logv(bool boot, IVscSwitchLogger::Level level, const char* format, va_list arguments);
