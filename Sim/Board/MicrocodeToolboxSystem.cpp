@@ -64,6 +64,21 @@ void MicrocodeToolbox::SetSwitchVersion(const std::vector<std::uint8_t>& bytes)
     m_switchVersion.resize(31);
 }
 
+void MicrocodeToolbox::SetSwitchPortsUp(const std::vector<std::uint8_t>& bytes)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::uint8_t* w = Window();
+    for (std::size_t i = 0; i < 6; ++i)
+        w[SwitchPortsUpOffset + i] = i < bytes.size() ? bytes[i] : 0;
+}
+
+std::vector<std::uint8_t> MicrocodeToolbox::SwitchPortsUp() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const std::uint8_t* w = Window();
+    return std::vector<std::uint8_t>(w + SwitchPortsUpOffset, w + SwitchPortsUpOffset + 6);
+}
+
 void MicrocodeToolbox::SetFormatDuration(int ms)
 {
     std::lock_guard<std::mutex> guard(m_lock);

@@ -83,15 +83,6 @@ int ShutdownKJ4Helper()
     return 0;
 }
 
-bool KJ4SwitchComChannel::ReadData(unsigned char* data, unsigned* length)
-{
-    if (length == nullptr)
-        return false;
-    const unsigned asked = *length;
-    *length = m_uart.Read(data, asked, ReadTimeoutMs);
-    return *length == asked;
-}
-
 KJ4Infos::KJ4Infos(unsigned char boardId, unsigned char pcbVersion, unsigned char jumpers,
                    unsigned char componentsVersion, unsigned char rbfVersion)
     : m_record(new unsigned char[5]{boardId, pcbVersion, jumpers, componentsVersion, rbfVersion})

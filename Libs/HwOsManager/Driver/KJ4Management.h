@@ -167,17 +167,8 @@ private:
     Channel m_channel;
 };
 
-// The switch's management channel. Only its read is here; the channel's
-// other operations belong to the switch drivers.
-class KJ4SwitchComChannel {
-public:
-    static constexpr unsigned ReadTimeoutMs = 100;
-    // `*length` becomes the number read; true when it is the number asked.
-    bool ReadData(unsigned char* data, unsigned* length);
-
-private:
-    KJ4SwitchUart m_uart;
-};
+// The switch's console channel on KJ4SwitchUart is built with the switch
+// drivers (Libs/Network/Switch).
 
 // The board identity read from management registers 0 to 3.
 class KJ4Infos {

@@ -28,11 +28,12 @@ TEST_F(NetCfgClient, PrimaryDnsAndRequestForm)
     ASSERT_EQ(client.Dns_GetPrimary(buffer, sizeof buffer), 0);
     EXPECT_STREQ(buffer, "192.168.0.1");
     EXPECT_EQ(daemon.LastRequest(), "{\"name\":\"[ConfigurationForm]\",\"command\":21}");
-    // The same client asks again under a new ticket.
+    // The same client asks again under a new ticket; a server the daemon
+    // has not set is its error 2.
     daemon.SetPrimaryDns("");
-    std::memset(buffer, 'x', sizeof buffer);
-    ASSERT_EQ(client.Dns_GetPrimary(buffer, sizeof buffer), 0);
-    EXPECT_STREQ(buffer, "");
+    std::strcpy(buffer, "untouched");
+    ASSERT_EQ(client.Dns_GetPrimary(buffer, sizeof buffer), 1);
+    EXPECT_STREQ(buffer, "untouched");
     EXPECT_EQ(daemon.Requests(), 2);
 }
 
@@ -75,9 +76,10 @@ TEST_F(NetCfgClient, ShutDownAfterTimeOut)
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
     // A client that timed out once stays unusable.
     EXPECT_EQ(client.Dns_GetPrimary(buffer, sizeof buffer), 3);
-    // Other commands are not offered yet by the daemon.
+    // A fresh client asks again; an interface the daemon does not know is
+    // one of its other errors.
     NetCfg::NetCfgApi fresh("x");
-    EXPECT_EQ(fresh.GetSetPropertyValue(4, "eth0", nullptr, buffer, sizeof buffer, 200), 1);
+    EXPECT_EQ(fresh.GetSetPropertyValue(4, "eth0", nullptr, buffer, sizeof buffer, 200), 3);
     EXPECT_EQ(daemon.LastRequest(), "{\"name\":\"x\",\"command\":4,\"interface\":\"eth0\"}");
     // Below one poll period no attempt is made at all.
     NetCfg::NetCfgApi impatient("x");

@@ -107,21 +107,10 @@ TEST_F(KJ4Test, WriteSendsChunksAndStopsAtAFlushTimeout)
     EXPECT_EQ(board.KJ4Bus().uart.sent.size(), 300u + 128u); // the first chunk went out
 }
 
-TEST_F(KJ4Test, ReadStoresWhatCameAndDropsAnOverflow)
+TEST_F(KJ4Test, SwitchUartDropsAnOverflow)
 {
-    KJ4SwitchComChannel channel;
     Sim::UartModel& uart = board.SwitchBus().uart;
-    uart.received = {1, 2, 3, 4, 5, 6};
     unsigned char data[10] = {};
-    unsigned length = 10;
-    EXPECT_FALSE(channel.ReadData(data, &length));
-    EXPECT_EQ(length, 6u);
-    EXPECT_EQ(data[5], 6);
-    uart.received = {9, 8, 7};
-    length = 3;
-    EXPECT_TRUE(channel.ReadData(data, &length));
-    EXPECT_EQ(data[0], 9);
-
     uart.received = {1, 2, 3, 4};
     uart.overflow = true;
     KJ4SwitchUart raw;

@@ -13,11 +13,13 @@
 #include <sys/stat.h>
 
 namespace {
-// The writer's stack: 4 KiB is below what the C library needs to format and
-// write a line, so it gets at least 64 KiB.
+// The writer's stack: the default one. A small fixed size (64 KiB) is below
+// what a large program needs: the C library places the program's static
+// thread-local block on every thread's stack, and pthread_create refuses a
+// stack that cannot hold it, so the writer never ran and no line was written.
 unsigned int WriterStackSize()
 {
-    return static_cast<unsigned int>(std::max<long>(PTHREAD_STACK_MIN, 64 * 1024));
+    return 0;
 }
 
 void MoveToBackup(const char* path)

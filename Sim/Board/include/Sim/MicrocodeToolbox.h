@@ -93,6 +93,11 @@ public:
     void SetSwitchConfig(const KJ3P_SWITCH_CONFIG& config);
     KJ3P_SWITCH_CONFIG SwitchConfig() const;
     void SetSwitchVersion(const std::vector<std::uint8_t>& thirtyOneBytes);
+    // The six port-up bytes the microcode keeps at byte 11548 of the window
+    // (nonzero: the port's link is up).
+    static constexpr std::uint32_t SwitchPortsUpOffset = 11548;
+    void SetSwitchPortsUp(const std::vector<std::uint8_t>& sixBytes);
+    std::vector<std::uint8_t> SwitchPortsUp() const;
     // Command 84: the progress byte at 0x100 stays non-zero for this long
     // (milliseconds of the responder's clock); negative keeps it forever.
     void SetFormatDuration(int ms);
