@@ -128,10 +128,13 @@ short CTimer::AddTimer(const char* name, unsigned periodMs, bool autoRestart)
     return -1;
 }
 
+// Start and stop take the set's lock (recursive: a handler may call them)
+// like every other change of a slot, so a pass never reads a slot half set.
 void CTimer::StartTimer(unsigned short slot)
 {
     if (slot >= NbSlot)
         return;
+    Section guard(&mCs_X);
     mpChrono_X[slot].Start();
     mRunning_B = true;
 }
@@ -140,6 +143,7 @@ void CTimer::StopTimer(unsigned short slot)
 {
     if (slot >= NbSlot)
         return;
+    Section guard(&mCs_X);
     mpChrono_X[slot].Stop();
     mRunning_B = CheckIfAtLeastOneTimerIsRunning();
 }
