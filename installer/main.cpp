@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 extern "C" const char* __asan_default_options()
 {
@@ -21,17 +22,27 @@ int main(int argc, char** argv)
     // Simulated run: commands, mounts and the restart only go to a journal.
     if (const char* journal = std::getenv("QRV_INSTALLER_DRY_RUN"); journal != nullptr && *journal != '\0') {
         Qrv::ZoltLinuxTools::InstallRunner(std::make_shared<Qrv::ZoltLinuxTools::RecordingSystemRunner>(journal));
+        Qrv::Tavrolix::InstallerWizard::WizardStep::SetTitleMarker("[dry run]");
     }
     const auto options = Qrv::Tavrolix::InstallerWizard::InstallWizard::ParseOptions(argc, argv);
     if (options.help) {
         std::fputs(Qrv::Tavrolix::InstallerWizard::Usage(), stdout);
         return 0;
     }
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "setupwizard: %s\n%s", options.error.c_str(), Qrv::Tavrolix::InstallerWizard::Usage());
+        return 2;
+    }
     int result = 0;
+    std::string closing;
     {
         Qrv::Tavrolix::InstallerWizard::InstallWizard wizard;
         wizard.ApplyOptions(options);
         result = wizard.Start();
+        closing = wizard.ClosingMessage();
+    }
+    if (!closing.empty()) {
+        std::fprintf(stderr, "%s\n", closing.c_str());
     }
     return result;
 }

@@ -5,6 +5,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -310,6 +313,34 @@ std::optional<uint64_t> InstallPackage::GetExtractedSize() const
             sum += static_cast<uint64_t>(size);
         }
     }
+}
+
+std::string InstallPackage::Problem() const
+{
+    const std::string name = "The package " + path_;
+    if (::access(path_.c_str(), R_OK) != 0) {
+        return name + " cannot be read: " + std::strerror(errno) + ".";
+    }
+    Reader reader(path_, IsDos());
+    if (reader.a == nullptr) {
+        return name + " cannot be opened: it is damaged or not a package.";
+    }
+    bool installer = false;
+    archive_entry* entry = nullptr;
+    for (;;) {
+        const int r = archive_read_next_header(reader.a, &entry);
+        if (r == ARCHIVE_EOF) {
+            break;
+        }
+        if (r < ARCHIVE_WARN) {
+            return name + " is damaged: it cannot be read to its end.";
+        }
+        installer = installer || IsInstallerFile(archive_entry_pathname(entry));
+    }
+    if (!IsDos() && !installer) {
+        return name + " holds no " + InstallerFilename + ": it is not a Tavrolix package.";
+    }
+    return {};
 }
 
 bool InstallPackage::ExtractFileFomTar(const char* name)

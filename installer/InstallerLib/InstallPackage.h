@@ -84,6 +84,10 @@ public:
     // Bytes that installing the package writes (an inner zip counts twice);
     // empty when the package cannot be read.
     std::optional<uint64_t> GetExtractedSize() const;
+    // Why installing this package cannot work, read from the file itself: it
+    // cannot be opened, it is damaged, or a Linux package has no installer
+    // script. Empty when it can be installed.
+    std::string Problem() const;
     // Extracts, relative to the working directory, every entry whose path
     // ends with `name`. Entries that would leave the directory (".." or an
     // absolute path) or write through a symbolic link fail the extraction.

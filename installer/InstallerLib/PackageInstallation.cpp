@@ -146,6 +146,12 @@ InstallPackage::InstallStatus InstallPackage::Install(std::ostream& out)
     if (!valid_) {
         return InvalidPackage;
     }
+    // A damaged package is said as such, not as a lack of room.
+    if (const std::string problem = Problem(); !problem.empty()) {
+        Line(out, "Package installation failed!");
+        Line(out, problem.c_str());
+        return InvalidPackage;
+    }
     if (!CheckAvailableDiskSpace(out)) {
         return NotEnoughSpace;
     }

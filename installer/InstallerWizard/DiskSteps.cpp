@@ -297,6 +297,47 @@ std::string DiskDescription(const Disk& disk)
 bool PartitionStep::ReFormatPartition()
 {
     ExtendPlanToFullFormat();
+    return AskFormat();
+}
+
+std::string PartitionStep::BootFilesProblem() const
+{
+    const std::string data = RootedPath(InstallWizard::GetDataPath());
+    std::vector<std::string> needed{data + "bootLinux.config", data + "QRVTavrolix.jpg"};
+    if (KeepsFatPartition()) {
+        // A kept DOS partition may hold MS-DOS: its boot menu is then used.
+        needed.push_back(data + "bootDosLinux.config");
+    }
+    const std::string modules = InstallerSettings::SyslinuxModuleDirectory();
+    for (const char* module : BootLoader::Modules) {
+        needed.push_back(modules + "/" + module);
+    }
+    needed.push_back(InstallerSettings::SyslinuxMbrImage());
+    for (const std::string& file : needed) {
+        if (!DiskDiagnostics::IsFile(file.c_str())) {
+            return "The boot loader file " + file + " is missing.";
+        }
+    }
+    return {};
+}
+
+bool PartitionStep::Refuse(const std::string& reason)
+{
+    InstallWizard::log(3, ("Format refused before any change: " + reason).c_str());
+    if (content_ != nullptr) {
+        wclear(content_);
+        int row = WriteWrapped(2, 3, reason);
+        row = WriteWrapped(row + 1, 3, "The disk " + (disk_ ? disk_->path : std::string()) + " was not touched.");
+        wrefresh(content_);
+    }
+    SetBottomText("<ENTER> return to the main menu");
+    WaitForKey(10);
+    DestroyWindow();
+    return false;
+}
+
+bool PartitionStep::AskFormat()
+{
     // The question names the disk and what it loses: with one disk the disk
     // menu is skipped, so this may be the first time the user sees it.
     const bool wholeDisk = createPartitionTable || deletePartition1;
@@ -350,14 +391,15 @@ bool PartitionStep::ShowFailure(const char* reason)
 {
     if (content_ != nullptr) {
         wclear(content_);
+        int row = 3;
         if (reason != nullptr) {
-            mvwprintw(content_, 2, 3, "%s", reason);
+            row = WriteWrapped(2, 3, reason);
         }
-        mvwprintw(content_, 3, 3, "%s",
-                  formatRequested ? "Disk not correctly prepared for installation!" : "Disk not ready for installation!");
-        mvwprintw(content_, 4, 3, "%s",
-                  formatRequested ? "Please reboot the server and retry installation of Tavrolix."
-                                  : "Choose \"Format and Install Tavrolix\" in the main menu.");
+        row = WriteWrapped(std::max(row, 3), 3,
+                           formatRequested ? "Disk not correctly prepared for installation!" : "Disk not ready for installation!");
+        WriteWrapped(row, 3,
+                     formatRequested ? "Please reboot the server and retry installation of Tavrolix."
+                                     : "Choose \"Format and Install Tavrolix\" in the main menu.");
         wrefresh(content_);
     }
     SetBottomText("<ESC> return to the main menu");
@@ -382,17 +424,26 @@ bool PartitionStep::Run()
     }
     if (!InstallWizard::IsRunningFromUsbKey()) {
         InstallWizard::log(3, "Format must be executed from the USB key");
-        return ShowFailure("The disk can only be formatted when the server was started from the USB key.");
+        return Refuse("The disk can only be formatted when the server was started from the USB key.");
     }
-    if (!ReFormatPartition()) {
-        DestroyWindow();
-        return false;
-    }
-    // Nothing is written unless the result will be accepted afterwards.
+    // Everything the format and the installation after it need is checked
+    // before the question: nothing is written unless it can all succeed.
+    ExtendPlanToFullFormat();
     if (!PlannedLayoutAcceptable()) {
         const std::string text = "The disk " + disk_->path + " is too small for Tavrolix installation";
         InstallWizard::log(3, text.c_str());
-        return ShowFailure(text.c_str());
+        return Refuse(text);
+    }
+    std::string problem = BootFilesProblem();
+    if (problem.empty() && formatCheck) {
+        problem = formatCheck();
+    }
+    if (!problem.empty()) {
+        return Refuse(problem);
+    }
+    if (!AskFormat()) {
+        DestroyWindow();
+        return false;
     }
     bool ok = true;
     if (!IsPartitionsReady()) {

@@ -7,6 +7,7 @@
 #include "ZoltLinuxTools/DiskDiagnostics.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,19 @@ public:
     bool IsPartitionsReady() const;
     // Extends the plan to a full format and asks; true when confirmed.
     bool ReFormatPartition();
+    // Asks the question of a format whose plan is complete; true when confirmed.
+    bool AskFormat();
+    // What the boot loader of a format needs (syslinux configuration, splash
+    // image, modules, boot code), as the plan uses them; empty when all
+    // are there, else what is missing.
+    std::string BootFilesProblem() const;
+    // Whether the plan keeps partition 1 (FAT) as it is.
+    bool KeepsFatPartition() const { return !createFatPartition; }
+
+    // Called once the plan of a format is known and before its question:
+    // why the installation that follows cannot succeed; empty when it can.
+    // A problem ends the step before anything is written.
+    std::function<std::string()> formatCheck;
     bool ApplyPartitionsChanges();
     bool ClearConfigurationLines();
     bool BackupDosBootLoader();
@@ -89,6 +103,8 @@ private:
     void ExtendPlanToFullFormat();
     bool IsOlderGeneration();
     bool ShowFailure(const char* reason = nullptr);
+    // Says why the format is not done and that the disk was not touched.
+    bool Refuse(const std::string& reason);
     bool ApplyAsRoot();
 
     InstallerLib::BoardIdentityReader& identity_;

@@ -1,5 +1,6 @@
 #include "InstallerWizard/InstallWizard.h"
 
+#include "ZoltLinuxTools/DiskDiagnostics.h"
 #include "ZoltLinuxTools/InstallerSettings.h"
 #include "ZoltLinuxTools/SystemTools.h"
 
@@ -22,6 +23,15 @@ std::unique_ptr<std::fstream> InstallWizard::_log;
 namespace {
 
 char gDriversPath[256] = {};
+
+// The option getopt_long has just refused, as the user typed it.
+std::string OptionText(int argc, char** argv)
+{
+    if (optopt != 0) {
+        return std::string("-") + static_cast<char>(optopt);
+    }
+    return optind - 1 > 0 && optind - 1 < argc ? argv[optind - 1] : "";
+}
 
 } // namespace
 
@@ -57,7 +67,13 @@ const char* Usage()
            "  -t, --timer           start the current version after a countdown\n"
            "  -r, --show-revisions  show versions with their revision\n"
            "  -e, --message TEXT    show TEXT under the start menu\n"
-           "  -h, --help            show this help and end\n";
+           "  -h, --help            show this help and end\n"
+           "Settings that make a trial run safe (environment):\n"
+           "  QRV_INSTALLER_DEVICES  disks or image files offered, separated by ':' (unset: every disk)\n"
+           "  QRV_INSTALLER_DRY_RUN  journal file: commands, mounts and restarts are written there, not run\n"
+           "                         (partition tables are still written to the disks offered)\n"
+           "  QRV_ROOT               folder put before the fixed paths (/proc/cmdline, /mnt/USB, ...)\n"
+           "  QRV_BOARD_IDENTITY     file with the server's serial= and chassis= lines\n";
 }
 
 std::string InstallWizard::TerminalTooSmall(int columns, int lines)
@@ -81,8 +97,9 @@ WizardOptions InstallWizard::ParseOptions(int argc, char** argv)
     };
     WizardOptions options;
     optind = 0; // a fresh scan, also when called more than once
+    opterr = 0; // the error is said once, with the usage, by the caller
     for (;;) {
-        const int c = getopt_long(argc, argv, "mite:rh", longOptions, nullptr);
+        const int c = getopt_long(argc, argv, ":mite:rh", longOptions, nullptr);
         if (c == -1) {
             break;
         }
@@ -105,9 +122,22 @@ WizardOptions InstallWizard::ParseOptions(int argc, char** argv)
         case 'h':
             options.help = true;
             break;
+        case ':':
+            if (options.error.empty()) {
+                options.error = "option " + OptionText(argc, argv) + " needs a value";
+            }
+            break;
         default:
-            break; // getopt_long has printed its diagnostic
+            // An option not understood may be one the user counts on (such as
+            // a dry run): nothing starts without it.
+            if (options.error.empty()) {
+                options.error = "unknown option " + OptionText(argc, argv);
+            }
+            break;
         }
+    }
+    if (options.error.empty() && optind < argc) {
+        options.error = std::string("unexpected argument ") + argv[optind];
     }
     return options;
 }
@@ -136,8 +166,9 @@ int InstallWizard::Start()
 {
     // On a smaller terminal the screens would draw nothing readable.
     if (const std::string tooSmall = TerminalTooSmall(COLS, LINES); !tooSmall.empty()) {
-        endwin();
-        std::fprintf(stderr, "%s\n", tooSmall.c_str());
+        // Said by the program once the screen is closed: printed now, it
+        // would be wiped with the screen or overwritten by the prompt.
+        closingMessage_ = tooSmall;
         log(3, tooSmall.c_str());
         return 1;
     }
@@ -188,15 +219,36 @@ int InstallWizard::Start()
         case StartStep::Licenses:
             licenses_->Run();
             break;
-        case StartStep::Shutdown: {
-            std::stringstream discard;
-            SystemTools::ExecuteCommand({"halt"}, discard, true);
+        case StartStep::Shutdown:
+            if (ConfirmShutdown()) {
+                std::stringstream discard;
+                SystemTools::ExecuteCommand({"halt"}, discard, true);
+            }
             break;
-        }
         default:
             break;
         }
     }
+}
+
+std::string InstallWizard::FormatProblem(const InstallerLib::InstallPackage* package, bool fatKept)
+{
+    const std::string usb = RootedPath(InstallerLib::InstallPackage::UsbMountPoint);
+    if (!Qrv::ZoltLinuxTools::DiskDiagnostics::IsDirectoryMounted(usb.c_str())) {
+        return std::string("The installation key is not mounted on ") + InstallerLib::InstallPackage::UsbMountPoint + ".";
+    }
+    if (package == nullptr) {
+        return "No package was chosen.";
+    }
+    if (const std::string problem = package->Problem(); !problem.empty()) {
+        return problem;
+    }
+    if (package->IsDos() && !fatKept) {
+        return "The package " + std::string(package->GetPath()) +
+               " is a Tavrolix 14 or older (DOS) package: it needs the MS-DOS installation of the DOS partition, which "
+               "this format erases.";
+    }
+    return {};
 }
 
 bool InstallWizard::InstallTavrolix(bool format)
@@ -206,12 +258,27 @@ bool InstallWizard::InstallTavrolix(bool format)
                                                                 package_.get(), install_.get(), bios_.get(), network_.get()}) {
         step->SetTitle(title);
     }
-    bool ok = hardwareCheck_->Run() && selectDisk_->Run();
+    if (!hardwareCheck_->Run() || !selectDisk_->Run()) {
+        return false;
+    }
     partition_->SetFormatRequested(format);
     partition_->SetDisk(selectDisk_->GetDisk());
-    ok = ok && partition_->Run();
-    package_->escapeAllowed = !format;
-    if (!ok || !package_->Run()) {
+    // Nothing is erased yet while the package is chosen: Escape may leave.
+    package_->escapeAllowed = true;
+    package_->keyOnly = format;
+    if (format) {
+        // A format is asked for only once everything it and the installation
+        // need from the key is known to be there: the package comes first.
+        if (!package_->Run()) {
+            return false;
+        }
+        partition_->formatCheck = [this] { return FormatProblem(package_->package.get(), partition_->KeepsFatPartition()); };
+        const bool partitioned = partition_->Run();
+        partition_->formatCheck = nullptr;
+        if (!partitioned) {
+            return false;
+        }
+    } else if (!partition_->Run() || !package_->Run()) {
         return false;
     }
     install_->package = package_->package;
@@ -229,6 +296,34 @@ bool InstallWizard::InstallTavrolix(bool format)
         return false;
     }
     return SystemTools::Reboot();
+}
+
+namespace {
+
+// The one question before the server is switched off.
+class ShutdownStep : public WizardStep {
+public:
+    ShutdownStep() : WizardStep("Shutdown", "") {}
+    bool Run() override
+    {
+        CreateWindow();
+        if (content_ != nullptr) {
+            WriteWrapped(3, 3, "The server will be switched off. Continue? (y/n)");
+            wrefresh(content_);
+        }
+        const bool yes = WaitForYesNo() == 'Y';
+        InstallWizard::log(0, yes ? "Shutdown confirmed" : "Shutdown cancelled");
+        DestroyWindow();
+        return yes;
+    }
+};
+
+} // namespace
+
+bool InstallWizard::ConfirmShutdown()
+{
+    ShutdownStep step;
+    return step.Run();
 }
 
 bool InstallWizard::ChangeVersion()

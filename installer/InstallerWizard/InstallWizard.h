@@ -25,6 +25,7 @@ struct WizardOptions {
     bool showRevisions = false;      // -r
     std::string message;             // -e <text>
     bool help = false;               // -h, --help: print Usage() and end
+    std::string error;               // an option or argument not understood: nothing may start
 };
 
 // The command-line help of setupwizard.
@@ -43,11 +44,20 @@ public:
     void ApplyOptions(const WizardOptions& options);
 
     int Start() override;
+    // What must be said on the terminal once the screens are closed (the
+    // wizard destroyed), such as a terminal too small; empty when nothing.
+    const std::string& ClosingMessage() const { return closingMessage_; }
     bool InstallTavrolix(bool format);
+    // What "Format and Install" needs from the key besides the boot files: the
+    // key mounted and a package that can be installed on the formatted disk.
+    // Empty when all is there.
+    static std::string FormatProblem(const InstallerLib::InstallPackage* package, bool fatKept);
     bool ChangeVersion();
     bool RemoveVersion(bool allUnused);
     bool ClearConfigurationLines();
     bool ResetBios();
+    // Asks before the server is switched off; true when confirmed.
+    bool ConfirmShutdown();
 
     StartStep& GetStartStep() { return *start_; }
     HWMaintenanceStep& GetMaintenanceStep() { return *maintenance_; }
@@ -66,6 +76,7 @@ public:
 private:
     static void ClearScreen();
 
+    std::string closingMessage_;
     InstallerLib::BoardIdentityReader boardIdentity_;
     std::unique_ptr<StartStep> start_;
     std::unique_ptr<PackageStep> package_;

@@ -3,6 +3,7 @@
 #include "InstallerLib/BoardIdentity.h"
 #include "InstallerLib/InstallPackage.h"
 #include "InstallerWizard/InstallWizard.h"
+#include "InstallerWizard/PackageSteps.h"
 #include "ZoltLinuxTools/DiskTools.h"
 #include "ZoltLinuxTools/InstallerSettings.h"
 #include "ZoltLinuxTools/NetworkTools.h"
@@ -10,6 +11,7 @@
 #include <curses.h>
 #include <form.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -158,6 +160,21 @@ const char* NetworkStep::TrimIpAddress(char* text)
 }
 
 // ---- reading and saving -------------------------------------------------------
+
+std::vector<std::string> NetworkStep::EditedVersionNote(const InstallerLib::PackageVersion& edited,
+                                                       const InstallerLib::PackageVersion& installed)
+{
+    std::string text;
+    if (edited.IsEmpty()) {
+        text = "No version of the disk is active: these settings are saved nowhere.";
+    } else if (installed.IsEmpty() || installed == edited) {
+        text = "Settings of " + VersionLabel(edited, false) + ", the active version.";
+    } else {
+        text = "Settings of the active version " + VersionLabel(edited, false) + "; " + VersionLabel(installed, false) +
+               " keeps its package's settings until made active.";
+    }
+    return WrapText(text, 68);
+}
 
 bool NetworkStep::ReadNetworkConfiguration()
 {
@@ -393,7 +410,8 @@ void NetworkStep::CreateNetworkForm()
     formSub_ = derwin(content_, rows, cols, 0, 0);
     set_form_sub(form_, formSub_);
     post_form(form_);
-    errors_ = derwin(content_, 10, width_ - 12, 10, 6);
+    // The last two rows name the version whose settings are edited.
+    errors_ = derwin(content_, std::max(2, getmaxy(content_) - 12), width_ - 12, 10, 6);
     if (errors_ != nullptr) {
         wbkgdset(errors_, COLOR_PAIR(6));
     }
@@ -402,6 +420,16 @@ void NetworkStep::CreateNetworkForm()
     }
     UpdatePcLan1StaticConfigurationVisibility();
     ShowUnknownNotice();
+    if (!IsDos() && content_ != nullptr) {
+        const auto lines = EditedVersionNote(InstallPackage::GetCurrentLinuxVersion(),
+                                             package ? package->GetPackageVersion() : InstallerLib::PackageVersion());
+        int row = getmaxy(content_) - static_cast<int>(lines.size());
+        wattron(content_, COLOR_PAIR(5));
+        for (const std::string& line : lines) {
+            mvwaddnstr(content_, row++, 6, line.c_str(), std::max(1, getmaxx(content_) - 7));
+        }
+        wattroff(content_, COLOR_PAIR(5));
+    }
     wrefresh(formSub_);
     wrefresh(content_);
     ShowCurrentField();

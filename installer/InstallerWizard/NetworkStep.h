@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct fieldnode;
 struct formnode;
@@ -54,6 +55,12 @@ public:
     const std::string& GetHostname() const { return hostname_; }
 
     PackagePtr package;
+
+    // The lines under the form that name the version whose settings it
+    // edits: `edited` is the version the installed system runs, `installed`
+    // the one just installed (the same or another, beside it).
+    static std::vector<std::string> EditedVersionNote(const InstallerLib::PackageVersion& edited,
+                                                      const InstallerLib::PackageVersion& installed);
     DiskPtr disk;
 
 private:

@@ -109,24 +109,39 @@ bool ChangeDefaultBootEntry(WizardStep& step, const std::string& diskPath, bool 
 
 PackageStep::PackageStep() : WizardStep("Available packages", "<ENTER> or number to select the package") {}
 
+bool PackageStep::Refuse(const std::string& reason, const std::string& advice)
+{
+    InstallWizard::log(3, reason.c_str());
+    if (content_ != nullptr) {
+        int row = WriteWrapped(3, 3, reason);
+        if (!advice.empty()) {
+            row = WriteWrapped(row, 3, advice);
+        }
+        WriteWrapped(row + 1, 3, "Nothing was installed; the disk was not touched.");
+        wrefresh(content_);
+    }
+    SetBottomText("<ENTER> return to the main menu");
+    WaitForKey(10);
+    return false;
+}
+
 bool PackageStep::SelectPackage()
 {
+    package.reset();
     const std::string usb = RootedPath(LibPackage::UsbMountPoint);
-    const std::string dir = (DiskDiagnostics::IsDirectoryMounted(usb.c_str()) ? usb : RootedPath(LibPackage::SystemMountPoint)) +
-                            LibPackage::PackagesPath;
+    const bool keyMounted = DiskDiagnostics::IsDirectoryMounted(usb.c_str());
+    if (keyOnly && !keyMounted) {
+        return Refuse("The installation key is not mounted on " + std::string(LibPackage::UsbMountPoint) +
+                          ": its packages and boot files cannot be read.",
+                      "Start the server from the Tavrolix USB key and retry.");
+    }
+    const std::string dir = (keyMounted ? usb : RootedPath(LibPackage::SystemMountPoint)) + LibPackage::PackagesPath;
     auto list = LibPackage::GetAvailablePackages(dir.c_str());
     if (list->empty()) {
         // Said and confirmed: returning at once would look like nothing happened.
-        const std::string text = "No package found in " + dir;
-        InstallWizard::log(3, text.c_str());
-        if (content_ != nullptr) {
-            mvwaddnstr(content_, 3, 3, text.c_str(), std::max(1, width_ - 6));
-            mvwprintw(content_, 4, 3, "%s", "Copy a Tavrolix package (.tar.gz or .zip) there and retry.");
-            wrefresh(content_);
-        }
-        SetBottomText("<ENTER> return to the main menu");
-        WaitForKey(10);
-        return false;
+        return Refuse("No package found in " + dir,
+                      keyMounted ? "Copy a Tavrolix package (.tar.gz or .zip) into the Packages folder of the USB key and retry."
+                                 : "Copy a Tavrolix package (.tar.gz or .zip) there and retry.");
     }
     if (content_ != nullptr) {
         mvwprintw(content_, HeadingRow(MenuRow(height_)), (width_ - 34) / 2, "%s", "Select the package to install:");
@@ -147,11 +162,20 @@ bool PackageStep::SelectPackage()
         package = std::make_shared<LibPackage>((*list)[static_cast<size_t>(index)]);
     }
     menu.Free();
-    if (package) {
-        const auto& v = package->GetPackageVersion();
-        InstallWizard::log(0, (std::string("Selected package: ") + v.GetName() + " " + v.GetVersion(true)).c_str());
-    } else {
+    if (!package) {
         InstallWizard::log(0, "No package selected!");
+        return false;
+    }
+    const auto& v = package->GetPackageVersion();
+    InstallWizard::log(0, (std::string("Selected package: ") + v.GetName() + " " + v.GetVersion(true)).c_str());
+    // A package that cannot be installed is said now, before anything is
+    // erased or overwritten for it.
+    if (const std::string problem = package->Problem(); !problem.empty()) {
+        package.reset();
+        if (content_ != nullptr) {
+            wclear(content_);
+        }
+        return Refuse(problem, "Choose another package, or copy a good one onto the USB key.");
     }
     return chosen;
 }
@@ -269,10 +293,15 @@ bool InstallStep::InstallPackage()
     scrollok(content_, TRUE);
     NCursesOutputStream out(content_);
     if (package->IsInstalled(disk->path.c_str())) {
-        out << "Package already installed, overwrite existing installation (y/n) ?\n";
+        out << VersionLabel(package->GetPackageVersion(), true) << " is already installed on " << disk->path
+            << ": install it again over it (y/n) ?\n";
         wrefresh(content_);
         if (WaitForYesNo() != 'Y') {
             InstallWizard::log(0, "Cancel installation");
+            out << "Nothing was installed.\n";
+            wrefresh(content_);
+            SetBottomText("<ENTER> return to the main menu");
+            WaitForKey(10);
             return false;
         }
     }
@@ -418,9 +447,24 @@ bool RemoveVersionStep::Confirm(const std::vector<std::string>& lines)
 bool RemoveVersionStep::RemoveAllVersion()
 {
     NCursesOutputStream out(content_);
+    // The versions are read from the disk's own partitions.
+    const char* path = disk->path.c_str();
+    if (!EnsureMounted(path, 2, "ext4", RootedPath(LibPackage::SystemMountPoint)) ||
+        !EnsureMounted(path, 1, "fat16", RootedPath(LibPackage::DosMountPoint))) {
+        const std::string text = "The versions on " + disk->path + " cannot be read: its partitions cannot be mounted.";
+        InstallWizard::log(3, text.c_str());
+        out << "\n   " << text << "\n   Nothing was deleted.\n";
+        wrefresh(content_);
+        return false;
+    }
     const auto list = LibPackage::GetInstalledPackages();
     const PackageVersion current = LibPackage::GetCurrentLinuxVersion();
-    if (list->empty() || (list->size() == 1 && list->front() == current)) {
+    if (list->empty()) {
+        out << "\n   No version is installed on " << disk->path << ": nothing to delete.\n";
+        wrefresh(content_);
+        return false;
+    }
+    if (list->size() == 1 && list->front() == current) {
         out << "\n   No unused version to be removed: only the current version is installed.\n";
         wrefresh(content_);
         return false;
@@ -443,6 +487,8 @@ bool RemoveVersionStep::RemoveAllVersion()
     }
     if (!Confirm(DeletionQuestion(doomed, &current, showRevisions))) {
         InstallWizard::log(0, "Cancel remove all version");
+        out << "\n   Nothing was deleted.\n";
+        wrefresh(content_);
         return false;
     }
     ShowProgressPopup("Uninstall in progress", 5);
@@ -472,6 +518,8 @@ bool RemoveVersionStep::RemoveVersion()
     }
     if (!Confirm(DeletionQuestion({version}, nullptr, showRevisions))) {
         InstallWizard::log(0, "Cancel remove version");
+        out << "\n   Nothing was deleted.\n";
+        wrefresh(content_);
         return false;
     }
     ShowProgressPopup("Uninstall in progress", 5);

@@ -23,7 +23,14 @@ public:
 
     bool escapeAllowed = true;
     bool showRevisions = false;
+    // Packages are looked for on the installation key only (a format erases
+    // the disk's own): without a mounted key the step refuses.
+    bool keyOnly = false;
     PackagePtr package;
+
+private:
+    // Says why nothing can be installed and that the disk was not touched.
+    bool Refuse(const std::string& reason, const std::string& advice);
 };
 
 class AvailableVersionsStep : public WizardStep {

@@ -169,6 +169,33 @@ void StartStep::PrintCountdown(int seconds)
     wrefresh(content_);
 }
 
+int StartStep::TypedEntryNumber(int& pending, int key, int count)
+{
+    const bool digit = key >= '0' && key <= '9';
+    if (pending >= 0) {
+        const int first = pending;
+        pending = -1;
+        if (key == 10) {
+            return first >= 1 && first <= count ? first : 0;
+        }
+        if (digit && first * 10 + (key - '0') <= count) {
+            return first * 10 + (key - '0');
+        }
+        return 0;
+    }
+    if (!digit) {
+        return 0;
+    }
+    const int typed = key - '0';
+    // With ten entries or more, a digit that begins a valid number waits
+    // for the next key.
+    if (typed >= 1 && typed * 10 <= count) {
+        pending = typed;
+        return 0;
+    }
+    return typed >= 1 && typed <= count ? typed : 0;
+}
+
 void StartStep::ReadMenuSelection(bool countdown, bool escape)
 {
     chosenAction_ = NoAction;
@@ -177,6 +204,7 @@ void StartStep::ReadMenuSelection(bool countdown, bool escape)
         return;
     }
     int failedReads = 0;
+    int pendingDigit = -1;
     int remaining = kCountdownSeconds;
     if (countdown) {
         PrintCountdown(remaining);
@@ -212,17 +240,17 @@ void StartStep::ReadMenuSelection(bool countdown, bool escape)
             continue;
         }
         failedReads = 0;
-        if (key == KEY_DOWN) {
+        const int number = TypedEntryNumber(pendingDigit, key, entryCount_);
+        if (number > 0) {
+            chosenAction_ = actions_[static_cast<size_t>(number - 1)];
+        } else if (pendingDigit >= 0) {
+            // Waits for a second digit or <ENTER>.
+        } else if (key == KEY_DOWN) {
             menu_driver(menu_, REQ_DOWN_ITEM);
         } else if (key == KEY_UP) {
             menu_driver(menu_, REQ_UP_ITEM);
         } else if (key == 10) {
             const int index = item_index(current_item(menu_));
-            if (index >= 0 && index < entryCount_) {
-                chosenAction_ = actions_[static_cast<size_t>(index)];
-            }
-        } else {
-            const int index = key - '1';
             if (index >= 0 && index < entryCount_) {
                 chosenAction_ = actions_[static_cast<size_t>(index)];
             }

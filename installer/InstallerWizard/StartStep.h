@@ -16,6 +16,10 @@ namespace Qrv::Tavrolix::InstallerWizard {
 
 class StartStep : public WizardStep {
 public:
+    // Menu entry chosen by `key` as a typed number, 0 when none (yet): with
+    // ten entries or more, a digit that begins a number waits in `pending`
+    // (-1: none) for a second digit or <ENTER>.
+    static int TypedEntryNumber(int& pending, int key, int count);
     // Action codes the main loop acts on.
     enum Action {
         NoAction = -1,

@@ -9,7 +9,9 @@
 
 #include <curses.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace Qrv::Tavrolix::InstallerWizard {
 
@@ -36,7 +38,7 @@ bool HardwareCheckStep::CheckHardware()
         ok = false;
     }
     if (SystemTools::GetRamTotalSize() < kMinimumMemory) {
-        PrintInMiddle(content_, 5, 0, width_, "Not enough memory to install or start Tavrolix", COLOR_PAIR(2));
+        PrintInMiddle(content_, ok ? 5 : 6, 0, width_, "Not enough memory to install or start Tavrolix", COLOR_PAIR(2));
         InstallWizard::log(2, "Not enough memory to install or start Tavrolix");
         ok = false;
     }
@@ -49,9 +51,11 @@ bool HardwareCheckStep::Run()
     if (!CheckHardware()) {
         // A warning stays until the operator has seen it.
         if (content_ != nullptr) {
+            PrintInMiddle(content_, 8, 0, width_, "Continuing installs Tavrolix anyway, on hardware it does not support.",
+                          COLOR_PAIR(2));
             wrefresh(content_);
         }
-        SetBottomText("<ENTER> to continue");
+        SetBottomText("<ENTER> to continue the installation anyway");
         WaitForKey(10);
         SetBottomText("");
     }
@@ -153,18 +157,47 @@ bool BiosStep::Run()
 
 ConfigurationLinesStep::ConfigurationLinesStep() : WizardStep("Clear configuration lines", "") {}
 
+std::string ConfigurationLinesStep::DiskProblem() const
+{
+    if (!disk) {
+        return "No disk was chosen.";
+    }
+    // The lines live on partition 1, the FAT partition of a prepared disk.
+    if (!DiskDiagnostics::HasMsdosPartitionTable(disk->path.c_str())) {
+        return "The disk " + disk->path + " has no partition table: it was never prepared for Tavrolix and holds no "
+               "configuration lines.";
+    }
+    std::unique_ptr<std::vector<Qrv::ZoltLinuxTools::Partition>> parts(DiskDiagnostics::GetPartitions(disk->path.c_str()));
+    for (const auto& p : parts ? *parts : std::vector<Qrv::ZoltLinuxTools::Partition>()) {
+        if (p.number == 1) {
+            if (p.fileSystem == "fat16" || p.fileSystem == "fat32") {
+                return {};
+            }
+            break;
+        }
+    }
+    return "The disk " + disk->path + " has no DOS partition (partition 1, FAT): it holds no configuration lines.";
+}
+
 bool ConfigurationLinesStep::CleanConfigurationLines()
 {
     if (!disk) {
         return false;
     }
     const std::string dos = RootedPath(InstallerLib::InstallPackage::DosMountPoint);
-    if (!DiskDiagnostics::IsDirectoryMounted(dos.c_str()) &&
-        !DiskTools::MountPartition(disk->path.c_str(), 1, "fat16", dos.c_str(), false)) {
+    // Only partition 1 of this disk: whatever else is mounted there goes first.
+    if (!DiskDiagnostics::IsDirectoryMountedOn(dos.c_str(), disk->path.c_str(), 1) &&
+        (!DiskTools::UmountDirectory(dos.c_str()) ||
+         !DiskTools::MountPartition(disk->path.c_str(), 1, "fat16", dos.c_str(), false))) {
+        failure_ = "The DOS partition of " + disk->path + " cannot be mounted on " +
+                   InstallerLib::InstallPackage::DosMountPoint + ".";
+        InstallWizard::log(3, failure_.c_str());
         return false;
     }
     const std::string dir = dos + "/PYVCE/DATA/SETUP";
     if (!DiskTools::DeleteAllFiles(dir.c_str(), R"(\w+\.lin)", true)) {
+        failure_ = "The files of " + std::string(InstallerLib::InstallPackage::DosMountPoint) +
+                   "/PYVCE/DATA/SETUP cannot be deleted.";
         InstallWizard::log(3, "Error cleaning configuration lines");
         return false;
     }
@@ -174,8 +207,22 @@ bool ConfigurationLinesStep::CleanConfigurationLines()
 bool ConfigurationLinesStep::Run()
 {
     CreateWindow();
+    failure_.clear();
+    // An unprepared disk is said before any question.
+    if (const std::string problem = DiskProblem(); !problem.empty()) {
+        InstallWizard::log(2, problem.c_str());
+        if (content_ != nullptr) {
+            const int row = WriteWrapped(1, 3, problem);
+            WriteWrapped(row, 3, "Nothing was deleted.");
+            wrefresh(content_);
+        }
+        SetBottomText("<ENTER> return to the main menu");
+        WaitForKey(10);
+        DestroyWindow();
+        return false;
+    }
     if (content_ != nullptr) {
-        mvwprintw(content_, 1, 3, "%s", "All configuration lines of Tavrolix will be deleted, continue? (y/n)");
+        WriteWrapped(1, 3, "All configuration lines of Tavrolix on " + disk->path + " will be deleted, continue? (y/n)");
         wrefresh(content_);
     }
     if (WaitForYesNo() != 'Y') {
@@ -186,13 +233,14 @@ bool ConfigurationLinesStep::Run()
     const bool ok = CleanConfigurationLines();
     if (!ok) {
         if (content_ != nullptr) {
-            mvwprintw(content_, 2, 3, "%s", "Error deleting configuration lines!");
+            const int row = WriteWrapped(3, 3, "Error deleting configuration lines!");
+            WriteWrapped(row, 3, failure_.empty() ? std::string("See installer.log.") : failure_);
             wrefresh(content_);
         }
         InstallWizard::log(0, "Error deleting configuration lines");
     } else {
         if (content_ != nullptr) {
-            mvwprintw(content_, 2, 3, "%s", "The configuration lines were deleted.");
+            mvwprintw(content_, 3, 3, "%s", "The configuration lines were deleted.");
             wrefresh(content_);
         }
         InstallWizard::log(0, "Configuration lines deleted");

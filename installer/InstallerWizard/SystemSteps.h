@@ -2,6 +2,8 @@
 // check, the BIOS settings and clearing the configuration lines.
 #pragma once
 
+#include <string>
+
 #include "InstallerWizard/DiskSteps.h"
 #include "InstallerWizard/StepMenu.h"
 #include "InstallerWizard/Wizard.h"
@@ -41,8 +43,14 @@ public:
     ConfigurationLinesStep();
     bool Run() override;
     bool CleanConfigurationLines();
+    // Why the disk holds no configuration lines to clear (no table, no FAT
+    // partition 1); empty when it has them. Read only.
+    std::string DiskProblem() const;
 
     DiskPtr disk;
+
+private:
+    std::string failure_;
 };
 
 } // namespace Qrv::Tavrolix::InstallerWizard

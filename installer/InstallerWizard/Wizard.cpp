@@ -2,8 +2,11 @@
 
 #include <curses.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace Qrv::Tavrolix::InstallerWizard {
 
@@ -74,9 +77,28 @@ void WizardStep::SetBottomText(const char* text)
     }
 }
 
+namespace {
+std::string& Marker()
+{
+    static std::string marker;
+    return marker;
+}
+} // namespace
+
+void WizardStep::SetTitleMarker(std::string marker)
+{
+    Marker() = std::move(marker);
+}
+
+const std::string& WizardStep::TitleMarker()
+{
+    return Marker();
+}
+
 void WizardStep::DrawTitle()
 {
-    PrintInMiddle(titleWin_, 0, 0, width_, GetTitle(), COLOR_PAIR(1));
+    const std::string text = Marker().empty() ? title_ : title_ + "   " + Marker();
+    PrintInMiddle(titleWin_, 0, 0, width_, text.c_str(), COLOR_PAIR(1));
 }
 
 void WizardStep::DrawBottom()
@@ -167,6 +189,60 @@ void WizardStep::PrintInMiddle(Window* win, int row, int col, int width, const c
     refresh();
 }
 
+std::vector<std::string> WizardStep::WrapText(const std::string& text, int width)
+{
+    std::vector<std::string> lines;
+    width = std::max(width, 1);
+    std::string line;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t start = text.find_first_not_of(' ', i);
+        if (start == std::string::npos) {
+            break;
+        }
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string word = text.substr(start, end - start);
+        i = end;
+        while (static_cast<int>(word.size()) > width) {
+            if (!line.empty()) {
+                lines.push_back(line);
+                line.clear();
+            }
+            lines.push_back(word.substr(0, static_cast<size_t>(width)));
+            word.erase(0, static_cast<size_t>(width));
+        }
+        if (word.empty()) {
+            continue;
+        }
+        if (line.empty()) {
+            line = word;
+        } else if (static_cast<int>(line.size() + 1 + word.size()) <= width) {
+            line += ' ' + word;
+        } else {
+            lines.push_back(line);
+            line = word;
+        }
+    }
+    if (!line.empty() || lines.empty()) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+int WizardStep::WriteWrapped(int row, int col, const std::string& text)
+{
+    if (content_ == nullptr) {
+        return row;
+    }
+    for (const std::string& line : WrapText(text, getmaxx(content_) - 2 * col)) {
+        mvwaddstr(content_, row++, col, line.c_str());
+    }
+    return row;
+}
+
 void WizardStep::ShowProgressPopup(const char* text, int dots)
 {
     if (popup_ != nullptr) {
@@ -243,6 +319,9 @@ bool WizardStep::WaitForKey(int wanted)
 
 int WizardStep::WaitForYesNo()
 {
+    // The bottom line offers the keys this question takes, never an
+    // <ENTER> left there by an earlier screen.
+    SetBottomText("<Y> yes, <N> no");
     for (;;) {
         const int key = ReadKey();
         if (key == ERR) {
@@ -250,6 +329,7 @@ int WizardStep::WaitForYesNo()
         }
         const int upper = key & ~0x20;
         if (upper == 'Y' || upper == 'N') {
+            SetBottomText("");
             return upper;
         }
     }

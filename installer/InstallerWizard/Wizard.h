@@ -6,6 +6,7 @@
 #include <future>
 #include <string>
 #include <utility>
+#include <vector>
 
 struct _win_st;
 
@@ -42,9 +43,21 @@ public:
     virtual void CreateWindow();
     virtual void DestroyWindow();
 
+    // Text shown after every step's title, such as the mark of a dry run;
+    // empty: none.
+    static void SetTitleMarker(std::string marker);
+    static const std::string& TitleMarker();
+
     // Prints `text` centred over `width` columns (0: 80) from column `col`,
     // on `row` (0: the window's cursor row), with the attributes on.
     static void PrintInMiddle(Window* win, int row, int col, int width, const char* text, unsigned long attributes);
+
+    // Splits `text` into lines of at most `width` columns, breaking between
+    // words (a word longer than a line is cut).
+    static std::vector<std::string> WrapText(const std::string& text, int width);
+    // Writes `text` from (`row`, `col`) of the content window, wrapped
+    // between words at the window's right edge less `col`; the next free row.
+    int WriteWrapped(int row, int col, const std::string& text);
 
     void ShowProgressPopup(const char* text, int dots);
     void UpdateProgressPopup();

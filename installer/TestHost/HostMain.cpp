@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 extern "C" const char* __asan_default_options()
 {
@@ -33,7 +34,12 @@ int main(int argc, char** argv)
         std::fputs(Qrv::Tavrolix::InstallerWizard::Usage(), stdout);
         return 0;
     }
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "setupwizard: %s\n%s", options.error.c_str(), Qrv::Tavrolix::InstallerWizard::Usage());
+        return 2;
+    }
     int result = 0;
+    std::string closing;
     {
         Qrv::Tavrolix::InstallerWizard::InstallWizard wizard;
         wizard.ApplyOptions(options);
@@ -41,6 +47,10 @@ int main(int argc, char** argv)
         if (const char* ms = std::getenv("QRV_TEST_COUNTDOWN_MS"); ms != nullptr && *ms != '\0')
             wizard.GetStartStep().SetCountdownSecond(std::chrono::milliseconds(std::strtol(ms, nullptr, 10)));
         result = wizard.Start();
+        closing = wizard.ClosingMessage();
+    }
+    if (!closing.empty()) {
+        std::fprintf(stderr, "%s\n", closing.c_str());
     }
     return result;
 }

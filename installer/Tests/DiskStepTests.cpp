@@ -37,6 +37,7 @@ protected:
     {
         CursesSteps::SetUp();
         root.Write("mnt/USB/data/bootLinux.config", "DEFAULT TavrolixLinux\n");
+        root.Write("mnt/USB/data/bootDosLinux.config", "DEFAULT TavrolixDos\n");
         root.Write("mnt/USB/data/QRVTavrolix.jpg", "jpg");
         root.MakeDir("mnt/DOS");
         // Boot loader files of this test alone.
@@ -281,6 +282,49 @@ TEST_F(DiskSteps, AFullFormatAlsoRemovesAFourthPartition)
         EXPECT_EQ(DiskDiagnostics::GetNbPrimaryPartitions(image.c_str()), 3);
         EXPECT_EQ(std::filesystem::exists(root / "mnt/DOS/pyvce/data/setup/line1.lin"), !c.keepsFat) << c.chassis;
         EXPECT_NE(Log().find("TODO : Delete the primary partition 4"), std::string::npos);
+        InstallWizard::CloseLog();
+        std::filesystem::remove(work / "installer.log");
+    }
+}
+
+TEST_F(DiskSteps, AFormatIsRefusedBeforeItsQuestionWhenAnythingItNeedsIsMissing)
+{
+    QRV_REQUIRE_ROOT();
+    const std::string image = Image("refused.img", 9437184LL * kSector);
+    const struct {
+        const char* missing; // a file under the root, removed for the case
+        const char* check;   // or the problem the wizard's own check names
+        const char* said;
+    } cases[] = {
+        {"mnt/USB/data/bootLinux.config", "", "mnt/USB/data/bootLinux.config is missing."},
+        {"mnt/USB/data/QRVTavrolix.jpg", "", "mnt/USB/data/QRVTavrolix.jpg is missing."},
+        {"modules/ldlinux.c32", "", "modules/ldlinux.c32 is missing."},
+        {"mbr.bin", "", "mbr.bin is missing."},
+        {"", "The package P is damaged.", "The package P is damaged."},
+    };
+    for (const auto& c : cases) {
+        const std::string saved = *c.missing ? root.Read(c.missing) : std::string();
+        if (*c.missing) {
+            std::filesystem::remove(root / c.missing);
+        }
+        PartitionStep step(identity);
+        step.SetDisk(DiskOf(image));
+        step.SetFormatRequested(true);
+        if (*c.check) {
+            step.formatCheck = [&] { return std::string(c.check); };
+        }
+        Keys("y\n"); // a "yes" typed ahead is not taken for an answer
+        EXPECT_FALSE(step.Run()) << c.said;
+        const std::string log = Log();
+        EXPECT_NE(log.find(c.said), std::string::npos) << log;
+        EXPECT_EQ(log.find("Format question"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Perform a format"), std::string::npos) << log;
+        EXPECT_FALSE(DiskDiagnostics::HasMsdosPartitionTable(image.c_str())) << c.said;
+        EXPECT_EQ(Journal().find("mkfs"), std::string::npos) << Journal();
+        EXPECT_EQ(Journal().find("mount"), std::string::npos) << Journal();
+        if (*c.missing) {
+            root.Write(c.missing, saved);
+        }
         InstallWizard::CloseLog();
         std::filesystem::remove(work / "installer.log");
     }

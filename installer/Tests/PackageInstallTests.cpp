@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 using namespace Qrv::Tavrolix::InstallerLib;
@@ -96,11 +98,17 @@ TEST_F(PackageInstall, AFailingOrMissingScriptFailsTheInstallation)
     struct Case {
         const char* name;
         std::vector<Entry> entries;
-        bool scriptStays;
+        InstallPackage::InstallStatus status;
+        const char* said;
     };
+    // A package without its script is refused before anything is run.
     const Case cases[] = {
-        {"Tavrolix_15.02.01.1.tar.gz", {{"./Install.sh", "#!/bin/sh\necho broken\nexit 3\n", "", -1}}, true},
-        {"Tavrolix_15.02.01.2.tar.gz", {{"./apps/readme", "x", "", -1}}, false},
+        {"Tavrolix_15.02.01.1.tar.gz", {{"./Install.sh", "#!/bin/sh\necho broken\nexit 3\n", "", -1}},
+         InstallPackage::InstallFailed,
+         "\nInstallation failed!\nPlease reboot the server and retry installation of Tavrolix\n"
+         "Possible cause : USB key disconnected from the server.\n"},
+        {"Tavrolix_15.02.01.2.tar.gz", {{"./apps/readme", "x", "", -1}}, InstallPackage::InvalidPackage,
+         "holds no Install.sh: it is not a Tavrolix package.\n"},
     };
     // A script left from an earlier run is not run in place of a missing one.
     work.Write("Install.sh", "#!/bin/sh\ntouch stale-ran\n");
@@ -108,12 +116,8 @@ TEST_F(PackageInstall, AFailingOrMissingScriptFailsTheInstallation)
     for (const auto& c : cases) {
         InstallPackage p(Package(c.name, c.entries).c_str());
         std::stringstream out;
-        InDirectory(work.Path(), [&] { EXPECT_EQ(p.Install(disk.c_str(), out), InstallPackage::InstallFailed) << c.name; });
-        EXPECT_NE(out.str().find("\nInstallation failed!\nPlease reboot the server and retry installation of Tavrolix\n"
-                                 "Possible cause : USB key disconnected from the server.\n"),
-                  std::string::npos)
-            << out.str();
-        EXPECT_EQ(std::filesystem::exists(work / "Install.sh"), c.scriptStays) << c.name;
+        InDirectory(work.Path(), [&] { EXPECT_EQ(p.Install(disk.c_str(), out), c.status) << c.name; });
+        EXPECT_NE(out.str().find(c.said), std::string::npos) << out.str();
     }
     EXPECT_FALSE(std::filesystem::exists(work / "stale-ran"));
 }
@@ -145,6 +149,11 @@ TEST_F(PackageInstall, DestinationAndSpaceFailures)
         std::stringstream out;
         EXPECT_FALSE(broken.CheckAvailableDiskSpace(out));
         EXPECT_EQ(out.str(), "Package installation failed!\nThe package " + damaged + " cannot be read: it is damaged.\n");
+        // The whole installation says the package, and the log's status is not one of space.
+        std::stringstream whole;
+        EXPECT_EQ(broken.Install(whole), InstallPackage::InvalidPackage);
+        EXPECT_EQ(whole.str().find("space"), std::string::npos) << whole.str();
+        EXPECT_NE(whole.str().find("damaged"), std::string::npos) << whole.str();
     }
     // A package far larger than the free space.
     InstallPackage big(Package("Tavrolix_15.02.01.2.tar.gz", {{"./huge", "", "", 1LL << 50}, {"./Install.sh", kRecordingScript, "", -1}}).c_str());
@@ -158,6 +167,36 @@ TEST_F(PackageInstall, DestinationAndSpaceFailures)
         << text;
     EXPECT_FALSE(std::filesystem::exists(work / "args"));
     EXPECT_EQ(InstallPackage((work / "x.tar.gz").c_str()).Install(disk.c_str(), out), InstallPackage::InvalidPackage);
+}
+
+TEST_F(PackageInstall, ProblemsAreReadFromThePackageFile)
+{
+    const std::string good = Package("Tavrolix_15.02.01.5.tar.gz", {{"./Install.sh", kRecordingScript, "", -1}});
+    const std::string noScript = Package("Tavrolix_15.02.01.6.tar.gz", {{"./Version.json", "{}", "", -1}});
+    root.Write("Tavrolix_15.02.01.7.tar.gz", "not a gzip archive at all");
+    // A good archive cut in its middle.
+    std::ifstream in(good, std::ios::binary);
+    const std::string cut((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    root.Write("Tavrolix_15.02.01.8.tar.gz", cut.substr(0, cut.size() / 2));
+    const struct {
+        std::string path;
+        std::string problem; // part of the text; empty: none
+    } cases[] = {
+        {good, ""},
+        {noScript, "holds no Install.sh: it is not a Tavrolix package."},
+        {root / "Tavrolix_15.02.01.7.tar.gz", "damaged"},
+        {root / "Tavrolix_15.02.01.8.tar.gz", "damaged"},
+        {root / "Tavrolix_15.02.01.9.tar.gz", "cannot be read: No such file or directory."},
+    };
+    for (const auto& c : cases) {
+        const std::string problem = InstallPackage(c.path.c_str()).Problem();
+        if (c.problem.empty()) {
+            EXPECT_EQ(problem, "") << c.path;
+        } else {
+            EXPECT_EQ(problem.rfind("The package " + c.path, 0), 0U) << problem;
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        }
+    }
 }
 
 TEST_F(PackageInstall, DosPackage)

@@ -7,6 +7,8 @@
 #include "InstallerLib/BoardIdentity.h"
 #include "InstallerWizard/InstallWizard.h"
 #include "InstallerWizard/NetworkStep.h"
+#include "ZoltLinuxTools/DiskTools.h"
+#include "ZoltLinuxTools/InstallerSettings.h"
 #include "ZoltLinuxTools/NetworkTools.h"
 #include "InstallerWizard/PackageSteps.h"
 #include "InstallerWizard/SystemSteps.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <sstream>
 
 using namespace Qrv::Tavrolix::InstallerWizard;
@@ -66,20 +69,35 @@ TEST_F(Steps, PackageChoice)
 
 TEST_F(Steps, PackageChoiceWithAndWithoutEscape)
 {
+    root.MakeDir("mnt/SYS/Packages");
     for (const char* name : {"Tavrolix_15.03.00.1.tar.gz", "Tavrolix_15.02.01.4567.tar.gz", "notes.tar.gz"}) {
-        root.Write(std::string("mnt/SYS/Packages/") + name, "x");
+        MakeArchive(root / (std::string("mnt/SYS/Packages/") + name), false, {{"./Install.sh", "#!/bin/sh\n", "", -1}});
     }
+    // The oldest one is damaged: it is chosen, then refused before anything is done with it.
+    root.Write("mnt/SYS/Packages/Tavrolix_14.00.00.1.tar.gz", "x");
     PackageStep step;
     Keys("\x1b");
     EXPECT_FALSE(step.Run());
     EXPECT_NE(Log().find("No package selected!"), std::string::npos);
-    // Escape does nothing in the flow that formats.
+    // Escape does nothing when it is not allowed.
     step.escapeAllowed = false;
     Keys("\x1b" + Down() + "\n");
     EXPECT_TRUE(step.Run());
     ASSERT_TRUE(step.package);
     EXPECT_STREQ(step.package->GetPackageVersion().GetVersion(true), "15.02.01.4567");
     EXPECT_NE(Log().find("Selected package: Tavrolix 15.02.01.4567"), std::string::npos) << Log();
+
+    Keys(Down() + Down() + "\n\n");
+    EXPECT_FALSE(step.Run());
+    EXPECT_FALSE(step.package);
+    EXPECT_NE(Log().find("The package " + root.Path() + "/mnt/SYS/Packages/Tavrolix_14.00.00.1.tar.gz"), std::string::npos)
+        << Log();
+
+    // For a format the packages come from the key alone: without it, nothing is offered.
+    step.keyOnly = true;
+    Keys("\n");
+    EXPECT_FALSE(step.Run());
+    EXPECT_NE(Log().find("The installation key is not mounted on /mnt/USB"), std::string::npos) << Log();
 }
 
 TEST_F(Steps, VersionChoiceSkipsTheCurrentVersion)
@@ -175,7 +193,8 @@ TEST_F(Steps, InstallingAnInstalledVersionAsksFirst)
     InstallStep step;
     step.disk = disk;
     step.package = std::make_shared<InstallPackage>((root / "Tavrolix_15.02.01.4567.tar.gz").c_str());
-    Keys("n");
+    // The question names the version and the disk; "n" is answered in words.
+    Keys("n\n");
     EXPECT_FALSE(step.Run());
     EXPECT_NE(Log().find("Cancel installation"), std::string::npos);
     EXPECT_EQ(Journal().find("Install.sh"), std::string::npos);
@@ -253,6 +272,23 @@ TEST_F(Steps, ClearingConfigurationLines)
     }
     ConfigurationLinesStep step;
     step.disk = disk;
+    // A disk never prepared: said before any question, and nothing deleted.
+    Keys("Y\n");
+    EXPECT_FALSE(step.Run());
+    EXPECT_NE(Log().find("The disk " + disk->path + " has no partition table"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("Cancel clear configuration lines"), std::string::npos) << Log();
+    EXPECT_TRUE(std::filesystem::exists(root / "mnt/DOS/PYVCE/DATA/SETUP/line1.lin"));
+
+    // A prepared disk: an image with its FAT partition 1.
+    const std::string image = work / "lines.img";
+    MakeImage(image, 64LL << 20);
+    Qrv::ZoltLinuxTools::InstallerSettings::SetDeviceAllowList({image});
+    ASSERT_TRUE(Qrv::ZoltLinuxTools::DiskTools::CreateMsdosPartitionTable(image.c_str()));
+    std::unique_ptr<Qrv::ZoltLinuxTools::Partition> fat(
+        Qrv::ZoltLinuxTools::DiskTools::AppendPrimaryPartition(image.c_str(), "fat16", "100000s"));
+    ASSERT_TRUE(fat);
+    ASSERT_TRUE(Qrv::ZoltLinuxTools::DiskTools::FormatPartition(image.c_str(), 1, "fat16", "DOS")) << Journal();
+    disk->path = image;
     Keys("N");
     EXPECT_FALSE(step.Run());
     EXPECT_NE(Log().find("Cancel clear configuration lines"), std::string::npos);

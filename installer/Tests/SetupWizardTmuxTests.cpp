@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -140,6 +141,8 @@ TEST_F(WizardSession, InstallMenuFromTheKey)
     Launch("-e \"Support: call 555\"");
     ASSERT_TRUE(ScreenShows("Tavrolix Install and Rescue")) << Screen();
     const std::string screen = Screen();
+    // A dry run says so in the title line.
+    EXPECT_NE(screen.find("Tavrolix Install and Rescue   [dry run]"), std::string::npos) << screen;
     for (const char* entry : {"1 Install Tavrolix", "2 Format and Install Tavrolix", "3 Versions",
                               "4 Clear configuration lines", "5 Exit to shell", "6 Support contact", "7 Licenses",
                               "8 Shutdown", "Support: call 555", "<ENTER> or number to select the operation."}) {
@@ -154,8 +157,17 @@ TEST_F(WizardSession, InstallMenuFromTheKey)
     Send("Escape");
     ASSERT_TRUE(ScreenShows("Tavrolix Install and Rescue")) << Screen();
 
-    // Shutdown runs "halt" as root (into the journal here) and comes back.
+    // Shutdown asks first; "n" switches nothing off.
     Send("8");
+    ASSERT_TRUE(ScreenShows("The server will be switched off. Continue? (y/n)")) << Screen();
+    EXPECT_NE(Screen().find("<Y> yes, <N> no"), std::string::npos) << Screen();
+    Send("n");
+    ASSERT_TRUE(ScreenShows("Tavrolix Install and Rescue")) << Screen();
+    EXPECT_EQ(work.Read("journal"), "");
+    // "y" runs "halt" as root (into the journal here) and comes back.
+    Send("8");
+    ASSERT_TRUE(ScreenShows("The server will be switched off. Continue? (y/n)")) << Screen();
+    Send("y");
     ASSERT_TRUE(WaitFor([&] { return work.Read("journal") == "run root halt\n"; }))
         << work.Read("journal") << work.Read("installer.log") << Screen();
     ASSERT_TRUE(ScreenShows("Tavrolix Install and Rescue"));
@@ -239,6 +251,15 @@ protected:
         // A fresh machine booted from the key: no installed system yet.
         std::filesystem::remove_all(root / "mnt/SYS");
         Boot("BOOT_IMAGE=/boot/vmlinuz initrd=/boot/initrd");
+        Key();
+        for (const char* image : {"a.img", "b.img"}) {
+            MakeImage(work / image, 9437184LL * 512); // 4.5 GiB, sparse
+        }
+    }
+
+    // The installation key, mounted, with its boot files and two packages.
+    void Key()
+    {
         root.Write("etc/mtab", "/dev/sdkey1 " + root.Path() + "/mnt/USB vfat ro 0 0\n");
         root.Write("mnt/USB/data/bootLinux.config", "DEFAULT TavrolixLinux\n");
         root.Write("mnt/USB/data/QRVTavrolix.jpg", "jpg");
@@ -246,9 +267,6 @@ protected:
         for (const char* version : {"15.02.01.4567", "15.03.00.1"}) {
             MakeArchive(root / (std::string("mnt/USB/Packages/Tavrolix_") + version + ".tar.gz"), false,
                         {{"./Version.json", "{}", "", -1}, {"./Install.sh", kFakeInstallScript, "", -1}});
-        }
-        for (const char* image : {"a.img", "b.img"}) {
-            MakeImage(work / image, 9437184LL * 512); // 4.5 GiB, sparse
         }
     }
 
@@ -281,20 +299,23 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
     // 1. Format and install the older package on the second image disk.
     Run("");
     AT("Tavrolix Install and Rescue", "2");
-    // The hardware check's warning stays until a key is pressed.
-    AT("Incompatible Zolt board to install Tavrolix", "Enter");
+    // The hardware check's warning stays until a key is pressed, and says what continuing means.
+    ASSERT_TRUE(ScreenShows("Incompatible Zolt board to install Tavrolix")) << Screen();
+    EXPECT_NE(Screen().find("Continuing installs Tavrolix anyway, on hardware it does not support."), std::string::npos)
+        << Screen();
+    AT("<ENTER> to continue the installation anyway", "Enter");
     AT("Select the target disk:", "Down Enter");
+    // The package comes before the format question: nothing is erased yet.
+    AT("Select the package to install:", "Down", 30);
+    ASSERT_TRUE(ScreenShows("15.02.01  Linux")) << Screen();
+    EXPECT_NE(Screen().find("<ESC> return to the main menu"), std::string::npos) << Screen();
+    Send("Enter");
     // The question names the disk, its size and what is lost.
     ASSERT_TRUE(ScreenShows("Continue? (y/n)")) << Screen();
     EXPECT_NE(Screen().find("Disk: " + image + " ("), std::string::npos) << Screen();
     EXPECT_NE(Screen().find("4.8 GB)"), std::string::npos) << Screen();
     EXPECT_NE(Screen().find("All partitions of this disk will be erased, with all their data."), std::string::npos) << Screen();
     Send("y");
-    AT("Select the package to install:", "Down", 120);
-    ASSERT_TRUE(ScreenShows("15.02.01  Linux")) << Screen();
-    EXPECT_EQ(Screen().find("<ESC> return to the main menu"), std::string::npos) << Screen();
-    Send("Escape"); // ignored in the flow that formats
-    Send("Enter");
     // Debian's syslinux cannot change the default entry: shown, not hidden.
     AT("The default boot entry could not be changed", "Enter", 60);
     // The network form shows what the installed system's files hold.
@@ -340,7 +361,13 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
     AT("Select the target disk:", "Down Enter");
     AT("Select the package to install:", "Enter", 30);
     AT("The default boot entry could not be changed", "Enter", 60);
-    AT("<ENTER> to apply configuration", "Enter");
+    // The form names the version whose settings it edits: the active one, not the one just installed beside it.
+    ASSERT_TRUE(ScreenShows("<ENTER> to apply configuration", 60)) << Screen();
+    EXPECT_NE(Screen().find("Settings of the active version Tavrolix 15.02.01 (Linux); Tavrolix"), std::string::npos)
+        << Screen();
+    EXPECT_NE(Screen().find("15.03.00 (Linux) keeps its package's settings until made active."), std::string::npos)
+        << Screen();
+    Send("Enter");
     AT("Installation is done, remove the USB key then press <ENTER>", "Enter");
     ASSERT_EQ(ExitStatus(30), "2") << Screen();
     EXPECT_NE(work.Read("install-args").find("15.03.00.1"), std::string::npos);
@@ -366,6 +393,53 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
     EXPECT_NE(log.find("Change current version succeed!"), std::string::npos) << log;
     journal = work.Read("journal");
     EXPECT_EQ(journal.rfind("reboot"), journal.size() - std::string("reboot\n").size()) << journal;
+}
+
+// Whatever "Format and Install" needs from the key is checked before its
+// question: each missing piece leaves the disk image and the journal untouched.
+TEST_F(InstallFlow, NothingIsWrittenWhenTheKeyLacksAPiece)
+{
+    const std::string image = work / "b.img";
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        const char* said;
+    } cases[] = {
+        {"key not mounted", [&] { root.Write("etc/mtab", ""); }, "The installation key is not mounted on /mnt/USB"},
+        {"damaged package",
+         [&] {
+             std::filesystem::remove(root / "mnt/USB/Packages/Tavrolix_15.03.00.1.tar.gz");
+             root.Write("mnt/USB/Packages/Tavrolix_15.02.01.4567.tar.gz", "cut");
+         },
+         "is damaged"},
+        {"no boot menu", [&] { std::filesystem::remove(root / "mnt/USB/data/bootLinux.config"); }, "bootLinux.config is missing."},
+    };
+    for (const auto& c : cases) {
+        Key(); // each case spoils one piece of a complete key
+        c.spoil();
+        std::remove((work / "journal").c_str());
+        Run("");
+        AT("Tavrolix Install and Rescue", "2");
+        AT("<ENTER> to continue the installation anyway", "Enter");
+        AT("Select the target disk:", "Down Enter");
+        if (std::string(c.name) != "key not mounted") {
+            AT("Select the package to install:", "Enter", 30);
+        }
+        ASSERT_TRUE(ScreenShows(c.said, 30)) << c.name << "\n" << Screen();
+        EXPECT_NE(Screen().find("not touched"), std::string::npos) << Screen();
+        EXPECT_EQ(Screen().find("Continue? (y/n)"), std::string::npos) << Screen();
+        AT("<ENTER> return to the main menu", "Enter");
+        AT("Tavrolix Install and Rescue", "5"); // exit to shell
+        ASSERT_EQ(ExitStatus(30), "2") << Screen();
+        const std::string journal = work.Read("journal");
+        for (const char* word : {"mkfs", "mount", "syslinux", "Install.sh", "dd "}) {
+            EXPECT_EQ(journal.find(word), std::string::npos) << c.name << ": " << word << "\n" << journal;
+        }
+        std::ifstream in(image, std::ios::binary);
+        std::string sector(512, '\1');
+        in.read(sector.data(), 512);
+        EXPECT_EQ(sector, std::string(512, '\0')) << c.name;
+    }
 }
 
 TEST_F(WizardSession, ContactsAndLicenceTexts)
@@ -493,7 +567,34 @@ TEST(SetupWizardCommandLine, HelpPrintsUsageWithoutStartingTheScreens)
         EXPECT_EQ(out.rfind("Usage: setupwizard", 0), 0U) << out;
         EXPECT_NE(out.find("--show-revisions"), std::string::npos) << out;
         EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+        // The settings that make a trial run safe, one line each.
+        for (const char* setting : {"\n  QRV_INSTALLER_DEVICES ", "\n  QRV_INSTALLER_DRY_RUN ", "\n  QRV_ROOT ",
+                                    "\n  QRV_BOARD_IDENTITY "}) {
+            EXPECT_NE(out.find(setting), std::string::npos) << setting << "\n" << out;
+        }
     }
+}
+
+// An option not understood (such as a dry run typed as an option) starts
+// nothing: the usage goes to stderr and the status is 2.
+TEST(SetupWizardCommandLine, UnknownOptionsAreRefusedBeforeAnythingStarts)
+{
+    TempDir work;
+    for (const char* args : {"--dry-run", "-x", "-m --bogus", "stray", "-e"}) {
+        const std::string out =
+            Capture("cd " + work.Path() + " && QRV_INSTALLER_DRY_RUN=" + (work / "journal") + " " + QRV_SETUPWIZARD_PATH + " " +
+                    args + " </dev/null 2>" + (work / "err") + "; echo status=$?");
+        EXPECT_EQ(out, "status=2\n") << args;
+        const std::string err = work.Read("err");
+        EXPECT_EQ(err.rfind("setupwizard: ", 0), 0U) << err;
+        EXPECT_NE(err.find("Usage: setupwizard"), std::string::npos) << err;
+        EXPECT_EQ(work.Read("journal"), "") << args;
+        EXPECT_FALSE(std::filesystem::exists(work / "installer.log")) << args;
+    }
+    EXPECT_NE(work.Read("err").find("option -e needs a value"), std::string::npos) << work.Read("err");
+    const auto options = Qrv::Tavrolix::InstallerWizard::InstallWizard::ParseOptions;
+    const char* argv[] = {"setupwizard", "--dry-run", nullptr};
+    EXPECT_EQ(options(2, const_cast<char**>(argv)).error, "unknown option --dry-run");
 }
 
 TEST(SetupWizardCommandLine, TooSmallTerminalIsNamedWithTheSizeNeeded)

@@ -304,3 +304,49 @@ TEST(InstallWizard, CommandLineOptions)
         EXPECT_EQ(o.message, c.message);
     }
 }
+
+// A number typed in the start menu: with ten entries "1" waits for a
+// second digit or <ENTER>.
+TEST(StartMenu, TypedEntryNumbers)
+{
+    using Qrv::Tavrolix::InstallerWizard::StartStep;
+    const struct {
+        const char* keys;
+        int count;
+        int chosen; // after the last key; 0: none
+    } cases[] = {
+        {"3", 8, 3}, {"1", 8, 1}, {"9", 8, 0}, {"0", 8, 0},
+        {"1", 10, 0}, {"10", 10, 10}, {"1\n", 10, 1}, {"11", 10, 0}, {"2", 10, 2}, {"1x", 10, 0},
+        {"12", 12, 12}, {"13", 12, 0},
+    };
+    for (const auto& c : cases) {
+        int pending = -1;
+        int chosen = 0;
+        for (const char* k = c.keys; *k != '\0'; ++k) {
+            chosen = StartStep::TypedEntryNumber(pending, *k, c.count);
+        }
+        EXPECT_EQ(chosen, c.chosen) << c.keys << " of " << c.count;
+    }
+}
+
+// Texts said on the screens: wrapped between words at the window's edge,
+// never cut inside one.
+TEST(ScreenTexts, WrappedBetweenWords)
+{
+    using Qrv::Tavrolix::InstallerWizard::WizardStep;
+    const struct {
+        std::string text;
+        int width;
+        std::vector<std::string> wrapped;
+    } cases[] = {
+        {"The disk can only be formatted when the server was started from the USB key.", 70,
+         {"The disk can only be formatted when the server was started from the", "USB key."}},
+        {"short", 70, {"short"}},
+        {"", 10, {""}},
+        {"  two  spaces  ", 20, {"two spaces"}},
+        {"abcdefghij klm", 4, {"abcd", "efgh", "ij", "klm"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WizardStep::WrapText(c.text, c.width), c.wrapped) << c.text;
+    }
+}

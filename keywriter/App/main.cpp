@@ -10,12 +10,12 @@
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(StickwriterApplicationName);
-    QApplication::setApplicationVersion(StickwriterVersion);
-    QApplication::setOrganizationName(StickwriterOrganization);
-
-    const StickwriterMode mode = parseStickwriterCommandLine(QApplication::arguments());
+    // The command line is read before the application object is made: help
+    // and a refused option need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const StickwriterMode mode = parseStickwriterCommandLine(arguments);
     if (mode.help) {
         std::fputs(mode.usage.toLocal8Bit().constData(), stdout);
         std::fflush(stdout);
@@ -26,6 +26,11 @@ int main(int argc, char* argv[])
         std::fflush(stderr);
         return 1;
     }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(StickwriterApplicationName);
+    QApplication::setApplicationVersion(StickwriterVersion);
+    QApplication::setOrganizationName(StickwriterOrganization);
 
     {
         const QSettings settings(StickwriterOrganization, StickwriterApplicationName);

@@ -4,19 +4,33 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+namespace {
+
+// Written out here rather than asked of the parser: the help is printed
+// before the application object exists, so also where no display is.
+const char* const Usage = "Usage: stickwriter [-c | -r]\n"
+                          "Create USB key for tavrolix installation.\n"
+                          "\n"
+                          "Options:\n"
+                          "  -c          Create an image from key: save a USB key into an image file\n"
+                          "  -r          Restore an image from key: write an image file back onto a USB key,\n"
+                          "              erasing the whole key\n"
+                          "  -h, --help  Show this help and end\n";
+
+} // namespace
+
 StickwriterMode parseStickwriterCommandLine(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QCoreApplication::translate("main", "Create USB key for tavrolix installation"));
-    const QCommandLineOption create("c", QCoreApplication::translate("main", "Create an image from key"));
-    const QCommandLineOption restore("r", QCoreApplication::translate("main", "Restore an image from key"));
+    const QCommandLineOption create("c");
+    const QCommandLineOption restore("r");
+    const QCommandLineOption help(QStringList{"h", "help"});
     parser.addOption(create);
     parser.addOption(restore);
-    const QCommandLineOption help({"h", "help"}, QCoreApplication::translate("main", "Show this help and end"));
     parser.addOption(help);
 
     StickwriterMode mode;
-    mode.usage = parser.helpText();
+    mode.usage = QString::fromLatin1(Usage);
     if (!parser.parse(arguments)) {
         mode.valid = false;
         mode.error = parser.errorText();
@@ -24,6 +38,11 @@ StickwriterMode parseStickwriterCommandLine(const QStringList& arguments)
     }
     if (parser.isSet(help)) {
         mode.help = true;
+        return mode;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        mode.valid = false;
+        mode.error = QCoreApplication::translate("main", "Unexpected argument: %1").arg(parser.positionalArguments().first());
         return mode;
     }
     mode.createImage = parser.isSet(create);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -353,6 +354,18 @@ std::vector<LinuxDriveLayer::Drive> LinuxDriveLayer::drives() const
     std::vector<Drive> found;
     const std::string mountRoot = rootedPath(settings.mountRoot);
     auto volumeOf = [&](const std::string& name) { return withSlash(mountRoot + "/" + name); };
+    // An allow-listed entry is known by its whole path: two image files of
+    // one name in different folders must never share a mount folder, or
+    // choosing one would erase and fill the other.
+    auto volumeOfPath = [&](const std::string& path) {
+        uint64_t hash = 1469598103934665603ull; // FNV-1a
+        for (unsigned char c : path) {
+            hash = (hash ^ c) * 1099511628211ull;
+        }
+        char text[17];
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+        return volumeOf(fs::path(path).filename().string() + "-" + text);
+    };
 
     if (!settings.allowList.empty()) {
         for (const std::string& entry : settings.allowList) {
@@ -365,7 +378,10 @@ std::vector<LinuxDriveLayer::Drive> LinuxDriveLayer::drives() const
                 continue;
             if (::access(entry.c_str(), R_OK | W_OK) != 0)
                 continue;
-            drive.volume = volumeOf(drive.name);
+            // The same drive listed twice under one path is offered once.
+            if (std::any_of(found.begin(), found.end(), [&](const Drive& d) { return d.device == entry; }))
+                continue;
+            drive.volume = volumeOfPath(entry);
             if (!holdsRunningSystem(drive))
                 found.push_back(drive);
         }
@@ -441,7 +457,8 @@ bool LinuxDriveLayer::findByVolume(const std::string& volume, Drive& drive) cons
             drive = d;
             return true;
         }
-    setLastErrorText("No listed drive has the volume " + volume);
+    // The user knows drives by their device, not by the folder they are mounted on.
+    setLastErrorText("The chosen USB drive is no longer listed: it was removed or changed");
     return false;
 }
 
@@ -579,7 +596,7 @@ bool LinuxDriveLayer::unmountAll(const Drive& drive, const CommandRunner::Output
               [](const Mount& a, const Mount& b) { return a.target.size() > b.target.size(); });
     for (const Mount& m : mounts) {
         if (runner->run({"umount", m.target}, onOutput) != 0) {
-            setLastErrorText("Cannot unmount " + m.target);
+            setLastErrorText("Cannot unmount " + drive.device + " (mounted on " + m.target + ")");
             return false;
         }
     }
@@ -591,7 +608,7 @@ bool LinuxDriveLayer::mountVolume(const Drive& drive, uint64_t offsetBytes, cons
     std::error_code ec;
     fs::create_directories(drive.volume, ec);
     if (ec) {
-        setLastErrorText("Cannot create " + drive.volume + ": " + ec.message());
+        setLastErrorText("Cannot create the mount folder of " + drive.device + ": " + ec.message());
         return false;
     }
     std::vector<std::string> argv{"mount", "-t", "vfat", "-o"};
@@ -604,7 +621,7 @@ bool LinuxDriveLayer::mountVolume(const Drive& drive, uint64_t offsetBytes, cons
     }
     argv.push_back(drive.volume);
     if (runner->run(argv, onOutput) != 0) {
-        setLastErrorText("Cannot mount " + drive.volume);
+        setLastErrorText("Cannot mount " + drive.device);
         return false;
     }
     return true;
@@ -646,13 +663,13 @@ bool LinuxDriveLayer::formatRun(const Drive& drive, const std::string& label, co
 bool LinuxDriveLayer::formatVolume(const std::string& volume, const std::string& fileSystem, const std::string& label,
                                    const ProgressCallback& callback)
 {
-    callback("Format " + volume, -1);
     // Everything the runs need is settled first; what cannot be prepared fails at once.
     Drive drive;
     if (!findByVolume(volume, drive)) {
         callback(getLastErrorText(), -1);
         return false;
     }
+    callback("Format " + drive.device, -1);
     if (fileSystem != "FAT32") {
         callback("File system " + fileSystem + " is not supported", -1);
         return false;
@@ -667,7 +684,7 @@ bool LinuxDriveLayer::formatVolume(const std::string& volume, const std::string&
     auto onOutput = [&](const std::string& text) {
         if (!text.empty() && text != previous) {
             callback(foldWhiteSpace(text), -1);
-            callback("Format " + volume, progress);
+            callback("Format " + drive.device, progress);
             progress = progress >= 100 ? 100 : progress + 5;
         }
         previous = text;

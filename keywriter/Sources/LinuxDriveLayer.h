@@ -14,7 +14,8 @@ struct LinuxDriveSettings
     // When not empty, only these block devices or image files are offered,
     // whatever /sys/block says.
     std::vector<std::string> allowList;
-    // Each key is mounted at <mountRoot>/<drive name>/, which is its volume path.
+    // Each key is mounted at <mountRoot>/<drive name>/ (an allow-listed one at
+    // <mountRoot>/<file name>-<hash of its whole path>/), its volume path.
     std::string mountRoot = "/mnt/stickwriter";
     std::string sysBlock = "/sys/block";
     std::string devices = "/dev";

@@ -117,6 +117,22 @@ std::string stickwriterProcess::inputProblem(const QString& dataRoot) const
     return {};
 }
 
+QString stickwriterProcess::dataRoot() const
+{
+    return dataDirectory.isEmpty() ? QCoreApplication::applicationDirPath() + "/../data" : dataDirectory;
+}
+
+std::string stickwriterProcess::creationProblem() const
+{
+    PackageManifest manifest;
+    if (!readPackageManifest(manifest, packagePath.c_str()))
+        return "The package cannot be used: " + manifest.problem;
+    if (!isVersionCompatible(StickwriterVersion, manifest.compatibility))
+        return "The package " + packagePath + " needs Tavrolix USB creator " + manifest.compatibility
+            + " or later; this one is " + StickwriterVersion;
+    return inputProblem(dataRoot());
+}
+
 void stickwriterProcess::copyProgressRoutine(uint64_t totalSize, uint64_t transferred)
 {
     // An empty package is copied whole at once.
@@ -190,7 +206,7 @@ void stickwriterProcess::run()
     auto callbackFor = [this](int status) {
         return ProgressCallback([this, status](const std::string& message, int value) { reportStatus(status, message, value); });
     };
-    const QString dataRoot = dataDirectory.isEmpty() ? QCoreApplication::applicationDirPath() + "/../data" : dataDirectory;
+    const QString dataRoot = this->dataRoot();
     const QString driveText = QString::fromLocal8Bit(drive.c_str());
 
     reportStatus(CheckingCompatibility, "Check package compatibility", 0);

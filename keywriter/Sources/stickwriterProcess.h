@@ -48,6 +48,13 @@ public:
     // Why the creation cannot succeed (a missing input or too little room
     // on the key), empty when everything is in place.
     std::string inputProblem(const QString& dataRoot) const;
+    // Everything a creation needs, looked at before the key is erased (and
+    // before the user is asked): the package read and compatible, then
+    // inputProblem. Empty when the creation can start.
+    std::string creationProblem() const;
+    // Folder of "system" and "maintenance": dataDirectory, else "../data"
+    // beside the program.
+    QString dataRoot() const;
     bool copyFileWithProgress(const char* source, const char* destination);
     // Progress of the package copy: percentage of the bytes transferred.
     void copyProgressRoutine(uint64_t totalSize, uint64_t transferred);

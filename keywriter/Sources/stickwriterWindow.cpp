@@ -20,6 +20,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <filesystem>
+#include <unistd.h>
 #include <iomanip>
 #include <sstream>
 #include <vector>
@@ -44,6 +46,7 @@ struct StickwriterWindowForm
     QPushButton* tavrolixButton = nullptr;
     QLabel* usbKeylbl = nullptr;
     QComboBox* usbKeyCombo = nullptr;
+    QLabel* driveStateLbl = nullptr;
     QTextEdit* ouputTxt = nullptr;
     QPushButton* showDetailsButton = nullptr;
     QProgressBar* usbKeyProgress = nullptr;
@@ -114,6 +117,12 @@ struct StickwriterWindowForm
         usbKeyCombo->setObjectName("usbKeyCombo");
         contentLayout->addWidget(usbKeyCombo);
         usbKeylbl->setBuddy(usbKeyCombo);
+        // Why no drive is chosen, in words: the combo box's placeholder is
+        // not drawn by every Qt version.
+        driveStateLbl = new QLabel(centralWidget);
+        driveStateLbl->setObjectName("driveStateLbl");
+        driveStateLbl->setVisible(false);
+        contentLayout->addWidget(driveStateLbl);
 
         auto* lineDetail = new QFrame(centralWidget);
         lineDetail->setObjectName("lineDetail");
@@ -187,6 +196,15 @@ QString driveItemText(const DriveDescription& drive)
     return QString::fromLocal8Bit(text.c_str());
 }
 
+QString closeRefusalText(bool createImage, bool restoreImage)
+{
+    if (restoreImage)
+        return QMainWindow::tr("The image is being written onto the USB key. Wait for the end of the restore.");
+    if (createImage)
+        return QMainWindow::tr("The USB key is being saved into the image file. Wait for the end of the save.");
+    return QMainWindow::tr("USB key creation process is running. Wait the end of the process.");
+}
+
 int overallProgress(bool keyCreation, int status, int progress)
 {
     if (!keyCreation)
@@ -237,9 +255,18 @@ stickwriterWindow::stickwriterWindow(QWidget* parent)
     connect(&createImageProcess, &USBCreateImageProcess::progress, this, &stickwriterWindow::setProgress);
     connect(&restoreImageProcess, &USBRestoreImageProcess::progress, this, &stickwriterWindow::setProgress);
 
-    connect(ui->usbKeyCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            [this](int) { updateStartButton(); });
-    connect(ui->tavrolixEdit, &QLineEdit::textChanged, this, [this](const QString&) { updateStartButton(); });
+    // A reason shown for a job that did not start goes once its cause is mended.
+    connect(ui->usbKeyCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
+        ui->driveStateLbl->setVisible(index < 0);
+        if (!jobActive)
+            ui->usbKeyProgress->setFormat(QString());
+        updateStartButton();
+    });
+    connect(ui->tavrolixEdit, &QLineEdit::textChanged, this, [this](const QString&) {
+        if (!jobActive)
+            ui->usbKeyProgress->setFormat(QString());
+        updateStartButton();
+    });
 
     refreshDriveList();
     // Drives that come and go are noticed by polling the listing.
@@ -285,6 +312,19 @@ void stickwriterWindow::setRestoreImage(bool mode)
     updateStartButton();
 }
 
+void stickwriterWindow::setDataDirectory(const QString& folder)
+{
+    keyProcess.dataDirectory = folder;
+}
+
+void stickwriterWindow::refuse(const QString& text)
+{
+    showWhy(text);
+    QMessageBox::critical(this, tr(BoxTitle),
+                          "<p>" + text.toHtmlEscaped() + "</p><p>" + tr("The USB key was not touched.") + "</p>",
+                          QMessageBox::Ok);
+}
+
 void stickwriterWindow::refreshDriveList()
 {
     refreshDriveList(describeUsbDrives());
@@ -314,11 +354,14 @@ void stickwriterWindow::refreshDriveList(const std::vector<DriveDescription>& dr
         else if (firstListing && combo->count() > 0)
             index = 0;
         combo->setCurrentIndex(index);
+        QString state;
         if (combo->count() == 0)
-            combo->setPlaceholderText(tr("No USB drive found: plug in a USB key"));
+            state = tr("No USB drive found: plug in a USB key");
         else
-            combo->setPlaceholderText(previous.isEmpty() ? tr("Choose a USB drive")
-                                                         : tr("The chosen USB drive was removed: choose a drive"));
+            state = previous.isEmpty() ? tr("Choose a USB drive") : tr("The chosen USB drive was removed: choose a drive");
+        combo->setPlaceholderText(state);
+        ui->driveStateLbl->setText(state);
+        ui->driveStateLbl->setVisible(index < 0);
     }
     updateStartButton();
 }
@@ -424,8 +467,17 @@ void stickwriterWindow::startKeyCreation()
     if (static_cast<double>(length) < MinimumKeyLength) {
         QMessageBox::critical(this, tr(BoxTitle),
                               tr("<p><b>The selected USB drive does not have enough capacity to create a Tavrolix "
-                                 "installer.</b></p><p>Please select another USB drive with a least 1Gb available</p>"),
+                                 "installer.</b></p><p>Please select another USB drive with a least 1Gb available</p>"
+                                 "<p>The USB key was not touched.</p>"),
                               QMessageBox::Ok);
+        return;
+    }
+    // Everything the creation needs is checked before the user is asked to
+    // erase the drive: a question answered for nothing is not asked.
+    keyProcess.setPackagePath(path.c_str());
+    keyProcess.drive = drive;
+    if (const std::string problem = keyProcess.creationProblem(); !problem.empty()) {
+        refuse(QString::fromLocal8Bit(problem.c_str()));
         return;
     }
     if (QMessageBox::question(this, tr(BoxTitle),
@@ -461,6 +513,22 @@ void stickwriterWindow::startImageRestoration()
     std::string path;
     if (restoreImageProcess.isRunning() || !startPreconditions(drive, path))
         return;
+    // The image must be readable and fit on the drive before anything is asked.
+    {
+        std::error_code ec;
+        const uintmax_t imageSize = std::filesystem::file_size(path, ec);
+        const int64_t driveLength = getDiskLength(drive);
+        if (ec || ::access(path.c_str(), R_OK) != 0) {
+            refuse(tr("The image file %1 cannot be read.").arg(QString::fromLocal8Bit(path.c_str())));
+            return;
+        }
+        if (driveLength >= 0 && imageSize > static_cast<uintmax_t>(driveLength)) {
+            refuse(tr("The image file holds %1 MB; the USB drive only %2 MB.")
+                       .arg(static_cast<qulonglong>(imageSize >> 20))
+                       .arg(static_cast<qulonglong>(static_cast<uint64_t>(driveLength) >> 20)));
+            return;
+        }
+    }
     // The whole drive is overwritten: ask first, as before a key creation.
     if (QMessageBox::question(this, tr(BoxTitle),
                               tr("<p><b>Are you sure you want to erase all the content of the selected drive?</b></p>"
@@ -564,9 +632,7 @@ void stickwriterWindow::on_showDetailsButton_toggled(bool toggle)
 void stickwriterWindow::closeEvent(QCloseEvent* event)
 {
     if (isJobRunning()) {
-        QMessageBox::information(this, windowTitle(),
-                                 tr("USB key creation process is running. Wait the end of the process."),
-                                 QMessageBox::Ok);
+        QMessageBox::information(this, windowTitle(), closeRefusalText(createImage, restoreImage), QMessageBox::Ok);
         event->ignore();
         return;
     }

@@ -23,6 +23,9 @@ struct DriveDescription;
 // (three significant digits) and label, each part shown when known.
 QString driveItemText(const DriveDescription& drive);
 
+// What the window says when it is closed during a job, by the job's kind.
+QString closeRefusalText(bool createImage, bool restoreImage);
+
 // Position of the progress bar over a whole job: each step of a key creation
 // fills its own share of the bar; an image job is one step.
 int overallProgress(bool keyCreation, int status, int progress);
@@ -38,6 +41,9 @@ public:
 
     void refreshDriveList();
     bool isJobRunning() const;
+    // Folder of the boot system and maintenance files given to key creations
+    // (empty: "../data" beside the program).
+    void setDataDirectory(const QString& folder);
 
 public slots:
     void setProgress(const QString& message, int progress, int status);
@@ -62,6 +68,8 @@ private:
     void startJob();
     void endJob();
     void showWhy(const QString& text);
+    // Says in a box why the job does not start, and that the key was not touched.
+    void refuse(const QString& text);
     void startKeyCreation();
     void startImageCreation();
     void startImageRestoration();

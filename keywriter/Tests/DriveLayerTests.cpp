@@ -38,7 +38,10 @@ protected:
         settings.mbrFile = root / "usr/lib/syslinux/mbr/mbr.bin";
         layer = std::make_shared<LinuxDriveLayer>(settings);
         setDriveLayer(layer);
-        volume = root.path() + "/mnt/stickwriter/key.img/";
+        const std::vector<std::string> volumes = layer->listVolumes();
+        ASSERT_EQ(volumes.size(), 1u);
+        volume = volumes[0];
+        ASSERT_EQ(volume.rfind(root.path() + "/mnt/stickwriter/key.img-", 0), 0u) << volume;
     }
     void TearDown() override { setDriveLayer(nullptr); }
 
@@ -127,6 +130,45 @@ TEST_F(ImageDrive, GuardReadsTheMachinesMountTableWhateverTheFileRoot)
     // The table under the file root can still add to the guard.
     writeFile(root / "proc/mounts", image + " /boot ext4 rw 0 0\n");
     EXPECT_TRUE(guarded.listVolumes().empty());
+}
+
+TEST_F(ImageDrive, TwoFilesOfOneNameAreTwoDrives)
+{
+    // a/stick.img and b/stick.img: choosing the second changes only the second.
+    const std::string first = root / "a/stick.img";
+    const std::string second = root / "b/stick.img";
+    makeSparseFile(first, 64ull << 20);
+    makeSparseFile(second, 64ull << 20);
+    LinuxDriveSettings settings;
+    settings.allowList = {first, second, second};
+    settings.runner = runner;
+    setDriveLayer(std::make_shared<LinuxDriveLayer>(settings));
+    const std::vector<DriveDescription> drives = describeUsbDrives();
+    ASSERT_EQ(drives.size(), 2u); // the second listed twice is one drive
+    EXPECT_EQ(drives[0].device, first);
+    EXPECT_EQ(drives[1].device, second);
+    EXPECT_NE(drives[0].volume, drives[1].volume);
+    std::string physical;
+    ASSERT_TRUE(getPhysicalDrivePath(drives[1].volume, physical));
+    EXPECT_EQ(physical, second);
+
+    ASSERT_TRUE(formatVolume(drives[1].volume, "FAT32", "TVQRINST", collect()));
+    auto hasTable = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::string sector(512, '\0');
+        in.read(sector.data(), 512);
+        return sector[510] == '\x55' && sector[511] == '\xaa';
+    };
+    EXPECT_FALSE(hasTable(first));
+    EXPECT_TRUE(hasTable(second));
+    for (const auto& command : runner->calls()) {
+        for (const std::string& word : command)
+            EXPECT_EQ(word.find(first), std::string::npos) << word;
+    }
+    const auto mounts = runner->callsOf("mount");
+    ASSERT_EQ(mounts.size(), 1u);
+    EXPECT_EQ(mounts[0].back(), drives[1].volume);
+    EXPECT_EQ(mounts[0][mounts[0].size() - 2], second);
 }
 
 TEST_F(ImageDrive, DrivesAreDescribedByDeviceSizeAndLabel)
@@ -237,13 +279,13 @@ TEST_F(ImageDrive, FormatPartitionsTheImageAndRunsMkfsAndMount)
     EXPECT_TRUE(runner->callsOf("udevadm").empty());
 
     ASSERT_GE(reports.size(), 3u);
-    EXPECT_EQ(reports[0].message, "Format " + volume);
+    EXPECT_EQ(reports[0].message, "Format " + image);
     EXPECT_EQ(reports[0].progress, -1);
     // Each new output: its folded text, then the run's progress, 0, 5, 10 ...
     std::vector<int> progress;
     for (const Report& r : reports)
         if (r.progress >= 0) {
-            EXPECT_EQ(r.message, "Format " + volume);
+            EXPECT_EQ(r.message, "Format " + image);
             progress.push_back(r.progress);
         }
     ASSERT_GE(progress.size(), 2u);
@@ -301,8 +343,10 @@ TEST_F(ImageDrive, FormatThatCannotBePreparedFailsAtOnce)
     for (const auto& c : cases) {
         reports.clear();
         EXPECT_FALSE(formatVolume(c.volume, c.fileSystem, c.label, collect()));
-        ASSERT_EQ(reports.size(), 2u);
-        EXPECT_EQ(reports[1].progress, -1);
+        // The reason, at once (an unknown drive has no device to name first).
+        ASSERT_FALSE(reports.empty());
+        ASSERT_LE(reports.size(), 2u);
+        EXPECT_EQ(reports.back().progress, -1);
     }
     EXPECT_TRUE(runner->calls().empty());
     EXPECT_EQ(bytesAt(image, 0, 512), before);

@@ -77,8 +77,8 @@ protected:
         large = root / "keys/large.img";
         writeFile(large, std::string(4 * ImageChunkSize, '\xEE'));
         install<LinuxDriveLayer>();
-        smallVolume = root.path() + "/mnt/stickwriter/small.img/";
-        largeVolume = root.path() + "/mnt/stickwriter/large.img/";
+        smallVolume = volumeOf(small);
+        largeVolume = volumeOf(large);
     }
     void TearDown() override { setDriveLayer(nullptr); }
 

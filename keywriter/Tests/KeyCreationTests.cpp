@@ -39,7 +39,7 @@ protected:
         settings.runner = runner;
         settings.mbrFile = root / "usr/lib/syslinux/mbr/mbr.bin";
         setDriveLayer(std::make_shared<LinuxDriveLayer>(settings));
-        volume = root.path() + "/mnt/stickwriter/key.img/";
+        volume = volumeOf(image);
 
         data = root / "program/data";
         writeZip(data + "/system/TavrolixInstall.zip",

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "DriveLayer.h"
+
 #include <QApplication>
 #include <archive.h>
 #include <archive_entry.h>
@@ -255,4 +257,12 @@ uint64_t allocatedBytes(const std::string& path)
 void PrintTo(const ArchiveMember& member, std::ostream* out)
 {
     *out << member.path;
+}
+
+std::string volumeOf(const std::string& device)
+{
+    for (const DriveDescription& drive : driveLayer()->describeDrives())
+        if (drive.device == device)
+            return drive.volume;
+    return {};
 }

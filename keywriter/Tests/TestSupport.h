@@ -99,3 +99,7 @@ bool fileExists(const std::string& path);
 std::string bytesAt(const std::string& path, uint64_t offset, size_t count);
 // Bytes the file system has allocated for a file (0 for an untouched sparse file).
 uint64_t allocatedBytes(const std::string& path);
+
+// The volume path the process's drive layer gives the listed drive `device`;
+// empty when it is not listed.
+std::string volumeOf(const std::string& device);

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <sys/wait.h>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -80,8 +81,8 @@ protected:
         settings.setValue("driveAllowList", QStringList{q(small), q(big), q(late)});
         settings.sync();
         installDriveLayerFromSettings(settings, runner);
-        smallVolume = root.path() + "/mnt/stickwriter/small.img/";
-        bigVolume = root.path() + "/mnt/stickwriter/big.img/";
+        smallVolume = volumeOf(small);
+        bigVolume = volumeOf(big);
         window = std::make_unique<stickwriterWindow>();
         window->show();
         combo = window->findChild<QComboBox*>("usbKeyCombo");
@@ -199,6 +200,29 @@ TEST(CommandLineTest, HelpPrintsUsage)
         EXPECT_TRUE(mode.help) << option;
         EXPECT_TRUE(mode.usage.contains("Create an image from key")) << mode.usage.toStdString();
         EXPECT_TRUE(mode.usage.contains("Restore an image from key"));
+        EXPECT_TRUE(mode.usage.contains("write an image file back onto a USB key")) << mode.usage.toStdString();
+    }
+}
+
+// Help and a refused option need no display: they are answered before the
+// application object is made.
+TEST(StickwriterProgram, HelpWorksWithoutADisplay)
+{
+    TempDir home;
+    const struct
+    {
+        const char* option;
+        int status;
+    } cases[] = {{"--help", 0}, {"-h", 0}, {"--bogus", 1}, {"extra", 1}};
+    for (const auto& c : cases) {
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME=" + home.path()
+            + " LSAN_OPTIONS=suppressions=" + QRV_STICKWRITER_LSAN_SUPPRESSIONS + " timeout 60 " + QRV_STICKWRITER_PATH
+            + " " + c.option + " > " + (home / "out") + " 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << command;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.option << "\n" << readFile(home / "out");
+        EXPECT_NE(readFile(home / "out").find("-r          Restore an image from key"), std::string::npos)
+            << readFile(home / "out");
     }
 }
 
@@ -291,12 +315,19 @@ TEST_F(Window, SelectionFollowsTheDriveAcrossDriveChanges)
     EXPECT_EQ(combo->currentIndex(), -1);
     EXPECT_FALSE(start->isEnabled());
     EXPECT_TRUE(combo->placeholderText().contains("removed"));
+    // Said in a label too: not every Qt version draws the placeholder.
+    auto* state = window->findChild<QLabel*>("driveStateLbl");
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(state->isVisible());
+    EXPECT_EQ(state->text(), "The chosen USB drive was removed: choose a drive");
 
     // No drive at all: the list says so.
     std::filesystem::remove(late);
     window->pollDrives();
     EXPECT_EQ(combo->count(), 0);
     EXPECT_TRUE(combo->placeholderText().contains("No USB drive found"));
+    EXPECT_TRUE(state->isVisible());
+    EXPECT_EQ(state->text(), "No USB drive found: plug in a USB key");
     start->setEnabled(true);
     start->click();
     EXPECT_TRUE(bar->format().contains("No USB drive found"));
@@ -321,11 +352,46 @@ TEST_F(Window, KeyCreationChecksTheDriveAndAsksFirst)
     EXPECT_TRUE(boxes.texts[0].contains("does not have enough capacity"));
 
     select(bigVolume);
+    // Whatever the creation needs is checked before the question: a
+    // refusal says what is wrong and that the key was not touched.
+    const std::string data = root / "program/data";
+    window->setDataDirectory(q(data));
+    const std::string package = root / "Tavrolix_15.02.01.4567.tar.gz";
+    auto writePackage = [&](const std::string& compatibility) {
+        writeTarGz(package, {{"./Version.json", R"({"name":"Tavrolix","version":"15.02.01","revision":"4567",)"
+                                                R"("usbCreatorCompatibility":")" + compatibility + "\"}"},
+                             {"./Install.sh", "#!/bin/sh\n"}});
+    };
+    const struct
+    {
+        std::function<void()> arrange;
+        const char* said;
+    } refusals[] = {
+        {[] {}, "The package cannot be used"},
+        {[&] { writePackage("9.0.0"); }, "needs Tavrolix USB creator 9.0.0 or later; this one is 1.5.19"},
+        {[&] { writePackage("1.5.0"); }, "system archive"},
+        {[&] {
+             writeZip(data + "/system/TavrolixInstall.zip", {{"boot/syslinux/syslinux.cfg", "DEFAULT install\n"}});
+         },
+         "maintenance folder"},
+    };
+    for (const auto& r : refusals) {
+        r.arrange();
+        const int before = boxes.texts.size();
+        start->click();
+        ASSERT_EQ(boxes.texts.size(), before + 1) << r.said;
+        EXPECT_TRUE(boxes.texts.last().contains(r.said)) << boxes.texts.last().toStdString();
+        EXPECT_TRUE(boxes.texts.last().contains("The USB key was not touched.")) << boxes.texts.last().toStdString();
+        EXPECT_FALSE(boxes.texts.last().contains("Are you sure"));
+    }
+    writeFile(data + "/maintenance/const/contacts.txt", "contacts");
+    writeFile(data + "/maintenance/bin/setupwizard", "wizard");
     start->click();
-    ASSERT_EQ(boxes.texts.size(), 2);
-    EXPECT_TRUE(boxes.texts[1].contains("Are you sure you want to erase all the content of the selected drive?"));
+    ASSERT_EQ(boxes.texts.size(), 6);
+    EXPECT_TRUE(boxes.texts[5].contains("Are you sure you want to erase all the content of the selected drive?"))
+        << boxes.texts[5].toStdString();
     // The question names the drive and its size.
-    EXPECT_TRUE(boxes.texts[1].contains(q(big + " - 1 GB"))) << boxes.texts[1].toStdString();
+    EXPECT_TRUE(boxes.texts[5].contains(q(big + " - 1 GB"))) << boxes.texts[5].toStdString();
     EXPECT_FALSE(window->isJobRunning());
     EXPECT_TRUE(start->isEnabled());
     EXPECT_TRUE(browse->isEnabled());
@@ -470,6 +536,19 @@ TEST_F(Window, RestoreAsksBeforeOverwritingAndRefusesToCloseMeanwhile)
     select(smallVolume);
 
     BoxAnswerer boxes(QMessageBox::Cancel);
+    // An image larger than the drive is refused before the question.
+    select(smallVolume);
+    const std::string huge = root / "huge.img";
+    makeSparseFile(huge, 16ull << 20);
+    edit->setText(q(huge));
+    start->click();
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].contains("The image file holds 16 MB; the USB drive only 8 MB.")) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains("The USB key was not touched."));
+    boxes.texts.clear();
+    edit->setText(q(image));
+    EXPECT_EQ(bar->format(), ""); // the reason goes with its cause
+
     start->click();
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(boxes.texts[0].contains("Are you sure you want to erase all the content of the selected drive?"));
@@ -491,7 +570,7 @@ TEST_F(Window, RestoreAsksBeforeOverwritingAndRefusesToCloseMeanwhile)
     EXPECT_TRUE(window->isJobRunning());
     window->close();
     ASSERT_EQ(boxes.texts.size(), 3);
-    EXPECT_EQ(boxes.texts[2], "USB key creation process is running. Wait the end of the process.");
+    EXPECT_EQ(boxes.texts[2], "The image is being written onto the USB key. Wait for the end of the restore.");
     EXPECT_TRUE(window->isVisible());
     hold = false;
     waitIdle();
