@@ -90,10 +90,12 @@ protected:
     {
         std::filesystem::create_directories(root + "/mnt/SYS/Versions/current/apps/data/setup");
         board.Start();
-        // The microcode timer's frequency preset (no 2 s calibration), its
-        // counter moving a millisecond per reading.
-        CTscTimer::SetFrequency(1000000000ull);
-        UseCountingCounter();
+        // The microcode timer's frequency preset (no 2 s calibration). The
+        // toolbox's waits run on the processor's counter, as the simulated
+        // microcode runs on real time: the preset well below the counter's
+        // rate stretches each 1,000 ms limit to seconds, so a loaded machine
+        // cannot make the microcode look silent.
+        CTscTimer::SetFrequency(100000000ull);
         KJ3P_SWITCH_CONFIG initial{};
         initial.f52.vlanCount = 3;
         sim->SetSwitchConfig(initial);
@@ -115,12 +117,12 @@ protected:
             network.ReadHardwareInfo(false, false);  // three readings: the ports are stably up
 
         // The hub's queries come from the cache: no toolbox command.
-        std::uint64_t const before = Readings();
+        std::size_t const before = board.PostedCommands().size();
         int const requests = daemon.Requests();
         EXPECT_GT(AskAsTheHubDoes(*network.GetSwitch()), 0);
         EXPECT_TRUE(network.GetSwitch()->IsPCLan1Up());
         EXPECT_FALSE(network.GetSwitch()->IsStrvUp());
-        EXPECT_EQ(Readings(), before);
+        EXPECT_EQ(board.PostedCommands().size(), before);
         EXPECT_EQ(daemon.Requests(), requests);
 
         // Redundancy: the switch aggregated, the file saved.
@@ -140,10 +142,7 @@ protected:
     }
 };
 
-// Disabled: in this program the simulated board leaves the switch
-// configuration command unanswered (the toolbox times out), while the same
-// steps pass in the switch layer's own test program; not found yet.
-TEST_F(Kj3pHost, DISABLED_StartPollModeChange)
+TEST_F(Kj3pHost, StartPollModeChange)
 {
     EXPECT_EXIT(Run(), ::testing::ExitedWithCode(0), "");
 }
