@@ -17,6 +17,7 @@
 
 #include "Core/System/Os/IpcName.h"
 #include "Dependencies/ProcessLockGuard.h"
+#include "Dependencies/Tests/LockHolderChild.h"
 
 using Qrv::Tavrolix::Configuration::System::ProcessLockGuard;
 using Clock = std::chrono::steady_clock;
@@ -157,21 +158,8 @@ TEST_F(ProcessLock, NestedGuardsKeepTheLockUntilTheOuterEnds)
 // takes it over after its three waits, and says which process had it.
 TEST_F(ProcessLock, AKilledHolderIsTakenOverAfterTheWaits)
 {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t const child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ProcessLockGuard guard;
-        char const state = guard.Good() ? 'y' : 'n';
-        if (write(ready[1], &state, 1) != 1)
-            _exit(2);
-        for (;;)
-            pause();
-    }
-    char state = 0;
-    ASSERT_EQ(read(ready[0], &state, 1), 1);
-    ASSERT_EQ(state, 'y');
+    pid_t const child = CfgTest::StartLockHolderUntilKilled();
+    ASSERT_GT(child, 0);
     ASSERT_EQ(kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -196,6 +184,4 @@ TEST_F(ProcessLock, AKilledHolderIsTakenOverAfterTheWaits)
         EXPECT_TRUE(guard.Good());
         EXPECT_LT(SecondsSince(again), 0.4);
     }
-    close(ready[0]);
-    close(ready[1]);
 }

@@ -27,6 +27,7 @@
 #include "Dependencies/ConfigurationException.h"
 #include "Dependencies/FeaturesFiles.h"
 #include "Dependencies/SystemHardware.h"
+#include "Dependencies/Tests/LockHolderChild.h"
 #include "ParameterStore/SharedConfiguration.h"
 #include "StoreTestSupport.h"
 
@@ -327,21 +328,8 @@ TEST_F(SharedConfigurationTest, AnotherProcessHoldingTheLockRefusesCommitAndSave
 TEST_F(SharedConfigurationTest, ACommitTakesOverTheLockOfAKilledProcess)
 {
     SharedConfiguration shared;
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t const child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ProcessLockGuard guard;
-        char const state = guard.Good() ? 'y' : 'n';
-        if (write(ready[1], &state, 1) != 1)
-            _exit(2);
-        for (;;)
-            pause();
-    }
-    char state = 0;
-    ASSERT_EQ(read(ready[0], &state, 1), 1);
-    ASSERT_EQ(state, 'y');
+    pid_t const child = CfgTest::StartLockHolderUntilKilled();
+    ASSERT_GT(child, 0);
     // Killed holding the lock, and not reaped yet: a process that has ended
     // all the same.
     ASSERT_EQ(kill(child, SIGKILL), 0);
@@ -373,8 +361,6 @@ TEST_F(SharedConfigurationTest, ACommitTakesOverTheLockOfAKilledProcess)
     int status = 0;
     EXPECT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status));
-    close(ready[0]);
-    close(ready[1]);
 }
 
 namespace {
