@@ -7,6 +7,8 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
+
 #include <cstring>
 #include <vector>
 
@@ -209,12 +211,13 @@ TEST_F(MorbLoopTest, DatabaseLinkHeartbeatEvents)
 
 // ---------------------------------------------------------------- management
 
-std::uint32_t Lan1Address;
-std::uint32_t Lan1Mask;
+// Changed by the test while the server's thread asks for them.
+std::atomic<std::uint32_t> Lan1Address;
+std::atomic<std::uint32_t> Lan1Mask;
 void Lan(MORB_PCLAN_SETTINGS* s)
 {
-    s->pAddress_U32[0] = Lan1Address;
-    s->pNetmask_U32[0] = Lan1Mask;
+    s->pAddress_U32[0] = Lan1Address.load();
+    s->pNetmask_U32[0] = Lan1Mask.load();
     s->pAddress_U32[1] = htonl(0x0A000005); // 10.0.0.5
     s->pNetmask_U32[1] = htonl(0xFF000000);
 }

@@ -177,7 +177,7 @@ protected:
     {
         auto peer = std::make_unique<LinkPeer>();
         EXPECT_TRUE(peer->SendConnect(LinkEndpoint(link), suffix));
-        EXPECT_TRUE(StepUntil([&] { return server->Link(link).pUdpClient_O != nullptr; }));
+        EXPECT_TRUE(StepUntil([&] { return server->IsLinkConnected(link); }));
         EXPECT_EQ(peer->FinishConnect(2000), 0u);
         return peer;
     }

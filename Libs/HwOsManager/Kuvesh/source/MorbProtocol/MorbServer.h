@@ -191,6 +191,15 @@ public:
 
     // Read access for the hub's pages, the statistics and the tests.
     const MORB_UDPLINK& Link(unsigned int link) const { return mpUdpLink_X[link]; }
+    // Whether the link has its peer socket, read under the link's lock (the
+    // background task connects it).
+    bool IsLinkConnected(unsigned int link)
+    {
+        if (link >= MORB_NB_LINK)
+            return false;
+        std::lock_guard<std::mutex> lock(mLinkLock[link]);
+        return mpUdpLink_X[link].pUdpClient_O != nullptr;
+    }
     const MORB_TCPCLIENT& TcpClient(unsigned int client) const { return mpTcpClient_X[client]; }
     std::uint32_t NbTcpClient() const { return mNbTcpClient_U32.load(); }
     std::uint32_t NbUdpLink() const { return mNbUdpLink_U32.load(); }
