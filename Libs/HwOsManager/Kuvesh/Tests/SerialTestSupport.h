@@ -11,6 +11,7 @@
 #include <TimerManagerInterrupt.h>
 #include <wzd_ioctl.h>
 
+#include <SysLogCapture.h>
 #include <SysLogServer.h>
 
 #include <HwOsBase/GlobalIntLock.h>
@@ -218,15 +219,12 @@ public:
 // Takes every queued log line out and keeps those of `channel`.
 inline std::vector<std::string> Channel(unsigned channel)
 {
+    // Through the process's capture: the log server's own task may have taken
+    // a line out of the source already.
     std::vector<std::string> lines;
-    for (int i = 0; i < 100000; ++i) {
-        CSysLogMessage message;
-        CSysLogServer::GetInstance().mTavrolixSource.ReadMessage(&message);
-        if (message.GetText()[0] == '\0')
-            break;
-        if (message.mChannel_U32 == channel)
-            lines.emplace_back(message.GetText());
-    }
+    for (auto& [logged, text] : SysLogCapture::DrainLog())
+        if (logged == channel)
+            lines.push_back(std::move(text));
     return lines;
 }
 
