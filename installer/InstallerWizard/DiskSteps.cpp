@@ -116,7 +116,7 @@ bool SelectDiskStep::SelectDisk()
         std::vector<StepMenu::Entry> entries;
         if (disks) {
             for (const auto& d : *disks) {
-                entries.push_back({d.path, d.model, true});
+                entries.push_back({d.path, d.model, true, {}});
             }
         }
         StepMenu menu;
@@ -442,6 +442,15 @@ bool PartitionStep::Run()
         return Refuse(problem);
     }
     if (!AskFormat()) {
+        // A "no" is answered in words before the main menu comes back.
+        if (content_ != nullptr) {
+            wclear(content_);
+            const int row = WriteWrapped(2, 3, "Nothing was erased.");
+            WriteWrapped(row + 1, 3, "The disk " + disk_->path + " was not touched.");
+            wrefresh(content_);
+        }
+        SetBottomText("<ENTER> return to the main menu");
+        WaitForKey(10);
         DestroyWindow();
         return false;
     }

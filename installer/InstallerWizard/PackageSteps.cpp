@@ -150,7 +150,8 @@ bool PackageStep::SelectPackage()
     for (const auto& p : *list) {
         // A DOS and a Linux package of one version differ by their kind only.
         const auto& v = p.GetPackageVersion();
-        entries.push_back({v.GetName(), std::string(v.GetVersion(showRevisions)) + (v.IsDos() ? "  DOS" : "  Linux"), true});
+        entries.push_back(
+            {v.GetName(), std::string(v.GetVersion(showRevisions)) + (v.IsDos() ? "  DOS" : "  Linux"), true, {}});
     }
     StepMenu menu;
     menu.Post(content_, entries, 11, width_ - (width_ - 34) / 2 - 2, MenuRow(height_), (width_ - 34) / 2, 10);
@@ -248,7 +249,10 @@ bool AvailableVersionsStep::SelectVersion()
         entries.push_back({v.GetName(),
                            std::string(v.GetVersion(showRevisions)) + (v.IsDos() ? "  DOS" : "  Linux") +
                                (isCurrent ? "  (current)" : ""),
-                           !isCurrent});
+                           !isCurrent,
+                           isCurrent ? VersionLabel(v, showRevisions) +
+                                           " is the current version, the one that runs: choose another version."
+                                     : std::string()});
     }
     StepMenu menu;
     menu.Post(content_, entries, 11, width_ - (width_ - 34) / 2 - 2, MenuRow(height_), (width_ - 34) / 2, 10);

@@ -135,6 +135,7 @@ void StartStep::DisplayMenu()
 
 void StartStep::CreateWindow()
 {
+    versionMenu_ = false;
     WizardStep::CreateWindow();
     SetTitle(maintenance_ ? "Tavrolix Maintenance" : "Tavrolix Install and Rescue");
     if (!message_.empty() && content_ != nullptr) {
@@ -159,6 +160,49 @@ void StartStep::DestroyWindow()
 {
     FreeMenu();
     WizardStep::DestroyWindow();
+}
+
+void StartStep::Redraw(bool countdown, int remaining)
+{
+    // Too small a terminal cannot hold the frame: the next resize that
+    // makes room draws it.
+    if (!InstallWizard::TerminalTooSmall(COLS, LINES).empty()) {
+        return;
+    }
+    const int index = menu_ != nullptr ? item_index(current_item(menu_)) : -1;
+    const std::string title = title_;
+    const std::string bottom = bottomText_;
+    FreeMenu();
+    WizardStep::DestroyWindow();
+    clearok(curscr, TRUE);
+    width_ = COLS - 4;
+    height_ = LINES - 2;
+    WizardStep::CreateWindow();
+    SetTitle(title.c_str());
+    if (versionMenu_) {
+        CreateVersionSubMenu();
+    } else {
+        if (!message_.empty() && content_ != nullptr) {
+            PrintInMiddle(content_, 15, 0, COLS - 8, message_.c_str(), A_BOLD | COLOR_PAIR(4));
+        }
+        if (maintenance_) {
+            CreateBootMenu();
+        } else {
+            CreateInstallMenu();
+        }
+    }
+    DisplayMenu();
+    if (menu_ != nullptr && index >= 0 && index < entryCount_) {
+        set_current_item(menu_, items_[static_cast<size_t>(index)]);
+    }
+    SetBottomText(bottom.c_str());
+    if (content_ != nullptr && countdown) {
+        PrintCountdown(remaining);
+        wtimeout(content_, static_cast<int>(countdownSecond_.count()));
+    }
+    if (content_ != nullptr) {
+        wrefresh(content_);
+    }
 }
 
 void StartStep::PrintCountdown(int seconds)
@@ -214,6 +258,15 @@ void StartStep::ReadMenuSelection(bool countdown, bool escape)
         const int key = wgetch(content_);
         if (key == 27 && escape) {
             return;
+        }
+        if (key == KEY_RESIZE) {
+            // Not a key of the user's: the countdown goes on.
+            Redraw(countdown, remaining);
+            if (content_ == nullptr || menu_ == nullptr) {
+                unusable_ = true;
+                return;
+            }
+            continue;
         }
         if (countdown) {
             if (key == ERR) {
@@ -275,6 +328,7 @@ bool StartStep::Run()
     if (chosenAction_ == Versions) {
         FreeMenu();
         CreateVersionSubMenu();
+        versionMenu_ = true;
         DisplayMenu();
         SetTitle("Versions");
         SetBottomText("<ESC> return to the main menu, <ENTER> or number to select the operation");

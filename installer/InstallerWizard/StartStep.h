@@ -78,6 +78,9 @@ private:
     void BuildMainMenu(std::vector<Entry> entries);
     void FreeMenu();
     void PrintCountdown(int seconds);
+    // After a terminal resize: the frame, title, menu (its current entry
+    // kept), message and bottom line drawn again whole, to the new size.
+    void Redraw(bool countdown, int remaining);
 
     bool maintenance_;
     bool countdown_ = false;
@@ -95,6 +98,7 @@ private:
     tagMENU* menu_ = nullptr;
     Window* menuSub_ = nullptr;
     bool firstDisplay_ = true;
+    bool versionMenu_ = false; // the versions sub-menu is shown
     bool unusable_ = false; // no frame (terminal too small) or no input
     std::string startEntry_;
     bool startEntryBuilt_ = false;

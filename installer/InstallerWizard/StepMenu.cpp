@@ -26,7 +26,9 @@ bool StepMenu::Post(Window* win, const std::vector<Entry>& entries, int rows, in
         }
         items_.push_back(item);
         selectable_.push_back(e.selectable);
+        refusals_.push_back(e.refusal);
     }
+    refusalRow_ = y + rows;
     items_.push_back(nullptr);
     menu_ = new_menu(items_.data());
     if (menu_ == nullptr) {
@@ -63,6 +65,7 @@ void StepMenu::Free()
     items_.clear();
     texts_.clear();
     selectable_.clear();
+    refusals_.clear();
 }
 
 void StepMenu::Down()
@@ -100,10 +103,25 @@ int StepMenu::Choose(WizardStep& step, bool escapeAllowed)
 int StepMenu::ChooseOrNumber(WizardStep& step, bool escapeAllowed, int numbered,
                              const std::function<void(int)>& moved)
 {
+    Window* win = step.ContentWindow();
+    // The rows below the menu hold the refusal of an entry that cannot be chosen.
+    int refusalEnd = refusalRow_; // past the last row written
+    const auto clearRefusal = [&] {
+        if (win != nullptr) {
+            for (int row = refusalRow_; row < refusalEnd && row < getmaxy(win); ++row) {
+                wmove(win, row, 0);
+                wclrtoeol(win);
+            }
+        }
+        refusalEnd = refusalRow_;
+    };
     for (;;) {
         const int key = step.ReadKey();
         if (key == ERR || (key == 27 && escapeAllowed)) {
             return -1;
+        }
+        if (key != 10) {
+            clearRefusal();
         }
         int chosen = -1;
         if (key == KEY_DOWN) {
@@ -117,13 +135,17 @@ int StepMenu::ChooseOrNumber(WizardStep& step, bool escapeAllowed, int numbered,
                 moved(Current());
             }
         } else if (key == 10) {
-            if (IsSelectable(Current())) {
-                chosen = Current();
+            const int current = Current();
+            if (IsSelectable(current)) {
+                chosen = current;
+            } else if (current >= 0 && !refusals_[static_cast<size_t>(current)].empty() && win != nullptr) {
+                clearRefusal();
+                refusalEnd = step.WriteWrapped(refusalRow_, 3, refusals_[static_cast<size_t>(current)]);
             }
         } else if (key - '1' >= 0 && key - '1' < numbered && key - '1' < 9) {
             chosen = key - '1';
         }
-        if (Window* win = step.ContentWindow()) {
+        if (win != nullptr) {
             wrefresh(win);
         }
         if (chosen >= 0) {

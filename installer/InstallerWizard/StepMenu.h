@@ -20,6 +20,9 @@ public:
         std::string name;
         std::string description;
         bool selectable = true;
+        // Said under the menu when <ENTER> is pressed on an entry that
+        // cannot be chosen, so the key is never ignored in silence.
+        std::string refusal;
     };
 
     StepMenu() = default;
@@ -29,7 +32,8 @@ public:
 
     // Builds and posts the menu on `win`, its sub-window `rows` x `cols` at
     // (`y`, `x`), showing `visible` rows; the current entry in colour pair 3,
-    // entries that cannot be chosen in colour pair 5, marked " > ".
+    // entries that cannot be chosen in colour pair 5, marked " > ". Their
+    // refusal is written on the rows below the sub-window.
     bool Post(Window* win, const std::vector<Entry>& entries, int rows, int cols, int y, int x, int visible);
     void Free();
 
@@ -53,6 +57,8 @@ private:
     std::deque<std::string> texts_;
     std::vector<tagITEM*> items_;
     std::vector<bool> selectable_;
+    std::vector<std::string> refusals_;
+    int refusalRow_ = 0;
     tagMENU* menu_ = nullptr;
     Window* sub_ = nullptr;
 };

@@ -84,7 +84,8 @@ void BiosStep::CreateWindow()
     }
     mvwprintw(content_, 4, 3, "%s", "As part of the BIOS load, you may select one of two VGA settings:  ");
     wrefresh(content_);
-    menu_.Post(content_, {{"1", "Default settings (720x400)", true}, {"2", "Enhanced settings (1024x768)", true}}, 6,
+    menu_.Post(content_,
+               {{"1", "Default settings (720x400)", true, {}}, {"2", "Enhanced settings (1024x768)", true, {}}}, 6,
                width_ - 35, (height_ - 11) / 2, (width_ - 34) / 2, 5);
     DisplayHelpMessage(0);
 }
@@ -227,6 +228,12 @@ bool ConfigurationLinesStep::Run()
     }
     if (WaitForYesNo() != 'Y') {
         InstallWizard::log(0, "Cancel clear configuration lines");
+        if (content_ != nullptr) {
+            WriteWrapped(3, 3, "Nothing was deleted.");
+            wrefresh(content_);
+        }
+        SetBottomText("<ENTER> return to the main menu");
+        WaitForKey(10);
         DestroyWindow();
         return false;
     }

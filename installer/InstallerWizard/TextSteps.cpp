@@ -268,7 +268,7 @@ void HWMaintenanceStep::CreateWindow()
     wrefresh(content_);
     std::vector<StepMenu::Entry> entries;
     for (const auto& t : tools_) {
-        entries.push_back({t.menu, t.label, true});
+        entries.push_back({t.menu, t.label, true, {}});
     }
     menu_.Post(content_, entries, layout_.visible, width_ - 35, layout_.menu, (width_ - 34) / 2, layout_.visible);
     DisplayHelpMessage(0);

@@ -289,7 +289,7 @@ TEST_F(Steps, ClearingConfigurationLines)
     ASSERT_TRUE(fat);
     ASSERT_TRUE(Qrv::ZoltLinuxTools::DiskTools::FormatPartition(image.c_str(), 1, "fat16", "DOS")) << Journal();
     disk->path = image;
-    Keys("N");
+    Keys("N\n"); // "no" is answered in words, confirmed with Enter
     EXPECT_FALSE(step.Run());
     EXPECT_NE(Log().find("Cancel clear configuration lines"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(root / "mnt/DOS/PYVCE/DATA/SETUP/line1.lin"));

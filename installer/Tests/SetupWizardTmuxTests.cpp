@@ -356,6 +356,12 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
     // 2. A plain installation of the newer package: the disk is ready.
     std::remove((work / "install-args").c_str());
     Run("");
+    // First, "n" to clearing the configuration lines of the prepared disk is answered in words.
+    AT("Tavrolix Install and Rescue", "4");
+    AT("Select the target disk:", "Down Enter");
+    AT("will be deleted, continue? (y/n)", "n", 30);
+    ASSERT_TRUE(ScreenShows("Nothing was deleted.")) << Screen();
+    AT("<ENTER> return to the main menu", "Enter");
     AT("Tavrolix Install and Rescue", "1");
     AT("Incompatible Zolt board to install Tavrolix", "Enter");
     AT("Select the target disk:", "Down Enter");
@@ -379,10 +385,15 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
     AT("1 Change active version", "1");
     AT("Select the target disk:", "Down Enter");
     AT("Select the version :", "Down Enter", 30);
-    // Enter on the current version does nothing; up to the other one.
-    ASSERT_TRUE(ScreenShows("Select the version :")) << Screen();
+    // Enter on the current version is answered in words, and chooses nothing.
+    ASSERT_TRUE(ScreenShows("Tavrolix 15.02.01.4567 (Linux) is the current version, the one that")) << Screen();
+    EXPECT_NE(Screen().find("runs: choose another version."), std::string::npos) << Screen();
     EXPECT_NE(Screen().find("15.02.01.4567  Linux  (current)"), std::string::npos) << Screen();
-    Send("Up Enter");
+    EXPECT_NE(Screen().find("Select the version :"), std::string::npos) << Screen();
+    // A move clears the answer; up to the other version.
+    Send("Up");
+    ASSERT_TRUE(WaitFor([&] { return Screen().find("is the current version") == std::string::npos; })) << Screen();
+    Send("Enter");
     // The boot-entry warning comes before the reboot prompt.
     AT("The default boot entry could not be changed", "Enter", 30);
     AT("<ENTER> to reboot", "Enter", 30);
@@ -405,6 +416,8 @@ TEST_F(InstallFlow, NothingIsWrittenWhenTheKeyLacksAPiece)
         std::function<void()> spoil;
         const char* said;
     } cases[] = {
+        // Nothing missing, and the question answered "n".
+        {"answered no", [] {}, "Nothing was erased."},
         {"key not mounted", [&] { root.Write("etc/mtab", ""); }, "The installation key is not mounted on /mnt/USB"},
         {"damaged package",
          [&] {
@@ -424,6 +437,9 @@ TEST_F(InstallFlow, NothingIsWrittenWhenTheKeyLacksAPiece)
         AT("Select the target disk:", "Down Enter");
         if (std::string(c.name) != "key not mounted") {
             AT("Select the package to install:", "Enter", 30);
+        }
+        if (std::string(c.name) == "answered no") {
+            AT("Continue? (y/n)", "n", 30);
         }
         ASSERT_TRUE(ScreenShows(c.said, 30)) << c.name << "\n" << Screen();
         EXPECT_NE(Screen().find("not touched"), std::string::npos) << Screen();
@@ -526,6 +542,76 @@ TEST_F(WizardSession, MaintenanceToolsAndBiosEntries)
     Send("7");
     EXPECT_EQ(ExitStatus(), "2");
     EXPECT_EQ(work.Read("journal").find("reboot"), std::string::npos);
+}
+
+// With the maintenance tools and the BIOS entry the menu has ten entries:
+// "1" waits for a second digit, "0" makes it the tenth and <ENTER> the first.
+TEST_F(WizardSession, TenEntriesAreChosenByTypedNumbers)
+{
+    Boot("BOOT_IMAGE=/boot/vmlinuz");
+    root.Write("sys/class/dmi/id/bios_vendor", "Phoenix Technologies LTD\n");
+    root.Write("mnt/USB/HardwareMaintenance/HWMaintenance.json",
+               R"([{"board":"QP873","menu":"1","label":"Firmware","executable":"a"}])");
+    // The device list names no file: no disk of this machine is looked at.
+    LaunchProgram(QRV_SETUPWIZARD_PATH,
+                  "QRV_INSTALLER_DRY_RUN=" + (work / "journal") + " QRV_INSTALLER_DEVICES=" + (work / "no-disk.img"), "");
+    ASSERT_TRUE(ScreenShows("10 Shutdown")) << Screen();
+    EXPECT_NE(Screen().find("> 1  Install Tavrolix"), std::string::npos) << Screen();
+    Send("1");
+    Send("0");
+    ASSERT_TRUE(ScreenShows("The server will be switched off. Continue? (y/n)")) << Screen();
+    Send("n");
+    ASSERT_TRUE(ScreenShows("10 Shutdown")) << Screen();
+    EXPECT_EQ(work.Read("journal"), "");
+    Send("1");
+    Send("Enter");
+    // The first entry: an installation, which finds no disk here.
+    ASSERT_TRUE(ScreenShows("No disk found to install Tavrolix on.")) << Screen();
+    Send("Enter");
+    ASSERT_TRUE(ScreenShows("10 Shutdown")) << Screen();
+    Send("7");
+    EXPECT_EQ(ExitStatus(), "2") << Screen() << work.Read("installer.log");
+    const std::string log = work.Read("installer.log");
+    EXPECT_NE(log.find("StartStep selected item: 13\n"), std::string::npos) << log;
+    EXPECT_LT(log.find("StartStep selected item: 13\n"), log.find("StartStep selected item: 0\n")) << log;
+}
+
+// A terminal made smaller, then large again: the whole start screen comes
+// back, its bottom line included, and the current entry is kept.
+TEST_F(WizardSession, StartMenuIsDrawnWholeAfterAResize)
+{
+    Boot("BOOT_IMAGE=/boot/vmlinuz");
+    Launch("");
+    ASSERT_TRUE(ScreenShows("8 Shutdown")) << Screen();
+    const auto resize = [&](int columns, int lines) {
+        Capture("tmux -L " + socket_ + " resize-window -t wiz -x " + std::to_string(columns) + " -y " +
+                std::to_string(lines));
+    };
+    const auto shrinkAndGrow = [&] {
+        resize(70, 20);
+        ASSERT_TRUE(WaitFor([&] { return Screen().find("<ENTER>") == std::string::npos; })) << Screen();
+        resize(90, 30);
+    };
+    Send("Down Down"); // on "3 Versions"
+    shrinkAndGrow();
+    ASSERT_TRUE(ScreenShows("<ENTER> or number to select the operation.")) << Screen();
+    std::string screen = Screen();
+    for (const char* text : {"Tavrolix Install and Rescue", "1 Install Tavrolix", "8 Shutdown"}) {
+        EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+    }
+    // The bottom line is on the last rows of the larger terminal.
+    EXPECT_NE(screen.find("<ENTER> or number to select the operation.\n\n"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("<ENTER> or number to select the operation.\n\n\n"), std::string::npos) << screen;
+    Send("Enter");
+    ASSERT_TRUE(ScreenShows("2 Delete all unused versions")) << Screen();
+    // The versions sub-menu too.
+    shrinkAndGrow();
+    ASSERT_TRUE(ScreenShows("<ESC> return to the main menu, <ENTER> or number to select the operation")) << Screen();
+    EXPECT_NE(Screen().find("1 Delete specific version"), std::string::npos) << Screen();
+    Send("Escape");
+    ASSERT_TRUE(ScreenShows("<ENTER> or number to select the operation.")) << Screen();
+    Send("5");
+    EXPECT_EQ(ExitStatus(), "2");
 }
 
 TEST_F(WizardSession, EveryMaintenanceToolStaysVisible)
