@@ -63,7 +63,10 @@ inline Lines DrainLog()
             break;
         rest.emplace_back(message.mChannel_U32, message.GetText());
     }
-    // Taken after the source: a message the task was delivering meanwhile is there.
+    // The server's task holds its lock from taking a message out of the
+    // source to delivering it: once the lock was free once, a message the
+    // task took before the reads above is in the capture.
+    CSysLogServer::GetInstance().GetDestId(&capture);
     Lines lines = capture.Take();
     lines.insert(lines.end(), rest.begin(), rest.end());
     return lines;
