@@ -297,6 +297,12 @@ void CDebug::showDebug()
         return;
     }
     const bool window = m_bModeAltTab || m_bShiftF1;
+    if (!window && m_Decor) {
+        // Another screen (arrows, a favourite, the menu left) or a closed
+        // window: nothing of what was drawn before stays under it.
+        textattr(0x0F);
+        clrscr();
+    }
     if (!window && screen->m_bShowTitle) {
         DisplayTitle();
     }

@@ -9,10 +9,12 @@
 #include <Qrv/Tavrolix/Data/Unicode/Encoders.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -65,6 +67,11 @@ const char* const backSequences[8] = {
 };
 
 short Clip(short v, short low, short high) { return v < low ? low : (v > high ? high : v); }
+
+// Set by a resize of the terminal (signal handler: a lock-free store only).
+std::atomic<bool> resizeNoted{false};
+
+bool TakeResizeNote() { return resizeNoted.exchange(false); }
 
 } // namespace
 
@@ -145,6 +152,27 @@ void CScreen::refresh(short top, short left, short bottom, short right)
     if (m_Fd.load() == -1) {
         return;
     }
+    if (TakeResizeNote() || m_FullRedraw) {
+        m_FullRedraw = true;
+        if (!checkTerminalSize()) {
+            return;
+        }
+    } else if (m_TooSmall) {
+        return;
+    }
+    const bool full = m_FullRedraw;
+    m_FullRedraw = false;
+    if (full) {
+        // A terminal larger than 80 x 25 shows nothing but the cells: the
+        // rest is cleared once, and every cell is sent again.
+        static const char clearAll[] = "\x1b[0m\x1b[40m\x1b[37;1m\x1b[2J";
+        writeToTerminal(clearAll, static_cast<int>(sizeof clearAll - 1));
+        m_TerminalAttribute = 0x0F;
+        top = 1;
+        left = 1;
+        bottom = Rows;
+        right = Columns;
+    }
     top = std::max<short>(top, 1);
     left = std::max<short>(left, 1);
     bottom = std::min<short>(bottom, Rows);
@@ -157,7 +185,7 @@ void CScreen::refresh(short top, short left, short bottom, short right)
         for (int c = left; c <= right; ++c) {
             const ScreenChar cell = m_Buffer[r - 1][c - 1];
             ScreenChar& shown = m_Shown[r - 1][c - 1];
-            if (cell.character == shown.character && cell.attribute == shown.attribute) {
+            if (!full && cell.character == shown.character && cell.attribute == shown.attribute) {
                 continue;
             }
             if (out.empty()) {
@@ -184,8 +212,10 @@ void CScreen::refresh(short top, short left, short bottom, short right)
             trackedRow = r;
             trackedColumn = c + 1;
             if (trackedColumn > Columns) {
-                trackedColumn = 1;
-                ++trackedRow;
+                // Where the cursor goes after the last column depends on the
+                // terminal's width (the next row on an 80-column terminal,
+                // column 81 on a wider one): the next cell is placed.
+                trackedRow = 0;
             }
             shown = cell;
         }
@@ -195,6 +225,41 @@ void CScreen::refresh(short top, short left, short bottom, short right)
         writeToTerminal(out.data(), static_cast<int>(out.size()));
         m_TerminalAttribute = remembered;
     }
+}
+
+void CScreen::noteTerminalResized() { resizeNoted.store(true); }
+
+void CScreen::redrawAll()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_ScreenMutex);
+    m_FullRedraw = true;
+    refresh();
+}
+
+bool CScreen::checkTerminalSize()
+{
+    const int fd = m_Fd.load();
+    winsize size{};
+    if (fd == -1 || ::ioctl(fd, TIOCGWINSZ, &size) != 0) {
+        size.ws_row = 0;
+        size.ws_col = 0;
+    }
+    m_TerminalRows = size.ws_row;
+    m_TerminalColumns = size.ws_col;
+    const bool known = size.ws_row != 0 && size.ws_col != 0;
+    m_TooSmall = known && (size.ws_row < Rows || size.ws_col < Columns);
+    if (!m_TooSmall) {
+        return true;
+    }
+    char text[128];
+    int n = std::snprintf(text, sizeof text, "Please make this terminal at least %dx%d (it is %dx%d).", Columns, Rows,
+                          static_cast<int>(size.ws_col), static_cast<int>(size.ws_row));
+    n = std::min(n, std::min(static_cast<int>(sizeof text) - 1, static_cast<int>(size.ws_col)));
+    std::string out = "\x1b[0m\x1b[40m\x1b[37;1m\x1b[2J\x1b[1;1H";
+    out.append(text, static_cast<size_t>(std::max(n, 0)));
+    writeToTerminal(out.data(), static_cast<int>(out.size()));
+    m_TerminalAttribute = 0x0F;
+    return false;
 }
 
 void CScreen::virtualScreenOff()

@@ -66,6 +66,20 @@ public:
 
     bool writeToTerminal(const char* data, int length);
 
+    // The terminal's size as the screen last read it (0 x 0: not known, as
+    // on a line that reports none; the cells are then drawn as they are).
+    int terminalRows() const { return m_TerminalRows; }
+    int terminalColumns() const { return m_TerminalColumns; }
+    // True while the terminal is smaller than 80 x 25: the cells are kept
+    // but not drawn, and the terminal shows one line asking for 80 x 25.
+    bool terminalTooSmall() const { return m_TooSmall; }
+    // Reads the terminal's size again and draws every cell at the next
+    // refresh (a resize, or the terminal's contents lost).
+    void redrawAll();
+    // What a resize (SIGWINCH) of the process's terminal sets; the next
+    // refresh of an open screen reads the size and redraws everything.
+    static void noteTerminalResized();
+
     void refresh(short top, short left, short bottom, short right);
     void refresh() { refresh(1, 1, Rows, Columns); }
     void internalRefresh(short top, short left, short bottom, short right) { refresh(top, left, bottom, right); }
@@ -153,6 +167,9 @@ private:
     void processKeyboardEvent();
     void appendUtf8(std::string& out, u8 character) const;
     void publishSignalState();
+    // Reads the size; false while the terminal is too small (the request
+    // line is then shown). Called with the screen lock held.
+    bool checkTerminalSize();
 
     std::atomic<int> m_Fd{-1};
     int m_ConsoleMemoryFd = -1;
@@ -163,6 +180,10 @@ private:
     u8 m_TerminalAttribute = 0x0F;
     u16 m_CursorColumn = 1;
     u16 m_CursorRow = 1;
+    int m_TerminalRows = 0;
+    int m_TerminalColumns = 0;
+    bool m_TooSmall = false;
+    bool m_FullRedraw = false;
     volatile bool m_VirtualScreen = false;
     bool m_ProcessesSuspended = false;
     bool m_CursorVisible = false;

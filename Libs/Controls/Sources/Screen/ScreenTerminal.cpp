@@ -77,6 +77,8 @@ void WriteFully(int fd, const unsigned char* data, size_t size)
     }
 }
 
+void ResizeHandler(int) { CScreen::noteTerminalResized(); }
+
 class RawConsole final : public RawKeyDecoder::Console {
 public:
     RawConsole(ILinuxConsole& c, int f) : console(c), fd(f) {}
@@ -275,6 +277,12 @@ bool CScreen::openScreen(const char* path, bool suspend)
                 haveAction[sig] = true;
             }
         }
+        // A resized terminal is drawn again by the next refresh.
+        struct sigaction resize {};
+        resize.sa_handler = &ResizeHandler;
+        sigemptyset(&resize.sa_mask);
+        resize.sa_flags = SA_RESTART;
+        sigaction(SIGWINCH, &resize, nullptr);
     }
     // Keyboard mode, console memory and the processes of the console belong
     // to a Linux console only.
@@ -339,6 +347,8 @@ bool CScreen::openScreen(const char* path, bool suspend)
     writeToTerminal("\x1b[40m\x1b[37;1m", 12);
     m_TerminalAttribute = 0x0F;
     fillBuffer(m_Shown, 1, 1, Columns, Rows, {' ', m_Attribute});
+    // The first refresh reads the terminal's size and sends every cell.
+    m_FullRedraw = true;
     if (reopening) {
         restoreScreenSnapshot();
     } else {

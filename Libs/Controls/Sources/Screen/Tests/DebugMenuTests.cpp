@@ -212,6 +212,28 @@ TEST_F(DebugMenu, NavigationAndKeyLockAndHelp)
     EXPECT_EQ(b.fullDraws, full + 1) << "closing the window redraws the screen completely";
 }
 
+TEST_F(DebugMenu, SwitchingScreensClearsWhatThePreviousOneDrew)
+{
+    Add(1, 0, 0, "A");
+    Add(1, 4, 7, "B");
+    CDebug::SetDebugScreen(1, 0, 0);
+    CDebug::m_bModeMenu = CDebug::m_bFirstModeMenu = false;
+    DrawDebugConsole();
+    // What screen A drew besides its own line (a frame, a window).
+    CScreen::getInstance().say(12, 10, "frame of A");
+    DrawDebugConsole();
+    EXPECT_EQ(Line(12), "         frame of A") << "a redraw of the same screen keeps it";
+    Keys("\x1b[C", 1);
+    EXPECT_EQ(Line(5), "SCREEN B");
+    EXPECT_EQ(Line(12), "") << "the arrow cleared screen A";
+    // The key window closed: what it drew goes.
+    Keys("\x1b[23~", 1);
+    EXPECT_NE(Line(20).find("Ctrl-Alt-M"), std::string::npos);
+    Keys("\x1b[1;2P", 1);
+    EXPECT_EQ(Line(20), "");
+    EXPECT_EQ(Line(5), "SCREEN B");
+}
+
 TEST_F(DebugMenu, FavouritesAndAltTab)
 {
     for (int i = 0; i < 11; ++i) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -53,9 +54,76 @@ TEST_F(ScreenOnPty, RefreshSendsOnlyChangedCells)
     EXPECT_EQ(pty.Take(), ESC + "[s" + ESC + "[1;1f" + ESC + "[0m" + ESC + "[40m" + ESC + "[31;1m" + ESC + "[5m" + ESC +
                               "[3;4fab" + ESC + "[u");
 
-    // Column 80 then column 1 of the next row: no position sequence between.
+    // Column 80 then column 1 of the next row: the next row is placed, since
+    // a terminal wider than 80 columns does not wrap there.
     screen.directOutput(2, 80, "cd", 2);
-    EXPECT_EQ(pty.Take(), ESC + "[s" + ESC + "[1;1f" + ESC + "[2;80fcd" + ESC + "[u");
+    EXPECT_EQ(pty.Take(), ESC + "[s" + ESC + "[1;1f" + ESC + "[2;80fc" + ESC + "[3;1fd" + ESC + "[u");
+}
+
+void Resize(const Pty& pty, int columns, int rows)
+{
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &size), 0);
+}
+
+// The terminal's size: drawn at the top left of a larger one, one line asking
+// for 80 x 25 in a smaller one, everything again after a resize.
+TEST(ScreenTerminalSize, LargerSmallerAndResized)
+{
+    struct Case {
+        int columns, rows;
+        bool asks;
+    };
+    for (const Case& c : {Case{120, 40, false}, Case{80, 25, false}, Case{60, 20, true}, Case{80, 24, true},
+                          Case{0, 0, false}}) {
+        SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+        Pty pty;
+        Resize(pty, c.columns, c.rows);
+        CScreen screen;
+        ASSERT_TRUE(screen.openScreen(pty.slaveName.c_str(), false));
+        screen.say(25, 1, "bottom row");
+        const std::string opened = pty.Take();
+        EXPECT_EQ(screen.terminalTooSmall(), c.asks);
+        if (c.asks) {
+            EXPECT_NE(opened.find("Please make this terminal at least 80x25 (it is " + std::to_string(c.columns) + "x" +
+                                  std::to_string(c.rows) + ")."),
+                      std::string::npos)
+                << opened;
+            EXPECT_EQ(opened.find("bottom row"), std::string::npos) << "no cell is drawn";
+            // The terminal grows: every cell comes, the drawn text included.
+            Resize(pty, 100, 30);
+            CScreen::noteTerminalResized();
+            screen.refresh();
+            const std::string grown = pty.Take();
+            EXPECT_FALSE(screen.terminalTooSmall());
+            EXPECT_NE(grown.find(ESC + "[2J"), std::string::npos) << "the request line is cleared";
+            EXPECT_NE(grown.find(ESC + "[25;1fbottom"), std::string::npos) << grown.substr(0, 200);
+        } else {
+            EXPECT_NE(opened.find(ESC + "[25;1fbottom"), std::string::npos);
+            EXPECT_EQ(opened.find("Please make"), std::string::npos);
+            // Every row is placed: nothing relies on the terminal wrapping.
+            for (int row = 1; row <= 25; ++row) {
+                EXPECT_NE(opened.find(ESC + "[" + std::to_string(row) + ";1f"), std::string::npos) << row;
+            }
+            // A resize redraws every cell, even those that did not change.
+            CScreen::noteTerminalResized();
+            screen.refresh();
+            const std::string redrawn = pty.Take();
+            EXPECT_NE(redrawn.find(ESC + "[2J"), std::string::npos);
+            EXPECT_NE(redrawn.find(ESC + "[25;1fbottom"), std::string::npos);
+            // Shrunk below 80 x 25: the request line, and nothing drawn until it grows.
+            Resize(pty, 79, 25);
+            CScreen::noteTerminalResized();
+            screen.say(1, 1, "hidden");
+            const std::string shrunk = pty.Take();
+            EXPECT_TRUE(screen.terminalTooSmall());
+            EXPECT_NE(shrunk.find("(it is 79x25)"), std::string::npos) << shrunk;
+            EXPECT_EQ(shrunk.find("hidden"), std::string::npos);
+        }
+        screen.closeScreen();
+    }
 }
 
 TEST_F(ScreenOnPty, VirtualScreenBatchesIntoOneRefresh)
