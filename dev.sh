@@ -2,7 +2,8 @@
 # Developer entry point: installs what is missing, then builds, tests, runs,
 # benchmarks or fuzzes the product.
 #   ./dev.sh test            build (dev preset: Debug, ASan+UBSan) and run every test
-#   ./dev.sh run [args]      build (release preset) and run the main job, simulated
+#   ./dev.sh run [args]      build (release preset) and run the main job, simulated, on
+#                            the root build/sim-root (QRV_ROOT chooses another)
 #   ./dev.sh bench           build (release preset) and run every benchmark program
 #   ./dev.sh tsan [program]  build (tsan preset: ThreadSanitizer) and run every test, or
 #                            only the named test programs (e.g. OsLayerTests)
@@ -44,6 +45,10 @@ case "$cmd" in
   run)
     install_packages
     build release
+    # The simulated server keeps its configuration, saved tables, IP
+    # documents and logs between runs, unless the caller chose a root.
+    export QRV_ROOT="${QRV_ROOT:-$PWD/build/sim-root}"
+    mkdir -p "$QRV_ROOT"
     exec build/release/appcore/appcore --simulate "$@"
     ;;
   bench)
@@ -91,7 +96,7 @@ case "$cmd" in
     exit $status
     ;;
   *)
-    sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

@@ -1,22 +1,21 @@
 // The host's debug console: opens the text screen on the caller's terminal,
 // routes keys to the debug menu and its screens, redraws periodically, and
-// gives the terminal back on Ctrl-C.
+// gives the terminal back.
 #include "DebugConsoleHost.h"
 
-#include <Conio.h>
+#include "HostSignals.h"
+
 #include <Debug.h>
 #include <DebugConsole.h>
 #include <LinuxConsole.h>
 #include <Screen.h>
 #include <SysLogServer.h>
 
-#include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -27,80 +26,89 @@ constexpr unsigned short KeyCtrlC = 0x2043;
 constexpr auto DrawPeriod = std::chrono::milliseconds(40);
 // Channel of the console's notes in the log.
 constexpr unsigned ConsoleLogChannel = 65;
-
-const char notRunning[] =
-    "appcore: simulated board, debug console, log server and supervision; the board runtime (hub, real-time threads, "
-    "peer boards) does not run yet, so its real-time figures stay 0.";
+// Where the help rows go under the level list of the menu.
+constexpr int FirstHelpRow = 14;
+constexpr std::size_t MaxHelpRows = 9;
 
 void LogConsoleNote(const char* text)
 {
     CSysLogServer::GetInstance().mTavrolixSource.LogMessage(ConsoleLogChannel, 2, 0, 0, 0, "%s", text);
 }
 
-} // namespace
-
-std::string UseSimulatedFileRoot()
+void DrawHelp(const std::vector<std::string>& help)
 {
-    const char* root = std::getenv("QRV_ROOT");
-    if (root != nullptr && *root != '\0') {
-        return root;
+    CScreen& screen = CScreen::getInstance();
+    for (std::size_t i = 0; i < help.size() && i < MaxHelpRows; ++i) {
+        std::string row = help[i].substr(0, CScreen::Columns - 1);
+        screen.say(static_cast<short>(FirstHelpRow + i), 1, row.c_str(), CScreen::color(7, 0));
     }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qrv-sim-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        return std::string();
-    }
-    std::string path = pattern;
-    for (const char* part : {"/mnt", "/mnt/APPS", "/mnt/APPS/data", "/mnt/APPS/data/log", "/mnt/APPS/data/qrv"}) {
-        path = pattern + part;
-        ::mkdir(path.c_str(), 0755);
-    }
-    ::setenv("QRV_ROOT", pattern.c_str(), 1);
-    return pattern;
 }
 
-int RunDebugConsole(void (*background)(void*), void* context)
+} // namespace
+
+const char* const DebugConsoleKeys[] = {
+    "Ctrl+C quits; Ctrl+Alt+M (or Backspace) opens the menu, Escape leaves it",
+    "Arrows: next screen (left/right) and level (up/down); Shift+F1: key window",
+    "Ctrl+L locks the keys to the screen (the log menu's own keys); again frees them",
+    nullptr,
+};
+
+bool OpenDebugConsole(std::string& error)
 {
-    const char* rootVariable = std::getenv("QRV_ROOT");
-    const std::string root = rootVariable != nullptr ? rootVariable : "";
     CSysLogServer::GetInstance();
     SetConsoleLogHook(&LogConsoleNote);
     const char* terminal = isatty(STDIN_FILENO) ? ttyname(STDIN_FILENO) : nullptr;
     if (terminal == nullptr) {
-        std::fprintf(stderr, "appcore: the debug console needs a terminal on standard input\n");
-        return 1;
+        error = "appcore: the debug console needs a terminal on standard input";
+        return false;
     }
-    std::printf("%s Files under %s.\n", notRunning, root.empty() ? "/" : root.c_str());
-    std::fflush(stdout);
-    LogConsoleNote(notRunning);
-
     CScreen& screen = CScreen::getInstance();
     if (!screen.openScreen(terminal, false)) {
-        std::fprintf(stderr, "appcore: cannot open the console on %s\n", terminal);
-        return 1;
+        error = std::string("appcore: cannot open the console on ") + terminal;
+        return false;
     }
+    // The console took the quit signals to give the terminal back; the host
+    // takes them back for its orderly quit (the fatal ones stay the console's).
+    InstallQuitSignals();
     CDebug::m_DebugOn = true;
-    bool quit = false;
-    while (!quit) {
+    return true;
+}
+
+std::string RunDebugConsole(const std::function<void()>& background, const std::vector<std::string>& help)
+{
+    CScreen& screen = CScreen::getInstance();
+    std::string cause;
+    while (cause.empty()) {
         while (unsigned short key = screen.getch(false)) {
             if (key == KeyCtrlC) {
-                quit = true;
+                cause = "Ctrl+C";
                 break;
             }
             RouteDebugKey(key);
         }
-        if (background != nullptr) {
-            background(context);
+        if (const int signal = QuitSignal(); cause.empty() && signal != 0) {
+            cause = std::string("signal ") + sigabbrev_np(signal);
+        }
+        if (background) {
+            background();
         }
         screen.virtualScreenOn();
         DrawDebugConsole();
+        // The level list of the menu leaves room for what the run is.
+        if (CDebug::m_bModeMenu && !CDebug::m_bTypeChosen) {
+            DrawHelp(help);
+        }
         screen.virtualScreenOff();
         std::this_thread::sleep_for(DrawPeriod);
     }
+    return cause;
+}
+
+void CloseDebugConsole()
+{
     CDebug::m_DebugOn = false;
+    CScreen& screen = CScreen::getInstance();
     // The cursor of the given-back terminal starts at the top left.
     screen.gotoYX(1, 1);
     screen.closeScreen();
-    std::printf("appcore: debug console closed.\n");
-    return 0;
 }

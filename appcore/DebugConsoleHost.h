@@ -1,12 +1,23 @@
 #pragma once
+// The host's debug console on the caller's terminal: the 80 x 25 console
+// with the debug menu, keys routed to it, a redraw every 40 ms, and the
+// lines that tell a new user what runs and how to drive it.
+#include <functional>
 #include <string>
+#include <vector>
 
-// The host's debug console: the 80 x 25 console on the caller's terminal
-// with the debug menu, until Ctrl-C. `background`, when given, runs once per
-// pass of the loop, as the host's background task.
-int RunDebugConsole(void (*background)(void*) = nullptr, void* context = nullptr);
+// Opens the console on the terminal of standard input and turns the debug
+// display on; the quit signals are then taken over from the console (it
+// keeps the fatal ones). False, with one line in `error`, when it cannot.
+bool OpenDebugConsole(std::string& error);
 
-// The simulated run keeps its files under a folder of its own unless the
-// caller chose a file root (QRV_ROOT); sets QRV_ROOT and returns the folder
-// (empty when none could be made).
-std::string UseSimulatedFileRoot();
+// Runs until Ctrl-C or a quit signal: keys to the debug menu, `background`
+// once per pass, a redraw every 40 ms. `help` is shown under the menu's
+// level list (at most 8 lines of up to 79 characters). The quit's cause.
+std::string RunDebugConsole(const std::function<void()>& background, const std::vector<std::string>& help);
+
+// Turns the debug display off and gives the terminal back.
+void CloseDebugConsole();
+
+// The keys of the console, as --help and the help rows name them.
+extern const char* const DebugConsoleKeys[];

@@ -1,0 +1,202 @@
+#include "HostRoot.h"
+
+#include <Core/System/Os/IpcName.h>
+#include <Core/System/Os/RootedPath.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Where POSIX shared memories and semaphores ("sem.<name>") live.
+constexpr char SharedMemoryFolder[] = "/dev/shm";
+constexpr char LockFileName[] = "/appcore.lock";
+constexpr char ServerLockFolder[] = "/mnt/APPS/data";
+// The folders the runtime writes into, under the root.
+const char* const RootedFolders[] = {"/mnt/APPS/data/log", "/mnt/APPS/data/qrv", "/mnt/APPS/data/setup",
+                                     "/mnt/APPS/data/osd", "/tmp"};
+
+bool MakeFolders(const std::string& path)
+{
+    std::string partial;
+    for (std::size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            partial = path.substr(0, i);
+            if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
+                return false;
+            }
+        }
+    }
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int RemoveEntry(const char* path, const struct stat*, int, FTW*) { return ::remove(path) == 0 ? 0 : 0; }
+
+void RemoveTree(const std::string& path)
+{
+    if (!path.empty() && path != "/") {
+        ::nftw(path.c_str(), &RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+}
+
+std::string Absolute(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) != nullptr) {
+        return resolved;
+    }
+    return path;
+}
+
+// The pid written in a held lock file, 0 when unreadable.
+long LockHolder(int fd)
+{
+    char text[32] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    return n > 0 ? std::strtol(text, nullptr, 10) : 0;
+}
+
+} // namespace
+
+std::string HostRoot::PrefixForRoot(const std::string& root)
+{
+    // FNV-1a of the root's path: short, fixed per root, a valid object name.
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : root) {
+        hash = (hash ^ c) * 16777619u;
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, "qrvsim%08x_", hash);
+    return text;
+}
+
+std::unique_ptr<HostRoot> HostRoot::Take(bool simulate, Failure& failure)
+{
+    std::unique_ptr<HostRoot> root(new HostRoot());
+    const char* given = std::getenv(Jvx::Os::RootVariable);
+    if (given != nullptr && *given != '\0') {
+        if (!MakeFolders(given)) {
+            failure = {1, std::string("appcore: cannot make the root folder ") + given + ": " + std::strerror(errno)};
+            return nullptr;
+        }
+        root->m_path = Absolute(given);
+        ::setenv(Jvx::Os::RootVariable, root->m_path.c_str(), 1);
+    } else if (simulate) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qrv-sim-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            failure = {1, "appcore: cannot make a private root under " + pattern.substr(0, pattern.rfind('/')) + ": " +
+                              std::strerror(errno)};
+            return nullptr;
+        }
+        root->m_path = Absolute(pattern);
+        root->m_private = true;
+        ::setenv(Jvx::Os::RootVariable, root->m_path.c_str(), 1);
+    }
+    if (simulate) {
+        // The simulated boards answer on loopback, never on the board network.
+        ::setenv("QRV_BOARD_NET", "127.0.0", 0);
+        const char* prefix = std::getenv(Jvx::Os::IpcPrefixVariable);
+        if (prefix == nullptr || *prefix == '\0') {
+            root->m_prefix = PrefixForRoot(root->m_path);
+            root->m_ownPrefix = true;
+            ::setenv(Jvx::Os::IpcPrefixVariable, root->m_prefix.c_str(), 1);
+        } else {
+            root->m_prefix = prefix;
+        }
+    }
+
+    // One run per root: the lock is the kernel's, so a killed run leaves none.
+    // In the root; on the server itself (no root) beside the saved state.
+    const std::string lockPath =
+        root->m_path.empty() ? std::string(ServerLockFolder) + LockFileName : root->m_path + LockFileName;
+    if (root->m_path.empty() && !MakeFolders(ServerLockFolder)) {
+        failure = {1, std::string("appcore: cannot make the folder ") + ServerLockFolder + ": " + std::strerror(errno)};
+        return nullptr;
+    }
+    root->m_lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (root->m_lockFd < 0) {
+        failure = {1, "appcore: cannot open the lock file " + lockPath + ": " + std::strerror(errno)};
+        return nullptr;
+    }
+    if (::flock(root->m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        const long holder = LockHolder(root->m_lockFd);
+        failure = {1, "appcore: the root " + (root->m_path.empty() ? std::string("/") : root->m_path) +
+                          " is in use by another run" + (holder > 0 ? " (pid " + std::to_string(holder) + ")" : "") +
+                          "; quit it or choose another QRV_ROOT"};
+        ::close(root->m_lockFd);
+        root->m_lockFd = -1;
+        root->m_private = false; // not ours to remove while another run holds it
+        return nullptr;
+    }
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(root->m_lockFd, 0) == 0) {
+        const ssize_t n = ::pwrite(root->m_lockFd, pid.data(), pid.size(), 0);
+        (void)n;
+    }
+    // Holding the lock: a held configuration lock or a stale shared memory of
+    // a killed run on this root would stop or confuse this one.
+    if (root->m_ownPrefix) {
+        root->RemoveIpcObjects();
+    }
+    for (const char* folder : RootedFolders) {
+        const std::string path = Jvx::Os::RootedPath(folder);
+        if (!MakeFolders(path)) {
+            failure = {1, "appcore: cannot make the folder " + path + ": " + std::strerror(errno)};
+            return nullptr;
+        }
+    }
+    return root;
+}
+
+HostRoot::~HostRoot()
+{
+    if (m_ownPrefix) {
+        RemoveIpcObjects();
+    }
+    if (m_private) {
+        RemoveTree(m_path);
+    }
+    if (m_lockFd >= 0) {
+        ::close(m_lockFd);
+    }
+}
+
+std::string HostRoot::LogFolder() const { return Jvx::Os::RootedPath("/mnt/APPS/data/log/"); }
+
+std::string HostRoot::StateFolder() const { return Jvx::Os::RootedPath("/mnt/APPS/data/qrv/"); }
+
+int HostRoot::RemoveIpcObjects() const
+{
+    if (m_prefix.empty()) {
+        return 0;
+    }
+    int removed = 0;
+    DIR* dir = ::opendir(SharedMemoryFolder);
+    if (dir == nullptr) {
+        return 0;
+    }
+    const std::string semaphore = "sem." + m_prefix;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, m_prefix.size(), m_prefix) == 0 || name.compare(0, semaphore.size(), semaphore) == 0) {
+            if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0) {
+                ++removed;
+            }
+        }
+    }
+    ::closedir(dir);
+    return removed;
+}

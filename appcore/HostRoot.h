@@ -1,0 +1,56 @@
+#pragma once
+// The file root of a run and what the run holds under it: the root itself
+// (the caller's QRV_ROOT, or a private folder removed at exit), the board
+// network and the inter-process prefix of a simulated run, the lock file that
+// keeps a second run off the same root, and the folders the runtime writes
+// into.
+#include <memory>
+#include <string>
+
+class HostRoot {
+public:
+    // Why a root could not be taken; the text is one line for the user.
+    struct Failure {
+        int exitCode = 1;
+        std::string text;
+    };
+
+    // Takes the root for this run. Simulated: QRV_ROOT when set, else a new
+    // private folder; QRV_BOARD_NET is 127.0.0 and QRV_IPC_PREFIX one derived
+    // from the root, each unless the caller set it. Then the lock: a root held
+    // by a live run is a failure; holding it, what a killed run left under a
+    // derived prefix is removed, and the rooted folders are made.
+    static std::unique_ptr<HostRoot> Take(bool simulate, Failure& failure);
+
+    // Gives the lock back, removes the inter-process objects under a prefix
+    // this run chose and a private root with everything in it.
+    ~HostRoot();
+    HostRoot(const HostRoot&) = delete;
+    HostRoot& operator=(const HostRoot&) = delete;
+
+    // The root ("" for the real paths), whether this run made it, and where
+    // the logs and the saved state are.
+    const std::string& Path() const { return m_path; }
+    bool Private() const { return m_private; }
+    std::string LogFolder() const;
+    std::string StateFolder() const;
+    // The inter-process prefix of the run, and whether this run chose it.
+    const std::string& IpcPrefix() const { return m_prefix; }
+    bool OwnPrefix() const { return m_ownPrefix; }
+    // What a killed run left under the prefix: shared memories, semaphores
+    // and named locks. The count removed.
+    int RemoveIpcObjects() const;
+
+    // The prefix a run on this root chooses (fixed per root, so a run after
+    // a killed one finds what it left).
+    static std::string PrefixForRoot(const std::string& root);
+
+private:
+    HostRoot() = default;
+
+    std::string m_path;
+    bool m_private = false;
+    std::string m_prefix;
+    bool m_ownPrefix = false;
+    int m_lockFd = -1;
+};
