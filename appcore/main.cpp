@@ -5,6 +5,7 @@
 
 #include "DebugConsoleHost.h"
 #include "DeviceNodes.h"
+#include "HostConfiguration.h"
 #include "HostRoot.h"
 #include "HostSignals.h"
 #include "SupervisionHost.h"
@@ -14,9 +15,11 @@
 #include <HwOsBase/PyvVersion.h>
 #include <Permissions.h>
 #include <Sim/Board.h>
+#include <Sim/ServerConfiguration.h>
 #include <Sim/SetUidIdentity.h>
 #include <SysLogServer.h>
 
+#include <Dependencies/SystemHardware.h>
 #include <IPConfigurationBridge/IPConfigurationBridge.h>
 
 #include <unistd.h>
@@ -118,7 +121,6 @@ int main(int argc, char** argv)
     // The log server before anything logs; its headers carry the version the
     // menu shows.
     CSysLogServer& log = CSysLogServer::GetInstance();
-    log.SetLogFileHeader(0, GL_PyvVersion_O.mSpecialFullVersion_C, "0.00");
 
     // Every save and load of a configuration line carries the line over to
     // its IP configuration; the bridge is in place before any store loads.
@@ -126,6 +128,24 @@ int main(int argc, char** argv)
 
     if (!simulate) {
         std::fprintf(stderr, "appcore: the board runtime over the real drivers is not built yet; run appcore --simulate\n");
+        return 1;
+    }
+    // A first start writes the simulated server's files; a later one keeps
+    // what the operator saved.
+    if (const Sim::SeedResult seed = Sim::SeedServerFiles(); !seed.ok) {
+        std::fprintf(stderr, "appcore: cannot seed the simulated server: %s\n", seed.error.c_str());
+        return 1;
+    } else {
+        for (const std::string& file : seed.written) {
+            Log(("appcore: first start, wrote " + file).c_str());
+        }
+    }
+    // The log headers carry the version and the hardware edition the menu shows.
+    log.SetLogFileHeader(0, GL_PyvVersion_O.mSpecialFullVersion_C,
+                         Qrv::Tavrolix::Configuration::System::Hardware().Revision());
+    std::string error;
+    if (!LoadStoredConfiguration(error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
 
@@ -143,7 +163,6 @@ int main(int argc, char** argv)
     QrvPlatform::InstallCommandRunner(board.get());
     Qrv::ZoltLinuxTools::InstallIdentity(&identity);
 
-    std::string error;
     int status = 0;
     if (!OpenDebugConsole(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
