@@ -515,6 +515,15 @@ void CTimeMeasure::raz(bool redraw)
     }
 }
 
+namespace {
+
+std::string MinText(std::int64_t minimum)
+{
+    return minimum == CTimeMeasure::NoMin ? std::string("N/A") : std::to_string(minimum);
+}
+
+} // namespace
+
 void CTimeMeasure::logInfo()
 {
     CFileHandle file(Jvx::Os::RootedPath(ReportPath).c_str());
@@ -525,8 +534,9 @@ void CTimeMeasure::logInfo()
     file.FWriteLine(Dashes);
     for (int k = 0; k < 3; ++k) {
         const INTSTATISTIC& s = mIntStat[k];
-        int n = CString::Format(line, sizeof line, "%-32.32s %10lu %6lu %8lu %10lu", IntNames[k],
-                                static_cast<unsigned long>(s.calls), static_cast<unsigned long>(s.minTime),
+        // A minimum never measured reads "N/A", as on the screen.
+        int n = CString::Format(line, sizeof line, "%-32.32s %10lu %6s %8lu %10lu", IntNames[k],
+                                static_cast<unsigned long>(s.calls), MinText(s.minTime).c_str(),
                                 static_cast<unsigned long>(s.maxTime),
                                 static_cast<unsigned long>(s.totalTime / 1000));
         if (s.calls != 0 && n >= 0 && n < static_cast<int>(sizeof line)) {
@@ -535,9 +545,9 @@ void CTimeMeasure::logInfo()
         file.FWriteLine(line);
         if (k < 2) {
             const ELAPSEDSTATISTIC& e = k == 0 ? mBlankingPeriod : mSendCmdOffset;
-            CString::Format(line, sizeof line, "%-43.43s %6lu %8lu",
+            CString::Format(line, sizeof line, "%-43.43s %6s %8lu",
                             k == 0 ? "itTask Video Blanking (Elapsed)" : "itTask Video SendCmd (Elapsed)",
-                            static_cast<unsigned long>(e.minTime), static_cast<unsigned long>(e.maxTime));
+                            MinText(e.minTime).c_str(), static_cast<unsigned long>(e.maxTime));
             file.FWriteLine(line);
         }
     }
@@ -558,8 +568,8 @@ void CTimeMeasure::logInfo()
         for (int i = 0; i < table.count; ++i) {
             const TASKMEASURE& r = table.records[i];
             const std::string tree = TreeName(r, '|', '-', t == 1 ? 9 : 1000);
-            int n = CString::Format(line, sizeof line, "%-34.34s %8lu %6lu %8lu %10lu", tree.c_str(),
-                                    static_cast<unsigned long>(r.calls), static_cast<unsigned long>(r.minTime),
+            int n = CString::Format(line, sizeof line, "%-34.34s %8lu %6s %8lu %10lu", tree.c_str(),
+                                    static_cast<unsigned long>(r.calls), MinText(r.minTime).c_str(),
                                     static_cast<unsigned long>(r.maxTime),
                                     static_cast<unsigned long>(r.totalTime / 1000));
             if (r.calls != 0 && n >= 0 && n < static_cast<int>(sizeof line)) {
@@ -616,8 +626,8 @@ void CTimeMeasure::DrawRows(bool full)
             gotoxy(34, 5 + k);
             const ELAPSEDSTATISTIC& e = k == 0 ? mBlankingPeriod : mSendCmdOffset;
             if (k == 0) {
-                cprintf("%10lu %6lu %8lu %8lu         ", static_cast<unsigned long>(mIntStat[0].calls),
-                        static_cast<unsigned long>(e.minTime), static_cast<unsigned long>(e.maxTime),
+                cprintf("%10lu %6s %8lu %8lu         ", static_cast<unsigned long>(mIntStat[0].calls),
+                        MinText(e.minTime).c_str(), static_cast<unsigned long>(e.maxTime),
                         static_cast<unsigned long>(e.last));
             } else {
                 cprintf("%10lu %+6ld %+8ld %+8ld         ", static_cast<unsigned long>(mIntStat[1].calls),

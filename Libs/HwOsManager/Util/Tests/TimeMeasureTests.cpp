@@ -283,6 +283,9 @@ TEST_F(TimeMeasureTest, ReportFileListsStatisticsAndTrees)
               std::string::npos)
         << text;
     EXPECT_NE(text.find("\r\n-leaf "), std::string::npos);
+    // Nothing measured yet: "N/A", as the screen shows it, never the marker.
+    EXPECT_EQ(text.find("4294967295"), std::string::npos) << text;
+    EXPECT_NE(text.find("itTask Video Blanking (Elapsed)                N/A"), std::string::npos) << text;
 }
 
 TEST(GlobalLockHooks, EightThreadsKeepDepthAndPeriodsExact)
