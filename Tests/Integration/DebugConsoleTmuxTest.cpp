@@ -1,227 +1,414 @@
-// appcore --simulate on a terminal of its own (a private tmux server): what a
-// new user sees, a code that names no screen, and Ctrl-C giving the terminal
-// back with nothing left running.
+// appcore --simulate as a new user meets it, on a terminal of its own (a
+// private tmux server), a private root and a board network of its own: the
+// menu and the screens to open first, the hub at work (fields counting,
+// saves completing, log lines, a remote controller answered on loopback),
+// the quit by Ctrl-C or SIGTERM with nothing left behind, a second run on
+// the saved state, the terminal's size, and the failures a user can meet.
+#include "AppcoreRun.h"
+
+#include "../../appcore/HostRoot.h"
+
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+using namespace AppcoreIt;
+
 namespace {
 
-// Runs a program with an argument vector; its standard output.
-std::string RunProgram(const std::vector<std::string>& args, int* status = nullptr)
-{
-    int pipefd[2];
-    if (pipe(pipefd) != 0) {
-        return {};
+#define SKIP_WITHOUT_TMUX()                                                                                             \
+    if (!HaveTmux()) {                                                                                                  \
+        GTEST_SKIP() << "tmux is not installed";                                                                        \
     }
-    const pid_t pid = fork();
+
+std::string Compiler()
+{
+#if defined(__clang__)
+    return "clang " + std::to_string(__clang_major__) + "." + std::to_string(__clang_minor__);
+#else
+    return "gcc " + std::to_string(__GNUC__) + "." + std::to_string(__GNUC_MINOR__);
+#endif
+}
+
+// The shared memories and semaphores left under the prefix a run on the
+// root chose.
+std::vector<std::string> IpcObjectsOf(const std::string& root)
+{
+    const std::string prefix = HostRoot::PrefixForRoot(root);
+    std::vector<std::string> names;
+    if (DIR* dir = opendir("/dev/shm")) {
+        while (dirent* e = readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name.rfind(prefix, 0) == 0 || name.rfind("sem." + prefix, 0) == 0) {
+                names.push_back(name);
+            }
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+// What must hold once a run ended: its process gone, its board network's
+// ports free, no inter-process object under its prefix, the terminal as it was.
+void ExpectNothingLeft(AppcoreRun& run)
+{
+    const int pid = run.Pid();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(WaitGone(pid, 10)) << "appcore is still running";
+    const std::string net = "127.0." + std::to_string(run.net) + ".";
+    EXPECT_FALSE(PortTaken(net + "1", 50000, false)) << "remote-access server port";
+    EXPECT_FALSE(PortTaken(net + "6", 60000, false)) << "file server port";
+    EXPECT_FALSE(PortTaken(net + "6", 60100, true)) << "data exchange port";
+    EXPECT_EQ(IpcObjectsOf(run.root), std::vector<std::string>{});
+    EXPECT_EQ(Slurp(run.folder + "/before"), Slurp(run.folder + "/after")) << "terminal settings restored";
+}
+
+} // namespace
+
+// The whole simulated server: the menu, the screens to open first, the hub's
+// figures moving, a remote controller, the saves, and Ctrl-C.
+TEST(DebugConsoleUnderTmux, SimulatedServerRunsAndQuitsOnCtrlC)
+{
+    SKIP_WITHOUT_TMUX();
+    AppcoreRun run;
+    const auto started = std::chrono::steady_clock::now();
+    run.Start();
+    ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+    const long long startMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    std::printf("simulated start to the menu: %lld ms\n", startMs);
+    std::string screen = run.Screen();
+    EXPECT_NE(screen.find("DEBUG SCREENS - MENU (v"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(Compiler() + ")"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("1 : Microcode"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Open first: 1 F 1"), std::string::npos) << "the start-up lines after the console opened";
+    EXPECT_NE(screen.find("Ctrl+C quits"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Hit BACKSPACE to return one level backward"), std::string::npos) << screen;
+
+    // A code that names no screen.
+    run.Keys({"1", "0", "5"});
+    ASSERT_TRUE(run.WaitForScreen("This debug screen does not exist. Please enter a new code")) << run.Screen();
+
+    // The data save groups: the saved tables' file, and fields counting.
+    run.Keys({"BSpace"});
+    run.Keys({"2", "F", "7"});
+    ASSERT_TRUE(run.WaitForScreen("dtsvgrp.bin")) << run.Screen();
+    std::string first, second;
+    EXPECT_TRUE(run.WaitForChange("Timer", first, second)) << "Timer stays: " << first;
+
+    // The system log on channel 65 with the hub's banner.
+    run.Keys({"C-M-m"});
+    run.Keys({"1", "F", "1"});
+    ASSERT_TRUE(run.WaitForScreen("065 - ")) << run.Screen();
+    EXPECT_TRUE(run.WaitForScreen("Creation de l'application")) << run.Screen();
+
+    // The time measure: the hub's interrupt and clocked work beside BgTask.
+    run.Keys({"C-M-m"});
+    run.Keys({"5", "1", "0"});
+    ASSERT_TRUE(run.WaitForScreen("Time Measure")) << run.Screen();
+    run.Keys({"O"});
+    ASSERT_TRUE(run.WaitForScreen("BgTask ")) << run.Screen();
+    std::string blanking, blanking2;
+    EXPECT_TRUE(run.WaitForChange("itTask Video Blanking", blanking, blanking2)) << run.Screen();
+    EXPECT_EQ(blanking2.find("         0      "), std::string::npos) << blanking2;
+    run.Keys({"F"});
+    EXPECT_TRUE(WaitForFileText(run.Log("time.log"), "BgTask")) << "time.log";
+    EXPECT_EQ(Slurp(run.Log("time.log")).find("4294967295"), std::string::npos);
+
+    // A remote controller on the control PC's link address of the run.
+    int status = -1;
+    const std::string params = AppcoreIt::RunProgram(
+        std::vector<std::string>{QRV_MORB_CLIENT_PATH, "--host", "127.0." + std::to_string(run.net) + ".1", "serverparam"},
+        &status, true);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << params;
+    EXPECT_FALSE(params.empty());
+
+    // The hub's threads, a save of the board's tables, the microcode's log.
+    EXPECT_TRUE(WaitForFileText(run.Log("tvq_general.log"), "Glb::ProcessRT started at IRQ #")) << run.AllLogs();
+    EXPECT_TRUE(WaitForFileText(run.Log("tvq_general.log"), "Save Complete (1)", 90)) << run.AllLogs();
+    EXPECT_TRUE(WaitForFileText(run.Log("mc_hal.log"), "field tick"));
+
+    run.Keys({"C-c"});
+    EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
+    const std::string logs = run.AllLogs();
+    EXPECT_NE(logs.find("Shutdown done"), std::string::npos);
+    EXPECT_NE(logs.find("uCode shutdown done"), std::string::npos);
+    EXPECT_NE(Slurp(run.Log("monitoring.log")).find("Exiting Tavrolix"), std::string::npos);
+    EXPECT_NE(run.Screen().find("appcore: quit. Logs in " + run.root), std::string::npos) << run.Screen();
+    ExpectNothingLeft(run);
+}
+
+// A run killed outright, then a second run on the same root: the stored
+// line is kept as it was, the tables the first run saved come back, the logs
+// go on, and SIGTERM ends the run as cleanly as Ctrl-C.
+TEST(DebugConsoleUnderTmux, SecondRunOnTheSavedStateAndSigterm)
+{
+    SKIP_WITHOUT_TMUX();
+    std::string root;
+    std::string line;
+    std::string firstLogs;
+    char pattern[] = "/tmp/qrv-it-root-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    {
+        AppcoreRun first(80, 25, root);
+        first.Start();
+        ASSERT_TRUE(first.WaitForScreen("Select level :")) << first.Screen();
+        ASSERT_TRUE(WaitForFileText(first.Log("tvq_general.log"), "Save Complete (1)", 90)) << first.AllLogs();
+        line = Slurp(root + "/mnt/APPS/data/setup/cfg00001.lin");
+        ASSERT_FALSE(line.empty());
+        firstLogs = Slurp(first.Log("tvq_general.log"));
+        kill(first.Pid(), SIGKILL);
+        ASSERT_TRUE(WaitGone(first.Pid()));
+    }
+    AppcoreRun second(80, 25, root);
+    second.Start();
+    ASSERT_TRUE(second.WaitForScreen("Select level :")) << second.Screen();
+    EXPECT_EQ(Slurp(root + "/mnt/APPS/data/setup/cfg00001.lin"), line) << "no new seed";
+    EXPECT_TRUE(WaitForFileText(second.Log("tvq_general.log"), "Open success 5242880 bytes", 60)) << second.AllLogs();
+    const std::string logs = Slurp(second.Log("tvq_general.log"));
+    EXPECT_EQ(logs.rfind(firstLogs.substr(0, 200), 0), 0u) << "the logs are appended to";
+    EXPECT_NE(logs.find("Configuration: CheckConfig 0"), std::string::npos);
+
+    kill(second.Pid(), SIGTERM);
+    EXPECT_EQ(second.WaitForExit(), "0\n") << second.Screen();
+    EXPECT_NE(Slurp(second.Log("tvq_general.log")).find("uCode shutdown done"), std::string::npos);
+    ExpectNothingLeft(second);
+    RunProgram({"rm", "-rf", root});
+}
+
+// The console's 80 x 25 cells in a larger terminal, the line asking for
+// 80 x 25 in a smaller one, a resize, and screens switched by the arrows.
+TEST(DebugConsoleUnderTmux, TerminalSizesAndScreenSwitches)
+{
+    SKIP_WITHOUT_TMUX();
+    AppcoreRun run(120, 40);
+    run.Start();
+    ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+    auto rows = [&] {
+        std::vector<std::string> lines;
+        std::string s = run.Screen();
+        std::size_t at = 0;
+        while (at <= s.size()) {
+            const std::size_t end = s.find('\n', at);
+            lines.push_back(s.substr(at, end == std::string::npos ? std::string::npos : end - at));
+            if (end == std::string::npos) {
+                break;
+            }
+            at = end + 1;
+        }
+        return lines;
+    };
+    std::vector<std::string> shown = rows();
+    ASSERT_GE(shown.size(), 25u);
+    // Drawn at the top left, row by row: nothing wrapped past column 80.
+    EXPECT_EQ(shown[0].find("DEBUG SCREENS - MENU"), 17u) << shown[0];
+    EXPECT_EQ(shown[2], "Select level :");
+    EXPECT_EQ(shown[4], "1 : Microcode");
+    EXPECT_EQ(shown[24], "Hit BACKSPACE to return one level backward");
+    for (const std::string& row : shown) {
+        EXPECT_LE(row.size(), 80u) << row;
+    }
+
+    // The log viewer, then the next screen of its level by the arrow: the
+    // viewer's frame does not stay under it.
+    run.Keys({"1", "F", "1"});
+    ASSERT_TRUE(run.WaitForScreen("065 - ")) << run.Screen();
+    run.Keys({"Right"});
+    EXPECT_TRUE(run.WaitForScreen("Performance Monitoring") || run.WaitForScreen("PTP", 5)) << run.Screen();
+    EXPECT_EQ(run.Screen().find("Channel:"), std::string::npos) << run.Screen();
+
+    // Too small: one line asks for 80 x 25; large enough again: all back.
+    run.Resize(60, 20);
+    ASSERT_TRUE(run.WaitForScreen("Please make this terminal at least 80x25 (it is 60x20).")) << run.Screen();
+    run.Resize(80, 25);
+    run.Keys({"C-M-m"});
+    ASSERT_TRUE(run.WaitForScreen("DEBUG SCREENS - MENU")) << run.Screen();
+    EXPECT_EQ(run.Screen().find("Please make"), std::string::npos) << run.Screen();
+
+    run.Keys({"C-c"});
+    EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
+    ExpectNothingLeft(run);
+}
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs appcore with the environment's additions, standard input a new
+// pseudo-terminal (or /dev/null), until it ends (bounded).
+Outcome RunAppcore(const std::vector<std::string>& args, const std::vector<std::string>& environment, bool terminal,
+                   int seconds = 60)
+{
+    Outcome outcome;
+    int master = -1;
+    pid_t pid;
+    int pipefd[2] = {-1, -1};
+    if (terminal) {
+        winsize size{};
+        size.ws_col = 80;
+        size.ws_row = 25;
+        pid = forkpty(&master, nullptr, nullptr, &size);
+    } else {
+        if (pipe(pipefd) != 0) {
+            return outcome;
+        }
+        pid = fork();
+    }
     if (pid == 0) {
-        dup2(pipefd[1], STDOUT_FILENO);
-        close(pipefd[0]);
-        close(pipefd[1]);
-        std::vector<char*> argv;
+        if (!terminal) {
+            const int null = open("/dev/null", O_RDONLY);
+            dup2(null, STDIN_FILENO);
+            dup2(pipefd[1], STDOUT_FILENO);
+            dup2(pipefd[1], STDERR_FILENO);
+            close(pipefd[0]);
+            close(pipefd[1]);
+        }
+        for (const std::string& e : environment) {
+            putenv(const_cast<char*>(e.c_str()));
+        }
+        std::vector<char*> argv = {const_cast<char*>(QRV_APPCORE_PATH)};
         for (const std::string& a : args) {
             argv.push_back(const_cast<char*>(a.c_str()));
         }
         argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
+        execv(argv[0], argv.data());
         _exit(127);
     }
-    close(pipefd[1]);
-    std::string out;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipefd[0], buffer, sizeof buffer)) > 0) {
-        out.append(buffer, static_cast<size_t>(n));
+    const int fd = terminal ? master : pipefd[0];
+    if (!terminal) {
+        close(pipefd[1]);
     }
-    close(pipefd[0]);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    if (status != nullptr) {
-        *status = st;
-    }
-    return out;
-}
-
-bool HaveTmux()
-{
-    int status = 0;
-    RunProgram({"tmux", "-V"}, &status);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-class Tmux {
-public:
-    Tmux()
-    {
-        socket = "qrv-it-" + std::to_string(getpid());
-        char pattern[] = "/tmp/qrv-it-XXXXXX";
-        if (mkdtemp(pattern) != nullptr) {
-            folder = pattern;
-        }
-    }
-    ~Tmux()
-    {
-        RunProgram({"tmux", "-L", socket, "kill-server"});
-        if (!folder.empty()) {
-            RunProgram({"rm", "-rf", folder});
-        }
-    }
-    std::string Tm(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), {"tmux", "-L", socket});
-        return RunProgram(args);
-    }
-    std::string Screen() { return Tm({"capture-pane", "-p", "-t", "main"}); }
-    // Waits (bounded) until the pane shows the text.
-    bool WaitFor(const std::string& text, int seconds = 20)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            if (Screen().find(text) != std::string::npos) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-    std::string socket;
-    std::string folder;
-};
-
-TEST(DebugConsoleUnderTmux, MenuMissingScreenAndCtrlC)
-{
-    if (!HaveTmux()) {
-        GTEST_SKIP() << "tmux is not installed";
-    }
-    Tmux tmux;
-    ASSERT_FALSE(tmux.folder.empty());
-    const std::string f = tmux.folder;
-    // The pane's shell records the terminal settings before and after, and
-    // the pid of appcore (exec keeps it), so the test can check what is left.
-    const std::string prefix = "qrvit" + std::to_string(getpid()) + "a";
-    const std::string fg = "stty -g > " + f + "/before; QRV_ROOT=" + f + " QRV_IPC_PREFIX=" + prefix +
-                           " sh -c 'echo $$ > " + f +
-                           "/pid; exec " QRV_APPCORE_PATH " --simulate'; echo $? > " + f + "/status; stty -g > " +
-                           f + "/after; echo SHELL-DONE; sleep 60";
-    tmux.Tm({"new-session", "-d", "-s", "main", "-x", "80", "-y", "25", "sh", "-c", fg});
-
-    ASSERT_TRUE(tmux.WaitFor("Select level :")) << tmux.Screen();
-    const std::string screen = tmux.Screen();
-    std::string compiler =
-#if defined(__clang__)
-        "clang " + std::to_string(__clang_major__) + "." + std::to_string(__clang_minor__);
-#else
-        "gcc " + std::to_string(__GNUC__) + "." + std::to_string(__GNUC_MINOR__);
-#endif
-    EXPECT_NE(screen.find("DEBUG SCREENS - MENU (v"), std::string::npos) << screen;
-    EXPECT_NE(screen.find(compiler + ")"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("1 : Microcode"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("Hit BACKSPACE to return one level backward"), std::string::npos) << screen;
-
-    // A code that names no screen.
-    tmux.Tm({"send-keys", "-t", "main", "1", "0", "5"});
-    ASSERT_TRUE(tmux.WaitFor("This debug screen does not exist. Please enter a new code")) << tmux.Screen();
-    EXPECT_NE(tmux.Screen().find("Select level :"), std::string::npos);
-
-    // Backspace at the level step; the log viewer on its status line.
-    tmux.Tm({"send-keys", "-t", "main", "BSpace"});
-    tmux.Tm({"send-keys", "-t", "main", "5", "0", "1"});
-    ASSERT_TRUE(tmux.WaitFor("Channel:")) << tmux.Screen();
-    EXPECT_TRUE(tmux.WaitFor("065 - ")) << tmux.Screen();
-    // Then Ctrl-C ends it.
-    tmux.Tm({"send-keys", "-t", "main", "C-c"});
-    ASSERT_TRUE(tmux.WaitFor("SHELL-DONE")) << tmux.Screen();
-    EXPECT_NE(tmux.Screen().find("appcore: debug console closed."), std::string::npos) << tmux.Screen();
-
-    auto slurp = [&](const char* name) {
-        std::ifstream in(f + "/" + name);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    };
-    EXPECT_EQ(slurp("status"), "0\n");
-    EXPECT_EQ(slurp("before"), slurp("after")) << "terminal settings restored";
-    const int pid = std::atoi(slurp("pid").c_str());
-    ASSERT_GT(pid, 0);
-    EXPECT_NE(kill(pid, 0), 0) << "appcore is still running";
-    // The debug characters' shared memory outlives the program by design.
-    RunProgram({"rm", "-f", "/dev/shm/" + prefix + "TavrolixDebugMemory"});
-}
-
-} // namespace
-
-namespace {
-
-bool WaitForFileText(const std::string& path, const std::string& text, int seconds = 20)
-{
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    bool ended = false;
+    char buffer[4096];
     while (std::chrono::steady_clock::now() < end) {
-        std::ifstream in(path);
-        std::stringstream s;
-        s << in.rdbuf();
-        if (s.str().find(text) != std::string::npos) {
-            return true;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 50) > 0) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                outcome.output.append(buffer, static_cast<size_t>(n));
+                continue;
+            }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
     }
-    return false;
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        outcome.output += "[killed: did not end in time]";
+    }
+    // What is left in the pipe or terminal.
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, 50) > 0) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        outcome.output.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return outcome;
+}
+
+// The lines of the output that are not empty.
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n' || c == '\r') {
+            if (!line.empty()) {
+                lines.push_back(line);
+            }
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) {
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 } // namespace
 
-TEST(DebugConsoleUnderTmux, TimeMeasureMicrocodeLogAndSupervisionReport)
+// Each failure a user can meet: one clear line and its exit code, quickly.
+TEST(AppcoreFailures, OneClearLineAndExitCodeEach)
 {
-    if (!HaveTmux()) {
-        GTEST_SKIP() << "tmux is not installed";
-    }
-    Tmux tmux;
-    ASSERT_FALSE(tmux.folder.empty());
-    const std::string f = tmux.folder;
-    const std::string log = f + "/mnt/APPS/data/log/";
-    RunProgram({"mkdir", "-p", log, f + "/mnt/APPS/data/qrv"});
-    const std::string prefix = "qrvit" + std::to_string(getpid()) + "b";
-    const std::string fg = "stty -g > " + f + "/before; QRV_ROOT=" + f + " QRV_IPC_PREFIX=" + prefix +
-                           " " QRV_APPCORE_PATH " --simulate; echo $? > " + f +
-                           "/status; stty -g > " + f + "/after; echo SHELL-DONE; sleep 60";
-    tmux.Tm({"new-session", "-d", "-s", "main", "-x", "80", "-y", "25", "sh", "-c", fg});
-    ASSERT_TRUE(tmux.WaitFor("Select level :")) << tmux.Screen();
+    SKIP_WITHOUT_TMUX();
+    // A run that holds its root and its board network.
+    AppcoreRun holder;
+    holder.Start();
+    ASSERT_TRUE(holder.WaitForScreen("Select level :")) << holder.Screen();
+    const std::string held = "QRV_ROOT=" + holder.root;
+    const std::string heldNet = "QRV_BOARD_NET=127.0." + std::to_string(holder.net);
 
-    // The time measure of the host's background task.
-    tmux.Tm({"send-keys", "-t", "main", "5", "1", "0"});
-    ASSERT_TRUE(tmux.WaitFor("Time Measure")) << tmux.Screen();
-    EXPECT_NE(tmux.Screen().find("--<O>n/Off---Write to <F>ile"), std::string::npos) << tmux.Screen();
-    tmux.Tm({"send-keys", "-t", "main", "O"});
-    ASSERT_TRUE(tmux.WaitFor("BgTask ")) << tmux.Screen();
-    tmux.Tm({"send-keys", "-t", "main", "F"});
-    EXPECT_TRUE(WaitForFileText(log + "time.log", "BgTask")) << "time.log";
+    char pattern[] = "/tmp/qrv-it-fail-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string empty = pattern;
+    const std::string emptyRoot = "QRV_ROOT=" + empty + "/root";
 
-    // The simulated microcode's log lines reach their channel file.
-    EXPECT_TRUE(WaitForFileText(log + "mc_hal.log", "field tick"));
-
-    tmux.Tm({"send-keys", "-t", "main", "C-c"});
-    ASSERT_TRUE(tmux.WaitFor("SHELL-DONE")) << tmux.Screen();
-    auto slurp = [&](const std::string& name) {
-        std::ifstream in(name);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> environment;
+        bool terminal;
+        int exitCode;
+        std::vector<std::string> words; // the one line names these
     };
-    EXPECT_EQ(slurp(f + "/status"), "0\n");
-    EXPECT_EQ(slurp(f + "/before"), slurp(f + "/after")) << "terminal settings restored";
-    // The supervisor's report is written once more on the way out.
-    EXPECT_NE(slurp(log + "monitoring.log").find("Exiting Tavrolix"), std::string::npos);
-    RunProgram({"rm", "-f", "/dev/shm/" + prefix + "TavrolixDebugMemory"});
+    const std::vector<Case> cases = {
+        {"no terminal", {"--simulate"}, {emptyRoot}, false, 2, {"standard input is not a terminal"}},
+        {"unknown option", {"--simulated"}, {emptyRoot}, true, 2, {"unknown option '--simulated'", "--help"}},
+        {"root held by a running run", {"--simulate"}, {held}, true, 1,
+         {"the root " + holder.root + " is in use by another run (pid " + std::to_string(holder.Pid()) + ")"}},
+        {"stand-in address taken", {"--simulate"}, {emptyRoot, heldNet}, true, 1, {"127.0." + std::to_string(holder.net) + "."}},
+        {"real mode without device nodes", {}, {emptyRoot}, true, 1, {empty + "/root/dev/comram0", "--simulate"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto started = std::chrono::steady_clock::now();
+        const Outcome outcome = RunAppcore(c.args, c.environment, c.terminal);
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.output;
+        EXPECT_LT(seconds, 30) << "a failure is said within seconds";
+        const std::vector<std::string> lines = Lines(outcome.output);
+        ASSERT_EQ(lines.size(), 1u) << outcome.output;
+        for (const std::string& word : c.words) {
+            EXPECT_NE(lines[0].find(word), std::string::npos) << lines[0];
+        }
+        // A failed start leaves no inter-process object behind either.
+        const std::vector<std::string> left = IpcObjectsOf(empty + "/root");
+        EXPECT_EQ(left, std::vector<std::string>{});
+        for (const std::string& name : left) {
+            unlink(("/dev/shm/" + name).c_str());
+        }
+    }
+    // The holder runs on, untouched.
+    EXPECT_NE(holder.Screen().find("Select level :"), std::string::npos);
+    holder.Keys({"C-c"});
+    EXPECT_EQ(holder.WaitForExit(), "0\n");
+    RunProgram({"rm", "-rf", empty});
 }

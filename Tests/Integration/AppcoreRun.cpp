@@ -1,0 +1,245 @@
+#include "AppcoreRun.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace AppcoreIt {
+
+std::string RunProgram(const std::vector<std::string>& args, int* status, bool withStderr)
+{
+    int pipefd[2];
+    if (pipe(pipefd) != 0) {
+        return {};
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipefd[1], STDOUT_FILENO);
+        if (withStderr) {
+            dup2(pipefd[1], STDERR_FILENO);
+        }
+        close(pipefd[0]);
+        close(pipefd[1]);
+        std::vector<char*> argv;
+        for (const std::string& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipefd[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipefd[0], buffer, sizeof buffer)) > 0) {
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    close(pipefd[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    if (status != nullptr) {
+        *status = st;
+    }
+    return out;
+}
+
+bool HaveTmux()
+{
+    int status = 0;
+    RunProgram({"tmux", "-V"}, &status);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool WaitForFileText(const std::string& path, const std::string& text, int seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (Slurp(path).find(text) != std::string::npos) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+bool WaitGone(int pid, int seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (kill(pid, 0) != 0) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+bool PortTaken(const std::string& address, int port, bool udp)
+{
+    const int fd = socket(AF_INET, udp ? SOCK_DGRAM : SOCK_STREAM, 0);
+    if (fd < 0) {
+        return true;
+    }
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+    const bool taken = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
+    close(fd);
+    return taken;
+}
+
+int FreeBoardNetwork()
+{
+    // 127.0.0.x is the default network of ./dev.sh run: never taken here.
+    const int first = 16 + static_cast<int>(getpid() % 224);
+    for (int i = 0; i < 224; ++i) {
+        const int n = 16 + (first - 16 + i) % 224;
+        const std::string net = "127.0." + std::to_string(n) + ".";
+        if (!PortTaken(net + "1", 50000, false) && !PortTaken(net + "6", 60000, false) &&
+            !PortTaken(net + "6", 60100, true) && !PortTaken(net + "3", 7000, false)) {
+            return n;
+        }
+    }
+    return 250;
+}
+
+AppcoreRun::AppcoreRun(int columns, int rows, std::string givenRoot)
+{
+    static int count = 0;
+    socket = "qrv-it-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+    char pattern[] = "/tmp/qrv-it-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) {
+        folder = pattern;
+    }
+    if (givenRoot.empty()) {
+        root = folder + "/root";
+        ownRoot = true;
+    } else {
+        root = givenRoot;
+    }
+    net = FreeBoardNetwork();
+    // The session exists before appcore starts, at the size asked for.
+    RunProgram({"tmux", "-L", socket, "-f", "/dev/null", "new-session", "-d", "-s", "main", "-x",
+                std::to_string(columns), "-y", std::to_string(rows), "sh"});
+    RunProgram({"tmux", "-L", socket, "set-option", "-t", "main", "status", "off"});
+}
+
+AppcoreRun::~AppcoreRun()
+{
+    const int pid = Pid();
+    RunProgram({"tmux", "-L", socket, "kill-server"});
+    if (pid > 0 && !WaitGone(pid, 30)) {
+        kill(pid, SIGKILL);
+        WaitGone(pid, 10);
+    }
+    if (!folder.empty()) {
+        RunProgram({"rm", "-rf", folder});
+    }
+}
+
+void AppcoreRun::Start(const std::string& extra)
+{
+    const std::string f = folder;
+    const std::string command = "stty -g > " + f + "/before; rm -f " + f + "/status " + f + "/pid; QRV_ROOT=" + root +
+                                " QRV_BOARD_NET=127.0." + std::to_string(net) + " sh -c 'echo $$ > " + f +
+                                "/pid; exec " QRV_APPCORE_PATH " --simulate " + extra + "'; echo $? > " + f +
+                                "/status; stty -g > " + f + "/after; echo SHELL-DONE";
+    RunProgram({"tmux", "-L", socket, "send-keys", "-t", "main", "clear; " + command, "Enter"});
+}
+
+std::string AppcoreRun::Screen() { return RunProgram({"tmux", "-L", socket, "capture-pane", "-p", "-t", "main"}); }
+
+bool AppcoreRun::WaitForScreen(const std::string& text, int seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (Screen().find(text) != std::string::npos) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+namespace {
+
+std::string LineWith(const std::string& screen, const std::string& label)
+{
+    const std::size_t at = screen.find(label);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t start = screen.rfind('\n', at);
+    const std::size_t end = screen.find('\n', at);
+    return screen.substr(start == std::string::npos ? 0 : start + 1,
+                         end == std::string::npos ? std::string::npos : end - (start == std::string::npos ? 0 : start + 1));
+}
+
+} // namespace
+
+bool AppcoreRun::WaitForChange(const std::string& label, std::string& first, std::string& second, int seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    first.clear();
+    while (std::chrono::steady_clock::now() < end) {
+        const std::string line = LineWith(Screen(), label);
+        if (first.empty()) {
+            first = line;
+        } else if (!line.empty() && line != first) {
+            second = line;
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
+void AppcoreRun::Keys(const std::vector<std::string>& keys)
+{
+    std::vector<std::string> args = {"tmux", "-L", socket, "send-keys", "-t", "main"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    RunProgram(args);
+}
+
+void AppcoreRun::Resize(int columns, int rows)
+{
+    RunProgram({"tmux", "-L", socket, "resize-window", "-t", "main", "-x", std::to_string(columns), "-y",
+                std::to_string(rows)});
+}
+
+std::string AppcoreRun::WaitForExit(int seconds)
+{
+    if (!WaitForFileText(folder + "/status", "\n", seconds)) {
+        return {};
+    }
+    WaitForScreen("SHELL-DONE", 10);
+    return Slurp(folder + "/status");
+}
+
+std::string AppcoreRun::AllLogs() const
+{
+    return RunProgram({"sh", "-c", "cat " + root + "/mnt/APPS/data/log/*.log 2>/dev/null"});
+}
+
+int AppcoreRun::Pid() const { return std::atoi(Slurp(folder + "/pid").c_str()); }
+
+} // namespace AppcoreIt

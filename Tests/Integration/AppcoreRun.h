@@ -1,0 +1,70 @@
+#pragma once
+// appcore run as a user runs it: on a terminal of its own (a private tmux
+// server), on a private file root and a board network of its own
+// (QRV_BOARD_NET=127.0.N), so runs of several tests go on side by side.
+// Every wait is bounded.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace AppcoreIt {
+
+// Runs a program with an argument vector; its standard output (and, when
+// asked, its standard error) and its wait status.
+std::string RunProgram(const std::vector<std::string>& args, int* status = nullptr, bool withStderr = false);
+
+bool HaveTmux();
+
+// The file's contents ("" when missing).
+std::string Slurp(const std::string& path);
+
+// Waits (bounded) until the file holds the text.
+bool WaitForFileText(const std::string& path, const std::string& text, int seconds = 30);
+
+// Waits (bounded) until no process has the pid.
+bool WaitGone(int pid, int seconds = 30);
+
+// A board network 127.0.N whose first addresses nobody serves now: N from
+// the process id, moved on while a probe bind fails.
+int FreeBoardNetwork();
+
+// True while something on this machine listens on or holds the TCP or UDP
+// port of the address.
+bool PortTaken(const std::string& address, int port, bool udp);
+
+// One appcore run under tmux.
+class AppcoreRun {
+public:
+    // `columns` x `rows` is the terminal's size; `root` empty: a new folder.
+    explicit AppcoreRun(int columns = 80, int rows = 25, std::string root = std::string());
+    ~AppcoreRun();
+    AppcoreRun(const AppcoreRun&) = delete;
+    AppcoreRun& operator=(const AppcoreRun&) = delete;
+
+    // Starts `appcore --simulate` (plus `extra` arguments) in the pane; the
+    // pane's shell records the terminal settings before and after, the pid
+    // (exec keeps it) and the exit status.
+    void Start(const std::string& extra = std::string());
+    std::string Screen();
+    bool WaitForScreen(const std::string& text, int seconds = 60);
+    // Waits until two captures a while apart differ in the line that holds
+    // `label`; the two lines.
+    bool WaitForChange(const std::string& label, std::string& first, std::string& second, int seconds = 30);
+    void Keys(const std::vector<std::string>& keys);
+    void Resize(int columns, int rows);
+    // Waits for the pane's shell to report the end; the exit status ("" on time-out).
+    std::string WaitForExit(int seconds = 120);
+
+    std::string Log(const std::string& name) const { return root + "/mnt/APPS/data/log/" + name; }
+    std::string AllLogs() const;
+    int Pid() const;
+
+    std::string root;
+    std::string folder; // the pane's own records
+    std::string socket;
+    int net = 0;
+    bool ownRoot = false;
+};
+
+} // namespace AppcoreIt
