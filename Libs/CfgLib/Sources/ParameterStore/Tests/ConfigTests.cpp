@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "ServerFixtures.h"
+#include "Sim/ServerConfiguration.h"
 #include "StoreTestSupport.h"
 #include "ParameterStore/Config.h"
 
@@ -28,7 +28,7 @@ struct CountingObserver : IConfigurationObserver
 TEST_F(ConfigFiles, SaveRunsTheChecksUnlessToldNot)
 {
     CConfig s;
-    ASSERT_TRUE(ServerFixtures::MakeWzZubServer(s));
+    ASSERT_TRUE(Sim::ServerFixtures::MakeWzZubServer(s));
     // Values whose limits depend on the configuration take their computed
     // default first.
     CONFIGPARAM offending = CFG_PARAM_NONE;

@@ -8,7 +8,7 @@
 
 #include "ParameterStore/Config.h"
 #include "ParameterStore/ConfigControl.h"
-#include "ParameterStore/Tests/ServerFixtures.h"
+#include "Sim/ServerConfiguration.h"
 #include "Qrv/Sim/NetworkConfigurationDaemonRoot.hpp"
 #include "Validation/AudioConfigurationValidator.h"
 #include "Validation/ChannelsConfigurationValidator.h"
@@ -94,12 +94,12 @@ BENCHMARK(BM_ParameterValuesOfTheLayoutServer);
 // The whole check as a save or an apply runs it (every value, then every
 // configuration rule) of a Wz-Zub server with the given changes; the label
 // shows the code and the first parameter blamed.
-void CheckConfigOfServer(benchmark::State& state, const ServerFixtures::Values& changes)
+void CheckConfigOfServer(benchmark::State& state, const Sim::ServerFixtures::Values& changes)
 {
     Qrv::Sim::NetworkConfigurationDaemonRoot daemon("1000");
     CConfigControl().Init();
     CConfigControl s;
-    if (!ServerFixtures::MakeWzZubServer(s) || !ServerFixtures::Apply(s, changes)) {
+    if (!Sim::ServerFixtures::MakeWzZubServer(s) || !Sim::ServerFixtures::Apply(s, changes)) {
         state.SkipWithError("fixture refused");
         return;
     }
@@ -122,8 +122,8 @@ void BM_CheckConfigRefusedByTheLayoutSearch(benchmark::State& state)
 {
     CheckConfigOfServer(state, {{CFG_PARAM_NB_RECORDER, 5},
                                 {CFG_PARAM_NB_PLAYER, 4},
-                                {ServerFixtures::Member(CFG_PARAM_REC_DISKUSE_1, 4), 32},
-                                {ServerFixtures::Member(CFG_PARAM_REC_DISKUSE_1, 5), 0}});
+                                {Sim::ServerFixtures::Member(CFG_PARAM_REC_DISKUSE_1, 4), 32},
+                                {Sim::ServerFixtures::Member(CFG_PARAM_REC_DISKUSE_1, 5), 0}});
 }
 BENCHMARK(BM_CheckConfigRefusedByTheLayoutSearch)->Unit(benchmark::kMicrosecond);
 
@@ -132,7 +132,7 @@ void BM_ParameterValuesOfARealServer(benchmark::State& state)
 {
     Qrv::Sim::NetworkConfigurationDaemonRoot daemon("1000");
     CConfigControl s;
-    if (!ServerFixtures::MakeWzZubServer(s)) {
+    if (!Sim::ServerFixtures::MakeWzZubServer(s)) {
         state.SkipWithError("fixture refused");
         return;
     }

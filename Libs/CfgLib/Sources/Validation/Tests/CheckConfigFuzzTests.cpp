@@ -8,7 +8,7 @@
 
 #include <random>
 
-#include "ParameterStore/Tests/ServerFixtures.h"
+#include "Sim/ServerConfiguration.h"
 #include "Qrv/Sim/NetworkConfigurationDaemonRoot.hpp"
 #include "Validation/ConfigurationValidatorBuilder.h"
 #include "Validation/ParameterValidatorBuilder.h"
@@ -81,7 +81,7 @@ TEST(CheckConfigFuzz, WholeConfigurationCheck)
     std::mt19937 random(2026);
     std::uniform_int_distribution<std::uint32_t> identifier(0, 25617);
     CConfigControl server;
-    ASSERT_TRUE(ServerFixtures::MakeWzZubServer(server));
+    ASSERT_TRUE(Sim::ServerFixtures::MakeWzZubServer(server));
     for (int round = 0; round < 160; ++round) {
         // Random blobs mostly stop at the value check; a valid server with
         // a few values changed within their own rules reaches the

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ParameterStore/Tests/ServerFixtures.h"
+#include "Sim/ServerConfiguration.h"
 #include "Qrv/Sim/NetworkConfigurationDaemonRoot.hpp"
 #include "Validation/ConfigurationValidatorBuilder.h"
 #include "Validation/Tests/ValidationTestSupport.h"
@@ -35,7 +35,7 @@ TEST(CheckConfig, ARealServerPasses)
 {
     Qrv::Sim::NetworkConfigurationDaemonRoot daemon("50");
     CConfigControl s;
-    ASSERT_TRUE(ServerFixtures::MakeWzZubServer(s));
+    ASSERT_TRUE(Sim::ServerFixtures::MakeWzZubServer(s));
     CONFIGPARAM offending = CFG_PARAM_NONE;
     EXPECT_LT(s.CheckConfig(offending), 12544) << offending;
     EXPECT_LT(s.Validate().GetCode(), 12544);
