@@ -164,6 +164,12 @@ bool FileExchange::RegisterHandler(unsigned fileId, Handler handler)
         return false;
     std::lock_guard lock(m_serverLock);
     m_handlers[fileId] = std::move(handler);
+    // The buffer an earlier handler gave for a transfer still open may be
+    // gone: that transfer serves nothing more.
+    if (fileId == m_currentFileId) {
+        m_recordedData = nullptr;
+        m_recordedSize = 0;
+    }
     return true;
 }
 
@@ -488,9 +494,19 @@ ErrorCode FileExchange::ReadLocked(unsigned char* destination, unsigned length, 
         } else {
             while (progress < length) {
                 const unsigned n = std::min(portion, length - progress);
+                const unsigned before = m_bytesRead;
                 result = ReadChunk(destination + progress, n);
                 if (result != Success)
                     break;
+                if (m_synchronous) {
+                    // A server may serve less than asked: the rest is asked
+                    // again from where it stopped; nothing served is the end.
+                    const unsigned got = m_bytesRead - before;
+                    if (got == 0)
+                        break;
+                    progress += got;
+                    continue;
+                }
                 progress += n;
                 if (!m_synchronous) {
                     m_askedLength = length;
@@ -834,6 +850,10 @@ bool FileExchange::ServerListener(int command, const unsigned char* payload, uns
                 info.operation = OpReadRequest;
                 status = handler(info);
                 inPlace = info.operation == OpReadInPlace;
+                // A handler may serve less than asked (a window smaller than
+                // the request); the peer asks again for the rest.
+                if (status == 0 && info.size < serve)
+                    serve = info.size;
                 if (status != 0)
                     Error("[ServerListener] >> On RequestRead Pos %d Size %d bytes Result %d\n",
                           static_cast<int>(m_readPosition), static_cast<int>(serve), static_cast<int>(status));
@@ -879,6 +899,12 @@ ErrorCode FileExchangeClient::Open(unsigned fileId, const void* context, unsigne
 }
 
 RemoteFileHandler::~RemoteFileHandler() = default;
+
+RemoteFileHandler& RemoteFileHandler::Instance()
+{
+    static RemoteFileHandler handler;
+    return handler;
+}
 
 bool RemoteFileHandler::Init(const std::string& endpoint, unsigned bufferSize, unsigned timeout, unsigned chunk)
 {

@@ -73,6 +73,12 @@ inline constexpr unsigned ChunkHeaderSize = 20;
 inline constexpr unsigned ReadReplyHeaderSize = 8;
 inline constexpr unsigned NbFileIds = 100;
 
+namespace Constant {
+// The board's file server (board 6 of the link network; the sockets move it to
+// QRV_BOARD_NET when that is set).
+inline constexpr const char* UCodeServerAddress = "tcp://169.254.0.6:60000";
+} // namespace Constant
+
 class FileExchange {
 public:
     FileExchange();
@@ -213,6 +219,10 @@ public:
     static constexpr unsigned DefaultBufferSize = 256000;
     static constexpr unsigned MaximumBufferSize = 0x400000;
     static constexpr unsigned DefaultTimeoutMs = 1000;
+
+    // The process's handler: the host binds it (Init) before anything registers
+    // a file handler on it, and the data save groups fetch and serve through it.
+    static RemoteFileHandler& Instance();
 
     RemoteFileHandler() = default;
     ~RemoteFileHandler();
