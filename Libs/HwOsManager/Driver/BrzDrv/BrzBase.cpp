@@ -8,7 +8,12 @@
 #include <TscTimer.h>
 #include <WzDriverApi.h>
 
+#include <atomic>
 #include <cstring>
+
+namespace {
+std::atomic<cBrzBase::VideoLineSource> g_videoLineSource{nullptr};
+}
 
 cBrzBase* cBrzBase::pFst = nullptr;
 std::uint16_t cBrzBase::NbInst = 0;
@@ -118,6 +123,8 @@ void cBrzBase::LogConstruction(const char* className, int unit) const
                           unit);
 }
 
+void cBrzBase::SetVideoLineSource(VideoLineSource source) { g_videoLineSource.store(source, std::memory_order_release); }
+
 bool cBrzBase::SendCmd(unsigned char cmd, bool flag)
 {
     if (!HasWindow())
@@ -152,8 +159,11 @@ bool cBrzBase::SendCmd(unsigned char cmd, bool flag)
     S_mpCommandsProcessTime_U32[cmd] = static_cast<std::uint32_t>(elapsed);
     S_mCommandsGlobalProcessTime_U32 += static_cast<std::uint32_t>(elapsed);
     ++S_mCommandsPerItTask_U32;
-    if (elapsed > 0xFFFFFFFFull || elapsed > S_mpCommandsProcessTimeMax_U32[cmd])
+    if (elapsed > 0xFFFFFFFFull || elapsed > S_mpCommandsProcessTimeMax_U32[cmd]) {
         S_mpCommandsProcessTimeMax_U32[cmd] = static_cast<std::uint32_t>(elapsed);
+        const VideoLineSource source = g_videoLineSource.load(std::memory_order_acquire);
+        S_mpCommandsProcessTimeMaxLine_S16[cmd] = static_cast<std::int16_t>(source != nullptr ? source() : 0);
+    }
     return status == 0;
 }
 

@@ -61,6 +61,11 @@ public:
     bool HasWindow() const { return ComRam() != nullptr; }
     std::uint32_t InstanceNumber() const { return m_instance; }
 
+    // Where a new maximum processing time records the video line it ended
+    // at (the hub installs its genlock's vertical counter); null records 0.
+    using VideoLineSource = int (*)();
+    static void SetVideoLineSource(VideoLineSource source);
+
     static void ItSendAllCmd();
     static void ItGrabAllInf();
     static void AllBgTask();

@@ -291,6 +291,8 @@ void CBrzGbeDownloader::SetSleeper(Sleeper sleeper)
     g_sleeper = sleeper != nullptr ? sleeper : RealSleep;
 }
 
+CBrzGbeDownloader* GL_pTheGbeDownloader_O = nullptr;
+
 CBrzGbeDownloader::CBrzGbeDownloader(CBrzGbe* gbe, const CConfig* config) : m_gbe(gbe), m_config(config) {}
 
 CBrzGbeDownloader::~CBrzGbeDownloader()

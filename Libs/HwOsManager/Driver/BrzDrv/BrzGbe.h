@@ -151,3 +151,7 @@ private:
     std::uint64_t m_waitStart = 0;
     std::uint32_t m_parameter = 8;
 };
+
+// The process's gigabit downloader: created by the hub, read by the
+// peer-board pages; null until then.
+extern CBrzGbeDownloader* GL_pTheGbeDownloader_O;

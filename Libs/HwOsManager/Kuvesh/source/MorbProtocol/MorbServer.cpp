@@ -17,6 +17,8 @@
 #include <Wyx/WyxStatus.h>
 #include <Wyx/WyxTime.h>
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -700,6 +702,27 @@ bool MorbServer::ResetTcpHeartBeat(unsigned int client, bool alsoLinks)
 }
 
 // ---------------------------------------------------------------- statistics file
+
+void MorbServer::ResetStatistics()
+{
+    for (unsigned int client = 0; client < MORB_MAX_TCP_CLIENT; ++client) {
+        MORB_TCPCLIENT& c = mpTcpClient_X[client];
+        c.Rx_X = MORB_TRAFFICSTAT{};
+        c.Tx_X = MORB_TRAFFICSTAT{};
+        c.NbDbWrite_U32 = c.NbDbWriteErr_U32 = 0;
+        c.NbMgtWrite_U32 = c.NbMgtWriteErr_U32 = 0;
+    }
+    for (unsigned int link = 0; link < MORB_NB_LINK; ++link) {
+        std::lock_guard<std::mutex> lock(mLinkLock[link]);
+        MORB_UDPLINK& l = mpUdpLink_X[link];
+        l.Rx_X = MORB_TRAFFICSTAT{};
+        l.Tx_X = MORB_TRAFFICSTAT{};
+        std::fill(std::begin(l.pEventCount_U32), std::end(l.pEventCount_U32), 0u);
+        l.NbOverflow_U32 = 0;
+        l.NbEvent_U64 = 0;
+        l.NbWrite_U32 = l.NbWriteErr_U32 = 0;
+    }
+}
 
 void MorbServer::DropStatsToFile(bool exiting)
 {

@@ -167,6 +167,10 @@ public:
     void BgTask();
     void ShutDown();
     void DropStatsToFile(bool exiting);
+    // Zeroes the traffic statistics of the TCP client entries and the UDP
+    // links. Runs in the background task's thread, which keeps the TCP
+    // entries; each link under its own lock.
+    void ResetStatistics();
     void SetGetDatabaseCallback(MorbDatabaseCallback callback);
 
     // Events.
