@@ -6,28 +6,50 @@
 #include "DebugConsoleHost.h"
 #include "DeviceNodes.h"
 #include "HostConfiguration.h"
+#include "HostHub.h"
 #include "HostRoot.h"
 #include "HostSignals.h"
-#include "SupervisionHost.h"
 
+#include <BrzClipHandler.h>
 #include <CommandRunner.h>
+#include <ComramDriverApi.h>
+#include <DebugCharacters.h>
+#include <DeviceLog.h>
 #include <DeviceOps.h>
 #include <HwOsBase/PyvVersion.h>
+#include <IoOut.h>
+#include <LogMenuScreen.h>
+#include <Monitoring.h>
+#include <MorbServer.h>
 #include <Permissions.h>
+#include <RTMonitoring.h>
 #include <Sim/Board.h>
+#include <Sim/ClockPort.h>
 #include <Sim/ServerConfiguration.h>
 #include <Sim/SetUidIdentity.h>
+#include <Sim/SimulatedServer.h>
 #include <SysLogServer.h>
+#include <SystemClock.h>
+#include <TimeMeasure.h>
+#include <WzDriverApi.h>
+#include <ZoltLinuxTools.h>
 
 #include <Dependencies/SystemHardware.h>
 #include <IPConfigurationBridge/IPConfigurationBridge.h>
+#include <ParameterStore/Config.h>
+#include <ParameterStore/SharedConfiguration.h>
+#include <QRV/Communication/FileXfer.h>
+#include <QRV/SockApi/BoardNet.h>
+#include <Qrv/Tavrolix/SystemTools/Net/Network.h>
 
+#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +57,19 @@
 namespace {
 
 constexpr unsigned HostLogChannel = 65;
+// The control PC's side of the board network: the file exchange the board
+// fetches the saved tables from, and the remote-access server's address.
+constexpr char ControlPcAddress[] = "169.254.0.1";
+constexpr unsigned FileExchangePort = 60000;
+// Drivers the host opens before the hub.
+constexpr unsigned DriverFlags = WZDRIVER_TIMECODE | WZDRIVER_GENLOCK | WZDRIVER_DSPUART | WZDRIVER_COMRAM;
+// The hub's construction arguments: the genlock option, no thumbnails (the
+// thumbnail handler is not part of this build), supervision on, the codec
+// information refreshed every second, no transcoding.
+constexpr unsigned GenlockOption = 0;
+constexpr bool ThumbnailsDisabled = true;
+constexpr bool SupervisionOption = true;
+constexpr unsigned CodecRefreshPeriodMs = 1000;
 
 void PrintHelp()
 {
@@ -61,15 +96,27 @@ void PrintHelp()
         "private folder removed at exit. Logs: <root>/mnt/APPS/data/log/. One run per\n"
         "root. A simulated run puts the boards on QRV_BOARD_NET (default 127.0.0): the\n"
         "remote-access server answers on <net>.1:50000, e.g.\n"
-        "  build/dev/Sim/MorbClient/morb-client --host 127.0.0.1 serverparam\n"
+        "  build/release/Sim/MorbClient/morb-client --host 127.0.0.1 serverparam\n"
         "Exit codes: 0 quit (Ctrl+C, SIGINT, SIGTERM, SIGHUP), 1 could not start,\n"
         "2 no terminal or a wrong option.\n");
 }
 
-void Log(const char* text)
+template <class... Args>
+void Log(unsigned char criticity, const char* format, Args... args)
 {
-    CSysLogServer::GetInstance().mTavrolixSource.LogMessage(HostLogChannel, 1, 0, 0, 0, "%s", text);
+    CSysLogServer::GetInstance().mTavrolixSource.LogMessage(HostLogChannel, criticity, 0, 0, 0, format, args...);
 }
+
+// The driver front ends' and the hub's system-log lines go to the run's log,
+// never to the machine's log or the console.
+class RunLogSink final : public Qrv::Device::ILogSink {
+public:
+    void Write(int level, const char* text) override
+    {
+        const unsigned char criticity = level <= LOG_ERR ? 1 : (level <= LOG_NOTICE ? 2 : 3);
+        Log(criticity, "%s", text);
+    }
+};
 
 // A path cut to fit a help row.
 std::string Fit(const std::string& text, std::size_t width)
@@ -78,6 +125,55 @@ std::string Fit(const std::string& text, std::size_t width)
         return text;
     }
     return "..." + text.substr(text.size() - (width - 3));
+}
+
+// The remote-access server of the run: every PC-LAN port on the control PC's
+// link address (through the board network), events to a unicast port of that
+// address through "lo", never a group.
+MorbSettings RunMorbSettings()
+{
+    MorbSettings s;
+    const std::string address = QRV::SockApi::BoardNet::Resolve(std::string(ControlPcAddress));
+    inet_pton(AF_INET, address.c_str(), &s.BindAddress);
+    inet_pton(AF_INET, address.c_str(), &s.EventGroup);
+    s.EventInterface[0] = "lo";
+    s.EventInterface[1] = "lo";
+    return s;
+}
+
+// The CIO's definition code: 0 for 1080 lines or UHD, 1 for 720p, 2 otherwise.
+CIO* BuildOutputStack()
+{
+    const CConfig* config = GL_pConfig_O;
+    if (config == nullptr) {
+        return nullptr;
+    }
+    auto param = [&](CONFIGPARAM id, unsigned unset) {
+        const unsigned value = config->GetIntegerParameterValue(id);
+        return value == 0xFFFFFFFFu ? unset : value;
+    };
+    const bool hd = config->IsCurrentModeHd();
+    const std::uint8_t definition = (config->IsHdMode1080() || config->IsUHdTv4K()) ? 0 : (config->IsHdMode720P() ? 1 : 2);
+    const std::int16_t hdReference = (hd && param(CFG_PARAM_PHASE_TYPE, 0) == 2) ? 1 : 0;
+    return new CIO(param(CFG_PARAM_VIDEO_STANDARD, 0), param(CFG_PARAM_VIDEO_MODE, 6),
+                   param(CFG_PARAM_GENLOCK_INPUT, 6), 0, definition, hdReference, 0, 24);
+}
+
+// Alarms the supervisor queued, taken oldest first and logged.
+void TakeAlarms()
+{
+    CMonitoring* monitoring = GL_pMonitoring_O;
+    if (monitoring == nullptr) {
+        return;
+    }
+    while (monitoring->alarmQueue[0] != 0) {
+        const std::uint32_t n = monitoring->alarmQueue[0];
+        const char* text =
+            n >= 1 && n <= static_cast<std::uint32_t>(CMonitoring::AlarmSlots) ? monitoring->alarmText[n - 1] : "";
+        CSysLogServer::GetInstance().mTavrolixSource.LogMessage(CMonitoring::LogChannel, 1, 0, 0, 0,
+                                                                "Alarm %u taken: %s", n, text);
+        monitoring->DequeueAlarm();
+    }
 }
 
 } // namespace
@@ -118,59 +214,133 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", failure.text.c_str());
         return failure.exitCode;
     }
-    // The log server before anything logs; its headers carry the version the
-    // menu shows.
+    // The log server before anything logs.
     CSysLogServer& log = CSysLogServer::GetInstance();
-
     // Every save and load of a configuration line carries the line over to
     // its IP configuration; the bridge is in place before any store loads.
     Qrv::Tavrolix::Configuration::IPConfigurationBridge::Install();
 
-    if (!simulate) {
-        std::fprintf(stderr, "appcore: the board runtime over the real drivers is not built yet; run appcore --simulate\n");
-        return 1;
-    }
-    // A first start writes the simulated server's files; a later one keeps
-    // what the operator saved.
-    if (const Sim::SeedResult seed = Sim::SeedServerFiles(); !seed.ok) {
-        std::fprintf(stderr, "appcore: cannot seed the simulated server: %s\n", seed.error.c_str());
-        return 1;
-    } else {
-        for (const std::string& file : seed.written) {
-            Log(("appcore: first start, wrote " + file).c_str());
-        }
-    }
-    // The log headers carry the version and the hardware edition the menu shows.
-    log.SetLogFileHeader(0, GL_PyvVersion_O.mSpecialFullVersion_C,
-                         Qrv::Tavrolix::Configuration::System::Hardware().Revision());
     std::string error;
-    if (!LoadStoredConfiguration(error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-
-    // Simulated: the board stands in for the kernel drivers, the modules and
-    // the programs they load, and the process gets the identity of its
-    // set-user-id install, before the first driver front end is built.
-    std::unique_ptr<Sim::Board> board;
-    Sim::SetUidIdentity identity;
-    board = std::make_unique<Sim::Board>();
-    // The drivers' interrupt threads appear in a process table under the
-    // file root; never in the machine's own /proc.
-    board->AttachProcessTable(root->Path() + "/proc");
-    board->Start(true);
-    Qrv::Device::InstallDeviceOps(board.get());
-    QrvPlatform::InstallCommandRunner(board.get());
-    Qrv::ZoltLinuxTools::InstallIdentity(&identity);
-
     int status = 0;
-    if (!OpenDebugConsole(error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        status = 1;
-    } else {
+    // What the run built, torn down in reverse order on every way out.
+    std::unique_ptr<Sim::SimulatedServer> server;
+    Sim::SetUidIdentity identity;
+    RunLogSink runLog;
+    Sim::ClockPort clock;
+    std::unique_ptr<CTimeMeasure> measure;
+    std::unique_ptr<CLogMenuScreen> logMenu;
+    std::unique_ptr<CIO> io;
+    std::unique_ptr<HostHub> hub;
+    std::unique_ptr<CBrzClipHandler> clips;
+    bool consoleOpen = false;
+    bool threadsStarted = false;
+    std::string cause;
+
+    [&] {
+        if (simulate) {
+            // A first start writes the simulated server's files; a later one
+            // keeps what the operator saved.
+            if (const Sim::SeedResult seed = Sim::SeedServerFiles(); !seed.ok) {
+                error = "appcore: cannot seed the simulated server: " + seed.error;
+                return;
+            } else {
+                for (const std::string& file : seed.written) {
+                    Log(2, "appcore: first start, wrote %s", file.c_str());
+                }
+            }
+        }
+        // The log headers carry the version and the hardware edition the menu shows.
+        log.SetLogFileHeader(0, GL_PyvVersion_O.mSpecialFullVersion_C,
+                             Qrv::Tavrolix::Configuration::System::Hardware().Revision());
+        if (simulate) {
+            Sim::SimulatedServer::Settings settings;
+            settings.root = root->Path();
+            const char* net = std::getenv("QRV_BOARD_NET");
+            settings.boardNet = net != nullptr && *net != '\0' ? net : "127.0.0";
+            server = std::make_unique<Sim::SimulatedServer>(settings);
+            if (!server->Start()) {
+                error = "appcore: a stand-in cannot start: " + server->Error();
+                server.reset();
+                return;
+            }
+            for (const std::string& name : server->StandIns()) {
+                Log(3, "appcore: stand-in %s started", name.c_str());
+            }
+            // The board stands in for the kernel drivers, the modules and
+            // the programs they load; the process gets the identity of its
+            // set-user-id install before the first driver front end is built.
+            Sim::Board& board = server->GetBoard();
+            Qrv::Device::InstallDeviceOps(&board);
+            QrvPlatform::InstallCommandRunner(&board);
+            Qrv::ZoltLinuxTools::InstallIdentity(&identity);
+        }
+        Qrv::Device::InstallLogSink(&runLog);
+        // The drivers: shared RAM, genlock, timecode and the DSP serial ports.
+        WzDriverApi* drivers = WzDriverApi::S_GetInstance(DriverFlags);
+        if (drivers == nullptr) {
+            error = "appcore: the board's drivers did not open (details in the run's log)";
+            return;
+        }
+        drivers->GetWzDriverInterface(&GL_FeskoInterface_X);
+        if (server) {
+            log.EnableUCodeLog(server->GetBoard().Proxy());
+        }
+        // The configuration in force, then what reads it.
+        if (!LoadStoredConfiguration(error)) {
+            return;
+        }
+        const std::string pcAddress = QRV::SockApi::BoardNet::Resolve(std::string(ControlPcAddress));
+        const std::string exchange = "tcp://" + pcAddress + ":" + std::to_string(FileExchangePort);
+        if (!QRV::Communication::FileXfer::RemoteFileHandler::Instance().Init(exchange, 0, 0, 0)) {
+            error = "appcore: the file exchange cannot listen on " + exchange;
+            return;
+        }
+        Qrv::Tavrolix::SystemTools::Net::Network::GetInstance().ReadHardwareInfo(true, true);
+        MorbSetSettings(RunMorbSettings());
+        GL_MorbFlag_U32 = MORB_FLAG_ENABLED | MORB_FLAG_UDP_LINKS | MORB_FLAG_TCP | MORB_FLAG_CLIP_HANDLER;
+        gQuit_S16 = 1;
+        measure = std::make_unique<CTimeMeasure>();
+        gpMeasure = measure.get();
+        Qrv::Tavrolix::Clock::SystemClock().SetPort(&clock);
+        DebugCharacters::GetInstance();
+
+        // The console first: the hub's construction prints and may wait for a key.
+        if (!OpenDebugConsole(error)) {
+            return;
+        }
+        consoleOpen = true;
+        logMenu = std::make_unique<CLogMenuScreen>(log);
+        logMenu->NewAddDebugScreen(4, 0, 2, "Log Managing Menu");
+        try {
+            // The older board's output stack before the hub, so that the
+            // hub's own genlock settings are written last.
+            if (Qrv::ZoltLinuxTools::GetZoltBoardType() == 0) {
+                io.reset(BuildOutputStack());
+            }
+            hub = std::make_unique<HostHub>(io.get(), GenlockOption, ThumbnailsDisabled, SupervisionOption,
+                                            CodecRefreshPeriodMs, 0, FFMpegParams{});
+            hub->setModuleConfig(true);
+            clips = std::make_unique<CBrzClipHandler>();
+            _MMAP_COMRAM volatile* window = nullptr;
+            GL_FeskoInterface_X.pComramDriverApi_O->GetComramPointer(0, &window);
+            clips->Init(window);
+        } catch (const std::exception& e) {
+            error = std::string("appcore: the board runtime cannot start: ") + e.what();
+            return;
+        }
+        if (!hub->startIntr()) {
+            error = "appcore: the genlock interrupt never came (no field within the start limit); details in the run's "
+                    "log";
+            return;
+        }
+        hub->startClocked();
+        threadsStarted = true;
+    }();
+
+    if (error.empty()) {
         const std::string rootText = root->Private() ? root->Path() + " (private, removed at exit)" : root->Path();
         const std::vector<std::string> help = {
-            "Simulated server. Files: " + Fit(rootText, 52),
+            std::string(simulate ? "Simulated server" : "Server") + ". Files: " + Fit(rootText, 52),
             "Logs: " + Fit(root->LogFolder(), 72),
             "Open first: 1 F 1 system log, 2 F 7 data save groups, 5 1 0 time measure",
             DebugConsoleKeys[0],
@@ -178,30 +348,89 @@ int main(int argc, char** argv)
             DebugConsoleKeys[2],
         };
         for (const std::string& line : help) {
-            Log(line.c_str());
+            Log(2, "%s", line.c_str());
         }
         const long long ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-        Log(("appcore: started in " + std::to_string(ms) + " ms").c_str());
-        std::string cause;
-        {
-            SupervisionHost supervision(*board);
-            cause = RunDebugConsole([&] { supervision.BackgroundPass(); }, help);
-            Log(("appcore: quit (" + cause + ")").c_str());
+        Log(1, "appcore: started in %lld ms", ms);
+        namespace System = Qrv::Tavrolix::Configuration::System;
+        namespace Tasks = Qrv::Tavrolix::Monitoring;
+        using Tasks::RTMonitoring;
+        std::size_t printkLogged = 0;
+        cause = RunDebugConsole(
+            [&] {
+                RTMonitoring::OnTaskStart(Tasks::BgTask);
+                if (measure) {
+                    measure->startBkg("BgTask", true);
+                }
+                hub->bgTask();
+                clips->BgTask();
+                if (io) {
+                    io->BgTask();
+                }
+                if (measure) {
+                    measure->endBkg();
+                }
+                RTMonitoring::OnTaskStop(Tasks::BgTask);
+                // A commit that changed the live configuration reaches the modules.
+                System::SharedConfiguration& shared = System::Configuration();
+                if (shared.IsAnalyzeFlagUp()) {
+                    hub->setModuleConfig(false);
+                    shared.SetAnalyzeFlag(false);
+                }
+                if (server) {
+                    const std::vector<std::string> lines = server->GetBoard().PrintkLines();
+                    for (; printkLogged < lines.size(); ++printkLogged) {
+                        Log(3, "printk: %s", lines[printkLogged].c_str());
+                    }
+                }
+                TakeAlarms();
+            },
+            help);
+        Log(1, "appcore: quit (%s)", cause.c_str());
+    }
+
+    // The orderly quit, from wherever the start-up got to.
+    if (hub) {
+        gQuit_S16 = 0;
+        if (threadsStarted) {
+            hub->shutDown();
         }
+        hub->stopIntr();
+    }
+    clips.reset();
+    hub.reset();
+    io.reset();
+    logMenu.reset();
+    if (consoleOpen) {
         CloseDebugConsole();
     }
-    Qrv::ZoltLinuxTools::InstallIdentity(nullptr);
-    QrvPlatform::InstallCommandRunner(nullptr);
-    Qrv::Device::InstallDeviceOps(nullptr);
-    board->Stop();
+    Qrv::Tavrolix::Clock::SystemClock().SetPort(nullptr);
+    gpMeasure = nullptr;
+    measure.reset();
+    QRV::Communication::FileXfer::RemoteFileHandler::Instance().Shutdown();
+    GL_FeskoInterface_X = WZDRIVER_FESKOINTERFACE{};
+    WzDriverApi::S_ReleaseInstance(false);
+    log.DisableUCodeLog();
+    UnpublishConfiguration();
+    if (server) {
+        Qrv::ZoltLinuxTools::InstallIdentity(nullptr);
+        QrvPlatform::InstallCommandRunner(nullptr);
+        Qrv::Device::InstallDeviceOps(nullptr);
+        server->Stop();
+        server.reset();
+    }
     // The last lines reach the files before a private root goes.
     log.Shutdown();
     log.DisableLogs();
+    Qrv::Device::InstallLogSink(nullptr);
     const bool privateRoot = root->Private();
     const std::string rootPath = root->Path();
     root.reset();
-    if (privateRoot) {
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        status = 1;
+    } else if (privateRoot) {
         std::printf("appcore: quit. The private root %s was removed with its logs; set QRV_ROOT to keep them.\n",
                     rootPath.c_str());
     } else {
