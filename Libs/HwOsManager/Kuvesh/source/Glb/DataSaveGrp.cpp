@@ -360,8 +360,7 @@ void CDataSaveGrp::BgTask()
     case DSG_STS_GATHERING:
         for (std::uint32_t slot = S_mIdOfInstanceToSave_U32; slot < MaxInstances; ++slot) {
             CDataSaveGrp* instance = S_mpTabInst_O[slot];
-            if (instance != nullptr && instance->m_ChangedData_B) {
-                instance->m_ChangedData_B = false;
+            if (instance != nullptr && instance->m_ChangedData_B.exchange(false, std::memory_order_relaxed)) {
                 instance->v_save();
                 S_mIdOfInstanceToSave_U32 = slot + 1;
                 return;

@@ -5,6 +5,7 @@
 #include "SimMicrocodeFixture.h"
 
 #include <DataSaveGrp.h>
+#include <MorbHooks.h>
 #include <NqzTimer.h>
 #include <Screen.h>
 #include <Sim/PeerBoards/FileServerBoard.h>
@@ -568,4 +569,24 @@ TEST_F(DataSaveGrpTest, DebugPageAndKeys)
     CDataSaveGrp::DebugScreen(false);
     EXPECT_EQ(Row(3, 43, 2), "0 ");
     CDataSaveGrp::S_mState_E = DSG_STS_WAIT_SAVE;
+}
+
+// The shared memory "snmp" is mapped while an instance lives, and the pointer
+// the remote-access server reads is cleared before it is unmapped.
+TEST_F(DataSaveGrpTest, SnmpMappedWhileAnInstanceLives)
+{
+    {
+        CDataSaveGrp hub(true);
+        {
+            CDataSaveGrp second(false);
+            ASSERT_NE(GL_pSnmpVarLayout_X.load(), nullptr);
+            EXPECT_EQ(CDataSaveGrp::SnmpMappedSize(), CDataSaveGrp::SnmpSize);
+        }
+        EXPECT_NE(GL_pSnmpVarLayout_X.load(), nullptr);
+        EXPECT_NE(CDataSaveGrp::Buffer(), nullptr);
+    }
+    EXPECT_EQ(GL_pSnmpVarLayout_X.load(), nullptr);
+    EXPECT_EQ(CDataSaveGrp::SnmpMappedSize(), 0u);
+    EXPECT_EQ(CDataSaveGrp::Buffer(), nullptr);
+    EXPECT_EQ(CDataSaveGrp::S_mNbInstance_U32, 0u);
 }
