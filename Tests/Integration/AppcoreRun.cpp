@@ -240,6 +240,18 @@ std::string AppcoreRun::AllLogs() const
     return RunProgram({"sh", "-c", "cat " + root + "/mnt/APPS/data/log/*.log 2>/dev/null"});
 }
 
+bool AppcoreRun::WaitForLogs(const std::string& text, int seconds) const
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (AllLogs().find(text) != std::string::npos) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    return false;
+}
+
 int AppcoreRun::Pid() const { return std::atoi(Slurp(folder + "/pid").c_str()); }
 
 } // namespace AppcoreIt

@@ -58,6 +58,8 @@ public:
 
     std::string Log(const std::string& name) const { return root + "/mnt/APPS/data/log/" + name; }
     std::string AllLogs() const;
+    // Waits (bounded) until one of the run's log files holds the text.
+    bool WaitForLogs(const std::string& text, int seconds = 60) const;
     int Pid() const;
 
     std::string root;

@@ -112,7 +112,8 @@ TEST(DebugConsoleUnderTmux, SimulatedServerRunsAndQuitsOnCtrlC)
     run.Keys({"C-M-m"});
     run.Keys({"1", "F", "1"});
     ASSERT_TRUE(run.WaitForScreen("065 - ")) << run.Screen();
-    EXPECT_TRUE(run.WaitForScreen("Creation de l'application")) << run.Screen();
+    EXPECT_TRUE(run.WaitForScreen("Glb::ProcessRT started at IRQ #")) << run.Screen();
+    EXPECT_NE(Slurp(run.Log("tvq_general.log")).find("Creation de l'application"), std::string::npos);
 
     // The time measure: the hub's interrupt and clocked work beside BgTask.
     run.Keys({"C-M-m"});
@@ -137,7 +138,7 @@ TEST(DebugConsoleUnderTmux, SimulatedServerRunsAndQuitsOnCtrlC)
 
     // The hub's threads, a save of the board's tables, the microcode's log.
     EXPECT_TRUE(WaitForFileText(run.Log("tvq_general.log"), "Glb::ProcessRT started at IRQ #")) << run.AllLogs();
-    EXPECT_TRUE(WaitForFileText(run.Log("tvq_general.log"), "Save Complete (1)", 90)) << run.AllLogs();
+    EXPECT_TRUE(run.WaitForLogs("Save Complete (1)", 90)) << run.AllLogs();
     EXPECT_TRUE(WaitForFileText(run.Log("mc_hal.log"), "field tick"));
 
     run.Keys({"C-c"});
@@ -166,7 +167,7 @@ TEST(DebugConsoleUnderTmux, SecondRunOnTheSavedStateAndSigterm)
         AppcoreRun first(80, 25, root);
         first.Start();
         ASSERT_TRUE(first.WaitForScreen("Select level :")) << first.Screen();
-        ASSERT_TRUE(WaitForFileText(first.Log("tvq_general.log"), "Save Complete (1)", 90)) << first.AllLogs();
+        ASSERT_TRUE(first.WaitForLogs("Save Complete (1)", 90)) << first.AllLogs();
         line = Slurp(root + "/mnt/APPS/data/setup/cfg00001.lin");
         ASSERT_FALSE(line.empty());
         firstLogs = Slurp(first.Log("tvq_general.log"));
@@ -177,14 +178,20 @@ TEST(DebugConsoleUnderTmux, SecondRunOnTheSavedStateAndSigterm)
     second.Start();
     ASSERT_TRUE(second.WaitForScreen("Select level :")) << second.Screen();
     EXPECT_EQ(Slurp(root + "/mnt/APPS/data/setup/cfg00001.lin"), line) << "no new seed";
-    EXPECT_TRUE(WaitForFileText(second.Log("tvq_general.log"), "Open success 5242880 bytes", 60)) << second.AllLogs();
+    EXPECT_TRUE(second.WaitForLogs("Open success 5242880 bytes", 60)) << second.AllLogs();
+    // The tables of the first run, with their magic number, not a fresh board's zeros.
+    ASSERT_TRUE(second.WaitForLogs("Magic Number", 30)) << second.AllLogs();
+    const std::string saves = second.AllLogs();
+    const std::size_t opened = saves.rfind("Open success 5242880 bytes");
+    ASSERT_NE(opened, std::string::npos);
+    EXPECT_NE(saves.find("Magic Number", opened), std::string::npos) << saves.substr(opened);
     const std::string logs = Slurp(second.Log("tvq_general.log"));
     EXPECT_EQ(logs.rfind(firstLogs.substr(0, 200), 0), 0u) << "the logs are appended to";
     EXPECT_NE(logs.find("Configuration: CheckConfig 0"), std::string::npos);
 
     kill(second.Pid(), SIGTERM);
     EXPECT_EQ(second.WaitForExit(), "0\n") << second.Screen();
-    EXPECT_NE(Slurp(second.Log("tvq_general.log")).find("uCode shutdown done"), std::string::npos);
+    EXPECT_NE(second.AllLogs().find("uCode shutdown done"), std::string::npos);
     ExpectNothingLeft(second);
     RunProgram({"rm", "-rf", root});
 }
@@ -222,13 +229,13 @@ TEST(DebugConsoleUnderTmux, TerminalSizesAndScreenSwitches)
         EXPECT_LE(row.size(), 80u) << row;
     }
 
-    // The log viewer, then the next screen of its level by the arrow: the
-    // viewer's frame does not stay under it.
-    run.Keys({"1", "F", "1"});
-    ASSERT_TRUE(run.WaitForScreen("065 - ")) << run.Screen();
+    // The log managing menu, then the next screen of its level by the arrow:
+    // nothing of the menu stays under the time measure.
+    run.Keys({"5", "0", "2"});
+    ASSERT_TRUE(run.WaitForScreen("mc_boot")) << run.Screen();
     run.Keys({"Right"});
-    EXPECT_TRUE(run.WaitForScreen("Performance Monitoring") || run.WaitForScreen("PTP", 5)) << run.Screen();
-    EXPECT_EQ(run.Screen().find("Channel:"), std::string::npos) << run.Screen();
+    ASSERT_TRUE(run.WaitForScreen("Time Measure")) << run.Screen();
+    EXPECT_EQ(run.Screen().find("mc_boot"), std::string::npos) << run.Screen();
 
     // Too small: one line asks for 80 x 25; large enough again: all back.
     run.Resize(60, 20);
