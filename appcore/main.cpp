@@ -237,21 +237,23 @@ int main(int argc, char** argv)
     std::string cause;
 
     [&] {
+        // A first start writes the simulated server's files; a later one
+        // keeps what the operator saved.
+        Sim::SeedResult seed;
         if (simulate) {
-            // A first start writes the simulated server's files; a later one
-            // keeps what the operator saved.
-            if (const Sim::SeedResult seed = Sim::SeedServerFiles(); !seed.ok) {
+            seed = Sim::SeedServerFiles();
+            if (!seed.ok) {
                 error = "appcore: cannot seed the simulated server: " + seed.error;
                 return;
-            } else {
-                for (const std::string& file : seed.written) {
-                    Log(2, "appcore: first start, wrote %s", file.c_str());
-                }
             }
         }
-        // The log headers carry the version and the hardware edition the menu shows.
+        // The log headers, before the first line, carry the version and the
+        // hardware edition the menu shows.
         log.SetLogFileHeader(0, GL_PyvVersion_O.mSpecialFullVersion_C,
                              Qrv::Tavrolix::Configuration::System::Hardware().Revision());
+        for (const std::string& file : seed.written) {
+            Log(2, "appcore: first start, wrote %s", file.c_str());
+        }
         if (simulate) {
             Sim::SimulatedServer::Settings settings;
             settings.root = root->Path();

@@ -1,6 +1,7 @@
 #include "AppcoreRun.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -130,7 +131,10 @@ AppcoreRun::AppcoreRun(int columns, int rows, std::string givenRoot)
     if (mkdtemp(pattern) != nullptr) {
         folder = pattern;
     }
-    if (givenRoot.empty()) {
+    if (givenRoot == "-") {
+        privateRoot = true;
+        RunProgram({"mkdir", "-p", folder + "/tmp"});
+    } else if (givenRoot.empty()) {
         root = folder + "/root";
         ownRoot = true;
     } else {
@@ -159,7 +163,8 @@ AppcoreRun::~AppcoreRun()
 void AppcoreRun::Start(const std::string& extra)
 {
     const std::string f = folder;
-    const std::string command = "stty -g > " + f + "/before; rm -f " + f + "/status " + f + "/pid; QRV_ROOT=" + root +
+    const std::string rootSetting = privateRoot ? "env -u QRV_ROOT TMPDIR=" + f + "/tmp" : "env QRV_ROOT=" + root;
+    const std::string command = "stty -g > " + f + "/before; rm -f " + f + "/status " + f + "/pid; " + rootSetting +
                                 " QRV_BOARD_NET=127.0." + std::to_string(net) + " sh -c 'echo $$ > " + f +
                                 "/pid; exec " QRV_APPCORE_PATH " --simulate " + extra + "'; echo $? > " + f +
                                 "/status; stty -g > " + f + "/after; echo SHELL-DONE";
@@ -250,6 +255,20 @@ bool AppcoreRun::WaitForLogs(const std::string& text, int seconds) const
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     return false;
+}
+
+std::vector<std::string> AppcoreRun::PrivateRoots() const
+{
+    std::vector<std::string> roots;
+    if (DIR* dir = opendir((folder + "/tmp").c_str())) {
+        while (dirent* e = readdir(dir)) {
+            if (std::string(e->d_name).rfind("qrv-sim-", 0) == 0) {
+                roots.push_back(folder + "/tmp/" + e->d_name);
+            }
+        }
+        closedir(dir);
+    }
+    return roots;
 }
 
 int AppcoreRun::Pid() const { return std::atoi(Slurp(folder + "/pid").c_str()); }

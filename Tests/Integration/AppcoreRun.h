@@ -36,7 +36,8 @@ bool PortTaken(const std::string& address, int port, bool udp);
 // One appcore run under tmux.
 class AppcoreRun {
 public:
-    // `columns` x `rows` is the terminal's size; `root` empty: a new folder.
+    // `columns` x `rows` is the terminal's size; `root` empty: a new folder;
+    // "-": none, appcore makes a private one (under the run's own TMPDIR).
     explicit AppcoreRun(int columns = 80, int rows = 25, std::string root = std::string());
     ~AppcoreRun();
     AppcoreRun(const AppcoreRun&) = delete;
@@ -56,6 +57,9 @@ public:
     // Waits for the pane's shell to report the end; the exit status ("" on time-out).
     std::string WaitForExit(int seconds = 120);
 
+    // The private roots appcore made and has not removed (under TMPDIR).
+    std::vector<std::string> PrivateRoots() const;
+
     std::string Log(const std::string& name) const { return root + "/mnt/APPS/data/log/" + name; }
     std::string AllLogs() const;
     // Waits (bounded) until one of the run's log files holds the text.
@@ -67,6 +71,7 @@ public:
     std::string socket;
     int net = 0;
     bool ownRoot = false;
+    bool privateRoot = false;
 };
 
 } // namespace AppcoreIt

@@ -197,13 +197,18 @@ TEST(DebugConsoleUnderTmux, SecondRunOnTheSavedStateAndSigterm)
 }
 
 // The console's 80 x 25 cells in a larger terminal, the line asking for
-// 80 x 25 in a smaller one, a resize, and screens switched by the arrows.
+// 80 x 25 in a smaller one, a resize, and screens switched by the arrows;
+// without QRV_ROOT, on a private root that goes at exit.
 TEST(DebugConsoleUnderTmux, TerminalSizesAndScreenSwitches)
 {
     SKIP_WITHOUT_TMUX();
-    AppcoreRun run(120, 40);
+    AppcoreRun run(120, 40, "-");
     run.Start();
     ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+    const std::vector<std::string> roots = run.PrivateRoots();
+    ASSERT_EQ(roots.size(), 1u);
+    run.root = roots[0];
+    EXPECT_NE(run.Screen().find("(private, removed at exit)"), std::string::npos) << run.Screen();
     auto rows = [&] {
         std::vector<std::string> lines;
         std::string s = run.Screen();
@@ -248,6 +253,8 @@ TEST(DebugConsoleUnderTmux, TerminalSizesAndScreenSwitches)
     run.Keys({"C-c"});
     EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
     ExpectNothingLeft(run);
+    EXPECT_EQ(run.PrivateRoots(), std::vector<std::string>{}) << "the private root is removed";
+    EXPECT_NE(run.Screen().find("The private root"), std::string::npos) << run.Screen();
 }
 
 namespace {
