@@ -82,7 +82,7 @@ void AskForPolicy(WyxThread& thread, const char* name, int policy, int priority)
     if (policy == 0)
         return;
     if (!g_policyRequest.load()(thread, policy, priority))
-        Log(2, "%s: scheduling policy %d priority %d refused, running at normal priority", name, policy, priority);
+        Log(1, "%s: scheduling policy %d priority %d refused, running at normal priority", name, policy, priority);
 }
 
 WYXTHREADPARAM ThreadParam(const char* name, unsigned limitMs, unsigned wakeUpMs)
@@ -91,8 +91,10 @@ WYXTHREADPARAM ThreadParam(const char* name, unsigned limitMs, unsigned wakeUpMs
     p.Policy_S32 = 0; // SCHED_OTHER at start: the policy is asked for once running
     p.Priority_S32 = 0;
     p.StartStopTimeoutInMs_U32 = limitMs;
-    p.NbEvent_U32 = 1;
-    // Unnamed events: a name would be process-wide, and a later hub builds them again.
+    // One unnamed event (a named one is a system-wide object that every hub
+    // of every process would share); with a wake-up interval the thread
+    // layer adds the event itself.
+    p.NbEvent_U32 = wakeUpMs != 0 ? 0 : 1;
     p.WakeUpIntervalInMs_U32 = wakeUpMs;
     p.StackSize_U32 = 0;
     std::snprintf(p.Name_c, sizeof p.Name_c, "%s", name);
@@ -595,7 +597,7 @@ DspUartManager::DspUartManager(CGlb* glb) : m_pGlb_O(glb), m_LinesPerField_U32(S
     InitializeThread(&p);
     m_Started_B = StartThread(true, ThreadStack(StackSize)) == 0;
     if (!m_Started_B)
-        Log(2, "DspUart: the serial thread could not start");
+        Log(1, "DspUart: the serial thread could not start");
     GL_pDspUartManager_O = this;
 }
 
@@ -616,7 +618,10 @@ int DspUartManager::V_OnProcessing(unsigned int)
 {
     RTMonitoring::OnTaskStart(Task::DspUart);
     int result = 0;
-    if (gQuit_S16.load(std::memory_order_relaxed) != -1) {
+    // With the quit word at -1 nothing signals the event again: the thread
+    // stays in its wait until it is stopped.
+    const bool working = gQuit_S16.load(std::memory_order_relaxed) != -1;
+    if (working) {
         cIntrSer* engine = nullptr;
         for (const CESERIALDEVICE& device : GL_mpCeSerialDeviceList_X) {
             cIntrSer* ser = device.pSer_O;
@@ -650,7 +655,7 @@ int DspUartManager::V_OnProcessing(unsigned int)
             result = -1;
         }
     }
-    if (!IsStopRequested()) {
+    if (working && !IsStopRequested()) {
         SignalEvent(0);
         TimerManagerInterrupt::S_TimerInterrupt();
     }
@@ -744,7 +749,7 @@ bool CGlb::startIntr()
     while (GlobalReference.load() - startReference < 5) {
         if (std::chrono::steady_clock::now() >= until) {
             CSysLogServer::GetInstance().mTavrolixSource.LogMessage(
-                LogChannel, 0, 0, 0, 0, "Glb::ProcessRT: genlock interrupt never came within %u ms",
+                LogChannel, 1, 0, 0, 0, "Glb::ProcessRT: genlock interrupt never came within %u ms",
                 m_Settings.StartIntrLimitMs);
             rt->StopThread();
             return false;
