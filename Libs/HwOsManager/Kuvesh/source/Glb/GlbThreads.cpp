@@ -140,10 +140,16 @@ template <typename T> void Bump(std::atomic<T>& counter, T by = 1)
     counter.fetch_add(by, std::memory_order_relaxed);
 }
 
-unsigned CurrentLine(CGlb* glb)
+// The genlock's vertical counter; `unknown` when there is no genlock output
+// or its counter cannot be read (0xFFFF), so an unreadable counter never
+// makes every work look late.
+unsigned CurrentLine(CGlb* glb, unsigned unknown = 0)
 {
     CIOGlk* glk = glb->IOGlk();
-    return glk != nullptr ? (glk->GetVcnt() & 0x1FFu) : 0u;
+    if (glk == nullptr)
+        return unknown;
+    const std::uint16_t vcnt = glk->GetVcnt();
+    return vcnt == 0xFFFF ? unknown : (vcnt & 0x1FFu);
 }
 
 } // namespace
@@ -238,7 +244,8 @@ void CProcessRT::RTIntrWork(bool extraStatistics)
 
     // Lateness before the lock.
     const std::uint32_t activations = ++monitor->intrCountByKind[kind];
-    Stat6(monitor->latencyBefore[kind], static_cast<std::int32_t>(CurrentLine(glb)) - static_cast<std::int32_t>(target),
+    Stat6(monitor->latencyBefore[kind],
+          static_cast<std::int32_t>(CurrentLine(glb, target)) - static_cast<std::int32_t>(target),
           activations);
 
     if (kind == 0)
@@ -251,7 +258,8 @@ void CProcessRT::RTIntrWork(bool extraStatistics)
         glb->m_Stats.ExclusionLastMark_U32[0].store(mark, std::memory_order_relaxed);
     }
     GL_InterruptExclusionCounter_U32 = OwnerRealTime;
-    Stat6(monitor->latencyAfter[kind], static_cast<std::int32_t>(CurrentLine(glb)) - static_cast<std::int32_t>(target),
+    Stat6(monitor->latencyAfter[kind],
+          static_cast<std::int32_t>(CurrentLine(glb, target)) - static_cast<std::int32_t>(target),
           activations);
 
     const std::uint64_t now = Wyx_GetTickCount();
@@ -296,7 +304,7 @@ void CProcessRT::RTIntrWork(bool extraStatistics)
     SignalEvent(0);
 
     // The next target: a work that ran into the other one's lines skips it.
-    const unsigned line = CurrentLine(glb);
+    const unsigned line = CurrentLine(glb, target);
     if (kind == 1) {
         if (((line - BlankingLine) & 0x1FFu) < CommandLine - BlankingLine) {
             ++monitor->intrTooLate[1];

@@ -117,6 +117,17 @@ TEST_F(HubThreads, EachLineDoesItsWorkAndALateWorkKeepsItsTarget)
     EXPECT_EQ(hub->sendCmd.load(), 3u);
 }
 
+TEST_F(HubThreads, AnUnreadableVerticalCounterNeverMakesTheWorkLate)
+{
+    Build();
+    genlockModel.SetUnstableReadings(100000);
+    EXPECT_EQ(Work(6), 1);
+    EXPECT_EQ(Work(85), 0);
+    EXPECT_EQ(Work(6), 1);
+    EXPECT_EQ(GL_pMonitoring_O->intrTooLate[0] + GL_pMonitoring_O->intrTooLate[1], 0u);
+    EXPECT_EQ(hub->sendCmd.load(), 1u);
+}
+
 TEST_F(HubThreads, BackgroundLivenessPerField)
 {
     Build();
