@@ -61,7 +61,7 @@ void Log(unsigned char criticity, const char* format, ...)
     va_end(args);
 }
 
-bool Is50Hz()
+bool StandardIs50Hz()
 {
     unsigned standard = 0;
     return GL_pConfig_O == nullptr || GL_pConfig_O->GetParamValue(CFG_PARAM_VIDEO_STANDARD, standard) != CFG_RC_OK ||
@@ -92,7 +92,7 @@ WYXTHREADPARAM ThreadParam(const char* name, unsigned limitMs, unsigned wakeUpMs
     p.Priority_S32 = 0;
     p.StartStopTimeoutInMs_U32 = limitMs;
     p.NbEvent_U32 = 1;
-    std::snprintf(p.EventBaseName_c, sizeof p.EventBaseName_c, "%s", name);
+    // Unnamed events: a name would be process-wide, and a later hub builds them again.
     p.WakeUpIntervalInMs_U32 = wakeUpMs;
     p.StackSize_U32 = 0;
     std::snprintf(p.Name_c, sizeof p.Name_c, "%s", name);
@@ -122,6 +122,17 @@ void Stat6(MON_STAT6& s, std::int32_t value, std::uint32_t count)
         ++s.aboveTwiceMean;
 }
 
+// The threads' own stack sizes; the address sanitizer's frames need more
+// than a 128 KiB stack holds.
+unsigned ThreadStack(unsigned size)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return size < 1024u * 1024u ? 1024u * 1024u : size;
+#else
+    return size;
+#endif
+}
+
 template <typename T> void Bump(std::atomic<T>& counter, T by = 1)
 {
     counter.fetch_add(by, std::memory_order_relaxed);
@@ -142,7 +153,7 @@ void GlbSetPolicyRequest(GlbPolicyRequest request)
 
 // ------------------------------------------------------------ CProcessRT
 
-CProcessRT::CProcessRT(CGlb* glb) : m_pGlb_O(glb), m_Standard50Hz_B(Is50Hz())
+CProcessRT::CProcessRT(CGlb* glb) : m_pGlb_O(glb), m_Standard50Hz_B(StandardIs50Hz())
 {
     WYXTHREADPARAM p = ThreadParam(ThreadName, glb->HubSettings().ThreadStartStopLimitMs, 0);
     InitializeThread(&p);
@@ -578,11 +589,11 @@ void CProcessClocked::BridgeToClockedFct()
 
 // -------------------------------------------------------- DspUartManager
 
-DspUartManager::DspUartManager(CGlb* glb) : m_pGlb_O(glb), m_LinesPerField_U32(Is50Hz() ? 312u : 262u)
+DspUartManager::DspUartManager(CGlb* glb) : m_pGlb_O(glb), m_LinesPerField_U32(StandardIs50Hz() ? 312u : 262u)
 {
     WYXTHREADPARAM p = ThreadParam(ThreadName, glb->HubSettings().ThreadStartStopLimitMs, 0);
     InitializeThread(&p);
-    m_Started_B = StartThread(true, StackSize) == 0;
+    m_Started_B = StartThread(true, ThreadStack(StackSize)) == 0;
     if (!m_Started_B)
         Log(2, "DspUart: the serial thread could not start");
     GL_pDspUartManager_O = this;
@@ -750,7 +761,7 @@ void CGlb::startClocked()
 {
     if (m_pProcessClocked_O == nullptr)
         return;
-    m_pProcessClocked_O->StartThread(false, CProcessClocked::StackSize);
+    m_pProcessClocked_O->StartThread(false, ThreadStack(CProcessClocked::StackSize));
     Log(1, "Glb::ProcessClocked started at IRQ #%d", static_cast<int>(BlankingCount()));
 }
 

@@ -33,6 +33,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -116,6 +117,9 @@ protected:
         setenv(Jvx::Os::IpcPrefixVariable, ("qrvhub" + std::to_string(pid) + "_").c_str(), 1);
 
         SimMicrocodeFixture::SetUp();
+        // The folders the host creates before it builds the hub.
+        for (const char* folder : {"/mnt/APPS/data/log", "/mnt/APPS/data/qrv", "/tmp"})
+            std::filesystem::create_directories(root + folder);
         genlock = GenlockDriverApi::S_GetInstance();
         ASSERT_NE(genlock, nullptr);
         GL_FeskoInterface_X.pGenlockDriverApi_O = genlock;
