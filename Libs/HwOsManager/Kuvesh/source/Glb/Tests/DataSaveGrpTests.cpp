@@ -6,6 +6,7 @@
 
 #include <DataSaveGrp.h>
 #include <MorbHooks.h>
+#include "ManualTicks.h"
 #include <NqzTimer.h>
 #include <Screen.h>
 #include <Sim/PeerBoards/FileServerBoard.h>
@@ -56,19 +57,7 @@ std::string Endpoint(int port)
     return "tcp://127.0.0.1:" + std::to_string(port);
 }
 
-// A tick clock in nanoseconds that moves only when the test says so.
-class ManualTicks : public ITickGenerator {
-public:
-    ManualTicks() { GL_NqzTimer_O.SetTickGenerator(this); }
-    ~ManualTicks() { GL_NqzTimer_O.SetTickGenerator(nullptr); }
-    unsigned long long GetCurrentTick() override { return m_now.load(); }
-    unsigned long long GetCpuFrequency() override { return 1000000000ULL; }
-    unsigned long long GetTimerResolution() override { return ~0ULL; }
-    void AdvanceSeconds(unsigned long long s) { m_now += s * 1000000000ULL; }
-
-private:
-    std::atomic<unsigned long long> m_now{1000000000ULL};
-};
+using HubTest::ManualTicks;
 
 // What the instances did, in order.
 std::vector<std::string> Calls;

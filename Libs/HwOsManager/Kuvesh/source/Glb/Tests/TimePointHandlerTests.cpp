@@ -1,5 +1,6 @@
 // The time point handler: frame grid, per-field advances on the tick timer,
 // today's instants, and whole reads from another thread.
+#include "ManualTicks.h"
 #include <NqzTimer.h>
 #include <TimePointHandler.h>
 
@@ -14,19 +15,7 @@ using Qrv::TimePoints::Rate;
 
 namespace {
 
-// A tick clock in nanoseconds that moves only when the test says so.
-class ManualTicks : public ITickGenerator {
-public:
-    ManualTicks() { GL_NqzTimer_O.SetTickGenerator(this); }
-    ~ManualTicks() { GL_NqzTimer_O.SetTickGenerator(nullptr); }
-    unsigned long long GetCurrentTick() override { return m_now.load(); }
-    unsigned long long GetCpuFrequency() override { return 1000000000ULL; }
-    unsigned long long GetTimerResolution() override { return ~0ULL; }
-    void Advance(unsigned long long ns) { m_now += ns; }
-
-private:
-    std::atomic<unsigned long long> m_now{5000000000ULL};
-};
+using HubTest::ManualTicks;
 
 constexpr Rate Pal{50, 1};
 constexpr Rate Ntsc{60000, 1001};
