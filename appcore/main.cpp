@@ -13,6 +13,7 @@
 #include <BrzClipHandler.h>
 #include <CommandRunner.h>
 #include <ComramDriverApi.h>
+#include <ConfigurationLogSinks.h>
 #include <DebugCharacters.h>
 #include <DeviceLog.h>
 #include <DeviceOps.h>
@@ -217,8 +218,10 @@ int main(int argc, char** argv)
     // The log server before anything logs.
     CSysLogServer& log = CSysLogServer::GetInstance();
     // Every save and load of a configuration line carries the line over to
-    // its IP configuration; the bridge is in place before any store loads.
+    // its IP configuration; the bridge is in place before any store loads,
+    // and its logger writes to the run's log.
     Qrv::Tavrolix::Configuration::IPConfigurationBridge::Install();
+    Qrv::Tavrolix::Configuration::InstallConfigurationLogSinks();
 
     std::string error;
     int status = 0;
