@@ -155,9 +155,14 @@ void CScreen::refresh(short top, short left, short bottom, short right)
     if (TakeResizeNote() || m_FullRedraw) {
         m_FullRedraw = true;
         if (!checkTerminalSize()) {
+            std::memcpy(m_Shown, m_Buffer, sizeof m_Shown);
             return;
         }
     } else if (m_TooSmall) {
+        // Not drawn, but taken as shown: the remote console reads the shown
+        // cells, and the terminal gets everything again once it is large
+        // enough.
+        std::memcpy(m_Shown, m_Buffer, sizeof m_Shown);
         return;
     }
     const bool full = m_FullRedraw;
