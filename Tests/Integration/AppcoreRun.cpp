@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -61,6 +62,23 @@ bool HaveTmux()
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+namespace {
+
+// Polls the condition until it holds or the time is up.
+bool WaitUntil(const std::function<bool()>& condition, int seconds, int periodMs = 100)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
+    }
+    return false;
+}
+
+} // namespace
+
 std::string Slurp(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -71,26 +89,12 @@ std::string Slurp(const std::string& path)
 
 bool WaitForFileText(const std::string& path, const std::string& text, int seconds)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (Slurp(path).find(text) != std::string::npos) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return WaitUntil([&] { return Slurp(path).find(text) != std::string::npos; }, seconds);
 }
 
 bool WaitGone(int pid, int seconds)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (kill(pid, 0) != 0) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return WaitUntil([&] { return kill(pid, 0) != 0; }, seconds, 50);
 }
 
 bool PortTaken(const std::string& address, int port, bool udp)
@@ -175,14 +179,7 @@ std::string AppcoreRun::Screen() { return RunProgram({"tmux", "-L", socket, "cap
 
 bool AppcoreRun::WaitForScreen(const std::string& text, int seconds)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (Screen().find(text) != std::string::npos) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return WaitUntil([&] { return Screen().find(text) != std::string::npos; }, seconds);
 }
 
 namespace {
@@ -247,14 +244,7 @@ std::string AppcoreRun::AllLogs() const
 
 bool AppcoreRun::WaitForLogs(const std::string& text, int seconds) const
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (AllLogs().find(text) != std::string::npos) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-    return false;
+    return WaitUntil([&] { return AllLogs().find(text) != std::string::npos; }, seconds, 250);
 }
 
 std::vector<std::string> AppcoreRun::PrivateRoots() const
