@@ -82,7 +82,7 @@ void AskForPolicy(WyxThread& thread, const char* name, int policy, int priority)
     if (policy == 0)
         return;
     if (!g_policyRequest.load()(thread, policy, priority))
-        Log(2, "%s: scheduling policy %d priority %d refused, running at normal priority", name, policy, priority);
+        Log(1, "%s: scheduling policy %d priority %d refused, running at normal priority", name, policy, priority);
 }
 
 WYXTHREADPARAM ThreadParam(const char* name, unsigned limitMs, unsigned wakeUpMs)
@@ -91,8 +91,10 @@ WYXTHREADPARAM ThreadParam(const char* name, unsigned limitMs, unsigned wakeUpMs
     p.Policy_S32 = 0; // SCHED_OTHER at start: the policy is asked for once running
     p.Priority_S32 = 0;
     p.StartStopTimeoutInMs_U32 = limitMs;
-    p.NbEvent_U32 = 1;
-    // Unnamed events: a name would be process-wide, and a later hub builds them again.
+    // One unnamed event (a named one is a system-wide object that every hub
+    // of every process would share); with a wake-up interval the thread
+    // layer adds the event itself.
+    p.NbEvent_U32 = wakeUpMs != 0 ? 0 : 1;
     p.WakeUpIntervalInMs_U32 = wakeUpMs;
     p.StackSize_U32 = 0;
     std::snprintf(p.Name_c, sizeof p.Name_c, "%s", name);
@@ -138,10 +140,16 @@ template <typename T> void Bump(std::atomic<T>& counter, T by = 1)
     counter.fetch_add(by, std::memory_order_relaxed);
 }
 
-unsigned CurrentLine(CGlb* glb)
+// The genlock's vertical counter; `unknown` when there is no genlock output
+// or its counter cannot be read (0xFFFF), so an unreadable counter never
+// makes every work look late.
+unsigned CurrentLine(CGlb* glb, unsigned unknown = 0)
 {
     CIOGlk* glk = glb->IOGlk();
-    return glk != nullptr ? (glk->GetVcnt() & 0x1FFu) : 0u;
+    if (glk == nullptr)
+        return unknown;
+    const std::uint16_t vcnt = glk->GetVcnt();
+    return vcnt == 0xFFFF ? unknown : (vcnt & 0x1FFu);
 }
 
 } // namespace
@@ -236,7 +244,8 @@ void CProcessRT::RTIntrWork(bool extraStatistics)
 
     // Lateness before the lock.
     const std::uint32_t activations = ++monitor->intrCountByKind[kind];
-    Stat6(monitor->latencyBefore[kind], static_cast<std::int32_t>(CurrentLine(glb)) - static_cast<std::int32_t>(target),
+    Stat6(monitor->latencyBefore[kind],
+          static_cast<std::int32_t>(CurrentLine(glb, target)) - static_cast<std::int32_t>(target),
           activations);
 
     if (kind == 0)
@@ -249,7 +258,8 @@ void CProcessRT::RTIntrWork(bool extraStatistics)
         glb->m_Stats.ExclusionLastMark_U32[0].store(mark, std::memory_order_relaxed);
     }
     GL_InterruptExclusionCounter_U32 = OwnerRealTime;
-    Stat6(monitor->latencyAfter[kind], static_cast<std::int32_t>(CurrentLine(glb)) - static_cast<std::int32_t>(target),
+    Stat6(monitor->latencyAfter[kind],
+          static_cast<std::int32_t>(CurrentLine(glb, target)) - static_cast<std::int32_t>(target),
           activations);
 
     const std::uint64_t now = Wyx_GetTickCount();
@@ -294,7 +304,7 @@ void CProcessRT::RTIntrWork(bool extraStatistics)
     SignalEvent(0);
 
     // The next target: a work that ran into the other one's lines skips it.
-    const unsigned line = CurrentLine(glb);
+    const unsigned line = CurrentLine(glb, target);
     if (kind == 1) {
         if (((line - BlankingLine) & 0x1FFu) < CommandLine - BlankingLine) {
             ++monitor->intrTooLate[1];
@@ -595,7 +605,7 @@ DspUartManager::DspUartManager(CGlb* glb) : m_pGlb_O(glb), m_LinesPerField_U32(S
     InitializeThread(&p);
     m_Started_B = StartThread(true, ThreadStack(StackSize)) == 0;
     if (!m_Started_B)
-        Log(2, "DspUart: the serial thread could not start");
+        Log(1, "DspUart: the serial thread could not start");
     GL_pDspUartManager_O = this;
 }
 
@@ -616,7 +626,10 @@ int DspUartManager::V_OnProcessing(unsigned int)
 {
     RTMonitoring::OnTaskStart(Task::DspUart);
     int result = 0;
-    if (gQuit_S16.load(std::memory_order_relaxed) != -1) {
+    // With the quit word at -1 nothing signals the event again: the thread
+    // stays in its wait until it is stopped.
+    const bool working = gQuit_S16.load(std::memory_order_relaxed) != -1;
+    if (working) {
         cIntrSer* engine = nullptr;
         for (const CESERIALDEVICE& device : GL_mpCeSerialDeviceList_X) {
             cIntrSer* ser = device.pSer_O;
@@ -650,7 +663,7 @@ int DspUartManager::V_OnProcessing(unsigned int)
             result = -1;
         }
     }
-    if (!IsStopRequested()) {
+    if (working && !IsStopRequested()) {
         SignalEvent(0);
         TimerManagerInterrupt::S_TimerInterrupt();
     }
@@ -744,7 +757,7 @@ bool CGlb::startIntr()
     while (GlobalReference.load() - startReference < 5) {
         if (std::chrono::steady_clock::now() >= until) {
             CSysLogServer::GetInstance().mTavrolixSource.LogMessage(
-                LogChannel, 0, 0, 0, 0, "Glb::ProcessRT: genlock interrupt never came within %u ms",
+                LogChannel, 1, 0, 0, 0, "Glb::ProcessRT: genlock interrupt never came within %u ms",
                 m_Settings.StartIntrLimitMs);
             rt->StopThread();
             return false;

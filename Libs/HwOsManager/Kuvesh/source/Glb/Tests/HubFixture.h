@@ -18,6 +18,7 @@
 #include <MorbClient/MorbClient.h>
 #include <MorbServer.h>
 #include <ParameterStore/Config.h>
+#include <Sim/GenlockModel.h>
 #include <Sim/PeerBoards/MaintenanceBoard.h>
 #include <Sim/ServerConfiguration.h>
 #include <ZUQ/UdpClient.h>
@@ -214,6 +215,8 @@ protected:
     }
 
     std::string boardNet;
+    // The genlock board's registers (the vertical counter follows the board's line).
+    Sim::GenlockModel genlockModel{board};
     GenlockDriverApi* genlock = nullptr;
     DspUartDriverApi* dspUart = nullptr;
     std::unique_ptr<CConfig> config;

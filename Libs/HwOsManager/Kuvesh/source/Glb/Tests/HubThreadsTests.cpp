@@ -1,0 +1,340 @@
+// The hub's threads on the simulated board, driven field by field: the work
+// of each target line and the next target after a late work, the
+// background task's liveness, the watchdog on an injected clock, the quit
+// word, the owner mark of the interrupt-exclusion lock, starting the
+// real-time thread with and without a genlock, a refused scheduling policy,
+// and the video line a new command maximum records.
+#include "HubFixture.h"
+
+#include <BrzBase.h>
+#include <BrzGlb.h>
+#include <HwOsBase/GlobalReference.h>
+#include <Monitoring.h>
+#include <NqzTimer.h>
+#include <RTMonitoring.h>
+#include <SysLogCapture.h>
+#include <TestClock.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace HubTest;
+using Qrv::Tavrolix::Monitoring::RTMonitoring;
+using SysLogCapture::DrainLog;
+
+bool Logged(const SysLogCapture::Lines& lines, const std::string& text)
+{
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const auto& line) { return line.second.find(text) != std::string::npos; });
+}
+
+// A tick clock the test moves (microseconds).
+class ManualTicks : public ITickGenerator {
+public:
+    ManualTicks() { GL_NqzTimer_O.SetTickGenerator(this); }
+    ~ManualTicks() { GL_NqzTimer_O.SetTickGenerator(nullptr); }
+    unsigned long long GetCurrentTick() override { return now.load(); }
+    unsigned long long GetCpuFrequency() override { return 1000000; }
+    unsigned long long GetTimerResolution() override { return ~0ull; }
+    void AdvanceMs(unsigned ms) { now += 1000ull * ms; }
+    std::atomic<unsigned long long> now{1000000};
+};
+
+class HubThreads : public HubFixture {
+protected:
+    void SetUp() override
+    {
+        HubFixture::SetUp();
+        CProcessRT::S_NumIntr_i = 0;
+    }
+    void TearDown() override
+    {
+        GlbSetPolicyRequest(nullptr);
+        HubFixture::TearDown();
+    }
+    // Moves the board's genlock to `line` of the current field, or of the
+    // next one when it is already past it.
+    void GoToLine(unsigned line)
+    {
+        const unsigned lines = board.LinesPerField();
+        const unsigned now = board.CurrentLine();
+        board.AdvanceLines(line >= now ? line - now : lines - now + line);
+    }
+    unsigned Work(unsigned line)
+    {
+        GoToLine(line);
+        hub->ProcessRT()->RTIntrWork(false);
+        return static_cast<unsigned>(CProcessRT::S_NumIntr_i);
+    }
+    // One background pass as the host makes it: supervised as task 9.
+    void BackgroundPass()
+    {
+        RTMonitoring::OnTaskStart(Qrv::Tavrolix::Monitoring::BgTask);
+        hub->bgTask();
+        RTMonitoring::OnTaskStop(Qrv::Tavrolix::Monitoring::BgTask);
+    }
+    std::vector<std::string> WatchdogLines()
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : board.PrintkLines())
+            if (line.find("BgTask not running") != std::string::npos ||
+                line.find("BgTask running again") != std::string::npos)
+                out.push_back(line);
+        return out;
+    }
+};
+
+TEST_F(HubThreads, EachLineDoesItsWorkAndALateWorkKeepsItsTarget)
+{
+    Build();
+    // On time: line 6 then line 85, hooks in order.
+    EXPECT_EQ(Work(6), 1);
+    EXPECT_EQ(hub->blanking.load(), 1u);
+    EXPECT_EQ(hub->BlankingCount(), 1u);
+    EXPECT_EQ(Work(85), 0);
+    EXPECT_EQ(hub->sendCmd.load(), 1u);
+    EXPECT_EQ(hub->sendCmdEnd.load(), 1u);
+    EXPECT_EQ(GL_pMonitoring_O->intrTooLate[0] + GL_pMonitoring_O->intrTooLate[1], 0u);
+
+    // A blanking work that ends at line 90 keeps line 6: this field's
+    // command work is skipped.
+    hub->onBlanking = [this] { board.AdvanceLines(84); };
+    EXPECT_EQ(Work(6), 0);
+    EXPECT_EQ(GL_pMonitoring_O->intrTooLate[0], 1u);
+    hub->onBlanking = nullptr;
+    EXPECT_EQ(Work(6), 1);
+
+    // A command work that ends at line 10 of the next field keeps line 85.
+    hub->onSendCmd = [this] { GoToLine(10); };
+    EXPECT_EQ(Work(85), 1);
+    EXPECT_EQ(GL_pMonitoring_O->intrTooLate[1], 1u);
+    hub->onSendCmd = nullptr;
+    EXPECT_EQ(Work(85), 0);
+    EXPECT_EQ(hub->blanking.load(), 3u);
+    EXPECT_EQ(hub->sendCmd.load(), 3u);
+}
+
+TEST_F(HubThreads, AnUnreadableVerticalCounterNeverMakesTheWorkLate)
+{
+    Build();
+    genlockModel.SetUnstableReadings(100000);
+    EXPECT_EQ(Work(6), 1);
+    EXPECT_EQ(Work(85), 0);
+    EXPECT_EQ(Work(6), 1);
+    EXPECT_EQ(GL_pMonitoring_O->intrTooLate[0] + GL_pMonitoring_O->intrTooLate[1], 0u);
+    EXPECT_EQ(hub->sendCmd.load(), 1u);
+}
+
+TEST_F(HubThreads, BackgroundLivenessPerField)
+{
+    Build();
+    GLB_STATISTICS& stats = hub->Statistics();
+    Work(6);
+    Work(85);
+    Work(6);
+    Work(85);
+    EXPECT_TRUE(hub->BgTaskLate());
+    EXPECT_EQ(stats.BgMissedTotal_U32.load(), 2u);
+    EXPECT_EQ(stats.BgMissedConsecutive_U32.load(), 2u);
+    EXPECT_EQ(stats.BgMissedConsecutiveMax_U32.load(), 2u);
+    BackgroundPass();
+    Work(6);
+    Work(85);
+    EXPECT_FALSE(hub->BgTaskLate());
+    EXPECT_EQ(stats.BgMissedConsecutive_U32.load(), 0u);
+    EXPECT_EQ(stats.BgMissedConsecutiveMax_U32.load(), 2u);
+    EXPECT_EQ(stats.BgPasses_U32.load(), 0u); // the command work starts the count again
+}
+
+TEST_F(HubThreads, WatchdogReportsAStallOnceAndTheRecovery)
+{
+    ManualTicks ticks;
+    Build();
+    CProcessRT* rt = hub->ProcessRT();
+    CMonitoring* monitor = GL_pMonitoring_O;
+
+    // Before 2,000 activations a stall is never reported.
+    monitor->intrCount = 1000;
+    rt->MonitorRTTasks();
+    ticks.AdvanceMs(5000);
+    rt->MonitorRTTasks();
+    EXPECT_TRUE(WatchdogLines().empty());
+
+    // Armed: progress, then 760 ms without a pass.
+    monitor->intrCount = 2001;
+    BackgroundPass();
+    BackgroundPass();
+    BackgroundPass();
+    rt->MonitorRTTasks();
+    ticks.AdvanceMs(400);
+    rt->MonitorRTTasks();
+    EXPECT_TRUE(WatchdogLines().empty());
+    ticks.AdvanceMs(360);
+    rt->MonitorRTTasks();
+    ticks.AdvanceMs(100);
+    rt->MonitorRTTasks();
+    auto lines = WatchdogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("BgTask not running (or very slow)"), std::string::npos) << lines[0];
+
+    // Two passes are not progress; three are.
+    BackgroundPass();
+    BackgroundPass();
+    rt->MonitorRTTasks();
+    EXPECT_EQ(WatchdogLines().size(), 1u);
+    BackgroundPass();
+    BackgroundPass();
+    BackgroundPass();
+    rt->MonitorRTTasks();
+    lines = WatchdogLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].find("BgTask running again"), std::string::npos) << lines[1];
+
+    // While quitting (gQuit_S16 0) the watchdog is silent.
+    gQuit_S16 = 0;
+    ticks.AdvanceMs(2000);
+    rt->MonitorRTTasks();
+    ticks.AdvanceMs(2000);
+    rt->MonitorRTTasks();
+    EXPECT_EQ(WatchdogLines().size(), 2u);
+}
+
+TEST_F(HubThreads, QuitWordMinusOneStopsTheWorkZeroLetsItRun)
+{
+    Build();
+    CProcessRT* rt = hub->ProcessRT();
+    gQuit_S16 = -1;
+    GoToLine(6);
+    rt->V_OnProcessing(0);
+    hub->ProcessClocked()->V_OnProcessing(0);
+    EXPECT_EQ(hub->blanking.load(), 0u);
+    EXPECT_EQ(hub->clocked.load(), 0u);
+    // The serial thread stays in its wait: its calls stop growing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const unsigned calls = hub->Statistics().SerialIoCalls_U32[1].load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(hub->Statistics().SerialIoCalls_U32[1].load(), calls);
+
+    gQuit_S16 = 0;
+    hub->ProcessClocked()->V_OnProcessing(0);
+    EXPECT_EQ(hub->clocked.load(), 1u);
+    rt->RTIntrWork(false);
+    EXPECT_EQ(hub->blanking.load(), 1u);
+}
+
+TEST_F(HubThreads, OwnerMarkOfTheExclusionLock)
+{
+    Build();
+    GLB_STATISTICS& stats = hub->Statistics();
+    // The supervisor's trace marks of the work's own last step are accepted.
+    Work(6);
+    Work(85);
+    EXPECT_EQ(stats.ExclusionErrors_U32[0].load(), 0u);
+    EXPECT_EQ(GL_InterruptExclusionCounter_U32, 0u);
+    // Someone else's mark found on taking the lock is counted.
+    GL_InterruptExclusionCounter_U32 = 2;
+    Work(6);
+    EXPECT_EQ(stats.ExclusionErrors_U32[0].load(), 1u);
+    EXPECT_EQ(stats.ExclusionLastMark_U32[0].load(), 2u);
+    EXPECT_EQ(GL_InterruptExclusionCounter_U32, 0u);
+}
+
+TEST_F(HubThreads, SerialIoWithoutAnEngineProcessesNothing)
+{
+    Build();
+    GLB_STATISTICS& stats = hub->Statistics();
+    const unsigned before = stats.SerialIoCalls_U32[0].load();
+    EXPECT_EQ(hub->ProcessSerialIo(true), 0);
+    EXPECT_EQ(hub->ProcessSerialIo(true), 0);
+    EXPECT_EQ(stats.SerialIoCalls_U32[0].load(), before + 2);
+    EXPECT_EQ(stats.SerialIoItems_U32[0].load(), 0u);
+}
+
+TEST_F(HubThreads, StartWithoutGenlockFailsWithinItsLimit)
+{
+    CGlb::ProcessSettings().StartIntrLimitMs = 300;
+    Build();
+    DrainLog();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(hub->startIntr());
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(300));
+    EXPECT_LT(took, std::chrono::milliseconds(3000));
+    EXPECT_FALSE(hub->ProcessRT()->IsThreadRunning());
+    EXPECT_TRUE(Logged(DrainLog(), "genlock interrupt never came"));
+}
+
+TEST_F(HubThreads, StartWithGenlockRunsFieldsAndTheClockedCycle)
+{
+    Build();
+    DrainLog();
+    std::atomic<bool> stop{false};
+    std::thread genlock([&] {
+        while (!stop) {
+            board.AdvanceLines(8);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    const std::uint32_t reference = GlobalReference.load();
+    const bool started = hub->startIntr();
+    hub->startClocked();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((hub->clocked.load() < 2 || hub->sendCmdEnd.load() < 10) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool clockedRunning = hub->ProcessClocked()->IsThreadRunning();
+    const unsigned cycles = hub->Statistics().ClockedCycles_U32.load();
+    hub->stopIntr();
+    stop = true;
+    genlock.join();
+    EXPECT_TRUE(clockedRunning);
+    EXPECT_GE(cycles, 2u);
+    EXPECT_TRUE(started);
+    EXPECT_GE(GlobalReference.load() - reference, 5u);
+    EXPECT_GE(hub->clocked.load(), 2u);
+    EXPECT_GE(hub->sendCmdEnd.load(), 10u);
+    const auto lines = DrainLog();
+    EXPECT_TRUE(Logged(lines, "Glb::ProcessRT started at IRQ #"));
+    EXPECT_TRUE(Logged(lines, "Glb::ProcessClocked started at IRQ #"));
+    EXPECT_TRUE(Logged(lines, "Stop ProcessRT, ProcessClocked and UartManager"));
+    EXPECT_FALSE(hub->ProcessRT()->IsThreadRunning());
+    EXPECT_FALSE(hub->ProcessClocked()->IsThreadRunning());
+    EXPECT_FALSE(hub->UartManager()->IsThreadRunning());
+}
+
+TEST_F(HubThreads, ARefusedPolicyIsOneWarningAndTheThreadRuns)
+{
+    GlbSetPolicyRequest([](WyxThread&, int, int) { return false; });
+    DrainLog();
+    Build();
+    ASSERT_TRUE(hub->UartManager()->Started());
+    EXPECT_TRUE(hub->UartManager()->IsThreadRunning());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    SysLogCapture::Lines lines;
+    while (!Logged(lines, "DspUart: scheduling policy 1 priority 86 refused") &&
+           std::chrono::steady_clock::now() < until) {
+        auto more = DrainLog();
+        lines.insert(lines.end(), more.begin(), more.end());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto refusals = std::count_if(lines.begin(), lines.end(),
+                                        [](const auto& l) { return l.second.find("refused") != std::string::npos; });
+    EXPECT_EQ(refusals, 1);
+}
+
+TEST_F(HubThreads, ANewCommandMaximumRecordsTheVideoLine)
+{
+    MicrocodeTest::SteppingTicks ticks(7);
+    Build();
+    cBrzBase::S_mpCommandsProcessTimeMax_U32[23] = 0;
+    cBrzBase::S_mpCommandsProcessTimeMaxLine_S16[23] = 0;
+    GoToLine(100);
+    hub->BrzGlb()->SystemStop();
+    hub->BrzGlb()->RTSendCmd();
+    EXPECT_GT(cBrzBase::S_mpCommandsProcessTimeMax_U32[23], 0u);
+    EXPECT_EQ(cBrzBase::S_mpCommandsProcessTimeMaxLine_S16[23], 100);
+}
+
+} // namespace
