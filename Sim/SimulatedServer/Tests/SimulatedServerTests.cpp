@@ -9,6 +9,12 @@
 
 #include "Dependencies/SystemHardware.h"
 
+#include <QRV/Communication/FileXfer.h>
+#include <QRV/Communication/UdpDataExchange.h>
+
+#include <cstring>
+#include <sys/time.h>
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -135,6 +141,36 @@ TEST_F(SimulatedServerTest, StartsEveryStandInAndStopsThemAll)
     EXPECT_EQ(byte(COMRAM_MAILBOX_OFFSET + COMRAM_ZONE_STATUS).load(), 0u);
     EXPECT_EQ(byte(COMRAM_MAILBOX_OFFSET + 4).load(), 16u); // version 16.22
     ASSERT_FALSE(server.GetMicrocode().RecordsOf(1).empty());
+
+    // A fresh board's tables: file 27 is 0x500000 zero bytes until a save.
+    {
+        using namespace QRV::Communication::FileXfer;
+        FileExchangeClient client("tcp://" + At(6) + ":60000", 2000);
+        ASSERT_EQ(client.Open(27, ReadAccess, Synchronous, 2000), Success);
+        EXPECT_EQ(client.GetFileSize(), Sim::SimulatedServer::FreshTablesSize);
+        std::vector<unsigned char> head(4096, 0xAA);
+        ASSERT_EQ(client.Read(head.data(), static_cast<unsigned>(head.size())), Success);
+        EXPECT_EQ(head, std::vector<unsigned char>(4096, 0));
+        client.Close();
+    }
+
+    // The board sends the codec-module information (message 0) to the
+    // PC's data exchange port (.1:60100).
+    {
+        const int pc = Bind(SOCK_DGRAM, At(1), 60100);
+        ASSERT_GE(pc, 0);
+        timeval wait{10, 0};
+        ::setsockopt(pc, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        std::vector<unsigned char> datagram(65536);
+        const ssize_t n = ::recv(pc, datagram.data(), datagram.size(), 0);
+        ::close(pc);
+        ASSERT_GT(n, 20);
+        QRV::Communication::UdpExchange::WireHeader header{};
+        std::memcpy(&header, datagram.data(), std::min<std::size_t>(sizeof header, static_cast<std::size_t>(n)));
+        // Integers are big-endian on the wire.
+        EXPECT_EQ(ntohl(header.id), 0u);
+        EXPECT_EQ(ntohl(header.size), 512u);
+    }
 
     // The supervision block steps with the genlock's fields.
     server.GetBoard().AdvanceLines(100 * server.GetBoard().LinesPerField());
