@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -85,9 +86,12 @@ protected:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         root = pattern;
         ::setenv("QRV_ROOT", root.c_str(), 1);
-        // A board network of this process's own, away from the runs of
-        // the integration tests (127.0.N).
-        net = "127.83." + std::to_string(::getpid() % 250 + 1);
+        // A board network of this test's own: the tests of this program
+        // may run side by side (one process each), and away from the runs
+        // of the integration tests (127.0.N).
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        net = "127." + std::to_string(100 + std::hash<std::string>{}(test) % 150) + "." +
+              std::to_string(::getpid() % 250 + 1);
         settings.root = root;
         settings.boardNet = net;
         settings.realTimeGenlock = false;
