@@ -2,6 +2,8 @@
 // the microcode answering and ticking on the genlock, everything down and
 // every port free after Stop; an address taken by another run names the
 // stand-in and leaves nothing running.
+#include <Sim/DisplayModel.h>
+#include <Sim/GenlockModel.h>
 #include <Sim/Microcode.h>
 #include <Sim/MicrocodeFields.h>
 #include <Sim/SimulatedServer.h>
@@ -181,6 +183,16 @@ TEST_F(SimulatedServerTest, StartsEveryStandInAndStopsThemAll)
     EXPECT_EQ(server.Fields().Fields(), 100u);
     EXPECT_EQ(server.Supervision().Word(0), 101u);
 
+    // The older board's genlock registers give the line the PC reads.
+    ASSERT_NE(server.Genlock(), nullptr);
+    ASSERT_NE(server.Display(), nullptr);
+    server.GetBoard().AdvanceLines(90);
+    auto reg = [&](std::uint8_t n) {
+        server.GetBoard().OutB(Sim::GenlockModel::IndexPort, n);
+        return server.GetBoard().InB(Sim::GenlockModel::DataPort);
+    };
+    EXPECT_EQ((reg(1) & 0x7F) << 2 | (reg(0) & 3), 90);
+
     server.Stop();
     EXPECT_FALSE(server.Running());
     EXPECT_TRUE(server.StandIns().empty());
@@ -229,6 +241,16 @@ TEST_F(SimulatedServerTest, RefusesAnotherRootOrANetworkOffLoopback)
     Sim::SimulatedServer server(s);
     EXPECT_FALSE(server.Start());
     EXPECT_NE(server.Error().find("QRV_ROOT"), std::string::npos) << server.Error();
+}
+
+TEST_F(SimulatedServerTest, ThePcieBoardHasNoPortModels)
+{
+    settings.generation = Sim::Board::Generation::Pcie;
+    Sim::SimulatedServer server(settings);
+    ASSERT_TRUE(server.Start()) << server.Error();
+    EXPECT_EQ(server.GetBoard().GetGeneration(), Sim::Board::Generation::Pcie);
+    EXPECT_EQ(server.Genlock(), nullptr);
+    EXPECT_EQ(server.Display(), nullptr);
 }
 
 TEST_F(SimulatedServerTest, TheSwitchConsoleComesWithTheKj4Board)
