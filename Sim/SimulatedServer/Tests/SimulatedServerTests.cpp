@@ -13,6 +13,7 @@
 
 #include <QRV/Communication/FileXfer.h>
 #include <QRV/Communication/UdpDataExchange.h>
+#include <ZUQ/UdpClient.h>
 
 #include <cstring>
 #include <sys/time.h>
@@ -182,6 +183,15 @@ TEST_F(SimulatedServerTest, StartsEveryStandInAndStopsThemAll)
     server.GetBoard().AdvanceLines(100 * server.GetBoard().LinesPerField());
     EXPECT_EQ(server.Fields().Fields(), 100u);
     EXPECT_EQ(server.Supervision().Word(0), 101u);
+
+    // The start-up link checks and the date sends are answered on every
+    // board they ask (the board network moves 169.254.0.N here).
+    ::setenv("QRV_BOARD_NET", net.c_str(), 1);
+    for (unsigned host : {6u, 3u, 40u, 4u, 5u, 31u, 63u}) {
+        ZUQ::UdpClient client("169.254.0." + std::to_string(host), 1979);
+        EXPECT_TRUE(client.Ping(2000)) << host;
+    }
+    ::unsetenv("QRV_BOARD_NET");
 
     // The older board's genlock registers give the line the PC reads.
     ASSERT_NE(server.Genlock(), nullptr);
