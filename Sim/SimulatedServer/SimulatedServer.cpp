@@ -3,6 +3,8 @@
 #include "Sim/SimulatedServer.h"
 
 #include <Sim/Microcode.h>
+#include <Sim/DisplayModel.h>
+#include <Sim/GenlockModel.h>
 #include <Sim/MicrocodeAudio.h>
 #include <Sim/MicrocodeClips.h>
 #include <Sim/MicrocodeEffects.h>
@@ -101,11 +103,19 @@ struct SimulatedServer::Parts {
 SimulatedServer::SimulatedServer(Settings settings)
     : m_settings(std::move(settings)), m_board(std::make_unique<Board>())
 {
+    m_board->SetGeneration(m_settings.generation);
+    // The board keeps its port models: they are made once, with it.
+    if (m_settings.generation == Board::Generation::Older) {
+        m_genlock = std::make_unique<GenlockModel>(*m_board);
+        m_display = std::make_unique<DisplayModel>(*m_board);
+    }
 }
 
 SimulatedServer::~SimulatedServer()
 {
     Stop();
+    // Nothing reads the ports any more: the board's threads are stopped.
+    m_board->Stop();
 }
 
 std::string SimulatedServer::Address(unsigned host) const
@@ -178,7 +188,6 @@ bool SimulatedServer::StartParts()
     // models, and the toolbox tells the same version.
     p.names.push_back("board");
     Board& board = *m_board;
-    board.SetGeneration(s.generation);
     board.AttachProcessTable(s.root + "/proc");
     board.SetPipeActive(true);
     const std::string main = Address(6);

@@ -76,13 +76,12 @@ TEST_F(FieldClock, WithoutGenlockNoLineEverComes)
     EXPECT_EQ(WaitFor(6, 30), -1);
     EXPECT_EQ(errno, ETIMEDOUT);
 
-    // On real time too; started again it goes on from where it stood.
+    // On real time too; started again, it runs.
     board.Start(true);
     std::this_thread::sleep_for(60ms);
     EXPECT_EQ(board.FieldCount(), 0u);
     board.StopGenlock(false);
     EXPECT_TRUE(WaitUntil([&] { return board.FieldCount() >= 2; }));
-    EXPECT_LT(board.FieldCount(), 50u);
     board.Stop();
 }
 

@@ -2,12 +2,21 @@
 // the microcode answering and ticking on the genlock, everything down and
 // every port free after Stop; an address taken by another run names the
 // stand-in and leaves nothing running.
+#include <Sim/DisplayModel.h>
+#include <Sim/GenlockModel.h>
 #include <Sim/Microcode.h>
 #include <Sim/MicrocodeFields.h>
 #include <Sim/SimulatedServer.h>
 #include <Sim/SupervisionBlock.h>
 
 #include "Dependencies/SystemHardware.h"
+
+#include <QRV/Communication/FileXfer.h>
+#include <QRV/Communication/UdpDataExchange.h>
+#include <ZUQ/UdpClient.h>
+
+#include <cstring>
+#include <sys/time.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -79,9 +89,12 @@ protected:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         root = pattern;
         ::setenv("QRV_ROOT", root.c_str(), 1);
-        // A board network of this process's own, away from the runs of
-        // the integration tests (127.0.N).
-        net = "127.83." + std::to_string(::getpid() % 250 + 1);
+        // A board network of this test's own: the tests of this program
+        // may run side by side (one process each), and away from the runs
+        // of the integration tests (127.0.N).
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        net = "127." + std::to_string(100 + std::hash<std::string>{}(test) % 150) + "." +
+              std::to_string(::getpid() % 250 + 1);
         settings.root = root;
         settings.boardNet = net;
         settings.realTimeGenlock = false;
@@ -136,10 +149,59 @@ TEST_F(SimulatedServerTest, StartsEveryStandInAndStopsThemAll)
     EXPECT_EQ(byte(COMRAM_MAILBOX_OFFSET + 4).load(), 16u); // version 16.22
     ASSERT_FALSE(server.GetMicrocode().RecordsOf(1).empty());
 
+    // A fresh board's tables: file 27 is 0x500000 zero bytes until a save.
+    {
+        using namespace QRV::Communication::FileXfer;
+        FileExchangeClient client("tcp://" + At(6) + ":60000", 2000);
+        ASSERT_EQ(client.Open(27, ReadAccess, Synchronous, 2000), Success);
+        EXPECT_EQ(client.GetFileSize(), Sim::SimulatedServer::FreshTablesSize);
+        std::vector<unsigned char> head(4096, 0xAA);
+        ASSERT_EQ(client.Read(head.data(), static_cast<unsigned>(head.size())), Success);
+        EXPECT_EQ(head, std::vector<unsigned char>(4096, 0));
+        client.Close();
+    }
+
+    // The board sends the codec-module information (message 0) to the
+    // PC's data exchange port (.1:60100).
+    {
+        const int pc = Bind(SOCK_DGRAM, At(1), 60100);
+        ASSERT_GE(pc, 0);
+        timeval wait{10, 0};
+        ::setsockopt(pc, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        std::vector<unsigned char> datagram(65536);
+        const ssize_t n = ::recv(pc, datagram.data(), datagram.size(), 0);
+        ::close(pc);
+        ASSERT_GT(n, 20);
+        QRV::Communication::UdpExchange::WireHeader header{};
+        std::memcpy(&header, datagram.data(), std::min<std::size_t>(sizeof header, static_cast<std::size_t>(n)));
+        // Integers are big-endian on the wire.
+        EXPECT_EQ(ntohl(header.id), 0u);
+        EXPECT_EQ(ntohl(header.size), 512u);
+    }
+
     // The supervision block steps with the genlock's fields.
     server.GetBoard().AdvanceLines(100 * server.GetBoard().LinesPerField());
     EXPECT_EQ(server.Fields().Fields(), 100u);
     EXPECT_EQ(server.Supervision().Word(0), 101u);
+
+    // The start-up link checks and the date sends are answered on every
+    // board they ask (the board network moves 169.254.0.N here).
+    ::setenv("QRV_BOARD_NET", net.c_str(), 1);
+    for (unsigned host : {6u, 3u, 40u, 4u, 5u, 31u, 63u}) {
+        ZUQ::UdpClient client("169.254.0." + std::to_string(host), 1979);
+        EXPECT_TRUE(client.Ping(2000)) << host;
+    }
+    ::unsetenv("QRV_BOARD_NET");
+
+    // The older board's genlock registers give the line the PC reads.
+    ASSERT_NE(server.Genlock(), nullptr);
+    ASSERT_NE(server.Display(), nullptr);
+    server.GetBoard().AdvanceLines(90);
+    auto reg = [&](std::uint8_t n) {
+        server.GetBoard().OutB(Sim::GenlockModel::IndexPort, n);
+        return server.GetBoard().InB(Sim::GenlockModel::DataPort);
+    };
+    EXPECT_EQ((reg(1) & 0x7F) << 2 | (reg(0) & 3), 90);
 
     server.Stop();
     EXPECT_FALSE(server.Running());
@@ -189,6 +251,16 @@ TEST_F(SimulatedServerTest, RefusesAnotherRootOrANetworkOffLoopback)
     Sim::SimulatedServer server(s);
     EXPECT_FALSE(server.Start());
     EXPECT_NE(server.Error().find("QRV_ROOT"), std::string::npos) << server.Error();
+}
+
+TEST_F(SimulatedServerTest, ThePcieBoardHasNoPortModels)
+{
+    settings.generation = Sim::Board::Generation::Pcie;
+    Sim::SimulatedServer server(settings);
+    ASSERT_TRUE(server.Start()) << server.Error();
+    EXPECT_EQ(server.GetBoard().GetGeneration(), Sim::Board::Generation::Pcie);
+    EXPECT_EQ(server.Genlock(), nullptr);
+    EXPECT_EQ(server.Display(), nullptr);
 }
 
 TEST_F(SimulatedServerTest, TheSwitchConsoleComesWithTheKj4Board)

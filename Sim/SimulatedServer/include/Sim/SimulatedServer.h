@@ -12,7 +12,9 @@
 //   .4  multiviewer 1979 (UDP, the maintenance requests included)
 //   .5, .40, .31, .63  maintenance 1979 (the link checks and the date sends)
 //   and, when the hardware description says Kj4, the switch's console
-//   behind the board's switch UART.
+//   behind the board's switch UART; on the older board generation the
+//   genlock's and the displays' registers on the port bus (a locked
+//   reference, the line counter following the field clock).
 //
 // Start brings them up in that order; a stand-in that cannot start (its
 // address taken by another run on the same board network) stops it: every
@@ -43,6 +45,8 @@ class MicrocodeFields;
 class SupervisionBlock;
 class SaveFetcher;
 class SwitchConsole;
+class GenlockModel;
+class DisplayModel;
 
 namespace PeerBoards {
 class FileServerBoard;
@@ -118,6 +122,11 @@ public:
     Qrv::Sim::NetworkConfigurationDaemon& NetworkDaemon();
     // Null unless the hardware description says Kj4.
     SwitchConsole* Switch();
+    // The older board generation's genlock and on-screen display registers
+    // on the port bus (null on the PCIe board, whose driver reports the
+    // genlock); they live as long as the board.
+    GenlockModel* Genlock() { return m_genlock.get(); }
+    DisplayModel* Display() { return m_display.get(); }
 
 private:
     struct Parts;
@@ -125,6 +134,8 @@ private:
 
     const Settings m_settings;
     std::unique_ptr<Board> m_board;
+    std::unique_ptr<GenlockModel> m_genlock;
+    std::unique_ptr<DisplayModel> m_display;
     std::unique_ptr<Parts> m_parts;
     bool m_running = false;
     std::string m_error;

@@ -251,16 +251,6 @@ public:
     void ResetDebugCounters();
     void ResetPerfTracketVariable();
 
-    // ---- Debug pages (dispatch of v_debugScreen / v_key).
-    void debug00(bool repaint);
-    void ProcessKeyDbgScreen(short key);
-    void DisplayHwLogs(int show);
-    void PTPDebugScreen(bool repaint);
-    void DisplayMonitoring(bool repaint);
-    void ProcessKeyMonitoring(short key);
-    void DisplayMorbGlobalMonitoring(bool repaint);
-    void ProcessKeyMorbGlobalMonitoring(short key);
-
     // ---- Settings of the process's hubs: read when a hub is built.
     static GlbSettings& ProcessSettings();
     const GlbSettings& HubSettings() const { return m_Settings; }

@@ -69,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t servedSize = 0;
     unsigned char* served = nullptr;
     std::uint32_t position = 0;
+    std::uint32_t currentFileId = 0;
     volatile unsigned char sink = 0;
     while (size > 0) {
         const std::uint32_t word = Take(data, size);
@@ -90,15 +91,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             info.operation = FileXfer::OpClose;
             break;
         }
+        // The exchange asks for reads only within an open transfer, and reads
+        // and closes name the file of that transfer.
+        if (info.operation == FileXfer::OpReadRequest && served == nullptr)
+            continue;
+        if (info.operation != FileXfer::OpOpenRead && served != nullptr)
+            info.fileId = currentFileId;
         info.size = length;
         info.data = served;
         info.fileSize = servedSize;
         info.position = position;
         if (CDataSaveGrp::IpServerListener(info) != 0)
             continue;
-        if (info.operation == FileXfer::OpOpenRead) {
+        if (info.operation == FileXfer::OpClose) {
+            served = nullptr;
+            servedSize = 0;
+        } else if (info.operation == FileXfer::OpOpenRead) {
             served = info.data;
             servedSize = info.fileSize;
+            currentFileId = info.fileId;
             position = 0;
         } else if (info.operation == FileXfer::OpReadInPlace) {
             // In place: the bytes are at the start of the buffer, at most the window.
@@ -115,6 +126,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 sink = sink + served[position + n - 1];
             position += n;
         }
+    }
+    // Each input ends its transfers, as the exchange does when a peer leaves.
+    for (std::uint32_t fileId : {CDataSaveGrp::DataFileId, CDataSaveGrp::ExternalFileId}) {
+        FileXfer::FileInfo close{};
+        close.fileId = fileId;
+        close.operation = FileXfer::OpClose;
+        CDataSaveGrp::IpServerListener(close);
     }
     CDataSaveGrp::SetExternalDataFileName(std::string());
     return 0;
