@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <semaphore.h>
+#include <sys/mman.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +60,24 @@ std::vector<std::string> IpcObjectsOf(const std::string& root)
         closedir(dir);
     }
     return names;
+}
+
+// The configuration lock of a run on the root held, its holder a live
+// process: what a run killed in the middle of a commit leaves once its pid
+// has been reused.
+void HoldConfigurationLock(const std::string& root)
+{
+    const std::string prefix = HostRoot::PrefixForRoot(root);
+    sem_t* lock = sem_open((prefix + "ConfigurationCriticalSection").c_str(), O_CREAT, 0660, 1);
+    ASSERT_NE(lock, SEM_FAILED);
+    EXPECT_EQ(sem_trywait(lock), 0);
+    sem_close(lock);
+    const int fd = shm_open((prefix + "ConfigurationCriticalSectionHolder").c_str(), O_RDWR | O_CREAT, 0660);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 64), 0);
+    const std::int32_t pid = getpid();
+    EXPECT_EQ(pwrite(fd, &pid, sizeof pid, 0), static_cast<ssize_t>(sizeof pid));
+    close(fd);
 }
 
 // What must hold once a run ended: its process gone, its board network's
@@ -173,6 +193,9 @@ TEST(DebugConsoleUnderTmux, SecondRunOnTheSavedStateAndSigterm)
         firstLogs = Slurp(first.Log("tvq_general.log"));
         kill(first.Pid(), SIGKILL);
         ASSERT_TRUE(WaitGone(first.Pid()));
+        // As if it died holding the configuration lock, its holder's pid
+        // since taken by a live process (this one).
+        HoldConfigurationLock(root);
     }
     AppcoreRun second(80, 25, root);
     second.Start();
@@ -188,6 +211,7 @@ TEST(DebugConsoleUnderTmux, SecondRunOnTheSavedStateAndSigterm)
     const std::string logs = Slurp(second.Log("tvq_general.log"));
     EXPECT_EQ(logs.rfind(firstLogs.substr(0, 200), 0), 0u) << "the logs are appended to";
     EXPECT_NE(logs.find("Configuration: CheckConfig 0"), std::string::npos);
+    EXPECT_EQ(logs.find("commit code 12569"), std::string::npos) << "the held lock was removed";
 
     kill(second.Pid(), SIGTERM);
     EXPECT_EQ(second.WaitForExit(), "0\n") << second.Screen();
