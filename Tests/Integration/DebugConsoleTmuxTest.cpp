@@ -8,6 +8,10 @@
 
 #include "../../appcore/HostRoot.h"
 
+#include <ParameterStore/Config.h>
+#include <ParameterStore/ConfigModel.h>
+#include <ParameterStore/SharedConfiguration.h>
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -29,6 +33,18 @@
 using namespace AppcoreIt;
 
 namespace {
+
+bool WaitUntilEnded(pid_t pid, int& status, int seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
 
 #define SKIP_WITHOUT_TMUX()                                                                                             \
     if (!HaveTmux()) {                                                                                                  \
@@ -78,6 +94,34 @@ void HoldConfigurationLock(const std::string& root)
     const std::int32_t pid = getpid();
     EXPECT_EQ(pwrite(fd, &pid, sizeof pid, 0), static_cast<ssize_t>(sizeof pid));
     close(fd);
+}
+
+// Another process of the run's machine commits a lip-sync value to the
+// run's live configuration (its root and inter-process prefix); true when the
+// commit went through.
+bool CommitLipSync(const std::string& root, unsigned value)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("QRV_ROOT", root.c_str(), 1);
+        setenv("QRV_IPC_PREFIX", HostRoot::PrefixForRoot(root).c_str(), 1);
+        namespace System = Qrv::Tavrolix::Configuration::System;
+        System::SharedConfiguration& shared = System::Configuration();
+        CConfig candidate(shared.GetConfiguration());
+        if (static_cast<CConfigModel&>(candidate).Set(CFG_PARAM_LIPSYNC_VALUE, value) != CFG_RC_OK) {
+            _exit(2);
+        }
+        const auto result =
+            shared.CommitConfiguration(candidate, CFG_CATEGORY_FULL_MASK, SECURITY_LEVEL_PROTECTED, false, nullptr);
+        _exit(result.GetCode() <= CFG_RC_PROTECTED_CHANGED ? 0 : 3);
+    }
+    int status = 0;
+    if (!WaitUntilEnded(child, status, 30)) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // What must hold once a run ended: its process gone, its board network's
@@ -155,6 +199,11 @@ TEST(DebugConsoleUnderTmux, SimulatedServerRunsAndQuitsOnCtrlC)
         &status, true);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << params;
     EXPECT_FALSE(params.empty());
+
+    // A change committed by another process reaches the modules.
+    ASSERT_TRUE(run.WaitForLogs("  LipSync 0")) << "the first configuration step";
+    EXPECT_TRUE(CommitLipSync(run.root, 5));
+    EXPECT_TRUE(run.WaitForLogs("  LipSync 5", 30)) << run.AllLogs();
 
     // The hub's threads, a save of the board's tables, the microcode's log.
     EXPECT_TRUE(WaitForFileText(run.Log("tvq_general.log"), "Glb::ProcessRT started at IRQ #")) << run.AllLogs();
