@@ -265,7 +265,6 @@ TEST_F(HubLife, DestructionDeletesWhatItOwnsAndKeepsTheDownloader)
     EXPECT_NE(std::find(commands.begin(), commands.end(), 23), commands.end());
 
     CBrzGbeDownloader* downloader = GL_pTheGbeDownloader_O;
-    CGlb* published = GL_pGlb_O;
     hub.reset();
     EXPECT_EQ(GL_pMonitoring_O, nullptr);
     EXPECT_EQ(GL_pMorbServer_O, nullptr);
@@ -277,7 +276,7 @@ TEST_F(HubLife, DestructionDeletesWhatItOwnsAndKeepsTheDownloader)
     EXPECT_EQ(CDebug::Screen(0, 15, 1), nullptr);
     EXPECT_EQ(CDebug::Screen(1, 15, 7), nullptr);
     EXPECT_EQ(GL_pTheGbeDownloader_O, downloader);
-    EXPECT_EQ(GL_pGlb_O, published);
+    EXPECT_EQ(GL_pGlb_O, nullptr);
     // The command timing log was written on the way out.
     EXPECT_TRUE(std::filesystem::exists(root + "/mnt/APPS/data/log/timings_uCode.log"));
     // A new hub replaces the downloader the old one left.
