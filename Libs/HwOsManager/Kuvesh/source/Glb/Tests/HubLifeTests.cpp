@@ -14,6 +14,7 @@
 #include <IoGlk.h>
 #include <Monitoring.h>
 #include <MorbHooks.h>
+#include <Sim/MicrocodeStorage.h>
 #include <Sim/PeerBoards/StorageUnitBoard.h>
 #include <SysLogCapture.h>
 #include <TimePointHandler.h>
@@ -99,6 +100,9 @@ TEST_F(HubLife, StorageKindChoosesDiskModuleOrRefreshThread)
     Sim::PeerBoards::StorageUnitBoard unit;
     ASSERT_GT(unit.Start(QRV::SockApi::Endpoint("tcp://" + BoardAddress(3) + ":7000")), 0);
     AnswerLinkCheck(3);
+    // The storage-array board's microcode answers the disk module's version.
+    auto storagePeer = Sim::StoragePeer::Attach(microcode);
+    storagePeer->SetVersion(std::vector<std::uint8_t>(15, 1));
     struct Row {
         int storage;
         bool disk;
