@@ -13,6 +13,11 @@ MicrocodeGlobal::MicrocodeGlobal(Microcode& microcode) : m_microcode(microcode)
                     m_bitrates[slot] = call.U32BigEndian(Microcode::ParamsOffset + 4 * slot);
                 ++m_updates;
             }
+            if (call.command == SaveCommand) {
+                std::lock_guard<std::mutex> guard(m_lock);
+                if (m_saveObserver)
+                    m_saveObserver();
+            }
             return Microcode::Answer();
         });
 }
@@ -33,6 +38,12 @@ unsigned MicrocodeGlobal::BitrateUpdates() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_updates;
+}
+
+void MicrocodeGlobal::SetSaveObserver(std::function<void()> observer)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_saveObserver = std::move(observer);
 }
 
 void MicrocodeGlobal::SetRecordPools(const std::array<std::uint32_t, RecordPoolWords>& words)

@@ -1,6 +1,7 @@
 #include <Sim/PeerBoards/FileServerBoard.h>
 
 #include <cstring>
+#include <fstream>
 
 namespace Sim::PeerBoards {
 
@@ -52,6 +53,45 @@ void FileServerBoard::FailWith(unsigned fileId, unsigned status)
     m_failures[fileId] = status;
 }
 
+void FileServerBoard::FailOpens(unsigned fileId, unsigned count, unsigned status)
+{
+    std::lock_guard lock(m_mutex);
+    m_openFailures[fileId] = CountedFailure{count, status};
+}
+
+void FileServerBoard::ServeFromFile(unsigned fileId, std::string path, std::uint32_t sizeWhenMissing)
+{
+    std::lock_guard lock(m_mutex);
+    m_diskFiles[fileId] = DiskFile{std::move(path), sizeWhenMissing};
+}
+
+unsigned FileServerBoard::OpensServed(unsigned fileId) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_opensServed.find(fileId);
+    return it == m_opensServed.end() ? 0 : it->second;
+}
+
+namespace {
+
+// The file's bytes, or nothing when it is missing, unreadable or too large.
+bool ReadDiskFile(const std::string& path, std::vector<unsigned char>& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || size > static_cast<std::streamoff>(FileServerBoard::MaximumServedSize))
+        return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    return in.gcount() == size;
+}
+
+} // namespace
+
 unsigned FileServerBoard::Handle(FileInfo& info)
 {
     std::lock_guard lock(m_mutex);
@@ -68,12 +108,24 @@ unsigned FileServerBoard::Handle(FileInfo& info)
         }
         [[fallthrough]];
     case OpOpenRead: {
+        if (auto failure = m_openFailures.find(info.fileId);
+            failure != m_openFailures.end() && failure->second.count != 0) {
+            --failure->second.count;
+            return failure->second.status;
+        }
+        if (auto disk = m_diskFiles.find(info.fileId); disk != m_diskFiles.end()) {
+            // The exchange serves from this vector until the next open.
+            std::vector<unsigned char>& bytes = m_files[info.fileId];
+            if (!ReadDiskFile(disk->second.path, bytes))
+                bytes.assign(disk->second.sizeWhenMissing, 0);
+        }
         auto it = m_files.find(info.fileId);
         if (it == m_files.end())
             return OpenRefused;
         info.fileSize = static_cast<std::uint32_t>(it->second.size());
         static unsigned char empty = 0;
         info.data = it->second.empty() ? &empty : it->second.data();
+        ++m_opensServed[info.fileId];
         return 0;
     }
     case OpOpenWrite:

@@ -494,9 +494,19 @@ ErrorCode FileExchange::ReadLocked(unsigned char* destination, unsigned length, 
         } else {
             while (progress < length) {
                 const unsigned n = std::min(portion, length - progress);
+                const unsigned before = m_bytesRead;
                 result = ReadChunk(destination + progress, n);
                 if (result != Success)
                     break;
+                if (m_synchronous) {
+                    // A server may serve less than asked: the rest is asked
+                    // again from where it stopped; nothing served is the end.
+                    const unsigned got = m_bytesRead - before;
+                    if (got == 0)
+                        break;
+                    progress += got;
+                    continue;
+                }
                 progress += n;
                 if (!m_synchronous) {
                     m_askedLength = length;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <thread>
 
 using namespace QRV::Communication::FileXfer;
@@ -286,4 +289,67 @@ TEST(RemoteFileHandler, BeforeAndAfterInit)
     EXPECT_TRUE(handler.RegisterHandler(27, [](FileInfo&) { return 0u; }));
     handler.Shutdown();
     EXPECT_EQ(handler.LastError(), NoExchange);
+}
+
+// A handler that serves at most a small window in place: each read gets no
+// more than the window, the client asks again from where it stopped, and the
+// whole file arrives in order.
+TEST(FileExchange, HandlerServingLessThanAskedInPlace)
+{
+    constexpr unsigned Window = 1000;
+    const Bytes file = Pattern(5500);
+    unsigned char window[Window];
+    std::size_t served = 0;
+    std::vector<unsigned> asked;
+    FileExchange server("tcp://127.0.0.1:0", 4096, 1000, 0);
+    server.RegisterHandler(28, [&](FileInfo& info) -> unsigned {
+        if (info.operation == OpOpenRead) {
+            info.fileSize = static_cast<std::uint32_t>(file.size());
+            info.data = window;
+        } else if (info.operation == OpReadRequest) {
+            asked.push_back(info.size);
+            const unsigned n = std::min<unsigned>({info.size, Window, static_cast<unsigned>(file.size() - served)});
+            std::memcpy(window, file.data() + served, n);
+            served += n;
+            info.size = n;
+            info.operation = OpReadInPlace;
+        }
+        return 0;
+    });
+    FileExchange client("tcp://127.0.0.1:0", 4096, 1000, 0);
+    ASSERT_EQ(client.Open(Endpoint(server.GetPort()), 28, ReadAccess, Synchronous, 1000), Success);
+    Bytes back(file.size());
+    ASSERT_EQ(client.Read(back.data(), static_cast<unsigned>(back.size()), 0), Success);
+    EXPECT_EQ(client.GetLastNumberOfBytesRead(), file.size());
+    EXPECT_EQ(back, file);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_GT(asked.front(), Window); // the client asked for more than one window
+    client.Close();
+}
+
+// Replacing the handler of a file being served drops the buffer it gave: the
+// next read serves nothing instead of reading freed memory.
+TEST(FileExchange, ReplacedHandlerServesNothingMore)
+{
+    auto buffer = std::make_unique<Bytes>(Pattern(3000));
+    FileExchange server("tcp://127.0.0.1:0", 4096, 1000, 0);
+    server.RegisterHandler(27, [&](FileInfo& info) -> unsigned {
+        if (info.operation == OpOpenRead) {
+            info.fileSize = static_cast<std::uint32_t>(buffer->size());
+            info.data = buffer->data();
+        }
+        return 0;
+    });
+    RawPeer peer(server.GetPort());
+    ASSERT_EQ(peer.Send(CmdRequestOpen, RawPeer::Words({27, 1})), RawPeer::Words({0, 3000, 4096}));
+    EXPECT_EQ(peer.Send(CmdRequestRead, RawPeer::Words({100})).size(), 108u);
+    server.RegisterHandler(27, nullptr);
+    buffer.reset();
+    EXPECT_EQ(peer.Send(CmdRequestRead, RawPeer::Words({100})), RawPeer::Words({0, 0}));
+}
+
+TEST(RemoteFileHandler, InstanceIsOneForTheProcess)
+{
+    EXPECT_EQ(&RemoteFileHandler::Instance(), &RemoteFileHandler::Instance());
+    EXPECT_STREQ(Constant::UCodeServerAddress, "tcp://169.254.0.6:60000");
 }

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace Sim {
@@ -17,6 +18,7 @@ namespace Sim {
 class MicrocodeGlobal {
 public:
     static constexpr std::uint8_t BitratesCommand = 11;
+    static constexpr std::uint8_t SaveCommand = 66;
     static constexpr std::size_t BitrateSlots = 13;
     static constexpr std::size_t RecordPoolsOffset = 0x1504;
     static constexpr std::size_t RecordPoolWords = 26;
@@ -30,6 +32,9 @@ public:
     std::array<std::uint32_t, BitrateSlots> Bitrates() const;
     unsigned BitrateUpdates() const;
     void SetRecordPools(const std::array<std::uint32_t, RecordPoolWords>& words);
+    // Called on the responder thread after each table save (66), under the
+    // family's lock: once it is replaced, the previous one is never called again.
+    void SetSaveObserver(std::function<void()> observer);
 
 private:
     static constexpr std::uint8_t Commands[] = {11, 13, 181, 23, 29, 30, 66};
@@ -37,6 +42,7 @@ private:
     mutable std::mutex m_lock;
     std::array<std::uint32_t, BitrateSlots> m_bitrates{};
     unsigned m_updates = 0;
+    std::function<void()> m_saveObserver;
 };
 
 } // namespace Sim

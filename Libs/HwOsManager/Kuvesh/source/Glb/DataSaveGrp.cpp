@@ -119,6 +119,25 @@ CDataSaveGrp::CDataSaveGrp(bool registerInstance)
 {
     m_InstanceNumber_U32 = S_mNbInstance_U32++;
     if (m_InstanceNumber_U32 == 0) {
+        // The machinery starts afresh with its first instance.
+        S_mState_E = DSG_STS_WAIT_LOAD;
+        S_mTimer_U32 = 0;
+        S_mIdOfInstanceToSave_U32 = 0;
+        S_mShutdownAsked_U8 = 0;
+        S_mShutdownRunning_U8 = 0;
+        S_mCommunicationProblem_B = false;
+        S_mError_S16 = 0;
+        S_mNbSaves_U32 = 0;
+        S_mTimerBackupStarted_U64 = 0;
+        S_mMaxDuration_U64 = 0;
+        S_mTimerWatchDog_U64 = 0;
+        S_mWatchDogValue_U32 = Settings().loadWatchdogSeconds;
+        S_mDebugSaveStatus_U32 = 3;
+        S_mDebugCurrentPosInFileToSave_U32 = 0;
+        S_mDebugCurrentSizeOfFileToSave_U32 = 0;
+        S_mExternalFileSaveStatus_E = DSG_EXTERNAL_FILE_SAVE_STATUS_IDLE;
+        S_mFileOpened_B = false;
+        S_mReadPosition_U32 = 0;
         RemoteFileHandler& files = RemoteFileHandler::Instance();
         files.RegisterHandler(ExternalFileId, &CDataSaveGrp::IpServerListener);
         files.RegisterHandler(DataFileId, &CDataSaveGrp::IpServerListener);
@@ -341,8 +360,7 @@ void CDataSaveGrp::BgTask()
     case DSG_STS_GATHERING:
         for (std::uint32_t slot = S_mIdOfInstanceToSave_U32; slot < MaxInstances; ++slot) {
             CDataSaveGrp* instance = S_mpTabInst_O[slot];
-            if (instance != nullptr && instance->m_ChangedData_B) {
-                instance->m_ChangedData_B = false;
+            if (instance != nullptr && instance->m_ChangedData_B.exchange(false, std::memory_order_relaxed)) {
                 instance->v_save();
                 S_mIdOfInstanceToSave_U32 = slot + 1;
                 return;

@@ -125,7 +125,8 @@ public:
     static const char* ExternalStatusName(std::uint32_t status);
 
     std::uint32_t m_InstanceNumber_U32 = 0;
-    bool m_ChangedData_B = false;
+    // Set by the subclass (from any thread) when its data must be saved.
+    std::atomic<bool> m_ChangedData_B{false};
 
     static CDataSaveGrp* S_mpTabInst_O[MaxInstances];
     static std::uint32_t S_mNbInstance_U32;
