@@ -337,3 +337,31 @@ TEST_F(BgTask, StorageRefreshThreadStopsAndJoinsWithinABound)
     hub.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 }
+
+// The first switch-port step compares with false: it logs when one of the
+// flags is true and logs nothing when all are. The step's memory is the
+// process's, so each case runs in a fresh process of its own.
+TEST_F(BgTask, FirstSwitchPortStepLogsOnlyWhenAFlagIsTrue)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool oneUp : {false, true}) {
+        EXPECT_EXIT(
+            {
+                ProbeHub& h = BuildProbe();
+                SwitchPorts ports;
+                ports.Set(oneUp ? std::initializer_list<unsigned>{4} : std::initializer_list<unsigned>{});
+                Logged();
+                h.KjxSwitchPortsMonitoring();
+                const auto lines = Logged();
+                const bool expected =
+                    oneUp ? lines.size() == 2 &&
+                                lines[0] == "Switch ports : PCLan1[0] PCLan2[1] Vp4[0] UCode[0] QrvLnk[0] STRV[0] "
+                                            "GV41[0] GV42[0]"
+                          : lines.empty();
+                hub.reset();
+                std::_Exit(expected ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << (oneUp ? "PC LAN 2 up" : "all down");
+    }
+}
