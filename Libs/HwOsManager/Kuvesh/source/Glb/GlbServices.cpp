@@ -3,6 +3,7 @@
 // board, the gigabit and global-module pass-through, facts about the control
 // PC, the command timing log and the statistics resets.
 #include "Glb.h"
+#include "GlbExchangeMessages.h"
 
 #include <BrzDisk.h>
 #include <BrzGbe.h>
@@ -30,9 +31,6 @@
 
 namespace {
 
-constexpr unsigned LoResHeaderSize = 12;
-constexpr unsigned CodecInfoSize = 512;
-
 constexpr const char* InfoIniPath = "/mnt/APPS/data/info.ini";
 constexpr const char* TimingsPath = "/mnt/APPS/data/log/timings_uCode.log";
 constexpr unsigned InfoLineSize = 512; // lines of up to 511 characters
@@ -40,11 +38,6 @@ constexpr unsigned InfoLineSize = 512; // lines of up to 511 characters
 // The configuration word of the remote-access agent in "snmp".
 constexpr std::size_t MorbCfgModeOffset = 45718;
 static_assert(MorbCfgModeOffset + sizeof(std::uint32_t) <= MORB_SNMP_SIZE);
-
-std::uint32_t BigEndian(const unsigned char* p)
-{
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
-}
 
 void Log(unsigned channel, unsigned char criticity, const char* format, auto... args)
 {
@@ -89,22 +82,9 @@ int CGlb::RequestLastLoResFrame(unsigned mask)
 
 void CGlb::OnLoResFrameReceived(unsigned char* data, unsigned length, void* header, unsigned headerLength)
 {
-    if (header == nullptr || headerLength < LoResHeaderSize)
-        return;
-    const auto* h = static_cast<const unsigned char*>(header);
-    const std::uint32_t recorder = BigEndian(h);
-    const std::uint32_t frameId = BigEndian(h + 4);
-    const std::uint32_t size = BigEndian(h + 8);
-    if (recorder >= LoResRecorders || size > LoResFrameSize || size > length || (size != 0 && data == nullptr))
-        return;
-    std::uint8_t expected = 0;
-    if (!m_LoResLock_U8[recorder].compare_exchange_strong(expected, 2, std::memory_order_acquire))
-        return; // the reader holds the slot: this frame is dropped
-    GLB_LORES_SLOT& slot = m_pLoResSlots_X[recorder];
-    slot.FrameId_U32 = frameId;
-    slot.Size_U32 = size;
-    std::memcpy(slot.Data_U8, data, size);
-    m_LoResLock_U8[recorder].store(0, std::memory_order_release);
+    GlbExchange::LoResHeader frame;
+    if (GlbExchange::DecodeLoResHeader(data, length, header, headerLength, frame))
+        GlbExchange::StoreLoResFrame(m_pLoResSlots_X[frame.recorder], m_LoResLock_U8[frame.recorder], frame, data);
 }
 
 bool CGlb::GetLastLoResFrame(unsigned recorder, unsigned& frameId, unsigned& size, unsigned char*& data)
@@ -154,16 +134,16 @@ int CGlb::TranscodeThumbnail(unsigned recorder, unsigned frameId, unsigned size,
 
 void CGlb::OnGv4InfoReceived(unsigned char* data, unsigned length, void*, unsigned)
 {
-    if (data == nullptr || length != CodecInfoSize)
+    GLB_GV4_INFO block;
+    if (!GlbExchange::DecodeCodecInfo(data, length, block))
         return;
+    // The reader never holds the lock for long: wait for it.
     std::uint8_t expected = 1;
     while (!m_Gv4InfoLock_U8.compare_exchange_weak(expected, 0, std::memory_order_acquire)) {
         expected = 1;
         std::this_thread::yield();
     }
-    for (unsigned record = 0; record < 32; ++record)
-        for (unsigned word = 0; word < 4; ++word)
-            m_Gv4InfoIn_X.Word_U32[word][record] = BigEndian(data + 16 * record + 4 * word);
+    m_Gv4InfoIn_X = block;
     m_Gv4InfoLock_U8.store(1, std::memory_order_release);
 }
 
@@ -270,7 +250,7 @@ int CGlb::GetDIMSize()
     });
     if (!opened)
         return 1;
-    return static_cast<int>((value > 0 ? value : 0) / 1024 + 1);
+    return static_cast<int>(std::clamp<long long>(value, 0, (1LL << 40)) / 1024 + 1);
 }
 
 int CGlb::GetCpuClock()
@@ -281,16 +261,17 @@ int CGlb::GetCpuClock()
         const double v = std::strtod(text, &end);
         value = end != text ? v : 0;
     });
-    if (!opened)
-        return 0;
+    if (!opened || !(value > -2147483648.0 && value < 2147483648.0))
+        return 0; // no file, or no number an int holds
     return static_cast<int>(value);
 }
 
 int CGlb::GetMorbCfgMode()
 {
     const std::uint8_t* snmp = GL_pSnmpVarLayout_X.load();
-    if (snmp == nullptr)
+    if (snmp == nullptr || CDataSaveGrp::SnmpMappedSize() < MorbCfgModeOffset + sizeof(std::uint32_t))
         return 0;
+    // The word is not aligned in the block.
     std::uint32_t word;
     std::memcpy(&word, snmp + MorbCfgModeOffset, sizeof word);
     static constexpr int Modes[10] = {2, 3, 4, 5, 6, 7, 1, 8, 9, 10};

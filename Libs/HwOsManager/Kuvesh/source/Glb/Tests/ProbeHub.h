@@ -1,0 +1,82 @@
+#pragma once
+// A hub whose background-task and service state tests may look at and set,
+// on the shared hub fixture, with the tick clock driven by hand.
+#include "HubFixture.h"
+
+#include <NqzTimer.h>
+#include <SysLogCapture.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace HubTest {
+
+// Ticks are microseconds; every reading moves on by one, and a test jumps
+// ahead by seconds.
+class ManualTicks : public ITickGenerator {
+public:
+    unsigned long long GetCurrentTick() override { return m_now.fetch_add(1) + 1; }
+    unsigned long long GetCpuFrequency() override { return 1000000; }
+    unsigned long long GetTimerResolution() override { return ~0ull; }
+    void AdvanceSeconds(unsigned long long s) { m_now.fetch_add(s * 1000000); }
+
+private:
+    std::atomic<unsigned long long> m_now{1000000};
+};
+
+class ProbeHub : public CountingHub {
+public:
+    using CountingHub::CountingHub;
+    using CGlb::m_BlankingCount_U32;
+    using CGlb::m_DateTimeTimer_U64;
+    using CGlb::m_LoResLastDelivered_U32;
+    using CGlb::m_pLoResSlots_X;
+    using CGlb::m_pUdpExchange_O;
+    using CGlb::m_Stats;
+};
+
+class ProbeFixture : public HubFixture {
+protected:
+    void SetUp() override
+    {
+        HubFixture::SetUp();
+        GL_NqzTimer_O.SetTickGenerator(&ticks);
+        SysLogCapture::DrainLog();
+    }
+    void TearDown() override
+    {
+        HubFixture::TearDown();
+        GL_NqzTimer_O.SetTickGenerator(nullptr);
+    }
+
+    ProbeHub& BuildProbe()
+    {
+        if (config == nullptr)
+            MakeConfig();
+        auto made = std::make_unique<ProbeHub>(0, false, false, 1000, 0, FFMpegParams{});
+        ProbeHub& probe = *made;
+        hub = std::move(made);
+        return probe;
+    }
+
+    // The texts logged on channel 65 since the last call.
+    static std::vector<std::string> Logged(unsigned channel = 65)
+    {
+        std::vector<std::string> out;
+        for (auto& [c, text] : SysLogCapture::DrainLog())
+            if (c == channel)
+                out.push_back(text);
+        return out;
+    }
+    static long Count(const std::vector<std::string>& lines, const std::string& part)
+    {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    }
+
+    ManualTicks ticks;
+};
+
+} // namespace HubTest
