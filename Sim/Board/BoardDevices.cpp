@@ -487,7 +487,18 @@ int Board::GenlockIoctl(unsigned long request, void* record, std::unique_lock<st
             target += lpf;
         const bool reached = m_changed.wait_for(lock, std::chrono::milliseconds(r->TimeOut_U32),
                                                 [&] { return m_absoluteLine >= target; });
-        return reached ? 0 : Fail(ETIMEDOUT);
+        if (!reached)
+            return Fail(ETIMEDOUT);
+        if (!m_lineScripts.empty() && m_lineScripts.front().first == r->Line_U32) {
+            const unsigned after = m_lineScripts.front().second;
+            m_lineScripts.pop_front();
+            const std::uint64_t fields = JumpToLine(after);
+            lock.unlock();
+            m_changed.notify_all();
+            RunFieldHooks(fields);
+            lock.lock();
+        }
+        return 0;
     }
     case IOCTL_GENLOCK_SETVIDEOSTANDARD: {
         auto* r = static_cast<GENLOCK_SETVIDEOSTANDARD_IOCTL*>(record);

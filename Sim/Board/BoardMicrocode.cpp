@@ -206,6 +206,8 @@ void Board::SetFieldRate(bool is50Hz)
 
 void Board::AdvanceLines(unsigned lines)
 {
+    if (m_genlockStopped.load())
+        return;
     std::uint64_t fields = 0;
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -216,6 +218,28 @@ void Board::AdvanceLines(unsigned lines)
     }
     m_changed.notify_all();
     RunFieldHooks(fields);
+}
+
+void Board::StopGenlock(bool stopped)
+{
+    m_genlockStopped.store(stopped);
+}
+
+void Board::ScriptLineAfterWait(unsigned waitedLine, unsigned lineAfter)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_lineScripts.emplace_back(waitedLine, lineAfter);
+}
+
+std::uint64_t Board::JumpToLine(unsigned line)
+{
+    const std::uint64_t lpf = LinesPerField();
+    const std::uint64_t now = m_absoluteLine;
+    std::uint64_t target = now - now % lpf + line % lpf;
+    if (target < now)
+        target += lpf;
+    m_absoluteLine = target;
+    return target / lpf - now / lpf;
 }
 
 unsigned Board::CurrentLine() const
@@ -268,6 +292,12 @@ void Board::GenlockLoop()
         const double fieldNs = m_is50Hz ? 20'000'000.0 : 1'001'000'000.0 / 60.0;
         const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
         const auto lines = static_cast<std::uint64_t>(static_cast<double>(elapsed) / fieldNs * LinesPerField());
+        // Stopped, the lines go by unseen: restarted, the clock goes on
+        // from where it stood.
+        if (m_genlockStopped.load()) {
+            done = std::max(done, lines);
+            continue;
+        }
         if (lines > done) {
             AdvanceLines(static_cast<unsigned>(lines - done));
             done = lines;

@@ -6,13 +6,16 @@
 #include <Core/System/Os/RootedPath.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 using Qrv::Tavrolix::CString;
 
@@ -24,6 +27,40 @@ constexpr unsigned LogDashes = 239;
 constexpr unsigned ErrorDashes = 244;
 constexpr mode_t FileMode = 0644;
 const char kLostLine[] = "---------- Log message lost ----------\r\n";
+
+// Makes the log folder and every missing folder above it (0755); errno
+// tells why when it fails.
+bool MakeFolder(const char* directory)
+{
+    std::string path;
+    for (const char* at = directory; *at != '\0'; ++at) {
+        path.push_back(*at);
+        if ((*at == '/' && path.size() > 1) || at[1] == '\0') {
+            if (::mkdir(path.c_str(), 0755) == 0)
+                ::chmod(path.c_str(), 0755); // whatever the umask
+            else if (errno != EEXIST)
+                return false;
+        }
+    }
+    struct stat info {};
+    if (::stat(directory, &info) != 0)
+        return false;
+    if (!S_ISDIR(info.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
+// Without its folder every line of the log is lost: said once per process,
+// on stderr (the console is not open yet when the first file opens).
+void TellFolderMissing(const char* directory, int error)
+{
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+        std::fprintf(stderr, "log: cannot create the log folder %s (%s); log lines are lost\n", directory,
+                     std::strerror(error));
+}
 
 } // namespace
 
@@ -130,6 +167,11 @@ int CSysLogFile::CreateOrAppend(const char* path, std::uint32_t* size, const cha
 
 bool CSysLogFile::Open(bool header)
 {
+    if (!MakeFolder(mDirectory)) {
+        TellFolderMissing(mDirectory, errno);
+        mOpen_B = false;
+        return false;
+    }
     mLogFd = CreateOrAppend(mLogPath, &mLogSize_U32, mBakPath, false);
     mErrFd = CreateOrAppend(mErrPath, &mErrSize_U32, mErrBakPath, true);
     mOpen_B = mLogFd >= 0;

@@ -67,6 +67,9 @@ TEST_F(SimulatedServerConfiguration, EveryRuleAcceptsTheServerOnItsHardware)
     EXPECT_EQ(s.GetIntegerParameterValue(CFG_PARAM_LOADTABLE), 1u);
     EXPECT_EQ(s.GetIntegerParameterValue(CFG_PARAM_CHASSIS_TYPE), 16u);
     EXPECT_EQ(s.GetIntegerParameterValue(CFG_PARAM_NB_RECORDER), 6u);
+    // The DNS rule asks the daemon only with the DNS mode on: a first
+    // start seeds before the daemon is up.
+    EXPECT_EQ(s.GetIntegerParameterValue(CFG_PARAM_DNS_MODE), 0u);
 
     ServerHardware const hardware = Fx::WzZubHardware();
     EXPECT_EQ(hardware.GetStorage(), ServerHardware::YQ4);

@@ -163,7 +163,9 @@ TEST(SysLogFile, FailedOpenIsReportedOnChannel185)
     CSysLogServer server(false);
     CSysLogFile file(69, 1, "H", true);
     file.SetNoticeSource(&server.mTavrolixSource);
-    file.SetDirectory((root.Log("") + "missing/").c_str());
+    // A file where the folder should be: it cannot be made.
+    TestRoot::Write(root.Log("blocked"), "not a folder");
+    file.SetDirectory((root.Log("") + "blocked/").c_str());
     auto m = Message(69, 1, 0, "lost");
     file.WriteMessage(&m);
     EXPECT_FALSE(file.IsOpen());
@@ -173,4 +175,45 @@ TEST(SysLogFile, FailedOpenIsReportedOnChannel185)
     EXPECT_NE(std::string(notice.GetText()).find("WriteMessage"), std::string::npos);
     EXPECT_EQ(+notice.mValue_S16, 1);
     EXPECT_EQ(+notice.mFlag_U8, 1);
+}
+
+// The log folder is made (0755, with the folders above it) before the first
+// file opens; without it every line would be lost.
+TEST(SysLogFile, MakesItsFolderBeforeOpening)
+{
+    TestRoot root;
+    const std::string logFolder = root.Log("");
+    std::filesystem::remove_all(logFolder.substr(0, logFolder.rfind("/mnt/") + 4)); // <root>/mnt
+    CSysLogFile file(65, 2, "H", true);
+    auto m = Message(65, 1, 0, "kept");
+    file.WriteMessage(&m);
+    EXPECT_TRUE(file.IsOpen());
+    struct stat info {};
+    ASSERT_EQ(::stat(root.Log("").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0755u);
+    EXPECT_NE(TestRoot::Read(file.LogPath()).find("kept"), std::string::npos);
+}
+
+// When the folder cannot be made: one line on stderr for the whole process,
+// however many files try.
+TEST(SysLogFileDeathTest, AFolderThatCannotBeMadeIsSaidOnceOnStderr)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TestRoot root;
+            TestRoot::Write(root.Log("blocked"), "not a folder");
+            for (unsigned channel : {65u, 66u}) {
+                CSysLogFile file(channel, 2, "H", true);
+                file.SetDirectory((root.Log("") + "blocked/").c_str());
+                auto m = Message(channel, 1, 0, "lost");
+                file.WriteMessage(&m);
+                if (file.IsOpen())
+                    std::_Exit(1);
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "^log: cannot create the log folder [^\n]*/blocked/ \\(Not a directory\\); log lines are lost\n$");
 }

@@ -227,8 +227,20 @@ public:
     void SetFieldRate(bool is50Hz);
     unsigned LinesPerField() const { return m_is50Hz ? 312u : 262u; }
     // Moves the field clock on by `lines`; passes waiters and runs the
-    // per-field hooks at every new field.
+    // per-field hooks at every new field. Nothing moves while the genlock
+    // is stopped.
     void AdvanceLines(unsigned lines);
+    // A board without genlock: the field clock stands still (stepped or on
+    // real time), so nobody waiting for a line is ever passed. Started
+    // again, the real-time clock goes on from the line it stood at.
+    void StopGenlock(bool stopped);
+    bool GenlockStopped() const { return m_genlockStopped.load(); }
+    // A work that ends late: the next time a wait for line `waitedLine`
+    // returns, the clock jumps to line `lineAfter` (of the same field when
+    // it is after the waited line, else of the next one, the field hooks
+    // run), as if the work started at that interrupt had lasted until
+    // then. Scripts are taken once each, in order.
+    void ScriptLineAfterWait(unsigned waitedLine, unsigned lineAfter);
     unsigned CurrentLine() const;
     std::uint64_t FieldCount() const;
     void SetGenlockRegisters(std::uint8_t reg2, std::uint8_t reg3, std::uint8_t reg6);
@@ -288,6 +300,9 @@ private:
     void UartOut(ManagementBus& bus, unsigned reg, std::uint8_t value);
     std::uint8_t UartIn(ManagementBus& bus, unsigned reg);
     void RunFieldHooks(std::uint64_t fields);
+    // Called with m_lock held: moves the clock to `line` (forward only) and
+    // returns the fields crossed.
+    std::uint64_t JumpToLine(unsigned line);
     void ResponderLoop();
     void GenlockLoop();
 
@@ -321,6 +336,8 @@ private:
     std::uint8_t m_reg2 = 0x20, m_reg3 = 0x05, m_reg6 = 0;
     GENLOCK_SETVIDEOSTANDARD_IOCTL m_videoStandard{};
     std::vector<std::function<void(Board&)>> m_fieldHooks;
+    std::atomic<bool> m_genlockStopped{false};
+    std::deque<std::pair<unsigned, unsigned>> m_lineScripts; // (waited, after)
 
     // responder
     std::map<std::uint8_t, Reply> m_replies;
