@@ -16,7 +16,6 @@
 #include "Dependencies/Features.h"
 #include "Dependencies/SystemHardware.h"
 #include "ParameterStore/Config.h"
-#include "ParameterStore/ConfigValues.h"
 
 namespace Sim::ServerFixtures {
 

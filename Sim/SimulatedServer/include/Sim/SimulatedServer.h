@@ -16,10 +16,12 @@
 //   genlock's and the displays' registers on the port bus (a locked
 //   reference, the line counter following the field clock).
 //
-// Start brings them up in that order; a stand-in that cannot start (its
+// Start brings up the services, the board's side and the peer boards, the
+// board's own threads last; a stand-in that cannot start (its
 // address taken by another run on the same board network) stops it: every
 // stand-in already started is stopped again and the error names the one
-// that failed. Stop (or the destructor) stops them all, the board last.
+// that failed. Stop (or the destructor) stops them all: the board's threads
+// first, so nothing of the microcode runs while its parts go.
 #include <Sim/Board.h>
 
 #include <cstdint>

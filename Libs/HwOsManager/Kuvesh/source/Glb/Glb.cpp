@@ -571,6 +571,9 @@ CGlb::~CGlb()
     // 3. The command timing log.
     logInfo();
     DeleteOwned();
+    // Nothing may reach a deleted hub through the published pointer.
+    if (GL_pGlb_O == this)
+        GL_pGlb_O = nullptr;
 }
 
 void CGlb::StopStorageRefresh()

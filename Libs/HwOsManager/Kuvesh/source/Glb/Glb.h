@@ -370,5 +370,6 @@ private:
     void DeleteOwned();
 };
 
-// The published hub: set once its construction is complete, never cleared.
+// The published hub: set once its construction is complete, cleared when it
+// is destroyed.
 extern CGlb* GL_pGlb_O;

@@ -25,7 +25,9 @@
 #include <TimeMeasure.h>
 #include <TscTimer.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -71,6 +73,17 @@ bool Elapsed(unsigned long long since, unsigned long long ms)
     return GL_NqzTimer_O.IsTimeElapsed(since, GL_NqzTimer_O.TimeToTick(ms, 1000));
 }
 
+// A busy wait on the time-stamp counter; the wall clock bounds it too (a
+// counter that does not move, or one not calibrated yet).
+void BusyWait(std::uint32_t us)
+{
+    const std::uint64_t ticks = CTscTimer::getFrequency() / 1000000 * us;
+    const std::uint64_t start = CTscTimer::ReadCounter();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(us);
+    while (CTscTimer::ReadCounter() - start < ticks && std::chrono::steady_clock::now() < until) {
+    }
+}
+
 // The first token of a hwmon file as a decimal integer; false when the file
 // cannot be opened or holds no number. At most 31 characters are read.
 bool ReadTemperature(const char* path, int& value)
@@ -87,7 +100,8 @@ bool ReadTemperature(const char* path, int& value)
     const long v = std::strtol(token, &end, 10);
     if (end == token)
         return false;
-    value = static_cast<int>(v);
+    // Millidegrees of any real sensor fit; a wild value is held at the ends.
+    value = static_cast<int>(std::clamp<long>(v, -1000000000L, 1000000000L));
     return true;
 }
 
@@ -134,12 +148,8 @@ void CGlb::bgTask()
         Timed t("CGlb::others");
         if (m_SchedulingFlag_U32.load(std::memory_order_relaxed) & 0x8)
             m_SchedulingItCpt_U32.fetch_add(1, std::memory_order_relaxed);
-        if (const std::uint32_t delayUs = m_BgTaskDelayUs_U32.load(std::memory_order_relaxed); delayUs != 0) {
-            CTscTimer wait(0);
-            wait.reset(delayUs);
-            while (!wait.isTimedOut()) {
-            }
-        }
+        if (const std::uint32_t delayUs = m_BgTaskDelayUs_U32.load(std::memory_order_relaxed); delayUs != 0)
+            BusyWait(delayUs);
         if (m_pBrzDisk_O != nullptr)
             m_pBrzDisk_O->HasChanged();
     }
@@ -213,7 +223,7 @@ void CGlb::ZoltTemperatureMonitoring()
     int value[7] = {};
     bool changed = false;
     for (int i = 0; i < 7; ++i) {
-        if (ReadTemperature(Paths[i], value[i]) && std::abs(value[i] - *last[i]) > TemperatureThreshold)
+        if (ReadTemperature(Paths[i], value[i]) && std::llabs(static_cast<long long>(value[i]) - *last[i]) > TemperatureThreshold)
             changed = true;
     }
     if (changed) {

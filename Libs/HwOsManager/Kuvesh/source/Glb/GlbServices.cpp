@@ -250,7 +250,7 @@ int CGlb::GetDIMSize()
     });
     if (!opened)
         return 1;
-    return static_cast<int>((value > 0 ? value : 0) / 1024 + 1);
+    return static_cast<int>(std::clamp<long long>(value, 0, (1LL << 40)) / 1024 + 1);
 }
 
 int CGlb::GetCpuClock()
@@ -261,8 +261,8 @@ int CGlb::GetCpuClock()
         const double v = std::strtod(text, &end);
         value = end != text ? v : 0;
     });
-    if (!opened)
-        return 0;
+    if (!opened || !(value > -2147483648.0 && value < 2147483648.0))
+        return 0; // no file, or no number an int holds
     return static_cast<int>(value);
 }
 

@@ -345,7 +345,6 @@ void CProcessRT::RTIntrFunctionBlanking()
     if (measure != nullptr)
         measure->startInInt("CProcessRT::itBlanking");
     ++monitor->fieldCount;
-    monitor->word44Changed = false;
     monitor->FillItLine(static_cast<unsigned short>(CurrentLine(glb)), 0);
 
     const std::uint64_t start = Wyx_RdTsc();
@@ -735,7 +734,6 @@ int CGlb::ProcessSerialIo(bool fromRealTime)
         }
     }
     Bump(stats.SerialIoItems_U32[path], static_cast<std::uint32_t>(processed));
-    (void)CurrentLine(this); // exit line, for the supervisor's serial view
     return processed;
 }
 

@@ -15,6 +15,7 @@
 #include <Switch/Kj3pSwitch.h>
 #include <UcodeApiSystemRecords.h>
 #include <TimeMeasure.h>
+#include <TscTimer.h>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,32 @@ TEST_F(BgTask, HeldExclusionLockIsCountedByOwnerMark)
     ZoltEnableInterrupt(__FILE__, __LINE__);
 }
 
+TEST_F(BgTask, DebugKeysCountPassesAndSlowThemDown)
+{
+    ProbeHub& h = BuildProbe();
+    h.m_SchedulingItCpt_U32 = 0;
+    h.m_SchedulingFlag_U32 = 0x1; // as built: bit 3 clear
+    h.bgTask();
+    EXPECT_EQ(h.m_SchedulingItCpt_U32.load(), 0u);
+    h.m_SchedulingFlag_U32 = 0x9;
+    for (int i = 0; i < 3; ++i)
+        h.bgTask();
+    EXPECT_EQ(h.m_SchedulingItCpt_U32.load(), 3u);
+
+    // The counter in nanoseconds, as the preset frequency says it runs.
+    CTscTimer::SetCounter([]() -> std::uint64_t {
+        return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    });
+    h.m_SchedulingFlag_U32 = 0x1;
+    h.m_BgTaskDelayUs_U32 = 30000;
+    const auto start = std::chrono::steady_clock::now();
+    h.bgTask();
+    const auto took = std::chrono::steady_clock::now() - start;
+    h.m_BgTaskDelayUs_U32 = 0;
+    CTscTimer::SetCounter(nullptr);
+    EXPECT_GE(took, 30ms);
+}
+
 TEST_F(BgTask, DateAndTimeGoToTheBoardsWhenForcedAndEvery1800Seconds)
 {
     ProbeHub& h = BuildProbe();
@@ -287,6 +314,18 @@ TEST_F(BgTask, TemperaturesAreLoggedWhenOneMovesMoreThanTwoDegrees)
     ASSERT_EQ(moved.size(), 2u);
     EXPECT_EQ(moved[0], "ZOLT temperatures [ Cores ] 1:     0 | 2: 40000 3:     0 4: 40000 5: 40000");
     EXPECT_EQ(moved[1], "                  [ACPI TZ] 1: 30000   2: 36000");
+
+    // A value no sensor gives is held at a billion, never overflowing the comparison.
+    WriteRooted(TemperatureFiles[5], "-99999999999999\n");
+    WriteRooted(TemperatureFiles[6], "99999999999999\n");
+    ticks.AdvanceSeconds(901);
+    h.ZoltTemperatureMonitoring();
+    const auto wild = Logged();
+    ASSERT_EQ(wild.size(), 2u);
+    EXPECT_EQ(wild[1], "                  [ACPI TZ] 1:-1000000000   2:1000000000");
+    ticks.AdvanceSeconds(901);
+    h.ZoltTemperatureMonitoring();
+    EXPECT_TRUE(Logged().empty());
 }
 
 TEST_F(BgTask, SwitchPortsAreLoggedWhenAFlagChanges)
@@ -336,4 +375,32 @@ TEST_F(BgTask, StorageRefreshThreadStopsAndJoinsWithinABound)
     const auto start = std::chrono::steady_clock::now();
     hub.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
+
+// The first switch-port step compares with false: it logs when one of the
+// flags is true and logs nothing when all are. The step's memory is the
+// process's, so each case runs in a fresh process of its own.
+TEST_F(BgTask, FirstSwitchPortStepLogsOnlyWhenAFlagIsTrue)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool oneUp : {false, true}) {
+        EXPECT_EXIT(
+            {
+                ProbeHub& h = BuildProbe();
+                SwitchPorts ports;
+                ports.Set(oneUp ? std::initializer_list<unsigned>{4} : std::initializer_list<unsigned>{});
+                Logged();
+                h.KjxSwitchPortsMonitoring();
+                const auto lines = Logged();
+                const bool expected =
+                    oneUp ? lines.size() == 2 &&
+                                lines[0] == "Switch ports : PCLan1[0] PCLan2[1] Vp4[0] UCode[0] QrvLnk[0] STRV[0] "
+                                            "GV41[0] GV42[0]"
+                          : lines.empty();
+                hub.reset();
+                std::_Exit(expected ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << (oneUp ? "PC LAN 2 up" : "all down");
+    }
 }

@@ -579,3 +579,33 @@ TEST_F(DataSaveGrpTest, SnmpMappedWhileAnInstanceLives)
     EXPECT_EQ(CDataSaveGrp::Buffer(), nullptr);
     EXPECT_EQ(CDataSaveGrp::S_mNbInstance_U32, 0u);
 }
+
+// The application reads the external data file back from the board's file server.
+TEST_F(DataSaveGrpTest, ReadingTheExternalFileBack)
+{
+    const Bytes external = Pattern(300000, 4);
+    fileServer->Put(28, external);
+    CDataSaveGrp hub(true);
+    unsigned char chunk[70000];
+    EXPECT_EQ(CDataSaveGrp::ReadExternalFile(chunk, sizeof chunk), 0u); // nothing open
+    EXPECT_EQ(CDataSaveGrp::GetExternalFileSize(), 0u);
+    ASSERT_TRUE(CDataSaveGrp::OpenExternalFile());
+    EXPECT_TRUE(Logged("Open external data success 300000 bytes"));
+    EXPECT_EQ(CDataSaveGrp::GetExternalFileSize(), external.size());
+    Bytes back;
+    for (int i = 0; i < 10; ++i) {
+        const unsigned n = CDataSaveGrp::ReadExternalFile(chunk, sizeof chunk);
+        if (n == 0)
+            break;
+        back.insert(back.end(), chunk, chunk + n);
+    }
+    EXPECT_TRUE(back == external);
+    EXPECT_EQ(CDataSaveGrp::ReadExternalFile(chunk, sizeof chunk), 0u); // at the end
+    EXPECT_EQ(CDataSaveGrp::ReadExternalFile(nullptr, 10), 0u);
+    CDataSaveGrp::CloseExternalFile();
+    EXPECT_EQ(CDataSaveGrp::GetExternalFileSize(), 0u);
+
+    fileServer->FailOpens(28, 1, FileXfer::OpenRefused);
+    EXPECT_FALSE(CDataSaveGrp::OpenExternalFile());
+    EXPECT_TRUE(Logged("Could not open external data files (0x1)"));
+}

@@ -14,6 +14,7 @@
 #include <IoGlk.h>
 #include <Monitoring.h>
 #include <MorbHooks.h>
+#include <Sim/MicrocodeStorage.h>
 #include <Sim/PeerBoards/StorageUnitBoard.h>
 #include <SysLogCapture.h>
 #include <TimePointHandler.h>
@@ -99,6 +100,9 @@ TEST_F(HubLife, StorageKindChoosesDiskModuleOrRefreshThread)
     Sim::PeerBoards::StorageUnitBoard unit;
     ASSERT_GT(unit.Start(QRV::SockApi::Endpoint("tcp://" + BoardAddress(3) + ":7000")), 0);
     AnswerLinkCheck(3);
+    // The storage-array board's microcode answers the disk module's version.
+    auto storagePeer = Sim::StoragePeer::Attach(microcode);
+    storagePeer->SetVersion(std::vector<std::uint8_t>(15, 1));
     struct Row {
         int storage;
         bool disk;
@@ -265,7 +269,6 @@ TEST_F(HubLife, DestructionDeletesWhatItOwnsAndKeepsTheDownloader)
     EXPECT_NE(std::find(commands.begin(), commands.end(), 23), commands.end());
 
     CBrzGbeDownloader* downloader = GL_pTheGbeDownloader_O;
-    CGlb* published = GL_pGlb_O;
     hub.reset();
     EXPECT_EQ(GL_pMonitoring_O, nullptr);
     EXPECT_EQ(GL_pMorbServer_O, nullptr);
@@ -277,7 +280,7 @@ TEST_F(HubLife, DestructionDeletesWhatItOwnsAndKeepsTheDownloader)
     EXPECT_EQ(CDebug::Screen(0, 15, 1), nullptr);
     EXPECT_EQ(CDebug::Screen(1, 15, 7), nullptr);
     EXPECT_EQ(GL_pTheGbeDownloader_O, downloader);
-    EXPECT_EQ(GL_pGlb_O, published);
+    EXPECT_EQ(GL_pGlb_O, nullptr);
     // The command timing log was written on the way out.
     EXPECT_TRUE(std::filesystem::exists(root + "/mnt/APPS/data/log/timings_uCode.log"));
     // A new hub replaces the downloader the old one left.

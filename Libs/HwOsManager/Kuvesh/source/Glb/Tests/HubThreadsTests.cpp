@@ -8,6 +8,8 @@
 
 #include <BrzBase.h>
 #include <BrzGlb.h>
+#include <CeDspUart.h>
+#include <IntrSer.h>
 #include <HwOsBase/GlobalReference.h>
 #include <Monitoring.h>
 #include <NqzTimer.h>
@@ -16,6 +18,7 @@
 #include <TestClock.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
@@ -240,6 +243,62 @@ TEST_F(HubThreads, OwnerMarkOfTheExclusionLock)
     EXPECT_EQ(stats.ExclusionErrors_U32[0].load(), 1u);
     EXPECT_EQ(stats.ExclusionLastMark_U32[0].load(), 2u);
     EXPECT_EQ(GL_InterruptExclusionCounter_U32, 0u);
+}
+
+// A controller protocol that keeps what it received and the owner mark of
+// the interrupt-exclusion lock it found meanwhile.
+class MarkRecordingPort : public cIntrSerCom {
+public:
+    using cIntrSerCom::cIntrSerCom;
+    void handleRcv(unsigned char byte) override
+    {
+        received.push_back(byte);
+        marks.push_back(GL_InterruptExclusionCounter_U32);
+    }
+    std::vector<std::uint8_t> received;
+    std::vector<std::uint32_t> marks;
+};
+
+TEST_F(HubThreads, SerialIoPathsSplitThePortsByTheirInterruptFlag)
+{
+    Build();
+    // The test runs the serial path itself.
+    hub->UartManager()->StopThread();
+    CeDspUart engine(dspUart);
+    cIntrSer::S_mpCeDspUart_O = &engine;
+    std::memset(GL_mpCeSerialDeviceList_X, 0, sizeof GL_mpCeSerialDeviceList_X);
+    {
+        MarkRecordingPort polled(0x91);      // DSP port 1, no interrupt
+        MarkRecordingPort interrupting(0x92); // DSP port 2, on its interrupt
+        ASSERT_EQ(polled.OpenPort("polled", 9600, 0, 0, 0, 0, 3), 0);
+        ASSERT_EQ(interrupting.OpenPort("irq", 9600, 0, 1, 0, 0, 3), 0);
+        board.PushSerial(1, {1, 2, 3});
+        board.PushSerial(2, {4, 5});
+
+        // The real-time path serves the polled port only.
+        EXPECT_EQ(hub->ProcessSerialIo(true), 3);
+        EXPECT_EQ(polled.received, (std::vector<std::uint8_t>{1, 2, 3}));
+        EXPECT_TRUE(interrupting.received.empty());
+        // The serial thread's path serves the other under the lock, mark 2.
+        EXPECT_EQ(hub->ProcessSerialIo(false), 2);
+        EXPECT_EQ(interrupting.received, (std::vector<std::uint8_t>{4, 5}));
+        EXPECT_EQ(interrupting.marks, (std::vector<std::uint32_t>{2, 2}));
+        EXPECT_EQ(GL_InterruptExclusionCounter_U32, 0u);
+        GLB_STATISTICS& stats = hub->Statistics();
+        EXPECT_EQ(stats.SerialIoItems_U32[0].load(), 3u);
+        EXPECT_EQ(stats.SerialIoItems_U32[1].load(), 2u);
+        EXPECT_EQ(stats.ExclusionErrors_U32[1].load(), 0u);
+
+        // A mark found on taking the lock is an exclusion error of the path.
+        board.PushSerial(2, {6});
+        GL_InterruptExclusionCounter_U32 = 1;
+        EXPECT_EQ(hub->ProcessSerialIo(false), 1);
+        EXPECT_EQ(stats.ExclusionErrors_U32[1].load(), 1u);
+        EXPECT_EQ(stats.ExclusionLastMark_U32[1].load(), 1u);
+        polled.ClosePort();
+        interrupting.ClosePort();
+    }
+    cIntrSer::S_mpCeDspUart_O = nullptr;
 }
 
 TEST_F(HubThreads, SerialIoWithoutAnEngineProcessesNothing)

@@ -317,6 +317,8 @@ TEST_F(HubServices, InfoIniGivesTheMemorySizeAndTheClock)
         {"the last line counts", "ExtendedMemory = 1024\nExtendedMemory = 4096\n", 5, 0},
         {"a line too short to hold a value", "ExtendedMemory =\nCPUClock =\n", 1, 0},
         {"no line end", "CPUClock = 3000", 1, 3000},
+        {"numbers no int holds", "ExtendedMemory = 99999999999999999999999\nCPUClock = 1e300\n", 1073741825, 0},
+        {"not a number", "ExtendedMemory = lots\nCPUClock = nan\n", 1, 0},
         {"an overlong line is one line",
          std::string(600, 'x') + "ExtendedMemory = 99999\nExtendedMemory = 2048\n", 3, 0},
     };
