@@ -425,6 +425,9 @@ int main(int argc, char** argv)
         server->Stop();
         server.reset();
     }
+    if (!error.empty()) {
+        Log(1, "%s", error.c_str());
+    }
     // The last lines reach the files before a private root goes.
     log.Shutdown();
     log.DisableLogs();
