@@ -306,7 +306,10 @@ int main(int argc, char** argv)
         gQuit_S16 = 1;
         measure = std::make_unique<CTimeMeasure>();
         gpMeasure = measure.get();
-        Qrv::Tavrolix::Clock::SystemClock().SetPort(&clock);
+        if (server) {
+            // The simulated clock never sets the machine's clock.
+            Qrv::Tavrolix::Clock::SystemClock().SetPort(&clock);
+        }
         DebugCharacters::GetInstance();
 
         // The console first: the hub's construction prints and may wait for a key.
@@ -327,7 +330,9 @@ int main(int argc, char** argv)
             hub->setModuleConfig(true);
             clips = std::make_unique<CBrzClipHandler>();
             _MMAP_COMRAM volatile* window = nullptr;
-            GL_FeskoInterface_X.pComramDriverApi_O->GetComramPointer(0, &window);
+            if (GL_FeskoInterface_X.pComramDriverApi_O != nullptr) {
+                GL_FeskoInterface_X.pComramDriverApi_O->GetComramPointer(0, &window);
+            }
             clips->Init(window);
         } catch (const std::exception& e) {
             error = std::string("appcore: the board runtime cannot start: ") + e.what();
@@ -410,7 +415,9 @@ int main(int argc, char** argv)
     if (consoleOpen) {
         CloseDebugConsole();
     }
-    Qrv::Tavrolix::Clock::SystemClock().SetPort(nullptr);
+    if (server) {
+        Qrv::Tavrolix::Clock::SystemClock().SetPort(nullptr);
+    }
     gpMeasure = nullptr;
     measure.reset();
     QRV::Communication::FileXfer::RemoteFileHandler::Instance().Shutdown();
