@@ -188,6 +188,9 @@ TEST(DebugConsoleUnderTmux, SimulatedServerRunsAndQuitsOnCtrlC)
     std::string blanking, blanking2;
     EXPECT_TRUE(run.WaitForChange("itTask Video Blanking", blanking, blanking2)) << run.Screen();
     EXPECT_EQ(blanking2.find("         0      "), std::string::npos) << blanking2;
+    // The command work and the clocked thread, each with its own rows.
+    EXPECT_TRUE(run.WaitForScreen("cProcessRT::itSendCmd")) << run.Screen();
+    EXPECT_TRUE(run.WaitForScreen("CProcessClocked")) << run.Screen();
     run.Keys({"F"});
     EXPECT_TRUE(WaitForFileText(run.Log("time.log"), "BgTask")) << "time.log";
     EXPECT_EQ(Slurp(run.Log("time.log")).find("4294967295"), std::string::npos);
