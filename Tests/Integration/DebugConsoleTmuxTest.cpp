@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -235,6 +236,9 @@ TEST(DebugConsoleUnderTmux, SecondRunOnTheSavedStateAndSigterm)
     char pattern[] = "/tmp/qrv-it-root-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root = pattern;
+    // The root goes whichever way the test ends.
+    const std::unique_ptr<const char, void (*)(const char*)> removeRoot(
+        pattern, [](const char* path) { RunProgram({"rm", "-rf", path}); });
     {
         AppcoreRun first(80, 25, root);
         first.Start();
@@ -269,7 +273,6 @@ TEST(DebugConsoleUnderTmux, SecondRunOnTheSavedStateAndSigterm)
     EXPECT_EQ(second.WaitForExit(), "0\n") << second.Screen();
     EXPECT_NE(second.AllLogs().find("uCode shutdown done"), std::string::npos);
     ExpectNothingLeft(second);
-    RunProgram({"rm", "-rf", root});
 }
 
 // The console's 80 x 25 cells in a larger terminal, the line asking for
@@ -458,6 +461,8 @@ TEST(AppcoreFailures, OneClearLineAndExitCodeEach)
     char pattern[] = "/tmp/qrv-it-fail-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string empty = pattern;
+    const std::unique_ptr<const char, void (*)(const char*)> removeFolder(
+        pattern, [](const char* path) { RunProgram({"rm", "-rf", path}); });
     const std::string emptyRoot = "QRV_ROOT=" + empty + "/root";
 
     struct Case {
@@ -485,9 +490,9 @@ TEST(AppcoreFailures, OneClearLineAndExitCodeEach)
         EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.output;
         EXPECT_LT(seconds, 30) << "a failure is said within seconds";
         const std::vector<std::string> lines = Lines(outcome.output);
-        ASSERT_EQ(lines.size(), 1u) << outcome.output;
+        EXPECT_EQ(lines.size(), 1u) << outcome.output;
         for (const std::string& word : c.words) {
-            EXPECT_NE(lines[0].find(word), std::string::npos) << lines[0];
+            EXPECT_NE(lines.empty() ? std::string::npos : lines[0].find(word), std::string::npos) << outcome.output;
         }
         // A failed start leaves no inter-process object behind either.
         const std::vector<std::string> left = IpcObjectsOf(empty + "/root");
@@ -500,5 +505,4 @@ TEST(AppcoreFailures, OneClearLineAndExitCodeEach)
     EXPECT_NE(holder.Screen().find("Select level :"), std::string::npos);
     holder.Keys({"C-c"});
     EXPECT_EQ(holder.WaitForExit(), "0\n");
-    RunProgram({"rm", "-rf", empty});
 }
