@@ -1,5 +1,7 @@
 #include "AppcoreRun.h"
 
+#include "../../appcore/HostRoot.h"
+
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
@@ -158,6 +160,19 @@ AppcoreRun::~AppcoreRun()
     if (pid > 0 && !WaitGone(pid, 30)) {
         kill(pid, SIGKILL);
         WaitGone(pid, 10);
+        // What the killed run left under its prefix (a test that failed).
+        if (!root.empty()) {
+            const std::string prefix = HostRoot::PrefixForRoot(root);
+            if (DIR* dir = opendir("/dev/shm")) {
+                while (dirent* e = readdir(dir)) {
+                    const std::string name = e->d_name;
+                    if (name.rfind(prefix, 0) == 0 || name.rfind("sem." + prefix, 0) == 0) {
+                        unlinkat(dirfd(dir), name.c_str(), 0);
+                    }
+                }
+                closedir(dir);
+            }
+        }
     }
     if (!folder.empty()) {
         RunProgram({"rm", "-rf", folder});
