@@ -178,9 +178,9 @@ std::string HostRoot::LogFolder() const { return Jvx::Os::RootedPath("/mnt/APPS/
 
 std::string HostRoot::StateFolder() const { return Jvx::Os::RootedPath("/mnt/APPS/data/qrv/"); }
 
-int HostRoot::RemoveIpcObjects() const
+int HostRoot::RemoveIpcObjects(const std::string& prefix)
 {
-    if (m_prefix.empty()) {
+    if (prefix.empty()) {
         return 0;
     }
     int removed = 0;
@@ -188,10 +188,10 @@ int HostRoot::RemoveIpcObjects() const
     if (dir == nullptr) {
         return 0;
     }
-    const std::string semaphore = "sem." + m_prefix;
+    const std::string semaphore = "sem." + prefix;
     while (dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.compare(0, m_prefix.size(), m_prefix) == 0 || name.compare(0, semaphore.size(), semaphore) == 0) {
+        if (name.compare(0, prefix.size(), prefix) == 0 || name.compare(0, semaphore.size(), semaphore) == 0) {
             if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0) {
                 ++removed;
             }

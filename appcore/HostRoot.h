@@ -39,7 +39,8 @@ public:
     bool OwnPrefix() const { return m_ownPrefix; }
     // What a killed run left under the prefix: shared memories, semaphores
     // and named locks. The count removed.
-    int RemoveIpcObjects() const;
+    int RemoveIpcObjects() const { return RemoveIpcObjects(m_prefix); }
+    static int RemoveIpcObjects(const std::string& prefix);
 
     // The prefix a run on this root chooses (fixed per root, so a run after
     // a killed one finds what it left).

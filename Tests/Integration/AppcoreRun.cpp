@@ -162,16 +162,7 @@ AppcoreRun::~AppcoreRun()
         WaitGone(pid, 10);
         // What the killed run left under its prefix (a test that failed).
         if (!root.empty()) {
-            const std::string prefix = HostRoot::PrefixForRoot(root);
-            if (DIR* dir = opendir("/dev/shm")) {
-                while (dirent* e = readdir(dir)) {
-                    const std::string name = e->d_name;
-                    if (name.rfind(prefix, 0) == 0 || name.rfind("sem." + prefix, 0) == 0) {
-                        unlinkat(dirfd(dir), name.c_str(), 0);
-                    }
-                }
-                closedir(dir);
-            }
+            HostRoot::RemoveIpcObjects(HostRoot::PrefixForRoot(root));
         }
     }
     if (!folder.empty()) {
