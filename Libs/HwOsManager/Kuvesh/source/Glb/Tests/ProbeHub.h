@@ -15,7 +15,7 @@ namespace HubTest {
 
 // Ticks are microseconds; every reading moves on by one, and a test jumps
 // ahead by seconds.
-class ManualTicks : public ITickGenerator {
+class ProbeTicks : public ITickGenerator {
 public:
     unsigned long long GetCurrentTick() override { return m_now.fetch_add(1) + 1; }
     unsigned long long GetCpuFrequency() override { return 1000000; }
@@ -76,7 +76,7 @@ protected:
                              [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
 
-    ManualTicks ticks;
+    ProbeTicks ticks;
 };
 
 } // namespace HubTest

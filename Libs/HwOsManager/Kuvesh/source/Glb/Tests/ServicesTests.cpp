@@ -10,6 +10,7 @@
 #include <Core/System/Os/RootedPath.h>
 #include <Monitoring.h>
 #include <MorbHooks.h>
+#include <MorbServer.h>
 #include <Sim/PeerBoards/DataExchangeBoard.h>
 
 #include <gtest/gtest.h>
@@ -409,6 +410,15 @@ TEST_F(HubServices, ResettingThePerformanceFiguresClearsTheCountersOfEveryLayer)
     GL_pMonitoring_O->fieldCount = 123;
     GL_pMonitoring_O->maxLine[4] = 200;
     GL_MaxWyxCsRefCount_U32 = 6;
+    // The remote-access server's traffic records, first and last of each kind.
+    ASSERT_NE(GL_pMorbServer_O, nullptr);
+    auto& client = const_cast<MORB_TCPCLIENT&>(GL_pMorbServer_O->TcpClient(MORB_MAX_TCP_CLIENT - 1));
+    client.Rx_X.Count_U32 = 5;
+    client.NbDbWrite_U32 = 2;
+    auto& link = const_cast<MORB_UDPLINK&>(GL_pMorbServer_O->Link(0));
+    link.Tx_X.MaxSize_U32 = 9;
+    link.NbEvent_U64 = 4;
+    link.pEventCount_U32[1] = 3;
 
     h.ResetDebugCounters();
     EXPECT_EQ(h.m_Stats.BgPasses_U32.load(), 0u);
@@ -426,6 +436,11 @@ TEST_F(HubServices, ResettingThePerformanceFiguresClearsTheCountersOfEveryLayer)
     EXPECT_EQ(cBrzBase::S_mpCommandsProcessCounter_U32[0x11], 0u);
     EXPECT_EQ(cBrzBase::S_mCommandsMaxPerItTask_U32, 0u);
     EXPECT_EQ(GL_MaxWyxCsRefCount_U32, 0u);
+    EXPECT_EQ(client.Rx_X.Count_U32, 0u);
+    EXPECT_EQ(client.NbDbWrite_U32, 0u);
+    EXPECT_EQ(link.Tx_X.MaxSize_U32, 0u);
+    EXPECT_EQ(link.NbEvent_U64, 0u);
+    EXPECT_EQ(link.pEventCount_U32[1], 0u);
 }
 
 TEST_F(HubServices, WithoutADiskModuleTheStorageAreasAreNull)
