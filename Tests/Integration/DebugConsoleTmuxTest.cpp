@@ -329,7 +329,8 @@ TEST(DebugConsoleUnderTmux, TerminalSizesAndScreenSwitches)
     ASSERT_TRUE(run.WaitForScreen("DEBUG SCREENS - MENU")) << run.Screen();
     EXPECT_EQ(run.Screen().find("Please make"), std::string::npos) << run.Screen();
 
-    run.Keys({"C-c"});
+    // SIGHUP (the terminal went away) ends it in order too.
+    kill(run.Pid(), SIGHUP);
     EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
     ExpectNothingLeft(run);
     EXPECT_EQ(run.PrivateRoots(), std::vector<std::string>{}) << "the private root is removed";
@@ -503,6 +504,7 @@ TEST(AppcoreFailures, OneClearLineAndExitCodeEach)
     }
     // The holder runs on, untouched.
     EXPECT_NE(holder.Screen().find("Select level :"), std::string::npos);
-    holder.Keys({"C-c"});
+    // SIGINT from outside ends it in order.
+    kill(holder.Pid(), SIGINT);
     EXPECT_EQ(holder.WaitForExit(), "0\n");
 }
