@@ -113,7 +113,24 @@ void DisconnectedHook(CGlb* hub, const MORB_IPADDRESS& address)
         hub->v_MorbTcpClientDisconnected(address);
 }
 
+// Runs one module's start; a failure reaches the caller naming the module.
+template <typename F> void Start(const char* module, F&& start)
+{
+    try {
+        start();
+    } catch (const GlbStartError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw GlbStartError(module, e.what());
+    }
+}
+
 } // namespace
+
+GlbStartError::GlbStartError(std::string module, const std::string& reason)
+    : std::runtime_error(module + ": " + reason), m_Module(std::move(module))
+{
+}
 
 GlbSettings& CGlb::ProcessSettings()
 {
@@ -142,7 +159,7 @@ void CGlb::Construct(unsigned genlockOption, bool supervisionOption, unsigned co
     const unsigned standard = Param(CFG_PARAM_VIDEO_STANDARD);
 
     // 2. Supervision.
-    GL_pMonitoring_O = new CMonitoring(supervisionOption);
+    Start("CMonitoring", [&] { GL_pMonitoring_O = new CMonitoring(supervisionOption); });
 
     // 3. The shared RAM window.
     if (ComramDriverApi* comram = GL_FeskoInterface_X.pComramDriverApi_O) {
@@ -159,7 +176,7 @@ void CGlb::Construct(unsigned genlockOption, bool supervisionOption, unsigned co
 
     // 5. The remote-access server.
     MORBSERVERPARAM morb{GL_MorbFlag_U32.load(), this, 0};
-    GL_pMorbServer_O = new MorbServer(&morb);
+    Start("MorbServer", [&] { GL_pMorbServer_O = new MorbServer(&morb); });
     MorbSetTcpClientDisconnectedHook(&DisconnectedHook);
 
     // 6. Microcode modules and the gigabit channel. The downloader a previous
@@ -172,15 +189,15 @@ void CGlb::Construct(unsigned genlockOption, bool supervisionOption, unsigned co
 
     // 7. Storage.
     if (IsSTrvBoard()) {
-        m_pBrzDisk_O = new cBrzDisk();
+        Start("cBrzDisk", [this] { m_pBrzDisk_O = new cBrzDisk(); });
     } else if (IsYQ4Board()) {
-        GetYQ4Info()->RefreshData();
+        Start("Storage unit", [] { GetYQ4Info()->RefreshData(); });
         m_StorageRefreshStop_B = false;
         m_StorageRefreshThread = std::thread([this] { StorageRefreshLoop(); });
     }
 
     // 8. Toolbox.
-    m_pBrzToolBox_O = new CBrzToolBox(SYS_CTL_BOARD_TYPE_UNKNOWN);
+    Start("CBrzToolBox", [this] { m_pBrzToolBox_O = new CBrzToolBox(SYS_CTL_BOARD_TYPE_UNKNOWN); });
 
     // 9. Time points on the rate of the video standard.
     Qrv::Tavrolix::TimePoints::TimePointHandler::Instance().Init(
@@ -191,14 +208,14 @@ void CGlb::Construct(unsigned genlockOption, bool supervisionOption, unsigned co
     // 11. Codec, PTP and feed management; temperatures.
     const unsigned codecs = GL_pConfig_O != nullptr ? GL_pConfig_O->GetPhysicalCodecCount() : 0;
     if (Param(CFG_PARAM_VIDEO_3G_DUAL_MODE) == 7) {
-        CVcodecsManagement::Init(CVcodecsManagement::IP, codecs, codecRefreshPeriod);
-        PTPClockGrabber::Init(standard == 0);
-        PTPSynchronizationMetadatasGrabber::Init(genlockOption & 0xFF);
-        CFeedMonitoringManagement::Init();
+        Start("CVcodecsManagement", [&] { CVcodecsManagement::Init(CVcodecsManagement::IP, codecs, codecRefreshPeriod); });
+        Start("PTPClockGrabber", [&] { PTPClockGrabber::Init(standard == 0); });
+        Start("PTPSynchronizationMetadatasGrabber", [&] { PTPSynchronizationMetadatasGrabber::Init(genlockOption & 0xFF); });
+        Start("CFeedMonitoringManagement", [] { CFeedMonitoringManagement::Init(); });
     } else {
-        CVcodecsManagement::Init(CVcodecsManagement::SDI, codecs, codecRefreshPeriod);
+        Start("CVcodecsManagement", [&] { CVcodecsManagement::Init(CVcodecsManagement::SDI, codecs, codecRefreshPeriod); });
     }
-    CTemperaturesMonitoring::Init();
+    Start("CTemperaturesMonitoring", [] { CTemperaturesMonitoring::Init(); });
 
     // 12. Identity texts.
     ReadIdentity();
@@ -208,10 +225,10 @@ void CGlb::Construct(unsigned genlockOption, bool supervisionOption, unsigned co
     NewAddDebugScreen(0, 15, 1, "Syslog Messages");
 
     // 14. Output objects.
-    CreateOutputs(genlockOption);
+    Start("CIOGlk", [&] { CreateOutputs(genlockOption); });
 
     // 15. The serial thread runs from here on.
-    m_pDspUartManager_O = new DspUartManager(this);
+    Start("DspUartManager", [this] { m_pDspUartManager_O = new DspUartManager(this); });
 
     // 16. Banner.
     LogBanner();
@@ -238,7 +255,7 @@ void CGlb::Construct(unsigned genlockOption, bool supervisionOption, unsigned co
 
     // 21. Let it settle, then reload the saved tables.
     WaitTsc(m_Settings.MicrocodeStopWaitMs);
-    LoadTable(Param(CFG_PARAM_LOADTABLE) != 0);
+    Start("CDataSaveGrp", [] { LoadTable(Param(CFG_PARAM_LOADTABLE) != 0); });
 
     // 22. Published.
     GL_pGlb_O = this;

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -73,6 +74,17 @@ struct GlbSettings {
     unsigned TemperaturePeriodS = 900;
     unsigned SwitchPortPeriodMs = 1000;
     unsigned StorageRefreshPeriodMs = 1000;
+};
+
+// A module the hub builds failed at start: its name, and what() gives
+// "<module>: <reason>". Everything the hub had started is stopped first.
+class GlbStartError : public std::runtime_error {
+public:
+    GlbStartError(std::string module, const std::string& reason);
+    const std::string& Module() const { return m_Module; }
+
+private:
+    std::string m_Module;
 };
 
 // One lo-res frame slot of a recorder.

@@ -140,7 +140,13 @@ TEST_F(HubLife, AModuleThatFailsAtStartReachesTheCallerWithNothingLeft)
     // IP codecs, but no running IP configuration for the feed monitoring.
     MakeConfig({.storage = {}, .vp4z = false, .values = {{CFG_PARAM_VIDEO_3G_DUAL_MODE, 7}}});
     const std::uint16_t modules = cBrzBase::NbInst;
-    EXPECT_THROW(Build(), std::exception);
+    try {
+        Build();
+        ADD_FAILURE() << "no exception";
+    } catch (const GlbStartError& e) {
+        EXPECT_EQ(e.Module(), "CFeedMonitoringManagement");
+        EXPECT_EQ(std::string(e.what()).rfind("CFeedMonitoringManagement: ", 0), 0u) << e.what();
+    }
     EXPECT_EQ(hub, nullptr);
     EXPECT_EQ(GL_pMonitoring_O, nullptr);
     EXPECT_EQ(GL_pMorbServer_O, nullptr);
