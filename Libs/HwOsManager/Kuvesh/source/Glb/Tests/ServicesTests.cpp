@@ -170,18 +170,11 @@ TEST_F(HubServices, CodecInformationIsTakenOnlyFromExactly512Bytes)
 
 TEST_F(HubServices, FramesAndCodecInformationComeFromTheMainBoardOverTheExchange)
 {
-    // Both ends on 127.0.0.1: the exchange's unbound sender leaves with that
-    // source on loopback, which the other end's sender check must see.
-    Sim::PeerBoards::DataExchangeBoard board;
-    ASSERT_TRUE(board.Start(0, 1));
-    const unsigned boardPort = board.Port();
-    GlbSettings& settings = CGlb::ProcessSettings();
-    settings.UdpLocalAddress = "127.0.0.1";
-    settings.UdpRemoteAddress = "127.0.0.1";
-    settings.UdpRemotePort = boardPort;
+    // The main board at .6:60100 of the test's board network, the hub at .1.
     ProbeHub& h = BuildProbe();
     ASSERT_NE(h.UdpExchange(), nullptr);
-    ASSERT_TRUE(board.Start(boardPort, h.UdpExchange()->GetLocalPort()));
+    Sim::PeerBoards::DataExchangeBoard board;
+    ASSERT_TRUE(board.Start(BoardAddress(6).c_str(), 60100, BoardAddress(1).c_str(), h.UdpExchange()->GetLocalPort()));
     board.ServeFrames();
     const Bytes frame = Pattern(204800, 5);
     board.SetFrame(2, 0xCAFE, frame);
