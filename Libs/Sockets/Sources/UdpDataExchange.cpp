@@ -142,6 +142,16 @@ bool UdpDataExchange::Init(const char* localAddress, unsigned localPort, const c
     }
     const int size = 4 * 1024 * 1024;
     setsockopt(m_sendSocket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    // The peer hears only its configured partner, so our datagrams must leave
+    // from the address we listen on, not from whatever source the route would
+    // pick (on a host with several addresses on one interface they differ).
+    if (local.sin_addr.s_addr != htonl(INADDR_ANY)) {
+        sockaddr_in source = local;
+        source.sin_port = 0;
+        if (bind(m_sendSocket, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0)
+            Log(ILogger::Error, "[UdpDataExchange]Sender: could not bind socket on %s, sending from the route's address",
+                localAddress);
+    }
     Log(ILogger::Info, "[UdpDataExchange]Sender: socket bind on %s:%d", remoteAddress, static_cast<int>(remotePort));
     return true;
 }

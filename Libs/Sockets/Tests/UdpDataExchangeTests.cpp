@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <cstring>
 
@@ -123,6 +125,25 @@ TEST(UdpDataExchange, TwoWayRoundTripThroughTheBoard)
     EXPECT_EQ(messages[0].userHeader, Bytes({'h', 'd', 'r'}));
     EXPECT_GE(log->Count("[UdpDataExchange]Sent 5 Size 262143 Fragments 188"), 1);
     EXPECT_GE(log->Count("[UdpDataExchange]Received 5 Size 262143"), 1);
+}
+
+TEST(UdpDataExchange, SendsFromTheAddressItListensOn)
+{
+    // Both ends on a board network other than 127.0.0: the peer filters on our
+    // address, so a datagram from the loopback route's 127.0.0.1 would be lost.
+    RawUdp board(0, "127.0.83.6");
+    UdpDataExchange pc;
+    ASSERT_TRUE(pc.Init("127.0.83.1", 0, "127.0.83.6", static_cast<unsigned>(board.Port())));
+    ASSERT_TRUE(pc.Send(1, "\0\0\0\x01", 4, nullptr, 0));
+    pollfd p{board.Descriptor(), POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    unsigned char datagram[2048];
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    ASSERT_GT(recvfrom(board.Descriptor(), datagram, sizeof datagram, 0, reinterpret_cast<sockaddr*>(&from), &length), 0);
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+    EXPECT_STREQ(text, "127.0.83.1");
 }
 
 TEST(UdpDataExchange, DropsStrangersShortMessagesAndLoneFragments)
