@@ -280,13 +280,13 @@ void CGlb::WaitTsc(unsigned ms)
 {
     if (ms == 0)
         return;
-    const std::uint64_t frequency = CTscTimer::getFrequency();
-    const std::uint64_t start = CTscTimer::ReadCounter();
-    const std::uint64_t ticks = frequency / 1000 * ms;
+    // The first timer of the process calibrates the counter (2 s, once).
+    CTscTimer timer(2000);
+    timer.reset(ms * 1000u);
     // The wall clock bounds the wait too: a counter that does not move
     // (a test's) never holds construction for good.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (CTscTimer::ReadCounter() - start < ticks && std::chrono::steady_clock::now() < until)
+    while (!timer.isTimedOut() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 

@@ -39,23 +39,13 @@ BenchHub& Shared()
 
 constexpr unsigned FrameSize = 204800;
 
-std::array<unsigned char, 12> Header(std::uint32_t recorder, std::uint32_t id, std::uint32_t size)
-{
-    std::array<unsigned char, 12> h{};
-    const std::uint32_t words[3] = {recorder, id, size};
-    for (int w = 0; w < 3; ++w)
-        for (int b = 0; b < 4; ++b)
-            h[4 * w + b] = static_cast<unsigned char>(words[w] >> (24 - 8 * b));
-    return h;
-}
-
 void OnLoResFrameReceived(benchmark::State& state)
 {
     HubTest::ProbeHub& hub = Shared().Hub();
     std::unique_ptr<unsigned char[]> frame(new unsigned char[FrameSize]);
     for (unsigned i = 0; i < FrameSize; ++i)
         frame[i] = static_cast<unsigned char>(i * 7);
-    auto header = Header(5, 1, FrameSize);
+    auto header = HubTest::FrameHeader(5, 1, FrameSize);
     for (auto _ : state) {
         hub.OnLoResFrameReceived(frame.get(), FrameSize, header.data(), 12);
         benchmark::ClobberMemory();

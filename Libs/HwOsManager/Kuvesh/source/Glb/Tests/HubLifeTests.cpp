@@ -14,6 +14,7 @@
 #include <IoGlk.h>
 #include <Monitoring.h>
 #include <MorbHooks.h>
+#include <Qrv/Sim/ConfigurationService.hpp>
 #include <Sim/MicrocodeStorage.h>
 #include <Sim/PeerBoards/StorageUnitBoard.h>
 #include <SysLogCapture.h>
@@ -135,9 +136,14 @@ TEST_F(HubLife, WithoutIpCodecsOnlyCodecManagementAndTemperatures)
     EXPECT_EQ(CTemperaturesMonitoring::Instance(), nullptr);
 }
 
+// The running IP configuration is one per process, bound on first use.
+bool g_runningConfigurationBound = false;
+
 TEST_F(HubLife, AModuleThatFailsAtStartReachesTheCallerWithNothingLeft)
 {
     // IP codecs, but no running IP configuration for the feed monitoring.
+    if (g_runningConfigurationBound)
+        GTEST_SKIP() << "this process already has a running IP configuration";
     MakeConfig({.storage = {}, .vp4z = false, .values = {{CFG_PARAM_VIDEO_3G_DUAL_MODE, 7}}});
     const std::uint16_t modules = cBrzBase::NbInst;
     try {
@@ -160,6 +166,25 @@ TEST_F(HubLife, AModuleThatFailsAtStartReachesTheCallerWithNothingLeft)
     MakeConfig({.storage = {}, .vp4z = false, .values = {{CFG_PARAM_VIDEO_3G_DUAL_MODE, 0}}});
     Build();
     EXPECT_NE(GL_pMonitoring_O, nullptr);
+}
+
+TEST_F(HubLife, WithIpCodecsThePtpAndFeedModulesToo)
+{
+    g_runningConfigurationBound = true;
+    // The running IP configuration comes from the configuration service.
+    Qrv::Sim::ConfigurationService service(
+        {root + "/tmp/configuration.ipc", root + "/tmp/configuration_events.ipc", ""});
+    service.Start();
+    MakeConfig({.storage = {}, .vp4z = false, .values = {{CFG_PARAM_VIDEO_3G_DUAL_MODE, 7}}});
+    Build();
+    EXPECT_NE(CVcodecsManagement::Instance(), nullptr);
+    EXPECT_NE(PTPClockGrabber::Instance(), nullptr);
+    EXPECT_NE(PTPSynchronizationMetadatasGrabber::Instance(), nullptr);
+    EXPECT_NE(CFeedMonitoringManagement::Instance(), nullptr);
+    EXPECT_NE(CTemperaturesMonitoring::Instance(), nullptr);
+    hub.reset();
+    EXPECT_EQ(PTPClockGrabber::Instance(), nullptr);
+    EXPECT_EQ(CFeedMonitoringManagement::Instance(), nullptr);
 }
 
 struct DmiRow {

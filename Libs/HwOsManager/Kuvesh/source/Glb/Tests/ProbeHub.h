@@ -7,6 +7,8 @@
 #include <SysLogCapture.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -25,6 +27,18 @@ public:
 private:
     std::atomic<unsigned long long> m_now{1000000};
 };
+
+// The user header of a lo-res frame message: recorder, frame id and size,
+// big-endian.
+inline std::array<unsigned char, 12> FrameHeader(std::uint32_t recorder, std::uint32_t id, std::uint32_t size)
+{
+    std::array<unsigned char, 12> h{};
+    const std::uint32_t words[3] = {recorder, id, size};
+    for (int w = 0; w < 3; ++w)
+        for (int b = 0; b < 4; ++b)
+            h[4 * w + b] = static_cast<unsigned char>(words[w] >> (24 - 8 * b));
+    return h;
+}
 
 class ProbeHub : public CountingHub {
 public:

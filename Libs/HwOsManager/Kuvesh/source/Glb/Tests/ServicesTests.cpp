@@ -30,16 +30,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-std::array<unsigned char, 12> Header(std::uint32_t recorder, std::uint32_t id, std::uint32_t size)
-{
-    std::array<unsigned char, 12> h{};
-    const std::uint32_t words[3] = {recorder, id, size};
-    for (int w = 0; w < 3; ++w)
-        for (int b = 0; b < 4; ++b)
-            h[4 * w + b] = static_cast<unsigned char>(words[w] >> (24 - 8 * b));
-    return h;
-}
-
 Bytes Pattern(std::size_t n, unsigned seed)
 {
     Bytes b(n);
@@ -86,7 +76,7 @@ TEST_F(HubServices, LoResFrameMessagesAreStoredOnlyWhenWhole)
         {"short header", 6, 0x16, 100, 100, 11, false},
     };
     for (const Case& c : cases) {
-        auto header = Header(c.recorder, c.id, c.size);
+        auto header = HubTest::FrameHeader(c.recorder, c.id, c.size);
         Bytes longHeader(header.begin(), header.end());
         longHeader.resize(std::max<unsigned>(c.headerLength, 12), 0xEE);
         h.OnLoResFrameReceived(const_cast<unsigned char*>(frame.data()), c.length, longHeader.data(), c.headerLength);
@@ -113,7 +103,7 @@ TEST_F(HubServices, AFrameForATakenSlotIsDroppedAndTheNextOneStored)
     ProbeHub& h = BuildProbe();
     const Bytes first = Pattern(1000, 1), second = Pattern(2000, 2), third = Pattern(3000, 3);
     auto put = [&](std::uint32_t id, const Bytes& b) {
-        auto header = Header(7, id, static_cast<std::uint32_t>(b.size()));
+        auto header = HubTest::FrameHeader(7, id, static_cast<std::uint32_t>(b.size()));
         h.OnLoResFrameReceived(const_cast<unsigned char*>(b.data()), static_cast<unsigned>(b.size()), header.data(), 12);
     };
     put(1, first);
@@ -149,7 +139,7 @@ TEST_F(HubServices, ARecorderThatNeverReceivedAFrameGivesNothing)
     }
     // Not taken by the failed attempt: a frame still arrives.
     const Bytes b = Pattern(10, 0);
-    auto header = Header(0, 5, 10);
+    auto header = HubTest::FrameHeader(0, 5, 10);
     h.OnLoResFrameReceived(const_cast<unsigned char*>(b.data()), 10, header.data(), 12);
     unsigned id = 0, size = 0;
     unsigned char* data = nullptr;
@@ -180,18 +170,11 @@ TEST_F(HubServices, CodecInformationIsTakenOnlyFromExactly512Bytes)
 
 TEST_F(HubServices, FramesAndCodecInformationComeFromTheMainBoardOverTheExchange)
 {
-    // Both ends on 127.0.0.1: the exchange's unbound sender leaves with that
-    // source on loopback, which the other end's sender check must see.
-    Sim::PeerBoards::DataExchangeBoard board;
-    ASSERT_TRUE(board.Start(0, 1));
-    const unsigned boardPort = board.Port();
-    GlbSettings& settings = CGlb::ProcessSettings();
-    settings.UdpLocalAddress = "127.0.0.1";
-    settings.UdpRemoteAddress = "127.0.0.1";
-    settings.UdpRemotePort = boardPort;
+    // The main board at .6:60100 of the test's board network, the hub at .1.
     ProbeHub& h = BuildProbe();
     ASSERT_NE(h.UdpExchange(), nullptr);
-    ASSERT_TRUE(board.Start(boardPort, h.UdpExchange()->GetLocalPort()));
+    Sim::PeerBoards::DataExchangeBoard board;
+    ASSERT_TRUE(board.Start(BoardAddress(6).c_str(), 60100, BoardAddress(1).c_str(), h.UdpExchange()->GetLocalPort()));
     board.ServeFrames();
     const Bytes frame = Pattern(204800, 5);
     board.SetFrame(2, 0xCAFE, frame);
