@@ -747,8 +747,6 @@ bool CGlb::startIntr()
         Log(1, "Glb::ProcessRT could not start");
         return false;
     }
-    if (CMonitoring* monitor = GL_pMonitoring_O)
-        monitor->lastBlankingTick = 0;
     // Five fields: the real-time work runs.
     const auto limit = std::chrono::milliseconds(m_Settings.StartIntrLimitMs);
     const auto until = std::chrono::steady_clock::now() + limit;
