@@ -192,7 +192,15 @@ std::vector<unsigned> CUCodeDebugScreenConsole::LineStarts() const
             }
             wrapped = false;
             run = 0;
-        } else if (c != '\n') {
+        } else if (c == '\n') {
+            // A line starts past the LF bytes that follow a line end.
+            if (!starts.empty() && starts.back() == pos) {
+                if (pos + 1 < m_Length)
+                    starts.back() = pos + 1;
+                else
+                    starts.pop_back();
+            }
+        } else {
             wrapped = false;
             if (++run == LineWidth) {
                 run = 0;
