@@ -134,21 +134,17 @@ std::vector<std::uint32_t> CUCodeDebugScreenOAL::MCF547xStackWalk(std::uint32_t 
                                                                   std::uint32_t stackAddress)
 {
     std::vector<std::uint32_t> entries{nextPc, Be32(stack + 12)};
-    // A (frame pointer, return address) pair is used only when both words lie
-    // inside the stack contents.
-    auto inside = [&](std::uint32_t framePointer, std::uint32_t& offset) {
-        offset = framePointer - stackAddress;
-        return framePointer > stackAddress && offset <= StackSize - 8;
-    };
     for (unsigned i = 8; i + 8 <= StackSize; i += 4) {
         const std::uint32_t fp = Be32(stack + i);
         const std::uint32_t ra = Be32(stack + i + 4);
-        std::uint32_t offset;
-        if (!inside(fp, offset) || ra < 0x80000401u || ra > 0x80100000u)
+        if (fp <= stackAddress || fp - stackAddress > StackSize || ra < 0x80000401u || ra > 0x80100000u)
             continue;
         entries.push_back(ra);
+        // The chain: a (saved frame pointer, return address) pair is used
+        // only when both words lie inside the stack contents.
         std::uint32_t frame = fp;
-        while (entries.size() < MaxStackEntries && inside(frame, offset)) {
+        while (entries.size() < MaxStackEntries && frame > stackAddress && frame - stackAddress + 8 <= StackSize) {
+            const std::uint32_t offset = frame - stackAddress;
             frame = Be32(stack + offset);
             entries.push_back(Be32(stack + offset + 4));
         }
