@@ -172,14 +172,19 @@ inline ::testing::AssertionResult MatchesGolden(const Grid& grid, const std::str
 // One screen driven without a browser: the console and the two buffers.
 class ScreenFixture : public ::testing::Test {
 protected:
-    void SetUp() override
+    // Set up before the members of a derived fixture, so screens it holds
+    // find the table ready.
+    ScreenFixture()
     {
-        CScreen::getInstance().setColor(7, 0);
-        CScreen::getInstance().clear();
         CUCodeDebugScreen::S_Init(&console, in, out);
         CUCodeDebugScreenOAL::ResetSynchro();
         CUCodeDebugScreenFileGroup::ResetWindow();
         CUCodeDebugScreenFile::ResetWindow();
+    }
+    void SetUp() override
+    {
+        CScreen::getInstance().setColor(7, 0);
+        CScreen::getInstance().clear();
     }
     void TearDown() override { CUCodeDebugScreen::S_Init(nullptr, nullptr, nullptr); }
 
