@@ -30,7 +30,14 @@ CDebugChunkExchange::Step CDebugChunkExchange::Handle(std::uint8_t* block, std::
     }
     std::memcpy(m_pRecord + chunk * ChunkMax, block + 5, length);
     if (end != m_Size && length != 0) {
-        Request(out, static_cast<std::uint8_t>(chunk + 1), std::min<unsigned>(m_Size - static_cast<unsigned>(end), ChunkMax));
+        // Chunk c starts at c x 1,235: after a full chunk the next one holds
+        // the rest; after a short one the rest can only come with the same
+        // chunk asked again whole.
+        const unsigned long long next = (chunk + 1ull) * ChunkMax;
+        if (next < m_Size)
+            Request(out, static_cast<std::uint8_t>(chunk + 1), static_cast<unsigned>(std::min<unsigned long long>(m_Size - next, ChunkMax)));
+        else
+            Request(out, static_cast<std::uint8_t>(chunk), std::min<unsigned>(m_Size - chunk * ChunkMax, ChunkMax));
         return Step::Taken;
     }
     Request(out, 0, RestartLength());

@@ -7,7 +7,9 @@
 // number, length (big-endian), 0, and 1 for "a request is present".
 //
 // A chunk is taken only when it lies wholly inside the record; after one that
-// was not taken the reading starts again at chunk 0.
+// was not taken the reading starts again at chunk 0. A short chunk that does
+// not end the record is asked for again whole (the next chunk would start
+// past the bytes still missing).
 #include <cstdint>
 
 class CDebugChunkExchange {

@@ -29,7 +29,7 @@ constexpr unsigned OutWrite = offsetof(COMRAM_CONSOLE, writePosition);
 constexpr unsigned OutRing = offsetof(COMRAM_CONSOLE, text);
 static_assert(InRing == 4 && OutBusy == 69 && OutRead == 71 && OutWrite == 73 && OutRing == 75);
 
-constexpr unsigned KeyTab = 9, KeyEnter = 13, KeyBackspace = 8, KeyDel = 268, KeyUp = 269, KeyDown = 270,
+constexpr unsigned KeyTab = 9, KeyEnter = 13, KeyDel = 268, KeyUp = 269, KeyDown = 270,
                    KeyLeft = 271, KeyRight = 272, KeyHome = 273, KeyPgUp = 274, KeyEnd = 275, KeyPgDn = 276,
                    KeyShiftPgUp = 0x4112, KeyShiftPgDn = 0x4114;
 constexpr unsigned LineWidth = 80;

@@ -24,6 +24,7 @@ public:
 
     CUCodeDebugScreenLogs();
     ~CUCodeDebugScreenLogs() override;
+    using CForm::V_Refresh;
     void V_Refresh(int full) override;
     void V_Key(unsigned key) override;
 
