@@ -207,24 +207,28 @@ void CUCodeDebugBrowser::FetchDebugDatas(UCODE_DEBUG_INFOS* mailbox)
 {
     if (mailbox == nullptr)
         return;
-    const UCODE_DEBUG_DATA_ID requested = RequestedDebugDatas();
-    if (requested == UCODE_DEBUG_DATA_UNANSWERED)
-        return;
+    // The answer word first: an idle poll ends here, without the lock.
     unsigned raw = 0;
     if (!ReadStable_32(MailboxWord(mailbox, UCODE_DEBUG_ANSWER_OFFSET), &raw))
         return;
     const UCODE_DEBUG_DATA_ID answer = static_cast<UCODE_DEBUG_DATA_ID>(ntohl(raw));
     if (answer == UCODE_DEBUG_DATA_UNANSWERED)
         return;
-    if (answer == requested) {
-        if (!DebugCacheAquire())
+    UCODE_DEBUG_DATA_ID requested;
+    {
+        // One pass under the lock: the drawing holds the cache flag while it
+        // reads the buffers (the block then stays for the next poll), and
+        // keys write the buffer out under the same lock, so a command goes
+        // whole with this answer or stays whole for the next one.
+        Locked guard(m_pLock);
+        requested = m_RequestedData;
+        if (requested == UCODE_DEBUG_DATA_UNANSWERED)
             return;
-        auto* bytes = reinterpret_cast<std::uint8_t*>(mailbox);
-        std::memcpy(m_DebugIn, bytes + UCODE_DEBUG_DATA_OFFSET, UCODE_DEBUG_BUFFER_IN_SIZE);
-        {
-            // Keys write the buffer out under the same lock: a command goes
-            // whole with this answer or stays whole for the next one.
-            Locked guard(m_pLock);
+        if (answer == requested) {
+            if (m_CacheBusy)
+                return;
+            auto* bytes = reinterpret_cast<std::uint8_t*>(mailbox);
+            std::memcpy(m_DebugIn, bytes + UCODE_DEBUG_DATA_OFFSET, UCODE_DEBUG_BUFFER_IN_SIZE);
             volatile std::uint32_t* input = MailboxWord(mailbox, UCODE_DEBUG_INPUT_OFFSET);
             for (unsigned i = 0; i < UCODE_DEBUG_BUFFER_OUT_WORDS; ++i) {
                 std::uint32_t word;
@@ -235,7 +239,6 @@ void CUCodeDebugBrowser::FetchDebugDatas(UCODE_DEBUG_INFOS* mailbox)
             m_CurrentData = answer;
             m_Refreshed = true;
         }
-        DebugCacheRelease();
     }
     // Re-armed in the board's order: the request, then "not answered".
     *MailboxWord(mailbox, UCODE_DEBUG_REQUEST_OFFSET) = htonl(static_cast<std::uint32_t>(requested));
