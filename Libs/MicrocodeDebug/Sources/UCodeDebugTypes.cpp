@@ -1,6 +1,13 @@
 #include "UCodeDebugTypes.h"
 
+#include <BrzToolBoxRecords.h>
 #include <MMapSerializer.h>
+
+// The toolbox hands out the same 1,280 bytes as its exception report: the
+// kind at 256, the kind's part (here the vector and what follows) at 260.
+static_assert(sizeof(OS_EXCEPTION_DEBUG_INFOS) == sizeof(OS_RT_DEBUG_INFOS));
+static_assert(offsetof(OS_EXCEPTION_DEBUG_INFOS, kind) == offsetof(OS_RT_DEBUG_INFOS, Kind));
+static_assert(offsetof(OS_EXCEPTION_DEBUG_INFOS, part) == offsetof(OS_RT_DEBUG_INFOS, Vector));
 
 namespace {
 template <typename T> T ReadBe(const std::uint8_t* block, unsigned size, unsigned offset)

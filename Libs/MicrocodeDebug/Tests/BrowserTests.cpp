@@ -3,6 +3,7 @@
 #include "ScreenTestSupport.h"
 #include "UCodeDebugBrowser.h"
 #include "UCodeDebugScreenHAL.h"
+#include "UCodeDebugScreenLogs.h"
 
 #include <Debug.h>
 #include <Sim/DebugMailbox.h>
@@ -351,4 +352,42 @@ TEST_F(Browser, PollThreadAgainstDrawsAndKeys)
         commands += word0 != 0;
     }
     EXPECT_GT(commands, 0u) << mailbox->Inputs().size() << " answers";
+}
+
+TEST_F(Browser, LateAndRandomMicrocodeAnswers)
+{
+    mailbox->SetFault(1, Sim::DebugMailbox::Fault::Late, 3);
+    Select(0, 1, 0);
+    Show(true);
+    PollBrowser(); // re-armed with 1
+    EXPECT_FALSE(mailbox->Poll());
+    EXPECT_FALSE(mailbox->Poll());
+    EXPECT_TRUE(mailbox->Poll()) << "the third pass answers";
+    PollBrowser();
+    EXPECT_EQ(browser->CurrentDebugDatas(), 1);
+
+    mailbox->SetFault(1, Sim::DebugMailbox::Fault::RandomBytes);
+    for (int i = 0; i < 20; ++i) {
+        Round();
+        browser->v_debugScreen(i % 3 == 0);
+    }
+    EXPECT_EQ(browser->CurrentDebugDatas(), 1);
+}
+
+TEST_F(Browser, LogChannelTableReadInChunksThroughTheMailbox)
+{
+    Select(0, 1, 11); // "HAL - Logs", data 11
+    Show(true);
+    for (int i = 0; i < 6; ++i) {
+        Round();
+        browser->v_debugScreen(false);
+    }
+    auto* logs = dynamic_cast<CUCodeDebugScreenLogs*>(CUCodeDebugScreen::S_Instance(14));
+    ASSERT_NE(logs, nullptr);
+    const auto table = Sim::DebugFixtures::LogChannelTable();
+    EXPECT_TRUE(std::equal(table.begin(), table.end(), logs->Table()));
+    bool asked = false;
+    for (const auto& input : mailbox->Inputs())
+        asked = asked || (input[8] == 1 && input[4] == 0 && input[5] == 0x03 && input[6] == 0x20);
+    EXPECT_TRUE(asked) << "chunk 0 of 800 bytes was asked for";
 }
