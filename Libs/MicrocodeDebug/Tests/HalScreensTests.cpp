@@ -142,15 +142,12 @@ TEST_F(ScreenFixture, HardwareLogIsIndexedOnceAndScrolls)
     }
     CUCodeDebugScreenHardwareLog screen;
     Grid g = Draw(screen, 1);
-    EXPECT_NE(g.Text().find("boot line 0"), std::string::npos) << g.Text();
+    EXPECT_EQ(g.Row(2), "boot line 0") << "each line from its 26th character";
     EXPECT_NE(g.Row(25).find("CTRL + LEFT:Left  CTRL + RIGHT:Right"), std::string::npos) << g.Row(25);
-    const int firstAt = static_cast<int>(g.Text().find("boot line 0"));
     CScreen::getInstance().clear();
     ExpectRows(Draw(screen, 0), {{2, ""}}); // nothing changed: nothing drawn
     screen.Key(CtrlDown);
-    g = Draw(screen, 0);
-    EXPECT_NE(g.Text().find("boot line"), std::string::npos);
-    EXPECT_GE(firstAt, 0);
+    ExpectRows(Draw(screen, 0), {{2, "boot line 1"}, {24, "boot line 23"}});
     unsetenv("QRV_ROOT");
     std::filesystem::remove_all(root);
 }
