@@ -30,6 +30,7 @@ MicrocodeToolbox::MicrocodeToolbox(Board& board) : m_board(board)
     InstallTransfer();
     InstallBoot();
     InstallWakeUp();
+    InstallConsole();
 }
 
 MicrocodeToolbox::~MicrocodeToolbox()

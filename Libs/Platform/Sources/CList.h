@@ -275,8 +275,10 @@ private:
     {
         if (compare != nullptr)
             return compare(node, value);
-        // Without a comparison the first four bytes decide (identity for pointers).
-        constexpr std::size_t n = sizeof(T) < 4 ? sizeof(T) : 4;
+        // Without a comparison the first four bytes decide; a pointer is
+        // compared whole (identity), since two objects 4 GB apart share
+        // their first four bytes on a 64-bit build.
+        constexpr std::size_t n = std::is_pointer_v<T> ? sizeof(T) : (sizeof(T) < 4 ? sizeof(T) : 4);
         return std::memcmp(&node->Value, value, n);
     }
 

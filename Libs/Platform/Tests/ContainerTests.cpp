@@ -115,6 +115,21 @@ TEST(CList, SharedPoolBoundsEveryList)
     EXPECT_EQ(registry.GetCount(), 0u);
 }
 
+TEST(CList, PointersAreComparedWhole)
+{
+    // Two addresses whose low 32 bits agree (allocators place size classes
+    // 4 GB apart): removing one must not unlink the other.
+    CList<void*> l(4, true);
+    void* first = reinterpret_cast<void*>(std::uintptr_t{0x7b4000006030});
+    void* second = reinterpret_cast<void*>(std::uintptr_t{0x7b0c00006030});
+    ASSERT_TRUE(l.AddLast(&first));
+    ASSERT_TRUE(l.AddLast(&second));
+    EXPECT_EQ(l.Find(&second), l.GetTail());
+    EXPECT_TRUE(l.Remove(&second));
+    ASSERT_EQ(l.GetCount(), 1u);
+    EXPECT_EQ(l.GetHead()->Value, first);
+}
+
 TEST(CList, SortIsStable)
 {
     CList<Keyed> l(16, true);

@@ -186,10 +186,18 @@ public:
     // the generation status.
     void RaiseException(const std::vector<std::uint8_t>& head, std::uint32_t kind,
                         const std::vector<std::uint8_t>& part, std::uint32_t generationStatus);
+    // The console's input side: the lines the PC wrote into the input ring
+    // (under the busy and claim bytes) are echoed, and "mrr -a0x<address>
+    // -s<size>" answers <size> bytes of the board's memory as 16-byte lines.
+    // The output enters the output ring as its room allows.
+    std::vector<std::string> ConsoleLines() const;
+    std::size_t ConsolePending() const;
 
 private:
     void InstallLocalBus();
     void InstallWakeUp();
+    void InstallConsole();
+    void ServeConsole(std::uint8_t* window);
     Board::Reply BootCommand(std::uint8_t command);
     void InstallBoot();
     Board::Reply BootPacket(std::uint8_t command, const std::vector<std::uint8_t>& posted);
@@ -213,6 +221,11 @@ private:
     std::shared_ptr<HookGuard> m_hookGuard = std::make_shared<HookGuard>();
     std::vector<std::uint8_t> m_installed;
     mutable std::mutex m_lock;
+
+    // console input side
+    std::string m_consoleLine;
+    std::string m_consolePending;
+    std::vector<std::string> m_consoleLines;
 
     // local bus and block transfer
     std::map<std::uint32_t, std::uint8_t> m_memory;

@@ -1,0 +1,85 @@
+// Random debug blocks, full flags and key sequences through every screen
+// class of the library: a block from the microcode never makes a screen read
+// or write outside its buffers (the sanitizers watch), whatever it holds.
+//
+// Input: byte 0 chooses the screen, then 1,240 bytes of block, then pairs of
+// (flags, key) bytes: flag bit 0 asks for a full redraw, bit 1 a refresh
+// before the key, bit 2 a wide key code (the next byte is its high part).
+#include "UCodeDebugScreen.h"
+#include "UCodeDebugScreenCOMRAM.h"
+#include "UCodeDebugScreenConsole.h"
+#include "UCodeDebugScreenDiskSched.h"
+#include "UCodeDebugScreenFile.h"
+#include "UCodeDebugScreenFileGroup.h"
+#include "UCodeDebugScreenFileSystem.h"
+#include "UCodeDebugScreenHAL.h"
+#include "UCodeDebugScreenHardwareLog.h"
+#include "UCodeDebugScreenLogs.h"
+#include "UCodeDebugScreenOAL.h"
+
+#include <NqzConsole.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+struct Screens {
+    CNqzConsole console;
+    unsigned char in[UCODE_DEBUG_BUFFER_IN_SIZE] = {};
+    unsigned char out[UCODE_DEBUG_BUFFER_OUT_SIZE] = {};
+    std::vector<std::uint8_t> window = std::vector<std::uint8_t>(0x8000, 0);
+    OS_RT_DEBUG_INFOS infos{};
+    std::vector<CUCodeDebugScreen*> all;
+    Screens()
+    {
+        CUCodeDebugScreen::S_Init(&console, in, out);
+        all = {new CUCodeDebugScreenOAL(&infos),
+               new CUCodeDebugScreenHAL(),
+               new CUCodeDebugScreenCOMRAM(window.data()),
+               new CUCodeDebugScreenConsole(window.data() + 0x2304),
+               new CUCodeDebugScreenHardwareLog(),
+               new CUCodeDebugScreenLogs(),
+               new CUCodeDebugScreenDiskSched(),
+               new CUCodeDebugScreenFileSystem(1),
+               new CUCodeDebugScreenFileGroup(),
+               new CUCodeDebugScreenFile()};
+    }
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static Screens s;
+    if (size < 1)
+        return 0;
+    CUCodeDebugScreen* screen = s.all[data[0] % s.all.size()];
+    ++data;
+    --size;
+    const std::size_t block = size < sizeof s.in ? size : sizeof s.in;
+    std::memset(s.in, 0, sizeof s.in);
+    std::memcpy(s.in, data, block);
+    // The OS screen reads its infos area and the console screen its ring
+    // from the same bytes.
+    std::memcpy(&s.infos, s.in, sizeof s.in);
+    std::memcpy(s.window.data() + 0x2304, s.in, 1024);
+    data += block;
+    size -= block;
+    CUCodeDebugScreen::S_Refresh(screen->Id(), 1);
+    for (std::size_t i = 0; i + 1 < size; i += 2) {
+        const std::uint8_t flags = data[i];
+        unsigned key = data[i + 1];
+        if ((flags & 4) != 0 && i + 2 < size) {
+            key |= unsigned(data[i + 2]) << 8;
+            ++i;
+        }
+        if (key == 'd')
+            continue; // the OS screen's dump waits seconds for the console
+        screen->Key(key);
+        if ((flags & 2) != 0)
+            CUCodeDebugScreen::S_Refresh(screen->Id(), flags & 1);
+    }
+    CUCodeDebugScreen::S_Refresh(screen->Id(), 0);
+    return 0;
+}

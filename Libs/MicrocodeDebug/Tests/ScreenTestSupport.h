@@ -1,0 +1,243 @@
+#pragma once
+// What the microcode debug screens' tests share: a fixture that gives one
+// screen the console and the two debug buffers without a browser, a block
+// builder, a reader of the 25 x 80 cells of the console and row checks with
+// a readable difference, and whole-screen golden files.
+#include "UCodeDebugScreen.h"
+#include "UCodeDebugScreenFile.h"
+#include "UCodeDebugScreenFileGroup.h"
+#include "UCodeDebugScreenOAL.h"
+
+#include <NqzConsole.h>
+#include <NqzTimer.h>
+#include <Screen.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace MicrocodeDebugTest {
+
+// Big-endian puts at byte offsets, texts with widths.
+class BlockBuilder {
+public:
+    explicit BlockBuilder(std::size_t size = UCODE_DEBUG_BUFFER_IN_SIZE) : m_bytes(size, 0) {}
+    BlockBuilder& U8(std::size_t offset, std::uint8_t value)
+    {
+        if (offset < m_bytes.size())
+            m_bytes[offset] = value;
+        return *this;
+    }
+    BlockBuilder& Be16(std::size_t offset, std::uint16_t value)
+    {
+        U8(offset, static_cast<std::uint8_t>(value >> 8));
+        return U8(offset + 1, static_cast<std::uint8_t>(value));
+    }
+    BlockBuilder& Be32(std::size_t offset, std::uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            U8(offset + i, static_cast<std::uint8_t>(value >> (24 - 8 * i)));
+        return *this;
+    }
+    BlockBuilder& Be64(std::size_t offset, std::uint64_t value)
+    {
+        Be32(offset, static_cast<std::uint32_t>(value >> 32));
+        return Be32(offset + 4, static_cast<std::uint32_t>(value));
+    }
+    BlockBuilder& Word(unsigned index, std::uint32_t value) { return Be32(4u * index, value); }
+    BlockBuilder& Text(std::size_t offset, const std::string& text, std::size_t width)
+    {
+        for (std::size_t i = 0; i < width && i < text.size(); ++i)
+            U8(offset + i, static_cast<std::uint8_t>(text[i]));
+        return *this;
+    }
+    BlockBuilder& Bytes(std::size_t offset, const std::vector<std::uint8_t>& bytes)
+    {
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            U8(offset + i, bytes[i]);
+        return *this;
+    }
+    const std::vector<std::uint8_t>& Get() const { return m_bytes; }
+    void CopyTo(unsigned char* buffer, std::size_t size) const
+    {
+        for (std::size_t i = 0; i < size; ++i)
+            buffer[i] = i < m_bytes.size() ? m_bytes[i] : 0;
+    }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+};
+
+inline std::uint32_t Be32At(const unsigned char* p)
+{
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+// The 25 x 80 cells of the console, read through CScreen::cell.
+struct Grid {
+    char text[25][81] = {};
+    std::uint8_t attribute[25][80] = {};
+
+    static Grid Snapshot()
+    {
+        Grid g;
+        CScreen& s = CScreen::getInstance();
+        for (int r = 1; r <= 25; ++r) {
+            for (int c = 1; c <= 80; ++c) {
+                const CScreen::ScreenChar cell = s.cell(r, c);
+                g.text[r - 1][c - 1] = cell.character >= 32 && cell.character < 127 ? static_cast<char>(cell.character) : ' ';
+                g.attribute[r - 1][c - 1] = cell.attribute;
+            }
+        }
+        return g;
+    }
+    // Row 1-25 with trailing blanks trimmed.
+    std::string Row(int row) const
+    {
+        std::string line(text[row - 1], 80);
+        line.erase(line.find_last_not_of(' ') + 1);
+        return line;
+    }
+    // The text at a 1-based place, `length` characters.
+    std::string At(int row, int column, int length) const { return std::string(text[row - 1] + column - 1, length); }
+    std::uint8_t Attr(int row, int column) const { return attribute[row - 1][column - 1]; }
+    std::string Text() const
+    {
+        std::string all;
+        for (int r = 1; r <= 25; ++r)
+            all += Row(r) + "\n";
+        return all;
+    }
+};
+
+inline ::testing::AssertionResult RowsMatch(const Grid& grid, const std::vector<std::pair<int, std::string>>& rows)
+{
+    std::ostringstream diff;
+    bool ok = true;
+    for (const auto& [row, expected] : rows) {
+        std::string want = expected;
+        want.erase(want.find_last_not_of(' ') + 1);
+        const std::string got = grid.Row(row);
+        if (got == want)
+            continue;
+        ok = false;
+        std::size_t at = 0;
+        while (at < got.size() && at < want.size() && got[at] == want[at])
+            ++at;
+        diff << "row " << row << " differs at column " << at + 1 << ":\n  expected |" << want << "|\n  actual   |" << got
+             << "|\n             " << std::string(at, ' ') << "^\n";
+    }
+    if (ok)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << diff.str() << "screen:\n" << grid.Text();
+}
+
+#define ExpectRows(grid, ...) EXPECT_TRUE(::MicrocodeDebugTest::RowsMatch((grid), __VA_ARGS__))
+
+// Whole-screen goldens: 25 lines, trailing blanks trimmed. QRV_UPDATE_GOLDEN=1
+// writes them instead.
+inline ::testing::AssertionResult MatchesGolden(const Grid& grid, const std::string& name)
+{
+    const std::string path = std::string(QRV_MICROCODE_DEBUG_GOLDEN_DIR) + "/" + name;
+    const std::string actual = grid.Text();
+    if (const char* update = std::getenv("QRV_UPDATE_GOLDEN"); update != nullptr && update[0] == '1') {
+        std::ofstream(path) << actual;
+        return ::testing::AssertionSuccess();
+    }
+    std::ifstream in(path);
+    if (!in)
+        return ::testing::AssertionFailure() << "no golden file " << path;
+    std::stringstream expected;
+    expected << in.rdbuf();
+    if (expected.str() == actual)
+        return ::testing::AssertionSuccess();
+    std::istringstream a(actual), e(expected.str());
+    std::string la, le;
+    std::ostringstream diff;
+    for (int r = 1; r <= 25; ++r) {
+        std::getline(a, la);
+        std::getline(e, le);
+        if (la != le)
+            diff << "row " << r << ":\n  expected |" << le << "|\n  actual   |" << la << "|\n";
+    }
+    return ::testing::AssertionFailure() << name << " differs:\n" << diff.str();
+}
+
+// One screen driven without a browser: the console and the two buffers.
+class ScreenFixture : public ::testing::Test {
+protected:
+    // Set up before the members of a derived fixture, so screens it holds
+    // find the table ready.
+    ScreenFixture()
+    {
+        CUCodeDebugScreen::S_Init(&console, in, out);
+        CUCodeDebugScreenOAL::ResetSynchro();
+        CUCodeDebugScreenFileGroup::ResetWindow();
+        CUCodeDebugScreenFile::ResetWindow();
+    }
+    void SetUp() override
+    {
+        CScreen::getInstance().setColor(7, 0);
+        CScreen::getInstance().clear();
+    }
+    void TearDown() override { CUCodeDebugScreen::S_Init(nullptr, nullptr, nullptr); }
+
+    void Load(const BlockBuilder& block) { block.CopyTo(in, sizeof in); }
+    void Load(const std::vector<std::uint8_t>& bytes)
+    {
+        for (std::size_t i = 0; i < sizeof in; ++i)
+            in[i] = i < bytes.size() ? bytes[i] : 0;
+    }
+    std::uint32_t OutWord(unsigned word) const { return Be32At(out + 4 * word); }
+    void ClearOut() { std::fill(std::begin(out), std::end(out), 0); }
+    // Sends keys through the command-line editor, as the browser does.
+    static void Keys(CUCodeDebugScreen& screen, std::initializer_list<unsigned> keys)
+    {
+        for (unsigned k : keys)
+            screen.Key(k);
+    }
+    static void Type(CUCodeDebugScreen& screen, const std::string& text)
+    {
+        for (char c : text)
+            screen.Key(static_cast<unsigned char>(c));
+    }
+    static Grid Draw(CUCodeDebugScreen& screen, int full)
+    {
+        CUCodeDebugScreen::S_Refresh(screen.Id(), full);
+        return Grid::Snapshot();
+    }
+
+    CNqzConsole console;
+    unsigned char in[UCODE_DEBUG_BUFFER_IN_SIZE] = {};
+    unsigned char out[UCODE_DEBUG_BUFFER_OUT_SIZE] = {};
+};
+
+// A tick clock moved by hand (1 tick = 1 ns), installed for a test's life.
+class ManualTicks : public ITickGenerator {
+public:
+    ManualTicks() { GL_NqzTimer_O.SetTickGenerator(this); }
+    ~ManualTicks() { GL_NqzTimer_O.SetTickGenerator(nullptr); }
+    ManualTicks(const ManualTicks&) = delete;
+    ManualTicks& operator=(const ManualTicks&) = delete;
+    unsigned long long GetCurrentTick() override
+    {
+        if (onRead)
+            onRead();
+        return now += step;
+    }
+    unsigned long long GetCpuFrequency() override { return 1000000000ull; }
+    unsigned long long GetTimerResolution() override { return ~0ull; }
+    void AdvanceMs(unsigned long long ms) { now += ms * 1000000ull; }
+
+    unsigned long long now = 1000;
+    unsigned long long step = 0;
+    std::function<void()> onRead;
+};
+
+} // namespace MicrocodeDebugTest

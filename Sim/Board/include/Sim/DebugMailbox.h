@@ -1,0 +1,94 @@
+#pragma once
+// The microcode's side of the debug mailbox (1,280 bytes at 0x78F8 of the
+// shared RAM): when the PC has re-armed it (answer word -1) and names a data
+// id a provider serves, the block is written and the answer word set to the
+// id. The eight input-block words that came with each request are recorded.
+// Runs from the board's poll hook; tests may call Poll by hand.
+#include <Sim/Board.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <vector>
+
+namespace Sim {
+
+class DebugMailbox {
+public:
+    static constexpr std::size_t Offset = 0x78F8;
+    static constexpr unsigned BlockSize = 1240;
+    static constexpr unsigned InputSize = 32;
+    static constexpr unsigned ChunkMax = 1235;
+    using Block = std::array<std::uint8_t, BlockSize>;
+    using Input = std::array<std::uint8_t, InputSize>;
+    // Fills the block for a request (its input block as the PC posted it);
+    // false: no answer this time.
+    using Provider = std::function<bool(const Input& input, Block& block)>;
+
+    // The same block at every request.
+    static Provider FixedBlock(std::vector<std::uint8_t> bytes);
+    // A record read in chunks: the chunk asked for in bytes 4-8 of the
+    // input block, or a "start again" state when nothing is asked.
+    static Provider ChunkedBlob(std::vector<std::uint8_t> blob);
+
+    enum class Fault { None, RandomBytes, Late, Silent };
+
+    explicit DebugMailbox(Board& board, bool installHook = true);
+    ~DebugMailbox();
+    DebugMailbox(const DebugMailbox&) = delete;
+    DebugMailbox& operator=(const DebugMailbox&) = delete;
+
+    void SetProvider(std::int32_t dataId, Provider provider);
+    // Random bytes in place of the block; an answer only every `polls`
+    // passes (late); no answer at all (silent).
+    void SetFault(std::int32_t dataId, Fault fault, unsigned polls = 0);
+    // One pass; true when it answered.
+    bool Poll();
+
+    std::vector<Input> Inputs() const;
+    // The big-endian word `word` of an input block.
+    static std::uint32_t Word(const Input& input, unsigned word);
+    unsigned Answers() const;
+    void ClearInputs();
+
+private:
+    struct Served {
+        Provider provider;
+        Fault fault = Fault::None;
+        unsigned polls = 0;
+        unsigned waited = 0;
+    };
+    struct Guard {
+        std::mutex lock;
+        DebugMailbox* self = nullptr;
+    };
+
+    Board& m_board;
+    std::shared_ptr<Guard> m_guard = std::make_shared<Guard>();
+    mutable std::mutex m_lock;
+    std::map<std::int32_t, Served> m_served;
+    std::vector<Input> m_inputs;
+    unsigned m_answers = 0;
+    std::mt19937 m_random{1234};
+};
+
+// Board states shared by the screens' tests and the simulated program: the
+// blocks the microcode answers for each data id.
+namespace DebugFixtures {
+std::vector<std::uint8_t> OsTasks(bool linux, std::uint8_t synchro);
+std::vector<std::uint8_t> HalInterrupts();
+std::vector<std::uint8_t> SchedulerStatistics();
+std::vector<std::uint8_t> FileSystemGeneral();
+std::vector<std::uint8_t> FileSystemBlockStore(std::uint32_t store);
+std::vector<std::uint8_t> FileGroups();
+std::vector<std::uint8_t> Files();
+std::vector<std::uint8_t> LogChannelTable();
+// Installs the providers of every data id above on a responder.
+void Install(DebugMailbox& mailbox);
+} // namespace DebugFixtures
+
+} // namespace Sim
