@@ -28,6 +28,7 @@
 #include <Sim/ClockPort.h>
 #include <Sim/ServerConfiguration.h>
 #include <Sim/SetUidIdentity.h>
+#include <Sim/DebugMailbox.h>
 #include <Sim/SimulatedServer.h>
 #include <SysLogServer.h>
 #include <SystemClock.h>
@@ -227,6 +228,9 @@ int main(int argc, char** argv)
     int status = 0;
     // What the run built, torn down in reverse order on every way out.
     std::unique_ptr<Sim::SimulatedServer> server;
+    // The microcode's side of the debug mailbox, on the board's responder
+    // thread; it goes before the board.
+    std::unique_ptr<Sim::DebugMailbox> debugMailbox;
     Sim::SetUidIdentity identity;
     RunLogSink runLog;
     Sim::ClockPort clock;
@@ -275,6 +279,10 @@ int main(int argc, char** argv)
             // the programs they load; the process gets the identity of its
             // set-user-id install before the first driver front end is built.
             Sim::Board& board = server->GetBoard();
+            // The microcode answers the debug screens' requests from the
+            // same board states the screens' tests use.
+            debugMailbox = std::make_unique<Sim::DebugMailbox>(board);
+            Sim::DebugFixtures::Install(*debugMailbox);
             Qrv::Device::InstallDeviceOps(&board);
             QrvPlatform::InstallCommandRunner(&board);
             Qrv::ZoltLinuxTools::InstallIdentity(&identity);
@@ -429,6 +437,7 @@ int main(int argc, char** argv)
         Qrv::ZoltLinuxTools::InstallIdentity(nullptr);
         QrvPlatform::InstallCommandRunner(nullptr);
         Qrv::Device::InstallDeviceOps(nullptr);
+        debugMailbox.reset();
         server->Stop();
         server.reset();
     }

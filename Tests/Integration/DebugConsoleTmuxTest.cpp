@@ -337,6 +337,59 @@ TEST(DebugConsoleUnderTmux, TerminalSizesAndScreenSwitches)
     EXPECT_NE(run.Screen().find("The private root"), std::string::npos) << run.Screen();
 }
 
+// The microcode's own screens, drawn from what the simulated microcode
+// answers in its debug mailbox and its console: the OS tasks, the console
+// with a line sent and echoed, a screen whose data the microcode does not
+// serve, and the polling stopped once the operator leaves them.
+TEST(DebugConsoleUnderTmux, MicrocodeScreensShowTheSimulatedMicrocode)
+{
+    SKIP_WITHOUT_TMUX();
+    AppcoreRun run;
+    run.Start();
+    ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+
+    // "OAL": the microcode's tasks.
+    run.Keys({"1", "0", "0"});
+    ASSERT_TRUE(run.WaitForScreen("tMailbox")) << run.Screen();
+    EXPECT_NE(run.Screen().find("tIdle"), std::string::npos) << run.Screen();
+    EXPECT_TRUE(run.WaitForLogs("uCode debug data reading : active")) << run.AllLogs();
+
+    // "HAL - Console": Tab opens the command line, Enter sends it, and the
+    // microcode's echo comes back in the output (the command line is
+    // blanked once the line is sent).
+    run.Keys({"C-M-m"});
+    ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+    run.Keys({"1", "1", "9"});
+    ASSERT_TRUE(run.WaitForScreen("HAL - Console")) << run.Screen();
+    run.Keys({"Tab"});
+    run.Keys({"hello sim"});
+    ASSERT_TRUE(run.WaitForScreen("hello sim")) << "typed: " << run.Screen();
+    run.Keys({"Enter"});
+    ASSERT_TRUE(run.WaitForScreen("Sent Ok")) << run.Screen();
+    EXPECT_TRUE(run.WaitForScreen("hello sim")) << "echo: " << run.Screen();
+    run.Keys({"Tab"});
+
+    // "AVCore - Cache": data the microcode does not serve; the screen keeps
+    // waiting while the mailbox is polled.
+    run.Keys({"C-M-m"});
+    ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+    run.Keys({"1", "2", "0"});
+    ASSERT_TRUE(run.WaitForScreen("WAITING DATAS (ID=0xc)")) << run.Screen();
+    for (int look = 0; look < 10; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_NE(run.Screen().find("WAITING DATAS (ID=0xc)"), std::string::npos) << run.Screen();
+    }
+
+    // Back to the menu: the polling stops.
+    run.Keys({"C-M-m"});
+    ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+    EXPECT_TRUE(run.WaitForLogs("uCode debug data reading : inactive")) << run.AllLogs();
+
+    run.Keys({"C-c"});
+    EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
+    ExpectNothingLeft(run);
+}
+
 namespace {
 
 struct Outcome {

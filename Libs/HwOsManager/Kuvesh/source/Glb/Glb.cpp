@@ -25,6 +25,8 @@
 #include <ParameterStore/SharedConfiguration.h>
 #include <SysLogServer.h>
 #include <TscTimer.h>
+#include <UCodeDebugBrowser.h>
+#include <UCodeDebugScreen.h>
 #include <VcodecsManagement.h>
 #include <WzDriverApi.h>
 
@@ -203,7 +205,25 @@ void CGlb::Construct(unsigned genlockOption, bool supervisionOption, unsigned co
     Qrv::Tavrolix::TimePoints::TimePointHandler::Instance().Init(
         standard != 0 ? Qrv::TimePoints::Rate{60000, 1001} : Qrv::TimePoints::Rate{50, 1});
 
-    // 10. The microcode debug browser comes with the debug screens' wiring.
+    // 10. The microcode debug browser, on the debug areas of the shared RAM
+    // (the gigabit page renderer is not part of the hub yet).
+    {
+        UCODE_DEBUG_BROWSER_INIT_PARAMS params;
+        params.RateFlag = standard != 0 ? 1 : 0;
+        params.pDisk = m_pBrzDisk_O;
+        params.pGbeRenderer = nullptr;
+        if (m_pComRam_X != nullptr) {
+            // The browser and its screens read these areas byte-wise and volatile.
+            auto* base = const_cast<std::uint8_t*>(reinterpret_cast<volatile std::uint8_t*>(m_pComRam_X));
+            params.pMailbox = reinterpret_cast<UCODE_DEBUG_INFOS*>(base + offsetof(_MMAP_COMRAM, DebugMailbox));
+            params.pOsInfos = reinterpret_cast<OS_RT_DEBUG_INFOS*>(base + offsetof(_MMAP_COMRAM, Area6AE4));
+            params.pGbeArea = base + offsetof(_MMAP_COMRAM, GbeArea);
+            params.pSdtiInfos = reinterpret_cast<SDTI_INFOS*>(base + offsetof(_MMAP_COMRAM, SdtiInfos));
+            params.pSdtiQueues = base + offsetof(_MMAP_COMRAM, Area4CE4);
+        }
+        m_pDebugMailbox_X = params.pMailbox;
+        m_pUCodeDebugBrowser_O = new CUCodeDebugBrowser(&params);
+    }
 
     // 11. Codec, PTP and feed management; temperatures.
     const unsigned codecs = GL_pConfig_O != nullptr ? GL_pConfig_O->GetPhysicalCodecCount() : 0;
@@ -618,7 +638,11 @@ void CGlb::DeleteOwned()
     }
     // The serial thread runs until its object goes (7); it reaches nothing
     // deleted here but the hub's own counters.
+    // The browser frees its registry slots and its screens before the
+    // storage module its file screens read goes.
+    delete m_pUCodeDebugBrowser_O;
     m_pUCodeDebugBrowser_O = nullptr;
+    m_pDebugMailbox_X = nullptr;
     delete m_pBrzDisk_O;
     m_pBrzDisk_O = nullptr;
     delete m_pIOGlk_O;

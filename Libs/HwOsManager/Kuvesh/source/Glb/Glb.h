@@ -33,6 +33,7 @@ class CBrzToolBox;
 class CIOGlb;
 class CIOGlk;
 class CUCodeDebugBrowser;
+struct UCODE_DEBUG_INFOS;
 class cBrzDisk;
 class cBrzGlb;
 class cBrzIo;
@@ -309,6 +310,7 @@ protected:
 
     // Owned objects, in the order of the data model.
     CUCodeDebugBrowser* m_pUCodeDebugBrowser_O = nullptr;
+    UCODE_DEBUG_INFOS* m_pDebugMailbox_X = nullptr;   // the browser's mailbox (shared RAM + 0x78F8)
     CBrzGbe* m_pBrzGbe_O = nullptr;
     BrzPgGbe* m_pBrzPgGbe_O = nullptr;
     cBrzIo* m_pBrzIo_O = nullptr;

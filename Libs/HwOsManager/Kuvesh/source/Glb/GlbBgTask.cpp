@@ -13,6 +13,8 @@
 #include <Debug.h>
 #include <DebugCharacters.h>
 #include <HwOsBase/BrzToolBox.h>
+#include <UCodeDebugBrowser.h>
+#include <UCodeDebugScreen.h>
 #include <HwOsBase/GlobalReference.h>
 #include <HwOsBase/ProcessRT.h>
 #include <Monitoring.h>
@@ -187,8 +189,10 @@ void CGlb::bgTask()
                 lastUcodeDebugActiveStatus = true;
             }
             if (m_pUCodeDebugBrowser_O != nullptr && mpuCodeDebugBrowserScheduler.IsNewField(GlobalReference.load(), 5)) {
-                // The browser fetches the debug block at shared RAM + 0x78F8
-                // and the microcode screens take their periodic step here.
+                // The browser fetches the debug block at shared RAM + 0x78F8,
+                // then the microcode screens take their periodic step.
+                m_pUCodeDebugBrowser_O->FetchDebugDatas(m_pDebugMailbox_X);
+                CUCodeDebugScreen::S_PeriodicTask(11);
             }
         } else if (lastUcodeDebugActiveStatus) {
             lastUcodeDebugActiveStatus = false;

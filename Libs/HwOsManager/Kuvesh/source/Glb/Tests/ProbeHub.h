@@ -49,6 +49,7 @@ public:
     using CGlb::m_pLoResSlots_X;
     using CGlb::m_pUdpExchange_O;
     using CGlb::m_Stats;
+    using CGlb::m_pUCodeDebugBrowser_O;
 };
 
 class ProbeFixture : public HubFixture {
