@@ -380,9 +380,11 @@ TEST(DebugConsoleUnderTmux, MicrocodeScreensShowTheSimulatedMicrocode)
         ASSERT_NE(run.Screen().find("WAITING DATAS (ID=0xc)"), std::string::npos) << run.Screen();
     }
 
-    // Back to the menu: the polling stops.
+    // On to a screen of the base (the data save groups): the polling stops.
     run.Keys({"C-M-m"});
     ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+    run.Keys({"2", "F", "7"});
+    ASSERT_TRUE(run.WaitForScreen("dtsvgrp.bin")) << run.Screen();
     EXPECT_TRUE(run.WaitForLogs("uCode debug data reading : inactive")) << run.AllLogs();
 
     run.Keys({"C-c"});
