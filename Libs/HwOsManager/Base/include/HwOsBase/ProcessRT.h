@@ -1,5 +1,5 @@
 /*
- * The hub's real-time thread "ItRTPrc": two pieces of work in every video
+ * The hub's real-time thread "ItRTPrc": two works in every video
  * field, each started by a genlock interrupt at a given line (the blanking
  * work at line 6, the command work at line 85), and the watchdog of the
  * background task. The modules below the hub only read which of the two

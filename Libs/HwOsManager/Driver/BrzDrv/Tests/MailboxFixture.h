@@ -27,6 +27,9 @@ protected:
     void SetUp() override
     {
         BoardFixture::SetUp();
+        // The capture is linked before anything logs: a line the log server's
+        // task delivers before a test's first DrainLog is kept, not lost.
+        SysLogCapture::LogCapture();
         comram = ComramDriverApi::S_GetInstance();
         ASSERT_NE(comram, nullptr);
         GL_FeskoInterface_X.pComramDriverApi_O = comram;
