@@ -28,6 +28,7 @@
 using namespace std::chrono_literals;
 using HubTest::ProbeFixture;
 using HubTest::ProbeHub;
+using HubTest::Selection;
 using Network = Qrv::Tavrolix::SystemTools::Net::Network;
 
 namespace {
@@ -96,28 +97,6 @@ void WriteTemperatures(const int (&values)[7])
     for (int i = 0; i < 7; ++i)
         WriteRooted(TemperatureFiles[i], std::to_string(values[i]) + "\n");
 }
-
-// The debug menu's selection, put back as it was.
-class Selection {
-public:
-    Selection(bool on, unsigned type, unsigned category, unsigned number)
-        : m_on(CDebug::m_DebugOn), m_type(CDebug::m_Type), m_cat(CDebug::m_Cat), m_num(CDebug::m_Num)
-    {
-        Select(on, type, category, number);
-    }
-    ~Selection() { Select(m_on, m_type, m_cat, m_num); }
-    static void Select(bool on, unsigned type, unsigned category, unsigned number)
-    {
-        CDebug::m_DebugOn = on;
-        CDebug::m_Type = static_cast<CDebug::u8>(type);
-        CDebug::m_Cat = static_cast<CDebug::u8>(category);
-        CDebug::m_Num = static_cast<CDebug::u8>(number);
-    }
-
-private:
-    bool m_on;
-    unsigned m_type, m_cat, m_num;
-};
 
 } // namespace
 
@@ -242,7 +221,8 @@ TEST_F(BgTask, DateAndTimeGoToTheBoardsWhenForcedAndEvery1800Seconds)
 TEST_F(BgTask, MicrocodeDebugDataAreReadOnlyForScreensThatShowThem)
 {
     ProbeHub& h = BuildProbe();
-    Selection keep(false, 0, 0, 0);
+    Selection keep;
+    Selection::Select(false, 0, 0, 0);
     h.bgTask(); // whatever an earlier pass left
     Logged();
     struct Row {

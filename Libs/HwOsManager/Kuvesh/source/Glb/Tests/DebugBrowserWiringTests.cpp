@@ -18,6 +18,7 @@
 
 using HubTest::ProbeFixture;
 using HubTest::ProbeHub;
+using HubTest::Selection;
 
 namespace {
 
@@ -34,24 +35,6 @@ void SetMailboxWord(Sim::Board& board, unsigned word, std::uint32_t value)
     auto* at = reinterpret_cast<std::uint8_t*>(board.Comram()) + MailboxOffset + 4 * word;
     std::atomic_ref<std::uint32_t>(*reinterpret_cast<std::uint32_t*>(at)).store(__builtin_bswap32(value));
 }
-
-// The debug menu's selection, put back as it was.
-class Selection {
-public:
-    Selection() : m_on(CDebug::m_DebugOn), m_type(CDebug::m_Type), m_cat(CDebug::m_Cat), m_num(CDebug::m_Num) {}
-    ~Selection() { Select(m_on, m_type, m_cat, m_num); }
-    static void Select(bool on, unsigned type, unsigned category, unsigned number)
-    {
-        CDebug::m_DebugOn = on;
-        CDebug::m_Type = static_cast<CDebug::u8>(type);
-        CDebug::m_Cat = static_cast<CDebug::u8>(category);
-        CDebug::m_Num = static_cast<CDebug::u8>(number);
-    }
-
-private:
-    bool m_on;
-    unsigned m_type, m_cat, m_num;
-};
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // on the shared hub fixture, with the tick clock driven by hand.
 #include "HubFixture.h"
 
+#include <Debug.h>
 #include <NqzTimer.h>
 #include <SysLogCapture.h>
 
@@ -92,6 +93,26 @@ protected:
     }
 
     ProbeTicks ticks;
+};
+
+// The debug menu's selection, put back as it was when the test ends.
+class Selection {
+public:
+    Selection() : m_on(CDebug::m_DebugOn), m_type(CDebug::m_Type), m_cat(CDebug::m_Cat), m_num(CDebug::m_Num) {}
+    ~Selection() { Select(m_on, m_type, m_cat, m_num); }
+    Selection(const Selection&) = delete;
+    Selection& operator=(const Selection&) = delete;
+    static void Select(bool on, unsigned type, unsigned category, unsigned number)
+    {
+        CDebug::m_DebugOn = on;
+        CDebug::m_Type = static_cast<CDebug::u8>(type);
+        CDebug::m_Cat = static_cast<CDebug::u8>(category);
+        CDebug::m_Num = static_cast<CDebug::u8>(number);
+    }
+
+private:
+    bool m_on;
+    unsigned m_type, m_cat, m_num;
 };
 
 } // namespace HubTest
