@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -112,6 +113,11 @@ TEST(DataExchangeBoard, AnswersAFrameRequestWithTheFrameOfEachRequestedRecorderT
     EXPECT_EQ(Be(last.userHeader.data() + 4), 0xABCDEF01u);
     EXPECT_EQ(Be(last.userHeader.data() + 8), 204800u);
     EXPECT_EQ(last.payload, big);
+    // The board counts a frame once its send has returned, which may be
+    // after the PC has it.
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (board.FramesSent() < 2u && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(1ms);
     EXPECT_EQ(board.FramesSent(), 2u);
 }
 
