@@ -196,9 +196,10 @@ TEST(Form, ShowDialogSleepsWhileNoKeyComes)
 {
     FormRoot fr;
     TestForm form;
+    // The key is due 200 ms after the device is made: the clock starts first.
+    const auto start = std::chrono::steady_clock::now();
     LateKeyDevice dev(std::chrono::milliseconds(200));
     form.SetTargetDevice(&dev, 0);
-    const auto start = std::chrono::steady_clock::now();
     const double cpuStart = ThreadCpuSeconds();
     EXPECT_EQ(form.ShowDialog(nullptr), 5);
     const double cpu = ThreadCpuSeconds() - cpuStart;

@@ -42,10 +42,28 @@ public:
     }
 
     // Everything written since the last call, once the output has been idle
-    // for a while (bounded).
+    // for a while (bounded). A marker written to the same terminal first
+    // comes out behind whatever was written before this call, however long
+    // the terminal layer takes to pass it on to the master.
     std::string Take(int idleMs = 60, int maxMs = 3000)
     {
         const auto start = std::chrono::steady_clock::now();
+        static const std::string marker = "\x1b]pty-fixture-mark\x07";
+        if (slave >= 0 && write(slave, marker.data(), marker.size()) == static_cast<ssize_t>(marker.size())) {
+            for (;;) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    const std::size_t at = collected.find(marker);
+                    if (at != std::string::npos) {
+                        collected.erase(at, marker.size());
+                        break;
+                    }
+                }
+                if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(maxMs))
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
         std::size_t last = Size();
         auto lastChange = start;
         for (;;) {
