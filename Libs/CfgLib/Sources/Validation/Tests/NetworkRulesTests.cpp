@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <cstring>
 
 #include "Qrv/Sim/NetworkConfigurationDaemonRoot.hpp"
@@ -244,9 +245,16 @@ TEST_F(DnsRule, DaemonFailures)
     root.Daemon().SetPrimaryDns("10.0.0.1");
     for (Fault fault : {Fault::Error2, Fault::Silence, Fault::WrongTicket, Fault::NotJson, Fault::NoReply}) {
         root.Daemon().Inject(fault);
+        int const asked = root.Daemon().Requests();
         auto const start = std::chrono::steady_clock::now();
         EXPECT_EQ(V::ValidateDnsModeConfiguration(s, 1), 12575) << static_cast<int>(fault);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        // A client that gave up may leave its request on the way: the daemon
+        // takes it (and the fault with it) before the next case.
+        auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (root.Daemon().Requests() == asked && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_GT(root.Daemon().Requests(), asked) << static_cast<int>(fault);
     }
     // Each call uses a client of its own: the next one works again.
     EXPECT_EQ(V::ValidateDnsModeConfiguration(s, 1), 0);
