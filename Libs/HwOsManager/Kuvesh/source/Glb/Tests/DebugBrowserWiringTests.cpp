@@ -101,7 +101,8 @@ TEST_F(DebugBrowserWiring, MailboxIsPolledEveryFiveFieldsWhileAMicrocodeScreenIs
         const unsigned answers = responder.Answers();
         GlobalReference.fetch_add(r.fields);
         h.bgTask();
-        EXPECT_EQ(MailboxWord(board, 1) == 0xFFFFFFFFu, r.polls);
+        EXPECT_EQ(MailboxWord(board, 1) == 0xFFFFFFFFu, r.polls)
+            << "field " << GlobalReference.load() << ", words " << MailboxWord(board, 0) << " " << MailboxWord(board, 1);
         if (r.polls) {
             EXPECT_EQ(MailboxWord(board, 0), 0u) << "the browser asks for the same data again";
         }
