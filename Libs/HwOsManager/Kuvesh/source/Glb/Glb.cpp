@@ -8,6 +8,7 @@
 #include <BrzGbe.h>
 #include <BrzGlb.h>
 #include <BrzMonitoring.h>
+#include <BrzPgGbe.h>
 #include <ComramDriverApi.h>
 #include <ParameterStore/Config.h>
 #include <Conio.h>
@@ -185,6 +186,7 @@ void CGlb::Construct(unsigned genlockOption, bool supervisionOption, unsigned co
     // hub left points at that hub's deleted gigabit module: replaced.
     m_pBrzGlb_O = new cBrzGlb();
     m_pBrzGbe_O = new CBrzGbe();
+    m_pBrzPgGbe_O = new BrzPgGbe();
     delete GL_pTheGbeDownloader_O;
     GL_pTheGbeDownloader_O = new CBrzGbeDownloader(m_pBrzGbe_O, GL_pConfig_O);
     m_pBrzIo_O = new cBrzIo();
@@ -205,13 +207,13 @@ void CGlb::Construct(unsigned genlockOption, bool supervisionOption, unsigned co
     Qrv::Tavrolix::TimePoints::TimePointHandler::Instance().Init(
         standard != 0 ? Qrv::TimePoints::Rate{60000, 1001} : Qrv::TimePoints::Rate{50, 1});
 
-    // 10. The microcode debug browser, on the debug areas of the shared RAM
-    // (the gigabit page renderer is not part of the hub yet).
+    // 10. The microcode debug browser, on the debug areas of the shared RAM,
+    // with the gigabit page renderer.
     {
         UCODE_DEBUG_BROWSER_INIT_PARAMS params;
         params.RateFlag = standard != 0 ? 1 : 0;
         params.pDisk = m_pBrzDisk_O;
-        params.pGbeRenderer = nullptr;
+        params.pGbeRenderer = m_pBrzPgGbe_O;
         if (m_pComRam_X != nullptr) {
             // The browser and its screens read these areas byte-wise and volatile.
             auto* base = const_cast<std::uint8_t*>(reinterpret_cast<volatile std::uint8_t*>(m_pComRam_X));
@@ -653,6 +655,7 @@ void CGlb::DeleteOwned()
     m_pBrzIo_O = nullptr;
     delete m_pBrzGlb_O;
     m_pBrzGlb_O = nullptr;
+    delete m_pBrzPgGbe_O;
     m_pBrzPgGbe_O = nullptr;
     delete m_pBrzGbe_O;
     m_pBrzGbe_O = nullptr;
