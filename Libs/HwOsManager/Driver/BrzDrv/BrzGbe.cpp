@@ -315,7 +315,9 @@ void CBrzGbeDownloader::GetStateAndCompletion(GBE_DOWNLOADER_STATE* state, std::
     switch (m_state) {
     case GBE_DOWNLOADER_UCODE:
     case GBE_DOWNLOADER_FPGA:
-        if (m_file != nullptr) {
+        if (m_testCompletion >= 0) {
+            *percent = static_cast<std::uint32_t>(m_testCompletion);
+        } else if (m_file != nullptr) {
             const long position = std::ftell(m_file);
             *percent = m_total == 0 || position <= 0
                            ? 0

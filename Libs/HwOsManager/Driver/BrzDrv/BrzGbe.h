@@ -120,6 +120,23 @@ public:
     void ResetAndDownloadGbe(std::uint32_t parameter);
     void GetStateAndCompletion(GBE_DOWNLOADER_STATE* state, std::uint32_t* percent) const;
     std::uint32_t GetResetCount() const { return m_resets; }
+    // Whether a reset and download waits for the background task, and with
+    // which parameter.
+    bool ResetRequested(std::uint32_t* parameter) const
+    {
+        if (parameter != nullptr)
+            *parameter = m_parameter;
+        return m_request != 0;
+    }
+    // Tests only: puts the downloader in a state, with the completion it
+    // reports in the download states (negative: from the open file) and a
+    // reset count.
+    void SetStateForTest(GBE_DOWNLOADER_STATE state, std::int64_t completion, std::uint32_t resets)
+    {
+        m_state = state;
+        m_testCompletion = completion;
+        m_resets = resets;
+    }
     void BgTask();
 
     std::uint32_t GbePciWrite(std::uint32_t address, std::uint8_t* data, std::uint32_t n);
@@ -150,6 +167,7 @@ private:
     std::uint32_t m_resets = 0;
     std::uint64_t m_waitStart = 0;
     std::uint32_t m_parameter = 8;
+    std::int64_t m_testCompletion = -1;
 };
 
 // The process's gigabit downloader: created by the hub, read by the

@@ -54,7 +54,10 @@ TEST_F(DebugBrowserWiring, BrowserSitsOnTheSharedRamDebugAreas)
     EXPECT_EQ(reinterpret_cast<const volatile std::uint8_t*>(p.pSdtiInfos), base + 0x1290);
     EXPECT_EQ(static_cast<const volatile std::uint8_t*>(p.pSdtiQueues), base + 0x4CE4);
     EXPECT_EQ(p.pDisk, h.BrzDisk());
-    EXPECT_EQ(p.pGbeRenderer, nullptr);
+    // The one gigabit page renderer, created with the gigabit module.
+    ASSERT_NE(h.m_pBrzPgGbe_O, nullptr);
+    EXPECT_NE(h.m_pBrzGbe_O, nullptr);
+    EXPECT_EQ(p.pGbeRenderer, h.m_pBrzPgGbe_O);
     unsigned standard = 0;
     GL_pConfig_O->GetParamValue(CFG_PARAM_VIDEO_STANDARD, standard);
     EXPECT_EQ(p.RateFlag, standard != 0 ? 1u : 0u);

@@ -51,6 +51,8 @@ public:
     using CGlb::m_pUdpExchange_O;
     using CGlb::m_Stats;
     using CGlb::m_pUCodeDebugBrowser_O;
+    using CGlb::m_pBrzPgGbe_O;
+    using CGlb::m_pBrzGbe_O;
 };
 
 class ProbeFixture : public HubFixture {
