@@ -87,6 +87,12 @@ std::vector<std::uint8_t> FileSystemBlockStore(std::uint32_t store);
 std::vector<std::uint8_t> FileGroups();
 std::vector<std::uint8_t> Files();
 std::vector<std::uint8_t> LogChannelTable();
+// The gigabit board's block of a page (240-253) and sub-page; `alive` moves
+// its alive counters.
+std::vector<std::uint8_t> GigabitPage(unsigned page, std::uint8_t sub, std::uint32_t alive);
+// The gigabit pages' providers (data ids 34-46): each answers the sub-page
+// named in word 1 of the input block.
+void InstallGigabit(DebugMailbox& mailbox);
 // Installs the providers of every data id above on a responder.
 void Install(DebugMailbox& mailbox);
 } // namespace DebugFixtures
