@@ -32,6 +32,42 @@ void At(unsigned x, unsigned y, int attribute, const char* format, ...)
     cprintf("%s", text);
 }
 
+void VAt(unsigned x, unsigned y, const char* format, ...)
+{
+    char text[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    At(x, y, Value, "%s", text);
+}
+
+void TitleF(const char* format, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    At(LabelColumn, 3, Title, "%s", text);
+}
+
+void HintAfter(const char* hint)
+{
+    textattr(Hint);
+    cprintf("%s", hint);
+}
+
+void Lab(unsigned row, const char* text) { At(LabelColumn, row, Label, "%s", text); }
+
+void Labs(unsigned row, std::initializer_list<const char*> texts)
+{
+    for (const char* t : texts)
+        Lab(row++, t);
+}
+
+void Head(unsigned row, const char* text) { At(LabelColumn, row, Heading, "%s", text); }
+
 void Text(const std::uint8_t* bytes, unsigned width, char* out)
 {
     unsigned n = 0;
@@ -237,7 +273,7 @@ int BrzPgGbe::Key(unsigned page, unsigned key)
     std::uint8_t& sub = mpSubPage_U8[page - FirstPage];
     switch (key) {
     case '<': mIndex_U8 = static_cast<std::uint8_t>(mIndex_U8 == 0 ? IndexCount - 1 : mIndex_U8 - 1); break;
-    case '>': mIndex_U8 = static_cast<std::uint8_t>(mIndex_U8 + 1 >= IndexCount ? 0 : mIndex_U8 + 1); break;
+    case '>': mIndex_U8 = static_cast<std::uint8_t>(mIndex_U8 + 1u >= IndexCount ? 0 : mIndex_U8 + 1); break;
     case 'E':
     case 'e':
         if (page == 242)

@@ -4,6 +4,7 @@
 #include "UCodeDebugTypes.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace GbeDraw {
 
@@ -13,6 +14,19 @@ constexpr unsigned LabelColumn = 3, ValueColumn = 22;
 
 // Prints at column x, row y in attribute `attribute`.
 void At(unsigned x, unsigned y, int attribute, const char* format, ...) __attribute__((format(printf, 4, 5)));
+
+// Prints at column x, row y in the value attribute.
+void VAt(unsigned x, unsigned y, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// The title of a sub-page (column 3, row 3).
+void TitleF(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A hint right after what was drawn last.
+void HintAfter(const char* hint);
+// Labels at column 3: one, or one a row from `row` on; a heading.
+void Lab(unsigned row, const char* text);
+void Labs(unsigned row, std::initializer_list<const char*> texts);
+void Head(unsigned row, const char* text);
+// A character the board sent: itself when printable, else '?'.
+inline int Char(std::uint8_t c) { return c < 0x20 ? '?' : c; }
 
 // A board text of at most `width` bytes, up to its first zero, copied into
 // `out` (at least width + 1 bytes); bytes below 0x20 become '?'.

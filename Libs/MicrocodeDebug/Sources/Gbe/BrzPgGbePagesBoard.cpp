@@ -8,7 +8,9 @@
 #include <Conio.h>
 #include <DataFormatter.h>
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 using namespace GbeDraw;
@@ -26,27 +28,6 @@ template <std::size_t N> void DrawLines(const Line (&lines)[N])
     for (const Line& l : lines)
         At(LabelColumn, l.row, l.kind == 'T' ? Title : l.kind == 'H' ? Heading : Label, "%s", l.text);
 }
-
-void TitleHint(const char* title, const char* hint)
-{
-    At(LabelColumn, 3, Title, "%s", title);
-    textattr(Hint);
-    cprintf("%s", hint);
-}
-
-void V(unsigned row, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void V(unsigned row, const char* format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    At(ValueColumn, row, Value, "%s", text);
-}
-
-// A character the board sent, shown as itself when printable.
-int Char(std::uint8_t c) { return c < 0x20 ? '?' : c; }
 
 // ---- Page 240 ----
 const Line P240S0[] = {{3, 'T', "Version and Ip Address"},
@@ -136,55 +117,55 @@ void BrzPgGbe::Values240(unsigned sub, const CDebugBlockReader& in)
 {
     switch (sub) {
     case 0: {
-        V(5, "0x%08X", in.U32(4));
-        V(6, "0x%08X", in.U32(12));
-        V(7, "%02d", S32(in.U32(8)));
-        V(8, "0x%08X", in.U32(16));
-        V(9, "%02d", S32(in.U32(20)));
+        VAt(ValueColumn, 5, "0x%08X", in.U32(4));
+        VAt(ValueColumn, 6, "0x%08X", in.U32(12));
+        VAt(ValueColumn, 7, "%02d", S32(in.U32(8)));
+        VAt(ValueColumn, 8, "0x%08X", in.U32(16));
+        VAt(ValueColumn, 9, "%02d", S32(in.U32(20)));
         const std::uint32_t count = in.U32(20) < 2 ? in.U32(20) : 2;
         for (unsigned i = 0; i < count; ++i) {
             const unsigned r = 24 + 52 * i, row = 12 + 7 * i;
             char name[17];
             Text(in, r, 16, name);
-            V(row, "'%16.16s'", name);
+            VAt(ValueColumn, row, "'%16.16s'", name);
             for (unsigned k = 0; k < 3; ++k) {
                 const unsigned a = r + 16 + 4 * k;
-                V(row + 1 + k, "%03d.%03d.%03d.%03d", in.U8(a), in.U8(a + 1), in.U8(a + 2), in.U8(a + 3));
+                VAt(ValueColumn, row + 1 + k, "%03d.%03d.%03d.%03d", in.U8(a), in.U8(a + 1), in.U8(a + 2), in.U8(a + 3));
             }
-            V(row + 4, "%02d: %02X.%02X.%02X.%02X.%02X.%02X", in.U8(r + 35), in.U8(r + 28), in.U8(r + 29), in.U8(r + 30),
+            VAt(ValueColumn, row + 4, "%02d: %02X.%02X.%02X.%02X.%02X.%02X", in.U8(r + 35), in.U8(r + 28), in.U8(r + 29), in.U8(r + 30),
               in.U8(r + 31), in.U8(r + 32), in.U8(r + 33));
         }
         break;
     }
     case 1:
-        V(6, "%c:", Char(in.U8(56)));
-        V(7, "%d bytes", S32(in.U32(36)));
-        V(8, "%d files of %d bytes", S32(in.U32(44)), S32(in.U32(40)));
-        V(10, "%06d", S32(in.U32(24)));
-        V(11, "%02d", S32(in.U32(28)));
+        VAt(ValueColumn, 6, "%c:", Char(in.U8(56)));
+        VAt(ValueColumn, 7, "%d bytes", S32(in.U32(36)));
+        VAt(ValueColumn, 8, "%d files of %d bytes", S32(in.U32(44)), S32(in.U32(40)));
+        VAt(ValueColumn, 10, "%06d", S32(in.U32(24)));
+        VAt(ValueColumn, 11, "%02d", S32(in.U32(28)));
         break;
     case 2:
-        V(6, "%04d", in.U16(28));
-        V(8, "%06d ms", S32(in.U32(32)));
-        V(10, "%02d", S32(in.U32(20)));
-        V(11, "%d", S32(in.U32(24)));
+        VAt(ValueColumn, 6, "%04d", in.U16(28));
+        VAt(ValueColumn, 8, "%06d ms", S32(in.U32(32)));
+        VAt(ValueColumn, 10, "%02d", S32(in.U32(20)));
+        VAt(ValueColumn, 11, "%d", S32(in.U32(24)));
         break;
     case 3:
-        V(6, "%06d", in.U16(28));
-        V(7, "%06d", in.U16(30));
-        V(8, "%06d", in.U16(40));
-        V(9, "%06d", in.U16(252));
-        V(10, "%06d", in.U16(42));
-        V(11, "%06d", in.U16(254));
-        V(13, "%06d", S32(in.U32(32)));
-        V(14, "%06d", S32(in.U32(36)));
-        V(15, "%06d", S32(in.U32(44)));
-        V(17, "%s", Bool(in.U32(248)));
-        V(18, "%02d", S32(in.U32(20)));
-        V(19, "%d", S32(in.U32(24)));
+        VAt(ValueColumn, 6, "%06d", in.U16(28));
+        VAt(ValueColumn, 7, "%06d", in.U16(30));
+        VAt(ValueColumn, 8, "%06d", in.U16(40));
+        VAt(ValueColumn, 9, "%06d", in.U16(252));
+        VAt(ValueColumn, 10, "%06d", in.U16(42));
+        VAt(ValueColumn, 11, "%06d", in.U16(254));
+        VAt(ValueColumn, 13, "%06d", S32(in.U32(32)));
+        VAt(ValueColumn, 14, "%06d", S32(in.U32(36)));
+        VAt(ValueColumn, 15, "%06d", S32(in.U32(44)));
+        VAt(ValueColumn, 17, "%s", Bool(in.U32(248)));
+        VAt(ValueColumn, 18, "%02d", S32(in.U32(20)));
+        VAt(ValueColumn, 19, "%d", S32(in.U32(24)));
         break;
     case 4: {
-        V(6, "%02d", S32(in.U32(56)));
+        VAt(ValueColumn, 6, "%02d", S32(in.U32(56)));
         const std::uint32_t count = in.U32(56) < 7 ? in.U32(56) : 7;
         for (unsigned k = 0; k < count; ++k) {
             const unsigned r = 60 + 24 * k;
@@ -195,20 +176,20 @@ void BrzPgGbe::Values240(unsigned sub, const CDebugBlockReader& in)
         break;
     }
     case 5: {
-        V(6, "%04d", in.U16(28));
-        V(8, "%06d ms", S32(in.U32(32)));
-        V(10, "%s", Bool(in.U32(36)));
-        V(11, "%02d", S32(in.U32(40)));
+        VAt(ValueColumn, 6, "%04d", in.U16(28));
+        VAt(ValueColumn, 8, "%06d ms", S32(in.U32(32)));
+        VAt(ValueColumn, 10, "%s", Bool(in.U32(36)));
+        VAt(ValueColumn, 11, "%02d", S32(in.U32(40)));
         char name[13];
         Text(in, 44, 12, name);
-        V(12, "'%s'", name);
-        V(13, "'%s'", PasswordMask);
-        V(14, "0x%08X", in.U32(64));
-        V(16, "%02d", S32(in.U32(20)));
-        V(17, "%d", S32(in.U32(24)));
+        VAt(ValueColumn, 12, "'%s'", name);
+        VAt(ValueColumn, 13, "'%s'", PasswordMask);
+        VAt(ValueColumn, 14, "0x%08X", in.U32(64));
+        VAt(ValueColumn, 16, "%02d", S32(in.U32(20)));
+        VAt(ValueColumn, 17, "%d", S32(in.U32(24)));
         break;
     }
-    case 6: V(6, "%d", in.U16(20)); break;
+    case 6: VAt(ValueColumn, 6, "%d", in.U16(20)); break;
     default: break;
     }
 }
@@ -228,9 +209,9 @@ void TwoRows(unsigned row, const char* text, unsigned half)
     const std::size_t length = std::strlen(text);
     if (length == 0)
         return;
-    V(row, "'%-*.*s'", static_cast<int>(half), static_cast<int>(half), text);
+    VAt(ValueColumn, row, "'%-*.*s'", static_cast<int>(half), static_cast<int>(half), text);
     if (length > half)
-        V(row + 1, "'%-*.*s'", static_cast<int>(half), static_cast<int>(half), text + half);
+        VAt(ValueColumn, row + 1, "'%-*.*s'", static_cast<int>(half), static_cast<int>(half), text + half);
 }
 } // namespace
 
@@ -255,19 +236,19 @@ void BrzPgGbe::Values241(unsigned sub, const std::uint8_t* area)
         copy[i] = source[i];
     const CDebugBlockReader a(copy, AreaSize);
     if (sub == 0) {
-        V(6, "0x%02X: 0x%08X - 0x%08X/0x%08X", a.U8(4), a.U32(8), a.U32(1172), a.U32(1176));
-        V(7, "0x%02X: 0x%08X - 0x%08X/0x%08X", a.U8(3), a.U32(12), a.U32(1180), a.U32(1184));
-        V(8, "%02d (%02d) /%02d", a.U8(0), a.U8(1), a.U8(2));
+        VAt(ValueColumn, 6, "0x%02X: 0x%08X - 0x%08X/0x%08X", a.U8(4), a.U32(8), a.U32(1172), a.U32(1176));
+        VAt(ValueColumn, 7, "0x%02X: 0x%08X - 0x%08X/0x%08X", a.U8(3), a.U32(12), a.U32(1180), a.U32(1184));
+        VAt(ValueColumn, 8, "%02d (%02d) /%02d", a.U8(0), a.U8(1), a.U8(2));
         for (unsigned k = 0; k < 8; ++k)
             At(ValueColumn + 5 * k, 10, Value, "%04X", a.U16(824 + 2 * k));
         for (unsigned k = 0; k < 10; ++k)
             At(ValueColumn + 5 * k, 11, Value, "%04X", a.U16(840 + 2 * k));
-        V(13, "0x%08X", a.U32(632));
-        V(14, "%d", S32(a.U32(636)));
+        VAt(ValueColumn, 13, "0x%08X", a.U32(632));
+        VAt(ValueColumn, 14, "%d", S32(a.U32(636)));
         char message[81];
         Text(copy + 640, 80, message);
         TwoRows(15, message, 40);
-        V(18, "%d", S32(a.U32(720)));
+        VAt(ValueColumn, 18, "%d", S32(a.U32(720)));
         char warning[101];
         Text(copy + 724, 100, warning);
         TwoRows(19, warning, 50);

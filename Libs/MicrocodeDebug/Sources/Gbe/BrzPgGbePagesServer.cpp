@@ -13,39 +13,6 @@ using namespace GbeDraw;
 
 namespace {
 
-void Lab(unsigned row, const char* text) { At(LabelColumn, row, Label, "%s", text); }
-void Head(unsigned row, const char* text) { At(LabelColumn, row, Heading, "%s", text); }
-void Labs(unsigned row, std::initializer_list<const char*> texts)
-{
-    for (const char* t : texts)
-        Lab(row++, t);
-}
-void TitleF(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void TitleF(const char* format, ...)
-{
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    At(LabelColumn, 3, Title, "%s", text);
-}
-void HintAfter(const char* hint)
-{
-    textattr(Hint);
-    cprintf("%s", hint);
-}
-void VAt(unsigned column, unsigned row, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void VAt(unsigned column, unsigned row, const char* format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    At(column, row, Value, "%s", text);
-}
-int Char(std::uint8_t c) { return c < 0x20 ? '?' : c; }
 std::uint32_t Low32(std::uint64_t v) { return static_cast<std::uint32_t>(v); }
 
 } // namespace
