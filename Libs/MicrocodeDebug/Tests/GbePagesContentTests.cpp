@@ -199,7 +199,7 @@ TEST_F(GbePage, SharedRamInfoFromTheArea)
 
     // Short texts stay on one row; empty ones draw nothing.
     BlockBuilder a = Area();
-    a.Text(640, std::string(80, '\0'), 80).Text(724, "short", 100);
+    a.Text(640, std::string(80, '\0'), 80).Text(724, std::string("short") + '\0', 100);
     a.CopyTo(reinterpret_cast<unsigned char*>(&area), sizeof area);
     CScreen::getInstance().clear();
     ExpectRows(Show(241, 0, Block(0), 1, &area),
@@ -223,7 +223,7 @@ TEST_F(GbePage, SharedRamMailboxes)
 TEST_F(GbePage, BoardTextsCannotMoveTheCursor)
 {
     BlockBuilder a = Area();
-    a.Text(640, "line one\r\nline two\n", 80).Text(724, "\rwarn\x1b[2J", 100);
+    a.Text(640, std::string("line one\r\nline two\n") + '\0', 80).Text(724, std::string("\rwarn\x1b[2J") + '\0', 100);
     BRZXGBECOMRAM area;
     a.CopyTo(reinterpret_cast<unsigned char*>(&area), sizeof area);
     const Grid g = Show(241, 0, Block(0), 1, &area);
@@ -847,8 +847,8 @@ TEST_F(GbePage, PerformanceSessionsPointsAndRpc)
                    {7, "02 FIELD2TC           40/  41  100/ 101  200/ 201     0/  43    0/ 103    0/ 203"},
                    {11, "06 SEQSTATUS           0/   1  100/ 101  200/ 201     0/   3    0/ 103    0/ 203"},
                    {12, "07 ESSENCESEQSTATUS   10/  11  100/ 101  200/ 201     0/  13    0/ 103    0/ 203"},
-                   {16, "01 TC2FIELD             3   2       3      4             5\t          1"},
-                   {21, "06 SEQSTATUS            0   2       3      4             5\t          1"}});
+                   {16, "01 TC2FIELD            3   2       3      4             5           1"},
+                   {21, "06 SEQSTATUS           0   2       3      4             5           1"}});
 }
 
 TEST_F(GbePage, Temperatures)
@@ -910,7 +910,7 @@ TEST_F(GbePage, AHistoryMergesIntoItsStoreOnce)
     EXPECT_EQ(pg.mpTransaction_X[0][30].Argument, 0xAAu);
     EXPECT_EQ(pg.mpTransaction_X[0][31].Argument, 0xBBu);
     EXPECT_EQ(g.At(5, 25, 2), "02");
-    EXPECT_EQ(g.At(23, 43, 36), "031: 000100   PRS1 0x000000BB 0x00");
+    EXPECT_EQ(g.At(23, 43, 34), "031: 000100   PRS1 0x000000BB 0x00");
 
     // A new answer (other time stamps) is merged.
     b.Be32(8, 1200).Be32(20, 1300);

@@ -78,8 +78,9 @@ TEST_F(GbeFrame, KeysChangeTheNavigationStateAndTheRequestBits)
         EXPECT_EQ(pg.Key(c.page, c.key), c.result);
         EXPECT_EQ(pg.mId_U32, c.newId);
         EXPECT_EQ(pg.mIndex_U8, c.newIndex);
-        if (c.page >= 240 && c.page <= 255)
+        if (c.page >= 240 && c.page <= 255) {
             EXPECT_EQ(pg.mpSubPage_U8[c.page - 240], c.newSub);
+        }
         EXPECT_EQ(pg.mRequest_U8, c.newRequest);
         EXPECT_EQ(pg.mFreeze_U32, c.newFreeze);
         EXPECT_EQ(pg.mpTransaction_X[0][5].Argument, 0x1234u) << "store 0 is never cleared";
@@ -323,11 +324,11 @@ TEST_F(GbeFrame, CommandHistoryRowsDeltasNamesAndCodes)
     unsigned x = 25, y = 5;
     EXPECT_EQ(pg.DisplayPweCmdHistory(1, 0, &h, store.data(), &x, &y), 1);
     Grid g = Grid::Snapshot();
-    EXPECT_EQ(g.At(8, 3, 36), "000: 000000   GRD1 0x00000011 0x01");
-    EXPECT_EQ(g.At(9, 3, 37), "001: -00100   PLY1 0x00000022 0x02");
-    EXPECT_EQ(g.At(10, 3, 36), "002: 000000   012  0x00000033 0x03");
-    EXPECT_EQ(g.At(8, 43, 36), "016: 000000   RPC  0x00000044 0x04");
-    EXPECT_EQ(g.At(9, 43, 36), "017: 000250   GCFG 0x00000055 0x05");
+    EXPECT_EQ(g.At(8, 3, 34), "000: 000000   GRD1 0x00000011 0x01");
+    EXPECT_EQ(g.At(9, 3, 34), "001: -00100   PLY1 0x00000022 0x02");
+    EXPECT_EQ(g.At(10, 3, 34), "002: 000000   012  0x00000033 0x03");
+    EXPECT_EQ(g.At(8, 43, 34), "016: 000000   RPC  0x00000044 0x04");
+    EXPECT_EQ(g.At(9, 43, 34), "017: 000250   GCFG 0x00000055 0x05");
     EXPECT_EQ(g.Attr(8, 3), 0x72);
     EXPECT_EQ(g.Attr(8, 8), 0x71);
 
@@ -341,10 +342,10 @@ TEST_F(GbeFrame, CommandHistoryRowsDeltasNamesAndCodes)
     y = 5;
     EXPECT_EQ(pg.DisplayPweCmdHistory(0, 0, &h, store.data(), &x, &y), 1);
     g = Grid::Snapshot();
-    EXPECT_EQ(g.At(8, 3, 36), "000: 000000   GRD2 0x00000011 0x01");
-    EXPECT_EQ(g.At(9, 3, 37), "001: -00100   PLY2 0x00000022 0x02");
-    EXPECT_EQ(g.At(10, 3, 36), "002: 000000   008  0x00000033 0x03");
-    EXPECT_EQ(g.At(11, 3, 36), "003: -00300   251  0x00000000 0x00");
+    EXPECT_EQ(g.At(8, 3, 34), "000: 000000   GRD2 0x00000011 0x01");
+    EXPECT_EQ(g.At(9, 3, 34), "001: -00100   PLY2 0x00000022 0x02");
+    EXPECT_EQ(g.At(10, 3, 34), "002: 000000   008  0x00000033 0x03");
+    EXPECT_EQ(g.At(11, 3, 34), "003: -00300   251  0x00000000 0x00");
 
     EXPECT_EQ(pg.DisplayPweCmdHistory(1, 0, nullptr, store.data(), &x, &y), 0);
     EXPECT_EQ(pg.DisplayPweCmdHistory(1, 0, &h, store.data(), nullptr, &y), 0);
@@ -414,7 +415,7 @@ TEST_F(GbeFrame, DumpBuffer16WritesWholeLinesWithinItsCapacity)
     EXPECT_EQ(DumpBuffer16(17, data, 0x100, out, sizeof out), 0x100u);
     EXPECT_STREQ(out, "");
     EXPECT_EQ(DumpBuffer16(32, data, 0x100, out, sizeof out), 0x120u);
-    EXPECT_STREQ(out, "00000100 01 09 11 19 21 29 31 39 41 49 51 59 61 69 71 79 ????!)19AIQYaiqy\r\n"
+    EXPECT_STREQ(out, "00000100 01 09 11 19 21 29 31 39 41 49 51 59 61 69 71 79 ???" "?!)19AIQYaiqy\r\n"
                       "00000110 81 89 91 99 41 A9 B1 B9 C1 C9 D1 D9 E1 E9 F1 F9 \x81\x89\x91\x99"
                       "A\xA9\xB1\xB9\xC1\xC9\xD1\xD9\xE1\xE9\xF1\xF9\r\n");
     // Room for one line only: the second is left out, nothing past the end.

@@ -24,18 +24,20 @@ inline std::string LV(const std::string& label, const std::string& value, std::s
 }
 
 class GbeFixture : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        CScreen::getInstance().setColor(7, 0);
-        CScreen::getInstance().clear();
-    }
+public:
     // A block answered for sub-page `sub`.
     static BlockBuilder Block(std::uint8_t sub)
     {
         BlockBuilder b;
         b.U8(0, sub);
         return b;
+    }
+
+protected:
+    void SetUp() override
+    {
+        CScreen::getInstance().setColor(7, 0);
+        CScreen::getInstance().clear();
     }
     int ShowResult(unsigned page, std::uint8_t sub, const BlockBuilder& b, int redraw = 1, BRZXGBECOMRAM* area = nullptr)
     {
