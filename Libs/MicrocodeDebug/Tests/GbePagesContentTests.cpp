@@ -487,6 +487,7 @@ TEST_F(GbePage, TcpIpStackAndArpTable)
     BlockBuilder s = Block(12);
     s.Be16(4, 65535).Be16(4 + 26 * 5 + 24, 7).Be16(390, 1).Be16(392, 2).Be16(394, 3).Be16(402, 4);
     Grid g = Show(244, 12, s);
+    EXPECT_TRUE(MatchesGolden(g, "gbe-244-12.txt"));
     ExpectRows(g, {{6, Row({{22, "Link    IpFrag  Ip      Icmp    Udp     Tcp"}})},
                    {7, LV("Tx packets", "065535  000000  000000  000000  000000  000000")},
                    {19, LV("Cache hit", "000000  000000  000000  000000  000000  000007")},
@@ -504,6 +505,7 @@ TEST_F(GbePage, TcpIpStackAndArpTable)
     arp.Bytes(188, {10, 0, 0, 99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 4, 1});
     CScreen::getInstance().clear();
     g = Show(244, 14, arp);
+    EXPECT_TRUE(MatchesGolden(g, "gbe-244-14.txt"));
     ExpectRows(g, {{3, "  Zgn Arp table (1/8)-> 0->29   [r] Reset ARP table"},
                    {5, Row({{2, "Mac          Sts Time Ip"}, {41, "Mac          Sts Time Ip"}})},
                    {6, Row({{2, "010203040506 Ok  0060 10.0.0.1"}, {41, "AABBCCDDEEFF ??? 0005 10.0.0.99"}})},
@@ -815,6 +817,7 @@ TEST_F(GbePage, PerformanceSessionsPointsAndRpc)
     b.Be32(28, 1).Be32(32, 1).Be32(36, 20).Be32(40, 50000).U8(44, 0).U8(45, 5).U8(46, 25);
     b.Be32(48, 5).Be32(52, 2);
     Grid g = Show(252, 2, b);
+    EXPECT_TRUE(MatchesGolden(g, "gbe-252-2.txt"));
     ExpectRows(g, {{3, "  Active sessions"},
                    {5, " STANDARD     READ      010 <=030 <=040           012.35            YES"},
                    {6, " REALTIME    WRITE      005 <=020 <=025           005.00             NO"},
