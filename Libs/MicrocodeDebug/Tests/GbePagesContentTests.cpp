@@ -4,6 +4,7 @@
 
 #include <Qrv/Tavrolix/Data/Clips/Clip.h>
 #include <Qrv/Tavrolix/Data/Clips/Serializer.h>
+#include <Sim/DebugMailbox.h>
 
 #include <cstring>
 #include <random>
@@ -920,6 +921,40 @@ TEST_F(GbePage, AHistoryMergesIntoItsStoreOnce)
     Show(242, 2, b, 0);
     EXPECT_EQ(pg.mpTransaction_X[0][28].Argument, 0xAAu);
     EXPECT_EQ(pg.mpTransaction_X[0][30].Time, 1200u);
+}
+
+} // namespace
+
+// ---- The simulated board's answers ----------------------------------------
+
+namespace {
+
+TEST_F(GbePage, SimulatedAnswersDrawEveryRegisteredPage)
+{
+    for (unsigned page : {240u, 241u, 242u, 243u, 244u, 245u, 246u, 247u, 248u, 249u, 250u, 252u, 253u}) {
+        const unsigned count = BrzPgGbe::S_pNbSubPage_U8[page - 240];
+        for (unsigned sub = 0; sub < count; ++sub) {
+            SCOPED_TRACE(testing::Message() << page << "/" << sub);
+            const std::vector<std::uint8_t> bytes = Sim::DebugFixtures::GigabitPage(page, static_cast<std::uint8_t>(sub), 7);
+            ASSERT_EQ(bytes.size(), BrzPgGbe::BlockSize);
+            EXPECT_EQ(bytes[0], sub) << "the answer names its sub-page";
+            CScreen::getInstance().clear();
+            pg.mpSubPage_U8[page - 240] = static_cast<std::uint8_t>(sub);
+            std::memcpy(block, bytes.data(), sizeof block);
+            EXPECT_EQ(pg.ShowDbgPg(page, block, nullptr, 1), 1);
+            EXPECT_EQ(Grid::Snapshot().Text().find("PASS"), std::string::npos);
+        }
+    }
+    // The simulated users' passwords are marker bytes right behind their names.
+    const auto users = Sim::DebugFixtures::GigabitPage(240, 4, 1);
+    EXPECT_EQ(std::string(users.begin() + 72, users.begin() + 80), "PASSWORD");
+    // A valid lock, drawn green, and the alive counter that moves.
+    std::memcpy(block, Sim::DebugFixtures::GigabitPage(244, 4, 1).data(), sizeof block);
+    pg.mpSubPage_U8[4] = 4;
+    CScreen::getInstance().clear();
+    pg.ShowDbgPg(244, block, nullptr, 1);
+    EXPECT_EQ(Grid::Snapshot().Attr(7, 3), 0x72);
+    EXPECT_NE(Sim::DebugFixtures::GigabitPage(242, 0, 1), Sim::DebugFixtures::GigabitPage(242, 0, 2));
 }
 
 } // namespace
