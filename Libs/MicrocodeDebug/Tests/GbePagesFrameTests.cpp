@@ -1,10 +1,14 @@
 // The gigabit pages' frame: keys and navigation, request bits, the footer,
 // the freeze and stale-block rules, and the display helpers.
 #include "GbePagesTestSupport.h"
+#include "../Fuzz/GbePagesFuzz.h"
 
 #include <Debug.h>
+#include <ParameterStore/Config.h>
+#include <Sim/DebugMailbox.h>
 
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -448,6 +452,42 @@ TEST_F(GbeFrame, TimeOfDayAndNameFallbacks)
     EXPECT_STREQ(GbeDraw::Name(GbeDraw::FtpClientState, 39, 38, "??????????"), "WAIT_STATUS");
     EXPECT_STREQ(GbeDraw::Name(GbeDraw::FtpClientState, 39, 39, "??????????"), "??????????");
     EXPECT_STREQ(GbeDraw::Name(GbeDraw::ComRamCmd, 10, 0, "?????????"), "IDLE     ");
+}
+
+} // namespace
+
+// ---- The fuzz target's body -------------------------------------------------
+
+namespace {
+
+TEST(GbePagesFuzzBody, SimulatedAnswersAndRandomInputsWithEveryKey)
+{
+    // No parameter store: page 250's R reads nothing and reaches no board.
+    CConfig* const savedConfig = GL_pConfig_O;
+    GL_pConfig_O = nullptr;
+    BrzPgGbe pg;
+    std::mt19937 random(11);
+    const unsigned keys[] = {'<', '>', 'E', 'M', 'P', 'N', 'Y', 'U', 'R', 'W', 273, 274, 276, 'x'};
+    for (unsigned page = 240; page <= 257; ++page) {
+        for (unsigned round = 0; round < 4; ++round) {
+            std::vector<std::uint8_t> input(MicrocodeFuzz::GbePagesHead);
+            input[0] = static_cast<std::uint8_t>(page - 240);
+            input[1] = static_cast<std::uint8_t>(round < 2 ? round : random());
+            if (round == 0 && page <= 253) {
+                const auto seed = Sim::DebugFixtures::GigabitPage(page, 0, 1);
+                std::copy(seed.begin(), seed.end(), input.begin() + 2);
+            } else {
+                for (std::size_t k = 2; k < input.size(); ++k)
+                    input[k] = static_cast<std::uint8_t>(random());
+            }
+            for (unsigned key : keys) {
+                input.push_back(static_cast<std::uint8_t>(((key >> 8) << 2) | (key > 255 ? 2 : 0) | (random() & 1)));
+                input.push_back(static_cast<std::uint8_t>(key));
+            }
+            EXPECT_TRUE(MicrocodeFuzz::GbePages(pg, input.data(), input.size())) << page << " round " << round;
+        }
+    }
+    GL_pConfig_O = savedConfig;
 }
 
 } // namespace
