@@ -105,6 +105,25 @@ std::vector<std::uint8_t> GigabitPage(unsigned page, std::uint8_t sub, std::uint
     return x.b;
 }
 
+std::vector<std::uint8_t> GigabitArea(std::uint32_t alive)
+{
+    Bytes x;
+    x.b.assign(1208, 0);
+    x.U8(0, 2).U8(1, 0).U8(2, 1).U8(3, 0x01).U8(4, 0x01).Be32(8, alive).Be32(12, alive * 2);
+    x.Be32(1172, 0x00010002).Be32(1176, alive).Be32(1180, 0x00030004).Be32(1184, alive * 2);
+    for (unsigned k = 0; k < 8; ++k)
+        x.Be16(824 + 2 * k, static_cast<std::uint16_t>(0x0100 + k));
+    for (unsigned k = 0; k < 10; ++k)
+        x.Be16(840 + 2 * k, static_cast<std::uint16_t>(0x0200 + k));
+    x.Be32(632, 0x0000DEAD).Be32(636, 1).Text(640, "task ftp: watchdog expired after 5000 ms in session 2", 80);
+    x.Be32(720, 1).Text(724, "link 2 down", 100);
+    // Host-to-board mailbox: a GETCONFIG done; board-to-host: idle.
+    x.U8(16, 0x80).U8(17, 3).U8(18, 0x00);
+    for (unsigned k = 0; k < 16; ++k)
+        x.U8(20 + k, static_cast<std::uint8_t>(0x41 + k));
+    return x.b;
+}
+
 void InstallGigabit(DebugMailbox& mailbox)
 {
     const unsigned pages[13] = {240, 241, 242, 243, 244, 245, 246, 247, 248, 249, 250, 252, 253};

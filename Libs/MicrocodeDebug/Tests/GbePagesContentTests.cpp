@@ -955,6 +955,22 @@ TEST_F(GbePage, SimulatedAnswersDrawEveryRegisteredPage)
     pg.ShowDbgPg(244, block, nullptr, 1);
     EXPECT_EQ(Grid::Snapshot().Attr(7, 3), 0x72);
     EXPECT_NE(Sim::DebugFixtures::GigabitPage(242, 0, 1), Sim::DebugFixtures::GigabitPage(242, 0, 2));
+
+    // The simulated area on page 241.
+    BRZXGBECOMRAM area;
+    const auto bytes = Sim::DebugFixtures::GigabitArea(5);
+    ASSERT_EQ(bytes.size(), sizeof area);
+    std::memcpy(&area, bytes.data(), sizeof area);
+    const Grid g = Show(241, 0, Block(0), 1, &area);
+    ExpectRows(g, {{6, LV("uC Status:", "0x01: 0x00000005 - 0x00010002/0x00000005")},
+                   {8, LV("GbeCon (UnRes):", "02 (00) /01")},
+                   {13, LV("Code:", "0x0000DEAD")},
+                   {15, LV("Message:", "'task ftp: watchdog expired after 5000 ms'")},
+                   {16, LV("", "' in session 2                           '")},
+                   {19, LV("Warning:", "'link 2 down" + std::string(39, ' ') + "'")}});
+    CScreen::getInstance().clear();
+    ExpectRows(Show(241, 1, Block(1), 1, &area),
+               {{5, Row({{3, "Flag:"}, {9, "0x80"}, {16, "Command:"}, {25, "GETCONFIG"}, {41, "Status:"}, {50, "0x00"}})}});
 }
 
 } // namespace

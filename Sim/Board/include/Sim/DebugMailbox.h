@@ -90,6 +90,10 @@ std::vector<std::uint8_t> LogChannelTable();
 // The gigabit board's block of a page (240-253) and sub-page; `alive` moves
 // its alive counters.
 std::vector<std::uint8_t> GigabitPage(unsigned page, std::uint8_t sub, std::uint32_t alive);
+// The first 1,208 bytes of the gigabit board's area of the shared RAM as the
+// pages read them: status bytes, alive counters, debug words, a crash report
+// and the host-to-board mailbox.
+std::vector<std::uint8_t> GigabitArea(std::uint32_t alive);
 // The gigabit pages' providers (data ids 34-46): each answers the sub-page
 // named in word 1 of the input block.
 void InstallGigabit(DebugMailbox& mailbox);
