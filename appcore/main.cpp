@@ -79,7 +79,7 @@ constexpr bool SupervisionOption = true;
 constexpr unsigned CodecRefreshPeriodMs = 1000;
 constexpr unsigned TranscodingPeriodMs = 1000;
 // The simulated main board's low-resolution pictures: a few JPEG frames of a
-// test pattern, made once with ffmpeg under the root.
+// moving test pattern, made once with ffmpeg under the root.
 constexpr char SimulatedFramesFolder[] = "/mnt/APPS/data/sim/lores";
 constexpr int SimulatedFrames = 5;
 
@@ -178,12 +178,14 @@ std::vector<std::vector<unsigned char>> SimulatedLoResFrames(std::string& why)
         ::mkdir(folder.substr(0, slash).c_str(), 0755);
     }
     ::mkdir(folder.c_str(), 0755);
-    // A few seconds of the test pattern at 5 frames a second, quiet: the
-    // terminal is the console's.
+    // A second of the test pattern, quiet (the terminal is the console's).
+    // Frames of about 60 KB: the thumbnails' ffmpeg writes nothing before it
+    // has analysed its first 5 MB of input, which the first frame's boost
+    // (100 copies) then fills, as the board's larger frames do.
     QrvPlatform::ProcessCommandRunner process;
     const int status = process.Run({"ffmpeg", "-nostdin", "-loglevel", "quiet", "-y", "-f", "lavfi", "-i",
-                                    "testsrc=size=384x216:rate=5", "-frames:v", std::to_string(SimulatedFrames),
-                                    "-q:v", "5", folder + "/frame%d.jpeg"});
+                                    "testsrc=size=1600x900:rate=5", "-frames:v", std::to_string(SimulatedFrames),
+                                    "-q:v", "1", folder + "/frame%d.jpeg"});
     if (status != 0 || !read()) {
         why = "ffmpeg could not make the simulated frames in " + folder;
         frames.clear();

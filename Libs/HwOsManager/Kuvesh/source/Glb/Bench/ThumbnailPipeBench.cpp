@@ -116,13 +116,13 @@ std::vector<std::uint8_t> JpegFrame(const std::string& size, const std::string& 
 }
 
 // One boost into a real ffmpeg: the time a background pass spends on the
-// first frame of a recorder. Arg 0: a small frame (384x216), arg 1: a frame
-// near the slot's 204,800 bytes.
+// first frame of a recorder. Arg 0: a small frame (384x216, about 9 KB),
+// arg 1: a large one (1920x1080, about 117 KB; a slot holds 204,800 bytes).
 void BoostIntoRealFfmpeg(benchmark::State& state)
 {
     Root();
     const std::vector<std::uint8_t> frame =
-        state.range(0) == 0 ? JpegFrame("384x216", "5") : JpegFrame("1600x900", "1");
+        state.range(0) == 0 ? JpegFrame("384x216", "5") : JpegFrame("1920x1080", "1");
     if (frame.empty() || frame.size() > FrameSize) {
         state.SkipWithError("no frame (is ffmpeg installed?)");
         return;

@@ -463,13 +463,17 @@ std::string ReadAll(const std::string& path)
 TEST_F(Thumbnails, ARealFfmpegTurnsTheFramesInto192x108JpegsAndStopLeavesNothing)
 {
     QrvPlatform::ProcessCommandRunner process;
-    // Frames of the board's size class: a test pattern at 384x216.
+    // Frames of about 60 KB: ffmpeg writes nothing before it has analysed its
+    // first 5 MB of input (or 125 frames), which the boost of such frames
+    // fills; the board's frames are up to 200 KB.
     const std::string clip = root + "/clip%d.jpeg";
-    if (process.Run({"ffmpeg", "-nostdin", "-loglevel", "quiet", "-f", "lavfi", "-i", "testsrc=size=384x216:rate=5",
-                     "-frames:v", "3", "-q:v", "5", clip}) != 0)
+    if (process.Run({"ffmpeg", "-nostdin", "-loglevel", "quiet", "-f", "lavfi", "-i", "testsrc=size=1600x900:rate=5",
+                     "-frames:v", "3", "-q:v", "1", clip}) != 0)
         GTEST_SKIP() << "ffmpeg is not installed";
     QrvPlatform::InstallCommandRunner(nullptr); // the real runner
-    ThumbnailHandler::ProcessSettings().CloseLimitMs = 5000;
+    // ffmpeg may take a while to start reading on a busy machine.
+    ThumbnailHandler::ProcessSettings().WriteLimitMs = 10000;
+    ThumbnailHandler::ProcessSettings().CloseLimitMs = 10000;
     ThumbnailHandler& h = Started(1);
     ASSERT_TRUE(h.PipeOpen(0));
     const int pid = h.PipePid(0);

@@ -27,6 +27,9 @@ protected:
     {
         ProbeFixture::SetUp();
         ThumbnailHandler::ProcessSettings().CloseLimitMs = 300;
+        // The frames handed over are seen in their log lines (channel 100, criticity 3).
+        threshold = CSysLogServer::GetInstance().GetThreshold(100);
+        CSysLogServer::GetInstance().SetThreshold(100, 3);
     }
     void TearDown() override
     {
@@ -37,6 +40,7 @@ protected:
         }
         QrvPlatform::InstallCommandRunner(&board);
         ThumbnailHandler::ProcessSettings() = ThumbnailSettings{};
+        CSysLogServer::GetInstance().SetThreshold(100, threshold);
         ProbeFixture::TearDown();
     }
 
@@ -69,6 +73,7 @@ protected:
     }
 
     RecordingRunner runner;
+    unsigned char threshold = 0;
 };
 
 TEST_F(ThumbnailStep, StartAndStopFollowTheParameterAtMostEvery10Seconds)
