@@ -13,11 +13,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -135,6 +137,9 @@ void BoostIntoRealFfmpeg(benchmark::State& state)
         state.PauseTiming();
         handler.Start(1);
         handler.ProcessPipeInitialization(1);
+        // In the hub the first frame comes at least a background pass and a
+        // request after the pipe opened: ffmpeg is up by then.
+        std::this_thread::sleep_for(std::chrono::milliseconds(state.range(1)));
         state.ResumeTiming();
         std::vector<std::uint8_t> copy = frame;
         handler.Transcode(0, ++id, static_cast<std::uint32_t>(copy.size()), copy.data());
@@ -145,7 +150,14 @@ void BoostIntoRealFfmpeg(benchmark::State& state)
     state.counters["frame_bytes"] = static_cast<double>(frame.size());
     state.counters["write_errors"] = handler.Stats().WriteErrors_S32[0];
 }
-BENCHMARK(BoostIntoRealFfmpeg)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
+// Second argument: the pause (ms) between the pipe's start and the first frame.
+BENCHMARK(BoostIntoRealFfmpeg)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1000})
+    ->Args({1, 1000})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
