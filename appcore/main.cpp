@@ -5,6 +5,7 @@
 
 #include "DebugConsoleHost.h"
 #include "DeviceNodes.h"
+#include "HostCommands.h"
 #include "HostConfiguration.h"
 #include "HostHub.h"
 #include "HostRoot.h"
@@ -14,6 +15,7 @@
 #include <CommandRunner.h>
 #include <ComramDriverApi.h>
 #include <ConfigurationLogSinks.h>
+#include <Core/System/Os/RootedPath.h>
 #include <DebugCharacters.h>
 #include <DeviceLog.h>
 #include <DeviceOps.h>
@@ -29,6 +31,7 @@
 #include <Sim/ServerConfiguration.h>
 #include <Sim/SetUidIdentity.h>
 #include <Sim/DebugMailbox.h>
+#include <Sim/PeerBoards/DataExchangeBoard.h>
 #include <Sim/SimulatedServer.h>
 #include <SysLogServer.h>
 #include <SystemClock.h>
@@ -45,6 +48,7 @@
 #include <Qrv/Tavrolix/SystemTools/Net/Network.h>
 
 #include <arpa/inet.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -52,6 +56,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,13 +71,17 @@ constexpr char ControlPcAddress[] = "169.254.0.1";
 constexpr unsigned FileExchangePort = 60000;
 // Drivers the host opens before the hub.
 constexpr unsigned DriverFlags = WZDRIVER_TIMECODE | WZDRIVER_GENLOCK | WZDRIVER_DSPUART | WZDRIVER_COMRAM;
-// The hub's construction arguments: the genlock option, no thumbnails (the
-// thumbnail handler is not part of this build), supervision on, the codec
-// information refreshed every second, no transcoding.
+// The hub's construction arguments: the genlock option, supervision on, the
+// codec information refreshed every second, the thumbnails' frames asked for
+// every second once they run.
 constexpr unsigned GenlockOption = 0;
-constexpr bool ThumbnailsDisabled = true;
 constexpr bool SupervisionOption = true;
 constexpr unsigned CodecRefreshPeriodMs = 1000;
+constexpr unsigned TranscodingPeriodMs = 1000;
+// The simulated main board's low-resolution pictures: a few JPEG frames of a
+// moving test pattern, made once with ffmpeg under the root.
+constexpr char SimulatedFramesFolder[] = "/mnt/APPS/data/sim/lores";
+constexpr int SimulatedFrames = 5;
 
 void PrintHelp()
 {
@@ -119,6 +129,69 @@ public:
         Log(criticity, "%s", text);
     }
 };
+
+// True when `program` is an executable file on PATH.
+bool OnPath(const char* program)
+{
+    const char* path = std::getenv("PATH");
+    std::string list = path != nullptr ? path : "/usr/bin:/bin";
+    std::size_t from = 0;
+    while (from <= list.size()) {
+        const std::size_t colon = list.find(':', from);
+        const std::string folder = list.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
+        const std::string file = (folder.empty() ? std::string(".") : folder) + "/" + program;
+        if (::access(file.c_str(), X_OK) == 0) {
+            return true;
+        }
+        if (colon == std::string::npos) {
+            break;
+        }
+        from = colon + 1;
+    }
+    return false;
+}
+
+// The simulated main board's frames: made by ffmpeg on the first run, read
+// from the root afterwards. Empty (with the reason) when they cannot be had.
+std::vector<std::vector<unsigned char>> SimulatedLoResFrames(std::string& why)
+{
+    const std::string folder = Jvx::Os::RootedPath(SimulatedFramesFolder);
+    auto name = [&](int i) { return folder + "/frame" + std::to_string(i) + ".jpeg"; };
+    std::vector<std::vector<unsigned char>> frames;
+    auto read = [&] {
+        frames.clear();
+        for (int i = 1; i <= SimulatedFrames; ++i) {
+            std::ifstream in(name(i), std::ios::binary);
+            std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (bytes.empty()) {
+                frames.clear();
+                return false;
+            }
+            frames.push_back(std::move(bytes));
+        }
+        return true;
+    };
+    if (read()) {
+        return frames;
+    }
+    for (std::size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
+        ::mkdir(folder.substr(0, slash).c_str(), 0755);
+    }
+    ::mkdir(folder.c_str(), 0755);
+    // A second of the test pattern, quiet (the terminal is the console's).
+    // Frames of about 60 KB: the thumbnails' ffmpeg writes nothing before it
+    // has analysed its first 5 MB of input, which the first frame's boost
+    // (100 copies) then fills, as the board's larger frames do.
+    QrvPlatform::ProcessCommandRunner process;
+    const int status = process.Run({"ffmpeg", "-nostdin", "-loglevel", "quiet", "-y", "-f", "lavfi", "-i",
+                                    "testsrc=size=1600x900:rate=5", "-frames:v", std::to_string(SimulatedFrames),
+                                    "-q:v", "1", folder + "/frame%d.jpeg"});
+    if (status != 0 || !read()) {
+        why = "ffmpeg could not make the simulated frames in " + folder;
+        frames.clear();
+    }
+    return frames;
+}
 
 // A path cut to fit a help row.
 std::string Fit(const std::string& text, std::size_t width)
@@ -228,6 +301,10 @@ int main(int argc, char** argv)
     int status = 0;
     // What the run built, torn down in reverse order on every way out.
     std::unique_ptr<Sim::SimulatedServer> server;
+    // The simulated run's programs: the board's, but the thumbnails' ffmpeg.
+    QrvPlatform::ProcessCommandRunner processRunner;
+    std::unique_ptr<HostCommandRunner> commands;
+    bool thumbnailsDisabled = false;
     // The microcode's side of the debug mailbox, on the board's responder
     // thread; it goes before the board.
     std::unique_ptr<Sim::DebugMailbox> debugMailbox;
@@ -284,8 +361,25 @@ int main(int argc, char** argv)
             debugMailbox = std::make_unique<Sim::DebugMailbox>(board);
             Sim::DebugFixtures::Install(*debugMailbox);
             Qrv::Device::InstallDeviceOps(&board);
-            QrvPlatform::InstallCommandRunner(&board);
+            commands = std::make_unique<HostCommandRunner>(board, processRunner, ThumbnailHandler::FfmpegCommand(""));
+            QrvPlatform::InstallCommandRunner(commands.get());
             Qrv::ZoltLinuxTools::InstallIdentity(&identity);
+            // The main board's pictures for the thumbnails, when ffmpeg is there.
+            std::string why;
+            std::vector<std::vector<unsigned char>> frames;
+            if (!OnPath("ffmpeg") || !OnPath("taskset")) {
+                why = "ffmpeg or taskset is not installed";
+            } else {
+                frames = SimulatedLoResFrames(why);
+            }
+            if (frames.empty()) {
+                thumbnailsDisabled = true;
+                Log(2, "appcore: thumbnails disabled (%s)", why.c_str());
+            } else {
+                for (unsigned recorder = 0; recorder < ThumbnailHandler::MaxRecorders; ++recorder) {
+                    server->DataExchange().CycleFrames(recorder, frames);
+                }
+            }
         }
         Qrv::Device::InstallLogSink(&runLog);
         // The drivers: shared RAM, genlock, timecode and the DSP serial ports.
@@ -333,8 +427,8 @@ int main(int argc, char** argv)
             if (Qrv::ZoltLinuxTools::GetZoltBoardType() == 0) {
                 io.reset(BuildOutputStack());
             }
-            hub = std::make_unique<HostHub>(io.get(), GenlockOption, ThumbnailsDisabled, SupervisionOption,
-                                            CodecRefreshPeriodMs, 0, FFMpegParams{});
+            hub = std::make_unique<HostHub>(io.get(), GenlockOption, thumbnailsDisabled, SupervisionOption,
+                                            CodecRefreshPeriodMs, TranscodingPeriodMs, FFMpegParams{});
             hub->setModuleConfig(true);
             clips = std::make_unique<CBrzClipHandler>();
             _MMAP_COMRAM volatile* window = nullptr;

@@ -97,6 +97,13 @@ void DataExchangeBoard::AnswerRequest(const unsigned char* payload, unsigned siz
         for (unsigned recorder = 0; recorder < Recorders; ++recorder) {
             if (!(mask & (1u << recorder)))
                 continue;
+            if (const auto cycle = m_cycles.find(recorder); cycle != m_cycles.end()) {
+                Cycle& c = cycle->second;
+                const std::uint32_t id = ++c.sent;
+                if (!c.frames[(id - 1) % c.frames.size()].empty())
+                    answers.emplace_back(recorder, Frame{id, c.frames[(id - 1) % c.frames.size()]});
+                continue;
+            }
             const auto found = m_frames.find(recorder);
             if (found != m_frames.end() && !found->second.bytes.empty())
                 answers.emplace_back(recorder, found->second);
@@ -120,6 +127,7 @@ void DataExchangeBoard::SetFrame(unsigned recorder, std::uint32_t frameId, std::
     if (bytes.size() > MaxFrameSize)
         bytes.resize(MaxFrameSize);
     std::lock_guard lock(m_mutex);
+    m_cycles.erase(recorder);
     m_frames[recorder] = Frame{frameId, std::move(bytes)};
 }
 
@@ -127,6 +135,19 @@ void DataExchangeBoard::ClearFrame(unsigned recorder)
 {
     std::lock_guard lock(m_mutex);
     m_frames.erase(recorder);
+    m_cycles.erase(recorder);
+}
+
+void DataExchangeBoard::CycleFrames(unsigned recorder, std::vector<std::vector<unsigned char>> frames)
+{
+    for (auto& bytes : frames)
+        if (bytes.size() > MaxFrameSize)
+            bytes.resize(MaxFrameSize);
+    std::lock_guard lock(m_mutex);
+    m_frames.erase(recorder);
+    m_cycles.erase(recorder);
+    if (!frames.empty())
+        m_cycles[recorder] = Cycle{std::move(frames), 0};
 }
 
 std::vector<std::uint32_t> DataExchangeBoard::FrameRequests() const

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "Core/System/Os/RootedPath.h"
 #include "Dependencies/Features.h"
@@ -84,9 +85,11 @@ bool MakeSimulatedServer(CConfigControl& s, CONFIGPARAM& offending)
     offending = CFG_PARAM_NONE;
     if (!MakeWzZubServer(s))
         return false;
-    // Line 0 is the current line (its file "cfg00001.lin").
-    for (CONFIGPARAM id : {CFG_PARAM_LOADTABLE, CFG_PARAM_QRV_LINE})
-        if (s.Set(id, id == CFG_PARAM_LOADTABLE ? 1u : 0u) != CFG_RC_OK) {
+    // Line 0 is the current line (its file "cfg00001.lin"); the recorders'
+    // thumbnails are on.
+    for (const auto& [id, value] : {std::pair{CFG_PARAM_LOADTABLE, 1u}, std::pair{CFG_PARAM_QRV_LINE, 0u},
+                                    std::pair{CFG_PARAM_CTRL_WXN_ZUB, 1u}})
+        if (s.Set(id, value) != CFG_RC_OK) {
             offending = id;
             return false;
         }

@@ -127,6 +127,62 @@ bool CommitLipSync(const std::string& root, unsigned value)
 
 // What must hold once a run ended: its process gone, its board network's
 // ports free, no inter-process object under its prefix, the terminal as it was.
+// The thumbnail processes (ffmpeg, or taskset before it becomes ffmpeg)
+// writing under `root`.
+std::vector<int> ThumbnailProcessesOf(const std::string& root)
+{
+    std::vector<int> found;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr)
+        return found;
+    while (const dirent* entry = readdir(proc)) {
+        const int pid = std::atoi(entry->d_name);
+        if (pid <= 0)
+            continue;
+        const std::string cmdline = Slurp("/proc/" + std::to_string(pid) + "/cmdline");
+        std::vector<std::string> args;
+        for (std::size_t from = 0; from < cmdline.size();) {
+            const std::size_t end = cmdline.find('\0', from);
+            args.push_back(cmdline.substr(from, end == std::string::npos ? std::string::npos : end - from));
+            from = end == std::string::npos ? cmdline.size() : end + 1;
+        }
+        if (args.empty())
+            continue;
+        const std::string program = args[0].substr(args[0].rfind('/') + 1);
+        if (program != "ffmpeg" && program != "taskset")
+            continue;
+        for (const std::string& a : args)
+            if (a.rfind(root, 0) == 0) {
+                found.push_back(pid);
+                break;
+            }
+    }
+    closedir(proc);
+    return found;
+}
+
+// Waits (bounded) until the folder holds a JPEG file whose data start as one.
+bool WaitForJpegIn(const std::string& folder, int seconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (DIR* dir = opendir(folder.c_str())) {
+            bool seen = false;
+            while (const dirent* entry = readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (name.size() > 5 && name.compare(name.size() - 5, 5, ".jpeg") == 0 &&
+                    Slurp(folder + name).rfind("\xFF\xD8", 0) == 0)
+                    seen = true;
+            }
+            closedir(dir);
+            if (seen)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
 void ExpectNothingLeft(AppcoreRun& run)
 {
     const int pid = run.Pid();
@@ -138,6 +194,16 @@ void ExpectNothingLeft(AppcoreRun& run)
     EXPECT_FALSE(PortTaken(net + "6", 60100, true)) << "data exchange port";
     EXPECT_EQ(IpcObjectsOf(run.root), std::vector<std::string>{});
     EXPECT_EQ(Slurp(run.folder + "/before"), Slurp(run.folder + "/after")) << "terminal settings restored";
+    // A run killed outright leaves its ffmpeg at the end of its input: it
+    // ends by itself, within a bound.
+    if (!run.root.empty()) {
+        std::vector<int> left = ThumbnailProcessesOf(run.root);
+        for (int i = 0; i < 150 && !left.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            left = ThumbnailProcessesOf(run.root);
+        }
+        EXPECT_EQ(left, std::vector<int>{}) << "a thumbnail process outlived appcore";
+    }
 }
 
 } // namespace
@@ -176,8 +242,11 @@ TEST(DebugConsoleUnderTmux, SimulatedServerRunsAndQuitsOnCtrlC)
     // The system log on channel 65 with the hub's banner.
     run.Keys({"C-M-m"});
     run.Keys({"1", "F", "1"});
+    // The screen shows the channel's rows; the line itself is read from the
+    // general log (later lines, the thumbnails' among them, may have
+    // scrolled it off the screen).
     ASSERT_TRUE(run.WaitForScreen("065 - ")) << run.Screen();
-    EXPECT_TRUE(run.WaitForScreen("Glb::ProcessRT started at IRQ #")) << run.Screen();
+    EXPECT_TRUE(WaitForFileText(run.Log("tvq_general.log"), "Glb::ProcessRT started at IRQ #")) << run.AllLogs();
     EXPECT_NE(Slurp(run.Log("tvq_general.log")).find("Creation de l'application"), std::string::npos);
 
     // The time measure: the hub's interrupt and clocked work beside BgTask.
@@ -214,10 +283,16 @@ TEST(DebugConsoleUnderTmux, SimulatedServerRunsAndQuitsOnCtrlC)
     EXPECT_TRUE(run.WaitForLogs("Save Complete (1)", 90)) << run.AllLogs();
     EXPECT_TRUE(WaitForFileText(run.Log("mc_hal.log"), "field tick"));
 
+    // The recorders' thumbnails: ffmpeg makes JPEG files of the simulated
+    // board's frames under the root.
+    EXPECT_TRUE(WaitForJpegIn(run.root + "/tmp/Thumbnails//rec0/", 120)) << run.AllLogs();
+    EXPECT_TRUE(run.WaitForLogs("[Thumbnails] Pipe processing started")) << run.AllLogs();
+
     run.Keys({"C-c"});
     EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
     const std::string logs = run.AllLogs();
     EXPECT_NE(logs.find("Shutdown done"), std::string::npos);
+    EXPECT_NE(logs.find("[Thumbnails] Pipe processing stopped"), std::string::npos);
     EXPECT_NE(logs.find("uCode shutdown done"), std::string::npos);
     EXPECT_NE(Slurp(run.Log("monitoring.log")).find("Exiting Tavrolix"), std::string::npos);
     EXPECT_NE(run.Screen().find("appcore: quit. Logs in " + run.root), std::string::npos) << run.Screen();

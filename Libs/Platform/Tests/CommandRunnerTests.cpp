@@ -5,6 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+
 using QrvPlatform::ProcessCommandRunner;
 
 TEST(CommandRunner, ReturnsTheExitStatusOrANegativeValue)
@@ -36,4 +45,58 @@ TEST(CommandRunner, AnInstalledRunnerTakesOverUntilRemoved)
     EXPECT_EQ(QrvPlatform::CommandRunner().Run({"true"}), 42);
     QrvPlatform::InstallCommandRunner(nullptr);
     EXPECT_EQ(QrvPlatform::CommandRunner().Run({"true"}), 0);
+}
+
+namespace {
+// A process id that no longer names a process.
+bool Gone(int pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+} // namespace
+
+TEST(CommandRunner, APipedChildReadsItsInputAndEndsWhenItCloses)
+{
+    ::signal(SIGPIPE, SIG_IGN);
+    ProcessCommandRunner runner;
+    QrvPlatform::ChildPipe child;
+    // The child reads to the end and exits with what it counted.
+    ASSERT_TRUE(runner.OpenPipe({"sh", "-c", "test \"$(wc -c)\" -eq 5"}, child));
+    EXPECT_TRUE(child.Open());
+    EXPECT_GT(child.pid, 0);
+    // Non-blocking and closed on exec.
+    EXPECT_TRUE(::fcntl(child.input, F_GETFL) & O_NONBLOCK);
+    EXPECT_TRUE(::fcntl(child.input, F_GETFD) & FD_CLOEXEC);
+    ASSERT_EQ(::write(child.input, "hello", 5), 5);
+    const int pid = child.pid;
+    EXPECT_EQ(runner.ClosePipe(child, 10000), 0);
+    EXPECT_FALSE(child.Open());
+    EXPECT_TRUE(Gone(pid));
+}
+
+TEST(CommandRunner, AChildThatIgnoresItsClosedInputIsKilledWithinTheBound)
+{
+    ProcessCommandRunner runner;
+    QrvPlatform::ChildPipe child;
+    // Neither the shell nor its sleep reads the input.
+    ASSERT_TRUE(runner.OpenPipe({"sh", "-c", "sleep 60; true"}, child));
+    const int pid = child.pid;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_LT(runner.ClosePipe(child, 200), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_TRUE(Gone(pid));
+}
+
+TEST(CommandRunner, APipeToAMissingProgramIsRefusedAndTheDefaultRefusesAll)
+{
+    ProcessCommandRunner runner;
+    QrvPlatform::ChildPipe child;
+    EXPECT_FALSE(runner.OpenPipe({"qrv-no-such-program-58"}, child));
+    EXPECT_FALSE(child.Open());
+    EXPECT_FALSE(runner.OpenPipe({}, child));
+    EXPECT_LT(runner.ClosePipe(child, 0), 0);
+
+    struct Plain : QrvPlatform::ICommandRunner {
+        int Run(const std::vector<std::string>&) override { return 0; }
+    } plain;
+    EXPECT_FALSE(plain.OpenPipe({"cat"}, child));
+    EXPECT_FALSE(child.Open());
+    EXPECT_LT(plain.ClosePipe(child, 0), 0);
 }

@@ -67,6 +67,7 @@ TEST_F(SimulatedServerConfiguration, EveryRuleAcceptsTheServerOnItsHardware)
     EXPECT_EQ(s.GetIntegerParameterValue(CFG_PARAM_LOADTABLE), 1u);
     EXPECT_EQ(s.GetIntegerParameterValue(CFG_PARAM_CHASSIS_TYPE), 16u);
     EXPECT_EQ(s.GetIntegerParameterValue(CFG_PARAM_NB_RECORDER), 6u);
+    EXPECT_EQ(s.GetIntegerParameterValue(CFG_PARAM_CTRL_WXN_ZUB), 1u); // thumbnails on
     // The DNS rule asks the daemon only with the DNS mode on: a first
     // start seeds before the daemon is up.
     EXPECT_EQ(s.GetIntegerParameterValue(CFG_PARAM_DNS_MODE), 0u);

@@ -145,7 +145,10 @@ CGlb::CGlb(unsigned genlockOption, bool thumbnailsDisabled, bool supervisionOpti
            unsigned transcodingOption, FFMpegParams params)
     : CDataSaveGrp(true), m_Settings(ProcessSettings()), m_pLoResSlots_X(new GLB_LORES_SLOT[LoResRecorders]()),
       m_ThumbnailsDisabled_B(thumbnailsDisabled), m_TranscodingOption_U32(transcodingOption),
-      m_FFMpegParams(std::move(params))
+      m_FFMpegParams(std::move(params)),
+      m_ThumbnailHandler(m_FFMpegParams.AutomatedRestart_B, m_FFMpegParams.RestartHour_U8,
+                         m_FFMpegParams.RestartMinute_U8, m_FFMpegParams.RestartEveryNDays_U32,
+                         m_FFMpegParams.LoResMode_B, m_FFMpegParams.LoResDirectory)
 {
     try {
         Construct(genlockOption, supervisionOption, codecRefreshPeriod);
@@ -604,7 +607,9 @@ CGlb::~CGlb()
 {
     // The UDP listener delivers into the slots and blocks: it goes first.
     m_pUdpExchange_O.reset();
-    // 1. Thumbnails stop with their handler's wiring.
+    // 1. Thumbnails: no ffmpeg outlives the hub.
+    if (m_ThumbnailCallback || m_ThumbnailHandler.IsStarting() || m_ThumbnailHandler.IsStarted())
+        m_ThumbnailHandler.Stop();
     // 2. The storage refresh thread.
     StopStorageRefresh();
     // 3. The command timing log.

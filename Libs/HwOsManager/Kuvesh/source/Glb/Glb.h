@@ -12,6 +12,7 @@
 #include "DataSaveGrp.h"
 #include "FFMpegParams.h"
 #include "GlbThreads.h"
+#include "ThumbnailHandler.h"
 
 #include <HwOsBase/ComRam.h>
 #include <MorbProtocol.h>
@@ -204,6 +205,9 @@ public:
     // ---- Background task.
     void bgTask();
     void ZoltTemperatureMonitoring();
+    // The thumbnail step of the background task.
+    void ThumbnailStep();
+    ThumbnailHandler& Thumbnails() { return m_ThumbnailHandler; }
     void KjxSwitchPortsMonitoring();
     // Body of the storage-unit refresh thread.
     void StorageRefreshLoop();
@@ -366,6 +370,12 @@ protected:
     bool m_ThumbnailsDisabled_B;
     std::uint32_t m_TranscodingOption_U32;
     FFMpegParams m_FFMpegParams;
+    ThumbnailHandler m_ThumbnailHandler;
+    // The background task's thumbnail step: the start and stop gate, the
+    // recorders asked for next (all ones at rest) and when they were last.
+    std::uint64_t m_ThumbnailStartStopTimer_U64 = 0;
+    std::uint32_t m_RecorderMask_U32 = 0xFFFFFFFFu;
+    std::uint64_t m_TimeLastRequested_U64 = 0;
 
     // UDP data exchange with the main board; null when it could not be
     // created. Its listener thread calls OnGv4InfoReceived (id 0) and

@@ -20,6 +20,7 @@
 #include <Monitoring.h>
 #include <MorbServer.h>
 #include <NqzTimer.h>
+#include <ParameterStore/Config.h>
 #include <QRV/STRV/Api/System.h>
 #include <Qrv/Tavrolix/SystemTools/Net/Network.h>
 #include <Switch/ISwitch.h>
@@ -166,9 +167,8 @@ void CGlb::bgTask()
 
     Marker('x');
     {
-        // The thumbnails' start, stop and frame requests are driven here
-        // once the thumbnail handler is part of the hub.
         Timed t("CGlb::Thumbnail");
+        ThumbnailStep();
     }
 
     Marker('y');
@@ -207,6 +207,88 @@ void CGlb::bgTask()
         KjxSwitchPortsMonitoring();
     }
     Marker('@');
+}
+
+namespace {
+
+unsigned Param(CONFIGPARAM id, unsigned fallback)
+{
+    const CConfig* config = GL_pConfig_O;
+    unsigned value = 0;
+    if (config == nullptr || config->GetParamValue(id, value) != CFG_RC_OK)
+        return fallback;
+    return value;
+}
+
+constexpr unsigned ThumbnailStartStopGateMs = 10000;
+constexpr unsigned ThumbnailFramesPerPass = 2;
+
+} // namespace
+
+void CGlb::ThumbnailStep()
+{
+    const unsigned n = Param(CFG_PARAM_NB_RECORDER, 0);
+    if (!m_ThumbnailsDisabled_B && n != 0) {
+        const bool wanted = Param(CFG_PARAM_CTRL_WXN_ZUB, 0) != 0;
+        if (!m_ThumbnailCallback && wanted) {
+            if (Elapsed(m_ThumbnailStartStopTimer_U64, ThumbnailStartStopGateMs)) {
+                m_ThumbnailStartStopTimer_U64 = GL_NqzTimer_O.GetCurrentTick();
+                m_ThumbnailHandler.ComputeExtension(Param(CFG_PARAM_THIRD_CHIP_CODEC_CHOICE_1, 2));
+                m_ThumbnailCallback = [this](unsigned recorder, unsigned frameId, unsigned size, unsigned char* data) {
+                    TranscodeThumbnail(recorder, frameId, size, data);
+                };
+                m_ThumbnailHandler.Start(n);
+            }
+        } else if (m_ThumbnailCallback && !wanted) {
+            if (Elapsed(m_ThumbnailStartStopTimer_U64, ThumbnailStartStopGateMs)) {
+                m_ThumbnailStartStopTimer_U64 = GL_NqzTimer_O.GetCurrentTick();
+                m_ThumbnailCallback = nullptr;
+                m_ThumbnailHandler.Stop();
+            }
+        } else if (m_ThumbnailCallback && wanted && m_FFMpegParams.AutomatedRestart_B) {
+            m_ThumbnailHandler.Restart(n);
+        }
+    }
+
+    if (m_ThumbnailHandler.IsStarting()) {
+        m_ThumbnailHandler.ProcessPipeInitialization(n);
+        return;
+    }
+    if (!m_ThumbnailHandler.IsStarted() || n == 0 || !m_ThumbnailCallback)
+        return;
+    m_ThumbnailHandler.ProcessTranscoding(m_TranscodingOption_U32);
+
+    // Requests go to the board two recorders at a time.
+    const unsigned recorders = std::min(n, LoResRecorders);
+    const std::uint32_t present = (1u << recorders) - 1;
+    if (m_RecorderMask_U32 == 0xFFFFFFFFu &&
+        Elapsed(m_TimeLastRequested_U64, m_ThumbnailHandler.FrameRequestPeriod())) {
+        m_RecorderMask_U32 = 3;
+        m_TimeLastRequested_U64 = GL_NqzTimer_O.GetCurrentTick();
+    }
+    if (m_RecorderMask_U32 != 0xFFFFFFFFu) {
+        if (const std::uint32_t asked = m_RecorderMask_U32 & present; asked != 0)
+            RequestLastLoResFrame(asked);
+        m_RecorderMask_U32 <<= 2;
+        if ((m_RecorderMask_U32 & present) == 0)
+            m_RecorderMask_U32 = 0xFFFFFFFFu;
+    }
+
+    // The newest frame of each recorder, once; at most two per pass.
+    unsigned handed = 0;
+    for (unsigned recorder = 0; recorder < recorders && handed < ThumbnailFramesPerPass; ++recorder) {
+        unsigned frameId = 0, size = 0;
+        unsigned char* data = nullptr;
+        if (!GetLastLoResFrame(recorder, frameId, size, data))
+            continue;
+        if (frameId != m_LoResLastDelivered_U32[recorder]) {
+            m_LoResLastDelivered_U32[recorder] = frameId;
+            ++handed;
+            if (m_ThumbnailCallback)
+                m_ThumbnailCallback(recorder, frameId, size, data);
+        }
+        ReleaseLastLoResFrame(recorder);
+    }
 }
 
 void CGlb::ZoltTemperatureMonitoring()

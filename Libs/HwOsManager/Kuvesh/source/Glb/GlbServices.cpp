@@ -127,6 +127,7 @@ int CGlb::TranscodeThumbnail(unsigned recorder, unsigned frameId, unsigned size,
     if (size == 0 || data == nullptr || recorder >= LoResRecorders)
         return 0;
     Log(100, 3, "<%d>Received LoRes frame %X (%d bytes)", static_cast<int>(recorder), frameId, static_cast<int>(size));
+    m_ThumbnailHandler.Transcode(recorder, frameId, size, data);
     return 0;
 }
 

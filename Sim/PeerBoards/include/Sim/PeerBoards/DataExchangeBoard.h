@@ -67,6 +67,10 @@ public:
     // next call. Bytes beyond MaxFrameSize are cut.
     void SetFrame(unsigned recorder, std::uint32_t frameId, std::vector<unsigned char> bytes);
     void ClearFrame(unsigned recorder);
+    // A recorder whose picture moves: each request for it is answered with
+    // the next of `frames` (in turn) under the next frame id (1, 2, ...).
+    // Replaces a frame set with SetFrame; no frames clears it.
+    void CycleFrames(unsigned recorder, std::vector<std::vector<unsigned char>> frames);
     // Request masks received, oldest first; frames sent so far.
     std::vector<std::uint32_t> FrameRequests() const;
     unsigned FramesSent() const { return m_framesSent.load(); }
@@ -100,6 +104,11 @@ private:
     std::vector<Message> m_messages;
     std::vector<std::uint32_t> m_requests;
     std::map<unsigned, Frame> m_frames;
+    struct Cycle {
+        std::vector<std::vector<unsigned char>> frames;
+        std::uint32_t sent = 0;
+    };
+    std::map<unsigned, Cycle> m_cycles;
     std::array<std::uint32_t, 128> m_codecInfo{};
     std::atomic<unsigned> m_framesSent{0};
     std::atomic<unsigned> m_codecInfoSent{0};

@@ -138,6 +138,27 @@ TEST(DataExchangeBoard, IgnoresARequestThatIsNotOneMaskAndCutsAnOversizedFrame)
     EXPECT_EQ(Be(frames[0].userHeader.data() + 8), 204800u);
 }
 
+TEST(DataExchangeBoard, ACycledRecorderAnswersEachRequestWithTheNextFrameUnderANewId)
+{
+    DataExchangeBoard board;
+    Pc pc(board);
+    board.ServeFrames();
+    const Bytes a = Pattern(20, 1), b = Pattern(30, 2);
+    board.SetFrame(3, 0x77, Pattern(5, 5)); // replaced by the cycle
+    board.CycleFrames(3, {a, b});
+    for (unsigned n = 1; n <= 3; ++n) {
+        pc.Request(1u << 3);
+        ASSERT_TRUE(pc.WaitFor(2, n));
+    }
+    const auto frames = pc.Of(2);
+    ASSERT_EQ(frames.size(), 3u);
+    const Bytes expected[] = {a, b, a};
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(Be(frames[i].userHeader.data() + 4), i + 1);
+        EXPECT_EQ(frames[i].payload, expected[i]);
+    }
+}
+
 TEST(DataExchangeBoard, SendsTheCodecInformationBigEndianNowAndThenUntilStopped)
 {
     DataExchangeBoard board;

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <atomic>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,28 @@ inline std::array<unsigned char, 12> FrameHeader(std::uint32_t recorder, std::ui
     return h;
 }
 
+// The lines logged on `channel` from now until `count` of them hold `last`
+// (a bounded wait): a line the log server's task has taken but not yet
+// delivered shows up in a later drain, so a test that expects a line waits
+// for it.
+inline std::vector<std::string> LoggedThrough(const std::string& last, unsigned channel = 65, long count = 1,
+                                              int seconds = 20)
+{
+    std::vector<std::string> lines;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        for (auto& [c, text] : SysLogCapture::DrainLog())
+            if (c == channel)
+                lines.push_back(text);
+        const bool seen = std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+                              return l.find(last) != std::string::npos;
+                          }) >= count;
+        if (seen || std::chrono::steady_clock::now() > until)
+            return lines;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 class ProbeHub : public CountingHub {
 public:
     using CountingHub::CountingHub;
@@ -53,6 +77,8 @@ public:
     using CGlb::m_pUCodeDebugBrowser_O;
     using CGlb::m_pBrzPgGbe_O;
     using CGlb::m_pBrzGbe_O;
+    using CGlb::m_RecorderMask_U32;
+    using CGlb::m_ThumbnailCallback;
 };
 
 class ProbeFixture : public HubFixture {
@@ -69,11 +95,11 @@ protected:
         GL_NqzTimer_O.SetTickGenerator(nullptr);
     }
 
-    ProbeHub& BuildProbe()
+    ProbeHub& BuildProbe(bool thumbnailsDisabled = false, unsigned transcodingPeriod = 0)
     {
         if (config == nullptr)
             MakeConfig();
-        auto made = std::make_unique<ProbeHub>(0, false, false, 1000, 0, FFMpegParams{});
+        auto made = std::make_unique<ProbeHub>(0, thumbnailsDisabled, false, 1000, transcodingPeriod, FFMpegParams{});
         ProbeHub& probe = *made;
         hub = std::move(made);
         return probe;

@@ -1,0 +1,125 @@
+#pragma once
+// Thumbnails of the recorders' low-resolution frames: one external ffmpeg per
+// recorder, fed through a pipe, writes numbered 192x108 JPEG images into the
+// recorder's folder, of which only the newest few are kept. In the
+// low-resolution mode no process runs and every frame is written as a file
+// of its own. The processes can restart themselves at a set time of day
+// every N days. Everything runs in the thread of the hub's background task.
+#include <CommandRunner.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Process and write failures, written to the log.
+struct ThumbnailStats {
+    std::int32_t PopenAttempts_S32 = 0;
+    std::int32_t Pcloses_S32 = 0;
+    std::int32_t PopenFailures_S32 = 0;
+    std::int32_t PcloseFailures_S32 = 0;
+    std::int32_t RecorderStarts_S32 = 0;
+    std::int32_t RecorderStops_S32 = 0;
+    std::int32_t AutomatedRestarts_S32 = 0;
+    std::int32_t WriteErrors_S32[12] = {};
+
+    void log() const;
+    void reset() { *this = ThumbnailStats{}; }
+};
+
+// Waits of the handler; the defaults are the server's. Tests set shorter
+// ones before building a handler.
+struct ThumbnailSettings {
+    // How long one frame may take to go into a pipe whose reader is slow;
+    // a frame that does not fit in time is a write error.
+    unsigned WriteLimitMs = 1000;
+    // How long a stopped recorder's ffmpeg may take to end after its input
+    // closed; then it is killed.
+    unsigned CloseLimitMs = 3000;
+};
+
+class ThumbnailHandler {
+public:
+    static constexpr unsigned MaxRecorders = 12;
+    static constexpr unsigned DirectorySize = 4096;
+    static constexpr unsigned BoostWrites = 100;
+    static constexpr unsigned KeptFiles = 4;
+
+    enum State : std::uint32_t { Stopped = 0, Starting = 1, Started = 2 };
+
+    ThumbnailHandler(bool autoRestart, std::uint8_t hour, std::uint8_t minute, std::uint32_t everyNDays, bool lowRes,
+                     std::string& directory);
+    ~ThumbnailHandler() = default;
+    ThumbnailHandler(const ThumbnailHandler&) = delete;
+    ThumbnailHandler& operator=(const ThumbnailHandler&) = delete;
+
+    bool IsStarting() const { return m_State_U32 == Starting; }
+    bool IsStarted() const { return m_State_U32 == Started; }
+
+    void ComputeExtension(std::uint32_t codec);
+    void Start(std::uint32_t count);
+    void ProcessPipeInitialization(std::uint32_t count);
+    void ProcessTranscoding(std::uint32_t period);
+    void Transcode(std::uint32_t recorder, std::uint32_t frameId, std::uint32_t size, std::uint8_t* data);
+    // False when the frame did not get through (the pipe was restarted).
+    bool writeFile(std::uint32_t recorder, std::uint32_t frameId, std::uint32_t size, std::uint8_t* data);
+    void Stop();
+    void Restart(std::uint32_t count);
+    void RemoveOldFiles(std::uint32_t recorder, int keep);
+    void StartRecorderFfmpegPipe(std::uint32_t recorder);
+    void StopRecorderFfmpegPipe(std::uint32_t recorder);
+    void CreateThumbnailsDirectory();
+    void CreateRecorderDirectory(std::uint32_t recorder);
+    bool WriteToFfmpegPipe(std::uint32_t recorder, const std::uint8_t* data, std::uint32_t size);
+    void WriteLoresFile(std::uint32_t recorder, std::uint32_t frameId, std::uint32_t size, const std::uint8_t* data);
+
+    // ---- Read access for the hub, the pages and the tests.
+    std::uint32_t FrameRequestPeriod() const { return m_FrameRequestPeriod_U32; }
+    std::uint32_t TranscodingPhase() const { return m_TranscodingPhase_U32; }
+    const std::string& Extension() const { return m_Extension; }
+    const std::string& BaseDirectory() const { return m_BaseDirectory; }
+    // Empty until the recorder's pipe was initialised.
+    const char* RecorderDirectory(std::uint32_t recorder) const;
+    const ThumbnailStats& Stats() const { return m_Stats; }
+    bool PipeOpen(std::uint32_t recorder) const { return recorder < MaxRecorders && m_Pipes[recorder].Open(); }
+    int PipePid(std::uint32_t recorder) const { return recorder < MaxRecorders ? m_Pipes[recorder].pid : -1; }
+
+    // The program line of a recorder's ffmpeg, as an argument vector.
+    static std::vector<std::string> FfmpegCommand(const char* recorderDirectory);
+
+    // Settings of the process's handlers: read when a handler is built.
+    static ThumbnailSettings& ProcessSettings();
+
+private:
+    std::uint32_t Clamped(std::uint32_t count);
+    void ClosePipe(std::uint32_t recorder);
+
+    QrvPlatform::ChildPipe m_Pipes[MaxRecorders];
+    char m_RecorderDirectory[MaxRecorders][DirectorySize] = {};
+    std::uint8_t m_PipeInitPending_U8[MaxRecorders] = {};
+    std::uint8_t m_BoostPending_U8[MaxRecorders] = {};
+    std::uint32_t m_State_U32 = Stopped;
+    std::uint32_t m_TranscodingPhase_U32 = 0;
+    std::uint32_t m_RecorderCount_U32 = 0;
+    std::uint32_t m_FrameRequestPeriod_U32 = 5000;
+    bool m_AutoRestart_B;
+    std::uint8_t m_RestartHour_U8;
+    std::uint8_t m_RestartMinute_U8;
+    std::uint32_t m_RestartEveryNDays_U32;
+    std::string m_Extension = "thumb";
+    std::string m_BaseDirectory;
+    bool m_LowRes_B;
+    ThumbnailStats m_Stats;
+
+    // Timers (ticks of the process's tick timer) and flags. The process has
+    // one handler, the hub's.
+    std::uint64_t m_TranscodingInitializationTimer_U64 = 0;
+    std::uint64_t m_PipeInitializationTimer_U64 = 0;
+    std::uint64_t m_ThumbnailBoostTimer_U64 = 0;
+    std::uint64_t m_ThumbnailRestartTimer_U64 = 0;
+    std::uint64_t m_ThumbnailRestartDelayTimer_U64 = 0;
+    bool m_RestartRequest_B = false;
+    bool m_DoFirstTime_B = true;
+    bool m_CountClampLogged_B = false;
+
+    const ThumbnailSettings m_Settings;
+};
