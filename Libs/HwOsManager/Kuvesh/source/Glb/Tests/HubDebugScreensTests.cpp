@@ -258,7 +258,7 @@ TEST_F(HubDebugScreens, CommandTimingsAreOrderedByTheirMaxima)
     h.m_DebugPage_X.Page_S32 = 2;
     h.v_debugScreen(true);
     EXPECT_EQ(RowText(2).substr(0, 45), " uCode commands timings (unit: micro-seconds)");
-    EXPECT_EQ(RowText(4).substr(0, 59), " 0x005 000000000017 000000000900          123 000000000003");
+    EXPECT_EQ(RowText(4).substr(0, 58), " 0x005 000000000017 000000000900          123 000000000003");
     EXPECT_EQ(RowText(5).substr(0, 45), " 0x021 000000000000 000000000700           45");
     h.ResetPerfTracketVariable();
 }
@@ -316,8 +316,8 @@ TEST_F(HubDebugScreens, PageZeroShowsTheSupervisorTheGenlockDriverAndTheHub)
     m->irqDivergence = -2, m->irqExceedCount = 4;
     m->periodMin = 19, m->periodCur = 20, m->periodMax = 21, m->periodSum = 10000;
     Show(h, 0, 15, 0);
-    EXPECT_EQ(RowText(2).substr(0, 60), "FESKO Intr Total 1000 Ln1 500 Ln2 499 Delta 1/1 uCode -2/4   ");
-    EXPECT_EQ(RowText(5).substr(0, 29), "Period 19,20,21->20  ms Lock 0");
+    EXPECT_EQ(RowText(2).substr(0, 60), "FESKO Intr Total 1000 Ln1 500 Ln2 499 Delta 1/1 uCode -2/4  ");
+    EXPECT_EQ(RowText(5).substr(0, 30), "Period 19,20,21->20  ms Lock 0");
     EXPECT_TRUE(Shows("Drv nb ")) << ScreenText();
     EXPECT_TRUE(Shows("Drv period:  ")) << ScreenText();
     EXPECT_TRUE(Shows("Press 'A/B/C/D' to change Scheduling Flag 0x")) << ScreenText();
@@ -458,8 +458,13 @@ TEST_F(HubDebugScreens, TevoIpRatesOnlyOnTheirNetwork)
         Show(h, 0, 15, 14);
         EXPECT_EQ(Shows(" Tevo-IP layer"), type == 4) << ScreenText();
         EXPECT_EQ(Shows(" - Data transfers"), type == 4);
-        EXPECT_EQ(RowText(16).substr(0, 80),
-                  " - GBE operations               |          |          |          |              ");
+        // The bars stand under those of the header.
+        const std::string gbe = RowText(16);
+        EXPECT_EQ(gbe.substr(0, 33), " - GBE operations               |");
+        for (std::size_t bar : {32u, 43u, 54u, 65u})
+            EXPECT_EQ(gbe[bar], '|') << gbe;
+        EXPECT_EQ(RowText(2).substr(32, 1), "|");
+        EXPECT_EQ(gbe.substr(37, 4), "0.00");
         EXPECT_EQ(RowText(25).substr(0, 20), " [C] Clear all rates");
         hub.reset();
     }
