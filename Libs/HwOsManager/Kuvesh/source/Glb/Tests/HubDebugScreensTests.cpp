@@ -573,8 +573,17 @@ TEST_F(HubDebugScreens, MorbPagesOfTheRunningServer)
     char first[32];
     std::snprintf(first, sizeof first, "%-19s %06u", MorbServer::GetEventName(0, 0), 0u);
     EXPECT_EQ(RowText(4).substr(0, std::strlen(first)), first) << ScreenText();
+    // "R" clears the event counters, on page 2 only.
+    auto& db = const_cast<MORB_UDPLINK&>(GL_pMorbServer_O->Link(6));
+    db.pEventCount_U32[1] = 5;
+    h.v_key('R');
+    EXPECT_EQ(db.pEventCount_U32[1], 0u);
+    db.pEventCount_U32[1] = 5;
     h.v_key(PageUp);
     EXPECT_EQ(h.m_DebugPage_X.MorbPage_S32, 0);
+    h.v_key('r');
+    EXPECT_EQ(db.pEventCount_U32[1], 5u);
+    db.pEventCount_U32[1] = 0;
     // A page value of its own is set back to page 1.
     h.m_DebugPage_X.MorbPage_S32 = 4;
     Show(h, 6, 13, 0);
