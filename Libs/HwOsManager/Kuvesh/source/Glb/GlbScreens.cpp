@@ -55,8 +55,8 @@ void CGlb::v_key(unsigned short key)
     }
 }
 
-// The hardware log, in pieces of at most 78 characters from row 2; the
-// screen ends at row 25, so a longer log shows its first 24 pieces.
+// The hardware log, in chunks of at most 78 characters from row 2; the
+// screen ends at row 25, so a longer log shows its first 24 chunks.
 void CGlb::DisplayHwLogs(int show)
 {
     if (show == 0)
@@ -64,23 +64,23 @@ void CGlb::DisplayHwLogs(int show)
     FILE* file = std::fopen(Jvx::Os::RootedPath("/mnt/APPS/data/log/hardware.log").c_str(), "r");
     if (file == nullptr)
         return;
-    char piece[79];
-    bool cutLine = false; // the last piece was the start of a longer line
-    for (int row = 2; row <= 25 && std::fgets(piece, sizeof piece, file) != nullptr;) {
-        const std::size_t length = std::strcspn(piece, "\n");
-        const bool ended = piece[length] == '\n';
+    char chunk[79];
+    bool cutLine = false; // the last chunk was the start of a longer line
+    for (int row = 2; row <= 25 && std::fgets(chunk, sizeof chunk, file) != nullptr;) {
+        const std::size_t length = std::strcspn(chunk, "\n");
+        const bool ended = chunk[length] == '\n';
         // A line of exactly 78 characters leaves only its line end for the
-        // next read: that is no piece of its own.
+        // next read: that is no chunk of its own.
         if (cutLine && length == 0 && ended) {
             cutLine = false;
             continue;
         }
         cutLine = !ended;
-        piece[length] = '\0';
-        if (length > 0 && piece[length - 1] == '\r')
-            piece[length - 1] = '\0';
+        chunk[length] = '\0';
+        if (length > 0 && chunk[length - 1] == '\r')
+            chunk[length - 1] = '\0';
         gotoxy(2, row++);
-        cprintf("%s", piece);
+        cprintf("%s", chunk);
     }
     std::fclose(file);
 }

@@ -355,6 +355,31 @@ TEST_F(HubDebugScreens, PortTestWritesThroughThePortPrimitive)
     EXPECT_TRUE(Shows("Test[" + std::to_string(before + 1) + "]= ")) << ScreenText();
 }
 
+TEST_F(HubDebugScreens, HardwareLogInChunksOfSeventyEightUpToRowTwentyFive)
+{
+    ScreenHub& h = Make();
+    CScreen::getInstance().clear();
+    h.DisplayHwLogs(1);
+    EXPECT_EQ(ScreenText().find_first_not_of(" \n"), std::string::npos) << "no file: nothing shown";
+    {
+        FILE* file = std::fopen((root + "/mnt/APPS/data/log/hardware.log").c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fprintf(file, "first line\n%s\n%s\n", std::string(78, 'a').c_str(), std::string(100, 'b').c_str());
+        for (int k = 0; k < 30; ++k)
+            std::fprintf(file, "line %02d\r\n", k);
+        std::fclose(file);
+    }
+    h.DisplayHwLogs(0);
+    EXPECT_EQ(ScreenText().find_first_not_of(" \n"), std::string::npos) << "show 0: nothing";
+    h.DisplayHwLogs(1);
+    EXPECT_EQ(RowText(2).substr(0, 12), " first line ");
+    EXPECT_EQ(RowText(3).substr(1, 79), std::string(78, 'a') + " ");
+    EXPECT_EQ(RowText(4).substr(1, 79), std::string(78, 'b') + " ");
+    EXPECT_EQ(RowText(5).substr(0, 24), " " + std::string(22, 'b') + " ");
+    EXPECT_EQ(RowText(6).substr(0, 9), " line 00 ");
+    EXPECT_EQ(RowText(25).substr(0, 9), " line 19 ");
+}
+
 // ---- Performance Monitoring ----------------------------------------------------------
 
 TEST_F(HubDebugScreens, PerformancePageOutOfRangeShowsPageOne)
