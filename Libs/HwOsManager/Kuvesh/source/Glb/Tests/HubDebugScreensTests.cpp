@@ -15,6 +15,7 @@
 #include <Screen.h>
 #include <TimeMeasure.h>
 #include <Wyx/WyxSocket.h>
+#include <ZoltLinuxTools.h>
 
 #include <gtest/gtest.h>
 
@@ -378,6 +379,34 @@ TEST_F(HubDebugScreens, HardwareLogInChunksOfSeventyEightUpToRowTwentyFive)
     EXPECT_EQ(RowText(5).substr(0, 24), " " + std::string(22, 'b') + " ");
     EXPECT_EQ(RowText(6).substr(0, 9), " line 00 ");
     EXPECT_EQ(RowText(25).substr(0, 9), " line 19 ");
+}
+
+TEST_F(HubDebugScreens, PcieBoardSaysWhatUserSpaceCannotRead)
+{
+    // The genlock and serial drivers' files of the older board stay open;
+    // from here on the board answers as the PCIe board.
+    ScreenHub& h = Make();
+    board.SetGeneration(Sim::Board::Generation::Pcie);
+    ASSERT_EQ(Qrv::ZoltLinuxTools::GetZoltBoardType(), 1);
+    h.m_DebugPage_X.Page_S32 = 4;
+    Show(h, 0, 15, 0);
+    EXPECT_EQ(RowText(3).substr(0, 41), "<Information not updated for WM4 drivers>");
+    EXPECT_FALSE(Shows("Drv nb ")) << ScreenText();
+    h.m_DebugPage_X.Page_S32 = 9;
+    Show(h, 0, 15, 0);
+    EXPECT_EQ(RowText(3).substr(0, 80),
+              "ReadStdReg: Unavailable on WM4 as we remove genlock io register access from user");
+    EXPECT_TRUE(Shows("GenLock Sync detector: Unavailable on WM4 as we remove genlock io register acces")) << ScreenText();
+    Show(h, 0, 15, 2);
+    EXPECT_EQ(RowText(2).substr(0, 32), "Ptp registers: Unavailable on WM");
+    // Page 7 lists no kernel interrupt threads of the older board.
+    h.m_DebugPage_X.Page_S32 = 7;
+    Show(h, 0, 15, 0);
+    EXPECT_FALSE(Shows("(irq/7-dspuart)")) << ScreenText();
+    board.SetGeneration(Sim::Board::Generation::Older);
+    h.m_DebugPage_X.Page_S32 = 7;
+    Show(h, 0, 15, 0);
+    EXPECT_TRUE(Shows("(irq/7-dspuart)")) << ScreenText();
 }
 
 // ---- Performance Monitoring ----------------------------------------------------------
