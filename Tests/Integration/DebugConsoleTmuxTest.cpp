@@ -467,6 +467,70 @@ TEST(DebugConsoleUnderTmux, MicrocodeScreensShowTheSimulatedMicrocode)
     ExpectNothingLeft(run);
 }
 
+// The hub's own screens on the simulated server: the interrupt figures
+// growing with the simulated genlock's fields, the memory page, the
+// supervisor's figures fed by the hub's threads, and the remote-access server.
+TEST(DebugConsoleUnderTmux, HubScreensShowTheLiveFigures)
+{
+    SKIP_WITHOUT_TMUX();
+    AppcoreRun run;
+    run.Start();
+    ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+
+    // "Interruptions": the total grows between two captures.
+    run.Keys({"1", "F", "0"});
+    ASSERT_TRUE(run.WaitForScreen("FESKO Intr Total")) << run.Screen();
+    auto total = [](const std::string& line) {
+        const std::size_t at = line.find("Intr Total ");
+        return at == std::string::npos ? -1LL : std::atoll(line.c_str() + at + 11);
+    };
+    std::string first, second;
+    ASSERT_TRUE(run.WaitForChange("Intr Total", first, second)) << first;
+    EXPECT_GT(total(second), total(first)) << first << "\n" << second;
+    EXPECT_GT(total(first), 0) << first;
+    run.Keys({"+"});
+    ASSERT_TRUE(run.WaitForScreen("Memory Info")) << run.Screen();
+    EXPECT_TRUE(run.WaitForScreen("User mode uptime")) << run.Screen();
+
+    // "Performance Monitoring": the blanking work's figures are not all 0,
+    // and Page Down shows the interrupt steps.
+    run.Keys({"C-M-m"});
+    ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+    run.Keys({"1", "F", "E"});
+    ASSERT_TRUE(run.WaitForScreen(" IRQ Blk       (us) :")) << run.Screen();
+    bool figures = false;
+    for (int look = 0; look < 150 && !figures; ++look) {
+        const std::string screen = run.Screen();
+        const std::size_t at = screen.find(" IRQ Blk       (us) :");
+        if (at != std::string::npos) {
+            const std::string values = screen.substr(at + 21, 22);
+            figures = values.find_first_of("123456789") != std::string::npos;
+        }
+        if (!figures)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_TRUE(figures) << run.Screen();
+    run.Keys({"NPage"});
+    ASSERT_TRUE(run.WaitForScreen(" It and BgTask info wor dlt dav dwo")) << run.Screen();
+    run.Keys({"NPage"});
+    ASSERT_TRUE(run.WaitForScreen(" Mutex lock durations")) << run.Screen();
+    run.Keys({"NPage"});
+    ASSERT_TRUE(run.WaitForScreen(" Performance rates (per second)")) << run.Screen();
+
+    // "Morb Monitoring": the server is up.
+    run.Keys({"C-M-m"});
+    ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+    run.Keys({"7", "D", "0"});
+    ASSERT_TRUE(run.WaitForScreen("Page 1 - Connection info")) << run.Screen();
+    EXPECT_EQ(run.Screen().find("Morb Server is down"), std::string::npos) << run.Screen();
+    run.Keys({"NPage"});
+    ASSERT_TRUE(run.WaitForScreen("Page 2 - Event info")) << run.Screen();
+
+    run.Keys({"C-c"});
+    EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
+    ExpectNothingLeft(run);
+}
+
 namespace {
 
 struct Outcome {

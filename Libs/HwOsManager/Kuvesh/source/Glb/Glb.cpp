@@ -245,9 +245,13 @@ void CGlb::Construct(unsigned genlockOption, bool supervisionOption, unsigned co
     // 12. Identity texts.
     ReadIdentity();
 
-    // 13. The log server's page; the data save group page is the base's.
+    // 13. The hub's pages and the log server's; the data save group page is the base's.
     m_pLogViewer_O = std::make_unique<CLogViewerScreen>(CSysLogServer::GetInstance());
+    NewAddDebugScreen(0, 15, 0, "Interruptions");
     NewAddDebugScreen(0, 15, 1, "Syslog Messages");
+    NewAddDebugScreen(0, 15, 2, "PTP");
+    NewAddDebugScreen(0, 15, 14, "Performance Monitoring");
+    NewAddDebugScreen(6, 13, 0, "Morb Monitoring");
 
     // 14. Output objects.
     Start("CIOGlk", [&] { CreateOutputs(genlockOption); });

@@ -114,6 +114,13 @@ struct GLB_DEBUG_PAGE_STATE {
     std::int32_t TestResultMs_S32;
     std::int64_t TestResultTicks_S64;
     bool TestDone_B;
+    bool TestRefused_B;            // key "i" without port access
+    // Performance Monitoring: page (0 to 3), first step (page 2), first mutex (page 3).
+    std::int32_t MonitoringPage_S32;
+    std::int32_t MonitoringFirstStep_S32;
+    std::int32_t MonitoringFirstMutex_S32;
+    // Morb Monitoring: page 0 or 1.
+    std::int32_t MorbPage_S32;
 };
 
 // Counters shared between the hub's threads, the background task and the
@@ -157,6 +164,10 @@ struct GLB_STATISTICS {
     A<bool> CountersReset_B{false};
 };
 
+namespace QRV::WZ::Hardware::GV4PTP {
+class SynchronizationMetadatas;
+}
+
 class CGlb : public CDataSaveGrp {
 public:
     using ThumbnailCallback = std::function<void(unsigned int, unsigned int, unsigned int, unsigned char*)>;
@@ -179,6 +190,22 @@ public:
     // ---- Debug screens (the hub's pages; dispatch by the selection).
     void v_debugScreen(bool repaint) override;
     void v_key(unsigned short key) override;
+    // "Interruptions" (20 pages), "PTP", "Performance Monitoring", "Morb Monitoring".
+    void debug00(bool repaint);
+    void ProcessKeyDbgScreen(short key);
+    void DisplayHwLogs(int show);
+    void PTPDebugScreen(bool repaint);
+    void PTPDebugInfo(QRV::WZ::Hardware::GV4PTP::SynchronizationMetadatas& metadata, bool valid, char* text,
+                      unsigned size);
+    void DisplayMonitoring(bool repaint);
+    void DisplayMonitoringPg1(bool repaint);
+    void DisplayMonitoringPg2(bool repaint);
+    void DisplayMonitoringPg3(bool repaint);
+    void DisplayMonitoringPg4(bool repaint);
+    void DisplayErrorFlag(std::uint8_t flag, std::uint8_t column, std::uint8_t row);
+    void ProcessKeyMonitoring(unsigned short key);
+    void DisplayMorbGlobalMonitoring(bool repaint);
+    void ProcessKeyMorbGlobalMonitoring(unsigned short key);
     // ---- Data save group (nothing of its own to save).
     void v_save() override {}
     void v_SaveTableCompleted() override {}

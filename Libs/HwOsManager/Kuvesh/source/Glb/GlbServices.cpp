@@ -3,6 +3,7 @@
 // board, the gigabit and global-module pass-through, facts about the control
 // PC, the command timing log and the statistics resets.
 #include "Glb.h"
+#include "GlbScreenHelpers.h"
 #include "GlbExchangeMessages.h"
 
 #include <BrzDisk.h>
@@ -299,13 +300,7 @@ void CGlb::logInfo()
         return;
     if (m_pBrzGlb_O != nullptr) {
         unsigned order[256];
-        for (unsigned i = 0; i < 256; ++i)
-            order[i] = i;
-        const auto* maximum = cBrzBase::S_mpCommandsProcessTimeMax_U32;
-        for (unsigned i = 255; i >= 1; --i)
-            for (unsigned j = 0; j < i; ++j)
-                if (maximum[order[j]] < maximum[order[i]])
-                    std::swap(order[j], order[i]);
+        GlbScreens::CommandsByLongestTime(order);
         const char rule[] = "----------------------------------------------------------";
         static_assert(sizeof rule == 59);
         file.FWriteLine(" uCode commands timings (unit: micro-seconds)");

@@ -724,6 +724,17 @@ void MorbServer::ResetStatistics()
     }
 }
 
+void MorbServer::ResetEventCounters()
+{
+    for (unsigned int link = 0; link < MORB_NB_LINK; ++link) {
+        std::lock_guard<std::mutex> lock(mLinkLock[link]);
+        MORB_UDPLINK& l = mpUdpLink_X[link];
+        std::fill(std::begin(l.pEventCount_U32), std::end(l.pEventCount_U32), 0u);
+        l.NbOverflow_U32 = 0;
+        l.NbEvent_U64 = 0;
+    }
+}
+
 void MorbServer::DropStatsToFile(bool exiting)
 {
     const std::string path = Jvx::Os::RootedPath("/mnt/APPS/data/log/morbstats.log");

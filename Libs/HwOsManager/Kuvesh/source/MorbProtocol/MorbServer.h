@@ -171,6 +171,8 @@ public:
     // links. Runs in the background task's thread, which keeps the TCP
     // entries; each link under its own lock.
     void ResetStatistics();
+    // Zeroes the event counters of the eight UDP links (each under its lock).
+    void ResetEventCounters();
     void SetGetDatabaseCallback(MorbDatabaseCallback callback);
 
     // Events.

@@ -75,6 +75,7 @@ public:
     unsigned Baud() const { return mBaud_U32; }
     unsigned char Parity() const { return mParity_U8; }
     unsigned char DataBits() const { return mDataBits_U8; }
+    unsigned Mode() const { return mMode_U32; }
     CESERIALDEVICE* Entry() const { return mpEntry_X; }
 
     static CeDspUart* S_mpCeDspUart_O;

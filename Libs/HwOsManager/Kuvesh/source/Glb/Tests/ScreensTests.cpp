@@ -98,7 +98,7 @@ TEST_F(HubScreens, OtherSelectionsNeitherDrawNorTakeKeys)
 {
     ScreenProbe& h = Build();
     const unsigned channel = h.m_pLogViewer_O->SelectedChannel();
-    for (auto [type, category, number] : {std::tuple{0u, 15u, 0u}, {0u, 15u, 14u}, {6u, 13u, 0u}, {1u, 15u, 6u}}) {
+    for (auto [type, category, number] : {std::tuple{0u, 15u, 3u}, {0u, 14u, 14u}, {6u, 13u, 1u}, {1u, 15u, 6u}}) {
         Select(type, category, number);
         CScreen::getInstance().clear();
         h.v_debugScreen(true);

@@ -1,0 +1,43 @@
+#pragma once
+// Helpers shared by the hub's debug screens and its statistics file: the
+// microcode commands ordered by their longest processing time, the PTP text
+// and its time formatter, bounded text appending and the parameter store.
+#include <ParameterStore/Config.h>
+
+#include <cstdarg>
+#include <cstdint>
+
+class CIOGlk;
+class PTPClockGrabber;
+namespace QRV::WZ::Hardware::GV4PTP {
+class SynchronizationMetadatas;
+}
+
+namespace GlbScreens {
+
+// The 256 microcode command numbers, largest maximum processing time first;
+// of two equal maxima the one found first by the exchange keeps its place
+// (the order of the "timings_uCode.log" file).
+void CommandsByLongestTime(unsigned (&order)[256]);
+
+// Nanoseconds since 1970-01-01 as "YYYY-MM-DD hh:mm:ss,nnnnnnnnnn": whole
+// days on the proleptic Gregorian calendar, no leap seconds. Writes at most
+// `size` bytes, always terminated when size > 0.
+void FormatPtpTime(std::uint64_t ns, char* text, unsigned size);
+
+// The PTP text (lines ending in "\r\n") into `text`, never more than `size`
+// bytes, terminated when size > 0. `glk` null: no register rows; `clock`
+// null: the clock values are 0; `pcie`: the register rows say they are not
+// readable from user space.
+void PtpText(CIOGlk* glk, const PTPClockGrabber* clock,
+             const QRV::WZ::Hardware::GV4PTP::SynchronizationMetadatas& metadata, bool valid, bool pcie,
+             char* text, unsigned size);
+
+// Appends printf-style text at `used`, bounded by `size`; `used` stops at
+// size - 1.
+void Append(char* text, unsigned size, unsigned& used, const char* format, ...) __attribute__((format(printf, 4, 5)));
+
+// A parameter of the store, `fallback` without a store or the parameter.
+unsigned Param(CONFIGPARAM id, unsigned fallback = 0);
+
+} // namespace GlbScreens
