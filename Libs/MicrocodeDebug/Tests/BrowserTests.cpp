@@ -141,7 +141,8 @@ TEST_F(Browser, ScreensWithoutMailboxDataRedrawAtEveryCall)
 
 TEST_F(Browser, UnansweredIdKeepsWaiting)
 {
-    Select(0, 2, 0); // "AVCore - Cache", data 12: the simulator does not serve it
+    Select(0, 2, 0); // "AVCore - Cache", data 12: the simulator stays silent
+    mailbox->SetFault(12, Sim::DebugMailbox::Fault::Silent);
     Show(true);
     for (int i = 0; i < 5; ++i)
         Round();
@@ -214,7 +215,9 @@ TEST_F(Browser, RegistersEveryRowAndFreesTheSlotsWhenDeleted)
         EXPECT_EQ(CDebug::Screen(row.Type, row.Category, row.Number), browser.get()) << row.Title;
         EXPECT_STREQ(CDebug::m_ScreenName[row.Type][row.Category][row.Number], row.Title);
         const bool built = browser->ScreenOfRow(i) != nullptr;
-        const std::set<int> classes = {0, 1, 10, 11, 13, 14, 17, 25, 26, 27};
+        const std::set<int> classes = {0, 1, 10, 11, 13, 14, 17, 25, 26, 27,
+                                       // Codec and cache screens.
+                                       4, 5, 6, 16, 35, 38};
         EXPECT_EQ(built, classes.count(row.ScreenId) == 1) << row.Title;
     }
     browser.reset();
