@@ -1,14 +1,10 @@
 // The codec and cache screens through the browser, with the simulator's
 // debug-mailbox responder stepped by hand: the input block asks for the page
 // the screen shows, the simulator answers it, and the page is drawn.
-#include "ScreenTestSupport.h"
-#include "UCodeDebugBrowser.h"
+#include "BrowserFixture.h"
 #include "UCodeDebugScreenCodVModule.h"
 
-#include <Debug.h>
 #include <Sim/DebugCodecFixtures.h>
-#include <Sim/DebugMailbox.h>
-#include <Tests/MailboxFixture.h>
 
 #include <functional>
 #include <memory>
@@ -18,45 +14,13 @@ using namespace MicrocodeDebugTest;
 namespace {
 constexpr unsigned PgDn = 276;
 
-class BrowserCodec : public MicrocodeTest::MailboxFixture {
+class BrowserCodec : public BrowserFixture {
 protected:
     void SetUp() override
     {
-        MailboxFixture::SetUp();
-        _MMAP_COMRAM volatile* window = nullptr;
-        ASSERT_EQ(comram->GetComramPointer(0, &window), 0);
-        base = const_cast<std::uint8_t*>(reinterpret_cast<volatile std::uint8_t*>(window));
-        params.pMailbox = reinterpret_cast<UCODE_DEBUG_INFOS*>(base + 0x78F8);
-        params.pOsInfos = reinterpret_cast<OS_RT_DEBUG_INFOS*>(base + 0x6AE4);
-        CScreen::getInstance().clear();
+        BrowserFixture::SetUp();
         CUCodeDebugScreenCodVModule::S_ResetModuleType();
-        browser = std::make_unique<CUCodeDebugBrowser>(&params);
-        mailbox = std::make_unique<Sim::DebugMailbox>(board, false);
         codec.Install(*mailbox);
-    }
-    void TearDown() override
-    {
-        browser.reset();
-        mailbox.reset();
-        CDebug::m_bLockedKey = false;
-        MailboxFixture::TearDown();
-    }
-    void Select(unsigned type, unsigned category, unsigned number)
-    {
-        CDebug::m_Type = static_cast<std::uint8_t>(type);
-        CDebug::m_Cat = static_cast<std::uint8_t>(category);
-        CDebug::m_Num = static_cast<std::uint8_t>(number);
-    }
-    // The microcode answers, then the browser polls.
-    void Round()
-    {
-        mailbox->Poll();
-        browser->FetchDebugDatas(params.pMailbox);
-    }
-    Grid Show(bool full)
-    {
-        browser->v_debugScreen(full);
-        return Grid::Snapshot();
     }
     // Rounds (each drawn) until `done`, bounded.
     bool RoundsUntil(const std::function<bool()>& done, int limit = 30)
@@ -80,10 +44,6 @@ protected:
         return Grid::Snapshot().At(row, column, static_cast<int>(text.size())) == text;
     }
 
-    std::uint8_t* base = nullptr;
-    UCODE_DEBUG_BROWSER_INIT_PARAMS params;
-    std::unique_ptr<CUCodeDebugBrowser> browser;
-    std::unique_ptr<Sim::DebugMailbox> mailbox;
     Sim::DebugFixtures::CodecBoard codec;
 };
 } // namespace
