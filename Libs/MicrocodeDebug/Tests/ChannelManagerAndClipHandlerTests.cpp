@@ -285,3 +285,10 @@ TEST_F(ClipHandler, InvalidDataKeepsWhatWasDrawnAndKeysGoToTheMicrocode)
         EXPECT_EQ(OutWord(0), key);
     }
 }
+
+TEST_F(ChannelManager, RecordersAndChannelsGolden)
+{
+    ConfigGuard config(false, true);
+    SendTable(Fixtures::ChannelTable());
+    EXPECT_TRUE(MatchesGolden(Draw(screen, 1), "channel-manager-page0.txt"));
+}

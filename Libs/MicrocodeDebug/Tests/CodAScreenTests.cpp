@@ -276,3 +276,14 @@ TEST_F(CodA, NoWriteOutsideTheTable)
     EXPECT_EQ(OutWord(1), 343u);
     screen.Key(CtrlE);
 }
+
+TEST_F(CodA, InputGainsGolden)
+{
+    ToPage(1);
+    Take(Pairs(1, 0, 100).Get());
+    Take(Pairs(1, 32, 200).Get());
+    screen.Key(CtrlE);
+    Type(screen, "12");
+    EXPECT_TRUE(MatchesGolden(Draw(screen, 1), "coda-input-gains-editing.txt"));
+    screen.Key(CtrlE);
+}

@@ -317,3 +317,11 @@ TEST_F(CodVModule, CommandsOfEveryKey)
     screen.Key('c');
     EXPECT_EQ(screen.Category(), 9u);
 }
+
+TEST_F(CodVModule, GlobalMonitoringGolden)
+{
+    for (int i = 0; i < 3; ++i)
+        screen.Key('B');
+    screen.Key(' ');
+    EXPECT_TRUE(MatchesGolden(Answer(0, 0, 1), "codv-module-global-monitoring.txt"));
+}
