@@ -255,11 +255,20 @@ TEST_F(CodVModule, DualPortRamLengthIsClamped)
     const Grid g = Draw(screen, 1);
     EXPECT_EQ(screen.WindowAddress(), 0u);
     ExpectRows(g, {{6, "  0x00000000 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ................"}});
+    // An empty window: Space writes nothing.
+    b.Word(2, 1).Be32(272, 0);
+    Load(b);
+    Draw(screen, 0);
+    screen.Key(CtrlE);
+    ClearOut();
+    screen.Key(' ');
+    EXPECT_EQ(OutWord(0), 0u);
+    screen.Key(CtrlE);
     screen.Key('f');
     EXPECT_FALSE(screen.TakingAnswers());
     Load(Fixtures::CodecModulePage(3, 5));
     Draw(screen, 0);
-    EXPECT_EQ(screen.WindowAddress(), 0u) << "answers are not taken";
+    EXPECT_EQ(screen.WindowAddress(), 0x800u) << "answers are not taken";
 }
 
 TEST_F(CodVModule, HistoryAndJobs)
