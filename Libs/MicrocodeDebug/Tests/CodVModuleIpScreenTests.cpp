@@ -344,3 +344,39 @@ TEST_F(Monitoring, PublisherBesideDrawsAndBursts)
     publisher.join();
     EXPECT_FALSE(Local("IP/Module/2/C/rx_bytes_per_sec").empty());
 }
+
+TEST_F(CodVModuleIp, RemainingSettingsAndStatusViews)
+{
+    ToCategory(6);
+    Answer(8);
+    Answer(9);
+    ToSettings(4, 0);
+    Grid g = Draw(screen, 1);
+    ExpectRows(g, {{5, "Out Ena Interface Src port Dest IP         port  midx mcnt ts_offset"},
+                   {6, "00  yes sfp1      05500    239.005.000.000 05400 00   01   0x00000200"},
+                   {7, "        sfp2      05700    239.006.000.000 05600 00   01   0x00000200"},
+                   {12, "03  no  _________ _____    ___.___.___.___ _____ __   __   0x________"},
+                   {23, "Packet time: 1 millisecond    - RTP payload: 97 - Timestamps source: PTP"}});
+    ToSettings(5, 0);
+    g = Draw(screen, 1);
+    ExpectRows(g, {{6, "0  01 sip,sp,dip,dp 010.003.000.000 04000 239.007.000.000 04100 01 y"},
+                   {7, "      _____________ ___.___.___.___ _____ ___.___.___.___ _____ __ _"},
+                   {9, "      sip,sp,dip,dp 010.004.001.000 04201 239.008.001.000 04301 02 y"},
+                   {10, "1  01 _____________ ___.___.___.___ _____ ___.___.___.___ _____ __ _"}});
+    ToSettings(6, 0);
+    g = Draw(screen, 1);
+    ExpectRows(g, {{6, "0   yes sfp1      vanc      03100    239.009.000.000 03000 0xc0de0000"},
+                   {7, "        sfp1      vanc      03300    239.010.000.000 03200 0xc0de0000"},
+                   {8, "0   no  _________ _________ _____    ___.___.___.___ _____ 0x________"}});
+    ToCategory(7);
+    Answer(12);
+    Answer(13);
+    screen.Key(PgDn);
+    screen.Key(PgDn);
+    g = Draw(screen, 1);
+    ExpectRows(g, {{3, "VCodec module #00 IP streaming status (03/04) - Audio IP inputs"},
+                   {21, "15 0x01 0x000003f7 0x03 +00013"}});
+    screen.Key(PgDn);
+    g = Draw(screen, 1);
+    ExpectRows(g, {{5, "In Sts  InPM0 InDtS0 InPM1 InDtS1"}, {6, "00 0x01 0x01  +00012 0x02  -00007"}});
+}
