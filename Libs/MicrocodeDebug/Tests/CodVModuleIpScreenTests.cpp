@@ -380,3 +380,27 @@ TEST_F(CodVModuleIp, RemainingSettingsAndStatusViews)
     g = Draw(screen, 1);
     ExpectRows(g, {{5, "In Sts  InPM0 InDtS0 InPM1 InDtS1"}, {6, "00 0x01 0x01  +00012 0x02  -00007"}});
 }
+
+TEST_F(Monitoring, DhcpAudioAndMetadataSections)
+{
+    SetLocal("IP/Module/2/D/dhcp_default_gateway", "10.0.0.1");
+    SetLocal("IP/Module/2/input/13/audio/receiver_input_streams_delta_samples", "-4");
+    SetLocal("IP/Module/2/input/5/ancillary/receiver_input_streams_1_delta_us", "250");
+    struct View {
+        unsigned section, sub;
+        std::vector<std::pair<int, std::string>> rows;
+    };
+    const View views[] = {
+        {2, 0, {{3, "VCodec module #02 Monitoring status (03/07) - DHCP"}, {12, "IP/Module/2/D/dhcp_default_gateway:10.0.0.1"}}},
+        {4, 6, {{5, "IP/Module/2/input/12/audio/management_logic_run_count:"},
+                {16, "IP/Module/2/input/13/audio/receiver_input_streams_delta_samples:-4"}}},
+        {5, 2, {{3, "VCodec module #02 Monitoring status (06/07) - Metadatas IP inputs"},
+                {5, "IP/Module/2/input/4/ancillary/management_logic_run_count:"},
+                {18, "IP/Module/2/input/5/ancillary/receiver_input_streams_1_delta_us:250"}}},
+    };
+    for (const View& v : views) {
+        while (screen.MonitoringSection() != v.section || screen.MonitoringSubView() != v.sub)
+            screen.Key(PgDn);
+        ExpectRows(Draw(screen, 1), v.rows);
+    }
+}
