@@ -1,6 +1,7 @@
 // Board states of the microcode's debug blocks, as the simulated microcode
 // answers them.
 #include "Sim/DebugMailbox.h"
+#include "Sim/DebugCodecFixtures.h"
 
 #include <cstring>
 #include <string>
@@ -198,6 +199,7 @@ void Install(DebugMailbox& mailbox)
     mailbox.SetProvider(20, DebugMailbox::FixedBlock(FileGroups()));
     mailbox.SetProvider(21, DebugMailbox::FixedBlock(Files()));
     InstallGigabit(mailbox);
+    InstallCodec(mailbox);
 }
 
 } // namespace Sim::DebugFixtures

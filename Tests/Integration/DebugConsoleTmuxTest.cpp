@@ -444,15 +444,15 @@ TEST(DebugConsoleUnderTmux, MicrocodeScreensShowTheSimulatedMicrocode)
     EXPECT_TRUE(run.WaitForScreen("hello sim")) << "echo: " << run.Screen();
     run.Keys({"Tab"});
 
-    // "AVCore - Cache": data the microcode does not serve; the screen keeps
+    // "AVCore - Readers": data the microcode does not serve; the screen keeps
     // waiting while the mailbox is polled.
     run.Keys({"C-M-m"});
     ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
-    run.Keys({"1", "2", "0"});
-    ASSERT_TRUE(run.WaitForScreen("WAITING DATAS (ID=0xc)")) << run.Screen();
+    run.Keys({"1", "2", "2"});
+    ASSERT_TRUE(run.WaitForScreen("WAITING DATAS (ID=0xe)")) << run.Screen();
     for (int look = 0; look < 10; ++look) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        ASSERT_NE(run.Screen().find("WAITING DATAS (ID=0xc)"), std::string::npos) << run.Screen();
+        ASSERT_NE(run.Screen().find("WAITING DATAS (ID=0xe)"), std::string::npos) << run.Screen();
     }
 
     // On to a screen of the base (the data save groups): the polling stops.
@@ -526,6 +526,42 @@ TEST(DebugConsoleUnderTmux, HubScreensShowTheLiveFigures)
     run.Keys({"NPage"});
     ASSERT_TRUE(run.WaitForScreen("Page 2 - Event info")) << run.Screen();
 
+    run.Keys({"C-c"});
+    EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
+    ExpectNothingLeft(run);
+}
+
+// The codec and cache screens, each drawn from the simulated microcode's
+// answer (a value of the answer, not only the labels, so never the waiting
+// text): codec modules, codec channels, audio codec, cache, channel manager
+// (once a whole table has come in chunks) and clip handler.
+TEST(DebugConsoleUnderTmux, CodecAndCacheScreensShowTheSimulatedMicrocode)
+{
+    SKIP_WITHOUT_TMUX();
+    AppcoreRun run;
+    run.Start();
+    ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+    struct Entry {
+        std::vector<std::string> keys;
+        const char* label;
+        const char* answer;
+    };
+    const Entry entries[] = {
+        {{"1", "1", "3"}, "Bookmarks", "0808 00/01"},
+        {{"1", "1", "4"}, "DPRAM pages (cache)", "PAGES"},
+        {{"1", "1", "5"}, "ACodec Board Characteristics", "ACODEC_BOARD_OPERATING_MODE_4"},
+        {{"1", "2", "0"}, "Characteristics", "macro blocks of 08MB"},
+        {{"1", "3", "1"}, "Recorders", "40 41 42 43 44 45"},
+        {{"1", "3", "3"}, "Operation", "Requests processed 1234"},
+    };
+    for (const Entry& e : entries) {
+        run.Keys({"C-M-m"});
+        ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+        run.Keys(e.keys);
+        ASSERT_TRUE(run.WaitForScreen(e.label)) << e.label << "\n" << run.Screen();
+        EXPECT_TRUE(run.WaitForScreen(e.answer)) << e.answer << "\n" << run.Screen();
+        EXPECT_EQ(run.Screen().find("WAITING DATAS"), std::string::npos) << run.Screen();
+    }
     run.Keys({"C-c"});
     EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
     ExpectNothingLeft(run);

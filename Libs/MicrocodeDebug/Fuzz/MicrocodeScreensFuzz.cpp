@@ -16,6 +16,13 @@
 #include "UCodeDebugScreenHardwareLog.h"
 #include "UCodeDebugScreenLogs.h"
 #include "UCodeDebugScreenOAL.h"
+// Codec and cache screens.
+#include "UCodeDebugScreenCache.h"
+#include "UCodeDebugScreenChannelManager.h"
+#include "UCodeDebugScreenClipHandler.h"
+#include "UCodeDebugScreenCodA.h"
+#include "UCodeDebugScreenCodVChannel.h"
+#include "UCodeDebugScreenCodVModule.h"
 
 #include <NqzConsole.h>
 
@@ -45,6 +52,32 @@ struct Screens {
                new CUCodeDebugScreenFileSystem(1),
                new CUCodeDebugScreenFileGroup(),
                new CUCodeDebugScreenFile()};
+        // Codec and cache screens.
+        codVModule = new CUCodeDebugScreenCodVModule();
+        codA = new CUCodeDebugScreenCodA();
+        cache = new CUCodeDebugScreenCache();
+        all.insert(all.end(), {codVModule, new CUCodeDebugScreenCodVChannel(), codA, cache,
+                               new CUCodeDebugScreenChannelManager(), new CUCodeDebugScreenClipHandler()});
+    }
+    CUCodeDebugScreenCodVModule* codVModule = nullptr;
+    CUCodeDebugScreenCodA* codA = nullptr;
+    CUCodeDebugScreenCache* cache = nullptr;
+
+    // The answer kind chosen by `hint`, for the screens that have kinds.
+    void SetKind(CUCodeDebugScreen* screen, unsigned hint)
+    {
+        static const std::uint8_t CacheKinds[6] = {0, 1, 2, 3, 32, 33};
+        int kind = -1;
+        if (screen == codVModule)
+            kind = static_cast<int>(hint % 16);
+        else if (screen == codA)
+            kind = static_cast<int>(hint % 9);
+        else if (screen == cache)
+            kind = CacheKinds[hint % 6];
+        if (kind >= 0) {
+            std::memset(in, 0, 3);
+            in[3] = static_cast<unsigned char>(kind);
+        }
     }
 };
 } // namespace
@@ -55,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1)
         return 0;
     CUCodeDebugScreen* screen = s.all[data[0] % s.all.size()];
+    const unsigned hint = data[0] / s.all.size();
     ++data;
     --size;
     const std::size_t block = size < sizeof s.in ? size : sizeof s.in;
@@ -64,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // from the same bytes.
     std::memcpy(&s.infos, s.in, sizeof s.in);
     std::memcpy(s.window.data() + 0x2304, s.in, 1024);
+    s.SetKind(screen, hint);
     data += block;
     size -= block;
     CUCodeDebugScreen::S_Refresh(screen->Id(), 1);
@@ -76,6 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (key == 'd')
             continue; // the OS screen's dump waits seconds for the console
+        // The monitoring category reaches the configuration service, which
+        // is not here (each try waits for its time-out).
+        if (screen == s.codVModule && ((key == 'c' && s.codVModule->Category() == 0) ||
+                                       (key == 'C' && s.codVModule->Category() == 8)))
+            continue;
         screen->Key(key);
         if ((flags & 2) != 0)
             CUCodeDebugScreen::S_Refresh(screen->Id(), flags & 1);

@@ -10,6 +10,13 @@
 #include "UCodeDebugScreenHardwareLog.h"
 #include "UCodeDebugScreenLogs.h"
 #include "UCodeDebugScreenOAL.h"
+// Codec and cache screens.
+#include "UCodeDebugScreenCache.h"
+#include "UCodeDebugScreenChannelManager.h"
+#include "UCodeDebugScreenClipHandler.h"
+#include "UCodeDebugScreenCodA.h"
+#include "UCodeDebugScreenCodVChannel.h"
+#include "UCodeDebugScreenCodVModule.h"
 
 #include <CriticalSection.h>
 #include <NqzConsole.h>
@@ -158,6 +165,13 @@ CUCodeDebugScreen* CUCodeDebugBrowser::CreateInterpreter(UCODE_DEBUG_SCREEN_ID i
     case 25: return new CUCodeDebugScreenFileSystem(static_cast<unsigned>(m_Params.RateFlag));
     case 26: return new CUCodeDebugScreenFileGroup();
     case 27: return new CUCodeDebugScreenFile();
+    // Codec and cache screens.
+    case 4: return new CUCodeDebugScreenCodVModule();
+    case 5: return new CUCodeDebugScreenCodVChannel();
+    case 6: return new CUCodeDebugScreenCodA();
+    case 16: return new CUCodeDebugScreenCache();
+    case 35: return new CUCodeDebugScreenClipHandler();
+    case 38: return new CUCodeDebugScreenChannelManager();
     // Screen id 3 (storage: the storage unit's screen with storage model 2,
     // else the disk module's), 9 (Tevo), 34 (priority, by
     // mUcodePriorityMode_U32) and the writer, codec, player, gigabit and

@@ -1,7 +1,6 @@
 // The browser over the real shared RAM front end on the board simulator,
 // with the simulator's debug-mailbox responder stepped by hand.
-#include "ScreenTestSupport.h"
-#include "UCodeDebugBrowser.h"
+#include "BrowserFixture.h"
 #include "UCodeDebugScreenHAL.h"
 #include "UCodeDebugScreenLogs.h"
 
@@ -19,53 +18,13 @@
 using namespace MicrocodeDebugTest;
 
 namespace {
-class Browser : public MicrocodeTest::MailboxFixture {
+class Browser : public BrowserFixture {
 protected:
     void SetUp() override
     {
-        MailboxFixture::SetUp();
-        _MMAP_COMRAM volatile* window = nullptr;
-        ASSERT_EQ(comram->GetComramPointer(0, &window), 0);
-        base = const_cast<std::uint8_t*>(reinterpret_cast<volatile std::uint8_t*>(window));
-        params.pMailbox = reinterpret_cast<UCODE_DEBUG_INFOS*>(base + 0x78F8);
-        params.pOsInfos = reinterpret_cast<OS_RT_DEBUG_INFOS*>(base + 0x6AE4);
-        CScreen::getInstance().clear();
-        CUCodeDebugScreenOAL::ResetSynchro();
-        browser = std::make_unique<CUCodeDebugBrowser>(&params);
-        mailbox = std::make_unique<Sim::DebugMailbox>(board, false);
+        BrowserFixture::SetUp();
         Sim::DebugFixtures::Install(*mailbox);
     }
-    void TearDown() override
-    {
-        browser.reset();
-        mailbox.reset();
-        CDebug::m_bLockedKey = false;
-        MailboxFixture::TearDown();
-    }
-    void Select(unsigned type, unsigned category, unsigned number)
-    {
-        CDebug::m_Type = static_cast<std::uint8_t>(type);
-        CDebug::m_Cat = static_cast<std::uint8_t>(category);
-        CDebug::m_Num = static_cast<std::uint8_t>(number);
-    }
-    void PollBrowser() { browser->FetchDebugDatas(params.pMailbox); }
-    // The microcode answers, then the browser polls.
-    void Round()
-    {
-        mailbox->Poll();
-        PollBrowser();
-    }
-    std::uint32_t MailboxWord(unsigned word) const { return Be32At(base + 0x78F8 + 4 * word); }
-    Grid Show(bool full)
-    {
-        browser->v_debugScreen(full);
-        return Grid::Snapshot();
-    }
-
-    std::uint8_t* base = nullptr;
-    UCODE_DEBUG_BROWSER_INIT_PARAMS params;
-    std::unique_ptr<CUCodeDebugBrowser> browser;
-    std::unique_ptr<Sim::DebugMailbox> mailbox;
 };
 
 class OtherOwner : public CDebug {
@@ -141,7 +100,8 @@ TEST_F(Browser, ScreensWithoutMailboxDataRedrawAtEveryCall)
 
 TEST_F(Browser, UnansweredIdKeepsWaiting)
 {
-    Select(0, 2, 0); // "AVCore - Cache", data 12: the simulator does not serve it
+    Select(0, 2, 0); // "AVCore - Cache", data 12: the simulator stays silent
+    mailbox->SetFault(12, Sim::DebugMailbox::Fault::Silent);
     Show(true);
     for (int i = 0; i < 5; ++i)
         Round();
@@ -214,7 +174,9 @@ TEST_F(Browser, RegistersEveryRowAndFreesTheSlotsWhenDeleted)
         EXPECT_EQ(CDebug::Screen(row.Type, row.Category, row.Number), browser.get()) << row.Title;
         EXPECT_STREQ(CDebug::m_ScreenName[row.Type][row.Category][row.Number], row.Title);
         const bool built = browser->ScreenOfRow(i) != nullptr;
-        const std::set<int> classes = {0, 1, 10, 11, 13, 14, 17, 25, 26, 27};
+        const std::set<int> classes = {0, 1, 10, 11, 13, 14, 17, 25, 26, 27,
+                                       // Codec and cache screens.
+                                       4, 5, 6, 16, 35, 38};
         EXPECT_EQ(built, classes.count(row.ScreenId) == 1) << row.Title;
     }
     browser.reset();
