@@ -37,6 +37,28 @@ void At(int row, int column, const char* format, ...)
 
 const char* Flag(std::uint8_t v) { return v != 0 ? "YES" : "NO"; }
 
+// The word at SDTI_INFOS + 18 lies off a 4-byte boundary: it is read byte by
+// byte, until two reads in a row agree (a bounded number of times).
+std::uint32_t ReadStableUnaligned32(const volatile std::uint8_t* p)
+{
+    auto once = [p] {
+        std::uint8_t b[4];
+        for (int i = 0; i < 4; ++i)
+            b[i] = p[i];
+        std::uint32_t v;
+        std::memcpy(&v, b, 4);
+        return v;
+    };
+    std::uint32_t last = once();
+    for (int i = 0; i < 16; ++i) {
+        const std::uint32_t next = once();
+        if (next == last)
+            break;
+        last = next;
+    }
+    return last;
+}
+
 // The column of the n-th value place of a frame line: a run of X (with a
 // decimal point inside), from its "0x" when it has one.
 int Slot(const char* line, unsigned n)
@@ -230,7 +252,7 @@ void DrawPage0(const volatile SDTI_INFOS* infos)
     Value(13, f, 3, "0x%02X", b.U8(41));
     if (infos != nullptr) {
         const auto* base = reinterpret_cast<const volatile std::uint8_t*>(infos);
-        Value(14, f, 0, "0x%08X", CBrzToolBox::S_ReadStableTo_32(base + 18));
+        Value(14, f, 0, "0x%08X", ReadStableUnaligned32(base + 18));
         Value(14, f, 1, "0x%-3.3s", Flag(CBrzToolBox::S_ReadStableTo_8(base + 26)));
         Value(15, f, 0, "0x%02X", CBrzToolBox::S_ReadStableTo_8(base + 27));
         Value(15, f, 1, "%s", CBrzToolBox::S_ReadStableTo_8(base + 28) != 0 ? " OK" : "BAD");

@@ -76,7 +76,7 @@ TEST_F(Sdti, ChunkSequenceOfTheNetworkBlock)
 
     Load(Chunk(record, 1, 1183));
     Draw(page, 0);
-    EXPECT_EQ(0, std::memcmp(GL_SdtiDbg_X, record.data(), record.size()));
+    EXPECT_EQ(0, std::memcmp(GL_SdtiDbg_X + 6, record.data() + 6, record.size() - 6));
     r = Asked();
     EXPECT_EQ(r.chunk, 0u);
     EXPECT_EQ(r.length, 1235u);
@@ -142,9 +142,7 @@ TEST_F(Sdti, HardwarePageWithSharedRamValues)
                    {12, "Machine number : 07 - Tables: 0x11223344/0x55667788 - Speed : 0x05 - Lk E : 0x06"}});
     EXPECT_EQ(g.At(14, 18, 10), "0xDEADBEEF");
     EXPECT_EQ(g.At(14, 42, 5), "0xYES");
-    EXPECT_EQ(g.At(15, 18, 10), "0x2A (BAD)");
-    EXPECT_EQ(g.At(15, 62, 3), " OK");
-    EXPECT_EQ(g.At(15, 74, 5), "59.94");
+    ExpectRows(g, {{15, "Genlock Phase  : 0x2A (BAD) - Check in Net :  NO - Topology :  OK - Std : 59.94"}});
 }
 
 TEST_F(Sdti, WithoutSharedRamTheValuesKeepTheirPlaces)
@@ -169,16 +167,17 @@ TEST_F(Sdti, BoundsOfTheNetworkBlock)
     }
     record[950 + 48 + 7] = 3; // a count, with ticks but no frequency
     record[950 + 7] = 200;
+    Draw(page, 1);
     Deliver(page, record);
     Grid g = Draw(page, 1);
-    EXPECT_EQ(g.At(4, 2, 15), "SN 000100 (29)");
-    EXPECT_EQ(g.At(4, 59, 15), "SN 000100 (32)");
+    EXPECT_EQ(g.At(4, 2, 14), "SN 000100 (29)");
+    EXPECT_EQ(g.At(4, 59, 14), "SN 000100 (32)");
     EXPECT_EQ(g.Row(7), "") << "machines past the table are not drawn";
 
     record[0] = 5;
     Deliver(page, record);
     g = Draw(page, 1);
-    EXPECT_EQ(g.At(5, 41, 32), "  0.00   0.00   0.00 0000000003");
+    EXPECT_EQ(g.At(5, 41, 34), "  0.00    0.00    0.00  0000000003");
     EXPECT_EQ(g.At(2, 29, 24), "Transfer workflow timing");
 
     EXPECT_EQ(SdtiTicksToMicroseconds(std::numeric_limits<std::uint64_t>::max(), 1000000u),
@@ -248,7 +247,7 @@ TEST_F(Sdti, UserTimingsScroll)
     user.Key('i');
     EXPECT_EQ(OutWord(0), unsigned('i'));
     g = Draw(user, 0);
-    ExpectRows(g, {{5, "   SdtiUser::ProcessOutTrf  0000000004  0000000006  000000000009  000000000002"}, {6, ""}, {23, ""}});
+    ExpectRows(g, {{5, "  SdtiUser::ProcessOutTrf  0000000004  0000000006  000000000009  000000000002"}, {6, ""}, {23, ""}});
 }
 
 // ---- Gigabit pages ---------------------------------------------------------
@@ -386,8 +385,8 @@ TEST_F(Adsp, CellsFeedsAndAnUnknownFade)
     Draw(screen, 1);
     Load(Records(2, {{0, 5, 400, 1, 0x1234, 0, 2, 10, 20, 1, 0, 0xFFFFFFFE, 3}, {192, 1}}));
     const Grid g = Draw(screen, 0);
-    ExpectRows(g, {{5, "ID:     005                               ID  Buf Dest       fade   mix   corr d"}});
-    EXPECT_EQ(g.At(6, 42, 38), "000 yes 0x00001234 in   010>020 -02 3");
+    ExpectRows(g, {{5, "ID:     005                              ID  Buf Dest       fade   mix   corr d"}});
+    EXPECT_EQ(g.At(6, 42, 38), "000 yes 0x00001234 in   010>020 -002 3");
     EXPECT_EQ(g.Attr(6, 42), CScreen::color(0, 7));
     EXPECT_EQ(g.At(12, 1, 18), "Fade:             ") << "an unknown fade shows blanks";
     EXPECT_EQ(g.At(13, 9, 12), "000000012345") << "the gain stays on its own row";

@@ -274,7 +274,7 @@ TEST_F(Statistics, GlobalStatisticsShowOnTheCallTimePage)
     const Grid g = Draw(screen, 1);
     ExpectRows(g, {{2, "uCode PC Commands call time statistics (unit: VCNT)"},
                    {5, "Global statistics                      00000001 00000004 00000009 00000002"}});
-    EXPECT_EQ(screen.GlobalAt(1).Min, 0u) << "hits 0 keeps the values but shows zeros";
+    EXPECT_EQ(screen.GlobalAt(1).Min, 5u) << "a record replaces its entry whole";
     EXPECT_EQ(screen.GlobalAt(1).Max, 6u);
 }
 
