@@ -131,7 +131,12 @@ unsigned CUCodeDebugScreenStorage::SubPageCount() const
 void CUCodeDebugScreenStorage::GoTo(unsigned page, unsigned tray, bool lastSubPage)
 {
     m_Page = page;
-    m_Tray = page == SparePage ? L::Spare : page == BadPage ? L::Bad : tray;
+    if (page == SparePage)
+        m_Tray = L::Spare;
+    else if (page == BadPage)
+        m_Tray = L::Bad;
+    else if (page == TrayPage)
+        m_Tray = tray;
     m_SubPage = 0;
     if (lastSubPage)
         m_SubPage = SubPageCount() - 1;
