@@ -58,13 +58,17 @@ void At(int row, int column, const char* format, ...)
 }
 } // namespace
 
+CUCodeDebugScreenKj3pSwitch::Network* CUCodeDebugScreenKj3pSwitch::S_pDefaultNetwork_O = nullptr;
+
 CUCodeDebugScreenKj3pSwitch::CUCodeDebugScreenKj3pSwitch(Network* network) : CUCodeDebugScreen(15), m_pNetwork(network)
 {
 }
 
 CUCodeDebugScreenKj3pSwitch::Network& CUCodeDebugScreenKj3pSwitch::Settings() const
 {
-    return m_pNetwork != nullptr ? *m_pNetwork : Network::GetInstance();
+    if (m_pNetwork != nullptr)
+        return *m_pNetwork;
+    return S_pDefaultNetwork_O != nullptr ? *S_pDefaultNetwork_O : Network::GetInstance();
 }
 
 template <unsigned N> void CUCodeDebugScreenKj3pSwitch::Draw(const void* raw, bool labels)

@@ -23,6 +23,10 @@ public:
     // Kj4 board that is a console exchange of a few seconds.
     void V_Key(unsigned key) override;
 
+    // The settings used by screens made without their own (null: the
+    // process's). Lets a test keep the screens off the process's switch.
+    static void S_SetDefaultNetwork(Network* network) { S_pDefaultNetwork_O = network; }
+
     bool SwitchExists() const { return m_Exists; }
     bool Monitoring() const { return m_Monitoring; }
     std::uint8_t View() const { return m_View; }
@@ -31,6 +35,7 @@ private:
     Network& Settings() const;
     template <unsigned N> void Draw(const void* config, bool labels);
 
+    static Network* S_pDefaultNetwork_O;
     Network* m_pNetwork;
     bool m_Exists = false;
     bool m_Redraw = true;

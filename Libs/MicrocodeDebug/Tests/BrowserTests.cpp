@@ -4,8 +4,12 @@
 #include "UCodeDebugBrowser.h"
 #include "UCodeDebugScreenHAL.h"
 #include "UCodeDebugScreenLogs.h"
+#include "UCodeDebugScreenKj3pSwitch.h"
+#include "UCodeDebugScreenStorage.h"
 
 #include <Debug.h>
+#include <Qrv/Tavrolix/SystemTools/Net/Network.h>
+#include <Switch/ISwitch.h>
 #include <Sim/DebugMailbox.h>
 #include <Tests/MailboxFixture.h>
 
@@ -31,6 +35,15 @@ protected:
         params.pOsInfos = reinterpret_cast<OS_RT_DEBUG_INFOS*>(base + 0x6AE4);
         CScreen::getInstance().clear();
         CUCodeDebugScreenOAL::ResetSynchro();
+        // The switch screen works on a network without a switch, never on
+        // the process's, whose switch would outlive this board.
+        Qrv::Tavrolix::SystemTools::Net::Network::Options options;
+        options.settingsFile = root + "/TavNet.config";
+        options.markerFile = root + "/marker";
+        options.providePcLanSettings = false;
+        options.makeSwitch = [](auto) { return std::unique_ptr<Qrv::HwOsManager::ISwitch>(); };
+        network = std::make_unique<Qrv::Tavrolix::SystemTools::Net::Network>(options);
+        CUCodeDebugScreenKj3pSwitch::S_SetDefaultNetwork(network.get());
         browser = std::make_unique<CUCodeDebugBrowser>(&params);
         mailbox = std::make_unique<Sim::DebugMailbox>(board, false);
         Sim::DebugFixtures::Install(*mailbox);
@@ -38,6 +51,8 @@ protected:
     void TearDown() override
     {
         browser.reset();
+        CUCodeDebugScreenKj3pSwitch::S_SetDefaultNetwork(nullptr);
+        network.reset();
         mailbox.reset();
         CDebug::m_bLockedKey = false;
         MailboxFixture::TearDown();
@@ -64,6 +79,7 @@ protected:
 
     std::uint8_t* base = nullptr;
     UCODE_DEBUG_BROWSER_INIT_PARAMS params;
+    std::unique_ptr<Qrv::Tavrolix::SystemTools::Net::Network> network;
     std::unique_ptr<CUCodeDebugBrowser> browser;
     std::unique_ptr<Sim::DebugMailbox> mailbox;
 };
@@ -123,7 +139,7 @@ TEST_F(Browser, ScreensWithoutMailboxDataRedrawAtEveryCall)
 {
     for (auto [type, category, number, marker] :
          {std::tuple{0u, 1u, 8u, "COMRAM contents"}, std::tuple{0u, 15u, 15u, ""}, std::tuple{0u, 1u, 9u, ""},
-          std::tuple{0u, 1u, 12u, "NO SCREEN FOUND"}}) {
+          std::tuple{0u, 1u, 12u, " No Switch detected"}}) {
         Select(type, category, number);
         const Grid first = Show(false);
         EXPECT_EQ(first.Text().find("WAITING DATAS"), std::string::npos) << number;
@@ -197,8 +213,16 @@ TEST_F(Browser, KeyCommandIsPostedWithTheNextAnswerThenCleared)
 
 TEST_F(Browser, ARowWithoutClassShowsNoScreenFound)
 {
-    mailbox->SetProvider(2, Sim::DebugMailbox::FixedBlock({1, 2, 3}));
-    Select(0, 1, 1); // "HAL - AVBuffer"
+    // Any mailbox row whose screen has no class yet.
+    const auto items = CUCodeDebugBrowser::GetDebugableItems();
+    std::size_t row = items.size();
+    for (std::size_t i = 0; i < items.size() && row == items.size(); ++i)
+        if (browser->ScreenOfRow(i) == nullptr && items[i].DataId >= 0)
+            row = i;
+    if (row == items.size())
+        GTEST_SKIP() << "every row has its screen";
+    mailbox->SetProvider(items[row].DataId, Sim::DebugMailbox::FixedBlock({1, 2, 3}));
+    Select(items[row].Type, items[row].Category, items[row].Number);
     Show(true);
     Round();
     Round();
@@ -214,7 +238,10 @@ TEST_F(Browser, RegistersEveryRowAndFreesTheSlotsWhenDeleted)
         EXPECT_EQ(CDebug::Screen(row.Type, row.Category, row.Number), browser.get()) << row.Title;
         EXPECT_STREQ(CDebug::m_ScreenName[row.Type][row.Category][row.Number], row.Title);
         const bool built = browser->ScreenOfRow(i) != nullptr;
-        const std::set<int> classes = {0, 1, 10, 11, 13, 14, 17, 25, 26, 27};
+        const std::set<int> classes = {0,  1,  10, 11, 13, 14, 17, 25, 26, 27,
+                                       // writers, switch, gigabit, SDTI, statistics, storage, audio DSP, AV buffer
+                                       2,  3,  7,  8,  12, 15, 19, 20, 21, 22, 33, 36, 37, 39, 40, 41, 42, 43, 44, 45,
+                                       46, 47, 48, 49, 50, 52, 53};
         EXPECT_EQ(built, classes.count(row.ScreenId) == 1) << row.Title;
     }
     browser.reset();
@@ -277,11 +304,11 @@ TEST_F(Browser, FactoryDefaults)
 {
     EXPECT_EQ(CUCodeDebugBrowser::mUcodePriorityMode_U32, 1u);
     EXPECT_EQ(CUCodeDebugBrowser::StorageModel(), 1) << "no parameter store: the storage board";
-    // The storage (id 3) and priority (id 34) classes come with their own
-    // screens; until then their slots are empty, whatever the model or mode.
+    // Without the storage unit (storage model 1) screen id 3 is the disk
+    // module's screen. The priority class (id 34) comes with its own screens.
     std::unique_ptr<CUCodeDebugScreen> storage(browser->CreateInterpreter(3));
     std::unique_ptr<CUCodeDebugScreen> priority(browser->CreateInterpreter(34));
-    EXPECT_EQ(storage, nullptr);
+    EXPECT_NE(dynamic_cast<CUCodeDebugScreenStorage*>(storage.get()), nullptr);
     EXPECT_EQ(priority, nullptr);
     EXPECT_EQ(browser->CreateInterpreter(-1), nullptr);
     EXPECT_EQ(browser->CreateInterpreter(54), nullptr);
