@@ -197,6 +197,7 @@ void Install(DebugMailbox& mailbox)
     mailbox.SetProvider(19, DebugMailbox::FixedBlock(FileSystemGeneral()));
     mailbox.SetProvider(20, DebugMailbox::FixedBlock(FileGroups()));
     mailbox.SetProvider(21, DebugMailbox::FixedBlock(Files()));
+    InstallScreens(mailbox);
 }
 
 } // namespace Sim::DebugFixtures

@@ -87,8 +87,12 @@ std::vector<std::uint8_t> FileSystemBlockStore(std::uint32_t store);
 std::vector<std::uint8_t> FileGroups();
 std::vector<std::uint8_t> Files();
 std::vector<std::uint8_t> LogChannelTable();
-// Installs the providers of every data id above on a responder.
+// Installs the providers of every data id above on a responder, and those of
+// InstallScreens.
 void Install(DebugMailbox& mailbox);
+// The writers (15-18), AV buffer (2), audio DSP (7, 27), SDTI (8, 9, 32),
+// statistics (28), storage status (3) and gigabit profiling (33).
+void InstallScreens(DebugMailbox& mailbox);
 } // namespace DebugFixtures
 
 } // namespace Sim
