@@ -23,33 +23,22 @@ void CUCodeDebugScreenADSP::FetchProcessorDebug()
         m_Processor[i] = in.U8(4 + i);
 }
 
-void CUCodeDebugScreenADSP::FetchInputs()
+void CUCodeDebugScreenADSP::FetchRecords(Record* table, unsigned count)
 {
     const CDebugBlockReader in = DebugIn();
     for (unsigned r = 0; r < 16; ++r) {
         const unsigned b = 4 + 52 * r;
         const std::uint32_t id = in.U32(b);
-        if (id >= Feeds)
+        if (id >= count)
             continue;
         for (unsigned w = 0; w < 13; ++w)
-            m_Feeds[id].Words[w] = in.U32(b + 4 * w);
-        m_Feeds[id].Valid = true;
+            table[id].Words[w] = in.U32(b + 4 * w);
+        table[id].Valid = true;
     }
 }
 
-void CUCodeDebugScreenADSP::FetchOutputs()
-{
-    const CDebugBlockReader in = DebugIn();
-    for (unsigned r = 0; r < 16; ++r) {
-        const unsigned b = 4 + 52 * r;
-        const std::uint32_t id = in.U32(b);
-        if (id >= Cells)
-            continue;
-        for (unsigned w = 0; w < 13; ++w)
-            m_Cells[id].Words[w] = in.U32(b + 4 * w);
-        m_Cells[id].Valid = true;
-    }
-}
+void CUCodeDebugScreenADSP::FetchInputs() { FetchRecords(m_Feeds, Feeds); }
+void CUCodeDebugScreenADSP::FetchOutputs() { FetchRecords(m_Cells, Cells); }
 
 void CUCodeDebugScreenADSP::FetchDatas()
 {

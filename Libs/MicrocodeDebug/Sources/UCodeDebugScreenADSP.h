@@ -11,14 +11,13 @@ class CUCodeDebugScreenADSP : public CUCodeDebugScreen {
 public:
     static constexpr unsigned Feeds = 384, Cells = 192;
 
-    struct Feed {
+    // A feed or a cell: its 13 words as the microcode sent them.
+    struct Record {
         std::uint32_t Words[13] = {};
         bool Valid = false;
     };
-    struct Cell {
-        std::uint32_t Words[13] = {};
-        bool Valid = false;
-    };
+    using Feed = Record;
+    using Cell = Record;
 
     CUCodeDebugScreenADSP();
     void V_Refresh(int full) override;
@@ -35,6 +34,7 @@ private:
     void FetchProcessorDebug();
     void FetchInputs();
     void FetchOutputs();
+    static void FetchRecords(Record* table, unsigned count);
     void LayoutProcessorDebug(bool frame);
     void LayoutC6713ProcessorDebug(bool frame);
     void LayoutNIOSProcessorDebug(bool frame);

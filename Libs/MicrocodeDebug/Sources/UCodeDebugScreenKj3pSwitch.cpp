@@ -1,5 +1,7 @@
 #include "UCodeDebugScreenKj3pSwitch.h"
 
+#include "UCodeDebugStatRows.h"
+
 #include <Conio.h>
 #include <Qrv/Tavrolix/SystemTools/Net/ConfigMode.h>
 #include <Qrv/Tavrolix/SystemTools/Net/Network.h>
@@ -45,17 +47,6 @@ void PortList(std::uint32_t mask, unsigned bits, char* out, unsigned size)
     std::snprintf(out, size, "%.19s", text.c_str());
 }
 
-void At(int row, int column, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void At(int row, int column, const char* format, ...)
-{
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    gotoxy(column, row);
-    cprintf("%s", text);
-}
 } // namespace
 
 CUCodeDebugScreenKj3pSwitch::Network* CUCodeDebugScreenKj3pSwitch::S_pDefaultNetwork_O = nullptr;
@@ -109,18 +100,18 @@ template <unsigned N> void CUCodeDebugScreenKj3pSwitch::Draw(const void* raw, bo
         for (unsigned p = 0; p < N; ++p) {
             const auto& port = config.ports.ports[p];
             const int row = portRow + static_cast<int>(p);
-            At(row, 6, "%s", port.state ? " Enabled" : "Disabled");
-            At(row, 16, "%s", Speed(port.mode));
-            At(row, 27, "%s", port.flowControl ? " Enabled" : "Disabled");
-            At(row, 38, "%s", Speed(port.link));
-            At(row, 49, "%4d", static_cast<int>(port.maxFrame));
+            ConioAt(row, 6, "%s", port.state ? " Enabled" : "Disabled");
+            ConioAt(row, 16, "%s", Speed(port.mode));
+            ConioAt(row, 27, "%s", port.flowControl ? " Enabled" : "Disabled");
+            ConioAt(row, 38, "%s", Speed(port.link));
+            ConioAt(row, 49, "%4d", static_cast<int>(port.maxFrame));
             const auto& vlan = config.vlan.ports[p];
             const int vrow = vlanPortRow + static_cast<int>(p);
-            At(vrow, 7, "%4d", static_cast<int>(vlan.pvid));
-            At(vrow, 18, "%s", vlan.ingressFiltering ? " Enabled" : "Disabled");
-            At(vrow, 33, "%s", Named(vlan.frameType, FrameTypes, 3));
-            At(vrow, 45, "%s", Named(vlan.portType, PortTypes, 4));
-            At(vrow, 57, "%s", config.loopStatus[p] ? "Forwarding" : " Blocking ");
+            ConioAt(vrow, 7, "%4d", static_cast<int>(vlan.pvid));
+            ConioAt(vrow, 18, "%s", vlan.ingressFiltering ? " Enabled" : "Disabled");
+            ConioAt(vrow, 33, "%s", Named(vlan.frameType, FrameTypes, 3));
+            ConioAt(vrow, 45, "%s", Named(vlan.portType, PortTypes, 4));
+            ConioAt(vrow, 57, "%s", config.loopStatus[p] ? "Forwarding" : " Blocking ");
         }
     }
     if (vlanView || !kj4) {
@@ -129,10 +120,10 @@ template <unsigned N> void CUCodeDebugScreenKj3pSwitch::Draw(const void* raw, bo
             char list[20];
             PortList(config.vlan.vlans[v].portMask, bits, list, sizeof list);
             const int row = vlanTableRow + static_cast<int>(v);
-            At(row, 4, "%3d", static_cast<int>(config.vlan.vlans[v].vlanId));
-            At(row, 12, "%s", list);
-            At(row, 30, "%s", config.igmp.vlans[v].snooping ? " Enabled" : "Disabled");
-            At(row, 48, "%s", config.igmp.vlans[v].querier ? " Enabled" : "Disabled");
+            ConioAt(row, 4, "%3d", static_cast<int>(config.vlan.vlans[v].vlanId));
+            ConioAt(row, 12, "%s", list);
+            ConioAt(row, 30, "%s", config.igmp.vlans[v].snooping ? " Enabled" : "Disabled");
+            ConioAt(row, 48, "%s", config.igmp.vlans[v].querier ? " Enabled" : "Disabled");
         }
     }
     gotoxy(7, 24);
@@ -144,9 +135,9 @@ template <unsigned N> void CUCodeDebugScreenKj3pSwitch::Draw(const void* raw, bo
         PortList(config.aggr.groupPortMask[g], bits, list, sizeof list);
         cprintf("%s ", list);
     }
-    At(24, 19, "%s", Named(config.aggr.mode, AggrModes, 8));
-    At(24, 35, "%s", config.igmp.enabled ? " Enabled" : "Disabled");
-    At(24, 58, "%s", m_Monitoring ? " Enabled" : "Disabled");
+    ConioAt(24, 19, "%s", Named(config.aggr.mode, AggrModes, 8));
+    ConioAt(24, 35, "%s", config.igmp.enabled ? " Enabled" : "Disabled");
+    ConioAt(24, 58, "%s", m_Monitoring ? " Enabled" : "Disabled");
 }
 
 void CUCodeDebugScreenKj3pSwitch::V_Refresh(int full)
@@ -163,24 +154,27 @@ void CUCodeDebugScreenKj3pSwitch::V_Refresh(int full)
         clrscr();
         textattr(3);
         if (!m_Exists) {
-            At(2, 1, "%s", " No Switch detected");
+            ConioAt(2, 1, "%s", " No Switch detected");
             return;
         }
     } else if (!m_Exists) {
         return;
     }
+    // The layout the settings name; settings that name neither (no settings
+    // file yet) take the kind of the switch object itself.
     const auto& mode = Settings().GetConfigMode();
-    if (mode.IsSwitchKj3p()) {
+    const bool named = mode.IsSwitchKj3p() || mode.IsSwitchKj4();
+    if (mode.IsSwitchKj3p() || (!named && dynamic_cast<ISwitchImpl<6>*>(sw) != nullptr)) {
         if (auto* kj3p = dynamic_cast<ISwitchImpl<6>*>(sw)) {
             const auto config = kj3p->GetCachedConfiguration();
             Draw<6>(&config, labels);
-            At(24, 76, "%s", kj3p->IsZoltPortCabled() ? " Yes" : "No");
+            ConioAt(24, 76, "%s", kj3p->IsZoltPortCabled() ? " Yes" : "No");
         }
-    } else if (mode.IsSwitchKj4()) {
+    } else if (mode.IsSwitchKj4() || !named) {
         if (auto* kj4 = dynamic_cast<ISwitchImpl<9>*>(sw)) {
             const auto config = kj4->GetCachedConfiguration();
             Draw<9>(&config, labels);
-            At(24, 76, "%s", kj4->IsZoltPortCabled() ? " Yes" : "No");
+            ConioAt(24, 76, "%s", kj4->IsZoltPortCabled() ? " Yes" : "No");
         }
     }
 }

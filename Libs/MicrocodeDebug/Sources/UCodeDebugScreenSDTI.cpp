@@ -23,17 +23,6 @@ std::uint8_t S_SdtiUser_X[SDTI_USER_RECORD_SIZE];
 std::uint8_t S_UserPage_U8 = 0;
 bool S_UserInit_B = true;
 
-void At(int row, int column, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void At(int row, int column, const char* format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    gotoxy(column, row);
-    cprintf("%s", text);
-}
 
 const char* Flag(std::uint8_t v) { return v != 0 ? "YES" : "NO"; }
 
@@ -157,7 +146,7 @@ CDebugBlockReader Block() { return CDebugBlockReader(GL_SdtiDbg_X, SDTI_DEBUG_BL
 void Centred(int row, const char* text)
 {
     const int length = static_cast<int>(std::strlen(text));
-    At(row, (80 - length) / 2 + 1, "%s", text);
+    ConioAt(row, (80 - length) / 2 + 1, "%s", text);
 }
 
 // A timing record: minimum, maximum, mean and count, in microseconds.
@@ -182,32 +171,32 @@ void DrawFrame(unsigned page)
     switch (page) {
     case 0:
         for (int r = 0; r < 24; ++r)
-            At(2 + r, 1, "%s", Page0[r]);
+            ConioAt(2 + r, 1, "%s", Page0[r]);
         break;
     case 1:
         for (int r = 0; r < 24; ++r)
-            At(2 + r, 1, "%s", Page1[r]);
+            ConioAt(2 + r, 1, "%s", Page1[r]);
         break;
     case 2:
     case 3: Centred(2, "Network topology"); break;
     case 4:
         Centred(2, "Network discover");
-        At(4, 1, "%s", DiscoverHeader);
+        ConioAt(4, 1, "%s", DiscoverHeader);
         for (int r = 0; r < 16; ++r)
-            At(5 + r, 1, DiscoverRow, r, r + 16);
-        At(22, 1, "%s", "Table checksum 0xXXXXXXXX (Valid XXX)                                          ");
+            ConioAt(5 + r, 1, DiscoverRow, r, r + 16);
+        ConioAt(22, 1, "%s", "Table checksum 0xXXXXXXXX (Valid XXX)                                          ");
         break;
     case 5:
         Centred(2, "Transfer workflow timing");
-        At(3, 1, "%s", " Receptor side (ms)");
-        At(4, 1, "%s", TimingHeader);
+        ConioAt(3, 1, "%s", " Receptor side (ms)");
+        ConioAt(4, 1, "%s", TimingHeader);
         for (int s = 0; s < 9; ++s)
-            At(5 + s, 1, "%s", ReceptorSteps[s]);
-        At(14, 1, "%s", " Transmitter side (ms)");
-        At(15, 1, "%s", TimingHeader);
+            ConioAt(5 + s, 1, "%s", ReceptorSteps[s]);
+        ConioAt(14, 1, "%s", " Transmitter side (ms)");
+        ConioAt(15, 1, "%s", TimingHeader);
         for (int s = 0; s < 5; ++s)
-            At(16 + s, 1, "%s", TransmitterSteps[s]);
-        At(24, 1, "%s", "Stats are active : XXX (M to Toggle)                                            ");
+            ConioAt(16 + s, 1, "%s", TransmitterSteps[s]);
+        ConioAt(24, 1, "%s", "Stats are active : XXX (M to Toggle)                                            ");
         break;
     default: break;
     }
@@ -332,7 +321,7 @@ void DrawTopology(unsigned page)
         const short left = static_cast<short>(1 + 19 * (slot % 4));
         screen.box(top, left, static_cast<short>(top + 2), static_cast<short>(left + 16), attribute, false, false);
         const unsigned entry = 64 + 8 * (k - 1);
-        At(top + 1, left + 1, "SN %06d (%02d)", static_cast<int>(b.U32(entry + 4) * 10u),
+        ConioAt(top + 1, left + 1, "SN %06d (%02d)", static_cast<int>(b.U32(entry + 4) * 10u),
            static_cast<int>(b.U32(entry)));
         if (k == machines)
             continue;
@@ -352,26 +341,26 @@ void DrawPage4()
         const unsigned o = 320 + 12 * e;
         const int row = 5 + static_cast<int>(e % 16);
         const int column = e < 16 ? 4 : 43;
-        At(row, column, "0x%08X 0x%04X 0x%04X 0x%08X", b.U32(o), b.U16(o + 6), b.U16(o + 4), b.U32(o + 8));
+        ConioAt(row, column, "0x%08X 0x%04X 0x%04X 0x%08X", b.U32(o), b.U16(o + 6), b.U16(o + 4), b.U32(o + 8));
     }
-    At(22, 16, "0x%08X", b.U32(704));
-    At(22, 34, "%-3.3s", b.U8(59) != 0 ? " OK" : "BAD");
+    ConioAt(22, 16, "0x%08X", b.U32(704));
+    ConioAt(22, 34, "%-3.3s", b.U8(59) != 0 ? " OK" : "BAD");
 }
 
 void DrawPage5()
 {
     auto step = [](int row, unsigned offset) {
         const Timing t = ReadTiming(offset);
-        At(row, 41, "%6.2f", static_cast<float>(t.Min) / 1000.0f);
-        At(row, 49, "%6.2f", static_cast<float>(t.Mean) / 1000.0f);
-        At(row, 57, "%6.2f", static_cast<float>(t.Max) / 1000.0f);
-        At(row, 65, "%010d", static_cast<int>(static_cast<std::uint32_t>(t.Count)));
+        ConioAt(row, 41, "%6.2f", static_cast<float>(t.Min) / 1000.0f);
+        ConioAt(row, 49, "%6.2f", static_cast<float>(t.Mean) / 1000.0f);
+        ConioAt(row, 57, "%6.2f", static_cast<float>(t.Max) / 1000.0f);
+        ConioAt(row, 65, "%010d", static_cast<int>(static_cast<std::uint32_t>(t.Count)));
     };
     for (unsigned i = 0; i < 9; ++i)
         step(5 + static_cast<int>(i), 950 + 64 * i);
     for (unsigned i = 0; i < 5; ++i)
         step(16 + static_cast<int>(i), 1526 + 64 * i);
-    At(24, 20, "%3.3s", Flag(Block().U8(941)));
+    ConioAt(24, 20, "%3.3s", Flag(Block().U8(941)));
 }
 } // namespace
 
@@ -383,15 +372,24 @@ std::uint64_t SdtiTicksToMicroseconds(std::uint64_t ticks, std::uint64_t frequen
     return static_cast<std::uint64_t>(product / frequency);
 }
 
-void ReadDataFromUcForPg24(std::uint8_t* from, std::uint8_t* to)
+namespace {
+// One step of a chunk exchange; the first step clears the first `clear`
+// bytes of the buffer in, so no block left from another screen is taken.
+void ChunkStep(std::uint8_t* record, unsigned size, bool& first, unsigned clear, std::uint8_t* from, std::uint8_t* to)
 {
     if (from == nullptr || to == nullptr)
         return;
-    if (S_Init_B) {
-        S_Init_B = false;
-        std::memset(from, 0, UCODE_DEBUG_BUFFER_IN_SIZE);
+    if (first) {
+        first = false;
+        std::memset(from, 0, clear);
     }
-    CDebugChunkExchange(GL_SdtiDbg_X, SDTI_DEBUG_BLOCK_SIZE).Handle(from, to);
+    CDebugChunkExchange(record, size).Handle(from, to);
+}
+} // namespace
+
+void ReadDataFromUcForPg24(std::uint8_t* from, std::uint8_t* to)
+{
+    ChunkStep(GL_SdtiDbg_X, SDTI_DEBUG_BLOCK_SIZE, S_Init_B, UCODE_DEBUG_BUFFER_IN_SIZE, from, to);
 }
 
 void Scrn24(const volatile SDTI_INFOS* infos, std::uint8_t* from, std::uint8_t* to, std::uint8_t repaint)
@@ -472,29 +470,29 @@ void UserFrame(unsigned page)
             "                           Last Received broadcast                              ",
             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
         for (int r = 0; r < 18; ++r)
-            At(2 + r, 1, "%-80.80s", rows[r]);
+            ConioAt(2 + r, 1, "%-80.80s", rows[r]);
         for (int r = 0; r < 6; ++r) {
             int n = 0;
             for (int c = 0; c < 5; ++c)
                 n += std::snprintf(line + n, sizeof line - n, "%02d : 0xXXXXXXXX ", c * 6 + r + 1);
-            At(20 + r, 1, "%-80.80s", line);
+            ConioAt(20 + r, 1, "%-80.80s", line);
         }
         break;
     }
     case 1:
-        At(2, 1, "%s", "                        ---------- Messages ----------                          ");
-        At(3, 1, "%s", "##   Src  Dst  Cmd  ReqId  ##   Src  Dst  Cmd  ReqId  ##   Src  Dst  Cmd  ReqId ");
+        ConioAt(2, 1, "%s", "                        ---------- Messages ----------                          ");
+        ConioAt(3, 1, "%s", "##   Src  Dst  Cmd  ReqId  ##   Src  Dst  Cmd  ReqId  ##   Src  Dst  Cmd  ReqId ");
         for (int r = 4; r <= 25; ++r)
-            At(r, 1, "%02d: 0xXX 0xXX 0xXX 0xXXXX  %02d: 0xXX 0xXX 0xXX 0xXXXX  %02d: 0xXX 0xXX 0xXX 0xXXXX ", r - 3,
+            ConioAt(r, 1, "%02d: 0xXX 0xXX 0xXX 0xXXXX  %02d: 0xXX 0xXX 0xXX 0xXXXX  %02d: 0xXX 0xXX 0xXX 0xXXXX ", r - 3,
                r + 19, r + 41);
         break;
     case 2:
-        At(2, 1, "%s", "             ---------- Timings (Profiler : CLASSICAL) ----------               ");
-        At(3, 1, "%s", "                            Min (us)    Mean (us)    Max (us)        Hits       ");
-        At(4, 1, "%s", "XXXXXXXXXXXXXXXXXXXXXXXXX  0000000000  0000000000  000000000000  000000000000   ");
+        ConioAt(2, 1, "%s", "             ---------- Timings (Profiler : CLASSICAL) ----------               ");
+        ConioAt(3, 1, "%s", "                            Min (us)    Mean (us)    Max (us)        Hits       ");
+        ConioAt(4, 1, "%s", "XXXXXXXXXXXXXXXXXXXXXXXXX  0000000000  0000000000  000000000000  000000000000   ");
         for (int r = 5; r <= 24; ++r)
-            At(r, 1, "%80s", "");
-        At(25, 1, "%-80.80s", " o : Change profiler - i : scroll down");
+            ConioAt(r, 1, "%80s", "");
+        ConioAt(25, 1, "%-80.80s", " o : Change profiler - i : scroll down");
         break;
     default: break;
     }
@@ -508,42 +506,42 @@ void UserValues(unsigned page, unsigned scroll)
         for (int side = 0; side < 2; ++side) {
             const unsigned o = side == 0 ? 1 : 66;
             const int row = 3 + side;
-            At(row, 13, "0x%02X", u.U8(o));
-            At(row, 26, "0x%08X", u.U32(o + 1));
-            At(row, 41, "0x%02X", u.U8(o + 9));
-            At(row, 50, "0x%02X", u.U8(o + 6));
-            At(row, 59, "0x%02X", u.U8(o + 5));
-            At(row, 70, "0x%04X", u.U16(o + 7));
+            ConioAt(row, 13, "0x%02X", u.U8(o));
+            ConioAt(row, 26, "0x%08X", u.U32(o + 1));
+            ConioAt(row, 41, "0x%02X", u.U8(o + 9));
+            ConioAt(row, 50, "0x%02X", u.U8(o + 6));
+            ConioAt(row, 59, "0x%02X", u.U8(o + 5));
+            ConioAt(row, 70, "0x%04X", u.U16(o + 7));
         }
-        At(7, 8, "0x%02X", u.U8(131));
-        At(7, 27, "0x%04X", u.U16(132));
-        At(7, 42, "0x%04X", u.U16(134));
-        At(7, 59, "0x%02X", u.U8(136));
-        At(7, 75, "0x%02X", u.U8(137));
-        At(10, 7, "0x%02X", u.U8(138));
-        At(10, 19, "0x%010llX", static_cast<unsigned long long>(u.U64(139)));
-        At(10, 32, "0x%010llX", static_cast<unsigned long long>(u.U64(147)));
-        At(10, 52, "0x%08X", u.U32(155));
-        At(10, 70, "0x%08X", u.U32(159));
-        At(11, 7, "0x%02X", u.U8(163));
-        At(13, 7, "0x%02X", u.U8(164));
-        At(13, 19, "0x%010llX", static_cast<unsigned long long>(u.U64(179)));
-        At(13, 32, "0x%010llX", static_cast<unsigned long long>(u.U64(167)));
-        At(13, 52, "0x%04X", u.U16(165));
-        At(13, 59, "0x%08X", u.U32(175));
-        At(13, 76, "0x%02X", u.U8(187));
-        At(16, 13, "0x%02X", u.U8(2098));
-        At(16, 24, "0x%02X", u.U8(2097));
-        At(16, 30, "%02d", u.U8(2099));
-        At(16, 33, "%02d", u.U8(2100));
-        At(16, 51, "0x%02X", u.U8(2102));
-        At(16, 62, "0x%02X", u.U8(2101));
-        At(16, 68, "%02d", u.U8(2103));
-        At(16, 71, "%02d", u.U8(2104));
-        At(17, 18, "0x%08X", u.U32(2105));
-        At(17, 46, "0x%08X", u.U32(2109));
+        ConioAt(7, 8, "0x%02X", u.U8(131));
+        ConioAt(7, 27, "0x%04X", u.U16(132));
+        ConioAt(7, 42, "0x%04X", u.U16(134));
+        ConioAt(7, 59, "0x%02X", u.U8(136));
+        ConioAt(7, 75, "0x%02X", u.U8(137));
+        ConioAt(10, 7, "0x%02X", u.U8(138));
+        ConioAt(10, 19, "0x%010llX", static_cast<unsigned long long>(u.U64(139)));
+        ConioAt(10, 32, "0x%010llX", static_cast<unsigned long long>(u.U64(147)));
+        ConioAt(10, 52, "0x%08X", u.U32(155));
+        ConioAt(10, 70, "0x%08X", u.U32(159));
+        ConioAt(11, 7, "0x%02X", u.U8(163));
+        ConioAt(13, 7, "0x%02X", u.U8(164));
+        ConioAt(13, 19, "0x%010llX", static_cast<unsigned long long>(u.U64(179)));
+        ConioAt(13, 32, "0x%010llX", static_cast<unsigned long long>(u.U64(167)));
+        ConioAt(13, 52, "0x%04X", u.U16(165));
+        ConioAt(13, 59, "0x%08X", u.U32(175));
+        ConioAt(13, 76, "0x%02X", u.U8(187));
+        ConioAt(16, 13, "0x%02X", u.U8(2098));
+        ConioAt(16, 24, "0x%02X", u.U8(2097));
+        ConioAt(16, 30, "%02d", u.U8(2099));
+        ConioAt(16, 33, "%02d", u.U8(2100));
+        ConioAt(16, 51, "0x%02X", u.U8(2102));
+        ConioAt(16, 62, "0x%02X", u.U8(2101));
+        ConioAt(16, 68, "%02d", u.U8(2103));
+        ConioAt(16, 71, "%02d", u.U8(2104));
+        ConioAt(17, 18, "0x%08X", u.U32(2105));
+        ConioAt(17, 46, "0x%08X", u.U32(2109));
         for (unsigned n = 0; n < 30; ++n)
-            At(20 + static_cast<int>(n % 6), 6 + 16 * static_cast<int>(n / 6), "0x%08X", u.U32(2245 + 4 * n));
+            ConioAt(20 + static_cast<int>(n % 6), 6 + 16 * static_cast<int>(n / 6), "0x%08X", u.U32(2245 + 4 * n));
         break;
     }
     case 1:
@@ -552,24 +550,24 @@ void UserValues(unsigned page, unsigned scroll)
             const int row = 4 + static_cast<int>(m % 22);
             const int column = m / 22 == 0 ? 5 : (m / 22 == 1 ? 32 : 59);
             if (u.U16(o + 3) == 0)
-                At(row, column, "%21s", "");
+                ConioAt(row, column, "%21s", "");
             else
-                At(row, column, "0x%02X 0x%02X 0x%02X 0x%04X", u.U8(o), u.U8(o + 1), u.U8(o + 2), u.U16(o + 3));
+                ConioAt(row, column, "0x%02X 0x%02X 0x%02X 0x%04X", u.U8(o), u.U8(o + 1), u.U8(o + 2), u.U16(o + 3));
         }
         break;
     case 2: {
         static const char* const Kinds[3] = {"     NONE", " OS AWARE", "CLASSICAL"};
         const std::uint8_t kind = u.U8(188);
-        At(2, 45, "%9.9s", kind < 3 ? Kinds[kind] : "?????????");
+        ConioAt(2, 45, "%9.9s", kind < 3 ? Kinds[kind] : "?????????");
         for (int row = 4; row <= 23; ++row) {
             const unsigned e = scroll * 20 + static_cast<unsigned>(row - 4);
             if (e > 21) {
-                At(row, 1, "%80s", "");
+                ConioAt(row, 1, "%80s", "");
                 continue;
             }
             const unsigned o = 189 + 64 * e;
             const std::uint64_t hits = u.U64(o + 56);
-            At(row, 1, "%25.25s", ProfilerNames[e]);
+            ConioAt(row, 1, "%25.25s", ProfilerNames[e]);
             gotoxy(28, row);
             char text[64];
             std::snprintf(text, sizeof text, "%10.10lld  %10.10lld  %12.12lld  %12.12lld",
@@ -589,13 +587,7 @@ void CUCodeDebugScreenSDTIUser::ResetStatics() { CUCodeDebugScreenSDTI::ResetSta
 
 void CUCodeDebugScreenSDTIUser::ReadDataFromUcode(std::uint8_t* from, std::uint8_t* to)
 {
-    if (from == nullptr || to == nullptr)
-        return;
-    if (S_UserInit_B) {
-        S_UserInit_B = false;
-        std::memset(from, 0, UCODE_DEBUG_BUFFER_IN_SIZE);
-    }
-    CDebugChunkExchange(S_SdtiUser_X, SDTI_USER_RECORD_SIZE).Handle(from, to);
+    ChunkStep(S_SdtiUser_X, SDTI_USER_RECORD_SIZE, S_UserInit_B, UCODE_DEBUG_BUFFER_IN_SIZE, from, to);
 }
 
 void CUCodeDebugScreenSDTIUser::DisplayScreen(std::uint8_t* from, std::uint8_t* to, int full)
@@ -628,13 +620,7 @@ void CUCodeDebugScreenSDTIUser::V_Key(unsigned key)
 
 void CUCodeDebugScreenSdtiTransfers::ReadDataFromUc(std::uint8_t* from, std::uint8_t* to)
 {
-    if (from == nullptr || to == nullptr)
-        return;
-    if (m_Init) {
-        m_Init = false;
-        std::memset(from, 0, 32);
-    }
-    CDebugChunkExchange(m_Record, SDTI_TRANSFER_RECORD_SIZE).Handle(from, to);
+    ChunkStep(m_Record, SDTI_TRANSFER_RECORD_SIZE, m_Init, 32, from, to);
 }
 
 void CUCodeDebugScreenSdtiTransfers::V_Refresh(int full)
@@ -646,7 +632,7 @@ void CUCodeDebugScreenSdtiTransfers::V_Refresh(int full)
         clrscr();
     }
     textattr(3);
-    At(2, 1, "%s", "Topology");
+    ConioAt(2, 1, "%s", "Topology");
     textattr(15);
     gotoxy(1, 4);
     const std::uint32_t nodes = r.U32(524);
@@ -668,7 +654,7 @@ void CUCodeDebugScreenSdtiTransfers::V_Refresh(int full)
         }
     }
     textattr(3);
-    At(13, 1, "Pending Transfers (%d - Max %d)         ", static_cast<int>(r.U32(4)), static_cast<int>(r.U32(0)));
+    ConioAt(13, 1, "Pending Transfers (%d - Max %d)         ", static_cast<int>(r.U32(4)), static_cast<int>(r.U32(0)));
     textattr(15);
     const std::uint32_t listed = r.U32(8);
     // Transfers 22 to 29 would fall below row 25: the list shows 0 to 21.
@@ -678,11 +664,11 @@ void CUCodeDebugScreenSdtiTransfers::V_Refresh(int full)
             break;
         const int column = k % 2 == 0 ? 1 : 37;
         if (k >= listed) {
-            At(row, column, "%35s", "");
+            ConioAt(row, column, "%35s", "");
             continue;
         }
         const unsigned o = 12 + 16 * k;
-        At(row, column, "%02d x %06d -> %06d %s      ", static_cast<int>(r.U32(o)), static_cast<int>(r.U32(o + 4)),
+        ConioAt(row, column, "%02d x %06d -> %06d %s      ", static_cast<int>(r.U32(o)), static_cast<int>(r.U32(o + 4)),
            static_cast<int>(r.U32(o + 8)), r.U8(o + 12) != 0 ? "Critical" : "Non Crit");
     }
 }

@@ -3,11 +3,9 @@
 #include "UCodeDebugStatRows.h"
 
 #include <BrzDisk.h>
-#include <ComramDriverApi.h>
 #include <HwOsBase/GlobalReference.h>
 #include <NqzTimer.h>
 #include <Screen.h>
-#include <WzDriverApi.h>
 
 #include <cstdio>
 #include <cstring>
@@ -45,15 +43,6 @@ static_assert(L::TrayWriteFailures + 4 <= cBrzDisk::TraySize);
 static_assert(L::GlobalBucketWidth + 2 <= cBrzDisk::Global1Size);
 static_assert(L::FirmwareYear < cBrzDisk::Global2Size);
 static_assert(L::HistWritePercent < cBrzDisk::EntrySize);
-
-const volatile std::uint8_t* FindWindow()
-{
-    ComramDriverApi* api = GL_FeskoInterface_X.pComramDriverApi_O;
-    _MMAP_COMRAM volatile* window = nullptr;
-    if (api == nullptr || api->GetComramPointer(0, &window) != 0)
-        return nullptr;
-    return reinterpret_cast<const volatile std::uint8_t*>(window);
-}
 
 const char* StateText(std::uint8_t code, char* buffer, unsigned size)
 {
@@ -527,7 +516,7 @@ void CUCodeDebugScreenStorage::DisplayProfilerInfo()
 
 void CUCodeDebugScreenStorage::V_Refresh(int)
 {
-    m_pWindow = m_pGivenWindow != nullptr ? m_pGivenWindow : const_cast<volatile std::uint8_t*>(FindWindow());
+    m_pWindow = m_pGivenWindow != nullptr ? m_pGivenWindow : DebugComramWindow();
     if (m_pDisk == nullptr || m_pDisk->StorageState() <= 3)
         return;
     PutOutByte(8, 1);

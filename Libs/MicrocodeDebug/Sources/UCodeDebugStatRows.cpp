@@ -2,6 +2,34 @@
 
 #include "UCodeDebugScreen.h"
 
+#include <ComramDriverApi.h>
+#include <Conio.h>
+#include <HwOsBase/ComRam.h>
+#include <WzDriverApi.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+void ConioAt(int row, int column, const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    gotoxy(column, row);
+    cprintf("%s", text);
+}
+
+volatile std::uint8_t* DebugComramWindow()
+{
+    ComramDriverApi* api = GL_FeskoInterface_X.pComramDriverApi_O;
+    _MMAP_COMRAM volatile* window = nullptr;
+    if (api == nullptr || api->GetComramPointer(0, &window) != 0)
+        return nullptr;
+    return reinterpret_cast<volatile std::uint8_t*>(window);
+}
+
 void PrintStatRow8(CUCodeDebugScreen& screen, unsigned row, unsigned column, std::uint32_t min, std::uint32_t mean,
                    std::uint32_t max, std::uint32_t hits)
 {
