@@ -442,3 +442,99 @@ TEST_F(Adsp, CommandListsFollowTheEnd)
     commands.Key(9);
     EXPECT_EQ(commands.Focus(), 1u);
 }
+
+TEST_F(Sdti, ResourcesTopologyAndDiscoverPages)
+{
+    std::vector<std::uint8_t> record(SDTI_DEBUG_BLOCK_SIZE, 0);
+    auto put32 = [&record](unsigned o, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            record[o + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    };
+    auto put64 = [&](unsigned o, std::uint64_t v) {
+        put32(o, static_cast<std::uint32_t>(v >> 32));
+        put32(o + 4, static_cast<std::uint32_t>(v));
+    };
+    record[0] = 1;
+    put32(733, 12);
+    put32(793, 34);
+    put64(797, 0x1'0000ABCDull);
+    put32(1902, 0x17);
+    put64(869, 1000); // 1,000 ticks a second: a tick is 1,000 us
+    put64(1914, 2);
+    put64(1914 + 8, 9);
+    put64(1914 + 16, 5);
+    put64(1914 + 48, 7);
+    Draw(page, 1);
+    Deliver(page, record);
+    Grid g = Draw(page, 1);
+    ExpectRows(g, {{3, "SDTI Messages       Free : 012 - Received   : 034 - S/R : 0x0000ABCD-0x00000000"},
+                   {18, "  Min 0000002000 Mean 0000005000 Max 0000009000  Count 000000000007 Source 0x17"},
+                   {19, "1 Min 0000000000 Mean 0000000000 Max 0000000000  Count 000000000000"}});
+
+    // Topology: four boxes a band, joined by lines.
+    record[0] = 2;
+    put32(60, 5);
+    for (unsigned m = 0; m < 5; ++m) {
+        put32(64 + 8 * m, m + 1);
+        put32(68 + 8 * m, 1000 + m);
+    }
+    Deliver(page, record);
+    g = Draw(page, 1);
+    EXPECT_EQ(g.At(2, 33, 16), "Network topology");
+    EXPECT_EQ(g.At(4, 2, 14), "SN 010000 (01)");
+    EXPECT_EQ(g.At(4, 59, 14), "SN 010030 (04)");
+    EXPECT_EQ(g.At(7, 2, 14), "SN 010040 (05)");
+    EXPECT_NE(CScreen::getInstance().cell(4, 18).character, ' ') << "a line joins the boxes of a band";
+    EXPECT_EQ(CScreen::getInstance().cell(4, 75).character, ' ') << "nothing after the last box of a band";
+    EXPECT_EQ(g.At(7, 21, 10), "          ") << "no box past the last machine";
+
+    // Network discover.
+    record[0] = 4;
+    put32(320, 0xA1B2C3D4);
+    record[325] = 0x12; // id
+    record[327] = 0x34; // previous id
+    put32(328, 0xCAFEF00D);
+    put32(704, 0x01020304);
+    record[59] = 1;
+    Deliver(page, record);
+    g = Draw(page, 1);
+    ExpectRows(g, {{5, "00 0xA1B2C3D4 0x0034 0x0012 0xCAFEF00D 16 0x00000000 0x0000 0x0000 0x00000000"},
+                   {22, "Table checksum 0x01020304 (Valid  OK)"}});
+}
+
+TEST_F(Sdti, UserTransfersAndMessagesPages)
+{
+    CUCodeDebugScreenSDTIUser user;
+    Draw(user, 1);
+    std::vector<std::uint8_t> record(SDTI_USER_RECORD_SIZE, 0);
+    record[0] = 0;
+    record[1] = 0x11;
+    record[5] = 0xAB; // IN pending, low byte
+    record[6] = 0x22;
+    record[7] = 0x33;
+    record[9] = 0x44;
+    record[10] = 0x55;
+    record[2245 + 3] = 0x99; // broadcast 1
+    record[2245 + 4 * 29 + 3] = 0x30; // broadcast 30
+    Load(Chunk(record, 0, 1235));
+    Draw(user, 0);
+    Load(Chunk(record, 1, 1134));
+    Grid g = Draw(user, 0);
+    ExpectRows(g, {{3, "IN  : State 0x11 Pending 0x000000AB Cmd 0x55 Src 0x33 Dst 0x22 ReqId 0x0044"},
+                   {20, "01 : 0x00000099 07 : 0x00000000 13 : 0x00000000 19 : 0x00000000 25 : 0x00000000"},
+                   {25, "06 : 0x00000000 12 : 0x00000000 18 : 0x00000000 24 : 0x00000000 30 : 0x00000030"}});
+    EXPECT_EQ(g.Attr(3, 1), CScreen::color(3, 0));
+
+    record[0] = 1;
+    const unsigned m = 1597 + 5 * 23; // message 23: row 5, second column
+    record[m] = 1;
+    record[m + 1] = 2;
+    record[m + 2] = 3;
+    record[m + 4] = 4;
+    Load(Chunk(record, 0, 1235));
+    Draw(user, 0);
+    Load(Chunk(record, 1, 1134));
+    g = Draw(user, 0);
+    ExpectRows(g, {{3, "##   Src  Dst  Cmd  ReqId  ##   Src  Dst  Cmd  ReqId  ##   Src  Dst  Cmd  ReqId"},
+                   {5, "02:                        24: 0x01 0x02 0x03 0x0004  46:"}});
+}
