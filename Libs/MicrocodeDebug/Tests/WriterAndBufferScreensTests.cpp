@@ -357,3 +357,38 @@ TEST_F(Statistics, SystemVariablesAndTemperatures)
     ExpectRows(g, {{2, "Temperatures monitoring"}, {6, "   VCODEC_2_TEMP 0000000045 0000000010/0000000080"}});
     EXPECT_EQ(g.Attr(6, 1), CScreen::color(0, 7));
 }
+
+TEST_F(Statistics, ProfilersAndCommandPages)
+{
+    BlockBuilder b = Kind(0);
+    b.Be32(53, 1500).Be32(61, 700).Be32(69, 250).Be32(57, 10).Be32(65, 20).Be32(73, 100).Be32(77, 200).Be32(81, 300)
+        .Be32(85, 400);
+    b.Be32(89, 0).Be32(93, 2).Be32(101, 3).Be32(105, 9).Be32(109, 5).Be32(113, 4);
+    for (unsigned r = 1; r < 7; ++r)
+        b.Be32(89 + 28 * r, 7);
+    Load(b);
+    Grid g = Draw(screen, 1);
+    ExpectRows(g, {{2, "uCode Profilers (absolute) (unit: micro Seconds)"},
+                   {4, "Global : RT 1500       - SW 700        - Ratio  2.50"},
+                   {5, "Period : RT 10         - SW 20         - Ratio  1.00 -  2.00 /  3.00 /  4.00"},
+                   {10, "        RT_c PC Cmd stats 00000003 00000005 00000009 00000004"},
+                   {25, "c/C: Category - PG UP/DOWN: Page - r: reset"}});
+    EXPECT_EQ(g.Attr(25, 1), CScreen::color(15, 0));
+
+    // Category 5: a command with hits in the absolute table is drawn light green.
+    for (int i = 0; i < 5; ++i)
+        screen.Key('C');
+    BlockBuilder p = Kind(4);
+    p.Be32(89, 0x28).Be32(93, 1).Be32(97, 3).Be32(101, 2).Be32(105, 6);
+    for (unsigned r = 1; r < 7; ++r)
+        p.Be32(89 + 20 * r, 999);
+    Load(p);
+    screen.Key(PgDn);
+    screen.Key(PgDn);
+    g = Draw(screen, 0);
+    ExpectRows(g, {{2, "uCode PC Commands absolute process time statistics (us)"},
+                   {17, "28 PLAYER_STOP                         00000001 00000002 00000003 00000006"},
+                   {18, "00 PLAYER_SET_PRIORITY                 00000000 00000000 00000000 00000000"}});
+    EXPECT_EQ(g.Attr(17, 1), CScreen::color(10, 0));
+    EXPECT_EQ(g.Attr(18, 1), CScreen::color(7, 0));
+}
