@@ -538,3 +538,42 @@ TEST_F(Sdti, UserTransfersAndMessagesPages)
     ExpectRows(g, {{3, "##   Src  Dst  Cmd  ReqId  ##   Src  Dst  Cmd  ReqId  ##   Src  Dst  Cmd  ReqId"},
                    {5, "02:                        24: 0x01 0x02 0x03 0x0004  46:"}});
 }
+
+TEST_F(Adsp, ProcessorPagesOfBothKinds)
+{
+    BlockBuilder c6713;
+    c6713.Word(0, 0).U8(4, 0);
+    for (unsigned i = 0; i < 12; ++i)
+        c6713.U8(5 + i, static_cast<std::uint8_t>(i + 1));
+    c6713.Be32(17, 180).Be32(21, 420);
+    Load(c6713);
+    Grid g = Draw(screen, 1);
+    ExpectRows(g, {{3, "Audio processor debug infos"},
+                   {5, "NewCCB               : 001"},
+                   {16, "Overflow             : 012"},
+                   {17, "Current process time : 180"},
+                   {18, "Maximum process time : 420"},
+                   {25, "c/C: Category"}});
+
+    // NIOS: words as stored, the version text within its 9 bytes.
+    BlockBuilder nios;
+    nios.Word(0, 0).U8(4, 1);
+    for (unsigned c = 0; c < 3; ++c) {
+        const unsigned o = 4 + 183 * c;
+        nios.U8(o + 1, static_cast<std::uint8_t>(0x10 + c));
+        nios.Text(o + 174, "V1.2.3-ABCDEF", 9); // runs into the next chip's bytes
+        nios.U8(o + 6, static_cast<std::uint8_t>(c + 1)); // IDLE, low byte first as stored
+    }
+    Load(nios);
+    g = Draw(screen, 1);
+    ExpectRows(g, {{5, "                      CHIP0       CHIP1       CHIP2"},
+                   {7, "Nios version        : V1.2.3-AB   V1.2.3-AB   V1.2.3-AB"},
+                   {8, "Active mailbox      : 0x10        0x11        0x12"},
+                   {12, "  IDLE                0x00000001  0x00000002  0x00000003"},
+                   {25, "c/C: Category - PG UP/DOWN: Page"}});
+    screen.Key(PgDn);
+    screen.Key(PgDn);
+    EXPECT_EQ(screen.NiosPage(), 2u);
+    g = Draw(screen, 0);
+    EXPECT_EQ(g.Row(11), "Job type Counters:");
+}

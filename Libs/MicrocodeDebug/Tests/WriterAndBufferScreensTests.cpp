@@ -392,3 +392,22 @@ TEST_F(Statistics, ProfilersAndCommandPages)
     EXPECT_EQ(g.Attr(17, 1), CScreen::color(10, 0));
     EXPECT_EQ(g.Attr(18, 1), CScreen::color(7, 0));
 }
+
+TEST_F(AVBuffer, AreasPage)
+{
+    screen.Key('C');
+    BlockBuilder b;
+    b.Word(0, 1).Word(1, 2);
+    b.Be32(8, 1).Be64(12, 0x12345678ull).Be64(20, 0x1000);
+    b.Be32(28, 300);
+    b.Be32(48, 0).Be64(52, 0xABC).Be64(60, 0x10);
+    b.Be32(68, 999);
+    Load(b);
+    const Grid g = Draw(screen, 1);
+    ExpectRows(g, {{3, "Areas locations"},
+                   {5, "         AREA NAME START        SIZE"},
+                   {6, "         AV Caches 0x0000000abc 0x0000000010"},
+                   {7, "    ROMDISK Buffer 0x0012345678 0x0000001000"},
+                   {8, ""},
+                   {25, "c/C: Category"}});
+}
