@@ -200,6 +200,7 @@ void Install(DebugMailbox& mailbox)
     mailbox.SetProvider(21, DebugMailbox::FixedBlock(Files()));
     InstallGigabit(mailbox);
     InstallCodec(mailbox);
+    InstallScreens(mailbox);
 }
 
 } // namespace Sim::DebugFixtures

@@ -567,6 +567,46 @@ TEST(DebugConsoleUnderTmux, CodecAndCacheScreensShowTheSimulatedMicrocode)
     ExpectNothingLeft(run);
 }
 
+// The writers', AV buffer's, audio DSP's, SDTI, statistics, switch and
+// gigabit profiling screens of the simulated microcode: each entry shows its
+// labels, none "NO SCREEN FOUND", and the SDTI page is put together from its
+// two chunks at the poll cadence.
+TEST(DebugConsoleUnderTmux, MicrocodeScreensOfWritersSdtiAndStatistics)
+{
+    SKIP_WITHOUT_TMUX();
+    AppcoreRun run;
+    run.Start();
+    ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+    const struct {
+        const char* category;
+        const char* number;
+        const char* shows;
+    } entries[] = {
+        {"1", "1", "IOs History"},        {"1", "6", "Audio processor debug infos"},
+        {"1", "7", "Machine number : 03"}, {"1", "A", "Transfers"},
+        {"2", "3", "Opened writers"},     {"2", "4", "Opened writers"},
+        {"2", "5", "Opened writers"},     {"2", "6", "Opened writers"},
+        {"2", "C", "Time OnAir"},         {"2", "E", "Topology"},
+        {"3", "0", "uCode Profilers"},    {"3", "2", "GBE Profiling of BRZX"},
+    };
+    for (const auto& e : entries) {
+        run.Keys({"C-M-m"});
+        ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+        run.Keys({"1", e.category, e.number});
+        EXPECT_TRUE(run.WaitForScreen(e.shows)) << e.category << e.number << ": " << run.Screen();
+        EXPECT_EQ(run.Screen().find("NO SCREEN FOUND"), std::string::npos) << run.Screen();
+    }
+    // "HAL - Switch": the switch as the simulated run has it, or none.
+    run.Keys({"C-M-m"});
+    ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+    run.Keys({"1", "1", "C"});
+    EXPECT_TRUE(run.WaitForScreen("R:Refresh data") || run.WaitForScreen("No Switch detected")) << run.Screen();
+
+    run.Keys({"C-c"});
+    EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
+    ExpectNothingLeft(run);
+}
+
 namespace {
 
 struct Outcome {

@@ -23,12 +23,26 @@
 #include "UCodeDebugScreenCodA.h"
 #include "UCodeDebugScreenCodVChannel.h"
 #include "UCodeDebugScreenCodVModule.h"
+// Writers, switch, gigabit, SDTI, statistics, storage, audio DSP and AV buffer.
+#include "BrzPgGbe.h"
+#include "UCodeDebugScreenADSP.h"
+#include "UCodeDebugScreenAVBuffer.h"
+#include "UCodeDebugScreenGBE.h"
+#include "UCodeDebugScreenKj3pSwitch.h"
+#include "UCodeDebugScreenSDTI.h"
+#include "UCodeDebugScreenStorage.h"
+#include "UCodeDebugScreenUCode.h"
+#include "UCodeDebugScreenWriter.h"
+
+#include <Qrv/Tavrolix/SystemTools/Net/Network.h>
+#include <Switch/ISwitch.h>
 
 #include <NqzConsole.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -38,6 +52,9 @@ struct Screens {
     unsigned char out[UCODE_DEBUG_BUFFER_OUT_SIZE] = {};
     std::vector<std::uint8_t> window = std::vector<std::uint8_t>(0x8000, 0);
     OS_RT_DEBUG_INFOS infos{};
+    std::uint8_t sdtiInfos[64] = {};
+    BrzPgGbe gigabit;
+    std::unique_ptr<Qrv::Tavrolix::SystemTools::Net::Network> network;
     std::vector<CUCodeDebugScreen*> all;
     Screens()
     {
@@ -52,6 +69,32 @@ struct Screens {
                new CUCodeDebugScreenFileSystem(1),
                new CUCodeDebugScreenFileGroup(),
                new CUCodeDebugScreenFile()};
+        // A network without a switch: the switch screen's keys reach no hardware.
+        Qrv::Tavrolix::SystemTools::Net::Network::Options options;
+        options.settingsFile = "/nonexistent/TavNet.config";
+        options.markerFile = "/nonexistent/marker";
+        options.providePcLanSettings = false;
+        options.makeSwitch = [](auto) { return std::unique_ptr<Qrv::HwOsManager::ISwitch>(); };
+        network = std::make_unique<Qrv::Tavrolix::SystemTools::Net::Network>(options);
+        const std::vector<CUCodeDebugScreen*> more = {
+            new CUCodeDebugScreenAVBuffer(),
+            new CUCodeDebugScreenBlockWriter(),
+            new CUCodeDebugScreenHRWriter(),
+            new CUCodeDebugScreenLRWriter(),
+            new CUCodeDebugScreenLGWriter(),
+            new CUCodeDebugScreenUCode(),
+            new CUCodeDebugScreenSDTI(reinterpret_cast<SDTI_INFOS*>(sdtiInfos)),
+            new CUCodeDebugScreenSDTIUser(),
+            new CUCodeDebugScreenSdtiTransfers(),
+            new CUCodeDebugScreenADSP(),
+            new CUCodeDebugScreenADSPCommand(),
+            new CUCodeDebugScreenStorage(nullptr, window.data()),
+            new CUCodeDebugScreenKj3pSwitch(network.get()),
+            new CUCodeBzrxGbeDbg(),
+            new CUCodeDebugScreenGBE(&gigabit, window.data() + 0x3CE4, 40),
+            new CUCodeDebugScreenGBE(&gigabit, window.data() + 0x3CE4, 53),
+            new CUCodeDebugScreenGBE(nullptr, nullptr, 47)};
+        all.insert(all.end(), more.begin(), more.end());
         // Codec and cache screens.
         codVModule = new CUCodeDebugScreenCodVModule();
         codA = new CUCodeDebugScreenCodA();

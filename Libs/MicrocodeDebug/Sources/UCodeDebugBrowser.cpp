@@ -17,6 +17,15 @@
 #include "UCodeDebugScreenCodA.h"
 #include "UCodeDebugScreenCodVChannel.h"
 #include "UCodeDebugScreenCodVModule.h"
+// Writers, switch, gigabit, SDTI, statistics, storage, audio DSP and AV buffer.
+#include "UCodeDebugScreenADSP.h"
+#include "UCodeDebugScreenAVBuffer.h"
+#include "UCodeDebugScreenGBE.h"
+#include "UCodeDebugScreenKj3pSwitch.h"
+#include "UCodeDebugScreenSDTI.h"
+#include "UCodeDebugScreenStorage.h"
+#include "UCodeDebugScreenUCode.h"
+#include "UCodeDebugScreenWriter.h"
 
 #include <CriticalSection.h>
 #include <NqzConsole.h>
@@ -172,6 +181,23 @@ CUCodeDebugScreen* CUCodeDebugBrowser::CreateInterpreter(UCODE_DEBUG_SCREEN_ID i
     case 16: return new CUCodeDebugScreenCache();
     case 35: return new CUCodeDebugScreenClipHandler();
     case 38: return new CUCodeDebugScreenChannelManager();
+    // Writers, switch, gigabit, SDTI, statistics, storage, audio DSP and AV buffer.
+    case 2: return new CUCodeDebugScreenAVBuffer();
+    case 3: return StorageModel() == 2 ? nullptr : new CUCodeDebugScreenStorage(m_Params.pDisk);
+    case 7: return new CUCodeDebugScreenADSP();
+    case 8: return new CUCodeDebugScreenSDTI(m_Params.pSdtiInfos);
+    case 12: return new CUCodeDebugScreenSDTIUser();
+    case 15: return new CUCodeDebugScreenKj3pSwitch();
+    case 19: return new CUCodeDebugScreenHRWriter();
+    case 20: return new CUCodeDebugScreenLRWriter();
+    case 21: return new CUCodeDebugScreenLGWriter();
+    case 22: return new CUCodeDebugScreenBlockWriter();
+    case 33: return new CUCodeDebugScreenADSPCommand();
+    case 36: return new CUCodeDebugScreenSdtiTransfers();
+    case 37: return new CUCodeDebugScreenUCode();
+    case 39: return new CUCodeBzrxGbeDbg();
+    case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47: case 48: case 49: case 50: case 52:
+    case 53: return new CUCodeDebugScreenGBE(m_Params.pGbeRenderer, m_Params.pGbeArea, id);
     // Screen id 3 (storage: the storage unit's screen with storage model 2,
     // else the disk module's), 9 (Tevo), 34 (priority, by
     // mUcodePriorityMode_U32) and the writer, codec, player, gigabit and

@@ -1,5 +1,7 @@
 #include "UCodeDebugScreenCOMRAM.h"
 
+#include "UCodeDebugStatRows.h"
+
 #include <ComramDriverApi.h>
 #include <DataFormatter.h>
 #include <HwOsBase/ComRam.h>
@@ -10,14 +12,7 @@
 namespace {
 constexpr unsigned KeyHome = 273, KeyPgUp = 274, KeyEnd = 275, KeyPgDn = 276;
 
-const volatile std::uint8_t* FindWindow()
-{
-    ComramDriverApi* api = GL_FeskoInterface_X.pComramDriverApi_O;
-    _MMAP_COMRAM volatile* window = nullptr;
-    if (api == nullptr || api->GetComramPointer(0, &window) != 0)
-        return nullptr;
-    return reinterpret_cast<const volatile std::uint8_t*>(window);
-}
+const volatile std::uint8_t* FindWindow() { return DebugComramWindow(); }
 } // namespace
 
 CUCodeDebugScreenCOMRAM::CUCodeDebugScreenCOMRAM(const volatile std::uint8_t* window)

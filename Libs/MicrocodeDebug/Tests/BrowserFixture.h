@@ -4,8 +4,11 @@
 // fixture installs its providers).
 #include "ScreenTestSupport.h"
 #include "UCodeDebugBrowser.h"
+#include "UCodeDebugScreenKj3pSwitch.h"
 
 #include <Debug.h>
+#include <Qrv/Tavrolix/SystemTools/Net/Network.h>
+#include <Switch/ISwitch.h>
 #include <Sim/DebugMailbox.h>
 #include <Tests/MailboxFixture.h>
 
@@ -25,12 +28,23 @@ protected:
         params.pOsInfos = reinterpret_cast<OS_RT_DEBUG_INFOS*>(base + 0x6AE4);
         CScreen::getInstance().clear();
         CUCodeDebugScreenOAL::ResetSynchro();
+        // The switch screen works on a network without a switch, never on
+        // the process's, whose switch would outlive this board.
+        Qrv::Tavrolix::SystemTools::Net::Network::Options options;
+        options.settingsFile = root + "/TavNet.config";
+        options.markerFile = root + "/marker";
+        options.providePcLanSettings = false;
+        options.makeSwitch = [](auto) { return std::unique_ptr<Qrv::HwOsManager::ISwitch>(); };
+        network = std::make_unique<Qrv::Tavrolix::SystemTools::Net::Network>(options);
+        CUCodeDebugScreenKj3pSwitch::S_SetDefaultNetwork(network.get());
         browser = std::make_unique<CUCodeDebugBrowser>(&params);
         mailbox = std::make_unique<Sim::DebugMailbox>(board, false);
     }
     void TearDown() override
     {
         browser.reset();
+        CUCodeDebugScreenKj3pSwitch::S_SetDefaultNetwork(nullptr);
+        network.reset();
         mailbox.reset();
         CDebug::m_bLockedKey = false;
         MailboxFixture::TearDown();
@@ -57,6 +71,7 @@ protected:
 
     std::uint8_t* base = nullptr;
     UCODE_DEBUG_BROWSER_INIT_PARAMS params;
+    std::unique_ptr<Qrv::Tavrolix::SystemTools::Net::Network> network;
     std::unique_ptr<CUCodeDebugBrowser> browser;
     std::unique_ptr<Sim::DebugMailbox> mailbox;
 };

@@ -3,6 +3,8 @@
 #include "BrowserFixture.h"
 #include "UCodeDebugScreenHAL.h"
 #include "UCodeDebugScreenLogs.h"
+#include "UCodeDebugScreenKj3pSwitch.h"
+#include "UCodeDebugScreenStorage.h"
 
 #include <Debug.h>
 #include <Sim/DebugMailbox.h>
@@ -82,7 +84,7 @@ TEST_F(Browser, ScreensWithoutMailboxDataRedrawAtEveryCall)
 {
     for (auto [type, category, number, marker] :
          {std::tuple{0u, 1u, 8u, "COMRAM contents"}, std::tuple{0u, 15u, 15u, ""}, std::tuple{0u, 1u, 9u, ""},
-          std::tuple{0u, 1u, 12u, "NO SCREEN FOUND"}}) {
+          std::tuple{0u, 1u, 12u, " No Switch detected"}}) {
         Select(type, category, number);
         const Grid first = Show(false);
         EXPECT_EQ(first.Text().find("WAITING DATAS"), std::string::npos) << number;
@@ -157,8 +159,16 @@ TEST_F(Browser, KeyCommandIsPostedWithTheNextAnswerThenCleared)
 
 TEST_F(Browser, ARowWithoutClassShowsNoScreenFound)
 {
-    mailbox->SetProvider(2, Sim::DebugMailbox::FixedBlock({1, 2, 3}));
-    Select(0, 1, 1); // "HAL - AVBuffer"
+    // Any mailbox row whose screen has no class yet.
+    const auto items = CUCodeDebugBrowser::GetDebugableItems();
+    std::size_t row = items.size();
+    for (std::size_t i = 0; i < items.size() && row == items.size(); ++i)
+        if (browser->ScreenOfRow(i) == nullptr && items[i].DataId >= 0)
+            row = i;
+    if (row == items.size())
+        GTEST_SKIP() << "every row has its screen";
+    mailbox->SetProvider(items[row].DataId, Sim::DebugMailbox::FixedBlock({1, 2, 3}));
+    Select(items[row].Type, items[row].Category, items[row].Number);
     Show(true);
     Round();
     Round();
@@ -174,9 +184,12 @@ TEST_F(Browser, RegistersEveryRowAndFreesTheSlotsWhenDeleted)
         EXPECT_EQ(CDebug::Screen(row.Type, row.Category, row.Number), browser.get()) << row.Title;
         EXPECT_STREQ(CDebug::m_ScreenName[row.Type][row.Category][row.Number], row.Title);
         const bool built = browser->ScreenOfRow(i) != nullptr;
-        const std::set<int> classes = {0, 1, 10, 11, 13, 14, 17, 25, 26, 27,
-                                       // Codec and cache screens.
-                                       4, 5, 6, 16, 35, 38};
+        const std::set<int> classes = {0,  1,  10, 11, 13, 14, 17, 25, 26, 27,
+                                       // codec and cache screens
+                                       4,  5,  6,  16, 35, 38,
+                                       // writers, switch, gigabit, SDTI, statistics, storage, audio DSP, AV buffer
+                                       2,  3,  7,  8,  12, 15, 19, 20, 21, 22, 33, 36, 37, 39, 40, 41, 42, 43, 44, 45,
+                                       46, 47, 48, 49, 50, 52, 53};
         EXPECT_EQ(built, classes.count(row.ScreenId) == 1) << row.Title;
     }
     browser.reset();
@@ -239,11 +252,11 @@ TEST_F(Browser, FactoryDefaults)
 {
     EXPECT_EQ(CUCodeDebugBrowser::mUcodePriorityMode_U32, 1u);
     EXPECT_EQ(CUCodeDebugBrowser::StorageModel(), 1) << "no parameter store: the storage board";
-    // The storage (id 3) and priority (id 34) classes come with their own
-    // screens; until then their slots are empty, whatever the model or mode.
+    // Without the storage unit (storage model 1) screen id 3 is the disk
+    // module's screen. The priority class (id 34) comes with its own screens.
     std::unique_ptr<CUCodeDebugScreen> storage(browser->CreateInterpreter(3));
     std::unique_ptr<CUCodeDebugScreen> priority(browser->CreateInterpreter(34));
-    EXPECT_EQ(storage, nullptr);
+    EXPECT_NE(dynamic_cast<CUCodeDebugScreenStorage*>(storage.get()), nullptr);
     EXPECT_EQ(priority, nullptr);
     EXPECT_EQ(browser->CreateInterpreter(-1), nullptr);
     EXPECT_EQ(browser->CreateInterpreter(54), nullptr);

@@ -97,8 +97,12 @@ std::vector<std::uint8_t> GigabitArea(std::uint32_t alive);
 // The gigabit pages' providers (data ids 34-46): each answers the sub-page
 // named in word 1 of the input block.
 void InstallGigabit(DebugMailbox& mailbox);
-// Installs the providers of every data id above on a responder.
+// Installs the providers of every data id above on a responder, and those of
+// InstallScreens.
 void Install(DebugMailbox& mailbox);
+// The writers (15-18), AV buffer (2), audio DSP (7, 27), SDTI (8, 9, 32),
+// statistics (28), storage status (3) and gigabit profiling (33).
+void InstallScreens(DebugMailbox& mailbox);
 } // namespace DebugFixtures
 
 } // namespace Sim
