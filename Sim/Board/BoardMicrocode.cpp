@@ -182,6 +182,12 @@ void Board::RespondOnce()
                 }
                 if (pending.active && static_cast<std::int32_t>(now - pending.dueMs) >= 0) {
                     const Reply& reply = pending.reply;
+                    if (reply.delivered) {
+                        std::vector<std::uint8_t> standing(COMRAM_ZONE_SIZE);
+                        for (std::size_t i = 0; i < standing.size(); ++i)
+                            standing[i] = Byte(m_comram, zone + i).load(std::memory_order_relaxed);
+                        reply.delivered(standing);
+                    }
                     const std::size_t room = COMRAM_ZONE_SIZE - std::min<std::size_t>(reply.offset, COMRAM_ZONE_SIZE);
                     const std::size_t n = std::min(reply.data.size(), room);
                     for (std::size_t i = 0; i < n; ++i)

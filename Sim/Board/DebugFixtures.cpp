@@ -1,6 +1,7 @@
 // Board states of the microcode's debug blocks, as the simulated microcode
 // answers them.
 #include "Sim/DebugMailbox.h"
+#include "Sim/DebugFixturesMedia.h"
 
 #include <cstring>
 #include <string>
@@ -197,6 +198,7 @@ void Install(DebugMailbox& mailbox)
     mailbox.SetProvider(19, DebugMailbox::FixedBlock(FileSystemGeneral()));
     mailbox.SetProvider(20, DebugMailbox::FixedBlock(FileGroups()));
     mailbox.SetProvider(21, DebugMailbox::FixedBlock(Files()));
+    InstallMedia(mailbox);
 }
 
 } // namespace Sim::DebugFixtures

@@ -213,6 +213,7 @@ Board::Reply Microcode::Dispatch(std::size_t zone, const std::vector<std::uint8_
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_records.size() >= RecordLimit)
             m_records.erase(m_records.begin(), m_records.begin() + RecordLimit / 2);
+        call.serial = ++m_serial;
         m_records.push_back(call);
         auto found = m_families.find(call.command);
         if (found != m_families.end())
@@ -239,6 +240,16 @@ Board::Reply Microcode::Dispatch(std::size_t zone, const std::vector<std::uint8_
         reply = family ? family(call) : Error(UnknownCommand);
     if (script)
         reply.delayMs += script->delayMs;
+    reply.delivered = [this, serial = call.serial](const std::vector<std::uint8_t>& zone) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (auto it = m_records.rbegin(); it != m_records.rend(); ++it) {
+            if (it->serial == serial) {
+                if (zone.size() > ParamsOffset)
+                    it->answered.assign(zone.begin() + ParamsOffset, zone.end());
+                break;
+            }
+        }
+    };
     return reply;
 }
 

@@ -392,6 +392,50 @@ TEST(DebugConsoleUnderTmux, MicrocodeScreensShowTheSimulatedMicrocode)
     ExpectNothingLeft(run);
 }
 
+// The player, recorder, reader, priority and audio-video core screens: each
+// shows its labels and then what the simulated microcode answers in place of
+// the waiting text; PgDn reaches the microcode, which turns the player's page.
+TEST(DebugConsoleUnderTmux, MediaAndEngineScreensShowTheSimulatedMicrocode)
+{
+    SKIP_WITHOUT_TMUX();
+    AppcoreRun run;
+    run.Start();
+    ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+    struct Entry {
+        std::vector<std::string> keys;
+        const char* label;
+        const char* answer;
+    };
+    const Entry entries[] = {
+        {{"1", "2", "A"}, "Logical number", "Force Wall Color"},
+        {{"1", "2", "B"}, "Logical number", "General parameters"},
+        {{"1", "2", "2"}, "READER(i/I to select instance)", "Opened readers: 0003"},
+        {{"1", "2", "D"}, "Readers/Writers", "0000A000"},
+        {{"1", "4", "0"}, "INST RID", "0002 001f"},
+        {{"1", "4", "1"}, "INDEX", "ITEMS    000512"},
+        {{"1", "4", "2"}, "TASKS PROCESSING", "(ur: 0000beef)"},
+    };
+    bool first = true;
+    for (const Entry& e : entries) {
+        if (!first) {
+            run.Keys({"C-M-m"});
+            ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+        }
+        first = false;
+        run.Keys(e.keys);
+        EXPECT_TRUE(run.WaitForScreen(e.answer)) << e.keys[2] << ": " << run.Screen();
+        EXPECT_NE(run.Screen().find(e.label), std::string::npos) << e.keys[2] << ": " << run.Screen();
+        EXPECT_EQ(run.Screen().find("WAITING DATAS"), std::string::npos) << e.keys[2] << ": " << run.Screen();
+        if (e.keys[2] == "A") {
+            run.Keys({"NPage"});
+            EXPECT_TRUE(run.WaitForScreen("Readers Current - Previous")) << run.Screen();
+        }
+    }
+    run.Keys({"C-c"});
+    EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
+    ExpectNothingLeft(run);
+}
+
 namespace {
 
 struct Outcome {

@@ -16,6 +16,11 @@
 #include "UCodeDebugScreenHardwareLog.h"
 #include "UCodeDebugScreenLogs.h"
 #include "UCodeDebugScreenOAL.h"
+#include "UCodeDebugScreenAvCore.h"
+#include "UCodeDebugScreenPlayer.h"
+#include "UCodeDebugScreenPriority.h"
+#include "UCodeDebugScreenReader.h"
+#include "UCodeDebugScreenRecorder.h"
 
 #include <NqzConsole.h>
 
@@ -44,9 +49,27 @@ struct Screens {
                new CUCodeDebugScreenDiskSched(),
                new CUCodeDebugScreenFileSystem(1),
                new CUCodeDebugScreenFileGroup(),
-               new CUCodeDebugScreenFile()};
+               new CUCodeDebugScreenFile(),
+               new CUCodeDebugScreenReader(),
+               new CUCodeDebugScreenReaderInterface(),
+               new CUCodeDebugScreenSamplesCache(),
+               new CUCodeDebugScreenPreloadEngine(),
+               new CUCodeDebugScreenPlayer(),
+               new CUCodeDebugScreenRecorder(),
+               new CUCodeDebugScreenPriority(),
+               new CUCodeDebugScreenPriority2()};
     }
 };
+
+// Both priority screens answer one screen id: the one the table does not
+// hold is drawn directly.
+void Refresh(CUCodeDebugScreen* screen, int full)
+{
+    if (CUCodeDebugScreen::S_Instance(screen->Id()) == screen)
+        CUCodeDebugScreen::S_Refresh(screen->Id(), full);
+    else
+        screen->V_Refresh(full);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -66,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(s.window.data() + 0x2304, s.in, 1024);
     data += block;
     size -= block;
-    CUCodeDebugScreen::S_Refresh(screen->Id(), 1);
+    Refresh(screen, 1);
     for (std::size_t i = 0; i + 1 < size; i += 2) {
         const std::uint8_t flags = data[i];
         unsigned key = data[i + 1];
@@ -78,8 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue; // the OS screen's dump waits seconds for the console
         screen->Key(key);
         if ((flags & 2) != 0)
-            CUCodeDebugScreen::S_Refresh(screen->Id(), flags & 1);
+            Refresh(screen, flags & 1);
     }
-    CUCodeDebugScreen::S_Refresh(screen->Id(), 0);
+    Refresh(screen, 0);
     return 0;
 }

@@ -10,6 +10,11 @@
 #include "UCodeDebugScreenHardwareLog.h"
 #include "UCodeDebugScreenLogs.h"
 #include "UCodeDebugScreenOAL.h"
+#include "UCodeDebugScreenAvCore.h"
+#include "UCodeDebugScreenPlayer.h"
+#include "UCodeDebugScreenPriority.h"
+#include "UCodeDebugScreenReader.h"
+#include "UCodeDebugScreenRecorder.h"
 
 #include <CriticalSection.h>
 #include <NqzConsole.h>
@@ -158,6 +163,16 @@ CUCodeDebugScreen* CUCodeDebugBrowser::CreateInterpreter(UCODE_DEBUG_SCREEN_ID i
     case 25: return new CUCodeDebugScreenFileSystem(static_cast<unsigned>(m_Params.RateFlag));
     case 26: return new CUCodeDebugScreenFileGroup();
     case 27: return new CUCodeDebugScreenFile();
+    case 18: return new CUCodeDebugScreenReader();
+    case 28: return new CUCodeDebugScreenReaderInterface();
+    case 29: return new CUCodeDebugScreenSamplesCache();
+    case 30: return new CUCodeDebugScreenPreloadEngine();
+    case 31: return new CUCodeDebugScreenPlayer();
+    case 32: return new CUCodeDebugScreenRecorder();
+    case 34:
+        if (mUcodePriorityMode_U32 == 1)
+            return new CUCodeDebugScreenPriority2();
+        return new CUCodeDebugScreenPriority();
     // Screen id 3 (storage: the storage unit's screen with storage model 2,
     // else the disk module's), 9 (Tevo), 34 (priority, by
     // mUcodePriorityMode_U32) and the writer, codec, player, gigabit and

@@ -100,6 +100,9 @@ public:
         // The post is not taken again until the status or the command
         // number changes.
         bool silent = false;
+        // Called with the zone's bytes as they stand when the answer is
+        // delivered, before its data and status are written.
+        std::function<void(const std::vector<std::uint8_t>& zone)> delivered;
     };
 
     Board();
