@@ -257,19 +257,25 @@ void CUCodeDebugScreenPlayer::TransferRing(unsigned row, unsigned channel, bool 
         const unsigned column = 10 + 9 * i;
         const std::uint8_t type = in.U8(e + 1);
         const std::uint8_t second = in.U8(e + 3);
+        char decoder[16];
         if (in.U8(e) != 0 && second != 255)
-            PrintAt(row + 1, column, "%2.2d (%2.2d)  ", in.U8(e + 2), second);
+            std::snprintf(decoder, sizeof decoder, "%2.2d (%2.2d)  ", in.U8(e + 2), second);
         else
-            PrintAt(row + 1, column, "%2.2d (--)  ", in.U8(e + 2));
+            std::snprintf(decoder, sizeof decoder, "%2.2d (--)  ", in.U8(e + 2));
+        PrintAt(row + 1, column, "%.*s", static_cast<int>(81 - column), decoder);
         const std::uint32_t field = in.U32(e + 4);
         if (field == 0xFFFFFFFFu && type == 10)
-            PrintAt(row + 2, column, "-------- ");
+            PrintAt(row + 2, column, "%.*s", static_cast<int>(81 - column), "-------- ");
         else
-            PrintAt(row + 2, column, "%.8x ", field);
+            PrintAt(row + 2, column, "%.8x", field);
         const unsigned shift = (in.U16(e + 12) + 16u) % 32u;
         const std::uint32_t ct = static_cast<std::uint32_t>(in.U32(e + 8) << shift);
-        PrintAt(row + 3, column, first ? "[-%.8x -]" : "[+%.8x +]", ct);
-        PrintAt(row + 4, column, "%s", TransferType(type));
+        // The entries stand 9 columns apart; the last one is cut at the
+        // screen's edge rather than run into the next row.
+        char text[16];
+        std::snprintf(text, sizeof text, first ? "[-%.8x -]" : "[+%.8x +]", ct);
+        PrintAt(row + 3, column, "%.*s", static_cast<int>(81 - column), text);
+        PrintAt(row + 4, column, "%.*s", static_cast<int>(81 - column), TransferType(type));
     }
 }
 

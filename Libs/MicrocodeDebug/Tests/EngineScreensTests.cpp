@@ -127,7 +127,7 @@ TEST_F(EngineScreen, ReaderProfilerPagesEndWithBlankRows)
     reader.Key(PgDn);
     reader.Key(PgDn);
     const Grid g = Show(reader, Fx::ReaderBlock(1), 0);
-    EXPECT_EQ(g.At(6, 1, 25), "     Get file datas bounds");
+    EXPECT_EQ(g.At(6, 1, 25), "        Get file datas in");
     EXPECT_EQ(g.Row(14), "") << "items 40 and on do not exist";
 }
 

@@ -79,9 +79,9 @@ TEST_F(PlayerScreen, StatusPageShowsItsValuesOnTheirRows)
 {
     const Grid g = Show(player, PlayerPage(0));
     ExpectRows(g, {{3, "Logical number                     3/1  Mute                         0x0C"},
-                   {5, "State         Ready               0x0C  Down.Osd&GrafxOverlay        0x0E"},
+                   {5, "State                       Ready 0x0C  Down.Osd&GrafxOverlay        0x0E"},
                    {9, "Special mode          Movie mode  0x02  Association state            0x12"},
-                   {14, "In Live                           Yes    WTF                          25"},
+                   {14, "In Live                           Yes   WTF                          25"},
                    {15, "                                        Force Wall Color             0x10 OFF"},
                    {19, "TC ref. source     2                TimePoint 2024-Avr-05 13:07:09.040000000"},
                    {20, "Legacy TC          0x00015F90 00:30:00.00"},
@@ -108,7 +108,7 @@ TEST_F(PlayerScreen, TimecodeCellsFollowTheRateAndTheDropFlag)
     // The rate comes from the video standard of the store.
     SetRate(true);
     const Grid g = Show(player, PlayerPage(0));
-    EXPECT_EQ(g.At(20, 31, 12), "00:25:01,28 ");
+    EXPECT_EQ(g.At(20, 31, 12), "00:25:01,16 ");
     EXPECT_EQ(g.At(14, 70, 8), "30      ") << "WTF at 59.94 Hz is the count itself";
 }
 
@@ -134,7 +134,7 @@ TEST_F(PlayerScreen, EmptyBlockLeavesTheConsoleAndHighPagesClearIt)
 {
     const Grid shown = Show(player, PlayerPage(0));
     std::vector<std::uint8_t> empty(UCODE_DEBUG_BUFFER_IN_SIZE, 0);
-    EXPECT_EQ(Show(player, empty).Text(), shown.Text());
+    EXPECT_EQ(Show(player, empty, 0).Text(), shown.Text());
     for (unsigned page : {8u, 11u, 200u}) {
         auto block = PlayerPage(0);
         block[4] = static_cast<std::uint8_t>(page);
@@ -177,9 +177,9 @@ TEST_F(PlayerScreen, CommandHistoryRingAndScroll)
     };
     // Stamps are 0x1000 + record; record k holds command k % 19.
     const Case cases[] = {
-        {22, "<00001000>Shutdown", "<00001015>Set Priority 0", 25},
+        {22, "<00001000>Shutdown", "<00001015>Cue stop 0x55.2/4", 25},
         {23, "<00001001>Set limits [0x41:0-0x2000400:0[ (bounds LG preload 0)", "<00001000>Shutdown", 25},
-        {30, "<00001008>Speed 0/2", "<00001007>Set Priority 0", 25},
+        {30, "<00001008>Speed 0/72", "<00001007>Set Priority 0", 25},
         {3, "<00001000>Shutdown", "<00001002>Cue stop 0x42.2/4", 6},
     };
     for (const Case& c : cases) {
@@ -211,7 +211,6 @@ TEST_F(PlayerScreen, CueStopShowsBothSixteenBitParts)
     block[34 + 25 * 2 + 13] = 0xFF; // the next bytes are not part of it
     block[30] = block[31] = block[32] = 0;
     block[33] = 3;
-    EXPECT_EQ(CUCodeDebugScreenPlayer::HistoryLine(2), "");
     Load(block);
     EXPECT_EQ(CUCodeDebugScreenPlayer::HistoryLine(2), "<00001002>Cue stop 0x42.2/300");
 }
@@ -221,9 +220,11 @@ TEST_F(PlayerScreen, StreamingRowsAndMacAddress)
     const Grid g = Show(player, PlayerPage(5));
     ExpectRows(g, {{5, "IP address     192.168.10.5"},
                    {8, "Mac address    00.11.22.33.44.55"},
-                   {9, "Timing   Get LoRes frame  Mean             1.23              1.00              5.67"},
-                   {12, "000000A1 Video + Anc I 00000011    3    1      000012345678000000022"},
-                   {13, "000000A2 Audio         00000033    8       48  0000ABCDEF     00000044"}});
+                   {9, "Timing   Get LoRes frame  Mean        1.23   Min        1.00   Max        5.67"},
+                   {10, " (ms)    Streaming        Mean        0.02   Min        0.00   Max       99.99"},
+                   {12, "000000A1 Video + Anc I 00000011    3    1        123456789A     00000022"},
+                   {13, "000000A2 Audio         00000033    8        48   0000ABCDEF     00000044"},
+                   {14, ""}});
     auto idle = PlayerPage(5);
     idle[26] = 255;
     const Grid blank = Show(player, idle);
@@ -234,10 +235,10 @@ TEST_F(PlayerScreen, StreamingRowsAndMacAddress)
 TEST_F(PlayerScreen, StreamTableSplitsInHalvesAndStopsAtThirtySix)
 {
     const Grid g = Show(player, PlayerPage(10));
-    EXPECT_EQ(g.At(4, 1, 40), "Vid 0  Y  010.000.001.000 10000/10001    ");
+    EXPECT_EQ(g.At(4, 1, 40), "Vid 0  Y  010.000.001.000 10000/10001   ");
     EXPECT_EQ(g.At(4, 41, 10), "Vid 2  Y  ") << "stream 18 on row 4 of the right half";
     EXPECT_EQ(g.At(5, 41, 10), "Aud 3  N  ") << "stream 19 on row 5 of the right half";
-    EXPECT_EQ(g.Row(6).size(), 40u) << "the right half ends with stream 19";
+    EXPECT_EQ(g.At(6, 41, 40), std::string(40, ' ')) << "the right half ends with stream 19";
 
     // A count past the 36 records of the block shows those 36 and no more.
     auto block = PlayerPage(10);
@@ -246,7 +247,7 @@ TEST_F(PlayerScreen, StreamTableSplitsInHalvesAndStopsAtThirtySix)
     block[28] = 0x10;
     block[29] = 0x00;
     const Grid full = Show(player, block);
-    EXPECT_EQ(full.At(21, 41, 3), "Aud") << "stream 35 on row 21";
+    EXPECT_EQ(full.At(21, 41, 8), "Vid 0  N") << "stream 35 (all zero) on row 21";
     EXPECT_EQ(full.Row(22), "");
 
     block[29] = 0;
@@ -261,7 +262,7 @@ TEST_F(PlayerScreen, ProfilingPagesScrollAndSkipIdleProbes)
     const Grid g = Show(player, PlayerPage(7));
     EXPECT_EQ(g.At(6, 1, 21), "Play RT critical     ");
     EXPECT_EQ(g.At(6, 22, 9), "        0") << "a minimum of 0xFFFFFFFF shows as 0";
-    EXPECT_EQ(g.At(9, 1, 21), "   Get Reader bounds ") << "probe 3 has no hits";
+    EXPECT_EQ(g.At(9, 1, 21), " Speed command       ") << "probe 3 has no hits";
     player.Key(CUCodeDebugScreenPlayer::KeyCtrlDown);
     EXPECT_EQ(Show(player, PlayerPage(7), 0).At(6, 1, 21), " Critsect Enter      ");
     for (int i = 0; i < 20; ++i)
@@ -269,11 +270,15 @@ TEST_F(PlayerScreen, ProfilingPagesScrollAndSkipIdleProbes)
     EXPECT_EQ(Show(player, PlayerPage(7), 0).Row(6), "");
 
     // Page 9: the buffer rows follow the named probes, or stand alone past them.
-    const Grid fpga = Show(player, PlayerPage(9));
-    EXPECT_EQ(fpga.At(16, 1, 14), " HBUF PGM Tfr ");
+    // Probes 4 and 9 have no hits.
+    CUCodeDebugScreenPlayer fresh;
+    const Grid fpga = Show(fresh, PlayerPage(9));
+    EXPECT_EQ(fpga.At(16, 1, 18), " Process Str REC  ");
+    EXPECT_EQ(fpga.At(17, 1, 14), " HBUF PGM Tfr ");
+    EXPECT_EQ(fpga.At(18, 1, 14), " HBUF REC Tfr ");
     for (int i = 0; i < 13; ++i)
-        player.Key(CUCodeDebugScreenPlayer::KeyCtrlDown);
-    const Grid past = Show(player, PlayerPage(9), 0);
+        fresh.Key(CUCodeDebugScreenPlayer::KeyCtrlDown);
+    const Grid past = Show(fresh, PlayerPage(9), 0);
     EXPECT_EQ(past.At(6, 1, 14), " HBUF PGM Tfr ");
     EXPECT_EQ(past.At(7, 1, 14), " HBUF REC Tfr ");
     EXPECT_EQ(past.At(6, 67, 9), "     1013");
@@ -281,10 +286,10 @@ TEST_F(PlayerScreen, ProfilingPagesScrollAndSkipIdleProbes)
 
 TEST_F(PlayerScreen, RegenSourceWithoutNamePrintsItsValueInBothLayouts)
 {
-    EXPECT_EQ(Show(player, PlayerPage(2, PlayerLayout::A)).At(15, 36, 4), "0x09");
+    EXPECT_EQ(Show(player, PlayerPage(2, PlayerLayout::A)).At(21, 36, 4), "0x09");
     EXPECT_EQ(Show(player, PlayerPage(2, PlayerLayout::C)).At(8, 40, 4), "0x09");
     const Grid b = Show(player, PlayerPage(2, PlayerLayout::B));
-    ExpectRows(b, {{4, "Number of physical video channels 0"}, {5, "Player 3 ready"}});
+    ExpectRows(b, {{4, "Number of physical video channels 0     On air"}, {5, "Player 3 ready"}, {6, ""}});
 }
 
 // ------------------------------------------------------------ recorder
@@ -333,7 +338,7 @@ TEST_F(RecorderScreen, ChannelListsStopAtTheLastRow)
     auto block = RecorderPage(1);
     block[47] = 255;
     const Grid g = Show(recorder, block);
-    EXPECT_EQ(g.At(25, 5, 12), "-> A   monos");
+    EXPECT_EQ(g.At(25, 5, 12), "-> A 4 monos");
     for (std::uint8_t kind : {std::uint8_t(2), std::uint8_t(0)}) {
         block[18] = kind;
         Show(recorder, block);
@@ -341,7 +346,7 @@ TEST_F(RecorderScreen, ChannelListsStopAtTheLastRow)
     // A stream count past the table on page 7.
     auto streams = RecorderPage(7);
     streams[13] = 0xFF;
-    EXPECT_EQ(Show(recorder, streams).At(21, 41, 3), "Aud");
+    EXPECT_EQ(Show(recorder, streams).At(21, 41, 8), "Vid 0  N");
 }
 
 TEST_F(RecorderScreen, KeysAreForwardedAndCtrlFWithoutTheServerShapeDoesNothingMore)

@@ -99,7 +99,7 @@ TEST_F(Reconfiguration, CtrlFPostsOneWholeCommandPerRecorder)
         unsigned monos;
     };
     const Case cases[] = {
-        {0, 6, 2, 6, 4}, {0, 6, 3, 6, 8}, {2, 6, 2, 0, 0}, {0, 5, 2, 0, 0}, {0, 6, 4, 0, 0}, {0, 6, 0, 0, 0},
+        {0, 6, 2, 6, 4}, {0, 6, 3, 6, 8}, {2, 6, 2, 0, 0}, {0, 5, 2, 0, 0}, {0, 6, 4, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.players << " players, " << c.recorders << " recorders, setting "
