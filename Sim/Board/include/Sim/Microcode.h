@@ -50,7 +50,6 @@ public:
         // Bytes 4 to the end of the zone as they stood when the answer was
         // delivered (before its data); empty until then.
         std::vector<std::uint8_t> answered;
-        std::uint64_t serial = 0;
         // Values at a mailbox offset (4 is the first parameter byte), in the
         // PC's byte order; 0 beyond the zone.
         std::uint8_t U8(std::size_t offset) const;
@@ -120,7 +119,6 @@ private:
     std::map<std::uint8_t, Family> m_families;
     std::map<std::uint8_t, Script> m_scripts;
     std::vector<Call> m_records;
-    std::uint64_t m_serial = 0;
     std::shared_ptr<Polls> m_polls;
 };
 
