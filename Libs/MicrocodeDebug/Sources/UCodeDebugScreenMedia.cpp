@@ -193,6 +193,19 @@ void CUCodeDebugScreenMedia::StreamTable(unsigned countOffset, unsigned first)
         Blank(row, 79);
 }
 
+void CUCodeDebugScreenMedia::ProfilingLabels(const char* banner, bool running)
+{
+    Banner(2, 27, banner);
+    Labels();
+    PrintAt(3, 1, "Logical number");
+    if (running)
+        PrintAt(4, 1, "Running");
+    static const unsigned Columns[6] = {1, 25, 37, 49, 61, 73};
+    static const char* const Heads[6] = {"Id", "Min", "Mean", "Max", "Current", "Hits"};
+    for (unsigned i = 0; i < 6; ++i)
+        PrintAt(5, Columns[i], "%s", Heads[i]);
+}
+
 void CUCodeDebugScreenMedia::ProfilingRow(unsigned row, const ProfilingLayout& layout, unsigned r, bool minimumAsZero,
                                           bool blankLarge)
 {

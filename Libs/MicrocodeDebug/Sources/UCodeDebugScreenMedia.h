@@ -48,6 +48,10 @@ protected:
     // The stream table (at most 36 records of 12 bytes), drawn from scratch.
     void StreamTable(unsigned countOffset, unsigned first);
 
+    // The labels of a profiling page: banner, "Logical number" (and
+    // "Running" for a player) and the column heads of row 5.
+    void ProfilingLabels(const char* banner, bool running);
+
     struct ProfilingLayout {
         unsigned first;           // offset of record 0 (28 bytes each)
         unsigned count;           // records on the page

@@ -383,24 +383,11 @@ void CUCodeDebugScreenPlayer::BackgroundPage5()
     PrintAt(8, 1, "Mac address");
 }
 
-void CUCodeDebugScreenPlayer::BackgroundPage6()
-{
-    Banner(2, 27, "         Profiling         ");
-    Labels();
-    PrintAt(3, 1, "Logical number");
-    PrintAt(4, 1, "Running");
-    PrintAt(5, 1, "Id");
-    PrintAt(5, 25, "Min");
-    PrintAt(5, 37, "Mean");
-    PrintAt(5, 49, "Max");
-    PrintAt(5, 61, "Current");
-    PrintAt(5, 73, "Hits");
-}
+void CUCodeDebugScreenPlayer::BackgroundPage6() { ProfilingLabels("         Profiling         ", true); }
 
 void CUCodeDebugScreenPlayer::BackgroundPage9()
 {
-    BackgroundPage6();
-    Banner(2, 27, "         Profiling of FPGA Streaming        ");
+    ProfilingLabels("         Profiling of FPGA Streaming        ", true);
 }
 
 void CUCodeDebugScreenPlayer::BackgroundPage10() { StreamTable(26, 30); }

@@ -270,18 +270,7 @@ void CUCodeDebugScreenRecorder::BackgroundPage4()
     PrintAt(3, 1, "Logical number");
 }
 
-void CUCodeDebugScreenRecorder::BackgroundPage5()
-{
-    Banner(2, 27, "         Profiling         ");
-    Labels();
-    PrintAt(3, 1, "Logical number");
-    PrintAt(5, 1, "Id");
-    PrintAt(5, 25, "Min");
-    PrintAt(5, 37, "Mean");
-    PrintAt(5, 49, "Max");
-    PrintAt(5, 61, "Current");
-    PrintAt(5, 73, "Hits");
-}
+void CUCodeDebugScreenRecorder::BackgroundPage5() { ProfilingLabels("         Profiling         ", false); }
 
 void CUCodeDebugScreenRecorder::BackgroundPage7() { StreamTable(13, 17); }
 

@@ -4,6 +4,7 @@
 #include "UCodeDebugBrowser.h"
 #include "UCodeDebugScreenHAL.h"
 #include "UCodeDebugScreenLogs.h"
+#include "UCodeDebugScreenPriority.h"
 
 #include <Debug.h>
 #include <Sim/DebugMailbox.h>
@@ -214,7 +215,7 @@ TEST_F(Browser, RegistersEveryRowAndFreesTheSlotsWhenDeleted)
         EXPECT_EQ(CDebug::Screen(row.Type, row.Category, row.Number), browser.get()) << row.Title;
         EXPECT_STREQ(CDebug::m_ScreenName[row.Type][row.Category][row.Number], row.Title);
         const bool built = browser->ScreenOfRow(i) != nullptr;
-        const std::set<int> classes = {0, 1, 10, 11, 13, 14, 17, 25, 26, 27};
+        const std::set<int> classes = {0, 1, 10, 11, 13, 14, 17, 25, 26, 27, 18, 28, 29, 30, 31, 32, 34};
         EXPECT_EQ(built, classes.count(row.ScreenId) == 1) << row.Title;
     }
     browser.reset();
@@ -277,12 +278,22 @@ TEST_F(Browser, FactoryDefaults)
 {
     EXPECT_EQ(CUCodeDebugBrowser::mUcodePriorityMode_U32, 1u);
     EXPECT_EQ(CUCodeDebugBrowser::StorageModel(), 1) << "no parameter store: the storage board";
-    // The storage (id 3) and priority (id 34) classes come with their own
-    // screens; until then their slots are empty, whatever the model or mode.
+    // The storage class (id 3) comes with its own screens; until then its
+    // slot is empty, whatever the model.
     std::unique_ptr<CUCodeDebugScreen> storage(browser->CreateInterpreter(3));
-    std::unique_ptr<CUCodeDebugScreen> priority(browser->CreateInterpreter(34));
     EXPECT_EQ(storage, nullptr);
-    EXPECT_EQ(priority, nullptr);
+    // Priority (id 34): the current engine's screen in mode 1, else the older one.
+    {
+        std::unique_ptr<CUCodeDebugScreen> priority(browser->CreateInterpreter(34));
+        EXPECT_NE(dynamic_cast<CUCodeDebugScreenPriority2*>(priority.get()), nullptr);
+    }
+    CUCodeDebugBrowser::mUcodePriorityMode_U32 = 0;
+    {
+        std::unique_ptr<CUCodeDebugScreen> priority(browser->CreateInterpreter(34));
+        EXPECT_NE(dynamic_cast<CUCodeDebugScreenPriority*>(priority.get()), nullptr);
+        EXPECT_EQ(dynamic_cast<CUCodeDebugScreenPriority2*>(priority.get()), nullptr);
+    }
+    CUCodeDebugBrowser::mUcodePriorityMode_U32 = 1;
     EXPECT_EQ(browser->CreateInterpreter(-1), nullptr);
     EXPECT_EQ(browser->CreateInterpreter(54), nullptr);
 }
