@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 using namespace MicrocodeDebugTest;
 using Sim::DebugFixtures::PlayerLayout;
@@ -22,7 +23,10 @@ protected:
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        // Dates are local: pinned to UTC here.
+        // Dates are local: pinned to UTC here, given back after.
+        if (const char* zone = std::getenv("TZ"))
+            savedZone = zone;
+        hadZone = std::getenv("TZ") != nullptr;
         setenv("TZ", "UTC", 1);
         tzset();
         before = GL_pConfig_O;
@@ -32,6 +36,11 @@ protected:
     void TearDown() override
     {
         GL_pConfig_O = before;
+        if (hadZone)
+            setenv("TZ", savedZone.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
         ScreenFixture::TearDown();
     }
     void SetRate(bool is60Hz) { ASSERT_EQ(config.SetParamValue(CFG_PARAM_VIDEO_STANDARD, is60Hz ? 1u : 0u), CFG_RC_OK); }
@@ -43,6 +52,8 @@ protected:
 
     CConfig config;
     CConfig* before = nullptr;
+    std::string savedZone;
+    bool hadZone = false;
 };
 
 class PlayerScreen : public MediaScreen {
