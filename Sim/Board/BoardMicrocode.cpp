@@ -122,6 +122,12 @@ std::vector<std::pair<std::size_t, std::uint8_t>> Board::PostedCommands() const
     return m_posted;
 }
 
+void Board::SetDeliveryHook(DeliveryHook hook)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_delivered = std::move(hook);
+}
+
 void Board::AddPollHook(std::function<void(Board&)> hook)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -182,6 +188,12 @@ void Board::RespondOnce()
                 }
                 if (pending.active && static_cast<std::int32_t>(now - pending.dueMs) >= 0) {
                     const Reply& reply = pending.reply;
+                    if (m_delivered) {
+                        std::vector<std::uint8_t> standing(COMRAM_ZONE_SIZE);
+                        for (std::size_t i = 0; i < standing.size(); ++i)
+                            standing[i] = Byte(m_comram, zone + i).load(std::memory_order_relaxed);
+                        m_delivered(z, standing);
+                    }
                     const std::size_t room = COMRAM_ZONE_SIZE - std::min<std::size_t>(reply.offset, COMRAM_ZONE_SIZE);
                     const std::size_t n = std::min(reply.data.size(), room);
                     for (std::size_t i = 0; i < n; ++i)

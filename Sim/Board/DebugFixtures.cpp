@@ -2,6 +2,7 @@
 // answers them.
 #include "Sim/DebugMailbox.h"
 #include "Sim/DebugCodecFixtures.h"
+#include "Sim/DebugFixturesMedia.h"
 
 #include <cstring>
 #include <string>
@@ -201,6 +202,7 @@ void Install(DebugMailbox& mailbox)
     InstallGigabit(mailbox);
     InstallCodec(mailbox);
     InstallScreens(mailbox);
+    InstallMedia(mailbox);
 }
 
 } // namespace Sim::DebugFixtures

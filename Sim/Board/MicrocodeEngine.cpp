@@ -47,6 +47,18 @@ Microcode::Microcode(Board& board) : m_board(board), m_polls(std::make_shared<Po
 {
     m_board.SetFallbackHandler(
         [this](std::size_t zone, const std::vector<std::uint8_t>& posted) { return Dispatch(zone, posted); });
+    // The answer goes to the zone's last post (a new post replaces one in
+    // work): its bytes as they stood then are kept beside those posted.
+    m_board.SetDeliveryHook([this](std::size_t zone, const std::vector<std::uint8_t>& bytes) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (auto it = m_records.rbegin(); it != m_records.rend(); ++it) {
+            if (it->zone == zone) {
+                if (bytes.size() > ParamsOffset && it->command == bytes[0] && it->answered.empty())
+                    it->answered.assign(bytes.begin() + ParamsOffset, bytes.end());
+                break;
+            }
+        }
+    });
     std::weak_ptr<Polls> polls = m_polls;
     m_board.AddPollHook([polls](Board&) {
         auto shared = polls.lock();
@@ -76,6 +88,7 @@ Microcode::~Microcode()
     for (std::uint8_t command : commands)
         m_board.SetCommandHandler(command, nullptr);
     m_board.SetFallbackHandler(nullptr);
+    m_board.SetDeliveryHook(nullptr);
 }
 
 std::atomic_ref<std::uint8_t> Microcode::At(std::size_t offset)

@@ -444,17 +444,6 @@ TEST(DebugConsoleUnderTmux, MicrocodeScreensShowTheSimulatedMicrocode)
     EXPECT_TRUE(run.WaitForScreen("hello sim")) << "echo: " << run.Screen();
     run.Keys({"Tab"});
 
-    // "AVCore - Readers": data the microcode does not serve; the screen keeps
-    // waiting while the mailbox is polled.
-    run.Keys({"C-M-m"});
-    ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
-    run.Keys({"1", "2", "2"});
-    ASSERT_TRUE(run.WaitForScreen("WAITING DATAS (ID=0xe)")) << run.Screen();
-    for (int look = 0; look < 10; ++look) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        ASSERT_NE(run.Screen().find("WAITING DATAS (ID=0xe)"), std::string::npos) << run.Screen();
-    }
-
     // On to a screen of the base (the data save groups): the polling stops.
     run.Keys({"C-M-m"});
     ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
@@ -602,6 +591,50 @@ TEST(DebugConsoleUnderTmux, MicrocodeScreensOfWritersSdtiAndStatistics)
     run.Keys({"1", "1", "C"});
     EXPECT_TRUE(run.WaitForScreen("R:Refresh data") || run.WaitForScreen("No Switch detected")) << run.Screen();
 
+    run.Keys({"C-c"});
+    EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
+    ExpectNothingLeft(run);
+}
+
+// The player, recorder, reader, priority and audio-video core screens: each
+// shows its labels and then what the simulated microcode answers in place of
+// the waiting text; PgDn reaches the microcode, which turns the player's page.
+TEST(DebugConsoleUnderTmux, MediaAndEngineScreensShowTheSimulatedMicrocode)
+{
+    SKIP_WITHOUT_TMUX();
+    AppcoreRun run;
+    run.Start();
+    ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+    struct Entry {
+        std::vector<std::string> keys;
+        const char* label;
+        const char* answer;
+    };
+    const Entry entries[] = {
+        {{"1", "2", "A"}, "Logical number", "Force Wall Color"},
+        {{"1", "2", "B"}, "Logical number", "General parameters"},
+        {{"1", "2", "2"}, "READER(i/I to select instance)", "Opened readers: 0003"},
+        {{"1", "2", "D"}, "Readers/Writers", "0000A000"},
+        {{"1", "4", "0"}, "INST RID", "0002 001f"},
+        {{"1", "4", "1"}, "INDEX", "ITEMS    000512"},
+        {{"1", "4", "2"}, "TASKS PROCESSING", "(ur: 0000beef)"},
+    };
+    bool first = true;
+    for (const Entry& e : entries) {
+        if (!first) {
+            run.Keys({"C-M-m"});
+            ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+        }
+        first = false;
+        run.Keys(e.keys);
+        EXPECT_TRUE(run.WaitForScreen(e.answer)) << e.keys[2] << ": " << run.Screen();
+        EXPECT_NE(run.Screen().find(e.label), std::string::npos) << e.keys[2] << ": " << run.Screen();
+        EXPECT_EQ(run.Screen().find("WAITING DATAS"), std::string::npos) << e.keys[2] << ": " << run.Screen();
+        if (e.keys[2] == "A") {
+            run.Keys({"NPage"});
+            EXPECT_TRUE(run.WaitForScreen("Readers Current - Previous")) << run.Screen();
+        }
+    }
     run.Keys({"C-c"});
     EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
     ExpectNothingLeft(run);

@@ -36,6 +36,11 @@
 
 #include <Qrv/Tavrolix/SystemTools/Net/Network.h>
 #include <Switch/ISwitch.h>
+#include "UCodeDebugScreenAvCore.h"
+#include "UCodeDebugScreenPlayer.h"
+#include "UCodeDebugScreenPriority.h"
+#include "UCodeDebugScreenReader.h"
+#include "UCodeDebugScreenRecorder.h"
 
 #include <NqzConsole.h>
 
@@ -68,7 +73,15 @@ struct Screens {
                new CUCodeDebugScreenDiskSched(),
                new CUCodeDebugScreenFileSystem(1),
                new CUCodeDebugScreenFileGroup(),
-               new CUCodeDebugScreenFile()};
+               new CUCodeDebugScreenFile(),
+               new CUCodeDebugScreenReader(),
+               new CUCodeDebugScreenReaderInterface(),
+               new CUCodeDebugScreenSamplesCache(),
+               new CUCodeDebugScreenPreloadEngine(),
+               new CUCodeDebugScreenPlayer(),
+               new CUCodeDebugScreenRecorder(),
+               new CUCodeDebugScreenPriority(),
+               new CUCodeDebugScreenPriority2()};
         // A network without a switch: the switch screen's keys reach no hardware.
         Qrv::Tavrolix::SystemTools::Net::Network::Options options;
         options.settingsFile = "/nonexistent/TavNet.config";
@@ -123,6 +136,16 @@ struct Screens {
         }
     }
 };
+
+// Both priority screens answer one screen id: the one the table does not
+// hold is drawn directly.
+void Refresh(CUCodeDebugScreen* screen, int full)
+{
+    if (CUCodeDebugScreen::S_Instance(screen->Id()) == screen)
+        CUCodeDebugScreen::S_Refresh(screen->Id(), full);
+    else
+        screen->V_Refresh(full);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -144,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.SetKind(screen, hint);
     data += block;
     size -= block;
-    CUCodeDebugScreen::S_Refresh(screen->Id(), 1);
+    Refresh(screen, 1);
     for (std::size_t i = 0; i + 1 < size; i += 2) {
         const std::uint8_t flags = data[i];
         unsigned key = data[i + 1];
@@ -161,8 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         screen->Key(key);
         if ((flags & 2) != 0)
-            CUCodeDebugScreen::S_Refresh(screen->Id(), flags & 1);
+            Refresh(screen, flags & 1);
     }
-    CUCodeDebugScreen::S_Refresh(screen->Id(), 0);
+    Refresh(screen, 0);
     return 0;
 }

@@ -26,6 +26,11 @@
 #include "UCodeDebugScreenStorage.h"
 #include "UCodeDebugScreenUCode.h"
 #include "UCodeDebugScreenWriter.h"
+#include "UCodeDebugScreenAvCore.h"
+#include "UCodeDebugScreenPlayer.h"
+#include "UCodeDebugScreenPriority.h"
+#include "UCodeDebugScreenReader.h"
+#include "UCodeDebugScreenRecorder.h"
 
 #include <CriticalSection.h>
 #include <NqzConsole.h>
@@ -198,6 +203,16 @@ CUCodeDebugScreen* CUCodeDebugBrowser::CreateInterpreter(UCODE_DEBUG_SCREEN_ID i
     case 39: return new CUCodeBzrxGbeDbg();
     case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47: case 48: case 49: case 50: case 52:
     case 53: return new CUCodeDebugScreenGBE(m_Params.pGbeRenderer, m_Params.pGbeArea, id);
+    case 18: return new CUCodeDebugScreenReader();
+    case 28: return new CUCodeDebugScreenReaderInterface();
+    case 29: return new CUCodeDebugScreenSamplesCache();
+    case 30: return new CUCodeDebugScreenPreloadEngine();
+    case 31: return new CUCodeDebugScreenPlayer();
+    case 32: return new CUCodeDebugScreenRecorder();
+    case 34:
+        if (mUcodePriorityMode_U32 == 1)
+            return new CUCodeDebugScreenPriority2();
+        return new CUCodeDebugScreenPriority();
     // Screen id 3 (storage: the storage unit's screen with storage model 2,
     // else the disk module's), 9 (Tevo), 34 (priority, by
     // mUcodePriorityMode_U32) and the writer, codec, player, gigabit and

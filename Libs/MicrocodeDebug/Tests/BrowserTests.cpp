@@ -5,6 +5,7 @@
 #include "UCodeDebugScreenLogs.h"
 #include "UCodeDebugScreenKj3pSwitch.h"
 #include "UCodeDebugScreenStorage.h"
+#include "UCodeDebugScreenPriority.h"
 
 #include <Debug.h>
 #include <Sim/DebugMailbox.h>
@@ -189,7 +190,9 @@ TEST_F(Browser, RegistersEveryRowAndFreesTheSlotsWhenDeleted)
                                        4,  5,  6,  16, 35, 38,
                                        // writers, switch, gigabit, SDTI, statistics, storage, audio DSP, AV buffer
                                        2,  3,  7,  8,  12, 15, 19, 20, 21, 22, 33, 36, 37, 39, 40, 41, 42, 43, 44, 45,
-                                       46, 47, 48, 49, 50, 52, 53};
+                                       46, 47, 48, 49, 50, 52, 53,
+                                       // readers, players, recorders, priority and AV-core engines
+                                       18, 28, 29, 30, 31, 32, 34};
         EXPECT_EQ(built, classes.count(row.ScreenId) == 1) << row.Title;
     }
     browser.reset();
@@ -253,11 +256,21 @@ TEST_F(Browser, FactoryDefaults)
     EXPECT_EQ(CUCodeDebugBrowser::mUcodePriorityMode_U32, 1u);
     EXPECT_EQ(CUCodeDebugBrowser::StorageModel(), 1) << "no parameter store: the storage board";
     // Without the storage unit (storage model 1) screen id 3 is the disk
-    // module's screen. The priority class (id 34) comes with its own screens.
+    // module's screen.
     std::unique_ptr<CUCodeDebugScreen> storage(browser->CreateInterpreter(3));
-    std::unique_ptr<CUCodeDebugScreen> priority(browser->CreateInterpreter(34));
     EXPECT_NE(dynamic_cast<CUCodeDebugScreenStorage*>(storage.get()), nullptr);
-    EXPECT_EQ(priority, nullptr);
+    // Priority (id 34): the current engine's screen in mode 1, else the older one.
+    {
+        std::unique_ptr<CUCodeDebugScreen> priority(browser->CreateInterpreter(34));
+        EXPECT_NE(dynamic_cast<CUCodeDebugScreenPriority2*>(priority.get()), nullptr);
+    }
+    CUCodeDebugBrowser::mUcodePriorityMode_U32 = 0;
+    {
+        std::unique_ptr<CUCodeDebugScreen> priority(browser->CreateInterpreter(34));
+        EXPECT_NE(dynamic_cast<CUCodeDebugScreenPriority*>(priority.get()), nullptr);
+        EXPECT_EQ(dynamic_cast<CUCodeDebugScreenPriority2*>(priority.get()), nullptr);
+    }
+    CUCodeDebugBrowser::mUcodePriorityMode_U32 = 1;
     EXPECT_EQ(browser->CreateInterpreter(-1), nullptr);
     EXPECT_EQ(browser->CreateInterpreter(54), nullptr);
 }

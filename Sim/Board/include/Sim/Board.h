@@ -212,6 +212,11 @@ public:
     // (the simulated microcode's unknown-command error); empty: the
     // default reply answers it.
     void SetFallbackHandler(CommandHandler handler);
+    // Called with a zone's index (0 the mailbox) and its bytes as they stand
+    // when an answer is delivered, before the answer's data and status are
+    // written; empty: none.
+    using DeliveryHook = std::function<void(std::size_t zone, const std::vector<std::uint8_t>& bytes)>;
+    void SetDeliveryHook(DeliveryHook hook);
     void SetDefaultReply(const Reply& reply);
     void SetSystemVersion(const std::vector<std::uint8_t>& record168);
     std::vector<std::pair<std::size_t, std::uint8_t>> PostedCommands() const;
@@ -343,6 +348,7 @@ private:
     std::map<std::uint8_t, Reply> m_replies;
     std::map<std::uint8_t, CommandHandler> m_handlers;
     CommandHandler m_fallback;
+    DeliveryHook m_delivered;
     Reply m_defaultReply{};
     std::vector<std::pair<std::size_t, std::uint8_t>> m_posted;
     std::vector<std::function<void(Board&)>> m_pollHooks;

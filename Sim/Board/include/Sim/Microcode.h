@@ -47,6 +47,9 @@ public:
         std::uint8_t command = 0;
         std::uint8_t flag = 0;        // byte 3 as posted
         std::vector<std::uint8_t> params; // bytes 4 to the end of the zone
+        // Bytes 4 to the end of the zone as they stood when the answer was
+        // delivered (before its data); empty until then.
+        std::vector<std::uint8_t> answered;
         // Values at a mailbox offset (4 is the first parameter byte), in the
         // PC's byte order; 0 beyond the zone.
         std::uint8_t U8(std::size_t offset) const;
