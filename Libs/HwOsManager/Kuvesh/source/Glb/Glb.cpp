@@ -1,5 +1,6 @@
 // The hub's construction, configuration step, shutdown and destruction.
 #include "Glb.h"
+#include "GlbScreenHelpers.h"
 
 #include "TimePointHandler.h"
 
@@ -47,14 +48,7 @@ namespace {
 
 using Hardware = Qrv::Tavrolix::Hardware::ServerHardware;
 
-unsigned Param(CONFIGPARAM id, unsigned fallback = 0)
-{
-    const CConfig* config = GL_pConfig_O;
-    unsigned value = 0;
-    if (config == nullptr || config->GetParamValue(id, value) != CFG_RC_OK)
-        return fallback;
-    return value;
-}
+using GlbScreens::Param;
 
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Log(const char* format, ...)

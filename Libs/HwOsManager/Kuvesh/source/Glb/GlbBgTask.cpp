@@ -4,6 +4,7 @@
 // downloader, the microcode debug data, the board temperatures and the switch
 // ports. Also the storage unit's refresh thread.
 #include "Glb.h"
+#include "GlbScreenHelpers.h"
 
 #include <BrzDisk.h>
 #include <BrzGbe.h>
@@ -211,14 +212,7 @@ void CGlb::bgTask()
 
 namespace {
 
-unsigned Param(CONFIGPARAM id, unsigned fallback)
-{
-    const CConfig* config = GL_pConfig_O;
-    unsigned value = 0;
-    if (config == nullptr || config->GetParamValue(id, value) != CFG_RC_OK)
-        return fallback;
-    return value;
-}
+using GlbScreens::Param;
 
 constexpr unsigned ThumbnailStartStopGateMs = 10000;
 constexpr unsigned ThumbnailFramesPerPass = 2;
