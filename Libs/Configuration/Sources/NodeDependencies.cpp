@@ -93,13 +93,33 @@ void NodeDependencies::NoteUnreportedChange(const Node& changed)
     if (Empty() || allUnreported_)
         return;
     std::vector<URI::NodeID> path;
-    if (!PathFromOwner(changed, path) || unreported_.size() >= 16) {
+    if (!PathFromOwner(changed, path)) {
         allUnreported_ = true;
         unreported_.clear();
         return;
     }
-    if (std::find(unreported_.begin(), unreported_.end(), path) == unreported_.end())
+    if (std::find(unreported_.begin(), unreported_.end(), path) != unreported_.end())
+        return;
+    if (unreported_.size() < 16) {
         unreported_.push_back(std::move(path));
+        return;
+    }
+    // Past a handful, the path joins the one it shares most with: their
+    // common part stands for both, as whatever goes through either goes
+    // through it.
+    std::size_t best = 0;
+    std::size_t bestShared = 0;
+    for (std::size_t i = 0; i < unreported_.size(); ++i) {
+        const auto& other = unreported_[i];
+        const auto mismatch = std::mismatch(other.begin(), other.end(), path.begin(), path.end());
+        const auto shared = static_cast<std::size_t>(mismatch.first - other.begin());
+        if (shared >= bestShared) {
+            best = i;
+            bestShared = shared;
+        }
+    }
+    auto& joined = unreported_[best];
+    joined.erase(joined.begin() + static_cast<std::ptrdiff_t>(bestShared), joined.end());
 }
 
 void NodeDependencies::OnLayoutChanged(const Node& changed)

@@ -82,7 +82,7 @@ private:
     ParameterValidationRules parameterRules_;
     VisibilityDependencies visibilityDependencies_;
     // The nodes changed without a report since the last rebuild, as paths
-    // from the owner; past a handful, everything is rebuilt.
+    // from the owner; past a handful, paths are shortened to shared parts.
     std::vector<std::vector<URI::NodeID>> unreported_;
     bool allUnreported_ = false;
 };
