@@ -64,6 +64,8 @@ bool Node::AddChild(std::unique_ptr<Node>&& child, bool notify)
     children_[added->name_] = std::move(child);
     if (notify)
         OnNodeAdded({added});
+    else
+        NoteUnreportedChange();
     return true;
 }
 
@@ -98,6 +100,7 @@ std::shared_ptr<Node> Node::DetachChild(const URI::NodeID& name)
         return nullptr;
     std::shared_ptr<Node> detached(it->second.release());
     children_.erase(it);
+    NoteUnreportedChange();
     return detached;
 }
 
@@ -307,20 +310,36 @@ void Node::SetOnNodeAddedCallBack(AddedCallBack callBack)
 
 void Node::OnNodeRemoved(const std::vector<std::shared_ptr<Node>>& nodes)
 {
-    dependencies_.OnNodeRemoved();
-    if (parent_ != nullptr)
-        parent_->OnNodeRemoved(nodes);
-    if (hasRemovedCallBack_)
-        removedCallBack_(nodes);
+    ReportRemoved(nodes, *this);
 }
 
 void Node::OnNodeAdded(const std::vector<Node*>& nodes)
 {
-    dependencies_.OnNodeAdded();
+    ReportAdded(nodes, *this);
+}
+
+void Node::ReportRemoved(const std::vector<std::shared_ptr<Node>>& nodes, const Node& changed)
+{
+    dependencies_.OnLayoutChanged(changed);
     if (parent_ != nullptr)
-        parent_->OnNodeAdded(nodes);
+        parent_->ReportRemoved(nodes, changed);
+    if (hasRemovedCallBack_)
+        removedCallBack_(nodes);
+}
+
+void Node::ReportAdded(const std::vector<Node*>& nodes, const Node& changed)
+{
+    dependencies_.OnLayoutChanged(changed);
+    if (parent_ != nullptr)
+        parent_->ReportAdded(nodes, changed);
     if (hasAddedCallBack_)
         addedCallBack_(nodes);
+}
+
+void Node::NoteUnreportedChange()
+{
+    for (Node* node = this; node != nullptr; node = node->parent_)
+        node->dependencies_.NoteUnreportedChange(*this);
 }
 
 Node* Node::copy(Node* destination) const

@@ -1,5 +1,7 @@
 #include "Qrv/Configuration/NodeDependencies.hpp"
 
+#include <algorithm>
+
 #include "Qrv/Configuration/InterParameterValidationRule.hpp"
 #include "Qrv/Configuration/MetadataDependency.hpp"
 #include "Qrv/Configuration/Node.hpp"
@@ -14,9 +16,9 @@ namespace {
 template <class D>
 void ReportDependents(const D& dependency, const URI& changed, ImpactedParameters& impacted)
 {
-    for (const TopologicalDependency& instance : dependency.GetTopologicalDependencies())
-        if (instance.IsValid() && instance.DependsOn(changed))
-            impacted.Add(instance.DependentParameter());
+    const TopologicalDependencies& instances = dependency.GetTopologicalDependencies();
+    for (std::size_t position : instances.DependingOn(changed))
+        impacted.Add((instances.begin() + static_cast<std::ptrdiff_t>(position))->DependentParameter());
 }
 
 } // namespace
@@ -74,8 +76,91 @@ ImpactedParameters NodeDependencies::ApplyDependencies(const ParameterNode* para
     return impacted;
 }
 
+bool NodeDependencies::PathFromOwner(const Node& node, std::vector<URI::NodeID>& path) const
+{
+    path.clear();
+    const Node* current = &node;
+    for (; current != nullptr && current != owner_; current = current->GetParent())
+        path.push_back(current->GetName());
+    std::reverse(path.begin(), path.end());
+    return current == owner_;
+}
+
+void NodeDependencies::NoteUnreportedChange(const Node& changed)
+{
+    // With nothing anchored here, a dependency added later is built on the
+    // tree as it is then.
+    if (Empty() || allUnreported_)
+        return;
+    std::vector<URI::NodeID> path;
+    if (!PathFromOwner(changed, path)) {
+        allUnreported_ = true;
+        unreported_.clear();
+        return;
+    }
+    if (std::find(unreported_.begin(), unreported_.end(), path) != unreported_.end())
+        return;
+    if (unreported_.size() < 16) {
+        unreported_.push_back(std::move(path));
+        return;
+    }
+    // Past a handful, the path joins the one it shares most with: their
+    // common part stands for both, as whatever goes through either goes
+    // through it.
+    std::size_t best = 0;
+    std::size_t bestShared = 0;
+    for (std::size_t i = 0; i < unreported_.size(); ++i) {
+        const auto& other = unreported_[i];
+        const auto mismatch = std::mismatch(other.begin(), other.end(), path.begin(), path.end());
+        const auto shared = static_cast<std::size_t>(mismatch.first - other.begin());
+        if (shared >= bestShared) {
+            best = i;
+            bestShared = shared;
+        }
+    }
+    auto& joined = unreported_[best];
+    joined.erase(joined.begin() + static_cast<std::ptrdiff_t>(bestShared), joined.end());
+}
+
+void NodeDependencies::OnLayoutChanged(const Node& changed)
+{
+    NoteUnreportedChange(changed);
+    if (Empty())
+        return;
+    if (allUnreported_) {
+        ReBuildDependenciesAndValidations();
+        return;
+    }
+    std::vector<std::vector<URI::NodeID>> changes;
+    changes.swap(unreported_);
+    auto rebuild = [this, &changes](TopologicalDependencies& dependencies) {
+        if (dependencies.Root() != owner_) {
+            dependencies.ReBuild();
+            return;
+        }
+        for (const auto& path : changes)
+            if (dependencies.GoesThrough(path)) {
+                dependencies.ReBuild();
+                return;
+            }
+    };
+    // The same order as a full rebuild.
+    for (auto& dependency : resetDependencies_)
+        rebuild(dependency->GetTopologicalDependencies());
+    for (auto& dependency : metadataDependencies_)
+        rebuild(dependency->GetTopologicalDependencies());
+    for (auto& dependency : visibilityDependencies_)
+        rebuild(dependency->GetTopologicalDependencies());
+    for (auto& rule : interParameterRules_)
+        rebuild(rule->GetTopologicalDependencies());
+    for (auto& rule : parameterRules_)
+        rebuild(rule->GetTopologicalDependencies());
+}
+
 void NodeDependencies::ReBuildDependenciesAndValidations()
 {
+    unreported_.clear();
+    allUnreported_ = false;
     for (auto& dependency : resetDependencies_)
         dependency->GetTopologicalDependencies().ReBuild();
     for (auto& dependency : metadataDependencies_)
@@ -104,6 +189,8 @@ void NodeDependencies::UpdateDependenciesAndValidationsValidity()
 
 void NodeDependencies::copy(Node* newOwner, const NodeDependencies& other)
 {
+    unreported_.clear();
+    allUnreported_ = false;
     resetDependencies_.clear();
     for (const auto& dependency : other.resetDependencies_)
         resetDependencies_.push_back(std::make_unique<ResetDependency>(

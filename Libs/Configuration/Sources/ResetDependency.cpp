@@ -1,5 +1,7 @@
 #include "Qrv/Configuration/ResetDependency.hpp"
 
+#include <algorithm>
+
 #include "Qrv/Configuration/ParameterNode.hpp"
 
 namespace Qrv::Configuration {
@@ -7,11 +9,16 @@ namespace Qrv::Configuration {
 ImpactedParameters ResetDependency::Apply(const URI& changed)
 {
     ImpactedParameters reset;
-    // By index: a reset that adds or removes subtrees rebuilds the instances.
-    for (std::size_t i = 0; i < dependencies_.Size(); ++i) {
-        TopologicalDependency& instance = *(dependencies_.begin() + static_cast<std::ptrdiff_t>(i));
-        if (!instance.IsValid() || !instance.DependsOn(changed))
-            continue;
+    // In instance order, by position: a reset that adds or removes subtrees
+    // rebuilds the instances, and the walk goes on past the same position
+    // among the new ones.
+    for (std::size_t next = 0;;) {
+        const std::vector<std::size_t>& depending = dependencies_.DependingOn(changed);
+        auto position = std::lower_bound(depending.begin(), depending.end(), next);
+        if (position == depending.end())
+            break;
+        next = *position + 1;
+        TopologicalDependency& instance = *(dependencies_.begin() + static_cast<std::ptrdiff_t>(*position));
         ParameterNode* dependent = instance.DependentParameter();
         if (type_ == WhenInvalid) {
             if (dependent->Validate().IsValid())

@@ -1,5 +1,6 @@
 #include "Qrv/Configuration/TopologicalDependencies.hpp"
 
+#include <functional>
 #include <stdexcept>
 
 #include "Qrv/Configuration/Node.hpp"
@@ -56,9 +57,24 @@ TopologicalDependencies::TopologicalDependencies(TopologicalDependencies&& other
     other.root_ = nullptr;
 }
 
-void TopologicalDependencies::Build()
+void TopologicalDependencies::Invalidate()
 {
     indexed_ = false;
+    dependorsIndexed_ = false;
+}
+
+std::size_t TopologicalDependencies::URIHash::operator()(const URI& uri) const
+{
+    // Names are interned: the address of a name's text identifies it.
+    std::size_t hash = uri.Size();
+    for (const URI::NodeID& name : uri.Names())
+        hash = hash * 1000003u ^ std::hash<const void*>()(&name.ToString());
+    return hash;
+}
+
+void TopologicalDependencies::Build()
+{
+    Invalidate();
     instances_.clear();
     if (root_ == nullptr)
         throw std::runtime_error("Dependency root is null");
@@ -69,7 +85,7 @@ void TopologicalDependencies::Build()
 
 void TopologicalDependencies::UpdateValidity()
 {
-    indexed_ = false;
+    Invalidate();
     for (TopologicalDependency& instance : instances_)
         instance.UpdateValidity();
 }
@@ -91,6 +107,51 @@ TopologicalDependencies::WithSingleDependent(const ParameterNode* parameter) con
     }
     auto found = bySingleDependent_.find(parameter);
     return found == bySingleDependent_.end() ? none : found->second;
+}
+
+const std::vector<std::size_t>& TopologicalDependencies::DependingOn(const URI& relative) const
+{
+    static const std::vector<std::size_t> none;
+    if (!dependorsIndexed_) {
+        byDependor_.clear();
+        for (std::size_t i = 0; i < instances_.size(); ++i) {
+            const TopologicalDependency& instance = instances_[i];
+            if (!instance.IsValid())
+                continue;
+            // Each dependor URI once per instance (they are map keys); the
+            // answer is the instance's own.
+            for (const auto& dependor : instance.GetDependorURIs())
+                if (instance.DependsOn(dependor.first))
+                    byDependor_[dependor.first].push_back(i);
+        }
+        dependorsIndexed_ = true;
+    }
+    auto found = byDependor_.find(relative);
+    return found == byDependor_.end() ? none : found->second;
+}
+
+bool TopologicalDependencies::GoesThrough(const std::vector<URI::NodeID>& changed) const
+{
+    auto through = [&changed](const TemplatedURI& templated) {
+        const std::vector<URI::NodeID>& names = templated.Names();
+        if (names.size() <= changed.size())
+            return false;
+        for (std::size_t i = 0; i < changed.size(); ++i) {
+            const std::string& text = names[i].ToString();
+            // A placeholder stands for any child, the changed one included.
+            const bool placeholder = !text.empty() && (text.front() == '{' || text.front() == '[');
+            if (!placeholder && names[i] != changed[i])
+                return false;
+        }
+        return true;
+    };
+    for (const auto& entry : dependents_)
+        if (through(entry.first))
+            return true;
+    for (const auto& entry : dependors_)
+        if (through(entry.first))
+            return true;
+    return false;
 }
 
 TopologicalDependencies TopologicalDependencies::clone(Node* root) const
@@ -180,7 +241,7 @@ TopologicalDependencies::InstanciateGenericTemplatedURIs(const TemplatedAliases&
 void TopologicalDependencies::AddTopologicalDependency(Node* root, TemplatedAliases& dependents,
                                                        TemplatedAliases& dependors, Values&& values)
 {
-    indexed_ = false;
+    Invalidate();
     auto concrete = [root](const TemplatedAliases& side, TopologicalDependency::URIAliases& out) {
         for (const auto& [templated, alias] : side) {
             URI uri = templated.Instantiate();

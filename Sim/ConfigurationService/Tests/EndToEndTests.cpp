@@ -67,6 +67,31 @@ TEST_F(ConfigurationEndToEnd, RevisionConflictIsMergedAndCommitted)
     EXPECT_EQ(Port(first->GetConfiguration(), "/backup"), 8081);
 }
 
+// A commit as a save makes it, from the merger's creation to its end, and
+// the end of a watcher: each takes the time of its exchange with a service
+// that answers at once, with no wait for the event threads to notice that
+// they are to stop. The bound is loose for a loaded machine; a fixed wait of
+// the event reception would show as a second.
+TEST_F(ConfigurationEndToEnd, ACommitAndAWatcherEndWithoutAFixedWait)
+{
+    using Clock = std::chrono::steady_clock;
+    ConfigurationMergerFactory(Remote(), "Ports", factory).Create().reset();
+    for (int port : {8080, 8081}) {
+        const auto start = Clock::now();
+        {
+            auto merger = ConfigurationMergerFactory(Remote(), "Ports", factory).Create();
+            merger->GetConfiguration().GetIntegerParameter(URI("/port"))->SetValue(port);
+            ASSERT_EQ(merger->Commit(), 0);
+        }
+        EXPECT_LT(Clock::now() - start, milliseconds(100)) << port;
+        EXPECT_EQ(service->GetDocument("Ports").change, "/port,");
+    }
+    auto watcher = ConfigurationWatcherFactory(Remote(), "Ports", factory).Create();
+    const auto start = Clock::now();
+    watcher.reset();
+    EXPECT_LT(Clock::now() - start, milliseconds(100));
+}
+
 TEST_F(ConfigurationEndToEnd, CommitsReachAWatcher)
 {
     auto watcher = ConfigurationWatcherFactory(Remote(), "Ports", factory).Create();

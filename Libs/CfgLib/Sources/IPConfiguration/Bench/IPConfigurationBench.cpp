@@ -3,7 +3,9 @@
 //    live-to-tape outputs) with its dependencies and rules, and validating
 //    it, per parameter, against building a plain tree of 10,000 parameters;
 //  - committing a line to the running configuration through the stand-in
-//    service, against a raw libzmq request/reply of the document's size.
+//    service, against a raw libzmq request/reply of the document's size and
+//    the document's serialisation;
+//  - destroying a watcher and a merger of the running configuration.
 
 #include <benchmark/benchmark.h>
 #include <zmq.h>
@@ -23,6 +25,7 @@
 #include "Qrv/Configuration/ConfigurationMerger.hpp"
 #include "Qrv/Configuration/ConfigurationWatcher.hpp"
 #include "Qrv/Configuration/NodeBuilder.hpp"
+#include "Qrv/Configuration/Serializer.hpp"
 #include "Qrv/Sim/RootedConfigurationService.hpp"
 
 namespace {
@@ -187,6 +190,48 @@ void BM_Baseline_RawZmqRequestReply(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_Baseline_RawZmqRequestReply)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The running configuration's document made from its tree.
+void BM_Baseline_SerialiseRunningDocument(benchmark::State& state)
+{
+    Service service;
+    auto merger = ServerConfigurations::CreateRunningConfigurationMerger("tavrolix", nullptr, {});
+    const C::Configuration& c = merger->GetConfiguration();
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const std::string text = C::Serializer().Serialize(c, C::Serializer::ValuesOnly).text;
+        size = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_Baseline_SerialiseRunningDocument)->Unit(benchmark::kMillisecond);
+
+// The end of a watcher or merger: its event reception stops and its
+// connection goes. Made outside the timing.
+template <class Make>
+void DestroyOne(benchmark::State& state, Make make)
+{
+    Service service;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto made = make();
+        state.ResumeTiming();
+        made.reset();
+    }
+}
+
+void BM_DestroyWatcher(benchmark::State& state)
+{
+    DestroyOne(state, [] { return ServerConfigurations::CreateRunningConfigurationWatcher({}); });
+}
+BENCHMARK(BM_DestroyWatcher)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_DestroyMerger(benchmark::State& state)
+{
+    DestroyOne(state, [] { return ServerConfigurations::CreateRunningConfigurationMerger("tavrolix", nullptr, {}); });
+}
+BENCHMARK(BM_DestroyMerger)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 } // namespace
 

@@ -1,12 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "IPConfiguration/Families.h"
 #include "Qrv/Configuration/ConfigurationBuilder.hpp"
 #include "Qrv/Configuration/DependencyBuilder.hpp"
+#include "Qrv/Configuration/InterParameterValidationRule.hpp"
+#include "Qrv/Configuration/ListParameterNode.hpp"
+#include "Qrv/Configuration/MetadataDependency.hpp"
+#include "Qrv/Configuration/Node.hpp"
+#include "Qrv/Configuration/ParameterValidationRule.hpp"
+#include "Qrv/Configuration/ResetDependency.hpp"
+#include "Qrv/Configuration/TopologicalDependencies.hpp"
 #include "TreeFixture.h"
 
 using namespace Tree;
@@ -20,7 +29,143 @@ bool DefaultOf(const Cfg& c, const std::string& uri)
     return c.GetBooleanParameter(URI(uri))->GetMetadata().GetValueMetadata().defaultValue;
 }
 
+// Every dependency and rule anchored in the tree, in the order of the tree
+// and of each node's lists.
+std::vector<const C::TopologicalDependencies*> AllDependencies(const C::Node& node)
+{
+    std::vector<const C::TopologicalDependencies*> all;
+    const C::NodeDependencies& own = node.GetDependencies();
+    for (const auto& dependency : own.GetResetDependencies())
+        all.push_back(&dependency->GetTopologicalDependencies());
+    for (const auto& dependency : own.GetMetadataDependencies())
+        all.push_back(&dependency->GetTopologicalDependencies());
+    for (const auto& dependency : own.GetVisibilityDependencies())
+        all.push_back(&dependency->GetTopologicalDependencies());
+    for (const auto& rule : own.GetInterParameterValidationRules())
+        all.push_back(&rule->GetTopologicalDependencies());
+    for (const auto& rule : own.GetParameterValidationRules())
+        all.push_back(&rule->GetTopologicalDependencies());
+    for (const auto& child : node.GetChildren()) {
+        auto below = AllDependencies(*child.second);
+        all.insert(all.end(), below.begin(), below.end());
+    }
+    return all;
+}
+
+// What the dependencies of a tree answer: their instances (validity, URIs,
+// resolved parameters) and, for every URI an instance depends on, which
+// instances depend on it, asked through the index and by asking each
+// instance.
+std::vector<std::string> Answers(const Cfg& c)
+{
+    std::vector<std::string> answers;
+    for (const C::TopologicalDependencies* dependencies : AllDependencies(*c.GetRoot())) {
+        const std::string base = dependencies->Root()->AbsoluteURI().ToString();
+        std::set<URI> dependors;
+        for (const C::TopologicalDependency& instance : *dependencies) {
+            std::string text = base + (instance.IsValid() ? " [" : " ![");
+            for (const auto& [uri, alias] : instance.GetDependentURIs())
+                text += uri.ToString() + "=" + alias + " ";
+            text += "<-";
+            for (const auto& [uri, alias] : instance.GetDependorURIs()) {
+                text += " " + uri.ToString() + "=" + alias;
+                dependors.insert(uri);
+            }
+            for (const auto& [alias, parameters] : instance.GetDependents())
+                for (const auto* parameter : parameters)
+                    text += " @" + parameter->AbsoluteURI().ToString();
+            answers.push_back(text + "]");
+        }
+        for (const URI& relative : dependors) {
+            std::string indexed;
+            for (std::size_t position : dependencies->DependingOn(relative))
+                indexed += " " + std::to_string(position);
+            std::string asked;
+            std::size_t position = 0;
+            for (const C::TopologicalDependency& instance : *dependencies) {
+                if (instance.IsValid() && instance.DependsOn(relative))
+                    asked += " " + std::to_string(position);
+                ++position;
+            }
+            EXPECT_EQ(indexed, asked) << base << " " << relative.ToString();
+            answers.push_back(base + " " + relative.ToString() + ":" + indexed);
+        }
+    }
+    return answers;
+}
+
+C::ListParameterNode& ListAt(Cfg& c, const std::string& uri)
+{
+    auto* list = dynamic_cast<C::ListParameterNode*>(c.GetRoot()->GetChild(C::SubURI(URI(uri))));
+    if (list == nullptr)
+        throw std::logic_error("no list at " + uri);
+    return *list;
+}
+
 } // namespace
+
+// Layout changes rebuild only the dependencies that go through the changed
+// lists, and through those changed unreported before (an unreported change
+// followed by a report at a sibling list): the dependencies then answer as
+// those of the same tree rebuilt whole.
+TEST(IPConfigurationDependencies, ALayoutChangeAnswersAsAFullRebuild)
+{
+    const char* const users[] = {"tvqsetup_converter", "configuration_updater", "tvqsetup_launcher",
+                                 "tvqsetup_importer",  "legacy_shared_configuration", "admin_tests",
+                                 "command_line_option", "tavrolix", "watcher", "console_ui", "tests", "cfgweb",
+                                 "nmos", "vga_validation", "tvqboot"};
+    struct Step {
+        const char* list;
+        unsigned count;
+        enum { Reported, Unreported, AsAUserSetsIt } how;
+    };
+    const Step steps[] = {
+        {"/channels/ins", 4, Step::Reported},
+        {"/channels/outs", 3, Step::Reported},
+        {"/multiviewers/ins", 1, Step::Unreported},
+        {"/multiviewers/outs", 2, Step::Reported},
+        {"/channels/ins", 2, Step::Reported},
+        {"/livetotape/outs", 2, Step::Unreported},
+        {"/channels/outs", 1, Step::AsAUserSetsIt},
+        {"/channels/ins", 3, Step::AsAUserSetsIt},
+    };
+    for (const char* user : users) {
+        SCOPED_TRACE(user);
+        Cfg c = Build(user);
+        for (const Step& step : steps) {
+            C::ListParameterNode& list = ListAt(c, step.list);
+            switch (step.how) {
+            case Step::Reported:
+                list.SetChildCount(step.count, true);
+                list.ApplyDependencies(list);
+                break;
+            case Step::Unreported:
+                ASSERT_TRUE(list.ForceValue(step.count, true).IsValid()) << step.list;
+                break;
+            case Step::AsAUserSetsIt:
+                if (!list.SetValue(step.count).IsValid()) {
+                    // A user without the right: the same change, reported.
+                    list.SetChildCount(step.count, true);
+                    list.ApplyDependencies(list);
+                }
+                break;
+            }
+            ASSERT_EQ(list.GetValue(), step.count) << step.list;
+        }
+        // An unreported change leaves the dependencies anchored on its way up
+        // as they were until a report passes there: a report at each such
+        // list brings them up to date.
+        for (const Step& step : steps)
+            if (step.how == Step::Unreported)
+                ListAt(c, step.list).OnNodeAdded({});
+        const std::vector<std::string> incremental = Answers(c);
+        c.BuildDependenciesAndValidations();
+        const std::vector<std::string> rebuilt = Answers(c);
+        for (std::size_t i = 0; i < std::min(rebuilt.size(), incremental.size()); ++i)
+            ASSERT_EQ(incremental[i], rebuilt[i]) << i;
+        ASSERT_EQ(incremental.size(), rebuilt.size());
+    }
+}
 
 TEST(IPConfigurationDependencies, RegistrationCountsPerFamily)
 {

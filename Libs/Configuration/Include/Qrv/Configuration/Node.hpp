@@ -116,6 +116,13 @@ protected:
     std::shared_ptr<Node> DetachChild(const URI::NodeID& name);
 
 private:
+    // The reports go up from the node whose children changed.
+    void ReportRemoved(const std::vector<std::shared_ptr<Node>>& nodes, const Node& changed);
+    void ReportAdded(const std::vector<Node*>& nodes, const Node& changed);
+    // This node's children changed without a report: noted by the
+    // dependencies of this node and of its ancestors.
+    void NoteUnreportedChange();
+
     URI::NodeID name_;
     Node* parent_ = nullptr;
     Children children_;

@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "Qrv/Configuration/URI.hpp"
+
 namespace Qrv::Configuration {
 
 class Node;
@@ -52,6 +54,14 @@ public:
     void UpdateDependenciesAndValidationsValidity();
     void OnNodeAdded() { ReBuildDependenciesAndValidations(); }
     void OnNodeRemoved() { ReBuildDependenciesAndValidations(); }
+    // The children of `changed` (the owner or a node below it) were added or
+    // removed and reported: rebuilds the dependencies and rules that go
+    // through its children or through those of a node changed unreported
+    // since; the others would come out the same.
+    void OnLayoutChanged(const Node& changed);
+    // The children of `changed` were added or removed without a report: the
+    // next report rebuilds what goes through them.
+    void NoteUnreportedChange(const Node& changed);
 
     // Replaces every list by copies of the other's elements, re-anchored at
     // the new owner and expanded over its tree.
@@ -61,12 +71,20 @@ public:
     std::vector<const TopologicalDependency*> GetTopologicalDependencies() const;
 
 private:
+    // The names from the owner down to the node; false when the node is not
+    // below the owner.
+    bool PathFromOwner(const Node& node, std::vector<URI::NodeID>& path) const;
+
     const Node* owner_;
     ResetDependencies resetDependencies_;
     MetadataDependencies metadataDependencies_;
     InterParameterValidationRules interParameterRules_;
     ParameterValidationRules parameterRules_;
     VisibilityDependencies visibilityDependencies_;
+    // The nodes changed without a report since the last rebuild, as paths
+    // from the owner; past a handful, paths are shortened to shared parts.
+    std::vector<std::vector<URI::NodeID>> unreported_;
+    bool allUnreported_ = false;
 };
 
 } // namespace Qrv::Configuration

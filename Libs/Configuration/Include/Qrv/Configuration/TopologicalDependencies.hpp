@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -50,6 +51,18 @@ public:
     // last changed (Build, UpdateValidity).
     const std::vector<const TopologicalDependency*>& WithSingleDependent(const ParameterNode* parameter) const;
 
+    // The positions, ascending, of the instances that are valid and depend
+    // on the parameter at `relative` (relative to the root): those for which
+    // IsValid() && DependsOn(relative). Looked up in an index made on first
+    // use after the instances last changed.
+    const std::vector<std::size_t>& DependingOn(const URI& relative) const;
+
+    // Whether a change of the children of the node at `changed` (names from
+    // the root) can change what Build() makes: some templated URI goes
+    // through that node's children. When none does, a rebuild would make
+    // the same instances again.
+    bool GoesThrough(const std::vector<URI::NodeID>& changed) const;
+
     // The steps of the expansion.
     void Build(Node* root, TemplatedAliases&& dependents, TemplatedAliases&& dependors, Values&& values);
     bool ResolveExplandable(Node* root, TemplatedAliases& dependents, TemplatedAliases& dependors) const;
@@ -59,6 +72,13 @@ public:
                                   Values&& values);
 
 private:
+    struct URIHash {
+        std::size_t operator()(const URI& uri) const;
+    };
+
+    // The instances changed: the indexes are made again on their next use.
+    void Invalidate();
+
     Node* root_;
     TemplatedAliases dependents_;
     TemplatedAliases dependors_;
@@ -66,6 +86,8 @@ private:
     std::shared_ptr<DependencyOwnerModifier> modifier_;
     mutable std::unordered_map<const ParameterNode*, std::vector<const TopologicalDependency*>> bySingleDependent_;
     mutable bool indexed_ = false;
+    mutable std::unordered_map<URI, std::vector<std::size_t>, URIHash> byDependor_;
+    mutable bool dependorsIndexed_ = false;
 };
 
 } // namespace Qrv::Configuration

@@ -6,6 +6,11 @@
 #include "Qrv/Common/Messaging/TransportException.h"
 #include "Qrv/Common/Messaging/UnknownPublisherException.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <stdexcept>
 #include <thread>
 
@@ -54,6 +59,10 @@ Subscription0MQ::Subscription0MQ(const std::vector<EndPoint>& publishers, const 
 Subscription0MQ::Subscription0MQ(const std::vector<EndPoint>& publishers, const std::vector<std::string>& topics,
                                  const Options& options)
 {
+    wakeUp = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeUp < 0) {
+        throw TransportException("Cannot create the subscription's wake-up");
+    }
     try {
         context = ContextFactory::GetInstance().DeduceContext(options);
         ownsContext = !options.IsResourceMutualizationEnabled();
@@ -74,6 +83,7 @@ Subscription0MQ::Subscription0MQ(const std::vector<EndPoint>& publishers, const 
     } catch (const zmq::error_t& error) {
         socket.close();
         context.reset();
+        ::close(wakeUp);
         ThrowConstructionError(error);
     }
 }
@@ -82,13 +92,32 @@ Subscription0MQ::~Subscription0MQ()
 {
     ShutDown();
     socket.close();
+    ::close(wakeUp);
 }
 
 void Subscription0MQ::ShutDown()
 {
-    // Safe from any thread: a waiting receive notices the flag within one
-    // receive period, and at once when the context is our own.
+    // Safe from any thread: a waiting receive polls the wake-up beside the
+    // socket and returns at once; a context of our own is ended as well.
     ShutDownOnce(shutdown, ownsContext, context.get());
+    const std::uint64_t one = 1;
+    // The counter stays readable from then on, so a receive that starts
+    // waiting later also returns at once. A full counter is readable anyway.
+    [[maybe_unused]] const ssize_t written = ::write(wakeUp, &one, sizeof one);
+}
+
+int Subscription0MQ::WaitAndReceive(zmq::message_t& frame)
+{
+    zmq_pollitem_t items[2] = {{socket.handle(), 0, ZMQ_POLLIN, 0}, {nullptr, wakeUp, ZMQ_POLLIN, 0}};
+    const int ready = zmq_poll(items, 2, static_cast<long>(pollingTimeout.count()));
+    if (ready < 0) {
+        return -1;
+    }
+    if ((items[0].revents & ZMQ_POLLIN) == 0) {
+        errno = EAGAIN;
+        return -1;
+    }
+    return zmq_msg_recv(frame.handle(), socket.handle(), ZMQ_DONTWAIT);
 }
 
 Subscription0MQ::ControlLock::ControlLock(Subscription0MQ& owner_) : owner(owner_)
@@ -175,7 +204,9 @@ Subscription0MQ::Event Subscription0MQ::Receive(bool infiniteWait, const std::ch
             }
         }
         zmq::message_t topicFrame;
-        if (zmq_msg_recv(topicFrame.handle(), socket.handle(), flags) < 0) {
+        const int received = flags == ZMQ_DONTWAIT ? zmq_msg_recv(topicFrame.handle(), socket.handle(), flags)
+                                                   : WaitAndReceive(topicFrame);
+        if (received < 0) {
             const int error = zmq_errno();
             if (error == EAGAIN) {
                 if (shutdown) {

@@ -51,6 +51,10 @@ public:
 
 private:
     Event Receive(bool infiniteWait, const std::chrono::milliseconds& timeout);
+    // One waiting receive of the first frame: at most one receive period,
+    // ended at once by ShutDown(). As zmq_msg_recv: -1 with the error in
+    // zmq_errno() (EAGAIN when nothing came).
+    int WaitAndReceive(zmq::message_t& frame);
 
     // Takes `mutex` for an operation other than a receive; a waiting receive
     // lets such an operation go first when it releases the mutex.
@@ -74,6 +78,8 @@ private:
     zmq::socket_t socket;
     bool hasSubscribeForAllTopics = false;
     std::chrono::milliseconds pollingTimeout{1000};
+    // An eventfd written by ShutDown(), polled beside the socket.
+    int wakeUp = -1;
 };
 
 } // namespace Qrv::Common::Messaging::Client
