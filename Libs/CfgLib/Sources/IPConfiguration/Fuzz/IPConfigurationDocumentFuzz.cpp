@@ -57,8 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Json::Value root;
     std::string errors;
     const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    if (!reader->parse(document.data(), document.data() + document.size(), &root, &errors) || !root.isObject())
+    try {
+        // The JSON reader throws, rather than refuses, past its nesting limit.
+        if (!reader->parse(document.data(), document.data() + document.size(), &root, &errors) || !root.isObject())
+            return 0;
+    } catch (const Json::Exception&) {
         return 0;
+    }
     C::Configuration& configuration = Tree();
     const BackToDefaults restore{configuration};
     try {
