@@ -91,6 +91,7 @@ TEST_F(CodecTest, EveryZoneTwoRecordTravelsAsItsImage)
 TEST_F(CodecTest, FailedStatusReadLeavesTheRecord)
 {
     board.Start();
+    UseSlowCounter();
     sim->SetCodecStatus(221, 4);
     CBrzToolBox toolbox(SYS_CTL_BOARD_TYPE_UNKNOWN);
     UCODE_API_VCODEC_READ_GV4_PTP_STATUS record = Patterned<UCODE_API_VCODEC_READ_GV4_PTP_STATUS>(9);

@@ -145,6 +145,7 @@ TEST_F(ToolboxTest, ReadByteReportsAFailureAndKeepsTheValue)
         return reply;
     });
     board.Start();
+    UseSlowCounter();
     CBrzToolBox toolbox(SYS_CTL_BOARD_TYPE_0);
     Window()[15] = 0x77;
     std::uint8_t value = 0x42;

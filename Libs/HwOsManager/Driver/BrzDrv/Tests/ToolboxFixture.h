@@ -9,6 +9,7 @@
 #include <TscTimer.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -74,6 +75,21 @@ protected:
         CTscTimer::SetCounter([]() -> std::uint64_t { return ++s_readings * 1000000ull; });
     }
     static std::uint64_t Readings() { return s_readings.load(); }
+
+    // The steady clock at a tenth of its speed against the preset 1 GHz: a
+    // command deadline of one second lasts ten, so a simulated board whose
+    // thread a loaded machine starves still answers in time. (The real
+    // counter runs faster than the preset, which makes the deadline shorter
+    // than a second.) Tests of the deadlines themselves take the counting
+    // counter.
+    static void UseSlowCounter()
+    {
+        CTscTimer::SetCounter([]() -> std::uint64_t {
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::steady_clock::now().time_since_epoch());
+            return static_cast<std::uint64_t>(ns.count()) / 10;
+        });
+    }
 
     std::unique_ptr<Sim::MicrocodeToolbox> sim;
     static inline std::atomic<std::uint64_t> s_readings{0};
