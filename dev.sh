@@ -34,13 +34,30 @@ build() {
   cmake --build --preset "$preset" -j "$jobs"
 }
 
+# After a failed run: the end of each failed test's output once more, last,
+# where a reader of only the log's tail sees it.
+failure_tails() {
+  local dir=$1/Testing/Temporary name
+  [ -f "$dir/LastTestsFailed.log" ] || return 0
+  while IFS= read -r name; do
+    name=${name#*:}
+    echo "== output of the failed test $name (last 40 lines)"
+    awk -v t="$name" '
+      $0 ~ "^[0-9]+/[0-9]+ Test: " t "$" { on = 1; out = 0; next }
+      on && /^Output:/ { out = 1; next }
+      on && out && /^<end of output>/ { exit }
+      on && out && !/^-+$/ { print }
+    ' "$dir/LastTest.log" | tail -n 40
+  done < "$dir/LastTestsFailed.log"
+}
+
 cmd=${1:-}
 [ $# -gt 0 ] && shift
 case "$cmd" in
   test)
     install_packages
     build dev
-    ctest --preset dev -j "$jobs"
+    ctest --preset dev -j "$jobs" || { rc=$?; failure_tails build/dev; exit $rc; }
     ;;
   run)
     install_packages
