@@ -374,6 +374,11 @@ TEST_F(TrayPage, ResetSendsOneCommandAtTheNextRefresh)
     screen.V_Key('R');
     Draw();
     EXPECT_EQ(DebugIds(), (std::vector<unsigned>{17, 17}));
+    // The unit cleared the tray's session: the next snapshot shows it.
+    Refresh();
+    const Grid g = Draw();
+    EXPECT_EQ(g.At(6, 46, 10), "         0");
+    EXPECT_EQ(g.At(8, 68, 10), "         0");
 }
 
 TEST_F(TrayPage, NoTrayDrawsTheFirstTwoRowsAndKeepsAResetPending)
