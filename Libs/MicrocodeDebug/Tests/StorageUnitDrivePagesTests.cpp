@@ -24,10 +24,6 @@ const std::string View3 = "XXX:Hygr XXX Lifetime [XXX; XXX] Critical < XXX > XXX
 const std::string View4 = "XXX:PLIST XXXXXXXXXX GLIST XXXXXXXXXX Start/Stop XXXXXXXXXX";
 const std::string Legend = " In Tray Spare Bad Expander / Tab:Select D:Disco R:Reco T:Timeout CTRL arrow";
 
-std::string Framed(const std::string& fromColumn2, const std::vector<std::pair<int, std::string>>& values = {})
-{
-    return Overlay(" " + fromColumn2, values);
-}
 std::string View0Row(const std::string& index, unsigned n)
 {
     return Framed(View0, {{2, index}, {6, "    VEND"}, {15, std::string(16 - 5 - std::to_string(n).size(), ' ') + "MODEL" + std::to_string(n)},

@@ -24,11 +24,6 @@ const std::string PartitionRow =
     " 01  XX + X x XX (XX MB)  XXXXXXXXX  XXXXXXXXX  XXXXXXXXX (XXX.XX %)    XX";
 const std::string DiscardedRow = "   [Disc.] Pos XX WWN 0xXXXXXXXXXXXXXXXX : ";
 
-// A row whose column 1 is the frame's border (drawn as a blank).
-std::string Framed(const std::string& fromColumn2, const std::vector<std::pair<int, std::string>>& values = {})
-{
-    return Overlay(" " + fromColumn2, values);
-}
 
 class StorageUnitFrame : public StorageUnitScreen {};
 } // namespace

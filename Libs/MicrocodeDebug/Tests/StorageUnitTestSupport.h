@@ -189,6 +189,13 @@ inline std::string Overlay(std::string line, const std::vector<std::pair<int, st
     return line;
 }
 
+// A row inside the frame: column 1 is the border (drawn as a blank), the
+// page's text from column 2.
+inline std::string Framed(const std::string& fromColumn2, const std::vector<std::pair<int, std::string>>& values = {})
+{
+    return Overlay(" " + fromColumn2, values);
+}
+
 class StorageUnitScreen : public ScreenFixture {
 protected:
     StorageUnitScreen()

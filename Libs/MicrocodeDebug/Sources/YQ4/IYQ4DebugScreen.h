@@ -60,6 +60,14 @@ public:
     }
 
 protected:
+    // A value stepped by the keys reduced into 0 .. count - 1 (0 without
+    // any): stepping back from the first gives the last.
+    static int Wrap(int value, int count) { return count > 0 ? ((value % count) + count) % count : 0; }
+    // Arguments as the formats take them: a 32-bit field prints as the unit
+    // sent it into a "%d" place; a 64-bit quantity prints whole.
+    static int I32(std::uint32_t value) { return static_cast<int>(value); }
+    static unsigned long long U64(std::uint64_t value) { return static_cast<unsigned long long>(value); }
+
     CScreen& m_Screen;
 
 private:

@@ -3,9 +3,6 @@
 #include <Screen.h>
 
 namespace {
-int I(std::uint32_t value) { return static_cast<int>(value); }
-unsigned long long U64(std::uint64_t value) { return static_cast<unsigned long long>(value); }
-int Wrap(int value, int count) { return count > 0 ? ((value % count) + count) % count : 0; }
 
 // " " when either limit is not given, else "Y" when the lifetime range
 // passed one of them.
@@ -17,6 +14,19 @@ const char* Flag(const Record& record, unsigned char high, unsigned char low, un
     return record.lifeTimeMax > high || record.lifeTimeMin < low ? "Y" : " ";
 }
 } // namespace
+
+template <typename Record>
+void YQ4DiskDebugScreen::EnvironmentRow(short row, const Record& record, unsigned char absent, const char* format,
+                                        const std::array<short, 9>& columns)
+{
+    CScreen& s = m_Screen;
+    const unsigned char values[7] = {record.current,     record.lifeTimeMin, record.lifeTimeMax, record.lowCritical,
+                                     record.highCritical, record.lowOperating, record.highOperating};
+    for (unsigned i = 0; i < 7; ++i)
+        s.sayVar(row, columns[i], format, values[i]);
+    s.sayVar(row, columns[7], "%1.1s", Flag(record, record.highCritical, record.lowCritical, absent));
+    s.sayVar(row, columns[8], "%1.1s", Flag(record, record.highOperating, record.lowOperating, absent));
+}
 
 void SetTimeout(const std::string& endpoint, unsigned milliseconds)
 {
@@ -67,7 +77,7 @@ void YQ4DiskDebugScreen::RenderScreen()
     s.setColor(15, 0);
     s.say(23, 29, "/ Tab:Select D:Disco R:Reco T:Timeout CTRL arrow");
     s.setColor(14, 0);
-    s.sayVar(3, 2, "Disks info (TO %d ms - Recovery %s)", I(orchestrator.Timeout), recovery ? "ON" : "OFF");
+    s.sayVar(3, 2, "Disks info (TO %d ms - Recovery %s)", I32(orchestrator.Timeout), recovery ? "ON" : "OFF");
 
     const int n = static_cast<int>(entries.size());
     m_View = Wrap(m_View, ViewCount);
@@ -116,49 +126,31 @@ void YQ4DiskDebugScreen::RenderScreen()
             s.sayVar(r, 45, "%4.4s", PeerText(entry.GetRevision(), 4).c_str());
             s.sayVar(r, 52, "%llX", U64(entry.GetWorldWideNumber()));
             s.sayVar(r, 69, "%4llu", U64(entry.GetCapacityInGB()));
-            s.sayVar(r, 76, "%4d", I(entry.GetLBASize()));
+            s.sayVar(r, 76, "%4d", I32(entry.GetLBASize()));
             break;
         case 1: {
             const std::uint32_t t = entry.GetPowerOnTime();
-            s.sayVar(r, 11, "%2d", I(entry.GetPosition()));
+            s.sayVar(r, 11, "%2d", I32(entry.GetPosition()));
             s.sayVar(r, 21, "%08X", t);
-            s.sayVar(r, 31, "%02d", I(t / 525600u));
-            s.sayVar(r, 39, "%02d", I((t % 525600u) / 43200u));
-            s.sayVar(r, 48, "%02d", I((t % 525600u % 43200u) / 1440u));
-            s.sayVar(r, 55, "%02d", I((t % 525600u % 43200u % 1440u) / 60u));
-            s.sayVar(r, 63, "%02d", I(t % 525600u % 43200u % 1440u % 60u));
+            s.sayVar(r, 31, "%02d", I32(t / 525600u));
+            s.sayVar(r, 39, "%02d", I32((t % 525600u) / 43200u));
+            s.sayVar(r, 48, "%02d", I32((t % 525600u % 43200u) / 1440u));
+            s.sayVar(r, 55, "%02d", I32((t % 525600u % 43200u % 1440u) / 60u));
+            s.sayVar(r, 63, "%02d", I32(t % 525600u % 43200u % 1440u % 60u));
             break;
         }
-        case 2: {
-            const auto& t = entry.GetTemperature();
-            s.sayVar(r, 18, "%-2d", t.current);
-            s.sayVar(r, 31, "%-2d", t.lifeTimeMin);
-            s.sayVar(r, 35, "%-2d", t.lifeTimeMax);
-            s.sayVar(r, 50, "%-2d", t.lowCritical);
-            s.sayVar(r, 55, "%-2d", t.highCritical);
-            s.sayVar(r, 71, "%-2d", t.lowOperating);
-            s.sayVar(r, 75, "%-2d", t.highOperating);
-            s.sayVar(r, 58, "%1.1s", Flag(t, t.highCritical, t.lowCritical, 128));
-            s.sayVar(r, 79, "%1.1s", Flag(t, t.highOperating, t.lowOperating, 128));
+        case 2:
+            // Current, lifetime low and high, critical low and high,
+            // operating low and high, then the two flags.
+            EnvironmentRow(r, entry.GetTemperature(), 128, "%-2d", {18, 31, 35, 50, 55, 71, 75, 58, 79});
             break;
-        }
-        case 3: {
-            const auto& h = entry.GetHumidity();
-            s.sayVar(r, 11, "%-3d", h.current);
-            s.sayVar(r, 25, "%-3d", h.lifeTimeMin);
-            s.sayVar(r, 30, "%-3d", h.lifeTimeMax);
-            s.sayVar(r, 46, "%-3d", h.lowCritical);
-            s.sayVar(r, 52, "%-3d", h.highCritical);
-            s.sayVar(r, 69, "%-3d", h.lowOperating);
-            s.sayVar(r, 74, "%-3d", h.highOperating);
-            s.sayVar(r, 56, "%1.1s", Flag(h, h.highCritical, h.lowCritical, 255));
-            s.sayVar(r, 79, "%1.1s", Flag(h, h.highOperating, h.lowOperating, 255));
+        case 3:
+            EnvironmentRow(r, entry.GetHumidity(), 255, "%-3d", {11, 25, 30, 46, 52, 69, 74, 56, 79});
             break;
-        }
         default:
             s.sayVar(r, 12, "%-10llu", U64(entry.GetPrimaryDefect()));
             s.sayVar(r, 29, "%-10llu", U64(entry.GetGrownDefect()));
-            s.sayVar(r, 51, "%-10d", I(entry.GetStartStopCycles()));
+            s.sayVar(r, 51, "%-10d", I32(entry.GetStartStopCycles()));
             break;
         }
         if (selected) {

@@ -6,6 +6,7 @@
 // between its default and a long recovery value.
 #include "IYQ4DebugScreen.h"
 
+#include <array>
 #include <string>
 
 // Sets the unit's drive command time-out (debug command 15) on a channel of
@@ -28,6 +29,12 @@ public:
     unsigned Selection() const { return static_cast<unsigned>(m_Selection); }
 
 private:
+    // One environmental record (temperature or humidity) over its view's
+    // template: seven values, then the critical and operating flags.
+    template <typename Record>
+    void EnvironmentRow(short row, const Record& record, unsigned char absent, const char* format,
+                        const std::array<short, 9>& columns);
+
     // Stepped by the keys, reduced at the next drawing: stepping back from
     // the first gives the last.
     int m_View = 0;

@@ -2,10 +2,6 @@
 
 #include <Screen.h>
 
-namespace {
-int Wrap(int value, int count) { return count > 0 ? ((value % count) + count) % count : 0; }
-} // namespace
-
 void YQ4LogDebugScreen::OnKeyPressed(unsigned key)
 {
     switch (key) {

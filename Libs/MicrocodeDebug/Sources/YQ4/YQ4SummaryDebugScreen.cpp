@@ -7,8 +7,6 @@
 namespace {
 using Channel = QRV::STRV::Data::BrzImpl::ChannelStats;
 
-int I(std::uint32_t value) { return static_cast<int>(value); }
-unsigned long long U64(std::uint64_t value) { return static_cast<unsigned long long>(value); }
 } // namespace
 
 YQ4SummaryDebugScreen::UpTimeSplit YQ4SummaryDebugScreen::SplitUpTime(std::uint32_t t)
@@ -50,18 +48,18 @@ void YQ4SummaryDebugScreen::RenderScreen()
     for (int i = 0; i < 4; ++i) {
         const short ratioColumn = static_cast<short>(23 + 5 * i);
         const short bandwidthColumn = static_cast<short>(56 + 6 * i);
-        s.sayVar(5, ratioColumn, "%3d", I(linkChannels[i].NbInQueue));
+        s.sayVar(5, ratioColumn, "%3d", I32(linkChannels[i].NbInQueue));
         s.sayVar(6, ratioColumn, "%3d", linkChannels[i].UsageRatio);
-        s.sayVar(6, bandwidthColumn, "%5d", I(linkChannels[i].Bandwidth >> 20));
+        s.sayVar(6, bandwidthColumn, "%5d", I32(linkChannels[i].Bandwidth >> 20));
         s.sayVar(7, ratioColumn, "%3d", diskChannels[i].UsageRatio);
-        s.sayVar(7, bandwidthColumn, "%5d", I(diskChannels[i].Bandwidth >> 20));
+        s.sayVar(7, bandwidthColumn, "%5d", I32(diskChannels[i].Bandwidth >> 20));
     }
-    s.sayVar(5, 68, "%5d", I(orchestrator.NbInQueue));
-    s.sayVar(5, 74, "%5d", I(orchestrator.NbNotifInQueue));
+    s.sayVar(5, 68, "%5d", I32(orchestrator.NbInQueue));
+    s.sayVar(5, 74, "%5d", I32(orchestrator.NbNotifInQueue));
 
     const auto& cache = orchestrator.CacheInfo;
-    s.sayVar(8, 22, "%4d", I(cache.Used));
-    s.sayVar(8, 27, "%4d", I(cache.TotalItems));
+    s.sayVar(8, 22, "%4d", I32(cache.Used));
+    s.sayVar(8, 27, "%4d", I32(cache.TotalItems));
     const std::uint8_t cacheRatio =
         cache.TotalItems != 0 ? static_cast<std::uint8_t>(cache.Used * 100u / cache.TotalItems) : 0;
     s.sayVar(8, 33, "%3d", cacheRatio);
@@ -97,11 +95,11 @@ void YQ4SummaryDebugScreen::RenderScreen()
             break;
         const short r = static_cast<short>(row);
         s.say(r, 2, " 01  XX + X x XX (XX MB)  XXXXXXXXX  XXXXXXXXX  XXXXXXXXX (XXX.XX %)    XX");
-        s.sayVar(r, 3, "%2d", I(partition.GetId()));
-        s.sayVar(r, 7, "%2d", I(partition.GetRaidSize() - partition.GetRaidParity()));
-        s.sayVar(r, 12, "%1d", I(partition.GetRaidParity()));
-        s.sayVar(r, 16, "%2d", I(partition.GetMaxNumberOfTrays()));
-        s.sayVar(r, 20, "%2d", I(partition.GetBlockSize() >> 20));
+        s.sayVar(r, 3, "%2d", I32(partition.GetId()));
+        s.sayVar(r, 7, "%2d", I32(partition.GetRaidSize() - partition.GetRaidParity()));
+        s.sayVar(r, 12, "%1d", I32(partition.GetRaidParity()));
+        s.sayVar(r, 16, "%2d", I32(partition.GetMaxNumberOfTrays()));
+        s.sayVar(r, 20, "%2d", I32(partition.GetBlockSize() >> 20));
         const std::uint64_t blocks = partition.GetAVCapacityInBlocks();
         const std::uint64_t toRebuild = partition.GetNbBlocksToRebuild();
         s.sayVar(r, 28, "%9llu", U64(partition.GetAVCapacityInGB()));
@@ -122,7 +120,7 @@ void YQ4SummaryDebugScreen::RenderScreen()
                 break;
             const short d = static_cast<short>(row);
             s.say(d, 2, "   [Disc.] Pos XX WWN 0xXXXXXXXXXXXXXXXX : ");
-            s.sayVar(d, 17, "%02d", I(drive.GetPosition()));
+            s.sayVar(d, 17, "%02d", I32(drive.GetPosition()));
             s.sayVar(d, 26, "%llX", U64(drive.GetWorldWideNumber()));
             // Model and serial number from the unit, kept on this row.
             const std::string text = PeerText(drive.GetModel(), 16) + " SN " + PeerText(drive.GetSerialNumber(), 20);
@@ -134,7 +132,7 @@ void YQ4SummaryDebugScreen::RenderScreen()
             for (std::size_t t = 0; t < trays.size(); ++t)
                 if (trays[t].GetNbDisk() < trays[t].GetMaxNbDisk())
                     s.sayVar(static_cast<short>(row), 2, "   [Tray %02d] Missing %d drives ", static_cast<int>(t),
-                             I(trays[t].GetMaxNbDisk() - trays[t].GetNbDisk()));
+                             I32(trays[t].GetMaxNbDisk() - trays[t].GetNbDisk()));
         }
         s.setForegroundColor(15);
         ++row;

@@ -2,12 +2,6 @@
 
 #include <Screen.h>
 
-namespace {
-int I(std::uint32_t value) { return static_cast<int>(value); }
-unsigned long long U64(std::uint64_t value) { return static_cast<unsigned long long>(value); }
-int Wrap(int value, int count) { return count > 0 ? ((value % count) + count) % count : 0; }
-} // namespace
-
 void YQ4TrayDebugScreen::OnKeyPressed(unsigned key)
 {
     switch (key) {
@@ -46,10 +40,10 @@ void YQ4TrayDebugScreen::RenderScreen()
     s.say(3, 2, "XX/XX of Partition XX Raid XX + X (XX MB) #BD XXXXXXX Cap. XXXXXXX GB");
     s.sayVar(3, 2, "%02d", m_Tray + 1);
     s.sayVar(3, 5, "%02d", trayCount);
-    s.sayVar(3, 21, "%02d", I(partition.GetId()));
-    s.sayVar(3, 29, "%02d", I(partition.GetRaidSize() - partition.GetRaidParity()));
-    s.sayVar(3, 34, "%01d", I(partition.GetRaidParity()));
-    s.sayVar(3, 37, "%-2d", I(partition.GetBlockSize() >> 20));
+    s.sayVar(3, 21, "%02d", I32(partition.GetId()));
+    s.sayVar(3, 29, "%02d", I32(partition.GetRaidSize() - partition.GetRaidParity()));
+    s.sayVar(3, 34, "%01d", I32(partition.GetRaidParity()));
+    s.sayVar(3, 37, "%-2d", I32(partition.GetBlockSize() >> 20));
     s.sayVar(3, 48, "%-7llu", U64(partition.GetAVCapacityInBlocks()));
     s.sayVar(3, 61, "%7llu", U64(partition.GetAVCapacityInGB()));
     s.line(4, 2, 4, 79, CScreen::color(4, 0), true, false);
@@ -123,20 +117,20 @@ int YQ4TrayDebugScreen::DisplayDiskSessionStats(short r, short c, const QRV::STR
                  static_cast<double>(static_cast<float>(time.GetMean()) / 1000.0f));
         s.sayVar(row, static_cast<short>(c + 17), "%6.2f",
                  static_cast<double>(sampled ? static_cast<float>(time.GetMax()) / 1000.0f : 0.0f));
-        s.sayVar(row, static_cast<short>(c + 27), "%4d", I(rw.GetInstantaneousBandwidth() >> 20));
+        s.sayVar(row, static_cast<short>(c + 27), "%4d", I32(rw.GetInstantaneousBandwidth() >> 20));
         s.sayVar(row, static_cast<short>(c + 34), "%3d", rw.GetUsageRatio());
-        s.sayVar(row, static_cast<short>(c + 41), "%10d", I(rw.GetNbOperations()));
-        s.sayVar(row, static_cast<short>(c + 52), "%10d", I(rw.GetNbFailed()));
+        s.sayVar(row, static_cast<short>(c + 41), "%10d", I32(rw.GetNbOperations()));
+        s.sayVar(row, static_cast<short>(c + 52), "%10d", I32(rw.GetNbFailed()));
     }
     const auto& rd = stats.GetRead();
     const auto& wr = stats.GetWrite();
     const short total = static_cast<short>(r + 2);
     const std::uint32_t bandwidth = rd.GetInstantaneousBandwidth() + wr.GetInstantaneousBandwidth();
-    s.sayVar(total, static_cast<short>(c + 27), "%4d", I(bandwidth >> 20));
+    s.sayVar(total, static_cast<short>(c + 27), "%4d", I32(bandwidth >> 20));
     s.sayVar(total, static_cast<short>(c + 34), "%3d", (rd.GetUsageRatio() + wr.GetUsageRatio()) % 256);
-    s.sayVar(total, static_cast<short>(c + 41), "%10d", I(rd.GetNbOperations() + wr.GetNbOperations()));
-    s.sayVar(total, static_cast<short>(c + 52), "%10d", I(rd.GetNbFailed() + wr.GetNbFailed()));
-    s.sayVar(total, static_cast<short>(c + 63), "%10d", I(stats.GetNbInQueue()));
+    s.sayVar(total, static_cast<short>(c + 41), "%10d", I32(rd.GetNbOperations() + wr.GetNbOperations()));
+    s.sayVar(total, static_cast<short>(c + 52), "%10d", I32(rd.GetNbFailed() + wr.GetNbFailed()));
+    s.sayVar(total, static_cast<short>(c + 63), "%10d", I32(stats.GetNbInQueue()));
     return 3;
 }
 
@@ -155,16 +149,16 @@ int YQ4TrayDebugScreen::DisplayDiskIds(short r, short c, const QRV::STRV::Api::M
     s.sayVar(r, at(39), "%4.4s", PeerText(drive.GetRevision(), 4).c_str());
     s.sayVar(r, at(46), "%llX", U64(drive.GetWorldWideNumber()));
     s.sayVar(r, at(63), "%4llu", U64(drive.GetCapacityInGB()));
-    s.sayVar(r, at(70), "%4d", I(drive.GetLBASize()));
+    s.sayVar(r, at(70), "%4d", I32(drive.GetLBASize()));
     const std::uint32_t t = drive.GetPowerOnTime();
-    s.sayVar(r1, at(4), "%2d", I(drive.GetPosition()));
+    s.sayVar(r1, at(4), "%2d", I32(drive.GetPosition()));
     s.sayVar(r1, at(14), "%08X", t);
     s.sayVar(r1, at(24), "%02d", static_cast<int>((t / 525600u) & 0xFFu));
-    s.sayVar(r1, at(32), "%02d", I((t % 525600u) / 43200u));
-    s.sayVar(r1, at(41), "%02d", I((t % 525600u % 43200u) / 1440u));
-    s.sayVar(r1, at(48), "%02d", I((t % 525600u % 43200u % 1440u) / 60u));
-    s.sayVar(r1, at(56), "%02d", I(t % 525600u % 43200u % 1440u % 60u));
-    s.sayVar(r2, at(11), "%-10d", I(drive.GetStartStopCycles()));
+    s.sayVar(r1, at(32), "%02d", I32((t % 525600u) / 43200u));
+    s.sayVar(r1, at(41), "%02d", I32((t % 525600u % 43200u) / 1440u));
+    s.sayVar(r1, at(48), "%02d", I32((t % 525600u % 43200u % 1440u) / 60u));
+    s.sayVar(r1, at(56), "%02d", I32(t % 525600u % 43200u % 1440u % 60u));
+    s.sayVar(r2, at(11), "%-10d", I32(drive.GetStartStopCycles()));
     s.sayVar(r2, at(28), "%-10llu", U64(drive.GetPrimaryDefect()));
     s.sayVar(r2, at(45), "%-10llu", U64(drive.GetGrownDefect()));
     const auto& temperature = drive.GetTemperature();
