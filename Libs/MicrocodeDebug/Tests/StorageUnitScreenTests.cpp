@@ -292,3 +292,18 @@ TEST_F(StorageUnitFrame, SpaceAndShiftSpaceSendTheSelectedChannelsLevelPlusOrMin
     Refresh();
     EXPECT_EQ(Draw().At(8, 24, 7), "trace  ");
 }
+
+TEST_F(StorageUnitFrame, ControlBytesFromTheUnitNeverMoveTheCursor)
+{
+    board.SetVersion(Data::Version(1, 0, 0, "r\r\nx"));
+    board.SetLogChannels({Data::LogChannel("ab\r\ncd", 2), Data::LogChannel(std::string(40, 'n'), 1)});
+    Refresh();
+    ShowPage(3);
+    const Grid g = Draw();
+    ExpectRows(g, {
+                      {8, Overlay(" ", {{2, " ab??cd"}, {24, "info"}})},
+                      {9, Overlay(" ", {{2, " nnnnnnnnnnnnnnnn"}, {24, "debug"}})},
+                      {10, ""},
+                      {25, "YQ4 Version 01.00.00.r??x"},
+                  });
+}
