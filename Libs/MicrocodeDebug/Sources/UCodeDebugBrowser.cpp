@@ -32,6 +32,8 @@
 #include "UCodeDebugScreenReader.h"
 #include "UCodeDebugScreenRecorder.h"
 
+#include "YQ4DebugScreen.h"
+
 #include <CriticalSection.h>
 #include <NqzConsole.h>
 #include <ParameterStore/Config.h>
@@ -188,7 +190,10 @@ CUCodeDebugScreen* CUCodeDebugBrowser::CreateInterpreter(UCODE_DEBUG_SCREEN_ID i
     case 38: return new CUCodeDebugScreenChannelManager();
     // Writers, switch, gigabit, SDTI, statistics, storage, audio DSP and AV buffer.
     case 2: return new CUCodeDebugScreenAVBuffer();
-    case 3: return StorageModel() == 2 ? nullptr : new CUCodeDebugScreenStorage(m_Params.pDisk);
+    case 3:
+        if (StorageModel() == 2)
+            return new YQ4DebugScreen("tcp://169.254.0.3:7000");
+        return new CUCodeDebugScreenStorage(m_Params.pDisk);
     case 7: return new CUCodeDebugScreenADSP();
     case 8: return new CUCodeDebugScreenSDTI(m_Params.pSdtiInfos);
     case 12: return new CUCodeDebugScreenSDTIUser();
