@@ -90,6 +90,8 @@ protected:
         ASSERT_TRUE(proxy.Start(Sim::PeerBoards::NetworkProxyBoard::Loopback()));
         endpoint = "tcp://127.0.0.1:" + std::to_string(proxy.MonitoringPort());
         ITevoMonitoring::SetEndpoint(endpoint);
+        // The cache is the process's: start from the stand-in's empty snapshot.
+        ASSERT_TRUE(ITevoMonitoring::RefreshData());
         CScreen::getInstance().setColor(7, 0);
         CScreen::getInstance().clear();
     }
