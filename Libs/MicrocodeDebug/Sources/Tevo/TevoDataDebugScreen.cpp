@@ -68,7 +68,7 @@ void TevoDataDebugScreen::Reduce(std::size_t count)
 void TevoDataDebugScreen::RenderGlobalViewScreen()
 {
     const auto nodes = Engine().GetNodes();
-    const DM::NetworkMonitoringInfo data = GetData();
+    const DM::NetworkMonitoringInfo data = Snapshot();
     auto& engine = Engine();
     const std::string master = engine.GetMasterId().str();
     const std::string me = engine.GetMyNodeId().str();
@@ -128,7 +128,7 @@ void TevoDataDebugScreen::RenderDetailedViewScreen()
         const std::size_t index = std::size_t(m_page) * RowsPerScreen + m_selection - 1;
         if (index < nodes.size()) {
             const auto& node = nodes[index];
-            const DM::NetworkMonitoringInfo data = GetData();
+            const DM::NetworkMonitoringInfo data = Snapshot();
             const auto& machine = MachineOf(data, node.GetId().view());
             const auto& bw = machine.GetLocalBandwidthInfo();
             const auto& storage = machine.GetStorageBandwidthInfo();

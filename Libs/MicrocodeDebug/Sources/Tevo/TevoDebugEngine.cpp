@@ -1,6 +1,7 @@
 #include "TevoDebugEngine.h"
 
 #include <QRV/Tavrolix/TevoEngine.h>
+#include <QRV/Tevo/TevoMonitoring.h>
 
 #include <mutex>
 
@@ -41,6 +42,16 @@ QRV::Tevo::Discovery::IEngine& Engine()
     if (engine != nullptr)
         return *engine;
     return QRV::Tavrolix::TevoEngine::GetInstance();
+}
+
+QRV::Tevo::DataModel::NetworkMonitoringInfo Snapshot()
+{
+    std::function<QRV::Tevo::DataModel::NetworkMonitoringInfo()> source;
+    {
+        std::lock_guard lock(AccessMutex());
+        source = Access().snapshot;
+    }
+    return source ? source() : ITevoMonitoring::GetData();
 }
 
 QRV::Tevo::DataModel::ServiceInfo MessagingDebug(const EngineAccess& access)

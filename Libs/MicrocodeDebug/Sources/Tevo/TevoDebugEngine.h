@@ -1,9 +1,11 @@
 #pragma once
-// How the network-proxy pages reach the host engine: its node table through
-// IEngine, and its messaging statistics through two small functions. All
-// default to the process-wide engine; tests and fuzzers put a table-only
-// engine and functions of their own in its place.
+// Where the network-proxy pages and their refresh thread take their data:
+// the host engine's node table through IEngine, its messaging statistics
+// through two small functions, and the monitoring snapshot. By default the
+// process-wide engine and the monitoring cache; tests, fuzzers and the
+// benchmark put a table-only engine and functions of their own in place.
 #include <QRV/Tevo/DataModel/MessagingStats.h>
+#include <QRV/Tevo/DataModel/Monitoring.h>
 #include <QRV/Tevo/Discovery/Engine.h>
 
 #include <functional>
@@ -16,6 +18,8 @@ struct EngineAccess {
     // Empty: the process-wide engine's.
     std::function<QRV::Tevo::DataModel::ServiceInfo()> messagingDebug;
     std::function<void()> resetMessagingStats;
+    // Empty: a copy of the monitoring cache (ITevoMonitoring::GetData).
+    std::function<QRV::Tevo::DataModel::NetworkMonitoringInfo()> snapshot;
 };
 
 // The access in force. A refresh thread takes its copy when its screen is built.
@@ -23,6 +27,9 @@ void SetEngineAccess(EngineAccess access);
 EngineAccess GetEngineAccess();
 
 QRV::Tevo::Discovery::IEngine& Engine();
+// One copy of the monitoring snapshot (a drawing takes one and looks every
+// node up in it).
+QRV::Tevo::DataModel::NetworkMonitoringInfo Snapshot();
 QRV::Tevo::DataModel::ServiceInfo MessagingDebug(const EngineAccess& access);
 void ResetMessagingStats(const EngineAccess& access);
 

@@ -71,7 +71,7 @@ void TevoMessageDebugScreen::RenderScreen()
 void TevoMessageDebugScreen::RenderGlobalViewScreen()
 {
     const auto nodes = Engine().GetNodes();
-    const DM::NetworkMonitoringInfo data = GetData();
+    const DM::NetworkMonitoringInfo data = Snapshot();
     m_mode &= 1;
     m_page = ReducePage(m_page, nodes.size(), MachinesPerScreen);
     m_selection %= RowsOnPage(m_page, nodes.size(), MachinesPerScreen) + 1;
@@ -129,7 +129,7 @@ void TevoMessageDebugScreen::RenderDetailedViewScreen()
     m_selection %= static_cast<std::uint32_t>(left < PeersPerScreen ? left + 1 : PeersPerScreen + 1);
     if (m_detailed < count) {
         const auto& detailed = nodes[m_detailed];
-        const DM::NetworkMonitoringInfo data = GetData();
+        const DM::NetworkMonitoringInfo data = Snapshot();
         const auto& messaging = MachineOf(data, detailed.GetId().view()).GetMessagingInfo();
         const auto& ucode = messaging.GetUCode();
         const auto& host = messaging.GetTavrolix();

@@ -90,7 +90,7 @@ void TevoDiscoveryDebugScreen::RenderScreen()
 void TevoSyncDebugScreen::RenderScreen()
 {
     const auto nodes = BeginDrawing();
-    const DM::NetworkMonitoringInfo data = GetData();
+    const DM::NetworkMonitoringInfo data = Snapshot();
     auto& engine = Engine();
     const std::string master = engine.GetMasterId().str();
     const std::string me = engine.GetMyNodeId().str();
@@ -117,7 +117,7 @@ void TevoSyncDebugScreen::RenderScreen()
 void TevoBullyDebugScreen::RenderScreen()
 {
     const auto nodes = BeginDrawing();
-    const DM::NetworkMonitoringInfo data = GetData();
+    const DM::NetworkMonitoringInfo data = Snapshot();
     auto& engine = Engine();
     const std::string master = engine.GetMasterId().str();
     const std::string me = engine.GetMyNodeId().str();

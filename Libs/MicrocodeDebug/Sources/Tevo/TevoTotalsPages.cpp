@@ -37,7 +37,7 @@ bool TevoIndexedDebugScreen::OnKeyPressed(unsigned key)
 void TevoMonitoringDebugScreen::RenderScreen()
 {
     // The three values come from one copy of the snapshot.
-    const DM::NetworkMonitoringInfo data = GetData();
+    const DM::NetworkMonitoringInfo data = Snapshot();
     DrawFrame("Monitoring information");
     Put(4, 3, "Monitoring DB size                   : %d", static_cast<int>(data.GetDbSize()));
     Put(5, 3, "Max RTT for a single machine         : %lld ms",
@@ -49,13 +49,13 @@ void TevoMonitoringDebugScreen::RenderScreen()
 
 void TevoDataAccessListDebugScreen::StepBack()
 {
-    const std::size_t count = GetData().GetInfosOfMachines().size();
+    const std::size_t count = Snapshot().GetInfosOfMachines().size();
     m_index = count == 0 ? 0 : static_cast<std::uint32_t>((m_index % count + count - 1) % count);
 }
 
 void TevoDataAccessListDebugScreen::RenderScreen()
 {
-    const DM::NetworkMonitoringInfo data = GetData();
+    const DM::NetworkMonitoringInfo data = Snapshot();
     const auto& machines = data.GetInfosOfMachines();
     DrawFrame("Machine Data Access Filtering");
     if (!machines.empty()) {

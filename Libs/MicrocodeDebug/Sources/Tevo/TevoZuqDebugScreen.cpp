@@ -40,7 +40,7 @@ bool TevoZuqDebugScreen::OnKeyPressed(unsigned key)
 void TevoZuqDebugScreen::RenderScreen()
 {
     const auto nodes = Engine().GetNodes();
-    const DM::NetworkMonitoringInfo data = GetData();
+    const DM::NetworkMonitoringInfo data = Snapshot();
     m_view &= 1;
     m_page = ReducePage(m_page, nodes.size(), NodesPerScreen);
     DrawFrame("ZUQ hardware info");
