@@ -24,11 +24,6 @@ constexpr unsigned Machines = 64;
 
 std::string Id(unsigned i) { return "machine-" + std::to_string(i); }
 
-class TableEngine : public QRV::Tevo::Discovery::IEngineImpl {
-public:
-    void Process() override {}
-};
-
 DM::NetworkMonitoringInfo BuildSnapshot()
 {
     std::vector<DM::LocalMonitoringInfo> machines;
@@ -63,7 +58,7 @@ DM::NetworkMonitoringInfo BuildSnapshot()
 // reply, so the pages take it through their snapshot seam: each drawing
 // copies it once, as a copy of the monitoring cache would.
 struct Setup {
-    TableEngine engine;
+    TevoDebug::TableEngine engine;
     const DM::NetworkMonitoringInfo snapshot = BuildSnapshot();
     std::unique_ptr<TevoDebug::ScopedEngineAccess> access;
 

@@ -2,6 +2,7 @@
 // exchange, the refresh thread and its failures, and its lifecycle. The
 // proxy stand-in answers on a loopback port of its own; the engine is a
 // table-only one.
+#include "../Fuzz/TevoPagesFuzz.h"
 #include "TevoDataDebugScreen.h"
 #include "TevoTestSupport.h"
 #include "UCodeDebugScreenTevo.h"
@@ -303,6 +304,37 @@ TEST_F(TevoScreenTest, AnEndpointOverThirtyTwoCharactersThrowsAndStartsNoThread)
     EXPECT_THROW(CUCodeDebugScreenTevo{endpoint33}, std::length_error);
     EXPECT_EQ(ThreadCount(), before);
     EXPECT_EQ(CUCodeDebugScreen::S_Instance(CUCodeDebugScreenTevo::ScreenId), nullptr);
+}
+
+} // namespace
+
+// The fuzz target's body over a few inputs: a real snapshot, garbage, an
+// empty reply and every key.
+namespace {
+
+TEST(TevoPagesFuzzBody, RealAndGarbageRepliesWithEveryKey)
+{
+    MicrocodeFuzz::TevoPagesRig rig;
+    DM::NetworkMonitoringInfo info;
+    auto m = Machine("node-3");
+    m.SetSFPs({DM::SFPInfo(), DM::SFPInfo(), DM::SFPInfo()});
+    info.SetInfos({m, Machine("node-0")});
+    std::vector<std::uint8_t> real;
+    info.ToKLV(real);
+    real.push_back(1);
+    std::vector<std::uint8_t> keys = {13};
+    for (std::uint8_t k = 0; k < 13; ++k)
+        keys.push_back(k);
+    keys[0] = static_cast<std::uint8_t>(keys.size() - 1);
+    std::vector<std::uint8_t> garbage(500);
+    for (std::size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<std::uint8_t>(i * 31 + 7);
+    for (const auto& reply : {real, garbage, std::vector<std::uint8_t>{}}) {
+        std::vector<std::uint8_t> input = keys;
+        input.insert(input.end(), reply.begin(), reply.end());
+        EXPECT_TRUE(rig.Run(input.data(), input.size()));
+    }
+    EXPECT_TRUE(rig.Run(nullptr, 0));
 }
 
 } // namespace

@@ -36,11 +36,10 @@ public:
     std::atomic<bool> active{true};
 };
 
-// The node table only: filled with AddNode, SetMasterId, SetMyNodeId.
-class TableEngine : public QRV::Tevo::Discovery::IEngineImpl {
+// The node table, with a discovery switch.
+class TableEngine : public TevoDebug::TableEngine {
 public:
     TableEngine() { SetDiscoveryService(discovery); }
-    void Process() override {}
     std::shared_ptr<SwitchableDiscovery> discovery = std::make_shared<SwitchableDiscovery>();
 };
 

@@ -33,6 +33,14 @@ QRV::Tevo::DataModel::NetworkMonitoringInfo Snapshot();
 QRV::Tevo::DataModel::ServiceInfo MessagingDebug(const EngineAccess& access);
 void ResetMessagingStats(const EngineAccess& access);
 
+// An engine that only holds a node table (filled with AddNode, SetMasterId,
+// SetMyNodeId; no discovery client): what the pages need of an engine where
+// the process-wide one must not be built.
+class TableEngine : public QRV::Tevo::Discovery::IEngineImpl {
+public:
+    void Process() override {}
+};
+
 // Puts an access in force for a scope and restores the previous one.
 class ScopedEngineAccess {
 public:
