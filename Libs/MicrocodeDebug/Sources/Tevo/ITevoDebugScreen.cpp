@@ -79,6 +79,20 @@ ITevoDebugScreen::ITevoDebugScreen() : m_pScreen(&CScreen::getInstance()) {}
 
 ITevoDebugScreen::~ITevoDebugScreen() = default;
 
+bool ITevoDebugScreen::TakeScrollKey(unsigned key, std::uint32_t& page, std::uint32_t& view, std::uint32_t perScreen)
+{
+    using namespace TevoDebug;
+    switch (key) {
+    case KeyCtrlUp:
+    case KeyCtrlPgUp: page = PreviousPage(page, Engine().GetNbNodes(), perScreen); return true;
+    case KeyCtrlDown:
+    case KeyCtrlPgDn: ++page; return true;
+    case KeyCtrlLeft: --view; return true;
+    case KeyCtrlRight: ++view; return true;
+    default: return false;
+    }
+}
+
 void ITevoDebugScreen::DisplayFooter(const std::string& text)
 {
     m_pScreen->setColor(14, 1);

@@ -72,6 +72,9 @@ public:
     void DisplayFooter(const std::string& text);
 
 protected:
+    // The paging and view keys of the pages that list the engine's nodes
+    // `perScreen` a screen: true when the key is one of them.
+    static bool TakeScrollKey(unsigned key, std::uint32_t& page, std::uint32_t& view, std::uint32_t perScreen);
     // Rows 3-25 blanked in the colour in force, the title in yellow on black
     // at row 3, column 2; then white on black.
     void DrawFrame(const std::string& title);

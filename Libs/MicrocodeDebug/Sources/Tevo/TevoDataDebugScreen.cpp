@@ -14,57 +14,6 @@ int MiBs(const DM::Bandwidth& bandwidth)
 }
 } // namespace
 
-bool TevoDataDebugScreen::OnKeyPressed(unsigned key)
-{
-    return Mode() == 0 ? OnKeyPressedGlobalViewScreen(key) : OnKeyPressedDetailedViewScreen(key);
-}
-
-bool TevoDataDebugScreen::OnKeyPressedGlobalViewScreen(unsigned key)
-{
-    switch (key) {
-    case KeyTab: ++m_selection; return true;
-    case KeyShiftTab: {
-        const std::size_t count = Engine().GetNbNodes();
-        m_selection = PreviousSelection(m_selection, RowsOnPage(m_page, count, RowsPerScreen));
-        return true;
-    }
-    case KeyEsc: m_selection = 0; return true;
-    case KeyEnter:
-        if (m_selection != 0)
-            m_mode = 1;
-        return true;
-    case KeyCtrlUp:
-    case KeyCtrlPgUp: m_page = PreviousPage(m_page, Engine().GetNbNodes(), RowsPerScreen); return true;
-    case KeyCtrlDown:
-    case KeyCtrlPgDn: ++m_page; return true;
-    default: return false;
-    }
-}
-
-bool TevoDataDebugScreen::OnKeyPressedDetailedViewScreen(unsigned key)
-{
-    if (key == KeyEsc) {
-        m_mode = 0;
-        return true;
-    }
-    return false;
-}
-
-void TevoDataDebugScreen::RenderScreen()
-{
-    if (Mode() == 0)
-        RenderGlobalViewScreen();
-    else
-        RenderDetailedViewScreen();
-}
-
-void TevoDataDebugScreen::Reduce(std::size_t count)
-{
-    m_mode &= 1;
-    m_page = ReducePage(m_page, count, RowsPerScreen);
-    m_selection %= RowsOnPage(m_page, count, RowsPerScreen) + 1;
-}
-
 void TevoDataDebugScreen::RenderGlobalViewScreen()
 {
     const auto nodes = Engine().GetNodes();
@@ -72,7 +21,7 @@ void TevoDataDebugScreen::RenderGlobalViewScreen()
     auto& engine = Engine();
     const std::string master = engine.GetMasterId().str();
     const std::string me = engine.GetMyNodeId().str();
-    Reduce(nodes.size());
+    Reduce(nodes.size(), RowsPerScreen);
     DrawFrame("Data transfers - Global view");
     Put(5, 2, "Prio     ID        TX (MB/s)   #     RX (MB/s)   #  Storage (MB/s)  Remarks");
     for (std::uint32_t k = 1; k <= RowsPerScreen; ++k) {
@@ -121,7 +70,7 @@ void TevoDataDebugScreen::DisplayDetailedView(int row, const DM::BandwidthInfo& 
 void TevoDataDebugScreen::RenderDetailedViewScreen()
 {
     const auto nodes = Engine().GetNodes();
-    Reduce(nodes.size());
+    Reduce(nodes.size(), RowsPerScreen);
     // Selection 0 designates no node: only the footer is drawn, as for an
     // index past the list (never the last node of the previous screen).
     if (m_selection != 0) {

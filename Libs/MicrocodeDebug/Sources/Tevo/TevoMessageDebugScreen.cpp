@@ -26,55 +26,11 @@ double MsFine(std::chrono::nanoseconds ns)
 }
 } // namespace
 
-bool TevoMessageDebugScreen::OnKeyPressed(unsigned key)
-{
-    return Mode() == 0 ? OnKeyPressedGlobalViewScreen(key) : OnKeyPressedDetailedViewScreen(key);
-}
-
-bool TevoMessageDebugScreen::OnKeyPressedGlobalViewScreen(unsigned key)
-{
-    switch (key) {
-    case KeyTab: ++m_selection; return true;
-    case KeyShiftTab:
-        m_selection = PreviousSelection(m_selection, RowsOnPage(m_page, Engine().GetNbNodes(), MachinesPerScreen));
-        return true;
-    case KeyEsc: m_selection = 0; return true;
-    case KeyEnter:
-        if (m_selection != 0)
-            m_mode = 1;
-        return true;
-    case KeyCtrlUp:
-    case KeyCtrlPgUp: m_page = PreviousPage(m_page, Engine().GetNbNodes(), MachinesPerScreen); return true;
-    case KeyCtrlDown:
-    case KeyCtrlPgDn: ++m_page; return true;
-    default: return false;
-    }
-}
-
-bool TevoMessageDebugScreen::OnKeyPressedDetailedViewScreen(unsigned key)
-{
-    if (key == KeyEsc) {
-        m_mode = 0;
-        return true;
-    }
-    return false;
-}
-
-void TevoMessageDebugScreen::RenderScreen()
-{
-    if (Mode() == 0)
-        RenderGlobalViewScreen();
-    else
-        RenderDetailedViewScreen();
-}
-
 void TevoMessageDebugScreen::RenderGlobalViewScreen()
 {
     const auto nodes = Engine().GetNodes();
     const DM::NetworkMonitoringInfo data = Snapshot();
-    m_mode &= 1;
-    m_page = ReducePage(m_page, nodes.size(), MachinesPerScreen);
-    m_selection %= RowsOnPage(m_page, nodes.size(), MachinesPerScreen) + 1;
+    Reduce(nodes.size(), MachinesPerScreen);
     DrawFrame("Message information");
     Put(4, 2, "                           Ucode                    Tavrolix         ");
     Put(5, 2, "Prio     ID        BW(kbps)  #      RTT (ms)  BW(kbps)  #    RTT (ms)");
@@ -123,10 +79,8 @@ void TevoMessageDebugScreen::RenderDetailedViewScreen()
 {
     const auto nodes = Engine().GetNodes();
     const std::size_t count = nodes.size();
-    m_mode &= 1;
-    m_page = ReducePage(m_page, count, PeersPerScreen);
-    const std::size_t left = count - std::size_t(m_page) * PeersPerScreen;
-    m_selection %= static_cast<std::uint32_t>(left < PeersPerScreen ? left + 1 : PeersPerScreen + 1);
+    // The peers are listed six a screen, on the global view's page index.
+    Reduce(count, PeersPerScreen);
     if (m_detailed < count) {
         const auto& detailed = nodes[m_detailed];
         const DM::NetworkMonitoringInfo data = Snapshot();

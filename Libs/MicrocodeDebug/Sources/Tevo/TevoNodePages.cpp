@@ -15,23 +15,7 @@ std::string GetIpOfService(const QRV::Tevo::Node& node, const std::string& servi
 
 bool TevoNodeListDebugScreen::OnKeyPressed(unsigned key)
 {
-    switch (key) {
-    case KeyCtrlUp:
-    case KeyCtrlPgUp:
-        m_page = PreviousPage(m_page, Engine().GetNbNodes(), RowsPerScreen);
-        return true;
-    case KeyCtrlDown:
-    case KeyCtrlPgDn:
-        ++m_page;
-        return true;
-    case KeyCtrlLeft:
-        --m_view;
-        return true;
-    case KeyCtrlRight:
-        ++m_view;
-        return true;
-    default: return false;
-    }
+    return TakeScrollKey(key, m_page, m_view, RowsPerScreen);
 }
 
 std::vector<QRV::Tevo::Node> TevoNodeListDebugScreen::BeginDrawing()

@@ -18,23 +18,7 @@ std::string MacToStr(std::uint64_t mac)
 
 bool TevoZuqDebugScreen::OnKeyPressed(unsigned key)
 {
-    switch (key) {
-    case KeyCtrlUp:
-    case KeyCtrlPgUp:
-        m_page = PreviousPage(m_page, Engine().GetNbNodes(), NodesPerScreen);
-        return true;
-    case KeyCtrlDown:
-    case KeyCtrlPgDn:
-        ++m_page;
-        return true;
-    case KeyCtrlLeft:
-        --m_view;
-        return true;
-    case KeyCtrlRight:
-        ++m_view;
-        return true;
-    default: return false;
-    }
+    return TakeScrollKey(key, m_page, m_view, NodesPerScreen);
 }
 
 void TevoZuqDebugScreen::RenderScreen()
