@@ -141,9 +141,11 @@ TEST_F(TevoScreenTest, AKeyNoPageTakesIsSentOnceAndATakenKeyNever)
     screen->V_Key('R');
     ASSERT_TRUE(WaitFor([&] { return CountKey('R') == 1; }));
     ASSERT_TRUE(WaitExchanges(2));
-    EXPECT_EQ(CountKey('R'), 1u);
-    EXPECT_EQ(CountKey(KeyCtrlLeft), 0u);
-    EXPECT_EQ(CountKey(0), Requests() - 1) << "every other exchange carries no key";
+    const auto keys = proxy.ReceivedKeys();
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), 'R'), 1);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), KeyCtrlLeft), 0);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(keys.begin(), keys.end(), 0u)), keys.size() - 1)
+        << "every other exchange carries no key";
 }
 
 TEST_F(TevoScreenTest, OfTwoKeysBeforeOneRefreshOnlyTheSecondIsSent)
