@@ -18,15 +18,12 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <semaphore.h>
 #include <sys/mman.h>
-#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,22 +129,6 @@ bool CommitLipSync(const std::string& root, unsigned value)
         return false;
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// True when a TCP connection to the loopback address and port is accepted.
-bool Listens(const std::string& address, int port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return false;
-    }
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    inet_pton(AF_INET, address.c_str(), &a.sin_addr);
-    const bool accepted = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(fd);
-    return accepted;
 }
 
 // Writes a root for a run in Tevo mode on the storage unit: the simulated
