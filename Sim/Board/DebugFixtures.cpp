@@ -3,6 +3,7 @@
 #include "Sim/DebugMailbox.h"
 #include "Sim/DebugCodecFixtures.h"
 #include "Sim/DebugFixturesMedia.h"
+#include "Sim/DebugFixturesTevo.h"
 
 #include <cstring>
 #include <string>
@@ -203,6 +204,7 @@ void Install(DebugMailbox& mailbox)
     InstallCodec(mailbox);
     InstallScreens(mailbox);
     InstallMedia(mailbox);
+    InstallTevo(mailbox);
 }
 
 } // namespace Sim::DebugFixtures

@@ -4,6 +4,7 @@
 // send acted on where the microcode would (writer instances, AV buffer
 // contents address).
 #include "Sim/DebugMailbox.h"
+#include "Sim/DebugFixturesStorageUnit.h"
 
 #include <algorithm>
 #include <functional>
@@ -341,7 +342,7 @@ DebugMailbox::Provider GigabitProfiling()
 void InstallScreens(DebugMailbox& mailbox)
 {
     mailbox.SetProvider(2, AvBuffer());
-    mailbox.SetProvider(3, DebugMailbox::FixedBlock(StorageStatus()));
+    mailbox.SetProvider(3, StorageDebugProvider(StorageModelSource(), DebugMailbox::FixedBlock(StorageStatus())));
     mailbox.SetProvider(7, Adsp());
     mailbox.SetProvider(8, DebugMailbox::ChunkedBlob(SdtiNetwork()));
     mailbox.SetProvider(9, DebugMailbox::ChunkedBlob(SdtiUser()));

@@ -263,6 +263,7 @@ struct NetworkProxyBoard::State {
     std::uint8_t resetFlag = 0;
     std::optional<Bytes> rawMonitoring;
     bool silent = false;
+    std::uint8_t monitoringStatus = 0;
     std::chrono::milliseconds monitoringDelay{0};
     std::vector<std::uint32_t> keys;
     DM::ServiceInfo messagingInfo;
@@ -462,6 +463,8 @@ std::optional<ScriptedService::Reply> NetworkProxyBoard::State::OnMonitoring(int
     }
     if (silent)
         return std::nullopt;
+    if (monitoringStatus != 0)
+        return ScriptedService::Reply{monitoringStatus, {}};
     if (rawMonitoring)
         return ScriptedService::Reply{0, *rawMonitoring};
     Bytes answer = ToBytes(monitoring);
@@ -555,6 +558,7 @@ void NetworkProxyBoard::SetMonitoring(DM::NetworkMonitoringInfo info, std::uint8
 }
 void NetworkProxyBoard::SetMonitoringRawReply(std::optional<Bytes> bytes) { SIM_LOCKED(m_state->rawMonitoring = std::move(bytes)); }
 void NetworkProxyBoard::SetMonitoringSilent(bool silent) { SIM_LOCKED(m_state->silent = silent); }
+void NetworkProxyBoard::SetMonitoringStatus(std::uint8_t status) { SIM_LOCKED(m_state->monitoringStatus = status); }
 void NetworkProxyBoard::SetMonitoringDelay(std::chrono::milliseconds delay) { SIM_LOCKED(m_state->monitoringDelay = delay); }
 std::vector<std::uint32_t> NetworkProxyBoard::ReceivedKeys() const { SIM_LOCKED(return m_state->keys); }
 DM::ServiceInfo NetworkProxyBoard::LastMessagingInfo() const { SIM_LOCKED(return m_state->messagingInfo); }

@@ -289,6 +289,27 @@ std::string StorageUnitBoard::Handle(unsigned id, const SerializedStream& reques
             stats.Reset();
             drive = Data::DiskImpl::Disk(drive.GetBaseInfo(), stats);
         }
+        // The trays' session statistics too (the blocks to rebuild stay).
+        for (auto& partition : m_partitions) {
+            Data::Partition reset;
+            reset.SetId(partition.GetId());
+            reset.SetRaidSize(partition.GetRaidSize());
+            reset.SetRaidParity(partition.GetRaidParity());
+            reset.SetBlockSize(partition.GetBlockSize());
+            reset.SetMaxNumberOfTrays(partition.GetMaxNumberOfTrays());
+            for (auto wwn : partition.GetSpares())
+                reset.AddSpare(wwn);
+            for (auto wwn : partition.GetDiscarded())
+                reset.AddDiscarded(wwn);
+            for (const auto& tray : partition.GetTrays()) {
+                auto stats = tray.GetStats();
+                auto session = stats.GetSession();
+                session.Reset();
+                stats.SetSessionStats(session);
+                reset.AddTray(Data::TrayImpl::Tray(tray.GetBaseInfo(), stats));
+            }
+            partition = std::move(reset);
+        }
         return kOk;
     default:
         ok = false;

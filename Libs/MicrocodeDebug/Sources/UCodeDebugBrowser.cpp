@@ -31,6 +31,10 @@
 #include "UCodeDebugScreenPriority.h"
 #include "UCodeDebugScreenReader.h"
 #include "UCodeDebugScreenRecorder.h"
+// Network-proxy screen.
+#include "UCodeDebugScreenTevo.h"
+
+#include "YQ4DebugScreen.h"
 
 #include <CriticalSection.h>
 #include <NqzConsole.h>
@@ -188,7 +192,10 @@ CUCodeDebugScreen* CUCodeDebugBrowser::CreateInterpreter(UCODE_DEBUG_SCREEN_ID i
     case 38: return new CUCodeDebugScreenChannelManager();
     // Writers, switch, gigabit, SDTI, statistics, storage, audio DSP and AV buffer.
     case 2: return new CUCodeDebugScreenAVBuffer();
-    case 3: return StorageModel() == 2 ? nullptr : new CUCodeDebugScreenStorage(m_Params.pDisk);
+    case 3:
+        if (StorageModel() == 2)
+            return new YQ4DebugScreen("tcp://169.254.0.3:7000");
+        return new CUCodeDebugScreenStorage(m_Params.pDisk);
     case 7: return new CUCodeDebugScreenADSP();
     case 8: return new CUCodeDebugScreenSDTI(m_Params.pSdtiInfos);
     case 12: return new CUCodeDebugScreenSDTIUser();
@@ -213,6 +220,11 @@ CUCodeDebugScreen* CUCodeDebugBrowser::CreateInterpreter(UCODE_DEBUG_SCREEN_ID i
         if (mUcodePriorityMode_U32 == 1)
             return new CUCodeDebugScreenPriority2();
         return new CUCodeDebugScreenPriority();
+    // The network-proxy screen exists only on a server of the Tevo network.
+    case 9:
+        if (GL_pConfig_O != nullptr && GL_pConfig_O->IsEqual(CFG_PARAM_NET_TYPE, 4))
+            return new CUCodeDebugScreenTevo(CUCodeDebugScreenTevo::DefaultEndpoint);
+        return nullptr;
     // Screen id 3 (storage: the storage unit's screen with storage model 2,
     // else the disk module's), 9 (Tevo), 34 (priority, by
     // mUcodePriorityMode_U32) and the writer, codec, player, gigabit and

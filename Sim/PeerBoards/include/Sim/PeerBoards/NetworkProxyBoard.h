@@ -116,6 +116,8 @@ public:
     // Replies with exactly these bytes instead (nullopt: back to the record).
     void SetMonitoringRawReply(std::optional<Bytes> bytes);
     void SetMonitoringSilent(bool silent);
+    // Answers with this status and no data (0: answers normally).
+    void SetMonitoringStatus(std::uint8_t status);
     // The request is recorded at once; the reply leaves after the delay.
     void SetMonitoringDelay(std::chrono::milliseconds delay);
     std::vector<std::uint32_t> ReceivedKeys() const;
