@@ -721,8 +721,9 @@ TEST(DebugConsoleUnderTmux, MediaAndEngineScreensShowTheSimulatedMicrocode)
 // A server in Tevo mode on the storage unit: the host joins the network
 // proxy's server network (the engine started before the hub and run by the
 // loop), the hub's storage thread refreshes the storage unit, "HAL - Storage"
-// shows the unit's version and "HAL - Tevo" the proxy's servers; Ctrl-C ends
-// the run with no process or port left.
+// shows the unit's version and partition, "HAL - Tevo" the proxy's servers
+// and, a page on, their monitoring figures; Ctrl-C ends the run with no
+// process or port left.
 TEST(DebugConsoleUnderTmux, StorageUnitAndNetworkProxyInTevoMode)
 {
     SKIP_WITHOUT_TMUX();
@@ -730,7 +731,6 @@ TEST(DebugConsoleUnderTmux, StorageUnitAndNetworkProxyInTevoMode)
     ASSERT_EQ(WriteTevoStorageRoot(run.root), "");
     run.Start();
     ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
-    std::string missing;
 
     // The proxy's small network, as the engine logs it on its channel.
     EXPECT_TRUE(run.WaitForLogs("appcore: Tevo mode, the server network's discovery started")) << run.AllLogs();
@@ -740,37 +740,31 @@ TEST(DebugConsoleUnderTmux, StorageUnitAndNetworkProxyInTevoMode)
     EXPECT_TRUE(run.WaitForLogs("[TEVO] >> Node is the new master Id SRV-4243/2")) << run.AllLogs();
     EXPECT_TRUE(run.WaitForLogs("I'm now Slave")) << run.AllLogs();
 
-    // "HAL - Storage": the version of the unit the hub's thread refreshes.
+    // "HAL - Storage": the unit the hub's thread refreshes, its version and
+    // its one partition (a tray of four drives and one parity, a spare).
     run.Keys({"1", "1", "2"});
-#if QRV_HAVE_STORAGE_UNIT_SCREEN
     EXPECT_TRUE(run.WaitForScreen("YQ4 Version 03.12.07.sim")) << run.Screen();
+    EXPECT_TRUE(run.WaitForScreen("4 + 1 x  1 ( 8 MB)")) << run.Screen();
     EXPECT_EQ(run.Screen().find("NO SCREEN FOUND"), std::string::npos) << run.Screen();
-#else
-    missing += " the storage-unit screen (Libs/MicrocodeDebug/Sources/YQ4) is not in this tree;";
-#endif
 
-    // "HAL - Tevo" in place of the SDTI rows: the proxy's three servers.
+    // "HAL - Tevo" in place of the SDTI rows: the proxy's three servers, this
+    // one and the master marked; Page Down, their SFPs from the proxy's
+    // monitoring record (this server's first port counted 1,200,000 packets).
     run.Keys({"C-M-m"});
     ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
     run.Keys({"1", "1", "7"});
-#if QRV_HAVE_NETWORK_PROXY_SCREEN
-    for (const char* node : {"SRV-4242", "SRV-4243", "SRV-4250"}) {
-        EXPECT_TRUE(run.WaitForScreen(node)) << node << "\n" << run.Screen();
+    ASSERT_TRUE(run.WaitForScreen("Node info (Discovery is active)")) << run.Screen();
+    for (const char* row : {"SRV-4242       10.64.0.42/     10.64.0.42  Me",
+                            "SRV-4243       10.64.0.43/     10.64.0.43  Master", "SRV-4250"}) {
+        EXPECT_TRUE(run.WaitForScreen(row)) << row << "\n" << run.Screen();
     }
-    EXPECT_EQ(run.Screen().find("NO SCREEN FOUND"), std::string::npos) << run.Screen();
-#else
-    // The row is the network proxy's (data id 10), not the SDTI's.
-    EXPECT_TRUE(run.WaitForScreen("(ID=0xa)") || run.WaitForScreen("NO SCREEN FOUND", 5)) << run.Screen();
-    missing += " the network-proxy screen (Libs/MicrocodeDebug/Sources/Tevo) is not in this tree;";
-#endif
+    run.Keys({"NPage"});
+    EXPECT_TRUE(run.WaitForScreen("TEVO SFP 0 0x00000000 0x00000000 0x00000000 0x00124F80")) << run.Screen();
 
     run.Keys({"C-c"});
     EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
     EXPECT_NE(run.AllLogs().find("Shutdown done"), std::string::npos);
     ExpectNothingLeft(run);
-    if (!missing.empty()) {
-        GTEST_SKIP() << "screens not checked:" << missing;
-    }
 }
 
 namespace {
