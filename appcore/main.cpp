@@ -45,6 +45,7 @@
 #include <ParameterStore/SharedConfiguration.h>
 #include <QRV/Communication/FileXfer.h>
 #include <QRV/SockApi/BoardNet.h>
+#include <QRV/Tavrolix/TevoEngine.h>
 #include <Qrv/Tavrolix/SystemTools/Net/Network.h>
 
 #include <arpa/inet.h>
@@ -316,6 +317,10 @@ int main(int argc, char** argv)
     std::unique_ptr<CIO> io;
     std::unique_ptr<HostHub> hub;
     std::unique_ptr<CBrzClipHandler> clips;
+    // In Tevo mode the host joins the server network through the board's
+    // network proxy, as the control application does: the engine starts
+    // before the hub, runs on every pass of the loop and stops after the hub.
+    bool tevo = false;
     bool consoleOpen = false;
     bool threadsStarted = false;
     std::string cause;
@@ -413,6 +418,16 @@ int main(int argc, char** argv)
             Qrv::Tavrolix::Clock::SystemClock().SetPort(&clock);
         }
         DebugCharacters::GetInstance();
+        tevo = GL_pConfig_O != nullptr && GL_pConfig_O->IsEqual(CFG_PARAM_NET_TYPE, 4);
+        if (tevo) {
+            if (QRV::Tavrolix::TevoEngine::GetInstance().Start()) {
+                Log(1, "appcore: Tevo mode, the server network's discovery started");
+            } else {
+                Log(1, "appcore: Tevo mode, but the network proxy did not start the discovery (the server "
+                       "network's screens stay empty; details on channel %u)",
+                    QRV::Tavrolix::TevoEngine::LogChannel);
+            }
+        }
 
         // The console first: the hub's construction prints and may wait for a key.
         if (!OpenDebugConsole(error)) {
@@ -484,6 +499,9 @@ int main(int argc, char** argv)
                     measure->endBkg();
                 }
                 RTMonitoring::OnTaskStop(Tasks::BgTask);
+                if (tevo) {
+                    QRV::Tavrolix::TevoEngine::GetInstance().Process();
+                }
                 // A commit that changed the live configuration reaches the modules.
                 System::SharedConfiguration& shared = System::Configuration();
                 if (shared.IsAnalyzeFlagUp()) {
@@ -512,6 +530,10 @@ int main(int argc, char** argv)
     }
     clips.reset();
     hub.reset();
+    if (tevo) {
+        // Before the proxy's stand-in stops.
+        QRV::Tavrolix::TevoEngine::GetInstance().Stop();
+    }
     io.reset();
     logMenu.reset();
     if (consoleOpen) {

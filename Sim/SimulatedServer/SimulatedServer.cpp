@@ -22,6 +22,7 @@
 #include <Sim/PeerBoards/MaintenanceBoard.h>
 #include <Sim/PeerBoards/MultiviewerBoard.h>
 #include <Sim/PeerBoards/NetworkProxyBoard.h>
+#include <Sim/PeerBoards/SimulatedPeers.h>
 #include <Sim/PeerBoards/StorageUnitBoard.h>
 #include <Sim/SaveFetch.h>
 #include <Sim/SupervisionBlock.h>
@@ -245,12 +246,14 @@ bool SimulatedServer::StartParts()
     proxy.messaging = Endpoint(main, s.networkProxyPort + 2);
     proxy.hostMessaging = Endpoint(Address(1), s.networkProxyPort + 2);
     p.networkProxy = std::make_unique<PeerBoards::NetworkProxyBoard>();
+    PeerBoards::Install(*p.networkProxy, PeerBoards::MakeSmallNetwork());
     if (!p.networkProxy->Start(proxy))
         return fail(p.names.back() + ": cannot listen (the address is taken, by another run?)");
 
     p.names.push_back("storage unit " + Address(3) + ":" + std::to_string(s.storageUnitPort));
     p.storageUnit = std::make_unique<PeerBoards::StorageUnitBoard>();
     p.storageUnit->SetReady(true, false);
+    PeerBoards::Install(*p.storageUnit, PeerBoards::MakeSmallStorageUnit());
     if (p.storageUnit->Start(Endpoint(Address(3), s.storageUnitPort)) < 0)
         return fail(p.names.back() + ": cannot listen (the address is taken, by another run?)");
 

@@ -99,19 +99,41 @@ bool WaitGone(int pid, int seconds)
     return WaitUntil([&] { return kill(pid, 0) != 0; }, seconds, 50);
 }
 
+namespace {
+
+sockaddr_in AddressOf(const std::string& address, int port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+    return a;
+}
+
+} // namespace
+
 bool PortTaken(const std::string& address, int port, bool udp)
 {
     const int fd = socket(AF_INET, udp ? SOCK_DGRAM : SOCK_STREAM, 0);
     if (fd < 0) {
         return true;
     }
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    inet_pton(AF_INET, address.c_str(), &a.sin_addr);
-    const bool taken = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
+    const sockaddr_in a = AddressOf(address, port);
+    const bool taken = bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0;
     close(fd);
     return taken;
+}
+
+bool Listens(const std::string& address, int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    const sockaddr_in a = AddressOf(address, port);
+    const bool accepted = connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+    close(fd);
+    return accepted;
 }
 
 int FreeBoardNetwork()

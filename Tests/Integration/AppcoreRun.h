@@ -33,6 +33,9 @@ int FreeBoardNetwork();
 // port of the address.
 bool PortTaken(const std::string& address, int port, bool udp);
 
+// True when something accepts a TCP connection on the address and port.
+bool Listens(const std::string& address, int port);
+
 // One appcore run under tmux.
 class AppcoreRun {
 public:

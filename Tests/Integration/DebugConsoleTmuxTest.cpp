@@ -8,9 +8,13 @@
 
 #include "../../appcore/HostRoot.h"
 
+#include <Core/System/Os/RootedPath.h>
+#include <Dependencies/Features.h>
+#include <Dependencies/SystemHardware.h>
 #include <ParameterStore/Config.h>
 #include <ParameterStore/ConfigModel.h>
 #include <ParameterStore/SharedConfiguration.h>
+#include <Sim/ServerConfiguration.h>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +30,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -125,6 +131,69 @@ bool CommitLipSync(const std::string& root, unsigned value)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Writes a root for a run in Tevo mode on the storage unit: the simulated
+// server's files, its hardware description with the storage unit (storage
+// model 2), and its configuration line with the network type 4, checked
+// whole and written with the store's own save. In a child process, as the
+// store roots its paths at first use. "" when written, else why not.
+std::string WriteTevoStorageRoot(const std::string& root)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("QRV_ROOT", root.c_str(), 1);
+        namespace Hw = Qrv::Tavrolix::Hardware;
+        const Hw::ServerHardware hardware = Sim::ServerFixtures::WzZubHardware();
+        if (hardware.GetStorage() != Hw::ServerHardware::YQ4) {
+            _exit(2);
+        }
+        CConfig line(hardware, Qrv::Tavrolix::Configuration::Features());
+        CONFIGPARAM offending = CFG_PARAM_NONE;
+        if (!Sim::ServerFixtures::MakeSimulatedServer(line, offending)) {
+            _exit(3);
+        }
+        if (static_cast<CConfigModel&>(line).Set(CFG_PARAM_NET_TYPE, 4u) != CFG_RC_OK ||
+            line.CheckConfig(offending) != CFG_RC_OK) {
+            _exit(7);
+        }
+        char path[64] = {};
+        line.GetPath(path, sizeof path);
+        std::error_code ignored;
+        std::filesystem::create_directories(Jvx::Os::RootedPath("/mnt/APPS/data/setup"), ignored);
+        if (line.Save(path, false, true) != CFG_RC_OK) {
+            _exit(4);
+        }
+        // The rest of the server's files (the hardware description among
+        // them) as a first start writes them; the line is kept.
+        if (!Sim::SeedServerFiles().ok) {
+            _exit(5);
+        }
+        std::ifstream description(Jvx::Os::RootedPath(
+            Qrv::Tavrolix::Configuration::System::SystemHardware::hardwareFilePath.c_str()));
+        if (!description ||
+            Hw::ServerHardwareSerializer().Deserialize(description).GetStorage() != Hw::ServerHardware::YQ4) {
+            _exit(6);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    if (!WaitUntilEnded(child, status, 60)) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return "the root's writer did not end";
+    }
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    switch (code) {
+    case 0: return {};
+    case 2: return "the simulated hardware has no storage unit (storage model 2)";
+    case 3: return "the simulated server's configuration is refused";
+    case 7: return "the store refuses the network type 4 (Tevo mode) on the simulated server";
+    case 4: return "the store did not save the configuration line";
+    case 5: return "the simulated server's files were not seeded";
+    case 6: return "the hardware description written has no storage unit";
+    default: return "the root's writer ended with " + std::to_string(code);
+    }
+}
+
 // What must hold once a run ended: its process gone, its board network's
 // ports free, no inter-process object under its prefix, the terminal as it was.
 // The thumbnail processes (ffmpeg, or taskset before it becomes ffmpeg)
@@ -192,6 +261,15 @@ void ExpectNothingLeft(AppcoreRun& run)
     EXPECT_FALSE(PortTaken(net + "1", 50000, false)) << "remote-access server port";
     EXPECT_FALSE(PortTaken(net + "6", 60000, false)) << "file server port";
     EXPECT_FALSE(PortTaken(net + "6", 60100, true)) << "data exchange port";
+    // The ports whose connections the run closed first may stay in
+    // TIME_WAIT a while: what matters is that nothing listens on them.
+    EXPECT_FALSE(Listens(net + "3", 7000)) << "storage unit port";
+    for (int port = 15000; port <= 15002; ++port) {
+        EXPECT_FALSE(Listens(net + "6", port)) << "network proxy port " << port;
+    }
+    // The engine's notification and messaging listeners (Tevo mode).
+    EXPECT_FALSE(Listens(net + "1", 15000)) << "discovery notification port";
+    EXPECT_FALSE(Listens(net + "1", 15002)) << "messaging listener port";
     EXPECT_EQ(IpcObjectsOf(run.root), std::vector<std::string>{});
     EXPECT_EQ(Slurp(run.folder + "/before"), Slurp(run.folder + "/after")) << "terminal settings restored";
     // A run killed outright leaves its ffmpeg at the end of its input: it
@@ -637,6 +715,55 @@ TEST(DebugConsoleUnderTmux, MediaAndEngineScreensShowTheSimulatedMicrocode)
     }
     run.Keys({"C-c"});
     EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
+    ExpectNothingLeft(run);
+}
+
+// A server in Tevo mode on the storage unit: the host joins the network
+// proxy's server network (the engine started before the hub and run by the
+// loop), the hub's storage thread refreshes the storage unit, "HAL - Storage"
+// shows the unit's version and partition, "HAL - Tevo" the proxy's servers
+// and, a page on, their monitoring figures; Ctrl-C ends the run with no
+// process or port left.
+TEST(DebugConsoleUnderTmux, StorageUnitAndNetworkProxyInTevoMode)
+{
+    SKIP_WITHOUT_TMUX();
+    AppcoreRun run;
+    ASSERT_EQ(WriteTevoStorageRoot(run.root), "");
+    run.Start();
+    ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+
+    // The proxy's small network, as the engine logs it on its channel.
+    EXPECT_TRUE(run.WaitForLogs("appcore: Tevo mode, the server network's discovery started")) << run.AllLogs();
+    for (const char* node : {"Id SRV-4242/1", "Id SRV-4243/2", "Id SRV-4250/3"}) {
+        EXPECT_TRUE(run.WaitForLogs(std::string("[TEVO] >> Node added ") + node)) << node << "\n" << run.AllLogs();
+    }
+    EXPECT_TRUE(run.WaitForLogs("[TEVO] >> Node is the new master Id SRV-4243/2")) << run.AllLogs();
+    EXPECT_TRUE(run.WaitForLogs("I'm now Slave")) << run.AllLogs();
+
+    // "HAL - Storage": the unit the hub's thread refreshes, its version and
+    // its one partition (a tray of four drives and one parity, a spare).
+    run.Keys({"1", "1", "2"});
+    EXPECT_TRUE(run.WaitForScreen("YQ4 Version 03.12.07.sim")) << run.Screen();
+    EXPECT_TRUE(run.WaitForScreen("4 + 1 x  1 ( 8 MB)")) << run.Screen();
+    EXPECT_EQ(run.Screen().find("NO SCREEN FOUND"), std::string::npos) << run.Screen();
+
+    // "HAL - Tevo" in place of the SDTI rows: the proxy's three servers, this
+    // one and the master marked; Page Down, their SFPs from the proxy's
+    // monitoring record (this server's first port counted 1,200,000 packets).
+    run.Keys({"C-M-m"});
+    ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+    run.Keys({"1", "1", "7"});
+    ASSERT_TRUE(run.WaitForScreen("Node info (Discovery is active)")) << run.Screen();
+    for (const char* row : {"SRV-4242       10.64.0.42/     10.64.0.42  Me",
+                            "SRV-4243       10.64.0.43/     10.64.0.43  Master", "SRV-4250"}) {
+        EXPECT_TRUE(run.WaitForScreen(row)) << row << "\n" << run.Screen();
+    }
+    run.Keys({"NPage"});
+    EXPECT_TRUE(run.WaitForScreen("TEVO SFP 0 0x00000000 0x00000000 0x00000000 0x00124F80")) << run.Screen();
+
+    run.Keys({"C-c"});
+    EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
+    EXPECT_NE(run.AllLogs().find("Shutdown done"), std::string::npos);
     ExpectNothingLeft(run);
 }
 

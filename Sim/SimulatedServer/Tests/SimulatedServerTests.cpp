@@ -13,6 +13,8 @@
 
 #include <QRV/Communication/FileXfer.h>
 #include <QRV/Communication/UdpDataExchange.h>
+#include <QRV/STRV/Api/System.h>
+#include <QRV/Tevo/TevoMonitoring.h>
 #include <ZUQ/UdpClient.h>
 
 #include <cstring>
@@ -211,6 +213,48 @@ TEST_F(SimulatedServerTest, StartsEveryStandInAndStopsThemAll)
 
     // And again on the same addresses.
     ASSERT_TRUE(server.Start()) << server.Error();
+}
+
+// The storage unit and the network proxy, read through their clients: the
+// small unit (a version, one tray of five drives and a spare, its log
+// channels) and the small network's monitoring record, every machine's
+// record whole and found under its id.
+TEST_F(SimulatedServerTest, TheStorageUnitAndTheProxyAnswerTheirClients)
+{
+    Sim::SimulatedServer server(settings);
+    ASSERT_TRUE(server.Start()) << server.Error();
+
+    QRV::STRV::Api::Management::System unit("tcp://" + At(3) + ":7000");
+    ASSERT_TRUE(unit.RefreshData());
+    EXPECT_TRUE(unit.RefreshLogInfo());
+    const auto version = unit.GetVersion();
+    EXPECT_EQ(std::to_string(version.GetMajor()) + "." + std::to_string(version.GetMinor()) + "." +
+                  std::to_string(version.GetPatch()) + "." + version.GetRevision(),
+              "3.12.7.sim");
+    EXPECT_EQ(unit.GetAllDrives().size(), 6u);
+    const auto partitions = unit.GetPartitions();
+    ASSERT_EQ(partitions.size(), 1u);
+    const auto trays = partitions[0].GetTrays();
+    ASSERT_EQ(trays.size(), 1u);
+    EXPECT_EQ(trays[0].GetNbDisk(), 5u);
+    EXPECT_EQ(unit.GetNbOfSpares(), 1u);
+    EXPECT_EQ(unit.GetNbOfIncompleteTrays(), 0u);
+    EXPECT_EQ(unit.GetLogs().GetItems().size(), 4u);
+
+    ITevoMonitoring::SetEndpoint("tcp://" + At(6) + ":15001");
+    ASSERT_TRUE(ITevoMonitoring::RefreshData());
+    const auto network = ITevoMonitoring::GetData();
+    ITevoMonitoring::Shutdown();
+    ASSERT_EQ(network.GetInfosOfMachines().size(), 3u);
+    for (const char* id : {"SRV-4242", "SRV-4243", "SRV-4250"}) {
+        const auto machine = network.GetInfosOfMachine(id);
+        EXPECT_EQ(std::string(machine.GetNodeId().c_str()), id);
+        EXPECT_EQ(machine.GetSFPs().size(), 2u) << id;
+        EXPECT_EQ(machine.GetLocalBandwidthInfo().GetConnectedMachines().size(), 2u) << id;
+        EXPECT_EQ(std::string(machine.GetBullyInfo().GetMaster().c_str()), "SRV-4243") << id;
+        EXPECT_EQ(machine.GetMessagingInfo().GetTavrolix().GetPeers().size(), 2u) << id;
+    }
+    EXPECT_FALSE(ITevoMonitoring::ShouldResetStats());
 }
 
 TEST_F(SimulatedServerTest, AnAddressTakenNamesTheStandInAndLeavesNothingRunning)

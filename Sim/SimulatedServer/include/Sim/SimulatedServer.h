@@ -11,6 +11,8 @@
 //   .3  storage unit 7000 (TCP), maintenance 1979
 //   .4  multiviewer 1979 (UDP, the maintenance requests included)
 //   .5, .40, .31, .63  maintenance 1979 (the link checks and the date sends)
+//   the network proxy plays a small server network and the storage unit a
+//   small unit (Sim/PeerBoards/SimulatedPeers.h);
 //   and, when the hardware description says Kj4, the switch's console
 //   behind the board's switch UART; on the older board generation the
 //   genlock's and the displays' registers on the port bus (a locked
