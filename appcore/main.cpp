@@ -31,6 +31,7 @@
 #include <Sim/ServerConfiguration.h>
 #include <Sim/SetUidIdentity.h>
 #include <Sim/DebugMailbox.h>
+#include <Sim/DebugFixturesStorageUnit.h>
 #include <Sim/PeerBoards/DataExchangeBoard.h>
 #include <Sim/SimulatedServer.h>
 #include <SysLogServer.h>
@@ -365,6 +366,11 @@ int main(int argc, char** argv)
             // same board states the screens' tests use.
             debugMailbox = std::make_unique<Sim::DebugMailbox>(board);
             Sim::DebugFixtures::Install(*debugMailbox);
+            // Data id 3 answers as the storage model of the loaded hardware
+            // description: the storage unit's debug words for model 2.
+            Sim::DebugFixtures::SetStorageModelSource([] {
+                return GL_pConfig_O != nullptr ? static_cast<int>(GL_pConfig_O->Hardware().GetStorage()) : 1;
+            });
             Qrv::Device::InstallDeviceOps(&board);
             commands = std::make_unique<HostCommandRunner>(board, processRunner, ThumbnailHandler::FfmpegCommand(""));
             QrvPlatform::InstallCommandRunner(commands.get());
@@ -553,6 +559,7 @@ int main(int argc, char** argv)
         Qrv::ZoltLinuxTools::InstallIdentity(nullptr);
         QrvPlatform::InstallCommandRunner(nullptr);
         Qrv::Device::InstallDeviceOps(nullptr);
+        Sim::DebugFixtures::SetStorageModelSource(nullptr);
         debugMailbox.reset();
         server->Stop();
         server.reset();

@@ -746,6 +746,13 @@ TEST(DebugConsoleUnderTmux, StorageUnitAndNetworkProxyInTevoMode)
     EXPECT_TRUE(run.WaitForScreen("YQ4 Version 03.12.07.sim")) << run.Screen();
     EXPECT_TRUE(run.WaitForScreen("4 + 1 x  1 ( 8 MB)")) << run.Screen();
     EXPECT_EQ(run.Screen().find("NO SCREEN FOUND"), std::string::npos) << run.Screen();
+    // Page Up from the summary wraps to the hardware page: the storage
+    // unit's debug words as the simulated microcode answers them for this
+    // storage model.
+    run.Keys({"PPage"});
+    EXPECT_TRUE(run.WaitForScreen("KJ4 SFP 0 0x00000001 0x00000002 0x00000003 0x00012345 0x00000005 0x00000001"))
+        << run.Screen();
+    EXPECT_TRUE(run.WaitForScreen(" Pending 3 - Free 61")) << run.Screen();
 
     // "HAL - Tevo" in place of the SDTI rows: the proxy's three servers, this
     // one and the master marked; Page Down, their SFPs from the proxy's
