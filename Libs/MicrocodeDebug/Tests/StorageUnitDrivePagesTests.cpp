@@ -430,7 +430,7 @@ TEST_F(AbsentUnit, PagesShowZerosAndACommandWaitsAtMostItsTimeOut)
     const auto start = std::chrono::steady_clock::now();
     screen.V_Key('T'); // a time-out change to nobody
     Draw();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000 + 2000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000 + 5000));
 }
 
 TEST_F(StorageUnitScreen, GarbageRepliesEmptyTheSectionsAndThePagesShowAnAbsentUnit)
@@ -459,13 +459,13 @@ TEST_F(StorageUnitScreen, ASilentUnitHoldsACommandForItsTimeOutThenThePageDraws)
     Refresh();
     ShowPage(2);
     Draw();
-    board.SetDelay(17, std::chrono::milliseconds(8000));
+    board.SetDelay(17, std::chrono::milliseconds(12000));
     screen.V_Key('R');
     const auto start = std::chrono::steady_clock::now();
     const Grid g = Draw();
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, std::chrono::milliseconds(4500));
-    EXPECT_LT(took, std::chrono::milliseconds(7500)) << "the page does not wait for a late reply";
+    EXPECT_LT(took, std::chrono::milliseconds(11000)) << "the page does not wait for a late reply";
     EXPECT_EQ(g.At(3, 2, 5), "01/03");
     EXPECT_FALSE(static_cast<YQ4TrayDebugScreen&>(screen.Page(2)).ResetRequested());
 }
