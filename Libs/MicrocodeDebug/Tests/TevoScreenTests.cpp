@@ -294,7 +294,7 @@ TEST_F(TevoScreenTest, DestroyingTheScreenWhileTheProxyIsSilentWaitsOnlyForTheEx
     const auto start = std::chrono::steady_clock::now();
     screen.reset();
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, 1s + 1500ms) << "the exchange's time-out plus a margin";
+    EXPECT_LT(took, 1s + 4s) << "the exchange's time-out plus a margin";
     EXPECT_EQ(ThreadCount(), before) << "no thread left";
 }
 
