@@ -1,5 +1,6 @@
 #include "NqzTimer.h"
 
+#include <atomic>
 #include <ctime>
 
 CNqzTimer GL_NqzTimer_O(nullptr);
@@ -24,7 +25,9 @@ CNqzTimer::~CNqzTimer() = default;
 
 void CNqzTimer::SetTickGenerator(ITickGenerator* generator)
 {
-    m_generator = generator;
+    // Threads that keep running may read the clock meanwhile: each reading
+    // takes the generator once (see GetCurrentTick).
+    std::atomic_ref<ITickGenerator*>(m_generator).store(generator, std::memory_order_release);
     if (generator != nullptr) {
         m_frequency = generator->GetCpuFrequency();
         m_resolution = generator->GetTimerResolution();
@@ -43,8 +46,8 @@ void CNqzTimer::ClockFreqDetection()
 
 unsigned long long CNqzTimer::GetCurrentTick()
 {
-    if (m_generator != nullptr)
-        return m_generator->GetCurrentTick();
+    if (ITickGenerator* generator = std::atomic_ref<ITickGenerator*>(m_generator).load(std::memory_order_acquire))
+        return generator->GetCurrentTick();
     if (!m_defaultClock)
         return 0;
     timespec ts;

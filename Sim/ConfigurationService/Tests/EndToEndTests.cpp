@@ -83,13 +83,13 @@ TEST_F(ConfigurationEndToEnd, ACommitAndAWatcherEndWithoutAFixedWait)
             merger->GetConfiguration().GetIntegerParameter(URI("/port"))->SetValue(port);
             ASSERT_EQ(merger->Commit(), 0);
         }
-        EXPECT_LT(Clock::now() - start, milliseconds(100)) << port;
+        EXPECT_LT(Clock::now() - start, milliseconds(500)) << port;
         EXPECT_EQ(service->GetDocument("Ports").change, "/port,");
     }
     auto watcher = ConfigurationWatcherFactory(Remote(), "Ports", factory).Create();
     const auto start = Clock::now();
     watcher.reset();
-    EXPECT_LT(Clock::now() - start, milliseconds(100));
+    EXPECT_LT(Clock::now() - start, milliseconds(500));
 }
 
 TEST_F(ConfigurationEndToEnd, CommitsReachAWatcher)

@@ -26,6 +26,7 @@ public:
     unsigned long long GetCpuFrequency() override { return 1000000; }
     unsigned long long GetTimerResolution() override { return ~0ull; }
     void AdvanceSeconds(unsigned long long s) { m_now.fetch_add(s * 1000000); }
+    void Reset() { m_now.store(1000000); }
 
 private:
     std::atomic<unsigned long long> m_now{1000000};
@@ -86,6 +87,7 @@ protected:
     void SetUp() override
     {
         HubFixture::SetUp();
+        ticks.Reset();
         GL_NqzTimer_O.SetTickGenerator(&ticks);
         SysLogCapture::DrainLog();
     }
@@ -120,7 +122,15 @@ protected:
                              [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
 
-    ProbeTicks ticks;
+    // Lives as long as the process: a thread of the process that read the
+    // timer's generator just before the test put the monotonic clock back
+    // may still call it after the fixture has gone.
+    static ProbeTicks& SharedTicks()
+    {
+        static ProbeTicks shared;
+        return shared;
+    }
+    ProbeTicks& ticks = SharedTicks();
 };
 
 // The debug menu's selection, put back as it was when the test ends.
