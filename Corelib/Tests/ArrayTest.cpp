@@ -12,6 +12,10 @@
 #include "Core/System/String.hpp"
 #include "ThrowsExactly.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ArrayTestCases {
+
 using namespace Jvx::System;
 
 namespace {
@@ -191,3 +195,6 @@ TEST(ArrayTest, EqualityAndSearch)
     EXPECT_FALSE(abc.Contains(String("z")));
     EXPECT_TRUE(abc.Contains(String("b")));
 }
+
+}  // namespace ArrayTestCases
+}  // namespace

@@ -14,6 +14,10 @@
 #include "Core/System/Text/ANSIEncoding.hpp"
 #include "ThrowsExactly.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace CodePageEncodingTestCases {
+
 using namespace Jvx::System;
 using namespace Jvx::System::Text;
 
@@ -255,3 +259,6 @@ TEST(CodePageEncodingTest, CText)
     EXPECT_STREQ("\x82\x82", buffer);
     EXPECT_STREQ("", String().ToCCharArray().ToPointer());
 }
+
+}  // namespace CodePageEncodingTestCases
+}  // namespace

@@ -6,6 +6,10 @@
 #include "Core/System/Collections/Generic/List.hpp"
 #include "Core/System/String.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace CollectionTestCases {
+
 using namespace Jvx::System;
 using Jvx::System::Collections::Generic::List;
 
@@ -223,3 +227,6 @@ TEST(EnumerableTest, MissingEnumeratorIsAStandardFailure)
     } catch (std::exception const&) {
     }
 }
+
+}  // namespace CollectionTestCases
+}  // namespace

@@ -12,6 +12,10 @@
 #include "Core/System/Security/SecurityException.hpp"
 #include "Core/System/String.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace DelegateTestCases {
+
 using namespace Jvx::System;
 
 namespace {
@@ -133,3 +137,6 @@ TEST(IOExceptionTest, MessagesAndBases)
     EXPECT_THROW(throw ObjectDisposedException(f, 1), InvalidOperationException);
     EXPECT_THROW(throw ObjectClosedException(f, 1), InvalidOperationException);
 }
+
+}  // namespace DelegateTestCases
+}  // namespace

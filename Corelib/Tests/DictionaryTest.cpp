@@ -4,6 +4,10 @@
 
 #include "Core/System/Collections/Generic/SortedDictionary.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace DictionaryTestCases {
+
 using namespace Jvx::System;
 using namespace Jvx::System::Collections::Generic;
 
@@ -135,3 +139,6 @@ TEST(SortedDictionaryTest, CopyTo)
     EXPECT_THROW(d.CopyTo(other, -1), ArgumentOutOfRangeException);
     EXPECT_EQ(0, other[2].Key());
 }
+
+}  // namespace DictionaryTestCases
+}  // namespace

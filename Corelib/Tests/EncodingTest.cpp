@@ -16,6 +16,10 @@
 #include "Core/System/Text/UnicodeEncoding.hpp"
 #include "ThrowsExactly.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace EncodingTestCases {
+
 using namespace Jvx::System;
 using namespace Jvx::System::Text;
 
@@ -252,3 +256,6 @@ TEST(EncodingTest, ResultsHoldOnlyWhatWasDecoded)
     auto converted = Encoding::Convert(encoding, utf16, bytes, 5);
     EXPECT_EQ((std::vector<int>{'a', 0, 'b', 0}), Bytes(converted));
 }
+
+}  // namespace EncodingTestCases
+}  // namespace

@@ -23,6 +23,10 @@
 #include "Core/System/Up.hpp"
 #include "Core/System/Version.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace EnumConvertVersionTestCases {
+
 using namespace Jvx::System;
 using Jvx::System::Runtime::Serialization::SerializationInfo;
 
@@ -214,3 +218,6 @@ TEST(VersionTest, Serialization)
     EXPECT_THROW(info.AddValue(String("Major"), 3), ArgumentException);
     EXPECT_THROW(info.GetValue<Int32>(String("Nothing")), ArgumentException);
 }
+
+}  // namespace EnumConvertVersionTestCases
+}  // namespace

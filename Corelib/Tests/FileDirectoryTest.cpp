@@ -22,6 +22,10 @@
 #include "Core/System/Security/SecurityException.hpp"
 #include "IOTestSupport.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace FileDirectoryTestCases {
+
 using namespace Jvx::System;
 using namespace Jvx::System::IO;
 
@@ -242,3 +246,6 @@ TEST_F(FileDirectoryTest, TimesToTheSecondInLocalTime)
         EXPECT_THROW(Directory::GetCreationTime(String(path)), IOException) << path;
     }
 }
+
+}  // namespace FileDirectoryTestCases
+}  // namespace

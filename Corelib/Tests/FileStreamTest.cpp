@@ -17,6 +17,10 @@
 #include "Core/System/Threading/WaitHandle.hpp"
 #include "IOTestSupport.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace FileStreamTestCases {
+
 using namespace Jvx::System;
 using namespace Jvx::System::IO;
 
@@ -231,3 +235,6 @@ TEST(FileStreamFlushTest, AFailedFinalFlushIsReported)
     fs.Write(x, 4, 0, 4); // buffered
     EXPECT_THROW(fs.Close(), IOException);
 }
+
+}  // namespace FileStreamTestCases
+}  // namespace

@@ -15,6 +15,10 @@
 #include "Core/System/String.hpp"
 #include "Core/System/Threading/ThreadState.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace FlagsEnumTestCases {
+
 using namespace Jvx::System;
 using Collections::Generic::SortedDictionary;
 
@@ -185,3 +189,6 @@ TEST(FlagsEnumTest, LibraryTablesFilledOnceFromAnyThread)
     EXPECT_TRUE(ThreadState::TryParse(String("Aborted, Unstarted"), false, state));
     EXPECT_EQ(ThreadState::Aborted | ThreadState::Unstarted, static_cast<int>(state));
 }
+
+}  // namespace FlagsEnumTestCases
+}  // namespace

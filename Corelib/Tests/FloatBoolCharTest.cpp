@@ -19,6 +19,10 @@
 #include "Core/System/Ref.hpp"
 #include "Core/System/Single.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace FloatBoolCharTestCases {
+
 using namespace Jvx::System;
 
 namespace {
@@ -305,3 +309,6 @@ TEST(CharTest, ValueContract)
     EXPECT_EQ(65, Char(0x41u).ToDateTime(None()).Ticks());
     EXPECT_EQ(3, Char(0x41u).GetTypeCode());
 }
+
+}  // namespace FloatBoolCharTestCases
+}  // namespace

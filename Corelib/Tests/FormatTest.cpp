@@ -12,6 +12,10 @@
 #include "Core/System/Ref.hpp"
 #include "Core/System/Type.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace FormatTestCases {
+
 using namespace Jvx::System;
 
 namespace {
@@ -195,3 +199,6 @@ TEST(FormatTest, ExceptionTextsTakeBracesLiterally)
     EXPECT_STREQ("Jvx::System::FormatException: a {0} b}\n   in dir{1}/file.cpp:12\n", e.ToString().c_str());
     EXPECT_STREQ("   in dir{1}/file.cpp:12\n", e.StackTrace().c_str());
 }
+
+}  // namespace FormatTestCases
+}  // namespace

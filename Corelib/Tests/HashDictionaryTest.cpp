@@ -7,6 +7,10 @@
 
 #include "Core/System/Collections/Generic/Dictionary.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace HashDictionaryTestCases {
+
 using namespace Jvx::System;
 using namespace Jvx::System::Collections::Generic;
 using Jvx::Up;
@@ -297,3 +301,6 @@ TEST(HashDictionaryTest, FailedCopyLeavesNoNode)
     EXPECT_FALSE(d.ContainsKey(2));
     EXPECT_EQ((std::vector<int>{1}), Order(d));
 }
+
+}  // namespace HashDictionaryTestCases
+}  // namespace

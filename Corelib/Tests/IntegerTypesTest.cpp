@@ -20,6 +20,10 @@
 #include "Core/System/UInt32.hpp"
 #include "Core/System/UInt64.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace IntegerTypesTestCases {
+
 using namespace Jvx::System;
 
 namespace {
@@ -245,3 +249,6 @@ TEST(PointerSizedTest, TextAndOrder)
     // 64-bit addresses fold into the hash.
     EXPECT_EQ(0, IntPtr((1LL << 32) + 1).GetHashCode());
 }
+
+}  // namespace IntegerTypesTestCases
+}  // namespace

@@ -9,6 +9,10 @@
 #include "Core/System/Math.hpp"
 #include "Core/System/OverflowException.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace MathTestCases {
+
 using namespace Jvx::System;
 
 namespace {
@@ -135,3 +139,6 @@ TEST(SafeMathTest, MultiplicationIsCheckedNotRepeatedAddition)
     EXPECT_THROW(SafeMath::SafeMul(1ULL << 32, 1ULL << 32), OverflowException);
     EXPECT_THROW(SafeMath::SafeMul(3, 1ULL << 63), OverflowException);
 }
+
+}  // namespace MathTestCases
+}  // namespace

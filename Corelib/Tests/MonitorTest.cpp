@@ -10,6 +10,10 @@
 #include "Core/System/TimeSpan.hpp"
 #include "Core/System/Threading/Monitor.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace MonitorTestCases {
+
 using namespace Jvx::System;
 using namespace Jvx::System::Threading;
 using namespace std::chrono_literals;
@@ -133,3 +137,6 @@ TEST(MonitorTest, ScopedLockExitsOnce)
     }
     EXPECT_FALSE(Monitor::IsEntered(o));
 }
+
+}  // namespace MonitorTestCases
+}  // namespace

@@ -19,6 +19,10 @@
 #include "Core/System/SByte.hpp"
 #include "Core/System/UInt64.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace NumberTextTestCases {
+
 using namespace Jvx::System;
 
 TEST(NumericalFormatTest, FormatTypeGrammar)
@@ -181,3 +185,6 @@ TEST(NumericalParsingTest, NonAsciiTextAndTryParseAgree)
         }
     }
 }
+
+}  // namespace NumberTextTestCases
+}  // namespace

@@ -18,6 +18,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace OsConsoleTestCases {
+
 using Jvx::Os::Console;
 using Jvx::Os::KeyInfo;
 using namespace std::chrono;
@@ -516,3 +520,6 @@ TEST(OsConsole, InputThatIsNotATerminalIsLeftAlone)
     });
     EXPECT_EQ(rc, 0);
 }
+
+}  // namespace OsConsoleTestCases
+}  // namespace

@@ -6,6 +6,10 @@
 #include <ctime>
 #include <gtest/gtest.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace OsDateTimeTestCases {
+
 using Jvx::Os::DateTime;
 
 namespace {
@@ -166,3 +170,6 @@ TEST(OsDateTime, FtimeReadsTheClockAndZone)
     EXPECT_EQ(tz, -330); // minutes west of UTC
     EXPECT_FALSE(dst);
 }
+
+}  // namespace OsDateTimeTestCases
+}  // namespace

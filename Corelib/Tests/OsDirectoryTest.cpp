@@ -20,6 +20,10 @@
 #include <unistd.h>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace OsDirectoryTestCases {
+
 using Jvx::Os::Directory;
 using Jvx::Os::Drive;
 
@@ -617,3 +621,6 @@ TEST(OsDriveSystem, FileSystemNamesAndSpace)
     EXPECT_TRUE(Drive::GetAvailableFreeSpace("/", nullptr, nullptr, nullptr));
     EXPECT_FALSE(Drive::GetAvailableFreeSpace("/definitely/not/here", &free, &total, &totalFree));
 }
+
+}  // namespace OsDirectoryTestCases
+}  // namespace

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace OsInformationTestCases {
+
 using Jvx::Os::Information;
 
 TEST(OsInformation, ParsesKernelReleases)
@@ -73,3 +77,6 @@ TEST(OsInformation, UserNameComesFromTheEnvironmentOnce)
     OsTest::ScopedEnv user("USER", "somebody-else");
     EXPECT_STREQ(Information::GetUserName(), "operator");
 }
+
+}  // namespace OsInformationTestCases
+}  // namespace

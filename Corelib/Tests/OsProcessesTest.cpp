@@ -20,6 +20,10 @@
 #include <vector>
 #include <unistd.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace OsProcessesTestCases {
+
 using Jvx::Osa::Processes::Mutex;
 using Jvx::Osa::Processes::Semaphore;
 using Jvx::Osa::Processes::SharedMemory;
@@ -444,3 +448,6 @@ TEST_F(ProcessMutexTest, ClosedMutexRefusesAndRemoveOfNeverOpenedFails)
     EXPECT_FALSE(mutex.Close());
     EXPECT_FALSE(mutex.Remove());
 }
+
+}  // namespace OsProcessesTestCases
+}  // namespace

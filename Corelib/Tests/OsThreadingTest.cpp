@@ -14,6 +14,10 @@
 #include <thread>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace OsThreadingTestCases {
+
 using Jvx::Os::Event;
 using Jvx::Os::Mutex;
 using Jvx::Os::Thread;
@@ -458,3 +462,6 @@ TEST(OsThread, ExitFlushesStandardOutputAndEndsWithTheCode)
     EXPECT_EQ(rc, 7);
     EXPECT_EQ(std::string(buffer, got > 0 ? got : 0), "buffered text");
 }
+
+}  // namespace OsThreadingTestCases
+}  // namespace

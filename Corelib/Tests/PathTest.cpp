@@ -10,6 +10,10 @@
 #include "Core/System/Array.hpp"
 #include "Core/System/IO/Path.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace PathTestCases {
+
 using namespace Jvx::System;
 using Jvx::System::IO::Path;
 
@@ -108,3 +112,6 @@ TEST(PathTest, FullPathAndExists)
     std::remove((dir + "/file").c_str());
     rmdir(dir.c_str());
 }
+
+}  // namespace PathTestCases
+}  // namespace

@@ -17,6 +17,10 @@
 #include "Core/System/UInt64.hpp"
 #include "Core/System/Runtime/Serialization/SerializationInfo.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SerializationInfoTestCases {
+
 using namespace Jvx::System;
 using namespace Jvx::System::Runtime::Serialization;
 
@@ -201,3 +205,6 @@ TEST(SerializationInfoTest, ReadingConvertsThroughTheStoredValue)
     EXPECT_THROW(info.GetInt32(String("Int")), ArgumentException);
     EXPECT_THROW(info.GetDouble(String("absent")), ArgumentException);
 }
+
+}  // namespace SerializationInfoTestCases
+}  // namespace

@@ -12,6 +12,10 @@
 #include "Core/System/Ref.hpp"
 #include "Core/System/String.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace StringConvertTestCases {
+
 using namespace Jvx::System;
 
 namespace {
@@ -72,3 +76,6 @@ TEST(StringConvertTest, LongDateTextIsWhole)
     EXPECT_STREQ("", DateTime(2014, 3, 7).ToString(String("")).c_str());
     EXPECT_THROW(DateTime(2014, 3, 7).ToString(Jvx::Ref<String>::Null()), ArgumentNullException);
 }
+
+}  // namespace StringConvertTestCases
+}  // namespace

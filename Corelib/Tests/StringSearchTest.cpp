@@ -10,6 +10,10 @@
 #include "Core/System/String.hpp"
 #include "ThrowsExactly.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace StringSearchTestCases {
+
 using namespace Jvx::System;
 
 namespace {
@@ -209,3 +213,6 @@ TEST(StringSearchTest, EditsKeepOrDropCodePointZero)
     EXPECT_EQ(3, s.Replace(String("b"), String("c")).Length()); // kept
     EXPECT_EQ(0u, static_cast<unsigned>(s.Replace(String("b"), String("c"))[1]));
 }
+
+}  // namespace StringSearchTestCases
+}  // namespace

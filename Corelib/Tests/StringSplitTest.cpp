@@ -13,6 +13,10 @@
 #include "Core/System/String.hpp"
 #include "ThrowsExactly.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace StringSplitTestCases {
+
 using namespace Jvx::System;
 
 namespace {
@@ -262,3 +266,6 @@ TEST(StringSplitTest, Enumerators)
     EXPECT_TRUE(first.Equals(second));
     EXPECT_FALSE(first.Equals(other));
 }
+
+}  // namespace StringSplitTestCases
+}  // namespace

@@ -15,6 +15,10 @@
 #include "Core/System/String.hpp"
 #include "ThrowsExactly.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace StringTestCases {
+
 using namespace Jvx::System;
 
 TEST(StringTest, EmptyStrings)
@@ -255,3 +259,6 @@ TEST(StringTest, Enumerators)
     String same("a\xC3\xA9z");
     EXPECT_FALSE(String::Enumerator(same).Equals(e2));
 }
+
+}  // namespace StringTestCases
+}  // namespace

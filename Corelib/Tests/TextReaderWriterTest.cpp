@@ -15,6 +15,10 @@
 #include "Core/System/ObjectClosedException.hpp"
 #include "IOTestSupport.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace TextReaderWriterTestCases {
+
 using namespace Jvx::System;
 using namespace Jvx::System::IO;
 using Jvx::Sp;
@@ -241,3 +245,6 @@ TEST_F(TextTest, GivenEncodingsShapeTheBytes)
     StreamReader defaultReader{String(At("plain"))};
     EXPECT_EQ(65001, defaultReader.CurrentEncoding()->GetCodePage());
 }
+
+}  // namespace TextReaderWriterTestCases
+}  // namespace

@@ -17,6 +17,10 @@
 #include "Core/System/Threading/ThreadStateException.hpp"
 #include "Core/System/Threading/WaitHandle.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ThreadTestCases {
+
 using namespace Jvx::System;
 using namespace Jvx::System::Threading;
 using namespace std::chrono_literals;
@@ -250,3 +254,6 @@ TEST(ThreadTest, MainThreadRegisteredEvenWhenAForeignThreadWaitsFirst)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+}  // namespace ThreadTestCases
+}  // namespace

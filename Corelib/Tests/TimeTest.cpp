@@ -14,6 +14,10 @@
 #include "Core/System/Ref.hpp"
 #include "Core/System/TimeSpan.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace TimeTestCases {
+
 using namespace Jvx::System;
 
 namespace {
@@ -379,3 +383,6 @@ TEST(DateTimeTest, MonthsComparisonAndConversions)
     EXPECT_EQ(DateTimeKind::Utc, DateTime::SpecifyKind(local, DateTimeKind::Utc).Kind());
     EXPECT_EQ(local.Ticks(), DateTime::SpecifyKind(local, DateTimeKind::Utc).Ticks());
 }
+
+}  // namespace TimeTestCases
+}  // namespace

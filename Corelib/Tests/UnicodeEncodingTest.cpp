@@ -15,6 +15,10 @@
 #include "Core/System/Text/UnicodeEncoding.hpp"
 #include "ThrowsExactly.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace UnicodeEncodingTestCases {
+
 using namespace Jvx::System;
 using namespace Jvx::System::Text;
 
@@ -306,3 +310,6 @@ TEST(UnicodeEncodingTest, CountAgreesWithDecodingOnRandomBytes)
         }
     }
 }
+
+}  // namespace UnicodeEncodingTestCases
+}  // namespace

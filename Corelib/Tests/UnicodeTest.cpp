@@ -8,6 +8,10 @@
 #include "Core/Os/UnicodeCharacters.hpp"
 #include "Core/Os/UnicodeEncodings.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace UnicodeTestCases {
+
 using Jvx::Os::UnicodeCharacters;
 using Jvx::Os::UnicodeEncodings;
 using UTF8 = Jvx::Os::UnicodeEncodings::UTF8;
@@ -263,3 +267,6 @@ TEST(UnicodeTablesDeathTest, FirstUseFromManyThreads)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+}  // namespace UnicodeTestCases
+}  // namespace

@@ -7,6 +7,10 @@
 #include "Core/System/ArgumentOutOfRangeException.hpp"
 #include "Core/System/ustring.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace UstringTestCases {
+
 using Jvx::System::ArgumentNullException;
 using Jvx::System::ArgumentOutOfRangeException;
 using std::ustring;
@@ -269,3 +273,6 @@ TEST(UstringTest, TrimEndAndSubstr)
     EXPECT_STREQ("", withNul.substr(1, 2).c_str());
     EXPECT_STREQ("bc", ustring("abcd").substr(1, 2).c_str());
 }
+
+}  // namespace UstringTestCases
+}  // namespace

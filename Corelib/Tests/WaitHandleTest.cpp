@@ -16,6 +16,10 @@
 #include "Core/System/Threading/AbandonedMutexException.hpp"
 #include "Core/System/Threading/WaitHandle.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace WaitHandleTestCases {
+
 using namespace Jvx::System;
 using namespace Jvx::System::Threading;
 using Jvx::Sp;
@@ -212,3 +216,6 @@ TEST(WaitHandleTest, TimeSpanFormsTakeRoundedMilliseconds)
     EXPECT_THROW(WaitHandle::SignalAndWait(toSignal, open, TimeSpan(2147483648LL * TimeSpan::TicksPerMillisecond)),
                  ArgumentOutOfRangeException);
 }
+
+}  // namespace WaitHandleTestCases
+}  // namespace

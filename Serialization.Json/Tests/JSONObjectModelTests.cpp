@@ -25,6 +25,10 @@
 #include "Qrv/Serialization/Json/JSONArray.h"
 #include "Qrv/Serialization/Json/JSONObject.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace JSONObjectModelTestsCases {
+
 namespace {
 
 using Jvx::System::String;
@@ -651,3 +655,6 @@ TEST(JSONAllocatorHooks, ManyThreadsBuildAndParseAtOnce)
 }
 
 } // namespace
+
+}  // namespace JSONObjectModelTestsCases
+}  // namespace

@@ -24,6 +24,10 @@
 
 #include <cJSON.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace JSONStringerTestsCases {
+
 namespace {
 
 using Jvx::System::String;
@@ -271,3 +275,6 @@ TEST(JSONStringerDocuments, NullTextsAndEnumerationsGiveNull)
 }
 
 } // namespace
+
+}  // namespace JSONStringerTestsCases
+}  // namespace

@@ -37,6 +37,10 @@
 #include <thread>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace DebugConsoleTmuxTestCases {
+
 using namespace AppcoreIt;
 
 namespace {
@@ -945,3 +949,6 @@ TEST(AppcoreFailures, OneClearLineAndExitCodeEach)
     kill(holder.Pid(), SIGINT);
     EXPECT_EQ(holder.WaitForExit(), "0\n");
 }
+
+}  // namespace DebugConsoleTmuxTestCases
+}  // namespace

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace HostCommandsTestCases {
+
 namespace {
 
 using Argv = std::vector<std::string>;
@@ -97,3 +101,6 @@ TEST(HostCommands, OnlyTheThumbnailPipeRunsAsARealProcess)
 }
 
 } // namespace
+
+}  // namespace HostCommandsTestCases
+}  // namespace

@@ -12,6 +12,10 @@
 #include "brz_logic.h"
 #include "comram_logic.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ComramBrzTestsCases {
+
 using drvtest::Arg;
 using drvtest::BadArg;
 using drvtest::Node;
@@ -416,4 +420,7 @@ TEST_F(BrzFixture, RefusesBadRecordsUnknownCommandsAndMapping) {
   EXPECT_EQ(Brz_Open(other.inode(), other.file()), -EACCES);
 }
 
+}  // namespace
+
+}  // namespace ComramBrzTestsCases
 }  // namespace

@@ -15,6 +15,10 @@
 #include "dspuart_logic.h"
 #include "fake_dsp.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace DspUartTestsCases {
+
 using drvshim::FakeDspBoard;
 using drvtest::Arg;
 using drvtest::BadArg;
@@ -584,4 +588,7 @@ TEST_F(DspUartFixture, CommandResults) {
   EXPECT_EQ(DSPUART_MMap(nodes[0]->file(), &vma), -EINVAL);
 }
 
+}  // namespace
+
+}  // namespace DspUartTestsCases
 }  // namespace

@@ -8,6 +8,10 @@
 
 #include "DriverTestSupport.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace FrameworkTestsCases {
+
 using drvtest::Node;
 
 namespace {
@@ -364,4 +368,7 @@ TEST_F(DownloadFixture, AllocationFailureIsReported) {
   EXPECT_EQ(drvshim::LiveObjects().allocations, 0);
 }
 
+}  // namespace
+
+}  // namespace FrameworkTestsCases
 }  // namespace

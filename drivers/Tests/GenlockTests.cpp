@@ -16,6 +16,10 @@
 #include "DriverTestSupport.h"
 #include "genlock_logic.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace GenlockTestsCases {
+
 using drvtest::Arg;
 using drvtest::BadArg;
 using drvtest::FakeFpgas;
@@ -734,4 +738,7 @@ TEST_F(GenlockFixture, SkeletonPlaceholders) {
   EXPECT_EQ(GENLOCK_ResetFifo(42), 42);
 }
 
+}  // namespace
+
+}  // namespace GenlockTestsCases
 }  // namespace

@@ -11,6 +11,10 @@
 #include "DriverTestSupport.h"
 #include "timecode_logic.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace TimecodeTestsCases {
+
 using drvtest::Arg;
 using drvtest::BadArg;
 using drvtest::FakeFpgas;
@@ -309,4 +313,7 @@ TEST_F(TimecodeFixture, CommandResults) {
   EXPECT_EQ(Timecode_IoControl(other.file(), IOCTL_TIMECODE_INITIALIZE, Arg(&word)), -EACCES);
 }
 
+}  // namespace
+
+}  // namespace TimecodeTestsCases
 }  // namespace

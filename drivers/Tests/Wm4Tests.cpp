@@ -10,6 +10,10 @@
 #include "fake_wm4.h"
 #include "wm4_logic.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace Wm4TestsCases {
+
 using drvshim::FakeWm4Board;
 using drvtest::Arg;
 using drvtest::BadArg;
@@ -903,4 +907,7 @@ TEST_P(Wm4LoadFault, ModuleLoadUndoesTheEarlierSteps) {
 INSTANTIATE_TEST_SUITE_P(Steps, Wm4LoadFault,
                          ::testing::Values("class_create", "alloc_chrdev_region", "pci_register_driver"));
 
+}  // namespace
+
+}  // namespace Wm4TestsCases
 }  // namespace

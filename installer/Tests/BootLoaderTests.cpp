@@ -12,6 +12,10 @@
 #include <memory>
 #include <sstream>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BootLoaderTestsCases {
+
 using namespace Qrv::Tavrolix::InstallerLib;
 using namespace Qrv::ZoltLinuxTools;
 using namespace InstallerTest;
@@ -240,3 +244,6 @@ TEST_F(Boot, RealSyslinuxOnAPartitionImage)
         << out.str();
     EXPECT_EQ(ReadHead(disk + "1", 11).substr(3), "SYSLINUX");
 }
+
+}  // namespace BootLoaderTestsCases
+}  // namespace

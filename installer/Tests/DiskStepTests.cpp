@@ -18,6 +18,10 @@
 #include <filesystem>
 #include <memory>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace DiskStepTestsCases {
+
 using namespace Qrv::Tavrolix::InstallerWizard;
 using namespace InstallerTest;
 using Qrv::Tavrolix::InstallerLib::BoardIdentityReader;
@@ -345,3 +349,6 @@ TEST_F(DiskSteps, FormatFromTheDiskItselfIsRefused)
 }
 
 } // namespace
+
+}  // namespace DiskStepTestsCases
+}  // namespace

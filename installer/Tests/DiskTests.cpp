@@ -16,6 +16,10 @@
 #include <memory>
 #include <sstream>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace DiskTestsCases {
+
 using namespace Qrv::ZoltLinuxTools;
 using namespace InstallerTest;
 
@@ -485,3 +489,6 @@ TEST(DiskFiles, DeleteAllFiles)
         EXPECT_FALSE(DiskTools::DeleteAllFiles((t / "missing").c_str(), true));
     }
 }
+
+}  // namespace DiskTestsCases
+}  // namespace

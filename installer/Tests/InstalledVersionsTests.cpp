@@ -13,6 +13,10 @@
 #include <memory>
 #include <sstream>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace InstalledVersionsTestsCases {
+
 using namespace Qrv::Tavrolix::InstallerLib;
 using Qrv::ZoltLinuxTools::DiskDiagnostics;
 using Qrv::ZoltLinuxTools::ScopedRunner;
@@ -444,3 +448,6 @@ TEST_F(Board, DosFiles)
     EXPECT_TRUE(GenerateDosPreboot(PackageVersion()));
     EXPECT_NE(root.Read("mnt/DOS/preboot.bat").find("set SOURCE_DRIVE=c:\\versions\\\r\n"), std::string::npos);
 }
+
+}  // namespace InstalledVersionsTestsCases
+}  // namespace

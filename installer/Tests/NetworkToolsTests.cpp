@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <sstream>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace NetworkToolsTestsCases {
+
 using namespace Qrv::ZoltLinuxTools;
 using namespace InstallerTest;
 
@@ -206,3 +210,6 @@ TEST_F(InstalledSystem, NetworkSettingsScript)
 }
 
 } // namespace
+
+}  // namespace NetworkToolsTestsCases
+}  // namespace

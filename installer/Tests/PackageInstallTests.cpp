@@ -13,6 +13,10 @@
 #include <iterator>
 #include <sstream>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace PackageInstallTestsCases {
+
 using namespace Qrv::Tavrolix::InstallerLib;
 using namespace InstallerTest;
 using Qrv::ZoltLinuxTools::NetworkTools;
@@ -231,3 +235,6 @@ TEST_F(PackageInstall, DosPackage)
 }
 
 } // namespace
+
+}  // namespace PackageInstallTestsCases
+}  // namespace

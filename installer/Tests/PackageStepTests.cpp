@@ -20,6 +20,10 @@
 #include <memory>
 #include <sstream>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace PackageStepTestsCases {
+
 using namespace Qrv::Tavrolix::InstallerWizard;
 using namespace InstallerTest;
 using Qrv::Tavrolix::InstallerLib::InstallPackage;
@@ -543,3 +547,6 @@ TEST_F(NetworkForm, DosPackageUsesTheBatchFile)
 }
 
 } // namespace
+
+}  // namespace PackageStepTestsCases
+}  // namespace

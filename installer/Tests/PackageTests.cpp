@@ -14,6 +14,10 @@
 #include <filesystem>
 #include <sstream>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace PackageTestsCases {
+
 using namespace Qrv::Tavrolix::InstallerLib;
 using Qrv::ZoltLinuxTools::DiskDiagnostics;
 using namespace InstallerTest;
@@ -339,3 +343,6 @@ TEST(PackageFile, HostileArchivesWriteNothingOutside)
     EXPECT_FALSE(DiskDiagnostics::IsLink((tmp / "work/sl").c_str()));
     EXPECT_EQ(tmp.Read("work/sl/Install.sh"), "evil");
 }
+
+}  // namespace PackageTestsCases
+}  // namespace

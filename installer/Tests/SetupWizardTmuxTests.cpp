@@ -20,6 +20,10 @@
 #include <sstream>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SetupWizardTmuxTestsCases {
+
 using namespace InstallerTest;
 
 namespace {
@@ -733,3 +737,6 @@ TEST_F(WizardSession, InteractiveToolGetsTheTerminal)
     EXPECT_EQ(work.Read("answer"), "got hello\n");
     EXPECT_EQ(ExitStatus(30), "0") << Screen();
 }
+
+}  // namespace SetupWizardTmuxTestsCases
+}  // namespace

@@ -12,6 +12,10 @@
 #include <memory>
 #include <sstream>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SystemToolsTestsCases {
+
 using namespace Qrv::ZoltLinuxTools;
 using namespace InstallerTest;
 
@@ -284,3 +288,6 @@ TEST(InstallerSettings, RootedPathsAndDeviceLists)
     EXPECT_TRUE(InstallerSettings::ParseDeviceList("").empty());
     EXPECT_EQ(InstallerSettings::ParseDeviceList("/dev/sdb"), (std::vector<std::string> {"/dev/sdb"}));
 }
+
+}  // namespace SystemToolsTestsCases
+}  // namespace

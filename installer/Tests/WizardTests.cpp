@@ -23,6 +23,10 @@
 #include <thread>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace WizardTestsCases {
+
 using namespace Qrv::Tavrolix::InstallerWizard;
 using namespace InstallerTest;
 
@@ -350,3 +354,6 @@ TEST(ScreenTexts, WrappedBetweenWords)
         EXPECT_EQ(WizardStep::WrapText(c.text, c.width), c.wrapped) << c.text;
     }
 }
+
+}  // namespace WizardTestsCases
+}  // namespace

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace MMapSerializerTestsCases {
+
 namespace {
 
 // Places inside nested records that other code maps directly.
@@ -468,3 +472,6 @@ TEST(MMapSerializer, RandomCutsOfEveryRecordMatchTheValueByValueReading)
 }
 
 } // namespace
+
+}  // namespace MMapSerializerTestsCases
+}  // namespace

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SerializerTestsCases {
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -174,3 +178,6 @@ TEST(CSerializer, OrderAboveOneIsReportedAndChangesNothing)
 }
 
 } // namespace
+
+}  // namespace SerializerTestsCases
+}  // namespace

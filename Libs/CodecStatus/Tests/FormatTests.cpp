@@ -6,6 +6,10 @@
 
 #include <functional>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace FormatTestsCases {
+
 namespace {
 
 using M = CVcodecsManagement;
@@ -57,3 +61,6 @@ TEST(CodecFormats, StateTexts)
 }
 
 } // namespace
+
+}  // namespace FormatTestsCases
+}  // namespace

@@ -6,6 +6,10 @@
 
 #include <random>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace FuzzBodyTestsCases {
+
 namespace {
 
 class CodecFuzzBodyTest : public CodecTest::CodecFixture {};
@@ -34,3 +38,6 @@ TEST_F(CodecFuzzBodyTest, RandomAnswersDecodeAndMerge)
 }
 
 } // namespace
+
+}  // namespace FuzzBodyTestsCases
+}  // namespace

@@ -5,6 +5,10 @@
 
 #include <map>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace IntegrationTestsCases {
+
 namespace {
 
 using namespace CodecTest;
@@ -136,3 +140,6 @@ TEST_F(CodecIntegrationTest, SilentModuleKeepsItsLastPublishedValues)
 }
 
 } // namespace
+
+}  // namespace IntegrationTestsCases
+}  // namespace

@@ -8,6 +8,10 @@
 
 #include <atomic>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace PublisherTestsCases {
+
 namespace {
 
 using namespace CodecTest;
@@ -307,3 +311,6 @@ TEST(PublisherFirstUse, ServiceMissingAtTheEditorsFirstUse)
 }
 
 } // namespace
+
+}  // namespace PublisherTestsCases
+}  // namespace

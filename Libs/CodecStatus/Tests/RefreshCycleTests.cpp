@@ -8,6 +8,10 @@
 
 #include <set>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace RefreshCycleTestsCases {
+
 namespace {
 
 using namespace CodecTest;
@@ -294,3 +298,6 @@ TEST_F(RefreshCycleTest, InitKeepsOneInstanceAndShutdownUnlinksIt)
 }
 
 } // namespace
+
+}  // namespace RefreshCycleTestsCases
+}  // namespace

@@ -3,6 +3,10 @@
 // or never answered.
 #include "CodecTestSupport.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace StatusCacheTestsCases {
+
 namespace {
 
 using namespace CodecTest;
@@ -316,3 +320,6 @@ TEST_F(StatusCacheTest, ReadInfosReadsSixRecordsOfEveryModuleWithoutRequests)
 }
 
 } // namespace
+
+}  // namespace StatusCacheTestsCases
+}  // namespace

@@ -6,6 +6,10 @@
 #include "Qrv/Configuration/DependencyBuilder.hpp"
 #include "Qrv/Configuration/Permission.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BuilderTestsCases {
+
 using namespace Fixture;
 
 namespace {
@@ -372,3 +376,6 @@ TEST(ConfigurationBuilder, MiniatureIPConfigurationEndToEnd)
     EXPECT_EQ(copy.GetIntegerParameter(URI("/channels/ins/4/video/sdi/port"))->GetValue(), 4)
         << "a clone keeps its metadata dependencies";
 }
+
+}  // namespace BuilderTestsCases
+}  // namespace

@@ -6,6 +6,10 @@
 #include "Qrv/Configuration/ResetDependencyLoopDetector.hpp"
 #include "Qrv/Configuration/TreeComponent.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ConfigurationTestsCases {
+
 using namespace Fixture;
 
 namespace {
@@ -447,3 +451,6 @@ TEST(ConfigurationProxy, RegistrationsFollowTheConfigurationThroughMoves)
     configuration.reset();
     EXPECT_EQ(orphan.GetError(), "");
 }
+
+}  // namespace ConfigurationTestsCases
+}  // namespace

@@ -5,6 +5,10 @@
 #include "Qrv/Configuration/ListParameterNode.hpp"
 #include "Qrv/Configuration/Serializer.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace JsonFormTestsCases {
+
 using namespace Exchange;
 
 namespace {
@@ -184,3 +188,6 @@ TEST_F(ConfigurationJsonForm, ReadingIntoAMissingSubtreeFails)
 }
 
 } // namespace
+
+}  // namespace JsonFormTestsCases
+}  // namespace

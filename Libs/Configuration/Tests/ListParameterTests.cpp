@@ -3,6 +3,10 @@
 #include "ListFixture.hpp"
 #include "Qrv/Configuration/Permission.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ListParameterTestsCases {
+
 using namespace Fixture;
 
 namespace {
@@ -242,3 +246,6 @@ TEST(ConfigurationListParameter, DefaultTestIgnoresTheCount)
     At<BooleanParameterNode>(streams, "/3/enabled").ForceValue(false, false);
     EXPECT_FALSE(streams.IsDefaultValue());
 }
+
+}  // namespace ListParameterTestsCases
+}  // namespace

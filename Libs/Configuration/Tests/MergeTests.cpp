@@ -3,6 +3,10 @@
 #include "ExchangeFixture.hpp"
 #include "Qrv/Configuration/Merge.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace MergeTestsCases {
+
 using namespace Exchange;
 
 namespace {
@@ -149,3 +153,6 @@ TEST_F(ConfigurationMerge, ContestedUnionKeepLocal)
 }
 
 } // namespace
+
+}  // namespace MergeTestsCases
+}  // namespace

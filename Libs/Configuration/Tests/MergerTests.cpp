@@ -6,6 +6,10 @@
 #include "Qrv/Configuration/Deserializer.hpp"
 #include "Qrv/Configuration/Serializer.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace MergerTestsCases {
+
 using namespace Exchange;
 
 namespace {
@@ -244,3 +248,6 @@ TEST_F(ConfigurationWatcherTest, ReadsTheDocumentAnotherWriterCreatedFirst)
 }
 
 } // namespace
+
+}  // namespace MergerTestsCases
+}  // namespace

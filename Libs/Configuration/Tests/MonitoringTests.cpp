@@ -8,6 +8,10 @@
 #include "Qrv/Monitoring/MonitoringWatcherFactory.hpp"
 #include "Qrv/Monitoring/Serializer.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace MonitoringTestsCases {
+
 using Exchange::FakeExchange;
 using namespace Qrv::Monitoring;
 
@@ -176,3 +180,6 @@ TEST_F(ConfigurationMonitoringEditor, WatcherFollowsNewRevisions)
 }
 
 } // namespace
+
+}  // namespace MonitoringTestsCases
+}  // namespace

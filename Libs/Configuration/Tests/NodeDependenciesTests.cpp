@@ -2,6 +2,10 @@
 
 #include "ConfigurationFixture.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace NodeDependenciesTestsCases {
+
 using namespace Fixture;
 
 TEST(ConfigurationImpactedParameters, SortedMergeWithoutDuplicates)
@@ -182,3 +186,6 @@ TEST(ConfigurationNodeDependencies, RebuildAndValidityUpdates)
     for (const TopologicalDependency* instance : tree->GetDependencies().GetTopologicalDependencies())
         EXPECT_TRUE(instance->IsValid());
 }
+
+}  // namespace NodeDependenciesTestsCases
+}  // namespace

@@ -2,6 +2,10 @@
 
 #include "ConfigurationFixture.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace NodeTestsCases {
+
 using namespace Fixture;
 
 namespace {
@@ -232,3 +236,6 @@ TEST(ConfigurationNode, InterParameterRulesRunPerInstance)
     EXPECT_EQ(results.HighestPriorityValidationResult().GetMessage(), "too late");
     EXPECT_EQ(results.HighestPriorityValidationResult().GetPriority(), 4);
 }
+
+}  // namespace NodeTestsCases
+}  // namespace

@@ -6,6 +6,10 @@
 #include "Qrv/Configuration/Permission.hpp"
 #include "Qrv/Configuration/PermissionDefinition.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ParameterTestsCases {
+
 using namespace Fixture;
 
 namespace {
@@ -379,3 +383,6 @@ TEST(ConfigurationParameter, CloneKeepsKindValueAndPermission)
     EXPECT_EQ(cloned.GetStaticMetadata().maximumLength, 8u);
     EXPECT_EQ(cloned.AbsoluteURI(), URI("/r/s"));
 }
+
+}  // namespace ParameterTestsCases
+}  // namespace

@@ -8,6 +8,10 @@
 #include "Qrv/Configuration/NodeClassificator.hpp"
 #include "Qrv/Configuration/ResetDependencyLoopDetector.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ResetDependencyTestsCases {
+
 using namespace Fixture;
 
 namespace {
@@ -213,3 +217,6 @@ TEST(ConfigurationResetDependencyLoopDetector, MultipleDependencies)
     ResetDependencyLoopDetector twice(tree.get());
     EXPECT_EQ(ErrorOf([&] { twice.MultipleDependencyDetection(); }), "Parameter /cfg/a has multiple dependencies");
 }
+
+}  // namespace ResetDependencyTestsCases
+}  // namespace

@@ -6,6 +6,10 @@
 #include "Qrv/Configuration/LightMap.hpp"
 #include "Qrv/Configuration/TemplatedURI.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace TemplatedURITestsCases {
+
 using namespace Qrv::Configuration;
 
 namespace {
@@ -129,3 +133,6 @@ TEST(ConfigurationLightMap, SortedInsertionAndLookup)
     LightMap<std::string, int> fromMap(std::map<std::string, int>{{"y", 2}, {"x", 1}});
     EXPECT_EQ(fromMap.begin()->first, "x");
 }
+
+}  // namespace TemplatedURITestsCases
+}  // namespace

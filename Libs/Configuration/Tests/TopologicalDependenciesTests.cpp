@@ -2,6 +2,10 @@
 
 #include "ConfigurationFixture.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace TopologicalDependenciesTestsCases {
+
 using namespace Fixture;
 
 namespace {
@@ -187,3 +191,6 @@ TEST(ConfigurationTopologicalDependencies, ValidityFollowsTheTree)
     EXPECT_EQ(cloned.Root(), copy.get());
     EXPECT_EQ(cloned.GetOwnerModifier(), dependencies.GetOwnerModifier());
 }
+
+}  // namespace TopologicalDependenciesTestsCases
+}  // namespace

@@ -5,6 +5,10 @@
 
 #include "Qrv/Configuration/URI.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace URITestsCases {
+
 using namespace Qrv::Configuration;
 
 namespace {
@@ -126,3 +130,6 @@ TEST(ConfigurationSubURI, WalksTheNames)
     EXPECT_EQ(ErrorOf([&] { empty.Root(); }), "SubURI is empty");
     EXPECT_EQ(ErrorOf([&] { empty.WithoutPrefix(); }), "SubURI is empty");
 }
+
+}  // namespace URITestsCases
+}  // namespace

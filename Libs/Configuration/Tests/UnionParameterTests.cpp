@@ -2,6 +2,10 @@
 
 #include "ListFixture.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace UnionParameterTestsCases {
+
 using namespace Fixture;
 
 namespace {
@@ -176,3 +180,6 @@ TEST(ConfigurationUnionParameter, MetadataDependencyAndRules)
     EXPECT_EQ(v.video.ValidateValue({"ip", "sdi"}).HighestPriorityValidationResult().GetMessage(),
               "One video at a time");
 }
+
+}  // namespace UnionParameterTestsCases
+}  // namespace

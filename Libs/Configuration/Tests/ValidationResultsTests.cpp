@@ -4,6 +4,10 @@
 #include "Qrv/Configuration/PermissionDefinition.hpp"
 #include "Qrv/Configuration/UserGroups.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ValidationResultsTestsCases {
+
 using namespace Fixture;
 
 namespace {
@@ -194,3 +198,6 @@ TEST(ConfigurationInvolvedParameters, AggregatedDependentAlias)
     tree->ValidateInterParameterRules();
     EXPECT_EQ(failure, "AggregatedDependentParameterAlias [accessible via GetAggregatedDependentParameter]");
 }
+
+}  // namespace ValidationResultsTestsCases
+}  // namespace

@@ -5,6 +5,10 @@
 
 #include <string>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ConsoleDeviceTestsCases {
+
 namespace {
 std::string Row(int row, int column, int count)
 {
@@ -126,3 +130,6 @@ TEST(ConsoleDevice, BenchIdsAndLastInstanceDeletesProfiler)
     }
     EXPECT_EQ(CTargetConsole::S_mpProfiler_O, nullptr);
 }
+
+}  // namespace ConsoleDeviceTestsCases
+}  // namespace

@@ -5,6 +5,10 @@
 #include <memory>
 #include <string>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ControlTreeTestsCases {
+
 namespace {
 std::vector<CControl*> Children(CControl& c)
 {
@@ -202,3 +206,6 @@ TEST(ControlTree, BenchIdsOfTheBaseClass)
     delete CControl::S_mpProfiler_O;
     CControl::S_mpProfiler_O = nullptr;
 }
+
+}  // namespace ControlTreeTestsCases
+}  // namespace

@@ -8,6 +8,10 @@
 #include <fstream>
 #include <string>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace FileViewerTestsCases {
+
 namespace {
 struct TempFile {
     std::filesystem::path dir;
@@ -132,3 +136,6 @@ TEST(FileViewer, HundredThousandLines)
     EXPECT_EQ(Rows(v)[0], "ine 10");
     EXPECT_EQ(Rows(v)[3], "") << "beyond the last line";
 }
+
+}  // namespace FileViewerTestsCases
+}  // namespace

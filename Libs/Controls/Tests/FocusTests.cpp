@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace FocusTestsCases {
+
 // root
 //   a (0,0)   panel (0,1, not focusable)   d (0,3)
 //               b (0,0)  c (31,0)
@@ -106,3 +110,6 @@ TEST(Focus, TreeWithoutFormResourceTakesNoRecord)
     EXPECT_GE(asserts.Count(), 3);
     bare.Repaint();
 }
+
+}  // namespace FocusTestsCases
+}  // namespace

@@ -15,6 +15,10 @@
 #include <filesystem>
 #include <string>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace FormTestsCases {
+
 namespace {
 // A file root of its own with the abort event's folder, for the test's life.
 struct FormRoot {
@@ -282,3 +286,6 @@ TEST(Form, RunningWithoutDeviceIsReported)
     form.ProcessStateMachine();
     EXPECT_EQ(asserts.Count(), 1);
 }
+
+}  // namespace FormTestsCases
+}  // namespace

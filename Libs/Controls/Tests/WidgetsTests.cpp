@@ -5,6 +5,10 @@
 
 #include <string>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace WidgetsTestsCases {
+
 namespace {
 std::string Text(CControl& c)
 {
@@ -325,3 +329,6 @@ TEST(Widgets, BenchIdsPerClass)
     EXPECT_EQ(CEditableText::S_mpProfiler_O, nullptr);
     EXPECT_EQ(CDropDownList::S_mpProfiler_O, nullptr);
 }
+
+}  // namespace WidgetsTestsCases
+}  // namespace

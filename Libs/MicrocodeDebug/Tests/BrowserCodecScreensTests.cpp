@@ -9,6 +9,10 @@
 #include <functional>
 #include <memory>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BrowserCodecScreensTestsCases {
+
 using namespace MicrocodeDebugTest;
 
 namespace {
@@ -118,3 +122,6 @@ TEST_F(BrowserCodec, ChannelTableArrivesInChunks)
     browser->v_key(PgDn);
     EXPECT_TRUE(RoundsUntil([&] { return Asked(0, PgDn); })) << "keys go to the microcode";
 }
+
+}  // namespace BrowserCodecScreensTestsCases
+}  // namespace

@@ -18,6 +18,10 @@
 #include <set>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BrowserTestsCases {
+
 using namespace MicrocodeDebugTest;
 
 namespace {
@@ -379,3 +383,6 @@ TEST_F(Browser, LogChannelTableReadInChunksThroughTheMailbox)
         asked = asked || (input[8] == 1 && input[4] == 0 && input[5] == 0x03 && input[6] == 0x20);
     EXPECT_TRUE(asked) << "chunk 0 of 800 bytes was asked for";
 }
+
+}  // namespace BrowserTestsCases
+}  // namespace

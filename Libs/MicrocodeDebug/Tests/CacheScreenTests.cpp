@@ -5,6 +5,10 @@
 
 #include <Sim/DebugCodecFixtures.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace CacheScreenTestsCases {
+
 using namespace MicrocodeDebugTest;
 namespace Fixtures = Sim::DebugFixtures;
 
@@ -153,3 +157,6 @@ TEST_F(Cache, ACategoryChangeShowsTheLabelsAndTheLastAnswerOfThatPage)
     ExpectRows(g, {{2, "Blocks load statistics (unit: micro-seconds) ('r' to reset)"},
                    {4, "            to reach scheduler 000000010 000000005 000000012 000000030 000000007"}});
 }
+
+}  // namespace CacheScreenTestsCases
+}  // namespace

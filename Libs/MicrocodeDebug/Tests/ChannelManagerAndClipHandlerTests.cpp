@@ -10,6 +10,10 @@
 #include <cstring>
 #include <memory>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ChannelManagerAndClipHandlerTestsCases {
+
 using namespace MicrocodeDebugTest;
 namespace Fixtures = Sim::DebugFixtures;
 
@@ -292,3 +296,6 @@ TEST_F(ChannelManager, RecordersAndChannelsGolden)
     SendTable(Fixtures::ChannelTable());
     EXPECT_TRUE(MatchesGolden(Draw(screen, 1), "channel-manager-page0.txt"));
 }
+
+}  // namespace ChannelManagerAndClipHandlerTestsCases
+}  // namespace

@@ -6,6 +6,10 @@
 #include <Debug.h>
 #include <Sim/DebugCodecFixtures.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace CodAScreenTestsCases {
+
 using namespace MicrocodeDebugTest;
 namespace Fixtures = Sim::DebugFixtures;
 
@@ -287,3 +291,6 @@ TEST_F(CodA, InputGainsGolden)
     EXPECT_TRUE(MatchesGolden(Draw(screen, 1), "coda-input-gains-editing.txt"));
     screen.Key(CtrlE);
 }
+
+}  // namespace CodAScreenTestsCases
+}  // namespace

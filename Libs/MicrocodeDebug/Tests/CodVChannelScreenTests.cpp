@@ -6,6 +6,10 @@
 #include <Debug.h>
 #include <Sim/DebugCodecFixtures.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace CodVChannelScreenTestsCases {
+
 using namespace MicrocodeDebugTest;
 namespace Fixtures = Sim::DebugFixtures;
 
@@ -162,3 +166,6 @@ TEST_F(CodVChannel, PagesPastTheAreaAreIgnored)
     for (unsigned i = 2; i < 63; ++i)
         EXPECT_FALSE(screen.PageOf(1, i).Received) << i;
 }
+
+}  // namespace CodVChannelScreenTestsCases
+}  // namespace

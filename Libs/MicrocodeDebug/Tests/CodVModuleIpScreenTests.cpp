@@ -17,6 +17,10 @@
 #include <string>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace CodVModuleIpScreenTestsCases {
+
 using namespace MicrocodeDebugTest;
 namespace Fixtures = Sim::DebugFixtures;
 using Qrv::Tavrolix::Monitoring::ServerMonitoring;
@@ -404,3 +408,6 @@ TEST_F(Monitoring, DhcpAudioAndMetadataSections)
         ExpectRows(Draw(screen, 1), v.rows);
     }
 }
+
+}  // namespace CodVModuleIpScreenTestsCases
+}  // namespace

@@ -8,6 +8,10 @@
 #include <Debug.h>
 #include <Sim/DebugCodecFixtures.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace CodVModuleScreenTestsCases {
+
 using namespace MicrocodeDebugTest;
 namespace Fixtures = Sim::DebugFixtures;
 
@@ -334,3 +338,6 @@ TEST_F(CodVModule, GlobalMonitoringGolden)
     screen.Key(' ');
     EXPECT_TRUE(MatchesGolden(Answer(0, 0, 1), "codv-module-global-monitoring.txt"));
 }
+
+}  // namespace CodVModuleScreenTestsCases
+}  // namespace

@@ -15,6 +15,10 @@
 #include <memory>
 #include <random>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace CodecScreensRandomTestsCases {
+
 using namespace MicrocodeDebugTest;
 
 namespace {
@@ -68,3 +72,6 @@ TEST_F(CodecScreensRandom, BlocksOfEveryKindAndKeySequences)
     screens.clear();
     EXPECT_FALSE(CDebug::m_bLockedKey);
 }
+
+}  // namespace CodecScreensRandomTestsCases
+}  // namespace

@@ -9,6 +9,10 @@
 
 #include <memory>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ConsoleScreenTestsCases {
+
 using namespace MicrocodeDebugTest;
 
 namespace {
@@ -289,3 +293,6 @@ TEST_F(ConsoleScreen, InputModeDrawsTheBoxAndCursor)
     EXPECT_EQ(g.Attr(24, 4), CScreen::color(14, 4)) << "the cursor cell";
     EXPECT_EQ(g.At(23, 73, 6), "Locked");
 }
+
+}  // namespace ConsoleScreenTestsCases
+}  // namespace

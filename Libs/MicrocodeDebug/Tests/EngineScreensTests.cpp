@@ -7,6 +7,10 @@
 
 #include <Sim/DebugFixturesMedia.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace EngineScreensTestsCases {
+
 using namespace MicrocodeDebugTest;
 namespace Fx = Sim::DebugFixtures;
 
@@ -385,3 +389,6 @@ TEST_F(EngineScreen, AvCoreKeys)
         EXPECT_EQ(screens[c.screen]->View(), c.view) << c.screen;
     }
 }
+
+}  // namespace EngineScreensTestsCases
+}  // namespace

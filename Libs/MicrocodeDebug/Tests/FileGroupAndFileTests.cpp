@@ -5,6 +5,10 @@
 
 #include <Sim/DebugMailbox.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace FileGroupAndFileTestsCases {
+
 using namespace MicrocodeDebugTest;
 
 namespace {
@@ -162,3 +166,6 @@ TEST_F(Files, GotoHexadecimalAndPages)
     screen.Key(PgDn);
     EXPECT_EQ(screen.Current(), 64u) << "no files: PgDn stays";
 }
+
+}  // namespace FileGroupAndFileTestsCases
+}  // namespace

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <random>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace GbePagesContentTestsCases {
+
 namespace {
 
 using namespace MicrocodeDebugTest;
@@ -974,3 +978,6 @@ TEST_F(GbePage, SimulatedAnswersDrawEveryRegisteredPage)
 }
 
 } // namespace
+
+}  // namespace GbePagesContentTestsCases
+}  // namespace

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <random>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace GbePagesFrameTestsCases {
+
 namespace {
 
 using namespace MicrocodeDebugTest;
@@ -491,3 +495,6 @@ TEST(GbePagesFuzzBody, SimulatedAnswersAndRandomInputsWithEveryKey)
 }
 
 } // namespace
+
+}  // namespace GbePagesFrameTestsCases
+}  // namespace

@@ -10,6 +10,10 @@
 
 #include <memory>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace GbeSystemResetTestsCases {
+
 namespace {
 
 using namespace MicrocodeDebugTest;
@@ -176,3 +180,6 @@ TEST_F(GbeReset, OtherInterfacesAndMissingStoresLeaveTheBoardAlone)
 }
 
 } // namespace
+
+}  // namespace GbeSystemResetTestsCases
+}  // namespace

@@ -11,6 +11,10 @@
 #include <filesystem>
 #include <fstream>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace HalScreensTestsCases {
+
 using namespace MicrocodeDebugTest;
 
 namespace {
@@ -151,3 +155,6 @@ TEST_F(ScreenFixture, HardwareLogIsIndexedOnceAndScrolls)
     unsetenv("QRV_ROOT");
     std::filesystem::remove_all(root);
 }
+
+}  // namespace HalScreensTestsCases
+}  // namespace

@@ -9,6 +9,10 @@
 #include <array>
 #include <random>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace LogChannelsTestsCases {
+
 using namespace MicrocodeDebugTest;
 
 namespace {
@@ -222,3 +226,6 @@ TEST_F(LogChannels, SurvivesRandomAndSilentMicrocode)
         }
     }
 }
+
+}  // namespace LogChannelsTestsCases
+}  // namespace

@@ -14,6 +14,10 @@
 #include <memory>
 #include <sstream>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace OsScreenTestsCases {
+
 using namespace MicrocodeDebugTest;
 
 namespace {
@@ -400,3 +404,6 @@ TEST_F(OsScreenOnBoard, CallStackDecodedWithTheMapFile)
                    {12, ""}});
     EXPECT_EQ(os.StackEntries().size(), 4u);
 }
+
+}  // namespace OsScreenTestsCases
+}  // namespace

@@ -12,6 +12,10 @@
 #include <ctime>
 #include <string>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace PlayerRecorderScreensTestsCases {
+
 using namespace MicrocodeDebugTest;
 using Sim::DebugFixtures::PlayerLayout;
 using Sim::DebugFixtures::PlayerPage;
@@ -369,3 +373,6 @@ TEST_F(RecorderScreen, KeysAreForwardedAndCtrlFWithoutTheServerShapeDoesNothingM
         EXPECT_EQ(OutWord(0), key);
     }
 }
+
+}  // namespace PlayerRecorderScreensTestsCases
+}  // namespace

@@ -13,6 +13,10 @@
 #include <atomic>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace RecorderReconfigurationTestsCases {
+
 using namespace MicrocodeDebugTest;
 
 namespace {
@@ -222,3 +226,6 @@ TEST_F(Reconfiguration, ConcurrentSenderNeverMixesItsBytesWithTheReconfiguration
         EXPECT_EQ(Head(call.answered), image);
     }
 }
+
+}  // namespace RecorderReconfigurationTestsCases
+}  // namespace

@@ -8,6 +8,10 @@
 #include <array>
 #include <memory>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SchedulerAndFileSystemTestsCases {
+
 using namespace MicrocodeDebugTest;
 
 namespace {
@@ -230,3 +234,6 @@ TEST_F(FileSystem, RateFollowsTheFlag)
     CUCodeDebugScreenFileSystem::BlockStore zero;
     EXPECT_EQ(screen->Bitrate(zero), 0.0) << "no fields per block: 0";
 }
+
+}  // namespace SchedulerAndFileSystemTestsCases
+}  // namespace

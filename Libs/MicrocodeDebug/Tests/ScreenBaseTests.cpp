@@ -6,6 +6,10 @@
 
 #include <memory>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ScreenBaseTestsCases {
+
 using namespace MicrocodeDebugTest;
 
 namespace {
@@ -216,3 +220,6 @@ TEST(BlockReader, ReadsBigEndianAndZeroPastTheEnd)
     const CDebugBlockReader none(nullptr, 1240);
     EXPECT_EQ(none.U32(0), 0u);
 }
+
+}  // namespace ScreenBaseTestsCases
+}  // namespace

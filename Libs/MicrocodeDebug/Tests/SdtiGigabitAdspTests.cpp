@@ -9,6 +9,10 @@
 #include <cstring>
 #include <limits>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SdtiGigabitAdspTestsCases {
+
 using namespace MicrocodeDebugTest;
 
 namespace {
@@ -577,3 +581,6 @@ TEST_F(Adsp, ProcessorPagesOfBothKinds)
     g = Draw(screen, 0);
     EXPECT_EQ(g.Row(11), "Job type Counters:");
 }
+
+}  // namespace SdtiGigabitAdspTestsCases
+}  // namespace

@@ -6,6 +6,10 @@
 
 #include <random>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace StoragePagesFuzzBodyTestsCases {
+
 using namespace MicrocodeDebugTest;
 namespace Data = QRV::STRV::Data;
 
@@ -72,3 +76,6 @@ TEST(StoragePagesFuzzBody, RealRepliesCutAndFlippedAndRandomInputs)
     }
     CUCodeDebugScreen::S_Init(nullptr, nullptr, nullptr);
 }
+
+}  // namespace StoragePagesFuzzBodyTestsCases
+}  // namespace

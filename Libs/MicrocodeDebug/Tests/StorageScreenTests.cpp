@@ -16,6 +16,10 @@
 #include <filesystem>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace StorageScreenTestsCases {
+
 using namespace MicrocodeDebugTest;
 namespace L = StorageRecordLayout;
 
@@ -421,3 +425,6 @@ TEST_F(Storage, StatusLineAndLogDownloadKey)
     g = Draw(1);
     EXPECT_EQ(g.At(5, 2, 77), "      V_BackgroundProcess  0000000011  0000000022  000000000033  000000000004");
 }
+
+}  // namespace StorageScreenTestsCases
+}  // namespace

@@ -11,6 +11,10 @@
 
 #include <cstring>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace StorageUnitBrowserTestsCases {
+
 using namespace MicrocodeDebugTest;
 
 namespace {
@@ -106,3 +110,6 @@ TEST(StorageDebugProvider, AnswersByStorageModel)
     EXPECT_EQ(block[0], 0xAA);
     EXPECT_EQ(block[7], 0xAA);
 }
+
+}  // namespace StorageUnitBrowserTestsCases
+}  // namespace

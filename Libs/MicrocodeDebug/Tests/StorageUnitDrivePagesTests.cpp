@@ -7,6 +7,10 @@
 
 #include <chrono>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace StorageUnitDrivePagesTestsCases {
+
 using namespace MicrocodeDebugTest;
 namespace Data = QRV::STRV::Data;
 using StorageUnit::Drive;
@@ -469,3 +473,6 @@ TEST_F(StorageUnitScreen, ASilentUnitHoldsACommandForItsTimeOutThenThePageDraws)
     EXPECT_EQ(g.At(3, 2, 5), "01/03");
     EXPECT_FALSE(static_cast<YQ4TrayDebugScreen&>(screen.Page(2)).ResetRequested());
 }
+
+}  // namespace StorageUnitDrivePagesTestsCases
+}  // namespace

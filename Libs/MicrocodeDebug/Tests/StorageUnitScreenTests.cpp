@@ -7,6 +7,10 @@
 
 #include <Sim/DebugFixturesStorageUnit.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace StorageUnitScreenTestsCases {
+
 using namespace MicrocodeDebugTest;
 namespace Data = QRV::STRV::Data;
 
@@ -307,3 +311,6 @@ TEST_F(StorageUnitFrame, ControlBytesFromTheUnitNeverMoveTheCursor)
                       {25, "YQ4 Version 01.00.00.r??x"},
                   });
 }
+
+}  // namespace StorageUnitScreenTestsCases
+}  // namespace

@@ -8,6 +8,10 @@
 
 #include <filesystem>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SwitchScreenTestsCases {
+
 using namespace MicrocodeDebugTest;
 using Qrv::HwOsManager::ISwitch;
 using Qrv::HwOsManager::ISwitchImpl;
@@ -182,3 +186,6 @@ TEST_F(Switch, NoSwitchDetected)
     screen->Key('D');
     EXPECT_EQ(sw->restores, restores + 1) << "the keys still reach the switch object";
 }
+
+}  // namespace SwitchScreenTestsCases
+}  // namespace

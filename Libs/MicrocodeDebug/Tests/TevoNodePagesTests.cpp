@@ -3,6 +3,10 @@
 #include "TevoNodePages.h"
 #include "TevoTestSupport.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace TevoNodePagesTestsCases {
+
 using namespace TevoTest;
 using MicrocodeDebugTest::Grid;
 using namespace TevoDebug;
@@ -172,3 +176,6 @@ TEST(TevoHelpers, PeerTextNeverMovesTheCursor)
 }
 
 } // namespace
+
+}  // namespace TevoNodePagesTestsCases
+}  // namespace

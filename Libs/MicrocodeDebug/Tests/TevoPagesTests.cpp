@@ -6,6 +6,10 @@
 #include "TevoTotalsPages.h"
 #include "TevoZuqDebugScreen.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace TevoPagesTestsCases {
+
 using namespace TevoTest;
 using MicrocodeDebugTest::Grid;
 using namespace TevoDebug;
@@ -349,3 +353,6 @@ TEST_F(TevoPagesTest, DataAccessPageOfAnEmptySnapshotShowsTitleAndFooterOnly)
 }
 
 } // namespace
+
+}  // namespace TevoPagesTestsCases
+}  // namespace

@@ -11,6 +11,10 @@
 #include <dirent.h>
 #include <stdexcept>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace TevoScreenTestsCases {
+
 using namespace TevoTest;
 using MicrocodeDebugTest::Grid;
 using namespace TevoDebug;
@@ -340,3 +344,6 @@ TEST(TevoPagesFuzzBody, RealAndGarbageRepliesWithEveryKey)
 }
 
 } // namespace
+
+}  // namespace TevoScreenTestsCases
+}  // namespace

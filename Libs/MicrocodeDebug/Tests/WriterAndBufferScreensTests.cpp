@@ -5,6 +5,10 @@
 #include "UCodeDebugScreenUCode.h"
 #include "UCodeDebugScreenWriter.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace WriterAndBufferScreensTestsCases {
+
 using namespace MicrocodeDebugTest;
 
 namespace {
@@ -411,3 +415,6 @@ TEST_F(AVBuffer, AreasPage)
                    {8, ""},
                    {25, "c/C: Category"}});
 }
+
+}  // namespace WriterAndBufferScreensTestsCases
+}  // namespace

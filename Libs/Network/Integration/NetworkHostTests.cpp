@@ -25,6 +25,10 @@
 #include "Qrv/Tavrolix/SystemTools/Net/Network.h"
 #include "ToolboxFixture.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace NetworkHostTestsCases {
+
 using Qrv::Tavrolix::SystemTools::Net::Network;
 using Daemon = Qrv::Sim::NetworkConfigurationDaemon;
 
@@ -209,3 +213,6 @@ TEST(NetworkDefaults, FixedPathsUnderTheFileRoot)
 }
 
 } // namespace
+
+}  // namespace NetworkHostTestsCases
+}  // namespace

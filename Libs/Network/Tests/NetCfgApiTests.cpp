@@ -9,6 +9,10 @@
 #include "NetCfg/NetCfgApi.h"
 #include "Qrv/Sim/NetworkConfigurationDaemonRoot.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace NetCfgApiTestsCases {
+
 using Fault = Qrv::Sim::NetworkConfigurationDaemon::Fault;
 
 namespace {
@@ -137,3 +141,6 @@ TEST(NetCfgReply, Handling)
 }
 
 } // namespace
+
+}  // namespace NetCfgApiTestsCases
+}  // namespace

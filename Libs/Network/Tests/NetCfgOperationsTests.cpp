@@ -14,6 +14,10 @@
 #include "Qrv/Sim/NetworkConfigurationDaemonRoot.hpp"
 #include "Qrv/Tavrolix/SystemTools/Factory.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace NetCfgOperationsTestsCases {
+
 using Fault = Qrv::Sim::NetworkConfigurationDaemon::Fault;
 
 namespace {
@@ -250,3 +254,6 @@ TEST_F(NetCfgOperations, FactoryHandsOutProductionOrTheTestInstance)
 }
 
 } // namespace
+
+}  // namespace NetCfgOperationsTestsCases
+}  // namespace

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace AsyncSenderTestsCases {
+
 using namespace QRV::Tevo::Messaging;
 using namespace std::chrono_literals;
 namespace Mem = QRV::Generic::Memory;
@@ -206,3 +210,6 @@ TEST(AsyncSender, PayloadAboveTheLargestPoolFails)
     EXPECT_EQ(f.logger->Count("failed to get valid buffer (out of pre-allocated memory ?)"), 1);
     EXPECT_EQ(f.sender.GetNbInQueue(), 0u);
 }
+
+}  // namespace AsyncSenderTestsCases
+}  // namespace

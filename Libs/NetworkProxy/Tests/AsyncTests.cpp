@@ -9,6 +9,10 @@
 #include <memory>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace AsyncTestsCases {
+
 using namespace QRV::Tevo;
 using namespace QRV::Tevo::Data;
 using namespace std::chrono_literals;
@@ -161,3 +165,6 @@ TEST(AsyncCustomized, DelegatesToItsFunctions)
     a.SetWaitFunc([]() -> bool { throw std::runtime_error("boom"); });
     EXPECT_THROW(a.Wait(), std::runtime_error);
 }
+
+}  // namespace AsyncTestsCases
+}  // namespace

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BandwidthTestsCases {
+
 using namespace QRV::Tevo::DataModel;
 using namespace KlvTest;
 
@@ -213,3 +217,6 @@ TEST(BandwidthRecords, MalformedInput)
         EXPECT_EQ(t.GetConnectedMachines()[0].GetMachineId(), "peer");
     }
 }
+
+}  // namespace BandwidthTestsCases
+}  // namespace

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace DiscoveryClientTestsCases {
+
 using namespace QRV::Tevo;
 using namespace QRV::Tevo::Discovery;
 using namespace std::chrono_literals;
@@ -357,3 +361,6 @@ TEST(DiscoveryClient, OwnEndpointFromTheBoundPort)
     for (const auto& c : cases)
         EXPECT_EQ(RemoteEngineImpl::GetEndpoint(c.endpoint, c.port), QRV::SockApi::Endpoint(c.expected)) << c.endpoint;
 }
+
+}  // namespace DiscoveryClientTestsCases
+}  // namespace

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace DiscoveryProtocolTestsCases {
+
 using QRV::Tevo::Node; using QRV::Tevo::NetNumber; using QRV::Tevo::Service; using QRV::Tevo::Port;
 using namespace QRV::Tevo::Discovery::Internal::Protocol;
 using namespace KlvTest;
@@ -123,3 +127,6 @@ TEST(DiscoveryMessages, MalformedInput)
         EXPECT_TRUE(c.IsStart());
     }
 }
+
+}  // namespace DiscoveryProtocolTestsCases
+}  // namespace

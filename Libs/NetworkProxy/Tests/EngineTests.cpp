@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace EngineTestsCases {
+
 using namespace QRV::Tevo;
 using namespace QRV::Tevo::Discovery;
 
@@ -277,3 +281,6 @@ TEST(NodeTable, ConcurrentChangesAndQueries)
     EXPECT_EQ(added.load(), removed.load());
     EXPECT_EQ(added.load(), Writers * Rounds);
 }
+
+}  // namespace EngineTestsCases
+}  // namespace

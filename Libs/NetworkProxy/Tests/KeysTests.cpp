@@ -10,6 +10,10 @@
 
 #include <string>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace KeysTestsCases {
+
 using QRV::Generic::Hash::Crc32_Runtime;
 namespace SD = QRV::Generic::Serialization::Detail;
 using QRV::Generic::Serialization::NumericKey;
@@ -144,3 +148,6 @@ TEST(RecordKeys, CollectionKeysDerivedFromTheDecimalKey)
     EXPECT_EQ(std::to_string(QRV::Tevo::Messaging::Keys::Recipients), "1530605844");
     EXPECT_EQ(std::to_string(QRV::Tevo::DataModel::Keys::ConnectedMachines), "3248716741");
 }
+
+}  // namespace KeysTestsCases
+}  // namespace

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace MonitoringTestsCases {
+
 using namespace QRV::Tevo::DataModel;
 using namespace KlvTest;
 using namespace std::chrono_literals;
@@ -211,3 +215,6 @@ TEST(Monitoring, MalformedInput)
         EXPECT_EQ(n.GetMaxTimeToTransferDbToAllMachines(), 5ns);
     }
 }
+
+}  // namespace MonitoringTestsCases
+}  // namespace

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace NodeTestsCases {
+
 using namespace QRV::Tevo;
 using namespace KlvTest;
 
@@ -254,3 +258,6 @@ TEST(NodeRecords, WriteFailsOnlyWhenNothingIsPlaced)
     QRV::Generic::Memory::ArrayFrame<11> idOnly; // room for the id item and no more
     EXPECT_TRUE(n.ToKLV(idOnly));
 }
+
+}  // namespace NodeTestsCases
+}  // namespace

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ProxyClientTestsCases {
+
 using namespace QRV::Tevo;
 using namespace QRV::Tevo::Messaging;
 using namespace std::chrono_literals;
@@ -371,3 +375,6 @@ TEST(ProxyClient, DestructionAnswers0xFFAndCallsNoHandler)
     // Late answers still arrive at a listener that is gone; nothing runs on the dead client.
     std::this_thread::sleep_for(100ms);
 }
+
+}  // namespace ProxyClientTestsCases
+}  // namespace

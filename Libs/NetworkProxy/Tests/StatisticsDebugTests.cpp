@@ -8,6 +8,10 @@
 
 #include <limits>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace StatisticsDebugTestsCases {
+
 using namespace QRV::Tevo::DataModel;
 using namespace KlvTest;
 using std::chrono::nanoseconds;
@@ -245,3 +249,6 @@ TEST(DebugRecords, MalformedInput)
         EXPECT_EQ(f.GetMachineBitmap(), 0u);
     }
 }
+
+}  // namespace StatisticsDebugTestsCases
+}  // namespace

@@ -11,6 +11,10 @@
 #include <future>
 #include <stdexcept>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace TevoMonitoringTestsCases {
+
 using namespace QRV::Tevo::DataModel;
 using namespace std::chrono_literals;
 using Sim::PeerBoards::NetworkProxyBoard;
@@ -217,3 +221,6 @@ TEST(TevoMonitoring, ANestedTextOverItsCapacityLeavesCacheAndKey)
     EXPECT_EQ(ITevoMonitoring::GetKeyToUCode(), 22u);
     EXPECT_FALSE(ITevoMonitoring::ShouldResetStats());
 }
+
+}  // namespace TevoMonitoringTestsCases
+}  // namespace

@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace CircularBufferTestsCases {
+
 namespace {
 WYXRAWCIRCULARBUFFERPARAM Param(std::uint32_t size, std::uint32_t slots = 0, bool lock = false,
                                 std::uint8_t* data = nullptr)
@@ -251,3 +255,6 @@ TEST(WyxCircularBuffer, FixedElements)
     }
     EXPECT_FALSE(ring.Pop(v));
 }
+
+}  // namespace CircularBufferTestsCases
+}  // namespace

@@ -16,6 +16,10 @@
 #include <unistd.h>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace FileTestsCases {
+
 namespace {
 void WriteFile(const std::string& path, const std::string& content)
 {
@@ -290,3 +294,6 @@ TEST(WyxFile, DeleteImmutableFile)
     EXPECT_EQ(Wyx_DeleteFile(path.c_str()), 0);
     EXPECT_FALSE(Wyx_IsFileExist(path.c_str()));
 }
+
+}  // namespace FileTestsCases
+}  // namespace

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace GraphicsTestsCases {
+
 namespace {
 void Put16(std::vector<unsigned char>& v, unsigned int x)
 {
@@ -232,3 +236,6 @@ TEST(WyxGraphics, PixelOperations)
     EXPECT_FALSE(LookForZoneCoordinate(&none, 32, pixels, sizeof(pixels[0]), 0x12345678u));
     EXPECT_FALSE(LookForZoneCoordinate(&none, 8, pixels, sizeof(pixels[0]), 0));
 }
+
+}  // namespace GraphicsTestsCases
+}  // namespace

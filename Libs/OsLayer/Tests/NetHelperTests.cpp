@@ -8,6 +8,10 @@
 #include <net/if.h>
 #include <string>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace NetHelperTestsCases {
+
 namespace {
 sockaddr_in Address(const char* dotted, std::uint16_t port)
 {
@@ -125,3 +129,6 @@ TEST(WyxNetHelpers, GatewayMatchesTheRouteTable)
     expected.s_addr = gateway;
     EXPECT_STREQ(text, inet_ntoa(expected));
 }
+
+}  // namespace NetHelperTestsCases
+}  // namespace

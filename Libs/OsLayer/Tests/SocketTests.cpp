@@ -15,6 +15,10 @@
 #include <unistd.h>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SocketTestsCases {
+
 namespace {
 
 sockaddr_in Loopback(std::uint16_t port = 0)
@@ -620,3 +624,6 @@ TEST(WyxSocket, HandshakeLinkIgnoresOtherSenders)
     // The listening socket is not tied to anyone.
     EXPECT_FALSE(listener.IsPeerFixed());
 }
+
+}  // namespace SocketTestsCases
+}  // namespace

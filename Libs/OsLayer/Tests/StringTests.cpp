@@ -5,6 +5,10 @@
 
 #include <string>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace StringTestsCases {
+
 TEST(WyxString, LeftRightSubStr)
 {
     struct Case {
@@ -139,3 +143,6 @@ TEST(WyxStringHelpers, TrimSplitCompare)
     EXPECT_STREQ(Wyx_Upper(upper), "ABC");
     EXPECT_STREQ(Wyx_Lower(upper), "abc");
 }
+
+}  // namespace StringTestsCases
+}  // namespace

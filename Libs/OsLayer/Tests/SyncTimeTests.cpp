@@ -15,6 +15,10 @@
 #include <sys/wait.h>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SyncTimeTestsCases {
+
 TEST(WyxCriticalSection, RecursiveAndNullHandles)
 {
     WYX_CRITICAL_SECTION cs = nullptr;
@@ -325,3 +329,6 @@ TEST(WyxProcess, LaunchSpawnPidAndEnvironment)
     EXPECT_STREQ(Wyx_LineSeparator(), "\n");
     EXPECT_EQ(Wyx_FilenameSeparator(), '/');
 }
+
+}  // namespace SyncTimeTestsCases
+}  // namespace

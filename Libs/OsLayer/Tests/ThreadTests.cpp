@@ -15,6 +15,10 @@
 #include <sched.h>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ThreadTestsCases {
+
 namespace {
 
 bool WaitUntil(const std::function<bool()>& done, unsigned int timeoutMs = 5000)
@@ -402,3 +406,6 @@ TEST(WyxThreadHandle, StartedAtOnce)
     EXPECT_EQ(code, 42);
     EXPECT_EQ(Wyx_CloseThread(handle), 0);
 }
+
+}  // namespace ThreadTestsCases
+}  // namespace

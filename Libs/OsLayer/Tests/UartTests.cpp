@@ -22,6 +22,10 @@
 #include <unistd.h>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace UartTestsCases {
+
 namespace {
 
 class PtyPeer {
@@ -337,3 +341,6 @@ TEST(WyxUart, WriterWithoutRealTimeRights)
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+}  // namespace UartTestsCases
+}  // namespace

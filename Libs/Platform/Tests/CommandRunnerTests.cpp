@@ -14,6 +14,10 @@
 #include <chrono>
 #include <string>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace CommandRunnerTestsCases {
+
 using QrvPlatform::ProcessCommandRunner;
 
 TEST(CommandRunner, ReturnsTheExitStatusOrANegativeValue)
@@ -100,3 +104,6 @@ TEST(CommandRunner, APipeToAMissingProgramIsRefusedAndTheDefaultRefusesAll)
     EXPECT_FALSE(child.Open());
     EXPECT_LT(plain.ClosePipe(child, 0), 0);
 }
+
+}  // namespace CommandRunnerTestsCases
+}  // namespace

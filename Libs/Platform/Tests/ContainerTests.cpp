@@ -4,6 +4,10 @@
 
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ContainerTestsCases {
+
 namespace {
 template <typename T> std::vector<T> Values(const CList<T>& l)
 {
@@ -165,3 +169,6 @@ TEST(CStack, BoundedPushAndPop)
     EXPECT_FALSE(s.Pop(&v));
     EXPECT_EQ(v, 42);
 }
+
+}  // namespace ContainerTestsCases
+}  // namespace

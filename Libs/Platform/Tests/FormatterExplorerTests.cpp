@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace FormatterExplorerTestsCases {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -269,3 +273,6 @@ TEST(FileUtils, ValuesDirsFifoAndCopy)
     }
     fs::remove_all(dir);
 }
+
+}  // namespace FormatterExplorerTestsCases
+}  // namespace

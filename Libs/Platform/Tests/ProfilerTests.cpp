@@ -7,6 +7,10 @@
 #include <ctime>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ProfilerTestsCases {
+
 namespace {
 int g_asserts = 0;
 void CountAssert(std::uintptr_t, const char*, int) { ++g_asserts; }
@@ -137,3 +141,6 @@ TEST(Profiler, ScopedBenchOnlyWhenInstalled)
     ASSERT_TRUE(p.GetStats(1, &s));
     EXPECT_EQ(s.Count_U64, 1u);
 }
+
+}  // namespace ProfilerTestsCases
+}  // namespace

@@ -12,6 +12,10 @@
 #include <fstream>
 #include <string>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ScriptLauncherTestsCases {
+
 namespace {
 using Mode = CScriptLauncher::ExecuteMode;
 constexpr Mode kModes[] = {CScriptLauncher::EXECUTE_VFORK, CScriptLauncher::EXECUTE_POPEN,
@@ -183,3 +187,6 @@ TEST(ScriptLauncher, WaitHelpers)
     // KillSubProcess never signals pid itself.
     EXPECT_EQ(KillSubProcess(getpid(), 0), 0);
 }
+
+}  // namespace ScriptLauncherTestsCases
+}  // namespace

@@ -9,6 +9,10 @@
 #include <atomic>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace CmdTestsCases {
+
 using namespace QRV::SockApi;
 using namespace std::chrono_literals;
 using Sim::PeerBoards::Bytes;
@@ -223,3 +227,6 @@ TEST(CmdClient, PeerThatDisconnectsMidReply)
     EXPECT_TRUE(client.SendAsynchronous(1, Data("x"), ticket));
     EXPECT_TRUE(listener.Accept(1s) != nullptr);
 }
+
+}  // namespace CmdTestsCases
+}  // namespace

@@ -11,6 +11,10 @@
 #include <memory>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace FileXferTestsCases {
+
 using namespace QRV::Communication::FileXfer;
 using namespace std::chrono_literals;
 using Sim::PeerBoards::FileServerBoard;
@@ -353,3 +357,6 @@ TEST(RemoteFileHandler, InstanceIsOneForTheProcess)
     EXPECT_EQ(&RemoteFileHandler::Instance(), &RemoteFileHandler::Instance());
     EXPECT_STREQ(Constant::UCodeServerAddress, "tcp://169.254.0.6:60000");
 }
+
+}  // namespace FileXferTestsCases
+}  // namespace

@@ -12,6 +12,10 @@
 
 #include <cstdlib>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace NativeSocketTestsCases {
+
 using namespace QRV::SockApi;
 using namespace std::chrono_literals;
 using QRV::Generic::stack_string;
@@ -193,3 +197,6 @@ TEST(NativeSocket, TimedConnectFailsOnClosedPortAndSucceedsOnListener)
         NativeSocket::Close(fd);
     }
 }
+
+}  // namespace NativeSocketTestsCases
+}  // namespace

@@ -6,6 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace PollTestsCases {
+
 using namespace QRV::SockApi;
 using namespace std::chrono_literals;
 
@@ -249,3 +253,6 @@ TEST(IServer, ProcessAndPurge)
     EXPECT_EQ(s.GetPort(), -1);
     EXPECT_EQ(s.GetRxBufSize(), 64u);
 }
+
+}  // namespace PollTestsCases
+}  // namespace

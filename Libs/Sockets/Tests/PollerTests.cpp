@@ -6,6 +6,10 @@
 
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace PollerTestsCases {
+
 using namespace QRV::SockApi;
 using namespace std::chrono_literals;
 using Sim::PeerBoards::EvilListener;
@@ -147,3 +151,6 @@ TEST(SocketEvent, ConcurrentNotifiersAndOneWaiter)
         t.join();
     EXPECT_GT(woken, 0);
 }
+
+}  // namespace PollerTestsCases
+}  // namespace

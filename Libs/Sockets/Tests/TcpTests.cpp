@@ -9,6 +9,10 @@
 
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace TcpTestsCases {
+
 using namespace QRV::SockApi;
 using namespace std::chrono_literals;
 using Sim::PeerBoards::Bytes;
@@ -334,3 +338,6 @@ TEST(TcpServer, AZeroTimeoutReadLooksAtNewConnectionsAndReadyClients)
     EXPECT_EQ(second->Read(7, 1s), EvilPeer::Frame({'d'}));
     EXPECT_EQ(server.Process(0ns), 0);
 }
+
+}  // namespace TcpTestsCases
+}  // namespace

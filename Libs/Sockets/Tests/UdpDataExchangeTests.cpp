@@ -11,6 +11,10 @@
 
 #include <cstring>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace UdpDataExchangeTestsCases {
+
 using namespace QRV::Communication::UdpExchange;
 using namespace std::chrono_literals;
 using Sim::PeerBoards::DataExchangeBoard;
@@ -212,3 +216,6 @@ TEST(UdpDataExchange, InitRefusesBadArguments)
     EXPECT_FALSE(x.Init("127.0.0.1", 0, "300.1.1.1", 1));
     EXPECT_EQ(x.SetListenerThreadProperties(0, 1, SCHED_OTHER), 0);
 }
+
+}  // namespace UdpDataExchangeTestsCases
+}  // namespace

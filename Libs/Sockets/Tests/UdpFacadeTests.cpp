@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace UdpFacadeTestsCases {
+
 using namespace QRV::SockApi;
 using namespace std::chrono_literals;
 using Sim::PeerBoards::Bytes;
@@ -209,3 +213,6 @@ TEST(ServerFacade, TcpRoundTripThroughBothFacades)
     ASSERT_EQ(reply.GetSize(), 4u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply.GetPointer()), 4), "ping");
 }
+
+}  // namespace UdpFacadeTestsCases
+}  // namespace

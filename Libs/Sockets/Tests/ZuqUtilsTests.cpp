@@ -8,6 +8,10 @@
 
 #include <system_error>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ZuqUtilsTestsCases {
+
 using namespace ZuqUtils;
 using namespace std::chrono_literals;
 using Sim::PeerBoards::Bytes;
@@ -182,3 +186,6 @@ TEST(CSerializer, LimitsTable)
     EXPECT_EQ(text.size(), 4u);
     EXPECT_THROW(u.pop(5, text), std::runtime_error);
 }
+
+}  // namespace ZuqUtilsTestsCases
+}  // namespace

@@ -11,6 +11,10 @@
 #include <cstdlib>
 #include <stdexcept>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace CmdTestsCases {
+
 namespace {
 
 using namespace QRV::STRV;
@@ -325,3 +329,6 @@ TEST(CommandChannelBoardNet, TheUnitIsReachedAtItsBoardAddress)
 }
 
 } // namespace
+
+}  // namespace CmdTestsCases
+}  // namespace

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace DiskTestsCases {
+
 using namespace QRV::STRV::Data::DiskImpl;
 using namespace StorageTest;
 using namespace std::chrono_literals;
@@ -260,3 +264,6 @@ TEST(DriveRecords, SortOrders)
         EXPECT_EQ(got, c.serials) << c.what;
     }
 }
+
+}  // namespace DiskTestsCases
+}  // namespace

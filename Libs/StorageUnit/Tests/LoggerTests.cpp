@@ -5,6 +5,10 @@
 
 #include <sstream>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace LoggerTestsCases {
+
 using namespace QRV::STRV::Data;
 
 namespace {
@@ -181,3 +185,6 @@ TEST(StorageReports, SystemReportWithTwoPartitions)
         EXPECT_EQ(text.substr(head.size(), text.find("WWN") - head.size()), c.mark);
     }
 }
+
+}  // namespace LoggerTestsCases
+}  // namespace

@@ -12,6 +12,10 @@
 #include <functional>
 #include <sstream>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace RecordTestsCases {
+
 using namespace QRV::STRV;
 using namespace QRV::STRV::Data;
 using namespace StorageTest;
@@ -500,3 +504,6 @@ TEST(StorageRecords, ResponseStatusRange)
     EXPECT_EQ(req.GetPartitionId(), 0u);
     EXPECT_TRUE(req.GetHbufMemory().GetItems().empty());
 }
+
+}  // namespace RecordTestsCases
+}  // namespace

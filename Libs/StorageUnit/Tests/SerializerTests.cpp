@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SerializerTestsCases {
+
 using namespace QRV::STRV::Helpers;
 using namespace StorageTest;
 using QRV::Generic::Hash::Crc32_Runtime;
@@ -341,3 +345,6 @@ TEST(StorageSerializer, SizeHelpers)
     EXPECT_EQ(ComputeBlockSizeAlignedForTransfer(8, 2, 100, 0), 0u);
     EXPECT_EQ(ConvertBytesToGB(1999999999ull), 1u);
 }
+
+}  // namespace SerializerTestsCases
+}  // namespace

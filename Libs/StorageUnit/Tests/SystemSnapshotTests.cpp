@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SystemSnapshotTestsCases {
+
 namespace {
 
 using namespace QRV::STRV::Api::Management;
@@ -21,3 +25,6 @@ TEST(SharedSystem, OneObjectWithTheEndpointChosenBeforeFirstUse)
 }
 
 } // namespace
+
+}  // namespace SystemSnapshotTestsCases
+}  // namespace

@@ -6,6 +6,10 @@
 
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SystemTestsCases {
+
 namespace {
 
 using namespace QRV::STRV;
@@ -395,3 +399,6 @@ TEST(StorageViews, TrayEqualityIgnoresTheBinding)
 }
 
 } // namespace
+
+}  // namespace SystemTestsCases
+}  // namespace

@@ -7,6 +7,10 @@
 
 #include <sstream>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace TrayTestsCases {
+
 using namespace QRV::STRV::Data;
 using namespace QRV::STRV::Data::TrayImpl;
 using namespace StorageTest;
@@ -217,3 +221,6 @@ TEST(PartitionRecord, MissingElementsClearThePartition)
         EXPECT_TRUE(back.GetSpares().empty()) << drop;
     }
 }
+
+}  // namespace TrayTestsCases
+}  // namespace

@@ -17,6 +17,10 @@
 #include <stdexcept>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace UdpClientTestsCases {
+
 namespace {
 
 using Sim::PeerBoards::Bytes;
@@ -628,3 +632,6 @@ TEST(Md5, KnownDigestsAndMd5sum)
 }
 
 } // namespace
+
+}  // namespace UdpClientTestsCases
+}  // namespace

@@ -6,6 +6,10 @@
 #include <thread>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace HashTestsCases {
+
 using namespace QRV::Generic;
 using namespace QRV::Generic::Hash;
 
@@ -88,3 +92,6 @@ TEST(TicketGenerator, ConcurrentTicketsAreUnique)
         all.insert(v.begin(), v.end());
     EXPECT_EQ(all.size(), 20000u);
 }
+
+}  // namespace HashTestsCases
+}  // namespace

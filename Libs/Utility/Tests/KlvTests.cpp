@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace KlvTestsCases {
+
 using namespace QRV::Generic;
 using namespace QRV::Generic::Serialization;
 using QRV::Generic::Memory::ArrayFrame;
@@ -344,3 +348,6 @@ TEST(Klv, FullFrameFailsWrite)
     EXPECT_EQ(f.GetPayloadSize(), 9u);
     (void)ok8;
 }
+
+}  // namespace KlvTestsCases
+}  // namespace

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <string>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace MemoryTestsCases {
+
 using namespace QRV::Generic::Memory;
 
 namespace {
@@ -204,3 +208,6 @@ TEST(MixedFrame, MatchesFlatModel)
         }
     }
 }
+
+}  // namespace MemoryTestsCases
+}  // namespace

@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace StringProcTestsCases {
+
 using namespace QRV::Generic;
 
 TEST(StringHelpers, TrimReplaceCase)
@@ -179,3 +183,6 @@ TEST(PidStatusParser, FourLinesAndRanges)
     EXPECT_TRUE(real.Parse(ReadTextFile("/proc/self/status")));
     EXPECT_FALSE(real.GetAllowedCpus().empty());
 }
+
+}  // namespace StringProcTestsCases
+}  // namespace

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace TimecodeTestsCases {
+
 using namespace Qrv::TimePoints;
 
 namespace {
@@ -192,3 +196,6 @@ TEST(TcConverter, FlagsRoundTrip)
         }
     }
 }
+
+}  // namespace TimecodeTestsCases
+}  // namespace

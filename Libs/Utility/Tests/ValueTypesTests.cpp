@@ -7,6 +7,10 @@
 #include <map>
 #include <string>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ValueTypesTestsCases {
+
 using namespace QRV::Generic;
 
 TEST(StackString, HoldsUpToCapacityAndRefusesLonger)
@@ -106,3 +110,6 @@ TEST(StackMap, SortedReplaceAndFull)
     EXPECT_EQ(m.find("d")->second, 4);
     EXPECT_EQ(m.entries().size(), 3u);
 }
+
+}  // namespace ValueTypesTestsCases
+}  // namespace

@@ -24,6 +24,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ZgnCommandTestsCases {
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -290,3 +294,6 @@ TEST(ZgnCommands, HeaderAndIpSettingNullBuffersReportTheirLines)
 }
 
 } // namespace
+
+}  // namespace ZgnCommandTestsCases
+}  // namespace

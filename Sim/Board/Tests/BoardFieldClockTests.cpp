@@ -18,6 +18,10 @@
 #include <string>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BoardFieldClockTestsCases {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -216,3 +220,6 @@ TEST_F(Shutdown, OtherwiseItCompletes)
 }
 
 } // namespace
+
+}  // namespace BoardFieldClockTestsCases
+}  // namespace

@@ -18,6 +18,10 @@
 #include "Qrv/Tavrolix/Monitoring/MonitoringPartialFollower.hpp"
 #include "Qrv/Tavrolix/Monitoring/ServerMonitoring.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace EndToEndTestsCases {
+
 using namespace Qrv::Configuration;
 using std::chrono::milliseconds;
 
@@ -218,3 +222,6 @@ TEST_F(ConfigurationEndToEnd, StoppedClientIsReplacedAndReachesARestartedService
 }
 
 } // namespace
+
+}  // namespace EndToEndTestsCases
+}  // namespace

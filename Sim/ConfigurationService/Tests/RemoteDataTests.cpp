@@ -4,6 +4,10 @@
 
 #include "Qrv/Configuration/ClientException.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace RemoteDataTestsCases {
+
 using namespace Qrv::Configuration;
 using Fault = Qrv::Sim::ConfigurationService::Fault;
 using Service::Clock;
@@ -167,3 +171,6 @@ TEST_F(ConfigurationRemoteData, NoCallerWaitsLongerThanTheTimeout)
 }
 
 } // namespace
+
+}  // namespace RemoteDataTestsCases
+}  // namespace

@@ -6,6 +6,10 @@
 #include "Qrv/Configuration/ServiceClient.hpp"
 #include "Qrv/Configuration/ServiceClientProvider.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ServiceClientTestsCases {
+
 using namespace Qrv::Configuration;
 using Service::Clock;
 using Fault = Qrv::Sim::ConfigurationService::Fault;
@@ -119,3 +123,6 @@ TEST_F(ConfigurationServiceClient, StoppedClientIsReplacedAtTheNextRequest)
 }
 
 } // namespace
+
+}  // namespace ServiceClientTestsCases
+}  // namespace

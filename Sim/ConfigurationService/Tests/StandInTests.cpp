@@ -8,6 +8,10 @@
 
 #include "Qrv/Configuration/ClientException.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace StandInTestsCases {
+
 using Qrv::Sim::ConfigurationService;
 using std::chrono::milliseconds;
 
@@ -95,3 +99,6 @@ TEST_F(ConfigurationStandIn, RunsAsItsOwnProgram)
 }
 
 } // namespace
+
+}  // namespace StandInTestsCases
+}  // namespace

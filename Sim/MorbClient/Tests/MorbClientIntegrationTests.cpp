@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace MorbClientIntegrationTestsCases {
+
 namespace {
 
 using Sim::Morb::Bytes;
@@ -160,3 +164,6 @@ TEST_F(MorbClientIntegration, TheProgramByHand)
 }
 
 } // namespace
+
+}  // namespace MorbClientIntegrationTestsCases
+}  // namespace

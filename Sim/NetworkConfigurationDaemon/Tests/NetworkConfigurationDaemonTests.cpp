@@ -14,6 +14,10 @@
 
 #include "Qrv/Sim/NetworkConfigurationDaemon.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace NetworkConfigurationDaemonTestsCases {
+
 using Daemon = Qrv::Sim::NetworkConfigurationDaemon;
 
 namespace {
@@ -112,3 +116,6 @@ TEST_F(StandIn, ProgramAnswersUntilTerminated)
 #endif
 
 } // namespace
+
+}  // namespace NetworkConfigurationDaemonTestsCases
+}  // namespace

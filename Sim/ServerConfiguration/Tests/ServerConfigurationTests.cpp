@@ -24,6 +24,10 @@
 #include "Qrv/Sim/NetworkConfigurationDaemonRoot.hpp"
 #include "Sim/ServerConfiguration.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ServerConfigurationTestsCases {
+
 namespace {
 
 namespace Fx = Sim::ServerFixtures;
@@ -166,3 +170,6 @@ TEST_F(SimulatedServerConfiguration, TheLiveConfigurationCommitsSavesAndReloadsT
 }
 
 } // namespace
+
+}  // namespace ServerConfigurationTestsCases
+}  // namespace

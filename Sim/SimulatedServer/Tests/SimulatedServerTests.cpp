@@ -36,6 +36,10 @@
 #include <string>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SimulatedServerTestsCases {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -322,3 +326,6 @@ TEST_F(SimulatedServerTest, TheSwitchConsoleComesWithTheKj4Board)
 }
 
 } // namespace
+
+}  // namespace SimulatedServerTestsCases
+}  // namespace

@@ -10,6 +10,10 @@
 #include "Validation/ConfigurationValidator.h"
 #include "Validation/ParameterValidator.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SharedSaveTestsCases {
+
 using namespace BridgeTest;
 using Qrv::Tavrolix::Configuration::System::SharedConfiguration;
 using Strings = std::vector<std::string>;
@@ -119,3 +123,6 @@ TEST_F(SharedSave, RefusedSaveCopiesNothingAndAFailedCopyIsLogged)
     EXPECT_EQ(log->Take(), Strings{"Error while trying to copy IPConfiguration line 5 to running."});
     EXPECT_FALSE(Bridge::NeedToUpdateRunningConfiguration());
 }
+
+}  // namespace SharedSaveTestsCases
+}  // namespace

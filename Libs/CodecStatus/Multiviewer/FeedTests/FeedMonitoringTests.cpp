@@ -16,6 +16,10 @@
 
 #include <array>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace FeedMonitoringTestsCases {
+
 namespace {
 
 using namespace CodecTest;
@@ -308,3 +312,6 @@ TEST_F(FeedMonitoringTest, CodecManagementCommitsTheFeedKeys)
 }
 
 } // namespace
+
+}  // namespace FeedMonitoringTestsCases
+}  // namespace

@@ -18,6 +18,10 @@
 #include <system_error>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ClientTestsCases {
+
 using namespace Vp4z;
 using namespace Vp4zTest;
 using Sim::PeerBoards::MultiviewerBoard;
@@ -629,3 +633,6 @@ TEST(Vp4zBoardNet, ModuleAddressResolvesToTheLoopbackBoard)
     }
     ::unsetenv("QRV_BOARD_NET");
 }
+
+}  // namespace ClientTestsCases
+}  // namespace

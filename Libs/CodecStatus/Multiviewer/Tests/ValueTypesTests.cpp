@@ -7,6 +7,10 @@
 #include <functional>
 #include <stdexcept>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ValueTypesTestsCases {
+
 using namespace Vp4z;
 using namespace Vp4zTest;
 
@@ -608,3 +612,6 @@ TEST(Vp4zValueTypes, YondLinksAndVlans)
     EXPECT_EQ(CIpOptions::to_string(CIpOptions::Ptp), "Ptp");
     EXPECT_EQ(CIpOptions::to_string(CIpOptions::IpOutRef(2)), "");
 }
+
+}  // namespace ValueTypesTestsCases
+}  // namespace

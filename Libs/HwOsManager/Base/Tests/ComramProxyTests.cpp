@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ComramProxyTestsCases {
+
 TEST(ComramProxy, HoldersExcludeEachOther)
 {
     auto window = std::make_unique<_MMAP_COMRAM>();
@@ -36,3 +40,6 @@ TEST(ComramProxy, HoldersExcludeEachOther)
     EXPECT_EQ(lock.Get(), nullptr);
     EXPECT_EQ(GlobalReference.load(), 0u);
 }
+
+}  // namespace ComramProxyTestsCases
+}  // namespace

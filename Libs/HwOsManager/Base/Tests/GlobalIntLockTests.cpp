@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace GlobalIntLockTestsCases {
+
 namespace {
 int g_entries = 0;
 int g_exits = 0;
@@ -59,3 +63,6 @@ TEST(GlobalIntLock, IsCreatedOnceAndExcludesOtherThreads)
   }
   EXPECT_EQ(counter, 20000u);
 }
+
+}  // namespace GlobalIntLockTestsCases
+}  // namespace

@@ -6,6 +6,10 @@
 
 #include <string>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace PyvVersionTestsCases {
+
 namespace {
 
 // Points the build texts at a test's own texts, and back afterwards.
@@ -111,3 +115,6 @@ TEST(PyvVersion, BuildTextsOfTheProgram)
     EXPECT_EQ(std::string(GL_PyvVersion_O.mFullVersion_C).size(), 14u);
     EXPECT_STREQ(GL_PyvVersion_O.mShortVersion_C, std::string(GL_PyvVersion_O.mFullVersion_C).substr(0, 8).c_str());
 }
+
+}  // namespace PyvVersionTestsCases
+}  // namespace

@@ -7,6 +7,10 @@
 #include <functional>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace StableReadTestsCases {
+
 namespace {
 
 using namespace QRV::Ucode::Api;
@@ -86,3 +90,6 @@ TEST(StableReadTest, CopyAndFillTouchExactlyNBytes)
 }
 
 } // namespace
+
+}  // namespace StableReadTestsCases
+}  // namespace

@@ -12,6 +12,10 @@
 
 #include <cstring>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ComramDriverApiTestsCases {
+
 namespace {
 
 using Gen = Sim::Board::Generation;
@@ -258,3 +262,6 @@ TEST_F(ComramTest, BrzWithoutTheSharedRamFrontEndIsNull)
 }
 
 } // namespace
+
+}  // namespace ComramDriverApiTestsCases
+}  // namespace

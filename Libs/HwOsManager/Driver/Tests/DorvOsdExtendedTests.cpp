@@ -23,6 +23,10 @@
 #include <thread>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace DorvOsdExtendedTestsCases {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -446,3 +450,6 @@ TEST_F(ExtendedTest, CharOutScreenAndKeys)
 }
 
 } // namespace
+
+}  // namespace DorvOsdExtendedTestsCases
+}  // namespace

@@ -11,6 +11,10 @@
 #include <memory>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace DorvOsdTestsCases {
+
 namespace {
 
 using Writes = std::vector<std::pair<std::uint8_t, std::uint8_t>>;
@@ -414,3 +418,6 @@ TEST_F(OsdTest, InstanceTableHoldsTwentyFourAndRestartsWhenEmpty)
 }
 
 } // namespace
+
+}  // namespace DorvOsdTestsCases
+}  // namespace

@@ -14,6 +14,10 @@
 #include <ctime>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace DriverFrontEndTestsCases {
+
 namespace {
 
 using Gen = Sim::Board::Generation;
@@ -395,3 +399,6 @@ TEST_F(FrontEndTest, TimecodeRecordsRoundTrip)
 }
 
 } // namespace
+
+}  // namespace DriverFrontEndTestsCases
+}  // namespace

@@ -12,6 +12,10 @@
 #include <cerrno>
 #include <memory>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace IoGlkTestsCases {
+
 namespace {
 
 using Gen = Sim::Board::Generation;
@@ -369,3 +373,6 @@ TEST_F(GenlockTest, PciePerFieldCheck)
 }
 
 } // namespace
+
+}  // namespace IoGlkTestsCases
+}  // namespace

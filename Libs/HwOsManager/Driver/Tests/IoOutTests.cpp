@@ -16,6 +16,10 @@
 #include <thread>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace IoOutTestsCases {
+
 namespace {
 
 // A cache that records what it sends.
@@ -359,3 +363,6 @@ TEST_F(OutputTest, StackOnThePcieBoard)
 }
 
 } // namespace
+
+}  // namespace IoOutTestsCases
+}  // namespace

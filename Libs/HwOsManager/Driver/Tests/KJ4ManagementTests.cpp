@@ -16,6 +16,10 @@
 #include <fstream>
 #include <memory>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace KJ4ManagementTestsCases {
+
 namespace {
 
 using namespace QRV::WZ::Hardware::KJ4Helpers::KJ4Management;
@@ -205,3 +209,6 @@ TEST(PortAccess, RealOperationsOnRegularFilesUnderTheRoot)
 }
 
 } // namespace
+
+}  // namespace KJ4ManagementTestsCases
+}  // namespace

@@ -17,6 +17,10 @@
 #include <cstring>
 #include <set>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace WzDriverApiTestsCases {
+
 namespace {
 
 using Gen = Sim::Board::Generation;
@@ -189,3 +193,6 @@ TEST_F(WzTest, WholeStartOnThePcieBoard)
 }
 
 } // namespace
+
+}  // namespace WzDriverApiTestsCases
+}  // namespace

@@ -14,6 +14,10 @@
 #include <atomic>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ZoltLinuxToolsTestsCases {
+
 using namespace Qrv::ZoltLinuxTools;
 
 namespace {
@@ -202,3 +206,6 @@ TEST(ProcessTable, FindsANamedThreadOfThisProcess)
 }
 
 } // namespace
+
+}  // namespace ZoltLinuxToolsTestsCases
+}  // namespace

@@ -9,6 +9,10 @@
 
 #include <cstring>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace CeDspUartTestsCases {
+
 namespace {
 
 using SerialTest::SerialFixture;
@@ -196,3 +200,6 @@ TEST_F(CeDspUartTest, WaitForSerialInterrupt)
 }
 
 } // namespace
+
+}  // namespace CeDspUartTestsCases
+}  // namespace

@@ -14,6 +14,10 @@
 
 #include <cstring>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace IntrSerTestsCases {
+
 namespace {
 
 using SerialTest::SerialFixture;
@@ -342,3 +346,6 @@ TEST_F(IntrSerTest, ComPortsOnPseudoTerminals)
 }
 
 } // namespace
+
+}  // namespace IntrSerTestsCases
+}  // namespace

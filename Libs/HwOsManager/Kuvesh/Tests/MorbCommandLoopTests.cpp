@@ -12,6 +12,10 @@
 #include <cstring>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace MorbCommandLoopTestsCases {
+
 namespace {
 
 using Sim::Morb::Bytes;
@@ -413,3 +417,6 @@ TEST_F(MorbLoopTest, AClientThatStopsReadingIsDisconnectedNotDesynchronised)
 }
 
 } // namespace
+
+}  // namespace MorbCommandLoopTestsCases
+}  // namespace

@@ -9,6 +9,10 @@
 #include <random>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace MorbDeviceProtocolTestsCases {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -244,3 +248,6 @@ TEST_F(DecoderTest, StreamsCutAtRandomPoints)
 }
 
 } // namespace
+
+}  // namespace MorbDeviceProtocolTestsCases
+}  // namespace

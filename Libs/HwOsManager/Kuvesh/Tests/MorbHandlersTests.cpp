@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace MorbHandlersTestsCases {
+
 namespace {
 
 using Sim::Morb::Bytes;
@@ -321,3 +325,6 @@ TEST_F(MorbHandlerTest, KeepAliveRefreshesTheLinksTheClientOpened)
 }
 
 } // namespace
+
+}  // namespace MorbHandlersTestsCases
+}  // namespace

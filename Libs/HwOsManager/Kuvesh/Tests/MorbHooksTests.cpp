@@ -7,6 +7,10 @@
 #include <arpa/inet.h>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace MorbHooksTestsCases {
+
 namespace {
 
 MORB_PCLAN_SETTINGS gFakeLan{};
@@ -96,3 +100,6 @@ TEST(MorbHooks, ClipSenderAndDisconnectionHook)
     EXPECT_EQ(gDropped[0].pIp_U8[3], 3);
     EXPECT_EQ(ntohs(gDropped[0].Port_U16), 4242);
 }
+
+}  // namespace MorbHooksTestsCases
+}  // namespace

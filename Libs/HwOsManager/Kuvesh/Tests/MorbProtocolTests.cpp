@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace MorbProtocolTestsCases {
+
 namespace {
 
 sockaddr_in Loopback()
@@ -404,3 +408,6 @@ TEST(MorbProtocol, UdpCommandsAndAnswers)
     udp.SendRaw(std::vector<std::uint8_t>(100, 0));
     EXPECT_EQ(ReadUdpAnswer(udp.b.get(), 2000, &trailer, in.data()), MORB_ERR_BAD_UDP_ANSWER);
 }
+
+}  // namespace MorbProtocolTestsCases
+}  // namespace

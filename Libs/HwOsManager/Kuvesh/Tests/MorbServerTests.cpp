@@ -16,6 +16,10 @@
 #include <sstream>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace MorbServerTestsCases {
+
 namespace {
 
 using Sim::Morb::Bytes;
@@ -438,3 +442,6 @@ TEST_F(MorbServerTest, StatisticsFileRecordAndRollover)
 }
 
 } // namespace
+
+}  // namespace MorbServerTestsCases
+}  // namespace

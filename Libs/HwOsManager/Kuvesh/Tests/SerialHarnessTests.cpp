@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SerialHarnessTestsCases {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -159,3 +163,6 @@ TEST_F(HarnessTest, EngineStatusNamesThePortObjects)
 }
 
 } // namespace
+
+}  // namespace SerialHarnessTestsCases
+}  // namespace

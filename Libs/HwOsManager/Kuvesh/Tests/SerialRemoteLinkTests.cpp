@@ -22,6 +22,10 @@
 #include <atomic>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SerialRemoteLinkTestsCases {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -259,3 +263,6 @@ TEST_F(RemoteSerialTest, BackgroundTaskClosesTheLinkWhileTheSerialThreadUsesIt)
 }
 
 } // namespace
+
+}  // namespace SerialRemoteLinkTestsCases
+}  // namespace

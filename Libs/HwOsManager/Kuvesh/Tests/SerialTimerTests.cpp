@@ -16,6 +16,10 @@
 #include <thread>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SerialTimerTestsCases {
+
 namespace {
 
 using SerialTest::ManualClock;
@@ -337,3 +341,6 @@ TEST_F(TimerTest, SetOutlivingTheRegistry)
 }
 
 } // namespace
+
+}  // namespace SerialTimerTestsCases
+}  // namespace

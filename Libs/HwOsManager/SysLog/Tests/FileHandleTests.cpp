@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace FileHandleTestsCases {
+
 TEST(FileHandle, WriteReadAndRewind)
 {
     TestRoot root;
@@ -39,3 +43,6 @@ TEST(FileHandle, WriteReadAndRewind)
     EXPECT_TRUE(file.FBot());
     EXPECT_FALSE(file.FRead(3));
 }
+
+}  // namespace FileHandleTestsCases
+}  // namespace

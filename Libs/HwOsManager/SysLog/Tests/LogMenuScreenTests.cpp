@@ -11,6 +11,10 @@
 #include <string>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace LogMenuScreenTestsCases {
+
 namespace {
 
 constexpr short Down = 0x10E, Right = 0x110, Enter = 13, Esc = 27;
@@ -122,3 +126,6 @@ TEST(LogMenuScreen, DeleteAllAndReloadWhileTheTaskWrites)
 }
 
 } // namespace
+
+}  // namespace LogMenuScreenTestsCases
+}  // namespace

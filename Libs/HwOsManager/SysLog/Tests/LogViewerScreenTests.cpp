@@ -8,6 +8,10 @@
 
 #include <string>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace LogViewerScreenTestsCases {
+
 namespace {
 
 std::string Row(int row, int from, int count)
@@ -161,3 +165,6 @@ TEST(LogViewerScreen, SpecificModeKeepsItsOwnState)
 }
 
 } // namespace
+
+}  // namespace LogViewerScreenTestsCases
+}  // namespace

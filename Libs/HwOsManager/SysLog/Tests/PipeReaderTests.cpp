@@ -7,6 +7,10 @@
 
 #include <string>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace PipeReaderTestsCases {
+
 namespace {
 
 class PipeReaderTest : public ::testing::Test {
@@ -133,3 +137,6 @@ TEST_F(PipeReaderTest, LoadAndDetachedReader)
     }
     EXPECT_EQ(reader.GiveLoad(), 900u * 100u / 2020u);
 }
+
+}  // namespace PipeReaderTestsCases
+}  // namespace

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace RingAndMessageTestsCases {
+
 TEST(SysLogMessage, MakeMessageCopiesAndCuts)
 {
     struct Case {
@@ -107,3 +111,6 @@ TEST(RingBuffer, PopIntoSmallerRoomSkipsTheRest)
     EXPECT_EQ(length, 20u);
     EXPECT_EQ(ring.Used(), 0u);
 }
+
+}  // namespace RingAndMessageTestsCases
+}  // namespace

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SysLogFileTestsCases {
+
 namespace {
 
 CSysLogMessage Message(unsigned channel, unsigned char criticity, unsigned sequence, const std::string& text,
@@ -217,3 +221,6 @@ TEST(SysLogFileDeathTest, AFolderThatCannotBeMadeIsSaidOnceOnStderr)
         ::testing::ExitedWithCode(0),
         "^log: cannot create the log folder [^\n]*/blocked/ \\(Not a directory\\); log lines are lost\n$");
 }
+
+}  // namespace SysLogFileTestsCases
+}  // namespace

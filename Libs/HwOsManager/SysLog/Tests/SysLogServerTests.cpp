@@ -14,6 +14,10 @@
 #include <thread>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SysLogServerTestsCases {
+
 namespace {
 
 class SysLogServerTest : public ::testing::Test {
@@ -344,3 +348,6 @@ TEST_F(SysLogServerTest, ConcurrentLoggingTaskAndReload)
     }
     EXPECT_EQ(total, 2000u);
 }
+
+}  // namespace SysLogServerTestsCases
+}  // namespace

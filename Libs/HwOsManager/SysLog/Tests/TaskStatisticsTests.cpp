@@ -9,6 +9,10 @@
 
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace TaskStatisticsTestsCases {
+
 using namespace Qrv::Tavrolix::Monitoring;
 
 namespace {
@@ -132,3 +136,6 @@ TEST(TscTimer, InjectedCounter)
     CTscTimer::SetCounter(nullptr);
     CTscTimer::SetFrequency(0);
 }
+
+}  // namespace TaskStatisticsTestsCases
+}  // namespace

@@ -6,6 +6,10 @@
 
 #include <string>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace TavrolixSourceTestsCases {
+
 namespace {
 
 class TavrolixSource : public ::testing::Test {
@@ -76,3 +80,6 @@ TEST_F(TavrolixSource, FullRingKeepsTheNewest)
     EXPECT_EQ(log.find("lost", lost + 40), std::string::npos);
     EXPECT_LT(log.find("before the burst"), lost);
 }
+
+}  // namespace TavrolixSourceTestsCases
+}  // namespace

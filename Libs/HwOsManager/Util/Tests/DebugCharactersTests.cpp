@@ -14,6 +14,10 @@
 #include <string>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace DebugCharactersTestsCases {
+
 namespace {
 
 using Qrv::Tavrolix::Monitoring::RTMonitoring;
@@ -79,3 +83,6 @@ TEST(DebugCharacters, CornerAndSharedMemoryReadByAnotherProcess)
 }
 
 } // namespace
+
+}  // namespace DebugCharactersTestsCases
+}  // namespace

@@ -20,6 +20,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace MonitoringTestsCases {
+
 namespace {
 
 std::vector<std::string> g_logs;
@@ -360,3 +364,6 @@ TEST_F(MonitoringTest, ReportEveryFifteenMinutesOfFieldsAndRotation)
 }
 
 } // namespace
+
+}  // namespace MonitoringTestsCases
+}  // namespace

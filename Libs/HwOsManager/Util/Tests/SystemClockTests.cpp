@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SystemClockTestsCases {
+
 namespace {
 
 using namespace Qrv::Tavrolix::Clock;
@@ -254,3 +258,6 @@ TEST_F(SystemClockTest, PeriodicRefreshReadsEverySecondAndSyncsEveryTen)
 }
 
 } // namespace
+
+}  // namespace SystemClockTestsCases
+}  // namespace

@@ -12,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace TimeMeasureTestsCases {
+
 namespace {
 
 // One counter tick is one microsecond.
@@ -316,3 +320,6 @@ TEST(GlobalLockHooks, EightThreadsKeepDepthAndPeriodsExact)
 }
 
 } // namespace
+
+}  // namespace TimeMeasureTestsCases
+}  // namespace

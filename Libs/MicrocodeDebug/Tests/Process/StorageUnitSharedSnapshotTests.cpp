@@ -10,6 +10,10 @@
 #include <cstdlib>
 #include <unistd.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace StorageUnitSharedSnapshotTestsCases {
+
 using namespace MicrocodeDebugTest;
 
 namespace {
@@ -47,3 +51,6 @@ TEST_F(SharedSnapshot, PagesReadTheProcessWideSnapshotAndCommandTheUnitAtItsBoar
     EXPECT_EQ(board.DebugCalls()[0].id, 17u);
     shared->Clear();
 }
+
+}  // namespace StorageUnitSharedSnapshotTestsCases
+}  // namespace

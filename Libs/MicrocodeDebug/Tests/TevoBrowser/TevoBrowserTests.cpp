@@ -12,6 +12,10 @@
 
 #include <unistd.h>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace TevoBrowserTestsCases {
+
 using namespace MicrocodeDebugTest;
 using namespace TevoTest;
 
@@ -90,3 +94,6 @@ TEST_F(TevoBrowser, TheSimulatedMicrocodeAnswersDataIdTen)
 }
 
 } // namespace
+
+}  // namespace TevoBrowserTestsCases
+}  // namespace

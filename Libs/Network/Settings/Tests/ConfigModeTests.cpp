@@ -11,6 +11,10 @@
 
 #include "Qrv/Tavrolix/SystemTools/Net/ConfigMode.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ConfigModeTestsCases {
+
 using Qrv::Tavrolix::SystemTools::Net::ConfigMode;
 
 namespace {
@@ -137,3 +141,6 @@ TEST_F(SettingsFile, FailedSaveKeepsTheOldFileWhole)
 }
 
 } // namespace
+
+}  // namespace ConfigModeTestsCases
+}  // namespace

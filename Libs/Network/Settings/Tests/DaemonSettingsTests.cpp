@@ -20,6 +20,10 @@
 #include "Qrv/Tavrolix/SystemTools/Net/Interfaces.h"
 #include "Qrv/Tavrolix/SystemTools/Net/PcLanSynchronizer.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace DaemonSettingsTestsCases {
+
 using namespace Qrv::Tavrolix::SystemTools::Net;
 using Fault = Qrv::Sim::NetworkConfigurationDaemon::Fault;
 using Model = Qrv::Sim::NetworkConfigurationDaemon::Model;
@@ -302,3 +306,6 @@ TEST(Marker, CreatedOrReportedMissing)
 }
 
 } // namespace
+
+}  // namespace DaemonSettingsTestsCases
+}  // namespace

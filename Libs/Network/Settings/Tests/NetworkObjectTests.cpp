@@ -17,6 +17,10 @@
 #include "Qrv/Tavrolix/SystemTools/Net/Network.h"
 #include "Switch/ISwitch.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace NetworkObjectTestsCases {
+
 using namespace Qrv::Tavrolix::SystemTools::Net;
 using Fault = Qrv::Sim::NetworkConfigurationDaemon::Fault;
 
@@ -310,3 +314,6 @@ TEST_F(NetworkObject, MarkerBesideTheSettings)
 }
 
 } // namespace
+
+}  // namespace NetworkObjectTestsCases
+}  // namespace

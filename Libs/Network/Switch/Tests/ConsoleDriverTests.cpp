@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ConsoleDriverTestsCases {
+
 namespace {
 
 using namespace Qrv::HwOsManager;
@@ -249,3 +253,6 @@ TEST(SwitchLogFile, OneSessionPerProcess)
 }
 
 } // namespace
+
+}  // namespace ConsoleDriverTestsCases
+}  // namespace

@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace Kj4SwitchTestsCases {
+
 namespace {
 
 using namespace Qrv::HwOsManager;
@@ -346,3 +350,6 @@ TEST_F(DownloadTest, PieceSizeFollowsTheSwitch)
 }
 
 } // namespace
+
+}  // namespace Kj4SwitchTestsCases
+}  // namespace

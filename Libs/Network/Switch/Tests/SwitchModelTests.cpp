@@ -13,6 +13,10 @@
 #include <memory>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SwitchModelTestsCases {
+
 namespace {
 
 using namespace Qrv::HwOsManager;
@@ -335,3 +339,6 @@ TEST_F(Kj3pBoardTest, RecordAndPortBytesRoundTripThroughTheBoard)
 }
 
 } // namespace
+
+}  // namespace SwitchModelTestsCases
+}  // namespace

@@ -23,6 +23,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace TevoEngineTestsCases {
+
 using namespace QRV::Tevo;
 using QRV::Tavrolix::TevoEngine;
 using namespace std::chrono_literals;
@@ -313,3 +317,6 @@ TEST_F(EngineTest, DestructionWhileTheThreadWaitsIsPrompt)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+}  // namespace TevoEngineTestsCases
+}  // namespace

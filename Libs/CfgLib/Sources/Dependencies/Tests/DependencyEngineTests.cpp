@@ -11,6 +11,10 @@
 #include "Dependencies/ConfigurationDependencies.h"
 #include "ParameterStore/ConfigModel.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace DependencyEngineTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration;
 using Policy = ResetValuePolicy;
 
@@ -334,3 +338,6 @@ TEST(DependencyTable, FirstUseIsSafeAndDeleteRebuilds)
     ConfigurationDependencies::DeleteInstance();
     EXPECT_EQ(ConfigurationDependencies::GetInstance()->GetDependencies().size(), 86u);
 }
+
+}  // namespace DependencyEngineTestsCases
+}  // namespace

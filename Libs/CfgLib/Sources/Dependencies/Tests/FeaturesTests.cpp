@@ -7,6 +7,10 @@
 #include "Dependencies/FeaturesFiles.h"
 #include "TestRoot.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace FeaturesTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration;
 using namespace Qrv::Tavrolix::Configuration::System;
 
@@ -63,3 +67,6 @@ TEST(Features, ConstructorKeepsTheOrderOfTheSwitches)
     EXPECT_TRUE(f.AreA1PortsIPConfigAvailable());
     EXPECT_FALSE(f.AreLiveToTapeAvailable());
 }
+
+}  // namespace FeaturesTestsCases
+}  // namespace

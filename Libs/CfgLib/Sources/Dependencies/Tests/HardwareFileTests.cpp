@@ -15,6 +15,10 @@
 #include "Dependencies/SystemHardware.h"
 #include "TestRoot.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace HardwareFileTestsCases {
+
 using namespace Qrv::Tavrolix::Hardware;
 using Qrv::Tavrolix::Configuration::System::GetHardwareFromFile;
 using Qrv::Tavrolix::Configuration::System::SystemHardware;
@@ -383,3 +387,6 @@ TEST_F(HardwareFile, ProcessWideDescriptionIsReadOnceAtFirstUse)
     EXPECT_EQ(System::Hardware().SerialNumber(), first);
     EXPECT_EQ(GetHardwareFromFile().SerialNumber(), 12u);
 }
+
+}  // namespace HardwareFileTestsCases
+}  // namespace

@@ -5,6 +5,10 @@
 #include "Dependencies/Notifier.h"
 #include "Dependencies/ParameterIdentifiers.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace NotifierTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration;
 
 namespace {
@@ -108,3 +112,6 @@ TEST(Notifier, AnObserverMayNotifyAgainOnTheSameThread)
     notifier.NotifyParameterValueChanged(CFG_PARAM_NB_PLAYER);
     EXPECT_EQ(observer.calls, 2);
 }
+
+}  // namespace NotifierTestsCases
+}  // namespace

@@ -19,6 +19,10 @@
 #include "Dependencies/ProcessLockGuard.h"
 #include "Dependencies/Tests/LockHolderChild.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ProcessLockGuardTestsCases {
+
 using Qrv::Tavrolix::Configuration::System::ProcessLockGuard;
 using Clock = std::chrono::steady_clock;
 
@@ -185,3 +189,6 @@ TEST_F(ProcessLock, AKilledHolderIsTakenOverAfterTheWaits)
         EXPECT_LT(SecondsSince(again), 0.4);
     }
 }
+
+}  // namespace ProcessLockGuardTestsCases
+}  // namespace

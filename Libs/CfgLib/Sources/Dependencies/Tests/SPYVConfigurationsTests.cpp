@@ -6,6 +6,10 @@
 
 #include "Dependencies/SPYVConfigurations.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SPYVConfigurationsTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration;
 
 namespace {
@@ -151,3 +155,6 @@ TEST(SPYVConfigurations, OneInstanceBuiltSafelyAndNeverDeleted)
     Configurations::InitializeInstances();
     EXPECT_EQ(Configurations::GetSPYVConfigurations(), seen[0]);
 }
+
+}  // namespace SPYVConfigurationsTestsCases
+}  // namespace

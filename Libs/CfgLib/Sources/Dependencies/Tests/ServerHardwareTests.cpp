@@ -4,6 +4,10 @@
 
 #include "Dependencies/ServerHardware.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ServerHardwareTestsCases {
+
 using namespace Qrv::Tavrolix::Hardware;
 using Qrv::Tavrolix::Configuration::Helpers::ConvertMultiviewerBoardToMutliviewerType;
 using Qrv::Tavrolix::Configuration::Helpers::IpConverter;
@@ -223,3 +227,6 @@ TEST(ServerHardware, Conversions)
         EXPECT_EQ(desc.Build().IsAudioBoardNF3(), audio == 5 || audio == 6) << audio;
     }
 }
+
+}  // namespace ServerHardwareTestsCases
+}  // namespace

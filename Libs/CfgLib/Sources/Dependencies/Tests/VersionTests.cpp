@@ -2,6 +2,10 @@
 
 #include "Dependencies/Version.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace VersionTestsCases {
+
 using Qrv::Tavrolix::Configuration::ConfigurationVersion;
 using Qrv::Tavrolix::Configuration::Version;
 
@@ -53,3 +57,6 @@ TEST(Version, ConfigurationVersionIsTheLibraryMarker)
     EXPECT_EQ(ConfigurationVersion(), "20.3.14");
     EXPECT_EQ(&ConfigurationVersion(), &ConfigurationVersion());
 }
+
+}  // namespace VersionTestsCases
+}  // namespace

@@ -18,6 +18,10 @@
 #include "Qrv/Configuration/TopologicalDependencies.hpp"
 #include "TreeFixture.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace DependencyTestsCases {
+
 using namespace Tree;
 namespace Families = ::Qrv::Tavrolix::Configuration::Families;
 namespace C = ::Qrv::Configuration;
@@ -523,3 +527,6 @@ TEST(IPConfigurationDependencies, MakeBeforeBreakDefaultMovesWithoutResetOnSpeed
     SetEnum(c, "/video/resolution", "1080p");
     EXPECT_FALSE(Bool(c, mbb)) << "a resolution change resets it";
 }
+
+}  // namespace DependencyTestsCases
+}  // namespace

@@ -9,6 +9,10 @@
 #include "Qrv/Configuration/InvolvedParameters.hpp"
 #include "TreeFixture.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace RuleTestsCases {
+
 using namespace Tree;
 
 namespace {
@@ -458,3 +462,6 @@ TEST(IPConfigurationRules, ExternalRulesComeFirstAndExternalDependenciesApply)
     EXPECT_EQ(FirstFailure(c).message, "UHD-4K on single stream only available in ST 2110");
     EXPECT_TRUE(Factory("tavrolix").Create().Validate().IsValid()) << "a factory without them";
 }
+
+}  // namespace RuleTestsCases
+}  // namespace

@@ -18,6 +18,10 @@
 #include "Qrv/Sim/ConfigurationService.hpp"
 #include "TreeFixture.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ServiceAccessTestsCases {
+
 using namespace Tree;
 using ::Qrv::Sim::ConfigurationService;
 using ::Qrv::Tavrolix::Configuration::Log;
@@ -357,3 +361,6 @@ TEST(IPConfigurationLogger, DefaultSinksDiscardAndInstalledSinksReceive)
     EXPECT_THROW(Logger(nullptr, nullptr, nullptr).Critical("x"), std::bad_function_call);
     EXPECT_EQ(&Log(), &Log());
 }
+
+}  // namespace ServiceAccessTestsCases
+}  // namespace

@@ -9,6 +9,10 @@
 #include "Qrv/Configuration/ParameterNode.hpp"
 #include "TreeFixture.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace TreeTestsCases {
+
 using namespace Tree;
 using ::Qrv::Configuration::SubURI;
 
@@ -293,3 +297,6 @@ TEST(IPConfigurationTree, SourceAddressCheck)
         EXPECT_EQ(::Qrv::Tavrolix::Configuration::Helpers::IPv4OrEmptyValidationFormat(test.text), test.accepted)
             << '"' << test.text << '"';
 }
+
+}  // namespace TreeTestsCases
+}  // namespace

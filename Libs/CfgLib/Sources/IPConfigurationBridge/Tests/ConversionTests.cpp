@@ -8,6 +8,10 @@
 #include "ParameterStore/ChannelsAssignmentHelpers.h"
 #include "Qrv/Configuration/Node.hpp"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ConversionTestsCases {
+
 using namespace BridgeTest;
 using namespace Tree;
 using Bridge = Qrv::Tavrolix::Configuration::IPConfigurationBridge;
@@ -343,3 +347,6 @@ TEST(Inputs, SpeedChangesMarkTheirGroups)
                   static_cast<unsigned>(Bridge::ConvertSPYVSpeedLegacyToInt(c.speed1)));
     }
 }
+
+}  // namespace ConversionTestsCases
+}  // namespace

@@ -5,6 +5,10 @@
 #include "BridgeFixture.h"
 #include "IPConfigurationBridge/ExternalCfgValidation.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ExternalRulesTestsCases {
+
 using namespace BridgeTest;
 using namespace Tree;
 using Qrv::Tavrolix::Configuration::ExternalCfgValidation;
@@ -230,3 +234,6 @@ TEST(ExternalRules, HelpersOnAPlainStore)
     EXPECT_GE(total, 1u);
     EXPECT_TRUE(Helpers::HasMore2LogicalChannelsByModules(*store));
 }
+
+}  // namespace ExternalRulesTestsCases
+}  // namespace

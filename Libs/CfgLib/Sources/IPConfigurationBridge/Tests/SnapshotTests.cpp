@@ -3,6 +3,10 @@
 #include "BridgeFixture.h"
 #include "IPConfigurationBridge/CommonData.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SnapshotTestsCases {
+
 using namespace BridgeTest;
 using Qrv::Tavrolix::Configuration::CommonData;
 
@@ -97,3 +101,6 @@ TEST(Snapshot, SwitchConnectedOrDisconnected)
         EXPECT_FALSE(data.NeedToBeUpdated(*before));
     }
 }
+
+}  // namespace SnapshotTestsCases
+}  // namespace

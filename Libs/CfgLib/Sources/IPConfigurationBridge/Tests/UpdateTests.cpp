@@ -11,6 +11,10 @@
 #include "Qrv/Configuration/Node.hpp"
 #include "ServiceFixture.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace UpdateTestsCases {
+
 using namespace BridgeTest;
 using Qrv::Tavrolix::Configuration::CfgServerConfigurations;
 using Qrv::Tavrolix::Configuration::CommonData;
@@ -262,3 +266,6 @@ TEST(StringValue, EveryKind)
     for (const Case& c : cases)
         EXPECT_EQ(CfgServerConfigurations::GetStringValue(tree, Tree::URI(c.uri)), c.text) << c.uri;
 }
+
+}  // namespace UpdateTestsCases
+}  // namespace

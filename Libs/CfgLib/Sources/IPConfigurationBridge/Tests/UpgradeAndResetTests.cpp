@@ -3,6 +3,10 @@
 #include "BridgeFixture.h"
 #include "IPConfigurationBridge/IPConfigurationBridge.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace UpgradeAndResetTestsCases {
+
 using namespace BridgeTest;
 using namespace Tree;
 using Bridge = Qrv::Tavrolix::Configuration::IPConfigurationBridge;
@@ -175,3 +179,6 @@ TEST(MetadataReset, MultiviewerInputAtModuleEightKeepsItsRedundancyModule)
     EXPECT_EQ(Int(tree, stream + "/redundancies/1/module"), 2);
     EXPECT_EQ(String(tree, stream + "/name"), defaultName);
 }
+
+}  // namespace UpgradeAndResetTestsCases
+}  // namespace

@@ -4,6 +4,10 @@
 
 #include "ParameterStore/ConfigControl.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace AudioMatricesTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration;
 
 namespace {
@@ -189,3 +193,6 @@ TEST(AudioMatrices, CountsBeyondTheTables)
     EXPECT_EQ(u.ExportToSim().GetCode(), 0);
     EXPECT_EQ(u.ExportToSom().GetCode(), 0);
 }
+
+}  // namespace AudioMatricesTestsCases
+}  // namespace

@@ -3,6 +3,10 @@
 #include "ParameterStore/BitrateCapabilities.h"
 #include "ParameterStore/ConfigControl.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BitrateCapabilitiesTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration;
 using Qrv::Tavrolix::Configuration::Capabilities::Bitrate;
 using Qrv::Tavrolix::Configuration::Capabilities::BitrateData;
@@ -217,3 +221,6 @@ TEST(BitrateTables, SuperSlowMotionLowersTheMaximum)
     ASSERT_EQ(s.Set(CFG_PARAM_SPYV_REC_CAMERA_COUNT, 0u), CFG_RC_OK);
     EXPECT_EQ(calculator.GetSPYVBitRateData(4, data), 0u);
 }
+
+}  // namespace BitrateCapabilitiesTestsCases
+}  // namespace

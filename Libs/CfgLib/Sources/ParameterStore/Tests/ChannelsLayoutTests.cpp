@@ -5,6 +5,10 @@
 #include "ParameterStore/Tests/ChannelsFixtures.h"
 #include "ParameterStore/ConfigControl.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ChannelsLayoutTestsCases {
+
 using namespace Qrv::Tavrolix::Channels;
 using namespace Qrv::Tavrolix::Channels::Testing;
 using namespace Qrv::Tavrolix::Configuration;
@@ -403,3 +407,6 @@ TEST(ChannelsAssignment, CountsAtTheEdgesStayInRange)
         }
     }
 }
+
+}  // namespace ChannelsLayoutTestsCases
+}  // namespace

@@ -7,6 +7,10 @@
 #include "ParameterStore/Tests/ChannelsFixtures.h"
 #include "ParameterStore/ConfigControl.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ChannelsSearchTestsCases {
+
 using namespace Qrv::Tavrolix::Channels;
 using namespace Qrv::Tavrolix::Channels::Testing;
 using namespace Qrv::Tavrolix::Configuration;
@@ -186,3 +190,6 @@ TEST(ChannelsSearch, StoreSideAnswersFromTheCurrentParameters)
     EXPECT_EQ(bitmaps[0], 1u << 14);
     EXPECT_EQ(p.lowestChannel, 8);
 }
+
+}  // namespace ChannelsSearchTestsCases
+}  // namespace

@@ -4,6 +4,10 @@
 
 #include "ParameterStore/ConfigControl.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace CodecSettingsTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration;
 
 namespace {
@@ -156,3 +160,6 @@ TEST(Monitoring, J3ValuesOfTheNewerGeneration)
     EXPECT_FALSE(one);
     EXPECT_TRUE(zero);
 }
+
+}  // namespace CodecSettingsTestsCases
+}  // namespace

@@ -8,6 +8,10 @@
 #include "ParameterStore/Config.h"
 #include "StoreTestSupport.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ConfigAudioTestsCases {
+
 using StoreTestSupport::Put;
 
 namespace {
@@ -192,3 +196,6 @@ TEST_F(AudioRouting, DolbyPairsOfTheAesOutputs)
     EXPECT_EQ(small[5], 9);
     c.GetDigitalDolbyPlay(nullptr, 16);
 }
+
+}  // namespace ConfigAudioTestsCases
+}  // namespace

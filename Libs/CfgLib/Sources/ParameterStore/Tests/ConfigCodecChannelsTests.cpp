@@ -9,6 +9,10 @@
 #include "ParameterStore/Config.h"
 #include "StoreTestSupport.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ConfigCodecChannelsTestsCases {
+
 using StoreTestSupport::Put;
 using StoreTestSupport::SetCodecType;
 
@@ -231,3 +235,6 @@ TEST(CodecChannels, PhasesAndQuadrants)
     EXPECT_EQ(c.Get4KTLQuadrantChnlIdOfPlayer(0), 0u);
     EXPECT_EQ(c.Get4KTLQuadrantChnlIdOfRecorder(0), 0u);
 }
+
+}  // namespace ConfigCodecChannelsTestsCases
+}  // namespace

@@ -12,6 +12,10 @@
 #include "Validation/ConfigurationValidator.h"
 #include "Validation/ParameterValidator.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ConfigControlTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration;
 using namespace Qrv::Tavrolix::Configuration::Validation;
 using namespace Qrv::Tavrolix::Configuration::Data;
@@ -360,3 +364,6 @@ TEST(ConfigControl, ValidationOfValuesAndOfTheWholeStore)
     EXPECT_EQ(offending, CFG_PARAM_TIMELINE_MONO_PER_TRACK);
 
 }
+
+}  // namespace ConfigControlTestsCases
+}  // namespace

@@ -6,6 +6,10 @@
 #include "StoreTestSupport.h"
 #include "ParameterStore/Config.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ConfigControllersTestsCases {
+
 using StoreTestSupport::Put;
 
 namespace {
@@ -239,3 +243,6 @@ TEST_F(Controllers, SplitAndTakeRefusals)
     EXPECT_FALSE(c.CheckSplitAllowedForSuccessivePlayer(5));
     EXPECT_FALSE(c.CheckTakeAllowedForPlayers(0, 7));
 }
+
+}  // namespace ConfigControllersTestsCases
+}  // namespace

@@ -9,6 +9,10 @@
 #include "Dependencies/Tests/TestRoot.h"
 #include "ParameterStore/Config.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ConfigDiskBandwidthTestsCases {
+
 namespace {
 
 class DiskBandwidth : public TestRoot
@@ -111,3 +115,6 @@ TEST_F(DiskBandwidth, RaidBandwidthIsTheLowestOfTheFittingDisks)
     EXPECT_EQ(c.ComputeRaidBandwidth(Write("h\nA,1,2,3,-3e10\n"), 2, 3, mib, {"A"}), INT32_MIN);
     EXPECT_EQ(c.ComputeRaidBandwidth(Write("h\nA,1,2,3,-7.9\n"), 2, 3, mib, {"A"}), -7);
 }
+
+}  // namespace ConfigDiskBandwidthTestsCases
+}  // namespace

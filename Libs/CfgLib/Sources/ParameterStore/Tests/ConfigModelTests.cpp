@@ -5,6 +5,10 @@
 
 #include "ParameterStore/ConfigModel.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ConfigModelTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration::Data;
 
 TEST(ConfigModel, FreshModelReadsZerosEverywhere)
@@ -199,3 +203,6 @@ TEST(ConfigModel, DeleterWithoutFunctionThrows)
     CustomDataDeleter empty;
     EXPECT_THROW(empty(nullptr), std::bad_function_call);
 }
+
+}  // namespace ConfigModelTestsCases
+}  // namespace

@@ -14,6 +14,10 @@
 #include "ParameterStore/Fuzz/StoreQueries.h"
 #include "StoreTestSupport.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ConfigRandomBlobTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration;
 using Testing::Ask;
 
@@ -100,3 +104,6 @@ TEST(ServerConfigurationQueries, RandomBlobsNeverBreakAQueryOrAnEdit)
         RunServerConfigQueries(c);
     }
 }
+
+}  // namespace ConfigRandomBlobTestsCases
+}  // namespace

@@ -11,6 +11,10 @@
 #include "StoreTestSupport.h"
 #include "ParameterStore/Config.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ConfigTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration;
 
 namespace {
@@ -225,3 +229,6 @@ TEST(ServerConfiguration, HardwareCopyTakesOnlyTheDetectedHardwareRows)
     EXPECT_FALSE(differing.Contains(CFG_PARAM_SERIAL_NUMBER));
     EXPECT_FALSE(differing.Contains(CFG_PARAM_CHASSIS_TYPE));
 }
+
+}  // namespace ConfigTestsCases
+}  // namespace

@@ -10,6 +10,10 @@
 #include "Dependencies/Tests/TestRoot.h"
 #include "ParameterStore/Config.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ConfigVarIdTestsCases {
+
 namespace {
 
 struct Imported
@@ -142,3 +146,6 @@ TEST_F(VarIdImport, RefusedWritesDoNotStopTheImport)
     EXPECT_EQ(live.ImportVarId(), 0);
     EXPECT_EQ(live.GetIntegerParameterValue(CFG_PARAM_VARID_SIZE), 0u);
 }
+
+}  // namespace ConfigVarIdTestsCases
+}  // namespace

@@ -6,6 +6,10 @@
 #include "ParameterStore/Config.h"
 #include "StoreTestSupport.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ConfigVideoFormatsTestsCases {
+
 using StoreTestSupport::Put;
 using StoreTestSupport::SetCodecType;
 
@@ -195,3 +199,6 @@ TEST(VideoFormats, EffectsAndTheirCheck)
     EXPECT_EQ(c.CheckSpecialFX(), 0);
     EXPECT_EQ(c.GetIntegerParameterValue(CFG_PARAM_FX_USER_1), data.descriptor.defaultValue);
 }
+
+}  // namespace ConfigVideoFormatsTestsCases
+}  // namespace

@@ -5,6 +5,10 @@
 
 #include "ParameterStore/ConfigControl.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ConversionTestsCases {
+
 namespace {
 
 constexpr unsigned Up = 0x80000000u;
@@ -142,3 +146,6 @@ TEST(Warnings, PlayerPairingWarningIsAcknowledgedOnceAndResetClearsIt)
 }
 
 } // namespace
+
+}  // namespace ConversionTestsCases
+}  // namespace

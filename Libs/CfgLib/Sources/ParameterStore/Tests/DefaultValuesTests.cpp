@@ -12,6 +12,10 @@
 #include "ParameterStore/ConfigControl.h"
 #include "StoreTestSupport.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace DefaultValuesTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration;
 using StoreTestSupport::Put;
 using StoreTestSupport::SetCodecType;
@@ -248,3 +252,6 @@ TEST(ComputedDefaults, FollowTheChassis)
 }
 
 } // namespace
+
+}  // namespace DefaultValuesTestsCases
+}  // namespace

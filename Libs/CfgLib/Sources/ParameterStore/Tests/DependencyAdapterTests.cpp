@@ -8,6 +8,10 @@
 #include "ParameterStore/ConfigControl.h"
 #include "ParameterStore/OldConfigAdapter.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace DependencyAdapterTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration;
 
 namespace {
@@ -122,3 +126,6 @@ TEST(DependencyAdapter, ParametersThatObsoleteTheUserConfiguration)
                                  static_cast<CONFIGPARAM>(CFG_PARAM_REC_CTRL_1 + 12), CFG_PARAM_NB_USER})
         EXPECT_FALSE(s.IsUserConfigResetRequiredWhenParameterIsChanged(id)) << id;
 }
+
+}  // namespace DependencyAdapterTestsCases
+}  // namespace

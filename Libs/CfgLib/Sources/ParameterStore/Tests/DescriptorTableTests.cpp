@@ -6,6 +6,10 @@
 
 #include "ParameterStore/ConfigModel.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace DescriptorTableTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration::Data;
 
 namespace {
@@ -265,3 +269,6 @@ TEST(DescriptorTable, LimitsOfTheCountsAndFamilies)
         EXPECT_EQ(row.defaultValue, c.defaultValue) << row.name;
     }
 }
+
+}  // namespace DescriptorTableTestsCases
+}  // namespace

@@ -2,6 +2,10 @@
 
 #include "ParameterStore/ConfigControl.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace EmbeddedAudioTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration;
 using namespace Qrv::Tavrolix::Hardware;
 using SH = ServerHardware;
@@ -220,3 +224,6 @@ TEST(CodecModes, Mixes)
     EXPECT_EQ(u.GetNumberOfActivePlayerChannelsForGv4Module(1), 0u);
     EXPECT_EQ(u.GetNumberOfActivePlayerChannelsForGv4Module(9), 0u);
 }
+
+}  // namespace EmbeddedAudioTestsCases
+}  // namespace

@@ -6,6 +6,10 @@
 #include "ParameterStore/GbePrioritizationConfigurator.h"
 #include "StoreTestSupport.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace GigabitTestsCases {
+
 namespace {
 
 struct Gigabit
@@ -246,3 +250,6 @@ TEST(Gigabit, ApplyingAModeRecomputesTheConnections)
     EXPECT_EQ(store.GetIntegerParameterValue(CFG_PARAM_GIGABIT_PRIORITIZATION_MODE), 1u);
     EXPECT_EQ(Results(store), Results(expected));
 }
+
+}  // namespace GigabitTestsCases
+}  // namespace

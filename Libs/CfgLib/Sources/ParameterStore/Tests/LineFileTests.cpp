@@ -18,6 +18,10 @@
 #include "ParameterStore/ConfigIO.h"
 #include "ParameterStore/DefaultStringValue.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace LineFileTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration::Data;
 
 namespace {
@@ -508,3 +512,6 @@ TEST_F(LineFiles, ValuesWithinTheirConfigurationLimitsSurviveARoundTrip)
         }
     }
 }
+
+}  // namespace LineFileTestsCases
+}  // namespace

@@ -15,6 +15,10 @@
 #include "ParameterStore/Fuzz/StoreQueries.h"
 #include "ParameterStore/IPConfigurationBridgeSlot.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace LoadSaveApplyTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration;
 
 namespace {
@@ -324,3 +328,6 @@ TEST(ApplyConfiguration, AnInvalidCandidateIsRefusedWithItsParameter)
     EXPECT_TRUE(result.GetParameters().Contains(CFG_PARAM_NB_PLAYER));
     EXPECT_EQ(store.GetIntegerParameterValue(CFG_PARAM_NB_PLAYER), CConfigControl().GetIntegerParameterValue(CFG_PARAM_NB_PLAYER));
 }
+
+}  // namespace LoadSaveApplyTestsCases
+}  // namespace

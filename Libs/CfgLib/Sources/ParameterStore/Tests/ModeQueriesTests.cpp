@@ -9,6 +9,10 @@
 #include "ParameterStore/Fuzz/StoreQueries.h"
 #include "Qrv/Tavrolix/Data/Servers/ProxyStreamingInfo.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ModeQueriesTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration;
 using namespace Qrv::Tavrolix::Hardware;
 using SH = ServerHardware;
@@ -514,3 +518,6 @@ TEST(ModeQueries, RandomBlobsNeverBreakAQuery)
         Testing::RunStoreQueries(store);
     }
 }
+
+}  // namespace ModeQueriesTestsCases
+}  // namespace

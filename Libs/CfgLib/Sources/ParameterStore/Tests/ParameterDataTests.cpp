@@ -7,6 +7,10 @@
 #include "ParameterStore/ConfigControl.h"
 #include "StoreTestSupport.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ParameterDataTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration;
 using StoreTestSupport::Put;
 using StoreTestSupport::SetCodecType;
@@ -229,3 +233,6 @@ TEST(Availability, SecondLeverRangeValues)
                   v == 1 || v == 3 || v == 5 ? CFG_RC_OK : CFG_RC_OUT_OF_BOUNDS)
             << v;
 }
+
+}  // namespace ParameterDataTestsCases
+}  // namespace

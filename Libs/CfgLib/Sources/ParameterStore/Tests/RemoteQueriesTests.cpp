@@ -4,6 +4,10 @@
 
 #include "ParameterStore/ConfigControl.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace RemoteQueriesTestsCases {
+
 namespace {
 
 void Put(CConfigControl& s, std::initializer_list<std::pair<CONFIGPARAM, unsigned>> values)
@@ -214,3 +218,6 @@ TEST(RemoteQueries, ControllerTallies)
     EXPECT_EQ(fresh[2][1], 0);
     EXPECT_EQ(players, 2u);
 }
+
+}  // namespace RemoteQueriesTestsCases
+}  // namespace

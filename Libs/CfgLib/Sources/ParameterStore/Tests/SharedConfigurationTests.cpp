@@ -31,6 +31,10 @@
 #include "ParameterStore/SharedConfiguration.h"
 #include "StoreTestSupport.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SharedConfigurationTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration;
 using System::ProcessLockGuard;
 using System::SharedConfiguration;
@@ -499,3 +503,6 @@ TEST_F(SharedConfigurationTest, ConcurrentCommitsFromSeveralProcessesLoseNothing
     for (CONFIGPARAM id : owned)
         EXPECT_EQ(shared.GetConfiguration().GetIntegerParameterValue(id), 1 + ((Commits - 1) & 1)) << id;
 }
+
+}  // namespace SharedConfigurationTestsCases
+}  // namespace

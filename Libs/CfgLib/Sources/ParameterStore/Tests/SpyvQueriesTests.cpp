@@ -3,6 +3,10 @@
 #include "Dependencies/SPYVConfigurations.h"
 #include "ParameterStore/ConfigControl.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SpyvQueriesTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration;
 using namespace Qrv::Tavrolix::Hardware;
 using SH = ServerHardware;
@@ -193,3 +197,6 @@ TEST(SpyvQueries, Modules12_5G)
         EXPECT_EQ(s.IsModules12_5G(c.module), c.expected);
     }
 }
+
+}  // namespace SpyvQueriesTestsCases
+}  // namespace

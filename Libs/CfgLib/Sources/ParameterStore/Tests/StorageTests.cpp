@@ -6,6 +6,10 @@
 #include "ParameterStore/ConfigControl.h"
 #include "ParameterStore/StorageCapabilities.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace StorageTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration;
 using Qrv::Tavrolix::Configuration::Capabilities::RecorderStorageDistribution;
 using Qrv::Tavrolix::Configuration::Helpers::BlockSize;
@@ -86,3 +90,6 @@ TEST(BlockSizes, TrainsOfTheStore)
     EXPECT_EQ(s.ComputeTrainBlockSize(static_cast<ESSENCEID>(0), 11, ok), 33554432u);
     EXPECT_TRUE(ok);
 }
+
+}  // namespace StorageTestsCases
+}  // namespace

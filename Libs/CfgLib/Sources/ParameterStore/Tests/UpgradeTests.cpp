@@ -12,6 +12,10 @@
 #include "ParameterStore/ConfigUpgrader.h"
 #include "ParameterStore/IPConfigurationBridgeSlot.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace UpgradeTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration;
 
 namespace {
@@ -107,3 +111,6 @@ TEST(Upgrader, VersionsAndNewParameters)
     EXPECT_EQ(s.GetIntegerParameterValue(CFG_PARAM_TIMECODE_SOURCE), 1u);
     EXPECT_NE(s.GetIntegerParameterValue(DEPRECATED_CFG_PARAM_REC_TYPE_1), 9u);
 }
+
+}  // namespace UpgradeTestsCases
+}  // namespace

@@ -12,6 +12,10 @@
 #include "ParameterStore/ConfigControl.h"
 #include "StoreTestSupport.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace UserResetTestsCases {
+
 using StoreTestSupport::Put;
 
 namespace {
@@ -444,3 +448,6 @@ TEST(CodecModulePorts, ModulesThatAreNotThereKeepTheirAddresses)
     EXPECT_EQ(store.GetIntegerParameterValue(ModulePort(4, 1, 0)), Ip(10, 11, 12, 13));
     EXPECT_EQ(store.GetIntegerParameterValue(ModulePort(5, 1, 0)), Ip(1, 2, 3, 4));
 }
+
+}  // namespace UserResetTestsCases
+}  // namespace

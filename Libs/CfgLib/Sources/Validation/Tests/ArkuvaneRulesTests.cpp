@@ -5,6 +5,10 @@
 #include "Validation/ArkuvaneConfigurationValidator.h"
 #include "Validation/Tests/ValidationTestSupport.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ArkuvaneRulesTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration::Validators;
 using namespace ValidationTestSupport;
 using A = ArkuvaneConfigurationValidator;
@@ -132,3 +136,6 @@ TEST(DualPyvRules, RemoteCount)
 }
 
 } // namespace
+
+}  // namespace ArkuvaneRulesTestsCases
+}  // namespace

@@ -10,6 +10,10 @@
 #include "Validation/AudioConfigurationValidator.h"
 #include "Validation/MixOnOneChannelValidator.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace AudioRulesTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration;
 using namespace Qrv::Tavrolix::Configuration::Validators;
 using Qrv::Tavrolix::Configuration::Validation::Result;
@@ -327,3 +331,6 @@ TEST_F(Audio, GainsRuleBlamesTheFirstTrackAnyLaterCopyDisagreesWith)
     EXPECT_GT(clashes, 0);
     EXPECT_LT(clashes, 40);
 }
+
+}  // namespace AudioRulesTestsCases
+}  // namespace

@@ -5,6 +5,10 @@
 #include "ParameterStore/Tests/StoreTestSupport.h"
 #include "Validation/ChannelsConfigurationValidator.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ChannelConfigurationRulesTestsCases {
+
 using Qrv::Tavrolix::Configuration::Validators::ChannelsConfigurationValidator;
 using StoreTestSupport::Put;
 using V = ChannelsConfigurationValidator;
@@ -349,3 +353,6 @@ TEST(ChannelConfigurationRules, DualChannelCodecCount)
 }
 
 } // namespace
+
+}  // namespace ChannelConfigurationRulesTestsCases
+}  // namespace

@@ -9,6 +9,10 @@
 #include "Validation/ChannelsConfigurationValidator.h"
 #include "Validation/ChassisLayoutTables.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ChannelLayoutRuleTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration;
 using namespace Qrv::Tavrolix::Configuration::Validators;
 using Qrv::Tavrolix::Configuration::Validation::Result;
@@ -322,3 +326,6 @@ TEST(ChannelLayoutSearch, TheOneSuperHiVisionLayout)
     other.weight2 = 1;
     EXPECT_EQ(shv(other, 0, false), 15144);
 }
+
+}  // namespace ChannelLayoutRuleTestsCases
+}  // namespace

@@ -6,6 +6,10 @@
 #include "Validation/ChannelsConfigurationValidator.h"
 #include "Validation/ChannelsControllersValidator.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ChannelRulesTestsCases {
+
 using Qrv::Tavrolix::Configuration::Validators::ChannelsConfigurationValidator;
 using Qrv::Tavrolix::Configuration::Validators::ChannelsControllersValidator;
 
@@ -80,3 +84,6 @@ TEST(ChannelRules, MixOnOneChannel)
 }
 
 } // namespace
+
+}  // namespace ChannelRulesTestsCases
+}  // namespace

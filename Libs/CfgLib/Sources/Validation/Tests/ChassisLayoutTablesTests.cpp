@@ -14,6 +14,10 @@
 
 #include "Validation/ChassisLayoutTables.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ChassisLayoutTablesTestsCases {
+
 namespace Layouts = Qrv::Tavrolix::Configuration::Validators::Layouts;
 using Layouts::LayoutRow;
 
@@ -199,3 +203,6 @@ TEST(ChassisLayoutTables, SpotRows)
         }
     }
 }
+
+}  // namespace ChassisLayoutTablesTestsCases
+}  // namespace

@@ -14,6 +14,10 @@
 #include "Validation/ParameterValidatorBuilder.h"
 #include "Validation/Tests/ValidationTestSupport.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace CheckConfigFuzzTestsCases {
+
 namespace {
 
 void ExpectCode(const CConfigControl::Result& result)
@@ -126,3 +130,6 @@ TEST(CheckConfigFuzz, WholeConfigurationCheck)
 }
 
 } // namespace
+
+}  // namespace CheckConfigFuzzTestsCases
+}  // namespace

@@ -8,6 +8,10 @@
 #include "Validation/ConfigurationValidatorBuilder.h"
 #include "Validation/Tests/ValidationTestSupport.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace CheckConfigTestsCases {
+
 using namespace ValidationTestSupport;
 
 namespace {
@@ -65,3 +69,6 @@ TEST(CheckConfig, ARealServerPasses)
 }
 
 } // namespace
+
+}  // namespace CheckConfigTestsCases
+}  // namespace

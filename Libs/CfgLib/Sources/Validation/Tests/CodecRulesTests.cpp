@@ -7,6 +7,10 @@
 #include "Validation/Tests/ValidationTestSupport.h"
 #include "Validation/VideoConfigurationValidator.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace CodecRulesTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration::Validators;
 using namespace ValidationTestSupport;
 using V = VideoConfigurationValidator;
@@ -199,3 +203,6 @@ TEST(CodecRules, IntraCodecWithSpyvRecorders)
 }
 
 } // namespace
+
+}  // namespace CodecRulesTestsCases
+}  // namespace

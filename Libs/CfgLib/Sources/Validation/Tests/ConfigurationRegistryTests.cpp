@@ -16,6 +16,10 @@
 #include "Validation/SPYVConfigurationValidator.h"
 #include "Validation/Tests/ValidationTestSupport.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ConfigurationRegistryTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration::Validation;
 using namespace Qrv::Tavrolix::Configuration::Validators;
 using namespace ValidationTestSupport;
@@ -187,3 +191,6 @@ TEST(ConfigurationRegistry, FirstRefusalDecides)
 }
 
 } // namespace
+
+}  // namespace ConfigurationRegistryTestsCases
+}  // namespace

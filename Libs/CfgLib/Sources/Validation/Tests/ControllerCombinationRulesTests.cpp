@@ -6,6 +6,10 @@
 #include "Validation/ChannelsControllersValidator.h"
 #include "Validation/Tests/ValidationTestSupport.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ControllerCombinationRulesTestsCases {
+
 using Qrv::Tavrolix::Configuration::Validators::ChannelsControllersValidator;
 using Qrv::Tavrolix::Configuration::Validation::Result;
 using namespace ValidationTestSupport;
@@ -259,3 +263,6 @@ TEST(ControllerConfiguration, ChannelWalk)
                        {P(1300, 1)}, 1},
                   });
 }
+
+}  // namespace ControllerCombinationRulesTestsCases
+}  // namespace

@@ -5,6 +5,10 @@
 #include "ParameterStore/Tests/StoreTestSupport.h"
 #include "Validation/ChannelsControllersValidator.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ControllerRulesTestsCases {
+
 using Qrv::Tavrolix::Configuration::Validators::ChannelsControllersValidator;
 using StoreTestSupport::Put;
 using V = ChannelsControllersValidator;
@@ -234,3 +238,6 @@ TEST_F(TrundelStore, VdcpMixControllers)
 }
 
 } // namespace
+
+}  // namespace ControllerRulesTestsCases
+}  // namespace

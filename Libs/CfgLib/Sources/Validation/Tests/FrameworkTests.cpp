@@ -8,6 +8,10 @@
 #include "Validation/ConfigurationValidatorBuilder.h"
 #include "Validation/ParameterValidatorBuilder.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace FrameworkTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration;
 using namespace Qrv::Tavrolix::Configuration::Validation;
 
@@ -226,3 +230,6 @@ TEST(Result, CallersTestTheLow16Bits)
     EXPECT_FALSE(Result().IsError());
     EXPECT_EQ(Result().GetCode(), 0);
 }
+
+}  // namespace FrameworkTestsCases
+}  // namespace

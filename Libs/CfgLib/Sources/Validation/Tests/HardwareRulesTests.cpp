@@ -7,6 +7,10 @@
 #include "Validation/HardwareLimitationsValidator.h"
 #include "Validation/ResolutionValidators.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace HardwareRulesTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration;
 using namespace Qrv::Tavrolix::Configuration::Validators;
 using Qrv::Tavrolix::Configuration::Validation::Result;
@@ -257,3 +261,6 @@ TEST(HardwareLimitations, BitrateWithinTheHardwareDataRate)
     Put(s, {{CFG_PARAM_RAID_BANDWIDTH, 500}, {CFG_PARAM_VIDEO_CODEC_TYPE_1, 26}}); // outside the model
     EXPECT_EQ(HardwareLimitationsValidator::ValidateBitrate(s).GetCode(), 15134);
 }
+
+}  // namespace HardwareRulesTestsCases
+}  // namespace

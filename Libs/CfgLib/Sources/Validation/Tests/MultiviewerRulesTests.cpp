@@ -5,6 +5,10 @@
 #include "Validation/MultiviewerConfigurationValidator.h"
 #include "Validation/Tests/ValidationTestSupport.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace MultiviewerRulesTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration::Validators;
 using namespace ValidationTestSupport;
 using V = MultiviewerConfigurationValidator;
@@ -147,3 +151,6 @@ TEST(MultiviewerRules, ScreenGates)
 }
 
 } // namespace
+
+}  // namespace MultiviewerRulesTestsCases
+}  // namespace

@@ -11,6 +11,10 @@
 #include "Validation/NetworkConfigurationValidator.h"
 #include "Validation/Tests/ValidationTestSupport.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace NetworkRulesTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration::Validators;
 using namespace ValidationTestSupport;
 using V = NetworkConfigurationValidator;
@@ -261,3 +265,6 @@ TEST_F(DnsRule, DaemonFailures)
 }
 
 } // namespace
+
+}  // namespace NetworkRulesTestsCases
+}  // namespace

@@ -5,6 +5,10 @@
 #include "Validation/OperationConfigurationValidator.h"
 #include "Validation/Tests/ValidationTestSupport.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace OperationRulesTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration::Validators;
 using namespace ValidationTestSupport;
 using O = OperationConfigurationValidator;
@@ -187,3 +191,6 @@ TEST(OperationRules, OffsideLineWithAutosense)
 }
 
 } // namespace
+
+}  // namespace OperationRulesTestsCases
+}  // namespace

@@ -14,6 +14,10 @@
 #include "Validation/MixOnOneChannelValidator.h"
 #include "Validation/ResolutionValidators.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace RandomStoreRulesTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration;
 using namespace Qrv::Tavrolix::Configuration::Validators;
 using Qrv::Tavrolix::Configuration::Validation::Result;
@@ -90,3 +94,6 @@ TEST(RandomStoreRules, ChannelCountsBeyondTheServerAskOnlyItsChannels)
         EXPECT_TRUE(code == 0 || code == 15252 || code == 15259) << code;
     EXPECT_EQ(ChannelsConfigurationValidator::ValidateChannelsConfiguration(s).GetCode(), 15162);
 }
+
+}  // namespace RandomStoreRulesTestsCases
+}  // namespace

@@ -10,6 +10,10 @@
 #include "Validation/ParameterValidatorBuilder.h"
 #include "Validation/Tests/ValidationTestSupport.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace RegistryTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration::Validation;
 using namespace ValidationTestSupport;
 
@@ -197,3 +201,6 @@ TEST(ParameterRegistry, DefaultConfiguration)
 }
 
 } // namespace
+
+}  // namespace RegistryTestsCases
+}  // namespace

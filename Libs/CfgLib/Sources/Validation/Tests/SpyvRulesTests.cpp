@@ -5,6 +5,10 @@
 #include "Validation/SPYVConfigurationValidator.h"
 #include "Validation/Tests/ValidationTestSupport.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SpyvRulesTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration::Validators;
 using namespace ValidationTestSupport;
 using V = SPYVConfigurationValidator;
@@ -167,3 +171,6 @@ TEST(SpyvRules, WholeConfigurationNamesEverySpyvParameter)
 }
 
 } // namespace
+
+}  // namespace SpyvRulesTestsCases
+}  // namespace

@@ -5,6 +5,10 @@
 #include "Validation/Tests/ValidationTestSupport.h"
 #include "Validation/VideoConfigurationValidator.h"
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace VideoFormatRulesTestsCases {
+
 using namespace Qrv::Tavrolix::Configuration::Validators;
 using namespace ValidationTestSupport;
 using V = VideoConfigurationValidator;
@@ -204,3 +208,6 @@ TEST(VideoFormatRules, InterfaceType)
 }
 
 } // namespace
+
+}  // namespace VideoFormatRulesTestsCases
+}  // namespace

@@ -9,6 +9,10 @@
 
 #include <string>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ConioWrapperTestsCases {
+
 namespace Scr = Qrv::Tavrolix::Screen;
 using Qrv::Tavrolix::SafeFormatArguments;
 using Qrv::Tavrolix::Terminal::DisplayBox;
@@ -159,3 +163,6 @@ TEST(DisplayBoxPlacement, ConstructorRules)
 }
 
 } // namespace
+
+}  // namespace ConioWrapperTestsCases
+}  // namespace

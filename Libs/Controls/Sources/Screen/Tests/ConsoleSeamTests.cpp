@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ConsoleSeamTestsCases {
+
 namespace {
 
 class FakeConsole : public ILinuxConsole {
@@ -172,3 +176,6 @@ TEST_F(ConsoleSeam, BackupNeverFollowsALink)
 }
 
 } // namespace
+
+}  // namespace ConsoleSeamTestsCases
+}  // namespace

@@ -11,6 +11,10 @@
 #include <cstring>
 #include <string>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace DebugMenuSourcesTestsCases {
+
 namespace {
 
 TEST(DebugMenuSources, TestSwitchVersionAndCompiler)
@@ -55,3 +59,6 @@ TEST(DebugMenuSources, HardwareRevisionOfTheProcessDescription)
 }
 
 } // namespace
+
+}  // namespace DebugMenuSourcesTestsCases
+}  // namespace

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace DebugMenuTestsCases {
+
 namespace {
 
 class TestScreen : public CDebug {
@@ -313,3 +317,6 @@ TEST_F(DebugMenu, RegistryRulesAndDestroyedScreens)
 }
 
 } // namespace
+
+}  // namespace DebugMenuTestsCases
+}  // namespace

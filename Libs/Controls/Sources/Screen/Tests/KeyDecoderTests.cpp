@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace KeyDecoderTestsCases {
+
 namespace {
 
 std::vector<std::uint16_t> Decode(const std::vector<std::string>& reads, bool timeoutAtEnd = false)
@@ -180,3 +184,6 @@ TEST(RawDecoder, EventBytesIncludingLongKeyNumbers)
 }
 
 } // namespace
+
+}  // namespace KeyDecoderTestsCases
+}  // namespace

@@ -14,6 +14,10 @@
 #include <sstream>
 #include <string>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ScreenTestsCases {
+
 namespace {
 
 const std::string ESC = "\x1b";
@@ -348,3 +352,6 @@ TEST(ScreenTerminal, ClosingRestoresTheSettingsAndReopeningKeepsContents)
 }
 
 } // namespace
+
+}  // namespace ScreenTestsCases
+}  // namespace

@@ -13,6 +13,10 @@
 #include <string>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SignalTestsCases {
+
 namespace {
 
 void RunChild(const std::string& slave, int sig)
@@ -73,3 +77,6 @@ TEST(ScreenSignals, TerminalIsGivenBackBeforeTheSignalTakesEffect)
 }
 
 } // namespace
+
+}  // namespace SignalTestsCases
+}  // namespace

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace CStringFormatTestsCases {
+
 using Qrv::Tavrolix::CString;
 
 namespace {
@@ -234,3 +238,6 @@ TEST(CStringText, CompareAndRepeat)
 }
 
 } // namespace
+
+}  // namespace CStringFormatTestsCases
+}  // namespace

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <string>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ClockTestsCases {
+
 namespace Alg = Qrv::Tavrolix::Clock::Algorithms;
 using Qrv::Tavrolix::MiniScheduler;
 using Qrv::Tavrolix::Clock::ClockValue;
@@ -211,3 +215,6 @@ TEST(MiniScheduler, Edges)
 }
 
 } // namespace
+
+}  // namespace ClockTestsCases
+}  // namespace

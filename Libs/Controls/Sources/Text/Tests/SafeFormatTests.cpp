@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SafeFormatTestsCases {
+
 using Qrv::Tavrolix::CString;
 using Qrv::Tavrolix::SafeFormatArguments;
 namespace Unicode = Qrv::Tavrolix::Unicode;
@@ -118,3 +122,6 @@ TEST(SafeFormat, TemplateFormMatchesTheListForm)
 }
 
 } // namespace
+
+}  // namespace SafeFormatTestsCases
+}  // namespace

@@ -14,6 +14,10 @@
 #include <cstring>
 #include <numeric>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BrzAudioTestsCases {
+
 namespace {
 
 constexpr std::size_t Block = 0x2004;
@@ -262,3 +266,6 @@ TEST_F(AudioTest, CloseDspsSendsThePreparedRequestOrOnlyWarns)
 }
 
 } // namespace
+
+}  // namespace BrzAudioTestsCases
+}  // namespace

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BrzBaseTestsCases {
+
 namespace {
 
 
@@ -207,3 +211,6 @@ TEST(NoWindowTest, ModuleWithoutWindowStaysInert)
 }
 
 } // namespace
+
+}  // namespace BrzBaseTestsCases
+}  // namespace

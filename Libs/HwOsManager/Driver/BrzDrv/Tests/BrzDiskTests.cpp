@@ -17,6 +17,10 @@
 #include <iterator>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BrzDiskTestsCases {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -324,3 +328,6 @@ TEST_F(DiskTest, AllStorageInfoWaitsForAQuietThenCompletePicture)
 }
 
 } // namespace
+
+}  // namespace BrzDiskTestsCases
+}  // namespace

@@ -11,6 +11,10 @@
 #include <cstring>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BrzDspTestsCases {
+
 namespace {
 
 class EffectsTest : public MicrocodeTest::MailboxFixture {
@@ -180,3 +184,6 @@ TEST_F(EffectsTest, EnableIsAnsweredByTheMicrocode)
 }
 
 } // namespace
+
+}  // namespace BrzDspTestsCases
+}  // namespace

@@ -19,6 +19,10 @@
 #include <numeric>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BrzGbeTestsCases {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -490,3 +494,6 @@ TEST_F(GbeTest, SilentBoardFailsTheResetAfterFiveSeconds)
 }
 
 } // namespace
+
+}  // namespace BrzGbeTestsCases
+}  // namespace

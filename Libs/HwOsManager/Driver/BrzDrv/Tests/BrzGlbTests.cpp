@@ -7,6 +7,10 @@
 
 #include <functional>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BrzGlbTestsCases {
+
 namespace {
 
 using GlobalModulesTest = MicrocodeTest::MailboxFixture;
@@ -89,3 +93,6 @@ TEST_F(GlobalModulesTest, RecordPoolsAreZeroUntilGrabbedThenConvertedFromBigEndi
 }
 
 } // namespace
+
+}  // namespace BrzGlbTestsCases
+}  // namespace

@@ -10,6 +10,10 @@
 #include <fstream>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BrzMonitoringTestsCases {
+
 namespace {
 
 using MonitoringTest = MicrocodeTest::ToolboxFixture;
@@ -233,3 +237,6 @@ TEST_F(MonitoringTest, FeederGivesEveryByteWithProgress)
 }
 
 } // namespace
+
+}  // namespace BrzMonitoringTestsCases
+}  // namespace

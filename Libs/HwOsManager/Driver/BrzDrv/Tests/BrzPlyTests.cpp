@@ -11,6 +11,10 @@
 #include <functional>
 #include <map>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BrzPlyTestsCases {
+
 namespace {
 
 constexpr std::uint8_t Sentinel = 0xEE;
@@ -244,3 +248,6 @@ TEST(PlayerInterfaceTest, InterfacesAloneDoNothingAndPointAtDefaults)
 }
 
 } // namespace
+
+}  // namespace BrzPlyTestsCases
+}  // namespace

@@ -11,6 +11,10 @@
 #include <functional>
 #include <map>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BrzRecTestsCases {
+
 namespace {
 
 class RecorderTest : public MicrocodeTest::MailboxFixture {
@@ -236,3 +240,6 @@ TEST_F(RecorderTest, UnitsBeyondElevenStayInert)
 }
 
 } // namespace
+
+}  // namespace BrzRecTestsCases
+}  // namespace

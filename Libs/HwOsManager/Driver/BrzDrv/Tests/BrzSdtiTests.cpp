@@ -13,6 +13,10 @@
 #include <numeric>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BrzSdtiTestsCases {
+
 namespace {
 
 constexpr std::size_t Area = 0x4CE4;
@@ -380,3 +384,6 @@ TEST_F(SdtiTest, MicrocodeAbortEndsBothTransfers)
 }
 
 } // namespace
+
+}  // namespace BrzSdtiTestsCases
+}  // namespace

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BrzToolBoxBootTestsCases {
+
 namespace {
 
 using namespace MicrocodeTest;
@@ -190,3 +194,6 @@ TEST_F(BootFixture, ControllerBoardCdlFpga)
 }
 
 } // namespace
+
+}  // namespace BrzToolBoxBootTestsCases
+}  // namespace

@@ -12,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BrzToolBoxCodecTestsCases {
+
 namespace {
 
 using CodecTest = MicrocodeTest::ToolboxFixture;
@@ -288,3 +292,6 @@ TEST_F(CodecTest, ModuleInformation)
 }
 
 } // namespace
+
+}  // namespace BrzToolBoxCodecTestsCases
+}  // namespace

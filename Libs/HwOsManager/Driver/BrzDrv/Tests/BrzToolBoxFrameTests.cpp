@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BrzToolBoxFrameTestsCases {
+
 namespace {
 
 using ToolboxTest = MicrocodeTest::ToolboxFixture;
@@ -244,3 +248,6 @@ TEST_F(ToolboxTest, StableReadWrappersAgreeWithTheWindow)
 }
 
 } // namespace
+
+}  // namespace BrzToolBoxFrameTestsCases
+}  // namespace

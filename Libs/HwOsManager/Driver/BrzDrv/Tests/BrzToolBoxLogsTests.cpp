@@ -21,6 +21,10 @@
 #include <unistd.h>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BrzToolBoxLogsTestsCases {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -296,3 +300,6 @@ TEST_F(LogsTest, PeerBoardServices)
 }
 
 } // namespace
+
+}  // namespace BrzToolBoxLogsTestsCases
+}  // namespace

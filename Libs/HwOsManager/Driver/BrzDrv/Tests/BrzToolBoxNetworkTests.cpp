@@ -16,6 +16,10 @@
 #include <unistd.h>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BrzToolBoxNetworkTestsCases {
+
 namespace {
 
 using namespace MicrocodeTest;
@@ -183,3 +187,6 @@ TEST_F(NetworkTest, RequestsFromTheBoardAreRefused)
 }
 
 } // namespace
+
+}  // namespace BrzToolBoxNetworkTestsCases
+}  // namespace

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BrzToolBoxStartTestsCases {
+
 namespace {
 
 using namespace MicrocodeTest;
@@ -86,3 +90,6 @@ TEST_F(StartTest, VersionRecordAgreesWithTheDriverFrontEnd)
 }
 
 } // namespace
+
+}  // namespace BrzToolBoxStartTestsCases
+}  // namespace

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BrzToolBoxSystemTestsCases {
+
 namespace {
 
 using namespace MicrocodeTest;
@@ -283,3 +287,6 @@ TEST_F(SystemTest, StorageCommands)
 }
 
 } // namespace
+
+}  // namespace BrzToolBoxSystemTestsCases
+}  // namespace

@@ -11,6 +11,10 @@
 #include <thread>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BrzToolBoxTransferTestsCases {
+
 namespace {
 
 using namespace MicrocodeTest;
@@ -423,3 +427,6 @@ TEST_F(TransferTest, BoardLengthsAreBounded)
 }
 
 } // namespace
+
+}  // namespace BrzToolBoxTransferTestsCases
+}  // namespace

@@ -13,6 +13,10 @@
 #include <thread>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BrzToolBoxWakeUpTestsCases {
+
 namespace {
 
 using WakeUpTest = MicrocodeTest::ToolboxFixture;
@@ -269,3 +273,6 @@ TEST_F(WakeUpTest, ConsoleRingIsDumpedOnce)
 }
 
 } // namespace
+
+}  // namespace BrzToolBoxWakeUpTestsCases
+}  // namespace

@@ -20,6 +20,10 @@
 #include <thread>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ClipHandlerTestsCases {
+
 namespace {
 
 using Clips = Sim::MicrocodeClips;
@@ -653,3 +657,6 @@ TEST(ClipNoWindowTest, WithoutAWindowTheHandlerIsShutDown)
 }
 
 } // namespace
+
+}  // namespace ClipHandlerTestsCases
+}  // namespace

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ComRamFifoTestsCases {
+
 namespace {
 
 using QRV::Ucode::Api::Sdti::ComRamFifo;
@@ -139,3 +143,6 @@ TEST_F(FifoTest, SlotsWrapAtSixteenAndBuffersAtFifteen)
 }
 
 } // namespace
+
+}  // namespace ComRamFifoTestsCases
+}  // namespace

@@ -13,6 +13,10 @@
 
 #include <random>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace FuzzBodyTestsCases {
+
 namespace {
 
 class FuzzBodyTest : public MicrocodeTest::MailboxFixture {
@@ -83,3 +87,6 @@ TEST_F(FuzzBodyTest, GbeArea)
 }
 
 } // namespace
+
+}  // namespace FuzzBodyTestsCases
+}  // namespace

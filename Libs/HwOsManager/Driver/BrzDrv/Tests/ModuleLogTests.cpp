@@ -9,6 +9,10 @@
 
 #include <algorithm>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ModuleLogTestsCases {
+
 namespace {
 
 using ModuleLogTest = MicrocodeTest::MailboxFixture;
@@ -54,3 +58,6 @@ TEST_F(ModuleLogTest, ConstructionTracesAndFaultsGoToTheirChannels)
 }
 
 } // namespace
+
+}  // namespace ModuleLogTestsCases
+}  // namespace

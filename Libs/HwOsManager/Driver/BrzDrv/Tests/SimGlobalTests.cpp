@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <functional>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SimGlobalTestsCases {
+
 namespace {
 
 using SimGlobalTest = MicrocodeTest::SimMicrocodeFixture;
@@ -99,3 +103,6 @@ TEST_F(SimGlobalTest, RecordPoolsPublishedByTheMicrocodeAreGrabbedEachField)
 }
 
 } // namespace
+
+}  // namespace SimGlobalTestsCases
+}  // namespace

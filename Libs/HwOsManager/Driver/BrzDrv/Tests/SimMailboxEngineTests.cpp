@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SimMailboxEngineTestsCases {
+
 namespace {
 
 using SimMailboxTest = MicrocodeTest::SimMicrocodeFixture;
@@ -155,3 +159,6 @@ TEST_F(SimMailboxTest, ShutdownProgressStepsToTwenty)
 }
 
 } // namespace
+
+}  // namespace SimMailboxEngineTestsCases
+}  // namespace

@@ -9,6 +9,10 @@
 
 #include <cstring>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SimPlayerTestsCases {
+
 namespace {
 
 using SimPlayerTest = MicrocodeTest::SimMicrocodeFixture;
@@ -166,3 +170,6 @@ TEST_F(SimPlayerTest, InformationBlocksShowWhatTheMicrocodePublishes)
 }
 
 } // namespace
+
+}  // namespace SimPlayerTestsCases
+}  // namespace

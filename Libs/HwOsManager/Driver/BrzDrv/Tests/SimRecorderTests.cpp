@@ -11,6 +11,10 @@
 #include <functional>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SimRecorderTestsCases {
+
 namespace {
 
 using SimRecorderTest = MicrocodeTest::SimMicrocodeFixture;
@@ -223,3 +227,6 @@ TEST_F(SimRecorderTest, TheMicrocodeRefusesRecordersBeyondEleven)
 }
 
 } // namespace
+
+}  // namespace SimRecorderTestsCases
+}  // namespace

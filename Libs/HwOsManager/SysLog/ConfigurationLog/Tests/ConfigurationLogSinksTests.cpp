@@ -20,6 +20,10 @@
 #include <tuple>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ConfigurationLogSinksTestsCases {
+
 namespace {
 
 using Line = std::tuple<unsigned, unsigned, std::string>; // channel, criticity, text
@@ -92,3 +96,6 @@ TEST(ConfigurationLogSinks, LinesReachChannel65WithTheirCriticity)
 }
 
 } // namespace
+
+}  // namespace ConfigurationLogSinksTestsCases
+}  // namespace

@@ -11,6 +11,10 @@
 #include <string>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace RealTimeLogTestsCases {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -165,3 +169,6 @@ TEST(RealTimeLog, FailedRotationDropsLinesUntilOpen)
     const std::string content = Read(path);
     EXPECT_NE(content.find("back\n"), std::string::npos);
 }
+
+}  // namespace RealTimeLogTestsCases
+}  // namespace

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ChannelEnumerationsTestsCases {
+
 namespace Ch = Qrv::Tavrolix::Data::Channels;
 
 namespace {
@@ -74,3 +78,6 @@ TEST(ChannelEnumerations, SameTextsDifferAcrossTables)
     EXPECT_EQ(Ch::ToString(Ch::VideoEffectType(7)), "None");
     EXPECT_EQ(Ch::ToString(Ch::PlayingImageMode(5)), "Field");
 }
+
+}  // namespace ChannelEnumerationsTestsCases
+}  // namespace

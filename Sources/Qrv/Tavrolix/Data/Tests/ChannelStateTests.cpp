@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ChannelStateTestsCases {
+
 using namespace Qrv::Tavrolix::Data;
 using Channels::Boundary;
 using Channels::PlayerState;
@@ -384,3 +388,6 @@ TEST(Optional, ThisRefOfAnEmptyValueThrows)
         EXPECT_STREQ(e.what(), "Can't retrieve the value of a Null Optional value");
     }
 }
+
+}  // namespace ChannelStateTestsCases
+}  // namespace

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ClipTestsCases {
+
 using namespace Qrv::Tavrolix::Data;
 using namespace Qrv::Tavrolix::Data::Clips;
 namespace E = Qrv::Tavrolix::Data::Clips::Essences;
@@ -296,3 +300,6 @@ TEST(AsciiOrUtf16Container, FillingFromTextAndFromUtf16)
     EXPECT_EQ(0, std::memcmp(text.text, utf16, 12));
     EXPECT_EQ(text.text[12] | text.text[13], 0);
 }
+
+}  // namespace ClipTestsCases
+}  // namespace

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace CodecsTestsCases {
+
 using namespace Qrv::Tavrolix::Unicode;
 using Qrv::Tavrolix::Data::StringEncoder;
 using Qrv::Tavrolix::Data::StringUtils;
@@ -335,3 +339,6 @@ TEST(StringUtils, TrimAndControlCharacters)
     EXPECT_EQ(StringUtils::trim("   "), "");
     EXPECT_EQ(StringUtils::trim("\xA0x\xA0"), "\xA0x\xA0");
 }
+
+}  // namespace CodecsTestsCases
+}  // namespace

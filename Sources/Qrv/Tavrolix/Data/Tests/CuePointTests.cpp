@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace CuePointTestsCases {
+
 using namespace Qrv::Tavrolix::BusinessObjects::CuePoints;
 using Qrv::Data::CuePointData;
 
@@ -525,3 +529,6 @@ TEST(CuePointUsers, FillCuePointFromControllerData)
     store.GetCuePointList(0, std::string("XYZ"), false, list);
     EXPECT_EQ(list.size(), 1u);
 }
+
+}  // namespace CuePointTestsCases
+}  // namespace

@@ -11,6 +11,10 @@
 #include <thread>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace IdentifiersTestsCases {
+
 using namespace Qrv::Tavrolix::Data;
 using Servers::ServerId;
 using Clips::PyvId;
@@ -323,3 +327,6 @@ TEST(ChannelIdentifiers, LayoutTypeIndexAndSerial)
     EXPECT_EQ(Guid::FromString(asText.ToString().c_str(), 36), player);
     EXPECT_EQ(Guid::FromString("bad", 3), Guid());
 }
+
+}  // namespace IdentifiersTestsCases
+}  // namespace

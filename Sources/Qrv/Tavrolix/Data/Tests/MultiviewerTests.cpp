@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace MultiviewerTestsCases {
+
 using namespace Qrv::Tavrolix::Multiviewer;
 using ControlType = PlayerDataOverrides::ControlType;
 using ProgramType = PlayerDataOverrides::ProgramType;
@@ -166,3 +170,6 @@ TEST(PGMPreviewLink, LinksAreOneToOneWithinZeroToFive)
     EXPECT_FALSE(links.IsPreview(4));
     EXPECT_EQ(links.links.size(), 1u);
 }
+
+}  // namespace MultiviewerTestsCases
+}  // namespace

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace NameTablesTestsCases {
+
 using namespace Qrv::Tavrolix::Data;
 namespace C = Qrv::Tavrolix::Data::Clips;
 namespace E = Qrv::Tavrolix::Data::Clips::Essences;
@@ -286,3 +290,6 @@ TEST(EssenceConversions, BlockSizesAndAudioConfigurations)
     E::AudioConfigurationToChannels(E::AudioConfiguration::ThirtyTwoMonos, channels);
     EXPECT_EQ(channels, 32u);
 }
+
+}  // namespace NameTablesTestsCases
+}  // namespace

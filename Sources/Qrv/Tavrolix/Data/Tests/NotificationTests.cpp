@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace NotificationTestsCases {
+
 using namespace Qrv::Tavrolix::Notification;
 namespace D = Qrv::Tavrolix::Data;
 using RS = DataCommandEventArgs::RequestSource;
@@ -423,3 +427,6 @@ TEST(NotificationDelegate, HandlersRunInOrderAndAThrowEndsTheDelivery)
     EXPECT_THROW(event.Invoke(ChannelStatusEventArgs(D::Channels::Guid())), std::bad_function_call);
     EXPECT_EQ(calls, std::vector<int>{1});
 }
+
+}  // namespace NotificationTestsCases
+}  // namespace

@@ -4,6 +4,10 @@
 
 #include <string>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ProxyStreamingTestsCases {
+
 using namespace Qrv::Tavrolix::Data;
 using namespace Qrv::Tavrolix::Data::Servers;
 using ChannelGuid = Qrv::Tavrolix::Data::Channels::Guid;
@@ -153,3 +157,6 @@ TEST(ProxyStreamingInfo, ListsLookUpTheFirstEntryOfAChannel)
     b.Add(first);
     EXPECT_FALSE(a == b);
 }
+
+}  // namespace ProxyStreamingTestsCases
+}  // namespace

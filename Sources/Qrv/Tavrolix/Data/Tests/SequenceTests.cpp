@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SequenceTestsCases {
+
 using namespace Qrv::Tavrolix::Data;
 using namespace Qrv::Tavrolix::Data::Sequences;
 using Servers::ServerId;
+using Sequences::Guid;
 
 namespace {
 
@@ -302,3 +307,6 @@ TEST(Timeline, EqualityTracksAndCopies)
     tagged.audioTracks[1].elements[0].tags.push_back(Tag{});
     EXPECT_EQ(a, tagged) << "tags take no part";
 }
+
+}  // namespace SequenceTestsCases
+}  // namespace

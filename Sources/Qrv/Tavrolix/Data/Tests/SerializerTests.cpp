@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace SerializerTestsCases {
+
 using namespace Qrv::Tavrolix::Data;
 using namespace Qrv::Tavrolix::Data::Clips;
 namespace E = Qrv::Tavrolix::Data::Clips::Essences;
@@ -496,3 +500,6 @@ TEST(ClipRecords, FlagHelpersAndSwaps)
     EXPECT_EQ(Serializer::Swap64(0x0102030405060708ull, true), 0x0807060504030201ull);
     EXPECT_EQ(Word(Save(Clip(), false, false), 243), 0x2000000000000000ull);
 }
+
+}  // namespace SerializerTestsCases
+}  // namespace

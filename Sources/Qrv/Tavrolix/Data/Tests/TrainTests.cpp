@@ -6,6 +6,10 @@
 #include <memory>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace TrainTestsCases {
+
 using namespace Qrv::Tavrolix::Data::Clips;
 using Groups::AnglesGroup;
 using Qrv::TimePoints::RatedTimePoint;
@@ -170,3 +174,6 @@ TEST(AnglesGroup, EqualityIgnoresSlotPositions)
     fewer.RemoveAngle(Camera::B);
     EXPECT_NE(a, fewer);
 }
+
+}  // namespace TrainTestsCases
+}  // namespace

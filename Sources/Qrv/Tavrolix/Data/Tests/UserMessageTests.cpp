@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace UserMessageTestsCases {
+
 namespace Um = Qrv::Tavrolix::Data::UserMessages;
 
 TEST(UserMessageAnswers, RowsReadBackUnlistedTextsGiveNoAnswer)
@@ -90,3 +94,6 @@ TEST(UserMessage, MovingConstructorTakesOverAndCopyingOneKeepsTheSource)
     answersCopy.push_back(Um::AnswerType::Ignore);
     EXPECT_EQ(copied.Answers(), std::vector<Um::AnswerType>{Um::AnswerType::Delete});
 }
+
+}  // namespace UserMessageTestsCases
+}  // namespace

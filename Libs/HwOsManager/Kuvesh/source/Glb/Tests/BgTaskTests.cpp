@@ -25,6 +25,10 @@
 #include <fstream>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace BgTaskTestsCases {
+
 using namespace std::chrono_literals;
 using HubTest::ProbeFixture;
 using HubTest::ProbeHub;
@@ -384,3 +388,6 @@ TEST_F(BgTask, FirstSwitchPortStepLogsOnlyWhenAFlagIsTrue)
             << (oneUp ? "PC LAN 2 up" : "all down");
     }
 }
+
+}  // namespace BgTaskTestsCases
+}  // namespace

@@ -13,6 +13,10 @@
 #include <thread>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace DataExchangeBoardTestsCases {
+
 using namespace std::chrono_literals;
 using QRV::Communication::UdpExchange::UdpDataExchange;
 using Sim::PeerBoards::DataExchangeBoard;
@@ -193,3 +197,6 @@ TEST(DataExchangeBoard, StartsWithRecordNumbersAsCodecInformation)
         EXPECT_EQ(Be(block.data() + 16 * record + 4), 0u);
     }
 }
+
+}  // namespace DataExchangeBoardTestsCases
+}  // namespace

@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace DataHandlerTestsCases {
+
 using QRV::Tavrolix::DataBackup::DataHandler;
 using QRV::Tavrolix::DataBackup::KeyDescriptor;
 using Bytes = std::vector<unsigned char>;
@@ -366,3 +370,6 @@ TEST(DataHandler, LoadCheckFindsCorruptions)
         }
     }
 }
+
+}  // namespace DataHandlerTestsCases
+}  // namespace

@@ -27,6 +27,10 @@
 #include <unistd.h>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace DataSaveGrpTestsCases {
+
 using QRV::Communication::FileXfer::FileInfo;
 using QRV::Communication::FileXfer::RemoteFileHandler;
 using QRV::Tavrolix::DataBackup::DataHandler;
@@ -609,3 +613,6 @@ TEST_F(DataSaveGrpTest, ReadingTheExternalFileBack)
     EXPECT_FALSE(CDataSaveGrp::OpenExternalFile());
     EXPECT_TRUE(Logged("Could not open external data files (0x1)"));
 }
+
+}  // namespace DataSaveGrpTestsCases
+}  // namespace

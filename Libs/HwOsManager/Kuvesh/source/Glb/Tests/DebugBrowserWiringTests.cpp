@@ -16,6 +16,10 @@
 #include <cstdint>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace DebugBrowserWiringTestsCases {
+
 using HubTest::ProbeFixture;
 using HubTest::ProbeHub;
 using HubTest::Selection;
@@ -132,3 +136,6 @@ TEST_F(DebugBrowserWiring, DeletingTheHubFreesTheBrowsersRegistrySlots)
     for (const UCODE_DEBUG_BROWSER_ITEM& row : held)
         EXPECT_EQ(CDebug::Screen(row.Type, row.Category, row.Number), nullptr) << row.Title;
 }
+
+}  // namespace DebugBrowserWiringTestsCases
+}  // namespace

@@ -27,6 +27,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace HubDebugScreensTestsCases {
+
 using HubTest::ProbeFixture;
 using HubTest::Selection;
 using QRV::WZ::Hardware::GV4PTP::SynchronizationMetadatas;
@@ -661,3 +665,6 @@ TEST_F(HubDebugScreens, MorbWithoutServerShowsOnlyTheDownLine)
     EXPECT_EQ(h.m_DebugPage_X.MorbPage_S32, 0);
     GL_pMorbServer_O = server;
 }
+
+}  // namespace HubDebugScreensTestsCases
+}  // namespace

@@ -29,6 +29,10 @@
 #include <filesystem>
 #include <fstream>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace HubLifeTestsCases {
+
 namespace {
 
 using namespace HubTest;
@@ -334,3 +338,6 @@ TEST_F(HubLife, RemoteAccessHookAndSnmpInstalledThenRemoved)
 }
 
 } // namespace
+
+}  // namespace HubLifeTestsCases
+}  // namespace

@@ -12,6 +12,10 @@
 #include <atomic>
 #include <chrono>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace HubShutdownTestsCases {
+
 namespace {
 
 using namespace HubTest;
@@ -139,3 +143,6 @@ TEST_F(HubShutdown, TheRealTimeThreadSendsTheShutdownWhenAsked)
 }
 
 } // namespace
+
+}  // namespace HubShutdownTestsCases
+}  // namespace

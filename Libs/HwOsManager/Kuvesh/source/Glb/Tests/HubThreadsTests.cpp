@@ -22,6 +22,10 @@
 #include <chrono>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace HubThreadsTestsCases {
+
 namespace {
 
 using namespace HubTest;
@@ -397,3 +401,6 @@ TEST_F(HubThreads, ANewCommandMaximumRecordsTheVideoLine)
 }
 
 } // namespace
+
+}  // namespace HubThreadsTestsCases
+}  // namespace

@@ -11,6 +11,10 @@
 
 #include <string>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ScreensTestsCases {
+
 using HubTest::ProbeFixture;
 
 namespace {
@@ -107,3 +111,6 @@ TEST_F(HubScreens, OtherSelectionsNeitherDrawNorTakeKeys)
         EXPECT_EQ(h.m_pLogViewer_O->SelectedChannel(), channel);
     }
 }
+
+}  // namespace ScreensTestsCases
+}  // namespace

@@ -22,6 +22,10 @@
 #include <sstream>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ServicesTestsCases {
+
 using namespace std::chrono_literals;
 using HubTest::ProbeFixture;
 using HubTest::ProbeHub;
@@ -436,3 +440,6 @@ TEST_F(HubServices, WithoutADiskModuleTheStorageAreasAreNull)
     EXPECT_EQ(h.GetPointerOnMiscInfos(), nullptr);
     h.UCodeExceptionRaised(nullptr);
 }
+
+}  // namespace ServicesTestsCases
+}  // namespace

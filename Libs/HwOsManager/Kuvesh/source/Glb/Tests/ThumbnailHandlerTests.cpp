@@ -29,6 +29,10 @@
 #include <thread>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ThumbnailHandlerTestsCases {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -505,3 +509,6 @@ TEST_F(Thumbnails, ARealFfmpegTurnsTheFramesInto192x108JpegsAndStopLeavesNothing
 }
 
 } // namespace
+
+}  // namespace ThumbnailHandlerTestsCases
+}  // namespace

@@ -13,6 +13,10 @@
 #include <chrono>
 #include <cstring>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace ThumbnailStepTestsCases {
+
 using namespace std::chrono_literals;
 using HubTest::LoggedThrough;
 using HubTest::ProbeFixture;
@@ -186,3 +190,6 @@ TEST_F(ThumbnailStep, AHubBuiltWithThumbnailsDisabledNeverStartsThem)
 }
 
 } // namespace
+
+}  // namespace ThumbnailStepTestsCases
+}  // namespace

@@ -10,6 +10,10 @@
 #include <cmath>
 #include <thread>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace TimePointHandlerTestsCases {
+
 using Qrv::Tavrolix::TimePoints::TimePointHandler;
 using Qrv::TimePoints::Rate;
 
@@ -130,3 +134,6 @@ TEST(TimePointHandler, ReaderNeverSeesATornValue)
     reader.join();
     EXPECT_EQ(bad.load(), 0);
 }
+
+}  // namespace TimePointHandlerTestsCases
+}  // namespace

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace StringerTestsCases {
+
 using Qrv::Common::Serialization::Json::Stringer;
 
 namespace {
@@ -322,3 +326,6 @@ TEST(Stringer, SharedBuffer)
 }
 
 } // namespace
+
+}  // namespace StringerTestsCases
+}  // namespace
