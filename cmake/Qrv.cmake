@@ -48,20 +48,88 @@ function(qrv_library name)
   endif()
 endfunction()
 
-# qrv_test(<name> SOURCES ... LIBS ... [TIMEOUT s])
+# How test programs are compiled and linked. Test sources are most of the
+# build: several of a program's files share one compile unit (a unity build;
+# each test file keeps its cases and helpers in a namespace of its own), the
+# test framework and the standard headers every test uses are precompiled once
+# and reused by every test program, and the programs are linked by lld and
+# without position independence (a sanitized program's start then has no
+# millions of relocations to apply; about 3,000 test processes start a run).
+option(QRV_TEST_UNITY "Compile several test files of a program as one unit" ON)
+set(QRV_TEST_UNITY_BATCH 8 CACHE STRING "Test files per compile unit of a unity build")
+option(QRV_TEST_PCH "Precompile the test framework's headers" ON)
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld QRV_HAVE_LLD)
+
+set(QRV_TEST_PCH_HEADERS
+  <gtest/gtest.h> <gmock/gmock.h>
+  <algorithm> <array> <atomic> <chrono> <cstddef> <cstdint> <cstdio> <cstdlib>
+  <cstring> <filesystem> <fstream> <functional> <map> <memory> <mutex> <set>
+  <sstream> <string> <thread> <vector>)
+
+# The program whose precompiled header the test programs reuse: compiled with
+# the flags every test program has.
+function(qrv_test_pch_anchor)
+  if(TARGET qrv_test_pch OR NOT QRV_TEST_PCH)
+    return()
+  endif()
+  file(WRITE ${CMAKE_BINARY_DIR}/qrv_test_pch.cpp "int main() { return 0; }\n")
+  add_executable(qrv_test_pch EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/qrv_test_pch.cpp)
+  target_link_libraries(qrv_test_pch PRIVATE GTest::gmock)
+  target_precompile_headers(qrv_test_pch PRIVATE ${QRV_TEST_PCH_HEADERS})
+  qrv_test_launcher(qrv_test_pch)
+endfunction()
+
+# The compiler cache reuses objects built with a precompiled header only when
+# it may ignore the header's macros and time stamps; test programs only.
+function(qrv_test_launcher target)
+  if(QRV_CCACHE AND QRV_TEST_PCH)
+    set_target_properties(${target} PROPERTIES
+      CXX_COMPILER_LAUNCHER "env;CCACHE_SLOPPINESS=pch_defines,time_macros;${QRV_CCACHE}")
+  endif()
+endfunction()
+
+# Link options of a test or benchmark program.
+function(qrv_program_link target)
+  target_link_options(${target} PRIVATE -no-pie)
+  if(QRV_HAVE_LLD)
+    target_link_options(${target} PRIVATE -fuse-ld=lld)
+  endif()
+endfunction()
+
+# qrv_test(<name> SOURCES ... LIBS ... [TIMEOUT s] [PROPERTIES ...] [NO_UNITY] [OWN_PCH])
 # One GoogleTest executable, its cases discovered by ctest when it runs.
+# NO_UNITY compiles each file on its own; OWN_PCH precompiles the headers
+# with the program's own flags (for a program whose definitions or code
+# generation flags differ from the other test programs').
 function(qrv_test name)
   if(NOT QRV_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(A "NO_UNITY;OWN_PCH" "TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main)
   target_link_options(${name} PRIVATE -rdynamic)
+  qrv_program_link(${name})
   qrv_warnings(${name})
+  if(QRV_TEST_UNITY AND NOT A_NO_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QRV_TEST_UNITY_BATCH})
+    # A test file included in a unit is no header: a fixture in an anonymous
+    # namespace under a test class is fine there.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+  if(QRV_TEST_PCH)
+    qrv_test_launcher(${name})
+    if(A_OWN_PCH)
+      target_precompile_headers(${name} PRIVATE ${QRV_TEST_PCH_HEADERS})
+    else()
+      qrv_test_pch_anchor()
+      target_precompile_headers(${name} REUSE_FROM qrv_test_pch)
+    endif()
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
@@ -77,6 +145,7 @@ function(qrv_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+  qrv_program_link(${name})
   qrv_warnings(${name})
   set_property(GLOBAL APPEND PROPERTY QRV_BENCH_PROGRAMS $<TARGET_FILE:${name}>)
 endfunction()
