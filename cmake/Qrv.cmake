@@ -56,7 +56,7 @@ endfunction()
 # without position independence (a sanitized program's start then has no
 # millions of relocations to apply; about 3,000 test processes start a run).
 option(QRV_TEST_UNITY "Compile several test files of a program as one unit" ON)
-set(QRV_TEST_UNITY_BATCH 8 CACHE STRING "Test files per compile unit of a unity build")
+set(QRV_TEST_UNITY_BATCH 32 CACHE STRING "Test files per compile unit of a unity build")
 option(QRV_TEST_PCH "Precompile the test framework's headers" ON)
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld QRV_HAVE_LLD)

@@ -23,6 +23,10 @@ void* operator new(std::size_t n)
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace MessagingTestsCases {
+
 using namespace QRV::Tevo::Messaging;
 using namespace KlvTest;
 
@@ -279,3 +283,6 @@ TEST(MessageBuffers, WritesAtAnyPosition)
     EXPECT_EQ(std::memcmp(b.Data(), expected.data(), expected.size()), 0);
     EXPECT_FALSE(MessageBuffer().Add("a", 1));
 }
+
+}  // namespace MessagingTestsCases
+}  // namespace
