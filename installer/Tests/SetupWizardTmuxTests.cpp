@@ -99,7 +99,15 @@ protected:
         const std::string inner = "cd " + work.Path() + " && env QRV_ROOT=" + root.Path() + " " + environment + " " +
                                   program + " " + args + "; echo $? > " + (work / "status") + "; sleep 60";
         const std::string cmd = "tmux -L " + socket_ + " new-session -d -s wiz -x 80 -y 25 '" + inner + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        // Ending the last session ends its server, which may still be going
+        // away ("server exited unexpectedly"): try again for a while.
+        int status = -1;
+        for (int attempt = 0; attempt < 50 && status != 0; ++attempt) {
+            if (attempt > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            status = std::system(cmd.c_str());
+        }
+        ASSERT_EQ(status, 0);
     }
 
     std::string Screen() { return Capture("tmux -L " + socket_ + " capture-pane -p -t wiz"); }
