@@ -27,10 +27,26 @@ function(qrv_warnings target)
   endif()
 endfunction()
 
+# The standard headers most of the product's sources include, precompiled once
+# and reused by every library of the product (every build, so a source
+# compiles the same way in each).
+option(QRV_LIB_PCH "Precompile the common standard headers for the product's libraries" ON)
+set(QRV_LIB_PCH_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cstddef> <cstdint> <cstdio> <cstdlib>
+  <cstring> <functional> <map> <memory> <mutex> <string> <thread> <vector>)
+function(qrv_lib_pch_anchor)
+  if(TARGET qrv_lib_pch)
+    return()
+  endif()
+  file(WRITE ${CMAKE_BINARY_DIR}/qrv_lib_pch.cpp "// precompiled standard headers of the product's libraries\n")
+  add_library(qrv_lib_pch STATIC EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/qrv_lib_pch.cpp)
+  target_precompile_headers(qrv_lib_pch PRIVATE ${QRV_LIB_PCH_HEADERS})
+endfunction()
+
 # qrv_library(<name> [STATIC|SHARED] SOURCES ... [PUBLIC_INCLUDE ...] [LIBS ...] [APPCORE])
 # APPCORE links the library into the appcore program.
 function(qrv_library name)
-  cmake_parse_arguments(A "STATIC;SHARED;APPCORE" "" "SOURCES;PUBLIC_INCLUDE;LIBS" ${ARGN})
+  cmake_parse_arguments(A "STATIC;SHARED;APPCORE;NO_PCH" "" "SOURCES;PUBLIC_INCLUDE;LIBS" ${ARGN})
   if(A_SHARED)
     add_library(${name} SHARED ${A_SOURCES})
   else()
@@ -43,6 +59,10 @@ function(qrv_library name)
     target_link_libraries(${name} PUBLIC ${A_LIBS})
   endif()
   qrv_warnings(${name})
+  if(QRV_LIB_PCH AND NOT A_NO_PCH)
+    qrv_lib_pch_anchor()
+    target_precompile_headers(${name} REUSE_FROM qrv_lib_pch)
+  endif()
   if(A_APPCORE)
     set_property(GLOBAL APPEND PROPERTY QRV_APPCORE_LIBS ${name})
   endif()
