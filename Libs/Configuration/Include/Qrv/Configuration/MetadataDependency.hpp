@@ -24,8 +24,20 @@ public:
     TopologicalDependencies& GetTopologicalDependencies() { return dependencies_; }
     const TopologicalDependencies& GetTopologicalDependencies() const { return dependencies_; }
 
+    // The kind of metadata computed: MetadataDependency<M>::Kind() for a
+    // MetadataDependency<M> (or a class derived from it), null for none.
+    // Comparing it is a cheaper type test than a dynamic_cast.
+    const void* GetKind() const { return kind_; }
+
+protected:
+    MetadataDependencyBase(TopologicalDependencies&& dependencies, const void* kind)
+        : dependencies_(std::move(dependencies)), kind_(kind)
+    {
+    }
+
 private:
     TopologicalDependencies dependencies_;
+    const void* kind_ = nullptr;
 };
 
 template <class M>
@@ -34,9 +46,11 @@ public:
     using Function = std::function<M(const InvolvedParameters&)>;
 
     MetadataDependency(TopologicalDependencies&& dependencies, Function function)
-        : MetadataDependencyBase(std::move(dependencies)), function_(std::move(function))
+        : MetadataDependencyBase(std::move(dependencies), Kind()), function_(std::move(function))
     {
     }
+
+    static const void* Kind() { return &tag_; }
 
     std::unique_ptr<MetadataDependencyBase> clone(Node* root) const override { return CloneTyped(root); }
     std::unique_ptr<MetadataDependency> CloneTyped(Node* root) const
@@ -47,6 +61,8 @@ public:
     const Function& GetFunction() const { return function_; }
 
 private:
+    // Only its address is used: one object per kind, never merged with another.
+    static inline char tag_ = 0;
     Function function_;
 };
 
