@@ -63,11 +63,11 @@ void TopologicalDependencies::Invalidate()
     dependorsIndexed_ = false;
 }
 
-std::size_t TopologicalDependencies::URIHash::operator()(const URI& uri) const
+std::size_t TopologicalDependencies::URIHash::operator()(const URI* uri) const
 {
     // Names are interned: the address of a name's text identifies it.
-    std::size_t hash = uri.Size();
-    for (const URI::NodeID& name : uri.Names())
+    std::size_t hash = uri->Size();
+    for (const URI::NodeID& name : uri->Names())
         hash = hash * 1000003u ^ std::hash<const void*>()(&name.ToString());
     return hash;
 }
@@ -118,15 +118,17 @@ const std::vector<std::size_t>& TopologicalDependencies::DependingOn(const URI& 
             const TopologicalDependency& instance = instances_[i];
             if (!instance.IsValid())
                 continue;
-            // Each dependor URI once per instance (they are map keys); the
-            // answer is the instance's own.
+            // Each dependor URI once per instance (they are map keys). A
+            // valid instance found a parameter for each of them, so it
+            // depends on every one unless it has no dependent at all.
+            if (instance.GetDependentURIs().empty())
+                continue;
             for (const auto& dependor : instance.GetDependorURIs())
-                if (instance.DependsOn(dependor.first))
-                    byDependor_[dependor.first].push_back(i);
+                byDependor_[&dependor.first].push_back(i);
         }
         dependorsIndexed_ = true;
     }
-    auto found = byDependor_.find(relative);
+    auto found = byDependor_.find(&relative);
     return found == byDependor_.end() ? none : found->second;
 }
 
@@ -190,28 +192,40 @@ void TopologicalDependencies::Build(Node* root, TemplatedAliases&& dependents, T
     if (holder == nullptr || type != TemplatedURI::Generic)
         return;
     for (const URI::NodeID& child : holder->ChildrenName()) {
-        const std::string& value = child.ToString();
         Values instanceValues(values);
-        instanceValues[name] = value;
-        Build(root, InstanciateGenericTemplatedURIs(dependents, name, value),
-              InstanciateGenericTemplatedURIs(dependors, name, value), std::move(instanceValues));
+        instanceValues[name] = child.ToString();
+        Build(root, InstantiateGeneric(dependents, name, child), InstantiateGeneric(dependors, name, child),
+              std::move(instanceValues));
     }
 }
 
 bool TopologicalDependencies::ResolveExplandable(Node* root, TemplatedAliases& dependents,
                                                  TemplatedAliases& dependors) const
 {
+    // Without an expendable placeholder first in some URI, the copy below
+    // would make the same maps again.
+    auto expendable = [](const TemplatedURI& templated) {
+        return templated.HasTemplatedNode() &&
+               templated.GetTemplatedNodeType(templated.GetFirstTemplatedNode()) == TemplatedURI::Expendable;
+    };
+    auto anyExpendable = [&expendable](const TemplatedAliases& side) {
+        for (const auto& entry : side)
+            if (expendable(entry.first))
+                return true;
+        return false;
+    };
+    if (!anyExpendable(dependents) && !anyExpendable(dependors))
+        return true;
     bool expanded = false;
     auto resolve = [&](const TemplatedAliases& side, TemplatedAliases& out) {
         for (const auto& [templated, alias] : side) {
-            if (templated.HasTemplatedNode() &&
-                templated.GetTemplatedNodeType(templated.GetFirstTemplatedNode()) == TemplatedURI::Expendable) {
+            if (expendable(templated)) {
                 const std::string name = templated.GetFirstTemplatedNode();
                 const Node* holder = root->GetChild(SubURI(templated.GetFirstTemplatedNodeURI()));
                 if (holder == nullptr)
                     return false;
                 for (const URI::NodeID& child : holder->ChildrenName())
-                    out[templated.Instantiate(name, child.ToString())] = alias;
+                    out[templated.InstantiateAs(name, child)] = alias;
                 expanded = true;
             } else {
                 out[templated] = alias;
@@ -232,9 +246,17 @@ TopologicalDependencies::TemplatedAliases
 TopologicalDependencies::InstanciateGenericTemplatedURIs(const TemplatedAliases& map, const std::string& name,
                                                          const std::string& value) const
 {
+    return InstantiateGeneric(map, name, URI::NodeID(value));
+}
+
+TopologicalDependencies::TemplatedAliases TopologicalDependencies::InstantiateGeneric(const TemplatedAliases& map,
+                                                                                      const std::string& name,
+                                                                                      const URI::NodeID& value) const
+{
     TemplatedAliases result;
+    result.reserve(map.size());
     for (const auto& [templated, alias] : map)
-        result[templated.HasGenericTemplatedNode(name) ? templated.Instantiate(name, value) : templated] = alias;
+        result[templated.HasGenericTemplatedNode(name) ? templated.InstantiateAs(name, value) : templated] = alias;
     return result;
 }
 
@@ -242,20 +264,32 @@ void TopologicalDependencies::AddTopologicalDependency(Node* root, TemplatedAlia
                                                        TemplatedAliases& dependors, Values&& values)
 {
     Invalidate();
-    auto concrete = [root](const TemplatedAliases& side, TopologicalDependency::URIAliases& out) {
-        for (const auto& [templated, alias] : side) {
-            URI uri = templated.Instantiate();
-            if (root->GetChild(SubURI(uri)) == nullptr)
-                return false;
-            out[uri] = alias;
-        }
-        return true;
+    auto concrete = [](const TemplatedAliases& side, TopologicalDependency::URIAliases& out) {
+        out.reserve(side.size());
+        for (const auto& [templated, alias] : side)
+            out[templated.Instantiate()] = alias;
     };
     TopologicalDependency::URIAliases dependentURIs;
     TopologicalDependency::URIAliases dependorURIs;
-    if (!concrete(dependents, dependentURIs) || !concrete(dependors, dependorURIs))
+    concrete(dependents, dependentURIs);
+    concrete(dependors, dependorURIs);
+    // An instance whose nodes are not all there is not made; the nodes found
+    // here are the ones the instance resolves to.
+    std::vector<Node*> resolved;
+    resolved.reserve(dependentURIs.size() + dependorURIs.size());
+    auto find = [root, &resolved](const TopologicalDependency::URIAliases& uris) {
+        for (const auto& entry : uris) {
+            Node* node = root->GetChild(SubURI(entry.first));
+            if (node == nullptr)
+                return false;
+            resolved.push_back(node);
+        }
+        return true;
+    };
+    if (!find(dependentURIs) || !find(dependorURIs))
         return;
-    instances_.emplace_back(root, std::move(dependentURIs), std::move(dependorURIs), std::move(values), modifier_);
+    instances_.emplace_back(root, std::move(dependentURIs), std::move(dependorURIs), std::move(values), modifier_,
+                            resolved);
 }
 
 } // namespace Qrv::Configuration

@@ -72,8 +72,16 @@ public:
                                   Values&& values);
 
 private:
+    TemplatedAliases InstantiateGeneric(const TemplatedAliases& map, const std::string& name,
+                                        const URI::NodeID& value) const;
+
+    // The dependors' index is keyed by the instances' own URIs, compared by
+    // value: making it copies none.
     struct URIHash {
-        std::size_t operator()(const URI& uri) const;
+        std::size_t operator()(const URI* uri) const;
+    };
+    struct URIEqual {
+        bool operator()(const URI* a, const URI* b) const { return *a == *b; }
     };
 
     // The instances changed: the indexes are made again on their next use.
@@ -86,7 +94,7 @@ private:
     std::shared_ptr<DependencyOwnerModifier> modifier_;
     mutable std::unordered_map<const ParameterNode*, std::vector<const TopologicalDependency*>> bySingleDependent_;
     mutable bool indexed_ = false;
-    mutable std::unordered_map<URI, std::vector<std::size_t>, URIHash> byDependor_;
+    mutable std::unordered_map<const URI*, std::vector<std::size_t>, URIHash, URIEqual> byDependor_;
     mutable bool dependorsIndexed_ = false;
 };
 
