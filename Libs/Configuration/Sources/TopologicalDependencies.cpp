@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "Qrv/Configuration/Node.hpp"
+#include "Qrv/Configuration/ParameterNode.hpp"
 
 namespace Qrv::Configuration {
 
@@ -156,11 +157,51 @@ bool TopologicalDependencies::GoesThrough(const std::vector<URI::NodeID>& change
     return false;
 }
 
-TopologicalDependencies TopologicalDependencies::clone(Node* root) const
+TopologicalDependencies::TopologicalDependencies(Node* root, const TopologicalDependencies& other)
+    : root_(root), dependents_(other.dependents_), dependors_(other.dependors_), modifier_(other.modifier_)
 {
+}
+
+TopologicalDependencies TopologicalDependencies::clone(Node* root, CloneInstances instances) const
+{
+    if (instances == CloneInstances::Copy && root != nullptr) {
+        TopologicalDependencies copy(root, *this);
+        if (copy.CopyInstances(*this))
+            return copy;
+    }
     TemplatedAliases dependents(dependents_);
     TemplatedAliases dependors(dependors_);
     return TopologicalDependencies(root, std::move(dependents), std::move(dependors), modifier_);
+}
+
+bool TopologicalDependencies::CopyInstances(const TopologicalDependencies& other)
+{
+    Invalidate();
+    instances_.reserve(other.instances_.size());
+    std::vector<Node*> resolved;
+    for (const TopologicalDependency& instance : other.instances_) {
+        resolved.clear();
+        bool found = instance.IsValid();
+        auto find = [this, &resolved, &found](const TopologicalDependency::URIAliases& uris) {
+            for (auto entry = uris.begin(); found && entry != uris.end(); ++entry) {
+                Node* node = root_->GetChild(SubURI(entry->first));
+                found = dynamic_cast<ParameterNode*>(node) != nullptr;
+                resolved.push_back(node);
+            }
+        };
+        find(instance.GetDependentURIs());
+        find(instance.GetDependorURIs());
+        if (!found) {
+            instances_.clear();
+            return false;
+        }
+        TopologicalDependency::URIAliases dependents(instance.GetDependentURIs());
+        TopologicalDependency::URIAliases dependors(instance.GetDependorURIs());
+        TopologicalDependency::Values values(instance.GetValues());
+        instances_.emplace_back(root_, std::move(dependents), std::move(dependors), std::move(values), modifier_,
+                                resolved);
+    }
+    return true;
 }
 
 void TopologicalDependencies::Build(Node* root, TemplatedAliases&& dependents, TemplatedAliases&& dependors,

@@ -12,13 +12,17 @@ class InvolvedParameters;
 // A dependency that computes the metadata of its single dependent.
 class MetadataDependencyBase {
 public:
+    using CloneInstances = TopologicalDependencies::CloneInstances;
+
     explicit MetadataDependencyBase(TopologicalDependencies&& dependencies) : dependencies_(std::move(dependencies)) {}
     virtual ~MetadataDependencyBase() = default;
 
-    // A copy anchored at another node, expanded over that node's tree.
-    virtual std::unique_ptr<MetadataDependencyBase> clone(Node* root) const
+    // A copy anchored at another node; its instances expanded over that
+    // node's tree or copied (TopologicalDependencies::CloneInstances).
+    virtual std::unique_ptr<MetadataDependencyBase>
+    clone(Node* root, CloneInstances instances = CloneInstances::Expand) const
     {
-        return std::make_unique<MetadataDependencyBase>(dependencies_.clone(root));
+        return std::make_unique<MetadataDependencyBase>(dependencies_.clone(root, instances));
     }
 
     TopologicalDependencies& GetTopologicalDependencies() { return dependencies_; }
@@ -52,10 +56,15 @@ public:
 
     static const void* Kind() { return &tag_; }
 
-    std::unique_ptr<MetadataDependencyBase> clone(Node* root) const override { return CloneTyped(root); }
-    std::unique_ptr<MetadataDependency> CloneTyped(Node* root) const
+    std::unique_ptr<MetadataDependencyBase>
+    clone(Node* root, CloneInstances instances = CloneInstances::Expand) const override
     {
-        return std::make_unique<MetadataDependency>(GetTopologicalDependencies().clone(root), function_);
+        return CloneTyped(root, instances);
+    }
+    std::unique_ptr<MetadataDependency>
+    CloneTyped(Node* root, CloneInstances instances = CloneInstances::Expand) const
+    {
+        return std::make_unique<MetadataDependency>(GetTopologicalDependencies().clone(root, instances), function_);
     }
 
     const Function& GetFunction() const { return function_; }

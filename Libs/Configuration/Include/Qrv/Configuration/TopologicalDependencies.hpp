@@ -28,10 +28,18 @@ public:
     TopologicalDependencies(TopologicalDependencies&& other) noexcept;
     TopologicalDependencies& operator=(TopologicalDependencies&&) = delete;
 
+    // How a copy anchored at another node gets its instances: expanded over
+    // that node's tree, or copied from these instances and resolved in that
+    // tree. Copying is for a node whose tree is a copy of this root's, and
+    // instances that are what an expansion there makes (no layout change
+    // waits for its report); an instance that does not resolve there makes
+    // the copy expand after all.
+    enum class CloneInstances { Expand, Copy };
+
     void Build();
     void ReBuild() { Build(); }
     void UpdateValidity();
-    TopologicalDependencies clone(Node* root) const;
+    TopologicalDependencies clone(Node* root, CloneInstances instances = CloneInstances::Expand) const;
 
     iterator begin() { return instances_.begin(); }
     iterator end() { return instances_.end(); }
@@ -72,6 +80,12 @@ public:
                                   Values&& values);
 
 private:
+    // An empty copy anchored at `root`, no instance made yet.
+    TopologicalDependencies(Node* root, const TopologicalDependencies& other);
+    // The other's instances, resolved under this root; false, with no
+    // instance, when one does not resolve to parameters.
+    bool CopyInstances(const TopologicalDependencies& other);
+
     TemplatedAliases InstantiateGeneric(const TemplatedAliases& map, const std::string& name,
                                         const URI::NodeID& value) const;
 

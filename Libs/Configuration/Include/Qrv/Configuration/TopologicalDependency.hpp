@@ -63,6 +63,8 @@ public:
     const URIAliases& GetDependentURIs() const { return dependentURIs_; }
     const URIAliases& GetDependorURIs() const { return dependorURIs_; }
     std::string InstantiatedTemplatedNodeValue(const std::string& name) const;
+    // The value of each generic placeholder expanded for this instance.
+    const Values& GetValues() const { return values_; }
 
 private:
     const std::vector<ParameterNode*>* Find(const AliasParameters& map, const std::string& alias) const;
