@@ -24,6 +24,22 @@ TopologicalDependencies::TemplatedAliases CheckedAliases(TopologicalDependencies
     return std::move(aliases);
 }
 
+// InstantiateGeneric of a map no longer needed: its URIs and aliases are
+// moved instead of copied; the same map comes out.
+TopologicalDependencies::TemplatedAliases InstantiateGenericOf(TopologicalDependencies::TemplatedAliases&& map,
+                                                               const std::string& name, const URI::NodeID& value)
+{
+    TopologicalDependencies::TemplatedAliases result;
+    result.reserve(map.size());
+    for (auto& [templated, alias] : map) {
+        if (templated.HasGenericTemplatedNode(name))
+            result[templated.InstantiateAs(name, value)] = std::move(alias);
+        else
+            result[std::move(templated)] = std::move(alias);
+    }
+    return result;
+}
+
 TopologicalDependencies::TemplatedAliases SingleDependent(const TemplatedURI& dependent)
 {
     TopologicalDependencies::TemplatedAliases map;
@@ -232,11 +248,19 @@ void TopologicalDependencies::Build(Node* root, TemplatedAliases&& dependents, T
     const Node* holder = root->GetChild(SubURI(templated->GetFirstTemplatedNodeURI()));
     if (holder == nullptr || type != TemplatedURI::Generic)
         return;
-    for (const URI::NodeID& child : holder->ChildrenName()) {
-        Values instanceValues(values);
+    const std::vector<URI::NodeID> children = holder->ChildrenName();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const URI::NodeID& child = children[i];
+        // The last child takes this level's maps: they are not used after it.
+        const bool last = i + 1 == children.size();
+        Values instanceValues = last ? std::move(values) : Values(values);
         instanceValues[name] = child.ToString();
-        Build(root, InstantiateGeneric(dependents, name, child), InstantiateGeneric(dependors, name, child),
-              std::move(instanceValues));
+        if (last)
+            Build(root, InstantiateGenericOf(std::move(dependents), name, child),
+                  InstantiateGenericOf(std::move(dependors), name, child), std::move(instanceValues));
+        else
+            Build(root, InstantiateGeneric(dependents, name, child), InstantiateGeneric(dependors, name, child),
+                  std::move(instanceValues));
     }
 }
 
