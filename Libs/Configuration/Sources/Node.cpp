@@ -185,10 +185,13 @@ bool Node::IsParent(const Node& node) const
 
 std::vector<URI::NodeID> Node::GetNodeNames() const
 {
-    std::vector<URI::NodeID> names;
+    std::size_t depth = 0;
     for (const Node* node = this; node != nullptr; node = node->parent_)
-        names.push_back(node->name_);
-    std::reverse(names.begin(), names.end());
+        ++depth;
+    // Filled from the end: one allocation, no reversal.
+    std::vector<URI::NodeID> names(depth, name_);
+    for (const Node* node = this; node != nullptr; node = node->parent_)
+        names[--depth] = node->name_;
     return names;
 }
 
