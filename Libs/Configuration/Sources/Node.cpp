@@ -104,14 +104,44 @@ std::shared_ptr<Node> Node::DetachChild(const URI::NodeID& name)
     return detached;
 }
 
+namespace {
+
+// The child of that name, as Children::find finds it. Names are interned, so
+// the child is the one whose name has the same address: a few children are
+// scanned comparing addresses, more are searched in their text order, where
+// the first letters settle most comparisons.
+Node* FindChild(const Node::Children& children, const URI::NodeID& name)
+{
+    if (children.size() <= 16) {
+        for (const auto& child : children)
+            if (child.first == name)
+                return child.second.get();
+        return nullptr;
+    }
+    const std::string& text = name.ToString();
+    auto less = [&text](const Node::Children::value_type& child, const URI::NodeID&) {
+        const std::string& other = child.first.ToString();
+        if (&other == &text)
+            return false;
+        if (!other.empty() && !text.empty() && other.front() != text.front())
+            return static_cast<unsigned char>(other.front()) < static_cast<unsigned char>(text.front());
+        return other.compare(text) < 0;
+    };
+    auto it = std::lower_bound(children.begin(), children.end(), name, less);
+    return it != children.end() && it->first == name ? it->second.get() : nullptr;
+}
+
+} // namespace
+
 Node* Node::GetChildImpl(const SubURI& uri)
 {
-    if (uri.Empty())
-        return this;
-    auto it = children_.find(uri.Root());
-    if (it == children_.end())
-        return nullptr;
-    return it->second->GetChildImpl(uri.WithoutPrefix());
+    Node* node = this;
+    for (SubURI rest = uri; !rest.Empty(); rest = rest.WithoutPrefix()) {
+        node = FindChild(node->children_, rest.Root());
+        if (node == nullptr)
+            return nullptr;
+    }
+    return node;
 }
 
 std::vector<URI::NodeID> Node::ChildrenName() const
@@ -155,10 +185,13 @@ bool Node::IsParent(const Node& node) const
 
 std::vector<URI::NodeID> Node::GetNodeNames() const
 {
-    std::vector<URI::NodeID> names;
+    std::size_t depth = 0;
     for (const Node* node = this; node != nullptr; node = node->parent_)
-        names.push_back(node->name_);
-    std::reverse(names.begin(), names.end());
+        ++depth;
+    // Filled from the end: one allocation, no reversal.
+    std::vector<URI::NodeID> names(depth, name_);
+    for (const Node* node = this; node != nullptr; node = node->parent_)
+        names[--depth] = node->name_;
     return names;
 }
 

@@ -191,22 +191,31 @@ void NodeDependencies::copy(Node* newOwner, const NodeDependencies& other)
 {
     unreported_.clear();
     allUnreported_ = false;
+    // The new owner's tree is a copy of the other's: with no layout change
+    // of it waiting for its report, the other's instances are what an
+    // expansion over the copy makes, and are copied instead.
+    const bool upToDate = !other.allUnreported_ && other.unreported_.empty();
+    auto instances = [&other, upToDate](const auto& dependency) {
+        return upToDate && dependency.GetTopologicalDependencies().Root() == other.owner_
+                   ? TopologicalDependencies::CloneInstances::Copy
+                   : TopologicalDependencies::CloneInstances::Expand;
+    };
     resetDependencies_.clear();
     for (const auto& dependency : other.resetDependencies_)
         resetDependencies_.push_back(std::make_unique<ResetDependency>(
-            dependency->GetTopologicalDependencies().clone(newOwner), dependency->GetType()));
+            dependency->GetTopologicalDependencies().clone(newOwner, instances(*dependency)), dependency->GetType()));
     metadataDependencies_.clear();
     for (const auto& dependency : other.metadataDependencies_)
-        metadataDependencies_.push_back(dependency->clone(newOwner));
+        metadataDependencies_.push_back(dependency->clone(newOwner, instances(*dependency)));
     interParameterRules_.clear();
     for (const auto& rule : other.interParameterRules_)
-        interParameterRules_.push_back(rule->clone(newOwner));
+        interParameterRules_.push_back(rule->clone(newOwner, instances(*rule)));
     parameterRules_.clear();
     for (const auto& rule : other.parameterRules_)
-        parameterRules_.push_back(rule->clone(newOwner));
+        parameterRules_.push_back(rule->clone(newOwner, instances(*rule)));
     visibilityDependencies_.clear();
     for (const auto& dependency : other.visibilityDependencies_)
-        visibilityDependencies_.push_back(dependency->CloneTyped(newOwner));
+        visibilityDependencies_.push_back(dependency->CloneTyped(newOwner, instances(*dependency)));
 }
 
 std::vector<const TopologicalDependency*> NodeDependencies::GetTopologicalDependencies() const

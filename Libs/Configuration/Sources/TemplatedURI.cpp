@@ -134,13 +134,18 @@ URI TemplatedURI::Instantiate() const
 
 TemplatedURI TemplatedURI::Instantiate(const std::string& name, const std::string& value) const
 {
+    return InstantiateAs(name, URI::NodeID(value));
+}
+
+TemplatedURI TemplatedURI::InstantiateAs(const std::string& name, const URI::NodeID& value) const
+{
     std::size_t placeholder = 0;
     for (std::size_t i = 0; i < names_.size(); ++i) {
         if (!IsPlaceholder(names_[i]))
             continue;
         if (templatedNodes_[placeholder].first.ToString() == name) {
             TemplatedURI result(*this);
-            result.names_[i] = URI::NodeID(value);
+            result.names_[i] = value;
             result.templatedNodes_.erase(result.templatedNodes_.begin() + static_cast<std::ptrdiff_t>(placeholder));
             return result;
         }

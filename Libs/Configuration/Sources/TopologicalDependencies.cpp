@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "Qrv/Configuration/Node.hpp"
+#include "Qrv/Configuration/ParameterNode.hpp"
 
 namespace Qrv::Configuration {
 
@@ -21,6 +22,22 @@ TopologicalDependencies::TemplatedAliases CheckedAliases(TopologicalDependencies
 {
     CheckAliases(aliases);
     return std::move(aliases);
+}
+
+// InstantiateGeneric of a map no longer needed: its URIs and aliases are
+// moved instead of copied; the same map comes out.
+TopologicalDependencies::TemplatedAliases InstantiateGenericOf(TopologicalDependencies::TemplatedAliases&& map,
+                                                               const std::string& name, const URI::NodeID& value)
+{
+    TopologicalDependencies::TemplatedAliases result;
+    result.reserve(map.size());
+    for (auto& [templated, alias] : map) {
+        if (templated.HasGenericTemplatedNode(name))
+            result[templated.InstantiateAs(name, value)] = std::move(alias);
+        else
+            result[std::move(templated)] = std::move(alias);
+    }
+    return result;
 }
 
 TopologicalDependencies::TemplatedAliases SingleDependent(const TemplatedURI& dependent)
@@ -63,11 +80,11 @@ void TopologicalDependencies::Invalidate()
     dependorsIndexed_ = false;
 }
 
-std::size_t TopologicalDependencies::URIHash::operator()(const URI& uri) const
+std::size_t TopologicalDependencies::URIHash::operator()(const URI* uri) const
 {
     // Names are interned: the address of a name's text identifies it.
-    std::size_t hash = uri.Size();
-    for (const URI::NodeID& name : uri.Names())
+    std::size_t hash = uri->Size();
+    for (const URI::NodeID& name : uri->Names())
         hash = hash * 1000003u ^ std::hash<const void*>()(&name.ToString());
     return hash;
 }
@@ -118,15 +135,17 @@ const std::vector<std::size_t>& TopologicalDependencies::DependingOn(const URI& 
             const TopologicalDependency& instance = instances_[i];
             if (!instance.IsValid())
                 continue;
-            // Each dependor URI once per instance (they are map keys); the
-            // answer is the instance's own.
+            // Each dependor URI once per instance (they are map keys). A
+            // valid instance found a parameter for each of them, so it
+            // depends on every one unless it has no dependent at all.
+            if (instance.GetDependentURIs().empty())
+                continue;
             for (const auto& dependor : instance.GetDependorURIs())
-                if (instance.DependsOn(dependor.first))
-                    byDependor_[dependor.first].push_back(i);
+                byDependor_[&dependor.first].push_back(i);
         }
         dependorsIndexed_ = true;
     }
-    auto found = byDependor_.find(relative);
+    auto found = byDependor_.find(&relative);
     return found == byDependor_.end() ? none : found->second;
 }
 
@@ -154,11 +173,51 @@ bool TopologicalDependencies::GoesThrough(const std::vector<URI::NodeID>& change
     return false;
 }
 
-TopologicalDependencies TopologicalDependencies::clone(Node* root) const
+TopologicalDependencies::TopologicalDependencies(Node* root, const TopologicalDependencies& other)
+    : root_(root), dependents_(other.dependents_), dependors_(other.dependors_), modifier_(other.modifier_)
 {
+}
+
+TopologicalDependencies TopologicalDependencies::clone(Node* root, CloneInstances instances) const
+{
+    if (instances == CloneInstances::Copy && root != nullptr) {
+        TopologicalDependencies copy(root, *this);
+        if (copy.CopyInstances(*this))
+            return copy;
+    }
     TemplatedAliases dependents(dependents_);
     TemplatedAliases dependors(dependors_);
     return TopologicalDependencies(root, std::move(dependents), std::move(dependors), modifier_);
+}
+
+bool TopologicalDependencies::CopyInstances(const TopologicalDependencies& other)
+{
+    Invalidate();
+    instances_.reserve(other.instances_.size());
+    std::vector<Node*> resolved;
+    for (const TopologicalDependency& instance : other.instances_) {
+        resolved.clear();
+        bool found = instance.IsValid();
+        auto find = [this, &resolved, &found](const TopologicalDependency::URIAliases& uris) {
+            for (auto entry = uris.begin(); found && entry != uris.end(); ++entry) {
+                Node* node = root_->GetChild(SubURI(entry->first));
+                found = dynamic_cast<ParameterNode*>(node) != nullptr;
+                resolved.push_back(node);
+            }
+        };
+        find(instance.GetDependentURIs());
+        find(instance.GetDependorURIs());
+        if (!found) {
+            instances_.clear();
+            return false;
+        }
+        TopologicalDependency::URIAliases dependents(instance.GetDependentURIs());
+        TopologicalDependency::URIAliases dependors(instance.GetDependorURIs());
+        TopologicalDependency::Values values(instance.GetValues());
+        instances_.emplace_back(root_, std::move(dependents), std::move(dependors), std::move(values), modifier_,
+                                resolved);
+    }
+    return true;
 }
 
 void TopologicalDependencies::Build(Node* root, TemplatedAliases&& dependents, TemplatedAliases&& dependors,
@@ -189,29 +248,49 @@ void TopologicalDependencies::Build(Node* root, TemplatedAliases&& dependents, T
     const Node* holder = root->GetChild(SubURI(templated->GetFirstTemplatedNodeURI()));
     if (holder == nullptr || type != TemplatedURI::Generic)
         return;
-    for (const URI::NodeID& child : holder->ChildrenName()) {
-        const std::string& value = child.ToString();
-        Values instanceValues(values);
-        instanceValues[name] = value;
-        Build(root, InstanciateGenericTemplatedURIs(dependents, name, value),
-              InstanciateGenericTemplatedURIs(dependors, name, value), std::move(instanceValues));
+    const std::vector<URI::NodeID> children = holder->ChildrenName();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const URI::NodeID& child = children[i];
+        // The last child takes this level's maps: they are not used after it.
+        const bool last = i + 1 == children.size();
+        Values instanceValues = last ? std::move(values) : Values(values);
+        instanceValues[name] = child.ToString();
+        if (last)
+            Build(root, InstantiateGenericOf(std::move(dependents), name, child),
+                  InstantiateGenericOf(std::move(dependors), name, child), std::move(instanceValues));
+        else
+            Build(root, InstantiateGeneric(dependents, name, child), InstantiateGeneric(dependors, name, child),
+                  std::move(instanceValues));
     }
 }
 
 bool TopologicalDependencies::ResolveExplandable(Node* root, TemplatedAliases& dependents,
                                                  TemplatedAliases& dependors) const
 {
+    // Without an expendable placeholder first in some URI, the copy below
+    // would make the same maps again.
+    auto expendable = [](const TemplatedURI& templated) {
+        return templated.HasTemplatedNode() &&
+               templated.GetTemplatedNodeType(templated.GetFirstTemplatedNode()) == TemplatedURI::Expendable;
+    };
+    auto anyExpendable = [&expendable](const TemplatedAliases& side) {
+        for (const auto& entry : side)
+            if (expendable(entry.first))
+                return true;
+        return false;
+    };
+    if (!anyExpendable(dependents) && !anyExpendable(dependors))
+        return true;
     bool expanded = false;
     auto resolve = [&](const TemplatedAliases& side, TemplatedAliases& out) {
         for (const auto& [templated, alias] : side) {
-            if (templated.HasTemplatedNode() &&
-                templated.GetTemplatedNodeType(templated.GetFirstTemplatedNode()) == TemplatedURI::Expendable) {
+            if (expendable(templated)) {
                 const std::string name = templated.GetFirstTemplatedNode();
                 const Node* holder = root->GetChild(SubURI(templated.GetFirstTemplatedNodeURI()));
                 if (holder == nullptr)
                     return false;
                 for (const URI::NodeID& child : holder->ChildrenName())
-                    out[templated.Instantiate(name, child.ToString())] = alias;
+                    out[templated.InstantiateAs(name, child)] = alias;
                 expanded = true;
             } else {
                 out[templated] = alias;
@@ -232,9 +311,17 @@ TopologicalDependencies::TemplatedAliases
 TopologicalDependencies::InstanciateGenericTemplatedURIs(const TemplatedAliases& map, const std::string& name,
                                                          const std::string& value) const
 {
+    return InstantiateGeneric(map, name, URI::NodeID(value));
+}
+
+TopologicalDependencies::TemplatedAliases TopologicalDependencies::InstantiateGeneric(const TemplatedAliases& map,
+                                                                                      const std::string& name,
+                                                                                      const URI::NodeID& value) const
+{
     TemplatedAliases result;
+    result.reserve(map.size());
     for (const auto& [templated, alias] : map)
-        result[templated.HasGenericTemplatedNode(name) ? templated.Instantiate(name, value) : templated] = alias;
+        result[templated.HasGenericTemplatedNode(name) ? templated.InstantiateAs(name, value) : templated] = alias;
     return result;
 }
 
@@ -242,20 +329,32 @@ void TopologicalDependencies::AddTopologicalDependency(Node* root, TemplatedAlia
                                                        TemplatedAliases& dependors, Values&& values)
 {
     Invalidate();
-    auto concrete = [root](const TemplatedAliases& side, TopologicalDependency::URIAliases& out) {
-        for (const auto& [templated, alias] : side) {
-            URI uri = templated.Instantiate();
-            if (root->GetChild(SubURI(uri)) == nullptr)
-                return false;
-            out[uri] = alias;
-        }
-        return true;
+    auto concrete = [](const TemplatedAliases& side, TopologicalDependency::URIAliases& out) {
+        out.reserve(side.size());
+        for (const auto& [templated, alias] : side)
+            out[templated.Instantiate()] = alias;
     };
     TopologicalDependency::URIAliases dependentURIs;
     TopologicalDependency::URIAliases dependorURIs;
-    if (!concrete(dependents, dependentURIs) || !concrete(dependors, dependorURIs))
+    concrete(dependents, dependentURIs);
+    concrete(dependors, dependorURIs);
+    // An instance whose nodes are not all there is not made; the nodes found
+    // here are the ones the instance resolves to.
+    std::vector<Node*> resolved;
+    resolved.reserve(dependentURIs.size() + dependorURIs.size());
+    auto find = [root, &resolved](const TopologicalDependency::URIAliases& uris) {
+        for (const auto& entry : uris) {
+            Node* node = root->GetChild(SubURI(entry.first));
+            if (node == nullptr)
+                return false;
+            resolved.push_back(node);
+        }
+        return true;
+    };
+    if (!find(dependentURIs) || !find(dependorURIs))
         return;
-    instances_.emplace_back(root, std::move(dependentURIs), std::move(dependorURIs), std::move(values), modifier_);
+    instances_.emplace_back(root, std::move(dependentURIs), std::move(dependorURIs), std::move(values), modifier_,
+                            resolved);
 }
 
 } // namespace Qrv::Configuration

@@ -60,23 +60,41 @@ TopologicalDependency::TopologicalDependency(Node* root, const URI& dependent, U
     values_ = std::move(values);
 }
 
-void TopologicalDependency::Check()
+TopologicalDependency::TopologicalDependency(Node* root, URIAliases&& dependents, URIAliases&& dependors,
+                                             Values&& values, std::shared_ptr<DependencyOwnerModifier> modifier,
+                                             const std::vector<Node*>& resolved)
+    : root_(root), dependentURIs_(std::move(dependents)), dependorURIs_(std::move(dependors)),
+      modifier_(std::move(modifier))
+{
+    if (resolved.size() != dependentURIs_.size() + dependorURIs_.size())
+        throw std::runtime_error("Invalid dependency");
+    Check(resolved.data());
+    values_ = std::move(values);
+}
+
+void TopologicalDependency::Check(Node* const* resolved)
 {
     if (root_ == nullptr)
         throw std::runtime_error("Dependency root is null");
-    UpdateValidity();
+    Resolve(resolved);
     if (!valid_)
         throw std::runtime_error("Invalid dependency");
 }
 
 void TopologicalDependency::UpdateValidity()
 {
+    Resolve(nullptr);
+}
+
+void TopologicalDependency::Resolve(Node* const* resolved)
+{
     valid_ = false;
     dependentParameters_.clear();
     dependorParameters_.clear();
-    auto resolve = [this](const URIAliases& uris, AliasParameters& parameters, bool mark) {
+    auto resolve = [this, &resolved](const URIAliases& uris, AliasParameters& parameters, bool mark) {
         for (const auto& [uri, alias] : uris) {
-            auto* parameter = dynamic_cast<ParameterNode*>(root_->GetChild(SubURI(uri)));
+            Node* node = resolved != nullptr ? *resolved++ : root_->GetChild(SubURI(uri));
+            auto* parameter = dynamic_cast<ParameterNode*>(node);
             if (parameter == nullptr)
                 return false;
             std::vector<ParameterNode*>& list = parameters[alias];

@@ -171,6 +171,38 @@ TEST(IPConfigurationDependencies, ALayoutChangeAnswersAsAFullRebuild)
     }
 }
 
+// A copy of a tree answers as the same copy rebuilt whole: up to date, its
+// source's instances are copied; a layout change still waiting for its report
+// makes the dependencies anchored on its way up expand over the copy.
+TEST(IPConfigurationDependencies, ACopyAnswersAsAFullRebuild)
+{
+    const char* const users[] = {"tvqsetup_converter", "configuration_updater", "tvqsetup_launcher",
+                                 "tvqsetup_importer",  "legacy_shared_configuration", "admin_tests",
+                                 "command_line_option", "tavrolix", "watcher", "console_ui", "tests", "cfgweb",
+                                 "nmos", "vga_validation", "tvqboot"};
+    auto answersAsRebuilt = [](const Cfg& source, const char* state) {
+        SCOPED_TRACE(state);
+        Cfg copy = source.clone();
+        const std::vector<std::string> copied = Answers(copy);
+        copy.BuildDependenciesAndValidations();
+        const std::vector<std::string> rebuilt = Answers(copy);
+        for (std::size_t i = 0; i < std::min(rebuilt.size(), copied.size()); ++i)
+            ASSERT_EQ(copied[i], rebuilt[i]) << i;
+        ASSERT_EQ(copied.size(), rebuilt.size());
+    };
+    for (const char* user : users) {
+        SCOPED_TRACE(user);
+        Cfg c = Build(user);
+        answersAsRebuilt(c, "as built");
+        C::ListParameterNode& ins = ListAt(c, "/channels/ins");
+        ins.SetChildCount(3, true);
+        ins.ApplyDependencies(ins);
+        answersAsRebuilt(c, "after a reported change");
+        ASSERT_TRUE(ListAt(c, "/livetotape/outs").ForceValue(2, true).IsValid());
+        answersAsRebuilt(c, "with an unreported change");
+    }
+}
+
 TEST(IPConfigurationDependencies, RegistrationCountsPerFamily)
 {
     struct Case {

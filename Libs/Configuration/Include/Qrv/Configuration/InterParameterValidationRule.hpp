@@ -15,15 +15,18 @@ class ValidationResult;
 class InterParameterValidationRule {
 public:
     using Function = std::function<ValidationResult(const InvolvedParameters&)>;
+    using CloneInstances = TopologicalDependencies::CloneInstances;
 
     InterParameterValidationRule(TopologicalDependencies&& dependencies, Function function, int32_t priority)
         : dependencies_(std::move(dependencies)), function_(std::move(function)), priority_(priority)
     {
     }
 
-    std::unique_ptr<InterParameterValidationRule> clone(Node* root) const
+    std::unique_ptr<InterParameterValidationRule>
+    clone(Node* root, CloneInstances instances = CloneInstances::Expand) const
     {
-        return std::make_unique<InterParameterValidationRule>(dependencies_.clone(root), function_, priority_);
+        return std::make_unique<InterParameterValidationRule>(dependencies_.clone(root, instances), function_,
+                                                              priority_);
     }
 
     TopologicalDependencies& GetTopologicalDependencies() { return dependencies_; }

@@ -36,6 +36,14 @@ public:
             return it->second;
         return items_.insert(it, value_type(key, V()))->second;
     }
+    // As above, the key moved in when absent.
+    V& operator[](K&& key)
+    {
+        auto it = std::lower_bound(items_.begin(), items_.end(), key, &CompareKeys);
+        if (it != items_.end() && !(key < it->first))
+            return it->second;
+        return items_.insert(it, value_type(std::move(key), V()))->second;
+    }
 
     iterator find(const K& key)
     {
@@ -53,6 +61,7 @@ public:
     void insert_or_assign(const K& key, V value) { (*this)[key] = std::move(value); }
     iterator erase(const_iterator it) { return items_.erase(it); }
     void clear() { items_.clear(); }
+    void reserve(std::size_t count) { items_.reserve(count); }
 
     iterator begin() { return items_.begin(); }
     iterator end() { return items_.end(); }

@@ -32,8 +32,9 @@ std::optional<M> Node::GetDynamicMetadata(const ParameterNode& parameter) const
 {
     for (const Node* node = this; node != nullptr; node = node->GetParent())
         for (const auto& dependency : node->GetDependencies().GetMetadataDependencies())
-            if (const auto* typed = dynamic_cast<const MetadataDependency<M>*>(dependency.get()))
-                if (auto metadata = Detail::FirstMetadata(*typed, parameter))
+            if (dependency->GetKind() == MetadataDependency<M>::Kind())
+                if (auto metadata = Detail::FirstMetadata(static_cast<const MetadataDependency<M>&>(*dependency),
+                                                          parameter))
                     return metadata;
     return std::nullopt;
 }

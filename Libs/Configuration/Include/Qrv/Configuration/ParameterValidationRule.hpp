@@ -14,16 +14,20 @@ class ValidationResult;
 // A rule that validates the value of its single dependent.
 class ParameterValidationRuleBase {
 public:
+    using CloneInstances = TopologicalDependencies::CloneInstances;
+
     ParameterValidationRuleBase(TopologicalDependencies&& dependencies, int32_t priority)
         : dependencies_(std::move(dependencies)), priority_(priority)
     {
     }
     virtual ~ParameterValidationRuleBase() = default;
 
-    // A copy anchored at another node, expanded over that node's tree.
-    virtual std::unique_ptr<ParameterValidationRuleBase> clone(Node* root) const
+    // A copy anchored at another node; its instances expanded over that
+    // node's tree or copied (TopologicalDependencies::CloneInstances).
+    virtual std::unique_ptr<ParameterValidationRuleBase>
+    clone(Node* root, CloneInstances instances = CloneInstances::Expand) const
     {
-        return std::make_unique<ParameterValidationRuleBase>(dependencies_.clone(root), priority_);
+        return std::make_unique<ParameterValidationRuleBase>(dependencies_.clone(root, instances), priority_);
     }
 
     TopologicalDependencies& GetTopologicalDependencies() { return dependencies_; }
@@ -45,10 +49,11 @@ public:
     {
     }
 
-    std::unique_ptr<ParameterValidationRuleBase> clone(Node* root) const override
+    std::unique_ptr<ParameterValidationRuleBase>
+    clone(Node* root, CloneInstances instances = CloneInstances::Expand) const override
     {
-        return std::make_unique<ParameterValidationRule>(GetTopologicalDependencies().clone(root), function_,
-                                                         GetPriority());
+        return std::make_unique<ParameterValidationRule>(GetTopologicalDependencies().clone(root, instances),
+                                                         function_, GetPriority());
     }
 
     const Function& GetFunction() const { return function_; }

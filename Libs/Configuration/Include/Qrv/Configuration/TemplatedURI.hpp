@@ -35,6 +35,8 @@ public:
 
     URI Instantiate() const;
     TemplatedURI Instantiate(const std::string& name, const std::string& value) const;
+    // Instantiate(name, value) with the value's name already made.
+    TemplatedURI InstantiateAs(const std::string& name, const URI::NodeID& value) const;
     TemplatedURI Instantiate(const std::string& value) const;
 
     TemplatedURI CommonPrefix(const TemplatedURI& other) const;

@@ -28,10 +28,18 @@ public:
     TopologicalDependencies(TopologicalDependencies&& other) noexcept;
     TopologicalDependencies& operator=(TopologicalDependencies&&) = delete;
 
+    // How a copy anchored at another node gets its instances: expanded over
+    // that node's tree, or copied from these instances and resolved in that
+    // tree. Copying is for a node whose tree is a copy of this root's, and
+    // instances that are what an expansion there makes (no layout change
+    // waits for its report); an instance that does not resolve there makes
+    // the copy expand after all.
+    enum class CloneInstances { Expand, Copy };
+
     void Build();
     void ReBuild() { Build(); }
     void UpdateValidity();
-    TopologicalDependencies clone(Node* root) const;
+    TopologicalDependencies clone(Node* root, CloneInstances instances = CloneInstances::Expand) const;
 
     iterator begin() { return instances_.begin(); }
     iterator end() { return instances_.end(); }
@@ -72,8 +80,22 @@ public:
                                   Values&& values);
 
 private:
+    // An empty copy anchored at `root`, no instance made yet.
+    TopologicalDependencies(Node* root, const TopologicalDependencies& other);
+    // The other's instances, resolved under this root; false, with no
+    // instance, when one does not resolve to parameters.
+    bool CopyInstances(const TopologicalDependencies& other);
+
+    TemplatedAliases InstantiateGeneric(const TemplatedAliases& map, const std::string& name,
+                                        const URI::NodeID& value) const;
+
+    // The dependors' index is keyed by the instances' own URIs, compared by
+    // value: making it copies none.
     struct URIHash {
-        std::size_t operator()(const URI& uri) const;
+        std::size_t operator()(const URI* uri) const;
+    };
+    struct URIEqual {
+        bool operator()(const URI* a, const URI* b) const { return *a == *b; }
     };
 
     // The instances changed: the indexes are made again on their next use.
@@ -86,7 +108,7 @@ private:
     std::shared_ptr<DependencyOwnerModifier> modifier_;
     mutable std::unordered_map<const ParameterNode*, std::vector<const TopologicalDependency*>> bySingleDependent_;
     mutable bool indexed_ = false;
-    mutable std::unordered_map<URI, std::vector<std::size_t>, URIHash> byDependor_;
+    mutable std::unordered_map<const URI*, std::vector<std::size_t>, URIHash, URIEqual> byDependor_;
     mutable bool dependorsIndexed_ = false;
 };
 

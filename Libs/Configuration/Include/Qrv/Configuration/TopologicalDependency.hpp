@@ -30,6 +30,11 @@ public:
                           std::shared_ptr<DependencyOwnerModifier> modifier);
     TopologicalDependency(Node* root, const URI& dependent, URIAliases&& dependors, Values&& values,
                           std::shared_ptr<DependencyOwnerModifier> modifier);
+    // As above, with the nodes of the URIs already found, none null:
+    // `resolved` holds them in the order of the dependents' URIs, then of
+    // the dependors'.
+    TopologicalDependency(Node* root, URIAliases&& dependents, URIAliases&& dependors, Values&& values,
+                          std::shared_ptr<DependencyOwnerModifier> modifier, const std::vector<Node*>& resolved);
     virtual ~TopologicalDependency() = default;
     TopologicalDependency(TopologicalDependency&&) = default;
     TopologicalDependency& operator=(TopologicalDependency&&) = default;
@@ -58,10 +63,14 @@ public:
     const URIAliases& GetDependentURIs() const { return dependentURIs_; }
     const URIAliases& GetDependorURIs() const { return dependorURIs_; }
     std::string InstantiatedTemplatedNodeValue(const std::string& name) const;
+    // The value of each generic placeholder expanded for this instance.
+    const Values& GetValues() const { return values_; }
 
 private:
     const std::vector<ParameterNode*>* Find(const AliasParameters& map, const std::string& alias) const;
-    void Check();
+    void Check(Node* const* resolved = nullptr);
+    // UpdateValidity, taking the nodes from `resolved` when not null.
+    void Resolve(Node* const* resolved);
 
     Node* root_;
     URIAliases dependentURIs_;
