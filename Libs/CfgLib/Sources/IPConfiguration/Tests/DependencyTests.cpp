@@ -98,6 +98,14 @@ std::vector<std::string> Answers(const Cfg& c)
     return answers;
 }
 
+// The same answers as a rebuilt tree's, one by one, then the same count.
+void ExpectAnswersAsRebuilt(const std::vector<std::string>& answers, const std::vector<std::string>& rebuilt)
+{
+    for (std::size_t i = 0; i < std::min(rebuilt.size(), answers.size()); ++i)
+        ASSERT_EQ(answers[i], rebuilt[i]) << i;
+    ASSERT_EQ(answers.size(), rebuilt.size());
+}
+
 C::ListParameterNode& ListAt(Cfg& c, const std::string& uri)
 {
     auto* list = dynamic_cast<C::ListParameterNode*>(c.GetRoot()->GetChild(C::SubURI(URI(uri))));
@@ -164,10 +172,7 @@ TEST(IPConfigurationDependencies, ALayoutChangeAnswersAsAFullRebuild)
                 ListAt(c, step.list).OnNodeAdded({});
         const std::vector<std::string> incremental = Answers(c);
         c.BuildDependenciesAndValidations();
-        const std::vector<std::string> rebuilt = Answers(c);
-        for (std::size_t i = 0; i < std::min(rebuilt.size(), incremental.size()); ++i)
-            ASSERT_EQ(incremental[i], rebuilt[i]) << i;
-        ASSERT_EQ(incremental.size(), rebuilt.size());
+        ASSERT_NO_FATAL_FAILURE(ExpectAnswersAsRebuilt(incremental, Answers(c)));
     }
 }
 
@@ -185,10 +190,7 @@ TEST(IPConfigurationDependencies, ACopyAnswersAsAFullRebuild)
         Cfg copy = source.clone();
         const std::vector<std::string> copied = Answers(copy);
         copy.BuildDependenciesAndValidations();
-        const std::vector<std::string> rebuilt = Answers(copy);
-        for (std::size_t i = 0; i < std::min(rebuilt.size(), copied.size()); ++i)
-            ASSERT_EQ(copied[i], rebuilt[i]) << i;
-        ASSERT_EQ(copied.size(), rebuilt.size());
+        ASSERT_NO_FATAL_FAILURE(ExpectAnswersAsRebuilt(copied, Answers(copy)));
     };
     for (const char* user : users) {
         SCOPED_TRACE(user);
