@@ -74,11 +74,11 @@ bool Setup() {
   gWm4 = new drvshim::FakeWm4Board;
   if (WM4_Load(&gWm4Fops) || drvshim::PciPlug(gWm4->Dev())) __builtin_trap();
   gBoard = static_cast<Wm4Board*>(pci_get_drvdata(gWm4->Dev()));
-  for (unsigned k = 0; k < 6; ++k) OpenWm4(gWm4Uart[k], &gBoard->Uart_X.Cdev_X, WM4_MINOR_UART + k, WM4DspUart_Open);
-  OpenWm4(gGlk, &gBoard->Glk_X.Cdev_X, WM4_MINOR_GENLOCK, WM4Glk_Open);
-  OpenWm4(gLtc, &gBoard->Ltc_X.Cdev_X, WM4_MINOR_TIMECODE, WM4Ltc_Open);
-  OpenWm4(gRam, &gBoard->Comram_X.Cdev_X, WM4_MINOR_COMRAM, WM4Comram_Open);
-  OpenWm4(gBase, &gBoard->BaseCdev_X, WM4_MINOR_BASE, WM4Base_Open);
+  for (unsigned k = 0; k < 6; ++k) OpenWm4(gWm4Uart[k], gBoard->Uart_X.pCdev, WM4_MINOR_UART + k, WM4DspUart_Open);
+  OpenWm4(gGlk, gBoard->Glk_X.pCdev, WM4_MINOR_GENLOCK, WM4Glk_Open);
+  OpenWm4(gLtc, gBoard->Ltc_X.pCdev, WM4_MINOR_TIMECODE, WM4Ltc_Open);
+  OpenWm4(gRam, gBoard->Comram_X.pCdev, WM4_MINOR_COMRAM, WM4Comram_Open);
+  OpenWm4(gBase, gBoard->pBaseCdev, WM4_MINOR_BASE, WM4Base_Open);
   wm4_enable_ints(gBoard, 0x17F);
   return true;
 }
