@@ -209,6 +209,13 @@ public:
         Guard g(m_pLock);
         if (m_pHead == nullptr)
             return true;
+        // A chain already in order is left as it is, as the merge would leave
+        // it: one pass tells, so adding to a sorted list costs no full sort.
+        CListNode<T>* n = m_pHead;
+        while (n->pNext != nullptr && Compare(n, &n->pNext->Value, compare) <= 0)
+            n = n->pNext;
+        if (n->pNext == nullptr)
+            return true;
         CListNode<T>* list = m_pHead;
         for (unsigned int k = 1;; k *= 2) {
             CListNode<T>* p = list;

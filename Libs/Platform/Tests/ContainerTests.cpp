@@ -151,6 +151,31 @@ TEST(CList, SortIsStable)
         back.push_back(n->Value.order);
     EXPECT_EQ(back, (std::vector<int>{8, 4, 0, 6, 2, 7, 3, 1, 5}));
     EXPECT_EQ(l.GetTail()->pNext, nullptr);
+
+    // Added to the sorted list: an equal key stays after its equals, a smaller
+    // one moves in front of the larger ones, in both directions of the chain.
+    const Keyed more[] = {{5, 9}, {2, 10}};
+    struct Step
+    {
+        const Keyed* added;
+        std::vector<int> order;
+    } steps[] = {
+        {&more[0], {5, 1, 3, 7, 2, 6, 0, 4, 8, 9}},
+        {&more[1], {5, 1, 3, 7, 2, 6, 10, 0, 4, 8, 9}},
+        {nullptr, {5, 1, 3, 7, 2, 6, 10, 0, 4, 8, 9}},
+    };
+    for (const auto& step : steps) {
+        if (step.added != nullptr)
+            l.AddLast(step.added);
+        EXPECT_TRUE(l.Sort(ByKey));
+        std::vector<int> forth, backwards;
+        for (auto* n = l.GetHead(); n != nullptr; n = n->pNext)
+            forth.push_back(n->Value.order);
+        for (auto* n = l.GetTail(); n != nullptr; n = n->pPrev)
+            backwards.insert(backwards.begin(), n->Value.order);
+        EXPECT_EQ(forth, step.order);
+        EXPECT_EQ(backwards, step.order);
+    }
 }
 
 TEST(CStack, BoundedPushAndPop)
