@@ -74,7 +74,7 @@ endfunction()
 # test framework and the standard headers every test uses are precompiled once
 # and reused by every test program, and the programs are linked by lld and
 # without position independence (a sanitized program's start then has no
-# millions of relocations to apply; about 3,000 test processes start a run).
+# millions of relocations to apply; about 3,400 test processes start a run).
 option(QRV_TEST_UNITY "Compile several test files of a program as one unit" ON)
 set(QRV_TEST_UNITY_BATCH 32 CACHE STRING "Test files per compile unit of a unity build")
 option(QRV_TEST_PCH "Precompile the test framework's headers" ON)
@@ -82,10 +82,7 @@ include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld QRV_HAVE_LLD)
 
 set(QRV_TEST_PCH_HEADERS
-  <gtest/gtest.h> <gmock/gmock.h>
-  <algorithm> <array> <atomic> <chrono> <cstddef> <cstdint> <cstdio> <cstdlib>
-  <cstring> <filesystem> <fstream> <functional> <map> <memory> <mutex> <set>
-  <sstream> <string> <thread> <vector>)
+  <gtest/gtest.h> <gmock/gmock.h> ${QRV_LIB_PCH_HEADERS} <filesystem> <fstream> <set> <sstream>)
 
 # The program whose precompiled header the test programs reuse: compiled with
 # the flags every test program has.

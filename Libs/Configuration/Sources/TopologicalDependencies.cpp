@@ -1,7 +1,9 @@
 #include "Qrv/Configuration/TopologicalDependencies.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <type_traits>
 
 #include "Qrv/Configuration/Node.hpp"
 #include "Qrv/Configuration/ParameterNode.hpp"
@@ -24,20 +26,42 @@ TopologicalDependencies::TemplatedAliases CheckedAliases(TopologicalDependencies
     return std::move(aliases);
 }
 
-// InstantiateGeneric of a map no longer needed: its URIs and aliases are
-// moved instead of copied; the same map comes out.
-TopologicalDependencies::TemplatedAliases InstantiateGenericOf(TopologicalDependencies::TemplatedAliases&& map,
-                                                               const std::string& name, const URI::NodeID& value)
+// The map with the generic placeholder `name` of its URIs set to `value`. A
+// map passed as an rvalue is no longer needed: its URIs and aliases are moved
+// instead of copied, and the same map comes out.
+template <class Aliases>
+TopologicalDependencies::TemplatedAliases InstantiateGenericOf(Aliases&& map, const std::string& name,
+                                                               const URI::NodeID& value)
 {
+    constexpr bool moving = !std::is_lvalue_reference_v<Aliases>;
+    auto take = [](auto& item) -> decltype(auto) {
+        if constexpr (moving)
+            return std::move(item);
+        else
+            return item;
+    };
     TopologicalDependencies::TemplatedAliases result;
     result.reserve(map.size());
     for (auto& [templated, alias] : map) {
         if (templated.HasGenericTemplatedNode(name))
-            result[templated.InstantiateAs(name, value)] = std::move(alias);
+            result[templated.InstantiateAs(name, value)] = take(alias);
         else
-            result[std::move(templated)] = std::move(alias);
+            result[take(templated)] = take(alias);
     }
     return result;
+}
+
+// Appends the node of each URI under `root` to `nodes`; false at the first
+// URI with no node.
+bool AppendNodes(Node* root, const TopologicalDependency::URIAliases& uris, std::vector<Node*>& nodes)
+{
+    for (const auto& entry : uris) {
+        Node* node = root->GetChild(SubURI(entry.first));
+        if (node == nullptr)
+            return false;
+        nodes.push_back(node);
+    }
+    return true;
 }
 
 TopologicalDependencies::TemplatedAliases SingleDependent(const TemplatedURI& dependent)
@@ -195,18 +219,12 @@ bool TopologicalDependencies::CopyInstances(const TopologicalDependencies& other
     Invalidate();
     instances_.reserve(other.instances_.size());
     std::vector<Node*> resolved;
+    auto isParameter = [](Node* node) { return dynamic_cast<ParameterNode*>(node) != nullptr; };
     for (const TopologicalDependency& instance : other.instances_) {
         resolved.clear();
-        bool found = instance.IsValid();
-        auto find = [this, &resolved, &found](const TopologicalDependency::URIAliases& uris) {
-            for (auto entry = uris.begin(); found && entry != uris.end(); ++entry) {
-                Node* node = root_->GetChild(SubURI(entry->first));
-                found = dynamic_cast<ParameterNode*>(node) != nullptr;
-                resolved.push_back(node);
-            }
-        };
-        find(instance.GetDependentURIs());
-        find(instance.GetDependorURIs());
+        const bool found = instance.IsValid() && AppendNodes(root_, instance.GetDependentURIs(), resolved) &&
+                           AppendNodes(root_, instance.GetDependorURIs(), resolved) &&
+                           std::all_of(resolved.begin(), resolved.end(), isParameter);
         if (!found) {
             instances_.clear();
             return false;
@@ -259,7 +277,7 @@ void TopologicalDependencies::Build(Node* root, TemplatedAliases&& dependents, T
             Build(root, InstantiateGenericOf(std::move(dependents), name, child),
                   InstantiateGenericOf(std::move(dependors), name, child), std::move(instanceValues));
         else
-            Build(root, InstantiateGeneric(dependents, name, child), InstantiateGeneric(dependors, name, child),
+            Build(root, InstantiateGenericOf(dependents, name, child), InstantiateGenericOf(dependors, name, child),
                   std::move(instanceValues));
     }
 }
@@ -311,18 +329,7 @@ TopologicalDependencies::TemplatedAliases
 TopologicalDependencies::InstanciateGenericTemplatedURIs(const TemplatedAliases& map, const std::string& name,
                                                          const std::string& value) const
 {
-    return InstantiateGeneric(map, name, URI::NodeID(value));
-}
-
-TopologicalDependencies::TemplatedAliases TopologicalDependencies::InstantiateGeneric(const TemplatedAliases& map,
-                                                                                      const std::string& name,
-                                                                                      const URI::NodeID& value) const
-{
-    TemplatedAliases result;
-    result.reserve(map.size());
-    for (const auto& [templated, alias] : map)
-        result[templated.HasGenericTemplatedNode(name) ? templated.InstantiateAs(name, value) : templated] = alias;
-    return result;
+    return InstantiateGenericOf(map, name, URI::NodeID(value));
 }
 
 void TopologicalDependencies::AddTopologicalDependency(Node* root, TemplatedAliases& dependents,
@@ -342,16 +349,7 @@ void TopologicalDependencies::AddTopologicalDependency(Node* root, TemplatedAlia
     // here are the ones the instance resolves to.
     std::vector<Node*> resolved;
     resolved.reserve(dependentURIs.size() + dependorURIs.size());
-    auto find = [root, &resolved](const TopologicalDependency::URIAliases& uris) {
-        for (const auto& entry : uris) {
-            Node* node = root->GetChild(SubURI(entry.first));
-            if (node == nullptr)
-                return false;
-            resolved.push_back(node);
-        }
-        return true;
-    };
-    if (!find(dependentURIs) || !find(dependorURIs))
+    if (!AppendNodes(root, dependentURIs, resolved) || !AppendNodes(root, dependorURIs, resolved))
         return;
     instances_.emplace_back(root, std::move(dependentURIs), std::move(dependorURIs), std::move(values), modifier_,
                             resolved);

@@ -98,6 +98,12 @@ std::vector<std::string> Answers(const Cfg& c)
     return answers;
 }
 
+// The users whose trees the rebuild comparisons go over.
+const char* const kUsers[] = {"tvqsetup_converter", "configuration_updater", "tvqsetup_launcher",
+                              "tvqsetup_importer",  "legacy_shared_configuration", "admin_tests",
+                              "command_line_option", "tavrolix", "watcher", "console_ui", "tests", "cfgweb",
+                              "nmos", "vga_validation", "tvqboot"};
+
 // The same answers as a rebuilt tree's, one by one, then the same count.
 void ExpectAnswersAsRebuilt(const std::vector<std::string>& answers, const std::vector<std::string>& rebuilt)
 {
@@ -122,10 +128,6 @@ C::ListParameterNode& ListAt(Cfg& c, const std::string& uri)
 // those of the same tree rebuilt whole.
 TEST(IPConfigurationDependencies, ALayoutChangeAnswersAsAFullRebuild)
 {
-    const char* const users[] = {"tvqsetup_converter", "configuration_updater", "tvqsetup_launcher",
-                                 "tvqsetup_importer",  "legacy_shared_configuration", "admin_tests",
-                                 "command_line_option", "tavrolix", "watcher", "console_ui", "tests", "cfgweb",
-                                 "nmos", "vga_validation", "tvqboot"};
     struct Step {
         const char* list;
         unsigned count;
@@ -141,7 +143,7 @@ TEST(IPConfigurationDependencies, ALayoutChangeAnswersAsAFullRebuild)
         {"/channels/outs", 1, Step::AsAUserSetsIt},
         {"/channels/ins", 3, Step::AsAUserSetsIt},
     };
-    for (const char* user : users) {
+    for (const char* user : kUsers) {
         SCOPED_TRACE(user);
         Cfg c = Build(user);
         for (const Step& step : steps) {
@@ -181,10 +183,6 @@ TEST(IPConfigurationDependencies, ALayoutChangeAnswersAsAFullRebuild)
 // makes the dependencies anchored on its way up expand over the copy.
 TEST(IPConfigurationDependencies, ACopyAnswersAsAFullRebuild)
 {
-    const char* const users[] = {"tvqsetup_converter", "configuration_updater", "tvqsetup_launcher",
-                                 "tvqsetup_importer",  "legacy_shared_configuration", "admin_tests",
-                                 "command_line_option", "tavrolix", "watcher", "console_ui", "tests", "cfgweb",
-                                 "nmos", "vga_validation", "tvqboot"};
     auto answersAsRebuilt = [](const Cfg& source, const char* state) {
         SCOPED_TRACE(state);
         Cfg copy = source.clone();
@@ -192,7 +190,7 @@ TEST(IPConfigurationDependencies, ACopyAnswersAsAFullRebuild)
         copy.BuildDependenciesAndValidations();
         ASSERT_NO_FATAL_FAILURE(ExpectAnswersAsRebuilt(copied, Answers(copy)));
     };
-    for (const char* user : users) {
+    for (const char* user : kUsers) {
         SCOPED_TRACE(user);
         Cfg c = Build(user);
         answersAsRebuilt(c, "as built");

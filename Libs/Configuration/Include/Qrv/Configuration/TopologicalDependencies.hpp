@@ -86,9 +86,6 @@ private:
     // instance, when one does not resolve to parameters.
     bool CopyInstances(const TopologicalDependencies& other);
 
-    TemplatedAliases InstantiateGeneric(const TemplatedAliases& map, const std::string& name,
-                                        const URI::NodeID& value) const;
-
     // The dependors' index is keyed by the instances' own URIs, compared by
     // value: making it copies none.
     struct URIHash {
