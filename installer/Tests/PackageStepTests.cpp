@@ -75,7 +75,7 @@ TEST_F(Steps, PackageChoiceWithAndWithoutEscape)
 {
     root.MakeDir("mnt/SYS/Packages");
     for (const char* name : {"Tavrolix_15.03.00.1.tar.gz", "Tavrolix_15.02.01.4567.tar.gz", "notes.tar.gz"}) {
-        MakeArchive(root / (std::string("mnt/SYS/Packages/") + name), false, {{"./Install.sh", "#!/bin/sh\n", "", -1}});
+        MakeArchive(root / (std::string("mnt/SYS/Packages/") + name), false, {{"./Version.json", "{}", "", -1}, {"./Install.sh", "#!/bin/sh\n", "", -1}});
     }
     // The oldest one is damaged: it is chosen, then refused before anything is done with it.
     root.Write("mnt/SYS/Packages/Tavrolix_14.00.00.1.tar.gz", "x");
@@ -193,7 +193,7 @@ TEST_F(Steps, RemovingVersions)
 
 TEST_F(Steps, InstallingAnInstalledVersionAsksFirst)
 {
-    MakeArchive(root / "Tavrolix_15.02.01.4567.tar.gz", false, {{"./Install.sh", "#!/bin/sh\nexit 1\n", "", -1}});
+    MakeArchive(root / "Tavrolix_15.02.01.4567.tar.gz", false, {{"./Version.json", "{}", "", -1}, {"./Install.sh", "#!/bin/sh\nexit 1\n", "", -1}});
     InstallStep step;
     step.disk = disk;
     step.package = std::make_shared<InstallPackage>((root / "Tavrolix_15.02.01.4567.tar.gz").c_str());
@@ -378,7 +378,7 @@ protected:
         // The installed system's network script (run through the runner).
         root.Write(etc + "init.d/S38UpdateNetworkSettings.sh", "#!/bin/sh\n");
         root.Write("etc/mtab", "/dev/sdz2 " + root.Path() + "/mnt/SYS ext4 rw 0 0\n");
-        MakeArchive(root / "Tavrolix_15.02.01.4567.tar.gz", false, {{"./Install.sh", "#!/bin/sh\n", "", -1}});
+        MakeArchive(root / "Tavrolix_15.02.01.4567.tar.gz", false, {{"./Version.json", "{}", "", -1}, {"./Install.sh", "#!/bin/sh\n", "", -1}});
         // Steps take the screen's size when they are made.
         network = std::make_unique<NetworkStep>(identity);
         network->package = std::make_shared<InstallPackage>((root / "Tavrolix_15.02.01.4567.tar.gz").c_str());
