@@ -201,6 +201,11 @@ TEST_F(Steps, InstallingAnInstalledVersionAsksFirst)
     Keys("n\n");
     EXPECT_FALSE(step.Run());
     EXPECT_NE(Log().find("Cancel installation"), std::string::npos);
+    // It is the version that runs: said, with what reinstalling it does.
+    EXPECT_NE(Log().find("Tavrolix 15.02.01.4567 (Linux) is already installed on " + disk->path +
+                         ", and it is the running version: installing it again replaces its settings"),
+              std::string::npos)
+        << Log();
     EXPECT_EQ(Journal().find("Install.sh"), std::string::npos);
     // Yes: the failing script fails the installation, which waits for Enter.
     LastKeys("y\n");
@@ -293,6 +298,17 @@ TEST_F(Steps, ClearingConfigurationLines)
     ASSERT_TRUE(fat);
     ASSERT_TRUE(Qrv::ZoltLinuxTools::DiskTools::FormatPartition(image.c_str(), 1, "fat16", "DOS")) << Journal();
     disk->path = image;
+    // No folder of lines on its DOS partition: nothing to clear, no question
+    // and no error.
+    const std::string folder = root / "mnt/DOS/PYVCE";
+    std::filesystem::rename(folder, root / "mnt/DOS-PYVCE");
+    Keys("\n");
+    EXPECT_FALSE(step.Run());
+    EXPECT_NE(Log().find("\t|\t0\t|\tThere are no configuration lines on " + image + ": there is nothing to clear."),
+              std::string::npos)
+        << Log();
+    EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
+    std::filesystem::rename(root / "mnt/DOS-PYVCE", folder);
     Keys("N\n"); // "no" is answered in words, confirmed with Enter
     EXPECT_FALSE(step.Run());
     EXPECT_NE(Log().find("Cancel clear configuration lines"), std::string::npos);

@@ -1,4 +1,4 @@
-#include "InstallerLib/SafeFile.h"
+#include "ZoltLinuxTools/SafeFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace Qrv::Tavrolix::InstallerLib {
+namespace Qrv::ZoltLinuxTools {
 
 bool WriteTempFile(const std::string& path, const std::string& content, std::string& tempPath)
 {
@@ -64,4 +64,4 @@ bool ReplaceFile(const std::string& path, const std::string& content)
     return WriteTempFile(path, content, temp) && CommitTempFile(temp, path);
 }
 
-} // namespace Qrv::Tavrolix::InstallerLib
+} // namespace Qrv::ZoltLinuxTools
