@@ -52,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::fclose(f);
             InstallPackage package(path.c_str());
             (void)package.GetExtractedSize();
+            (void)package.Problem();
             package.ExtractInfosFromManifest();
             std::remove(path.c_str());
         }
