@@ -75,13 +75,6 @@ bool CreatedPartitionsAcceptable(int64_t free, int64_t sectorSize, bool fat, boo
 
 } // namespace
 
-int HeadingRow(int menuRow)
-{
-    // Row 3, unless the menu starts there: then above it, where it stays
-    // visible.
-    return menuRow > 4 ? 3 : std::max(0, menuRow - 2);
-}
-
 // ---- disk choice --------------------------------------------------------------
 
 SelectDiskStep::SelectDiskStep() : WizardStep("Select Disk", "") {}

@@ -25,9 +25,6 @@ std::string DiskDescription(const Qrv::ZoltLinuxTools::Disk& disk);
 // Its size alone: "500.1 GB".
 std::string DiskSizeText(const Qrv::ZoltLinuxTools::Disk& disk);
 
-// Row of the heading above a list menu whose sub-window starts at `menuRow`.
-int HeadingRow(int menuRow);
-
 class SelectDiskStep : public WizardStep {
 public:
     // Smallest disk offered: 2,415,919,104 bytes.

@@ -73,19 +73,29 @@ protected:
         writeTarGz(package, members);
     }
 
-    std::vector<Report> runCreation()
+    // A process for the fixture's drive, package and data.
+    void prepare(stickwriterProcess& process) const
     {
-        stickwriterProcess process;
         process.drive = volume;
         process.setPackagePath(package.c_str());
         process.dataDirectory = QString::fromStdString(data);
+    }
+
+    // Runs a creation; `onReport` sees each report in the worker's thread.
+    std::vector<Report> runCreation(const std::function<void(stickwriterProcess&, const Report&)>& onReport = {})
+    {
+        stickwriterProcess process;
+        prepare(process);
         std::mutex mutex;
         std::vector<Report> reports;
         QObject::connect(
             &process, &stickwriterProcess::progress, &process,
             [&](const QString& m, int p, int s) {
+                const Report report{m.toStdString(), p, s};
+                if (onReport)
+                    onReport(process, report);
                 std::lock_guard<std::mutex> lock(mutex);
-                reports.push_back({m.toStdString(), p, s});
+                reports.push_back(report);
             },
             Qt::DirectConnection);
         process.start();
@@ -262,26 +272,12 @@ TEST_F(KeyCreation, FailedStepStopsTheCreation)
 // next block; the key is unmounted as after a failure.
 TEST_F(KeyCreation, StopDuringTheMicrocodeLeavesTheKeyUnmounted)
 {
-    stickwriterProcess process;
-    process.drive = volume;
-    process.setPackagePath(package.c_str());
-    process.dataDirectory = QString::fromStdString(data);
-    std::mutex mutex;
-    std::vector<Report> reports;
-    QObject::connect(
-        &process, &stickwriterProcess::progress, &process,
-        [&](const QString& m, int p, int s) {
-            if (s == stickwriterProcess::ExtractingUcode && p >= 0) {
-                EXPECT_TRUE(keyMounted()); // mounted while it is being filled
-                process.requestStop();
-            }
-            std::lock_guard<std::mutex> lock(mutex);
-            reports.push_back({m.toStdString(), p, s});
-        },
-        Qt::DirectConnection);
-    process.start();
-    ASSERT_TRUE(process.wait(60000));
-    EXPECT_FALSE(process.result);
+    const std::vector<Report> reports = runCreation([&](stickwriterProcess& process, const Report& r) {
+        if (r.status == stickwriterProcess::ExtractingUcode && r.progress >= 0) {
+            EXPECT_TRUE(keyMounted()); // mounted while it is being filled
+            process.requestStop();
+        }
+    });
     EXPECT_EQ(statusSequence(reports), (std::vector<int>{1, 2, 4, 6, 7, 9, 10, 12, 19, 21, 13, 14, 22}));
     EXPECT_FALSE(keyMounted());
     EXPECT_FALSE(fileExists(volume + "Packages"));
@@ -308,9 +304,7 @@ TEST_F(KeyCreation, RoomIsCountedFromTheUnpackedSizes)
     makeSparseFile(image, 2ull << 30);
 
     stickwriterProcess process;
-    process.drive = volume;
-    process.setPackagePath(package.c_str());
-    process.dataDirectory = QString::fromStdString(data);
+    prepare(process);
     const std::string problem = process.creationProblem();
     EXPECT_NE(problem.find("The USB key is too small: "), std::string::npos) << problem;
     EXPECT_NE(problem.find("its microcode 2561 MB once unpacked"), std::string::npos) << problem;
@@ -362,9 +356,7 @@ TEST_F(KeyCreation, KeyWriterAndInstallerGiveOnePackageVerdict)
         c.make();
         const std::string installer = Qrv::Tavrolix::InstallerLib::InstallPackage(package.c_str()).Problem();
         stickwriterProcess process;
-        process.drive = volume;
-        process.setPackagePath(package.c_str());
-        process.dataDirectory = QString::fromStdString(data);
+        prepare(process);
         const std::string keyWriter = process.creationProblem();
         EXPECT_EQ(installer.empty(), c.good) << c.what << ": " << installer;
         EXPECT_EQ(keyWriter.empty(), c.good) << c.what << ": " << keyWriter;
