@@ -5,6 +5,7 @@
 #include <curses.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <mutex>
 #include <pthread.h>
@@ -16,7 +17,9 @@ namespace Qrv::Tavrolix::InstallerWizard {
 
 namespace {
 
-volatile std::sig_atomic_t gInterrupted = 0;
+// Set by the watching thread (or the handler), read by the main thread.
+std::atomic<bool> gInterrupted {false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
 pthread_t gMainThread;
 
 // SIGUSR1 only ends a key read of the main thread that waits for the operator.
@@ -34,7 +37,7 @@ void* WatchInterrupt(void*)
     for (;;) {
         int signal = 0;
         if (sigwait(&set, &signal) == 0 && signal == SIGINT) {
-            gInterrupted = 1;
+            gInterrupted = true;
             pthread_kill(gMainThread, SIGUSR1);
         }
     }
@@ -73,12 +76,12 @@ void WatchInterruptOnce()
 
 void finish(int)
 {
-    gInterrupted = 1;
+    gInterrupted = true;
 }
 
 bool Interrupted()
 {
-    return gInterrupted != 0;
+    return gInterrupted;
 }
 
 Wizard::Wizard()

@@ -100,6 +100,8 @@ protected:
             Qt::DirectConnection);
         process.start();
         EXPECT_TRUE(process.wait(60000));
+        // Read under the lock the worker took last: what it wrote before is seen.
+        std::lock_guard<std::mutex> lock(mutex);
         EXPECT_EQ(process.result, !reports.empty() && reports.back().status == stickwriterProcess::KeyCreated);
         return reports;
     }
