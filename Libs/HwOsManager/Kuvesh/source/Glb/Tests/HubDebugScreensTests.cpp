@@ -50,16 +50,7 @@ public:
     using CGlb::m_pBrzGlb_O;
 };
 
-// Row r (1 to 25) as drawn.
-std::string RowText(int r)
-{
-    std::string row;
-    for (int c = 1; c <= CScreen::Columns; ++c) {
-        const char ch = static_cast<char>(CScreen::getInstance().cell(r, c).character);
-        row += ch == '\0' ? ' ' : ch;
-    }
-    return row;
-}
+using HubTest::RowText;
 
 std::string ScreenText()
 {

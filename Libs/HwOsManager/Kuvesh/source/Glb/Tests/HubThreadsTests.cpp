@@ -286,17 +286,6 @@ public:
     std::function<void()> onByte;
 };
 
-// Row r (1 to 25) of the screen as drawn.
-std::string ScreenRow(int r)
-{
-    std::string row;
-    for (int c = 1; c <= CScreen::Columns; ++c) {
-        const char ch = static_cast<char>(CScreen::getInstance().cell(r, c).character);
-        row += ch == '\0' ? ' ' : ch;
-    }
-    return row;
-}
-
 TEST_F(HubThreads, SerialIoPathsSplitThePortsByTheirInterruptFlag)
 {
     Build();
@@ -378,7 +367,7 @@ TEST_F(HubThreads, SerialIoRecordsItsEntryAndExitLines)
         hub->v_debugScreen(true);
         std::string serial, fast;
         for (int r = 1; r <= CScreen::Rows; ++r) {
-            const std::string row = ScreenRow(r);
+            const std::string row = HubTest::RowText(r);
             if (row.find("Slw In") != std::string::npos)
                 serial = row;
             if (row.find("Fst In") != std::string::npos)
