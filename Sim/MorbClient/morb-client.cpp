@@ -67,13 +67,17 @@ bool SameScreen(const MORB_CMD& a, const MORB_CMD& b)
     return a.PayloadSize_U32 == b.PayloadSize_U32 && std::memcmp(a.pPayload_U8, b.pPayload_U8, MORB_CONSOLE_SIZE) == 0;
 }
 
+// The server answers a command in its background pass: a busy server may
+// take seconds.
+constexpr unsigned AnswerWaitMs = 10000;
+
 std::unique_ptr<MORB_CMD> Exchange(Sim::Morb::Client& client, MORB_CMDID id, const std::vector<std::uint32_t>& args,
                                    const Sim::Morb::Bytes& payload = {})
 {
     auto answer = std::make_unique<MORB_CMD>();
     std::uint32_t status = client.Send(id, args, payload);
     if (status == 0)
-        status = client.ReadAnswer(answer.get(), 2000);
+        status = client.ReadAnswer(answer.get(), AnswerWaitMs);
     if (status != 0) {
         std::fprintf(stderr, "morb-client: command %u: status 0x%08X\n", static_cast<unsigned>(id), status);
         return nullptr;
