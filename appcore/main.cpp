@@ -26,6 +26,7 @@
 #include <MorbServer.h>
 #include <Permissions.h>
 #include <RTMonitoring.h>
+#include <ReportFigures.h>
 #include <Sim/Board.h>
 #include <Sim/ClockPort.h>
 #include <Sim/ServerConfiguration.h>
@@ -96,7 +97,8 @@ void PrintHelp()
         "  --help      this text\n"
         "\n"
         "Screens to open first (type the three characters on the menu):\n"
-        "  1 F 1  system log messages (C/c change the channel, L follows)\n"
+        "  1 F 1  system log messages (C/c change the channel; the view follows the\n"
+        "         end of the log, L stops following and L again follows)\n"
         "  2 F 7  data save groups (the board's saved tables, \"Timer\" counts fields)\n"
         "  5 1 0  time measure (O starts measuring, F writes log/time.log)\n"
         "Keys:\n");
@@ -490,6 +492,7 @@ int main(int argc, char** argv)
         namespace Tasks = Qrv::Tavrolix::Monitoring;
         using Tasks::RTMonitoring;
         std::size_t printkLogged = 0;
+        CReportFigures figures; // what the control application would report
         cause = RunDebugConsole(
             [&] {
                 RTMonitoring::OnTaskStart(Tasks::BgTask);
@@ -505,6 +508,7 @@ int main(int argc, char** argv)
                     measure->endBkg();
                 }
                 RTMonitoring::OnTaskStop(Tasks::BgTask);
+                figures.BackgroundPass();
                 if (tevo) {
                     QRV::Tavrolix::TevoEngine::GetInstance().Process();
                 }

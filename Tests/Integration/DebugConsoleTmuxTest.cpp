@@ -354,6 +354,21 @@ TEST(DebugConsoleUnderTmux, SimulatedServerRunsAndQuitsOnCtrlC)
         &status, true);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << params;
     EXPECT_FALSE(params.empty());
+    // Its console: the screen it prints is the one after its keys (Backspace
+    // leaves the time measure for the menu of its category).
+    const std::string console = AppcoreIt::RunProgram(
+        std::vector<std::string>{QRV_MORB_CLIENT_PATH, "--host", "127.0." + std::to_string(run.net) + ".1", "console", "8"},
+        &status, true);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << console;
+    EXPECT_NE(console.find("Select screen     :"), std::string::npos) << console;
+    EXPECT_EQ(console.find("itTask Video Blanking"), std::string::npos) << console;
+    // The discovery from loopback, outside the server's PC LANs: no address,
+    // and the program says why.
+    const std::string discovered = AppcoreIt::RunProgram(
+        std::vector<std::string>{QRV_MORB_CLIENT_PATH, "--host", "127.0." + std::to_string(run.net) + ".1", "discover"},
+        &status, true);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << discovered;
+    EXPECT_EQ(discovered, "server address 0.0.0.0 (none: this requester is on neither of the server's PC LANs)\n");
 
     // A change committed by another process reaches the modules.
     ASSERT_TRUE(run.WaitForLogs("  LipSync 0")) << "the first configuration step";
@@ -525,6 +540,27 @@ TEST(DebugConsoleUnderTmux, MicrocodeScreensShowTheSimulatedMicrocode)
     ASSERT_TRUE(run.WaitForScreen("Sent Ok")) << run.Screen();
     EXPECT_TRUE(run.WaitForScreen("hello sim")) << "echo: " << run.Screen();
     run.Keys({"Tab"});
+
+    // After the console (a screen with no mailbox data), every microcode
+    // and gigabit screen still gets its answer, under its title row.
+    const struct {
+        std::vector<std::string> keys;
+        const char* title;
+        const char* shows;
+    } after[] = {
+        {{"1", "0", "0"}, "OAL", "tMailbox"},
+        {{"8", "0", "0"}, "Gigabit - Configuration", "Version and Ip Address"},
+        {{"1", "1", "8"}, "HAL - COMRAM", "COMRAM contents"},
+        {{"1", "2", "1"}, "AVCore - Data Transfers Sched", "Statistics ('r' to reset)"},
+    };
+    for (const auto& e : after) {
+        run.Keys({"C-M-m"});
+        ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+        run.Keys(e.keys);
+        ASSERT_TRUE(run.WaitForScreen(e.title)) << e.title << "\n" << run.Screen();
+        EXPECT_TRUE(run.WaitForScreen(e.shows)) << e.title << "\n" << run.Screen();
+        EXPECT_EQ(run.Screen().find("WAITING DATAS"), std::string::npos) << e.title << "\n" << run.Screen();
+    }
 
     // On to a screen of the base (the data save groups): the polling stops.
     run.Keys({"C-M-m"});

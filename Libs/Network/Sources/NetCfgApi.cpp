@@ -281,6 +281,10 @@ int HandleReply(const std::uint8_t* data, std::size_t size, char* buffer, unsign
         root = Parse(bytes);
     } catch (const Serialization::Exception&) {
         return BadReply;
+    } catch (const std::exception&) {
+        // The reader's own failures (a reply nested beyond its depth limit
+        // among them) are a bad reply too: nothing of the reader leaves here.
+        return BadReply;
     }
     if (!root.isObject())
         return BadReply;
@@ -328,6 +332,9 @@ int NetCfgApi::GetSetPropertyValue(std::int32_t command, const char* interface, 
         return HandleReply(message.Data(), message.DataSize(), buffer, length);
     } catch (const Messaging::Exception&) {
         impl->messenger->ShutDown();
+        return Failure;
+    } catch (const std::exception&) {
+        // Nothing else of the layers below leaves the client either.
         return Failure;
     }
 }

@@ -134,6 +134,7 @@ struct GLB_STATISTICS {
     A<std::uint32_t> SerialIoGapLast_U32[2]{}, SerialIoGapMin_U32[2]{}, SerialIoGapMax_U32[2]{};
     A<std::uint64_t> SerialIoGapSum_U64[2]{};
     A<std::uint32_t> SerialIoLineLast_U32[2]{}, SerialIoLineMin_U32[2]{}, SerialIoLineMax_U32[2]{};
+    A<std::uint32_t> SerialIoExitLast_U32[2]{}, SerialIoExitMin_U32[2]{}, SerialIoExitMax_U32[2]{};
     // Interrupt-exclusion errors: 0 real-time work, 1 serial thread, 2
     // background task (owner mark 2), 3 background task (any other mark).
     A<std::uint32_t> ExclusionErrors_U32[4]{};

@@ -365,6 +365,9 @@ void CGlb::ResetDebugCounters()
         s.SerialIoLineLast_U32[path].store(0, relaxed);
         s.SerialIoLineMin_U32[path].store(0, relaxed);
         s.SerialIoLineMax_U32[path].store(0, relaxed);
+        s.SerialIoExitLast_U32[path].store(0, relaxed);
+        s.SerialIoExitMin_U32[path].store(0, relaxed);
+        s.SerialIoExitMax_U32[path].store(0, relaxed);
     }
     for (unsigned k = 0; k < 4; ++k) {
         s.ExclusionErrors_U32[k].store(0, relaxed);

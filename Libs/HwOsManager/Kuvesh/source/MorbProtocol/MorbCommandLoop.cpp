@@ -182,7 +182,7 @@ void MorbServer::ServeLinks()
         if (hasPeer) {
             ++connected;
             const std::uint32_t elapsed = Elapsed(l.ActivityTick_U32.load(), Qrv::Device::Clock().NowMs());
-            const std::uint32_t limit = l.IdleLimit_U32;
+            const std::uint32_t limit = l.IdleLimit_U32.load();
             if (limit != 0 && elapsed > limit) {
                 MorbLog(221, 1, "[MORB] Udp %d Tcp %d disconnected by to %d/%d", link, l.LinkedTcpId, elapsed, limit);
                 CloseRemoteIpDspPort(link);
@@ -211,8 +211,9 @@ void MorbServer::ServeLinks()
     mNbUdpLink_U32.store(connected);
 
     MORB_UDPLINK& db = mpUdpLink_X[MORB_LINK_DB];
-    if (mpUdpServer_O[MORB_LINK_DB] != nullptr && db.EventHbPeriod_U32 != 0 &&
-        Elapsed(db.LastEventTick_U32.load(), Qrv::Device::Clock().NowMs()) > db.EventHbPeriod_U32) {
+    const std::uint32_t heartbeat = db.EventHbPeriod_U32.load();
+    if (mpUdpServer_O[MORB_LINK_DB] != nullptr && heartbeat != 0 &&
+        Elapsed(db.LastEventTick_U32.load(), Qrv::Device::Clock().NowMs()) > heartbeat) {
         MORB_EVENT event{};
         MorbPutU32(event.pData_U8 + MORB_EVENT_OFS_ID, MORB_EVENTID_NOTIFYHEARTBEAT);
         const std::uint32_t count = db.NbHistory_U32 < MORB_EVENT_MAX_HISTORY ? db.NbHistory_U32 : MORB_EVENT_MAX_HISTORY;

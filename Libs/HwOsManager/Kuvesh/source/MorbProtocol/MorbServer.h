@@ -107,12 +107,14 @@ struct MORB_UDPLINK {
     std::uint32_t Open_B;
     WyxSocket* pUdpClient_O;
     std::atomic<std::uint32_t> LastEventTick_U32;
-    std::uint32_t EventHbPeriod_U32;
+    // The heartbeat period and the idle limit are set by an open (the
+    // serial layer's thread) and read by the background pass and the pages.
+    std::atomic<std::uint32_t> EventHbPeriod_U32;
     std::atomic<std::uint32_t> ActivityTick_U32;
     std::uint32_t NbHistory_U32;
     MORB_EVENTHISTORY LastEvent_X;
     MORB_EVENTHISTORY pHistory_X[MORB_EVENT_MAX_HISTORY];
-    std::uint32_t IdleLimit_U32;
+    std::atomic<std::uint32_t> IdleLimit_U32;
     std::uint32_t Dbg1_U32, Dbg2_U32;
     // Gathering flag: read by the serial layer outside the link's lock.
     std::atomic<std::uint32_t> Buffering_B;
