@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include "Core/System/Os/RootedPath.h"
 #include "Qrv/Common/Messaging/Client/AsyncMessenger.h"
@@ -314,12 +313,13 @@ int NetCfgApi::GetSetPropertyValue(std::int32_t command, const char* interface, 
     try {
         impl->messenger->Send(ticket, request);
         Messaging::Message message;
+        // As many attempts as periods in the time-out, each waiting for the
+        // reply for at most one period: a reply is taken as soon as it comes.
         unsigned long const attempts = timeoutMs / PollPeriodMs;
         for (unsigned long attempt = 0; attempt < attempts; ++attempt) {
-            message = impl->messenger->Receive();
+            message = impl->messenger->Receive(std::chrono::milliseconds(PollPeriodMs));
             if (message)
                 break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(PollPeriodMs));
         }
         if (!message || message.GetOrigin().GetTicket() != ticket) {
             impl->messenger->ShutDown();
