@@ -47,6 +47,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr std::uint16_t MorbPort = 50000;
+// From the first answer to the first measure.
+constexpr int SettleSeconds = 30;
 
 // True when something holds the TCP port of the address (a probe bind fails).
 bool PortTaken(const std::string& address, int port)
@@ -91,7 +93,7 @@ public:
         }
         if (pid_ == 0) {
             ::setenv("QRV_BOARD_NET", net_.c_str(), 1);
-            ::unsetenv("QRV_ROOT");
+            if (std::getenv("QRV_BENCH_ROOT") != nullptr) ::setenv("QRV_ROOT", std::getenv("QRV_BENCH_ROOT"), 1); else ::unsetenv("QRV_ROOT");
             ::setenv("TERM", "xterm", 1);
             ::execl(program.c_str(), program.c_str(), "--simulate", static_cast<char*>(nullptr));
             _exit(127);
@@ -117,8 +119,13 @@ public:
             Sim::Morb::Client client;
             if (client.Connect(Server(), 500) && client.Send(MORB_CMDID_KEEPALIVE) == 0) {
                 auto answer = std::make_unique<MORB_CMD>();
-                if (client.ReadAnswer(answer.get(), 2000) == 0)
+                if (client.ReadAnswer(answer.get(), 2000) == 0) {
+                    // The start-up's own work (the thumbnails' encoders started
+                    // one recorder after the other, each fed its first frames
+                    // at once) is over before anything is measured.
+                    std::this_thread::sleep_for(std::chrono::seconds(SettleSeconds));
                     return true;
+                }
             }
             std::this_thread::sleep_for(200ms);
         }
@@ -227,7 +234,9 @@ void RemoteKeepAlive(benchmark::State& state, bool newConnection)
                 took = KeepAlive(held, answer.get());
             }
             if (took < 0) {
-                state.SkipWithError("a keep-alive was not answered within 2 s");
+                static std::string failed;
+                failed = "keep-alive " + std::to_string(i) + " was not answered within 2 s";
+                state.SkipWithError(failed.c_str());
                 return;
             }
             us.push_back(took);
