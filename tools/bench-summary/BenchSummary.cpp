@@ -8,7 +8,8 @@
 // with '#' starting a comment. `ours` and `baseline` name a benchmark of the
 // program as Google Benchmark reports it (for repeated runs the median is
 // taken, else the run itself). A name may end in
-//   @counter   its time divided by that counter (a cost per item),
+//   @counter   its time divided by that counter (a cost per item), or by
+//              the number given ("@10000"),
 //   #counter   the value of that counter instead of its time (microseconds
 //              when the counter's name ends in "_us", else as it stands).
 // `baseline` may be "BigO": the row shows the complexity Google Benchmark
@@ -131,16 +132,25 @@ public:
             counterValue = true;
         }
         const Json::Value* entry = nullptr;
-        if (const auto m = medians_.find(name); m != medians_.end())
-            entry = &m->second;
-        else if (const auto r = runs_.find(name); r != runs_.end())
-            entry = &r->second;
+        // A benchmark timed on the wall clock carries "/real_time" in its name.
+        for (const std::string& candidate : {name, name + "/real_time"}) {
+            if (const auto m = medians_.find(candidate); m != medians_.end())
+                entry = &m->second;
+            else if (const auto r = runs_.find(candidate); r != runs_.end())
+                entry = &r->second;
+            if (entry != nullptr) {
+                name = candidate;
+                break;
+            }
+        }
         if (entry == nullptr) {
             const auto e = errors_.find(name);
             why = e != errors_.end() ? "error: " + e->second : "not run";
             return NAN;
         }
-        if (!counter.empty() && !entry->isMember(counter)) {
+        // "@10000": a fixed number of items.
+        const bool fixedCount = perItem && !counter.empty() && counter.find_first_not_of("0123456789") == std::string::npos;
+        if (!counter.empty() && !fixedCount && !entry->isMember(counter)) {
             why = "no counter " + counter;
             return NAN;
         }
@@ -151,7 +161,7 @@ public:
         }
         double ns = ToNanoseconds((*entry)["real_time"].asDouble(), entry->get("time_unit", "ns").asString());
         if (perItem) {
-            const double items = (*entry)[counter].asDouble();
+            const double items = fixedCount ? std::strtod(counter.c_str(), nullptr) : (*entry)[counter].asDouble();
             if (items <= 0) {
                 why = "counter " + counter + " is 0";
                 return NAN;
