@@ -26,6 +26,7 @@ namespace Serialization = Qrv::Common::Serialization;
 
 constexpr unsigned long AnswerSize = 10;
 constexpr unsigned long PollPeriodMs = 10;
+constexpr char ResourcePool[] = "NetCfg.NetCfgApi";
 
 unsigned long TimeoutFromEnvironment()
 {
@@ -77,6 +78,15 @@ struct sNetCfgApiImpl
         try {
             Messaging::Options options;
             options.TicketManagement(true);
+            // Clients are made and destroyed for every operation (the
+            // configuration rules make one per call): they share one kept
+            // context instead of each starting and ending its own.
+            static const bool kept = [] {
+                Messaging::KeepResourcePool(ResourcePool);
+                return true;
+            }();
+            (void)kept;
+            options.EnableResourceMutualization(ResourcePool);
             messenger = std::make_unique<Messaging::Client::AsyncMessenger>(
                 Messaging::EndPoint(NetCfgApi::DaemonEndpoint()), options);
         } catch (const std::exception&) {
