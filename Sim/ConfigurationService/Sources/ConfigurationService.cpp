@@ -179,7 +179,7 @@ void ConfigurationService::Run()
         try {
             // A request is taken as it comes; the wait's bound is how soon a
             // stop is seen.
-            request = sockets->requests->Receive(std::chrono::milliseconds(10));
+            request = sockets->requests->Receive(std::chrono::milliseconds(50));
         } catch (const std::exception&) {
             // A request that breaks the framing is dropped.
             continue;

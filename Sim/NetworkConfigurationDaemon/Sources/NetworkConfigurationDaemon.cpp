@@ -401,7 +401,7 @@ void NetworkConfigurationDaemon::Run()
         try {
             // A request is taken as it comes; the wait's bound is how soon a
             // stop is seen.
-            message = server.Receive(10ms);
+            message = server.Receive(50ms);
         } catch (const Common::Messaging::Exception&) {
             return;
         }
