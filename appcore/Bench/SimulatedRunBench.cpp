@@ -10,7 +10,8 @@
 //     shown and no client, in percent of one core, and each thread's share
 //     (threads of the same name summed).
 // Every wait is bounded; the run is ended by SIGTERM (its orderly quit), then
-// SIGKILL if it has not gone within 30 s.
+// SIGKILL if it has not gone within 30 s. QRV_APPCORE runs another build of
+// appcore, QRV_BENCH_ROOT keeps the run's root (and its logs) there.
 #include <MorbClient/MorbClient.h>
 
 #include <benchmark/benchmark.h>
@@ -93,7 +94,11 @@ public:
         }
         if (pid_ == 0) {
             ::setenv("QRV_BOARD_NET", net_.c_str(), 1);
-            if (std::getenv("QRV_BENCH_ROOT") != nullptr) ::setenv("QRV_ROOT", std::getenv("QRV_BENCH_ROOT"), 1); else ::unsetenv("QRV_ROOT");
+            // A private root, unless QRV_BENCH_ROOT names one to keep (its logs).
+            if (const char* kept = std::getenv("QRV_BENCH_ROOT"); kept != nullptr && *kept != '\0')
+                ::setenv("QRV_ROOT", kept, 1);
+            else
+                ::unsetenv("QRV_ROOT");
             ::setenv("TERM", "xterm", 1);
             ::execl(program.c_str(), program.c_str(), "--simulate", static_cast<char*>(nullptr));
             _exit(127);
