@@ -117,18 +117,18 @@ public:
         return true;
     }
 
-    // The figure (ns, or the counter's value) of `spec`, or NaN with `why`.
-    double Figure(const std::string& spec, std::string& why) const
+    // The figure (ns, or the counter's value) of `wanted`, or NaN with `why`.
+    double Figure(const std::string& wanted, std::string& why) const
     {
-        std::string name = spec, counter;
+        std::string name = wanted, counter;
         bool perItem = false, counterValue = false;
-        if (const auto at = spec.rfind('@'); at != std::string::npos) {
-            name = spec.substr(0, at);
-            counter = spec.substr(at + 1);
+        if (const auto at = wanted.rfind('@'); at != std::string::npos) {
+            name = wanted.substr(0, at);
+            counter = wanted.substr(at + 1);
             perItem = true;
-        } else if (const auto hash = spec.rfind('#'); hash != std::string::npos) {
-            name = spec.substr(0, hash);
-            counter = spec.substr(hash + 1);
+        } else if (const auto hash = wanted.rfind('#'); hash != std::string::npos) {
+            name = wanted.substr(0, hash);
+            counter = wanted.substr(hash + 1);
             counterValue = true;
         }
         const Json::Value* entry = nullptr;
@@ -237,12 +237,12 @@ int main(int argc, char** argv)
         return found->second;
     };
     // "[Program]name" is a figure of another program.
-    auto figure = [&](const std::string& program, const std::string& spec, std::string& why) {
-        if (spec.size() > 2 && spec[0] == '[') {
-            if (const auto close = spec.find(']'); close != std::string::npos)
-                return resultsOf(spec.substr(1, close - 1)).Figure(spec.substr(close + 1), why);
+    auto figure = [&](const std::string& program, const std::string& wanted, std::string& why) {
+        if (wanted.size() > 2 && wanted[0] == '[') {
+            if (const auto close = wanted.find(']'); close != std::string::npos)
+                return resultsOf(wanted.substr(1, close - 1)).Figure(wanted.substr(close + 1), why);
         }
-        return resultsOf(program).Figure(spec, why);
+        return resultsOf(program).Figure(wanted, why);
     };
     std::vector<std::vector<std::string>> table;
     table.push_back({"work", "ours", "baseline", "ratio", "goal", "met"});
