@@ -10,6 +10,7 @@
 #include "HostHub.h"
 #include "HostRoot.h"
 #include "HostSignals.h"
+#include "HostWait.h"
 
 #include <BrzClipHandler.h>
 #include <CommandRunner.h>
@@ -318,6 +319,9 @@ int main(int argc, char** argv)
     std::unique_ptr<CTimeMeasure> measure;
     std::unique_ptr<CLogMenuScreen> logMenu;
     std::unique_ptr<CIO> io;
+    // The loop's wait between passes; the hub's real-time thread ends it on
+    // every field, so it outlives the hub.
+    HostWait wait;
     std::unique_ptr<HostHub> hub;
     std::unique_ptr<CBrzClipHandler> clips;
     // In Tevo mode the host joins the server network through the board's
@@ -493,6 +497,7 @@ int main(int argc, char** argv)
         using Tasks::RTMonitoring;
         std::size_t printkLogged = 0;
         CReportFigures figures; // what the control application would report
+        hub->WakeOnField(&wait);
         cause = RunDebugConsole(
             [&] {
                 RTMonitoring::OnTaskStart(Tasks::BgTask);
@@ -526,7 +531,7 @@ int main(int argc, char** argv)
                 }
                 TakeAlarms();
             },
-            help);
+            help, [&wait](std::chrono::steady_clock::time_point until) { wait.Until(until); });
         Log(1, "appcore: quit (%s)", cause.c_str());
     }
 

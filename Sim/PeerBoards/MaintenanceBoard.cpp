@@ -165,7 +165,7 @@ void MaintenanceBoard::Run()
     while (!m_stop) {
         Bytes request;
         int from = 0;
-        if (m_socket.Receive(request, std::chrono::milliseconds(20), &from))
+        if (m_socket.Receive(request, std::chrono::milliseconds(50), &from))
             Answer(request, from);
     }
 }

@@ -36,7 +36,7 @@ void ScriptedUdpResponder::Run()
     Bytes request; // one receive buffer for the responder's life
     while (!m_stop) {
         int from = 0;
-        if (!m_socket.Receive(request, std::chrono::milliseconds(20), &from))
+        if (!m_socket.Receive(request, std::chrono::milliseconds(50), &from))
             continue;
         Step step;
         {

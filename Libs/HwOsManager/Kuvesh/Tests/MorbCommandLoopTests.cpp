@@ -52,6 +52,36 @@ TEST_F(MorbLoopTest, WithoutAFieldTheStepRunsEveryFiftiethCall)
     EXPECT_EQ(server->Queue()->mCount_U32, 0u);
 }
 
+// A host that waits for work between passes: the sockets it waits on, and a
+// step asked for when one of them is ready runs without a field.
+TEST_F(MorbLoopTest, TheHostWaitsOnTheSocketsAStepServesAndAReadySocketGivesAStep)
+{
+    Build();
+    std::vector<int> descriptors;
+    server->WaitDescriptors(descriptors);
+    // The management socket, the eight links waiting for their peer, the listener.
+    EXPECT_EQ(descriptors.size(), 1u + MORB_NB_LINK + 1u);
+    auto client = Accepted();
+    server->WaitDescriptors(descriptors);
+    EXPECT_EQ(descriptors.size(), 1u + MORB_NB_LINK + 2u) << "the client's socket joins";
+    server->BgTask(); // the field that gave the last step is used up
+    ASSERT_EQ(client->Send(MORB_CMDID_KEEPALIVE), 0u);
+    MORB_CMD answer{};
+    // No field: the calls before the 50th serve nothing, unless a step is asked for.
+    for (int call = 0; call < 10; ++call)
+        server->BgTask();
+    EXPECT_NE(client->ReadAnswer(&answer, 50), 0u);
+    server->RequestStep();
+    server->BgTask();
+    ASSERT_EQ(client->ReadAnswer(&answer, 2000), 0u);
+    EXPECT_EQ(answer.CmdId_U32, MORB_CMDID_KEEPALIVE);
+    // The request is used by one step: the next calls are gated again.
+    ASSERT_EQ(client->Send(MORB_CMDID_KEEPALIVE), 0u);
+    for (int call = 0; call < 10; ++call)
+        server->BgTask();
+    EXPECT_NE(client->ReadAnswer(&answer, 50), 0u);
+}
+
 TEST_F(MorbLoopTest, QueuedEventsAreDroppedWhenNobodyListensUnlessAlwaysQueued)
 {
     Build(AllFlags | MORB_FLAG_ALWAYS_QUEUE);

@@ -31,7 +31,10 @@ void MorbServer::BgTask()
     if (!step.owns_lock())
         return; // a step is running on another thread
     ++mNoBgTaskCounter_U16;
-    if (mFieldElapsed_B.load(std::memory_order_relaxed) == 0 && mNoBgTaskCounter_U16 < kStepEvery)
+    // A host that saw a socket of the server ready asks for the step at once:
+    // a remote command is answered within the pass, not at the next field.
+    const bool requested = mStepRequested_B.exchange(0, std::memory_order_relaxed) != 0;
+    if (mFieldElapsed_B.load(std::memory_order_relaxed) == 0 && !requested && mNoBgTaskCounter_U16 < kStepEvery)
         return;
     mFieldElapsed_B.store(0, std::memory_order_relaxed);
     mNoBgTaskCounter_U16 = 0;
@@ -51,6 +54,42 @@ void MorbServer::BgTask()
         ServeLinks();
     if ((global & MORB_FLAG_TCP) != 0)
         ServeTcpClients();
+}
+
+void MorbServer::WaitDescriptors(std::vector<int>& out)
+{
+    out.clear();
+    std::lock_guard<std::mutex> step(mStepLock);
+    const std::uint32_t global = GL_MorbFlag_U32.load(std::memory_order_relaxed);
+    if ((global & MORB_FLAG_ENABLED) != 0 && mpMgtSocket_O != nullptr)
+        out.push_back(mpMgtSocket_O->GetDescriptor());
+    if (mServerOk_B == 0)
+        return;
+    if ((global & MORB_FLAG_UDP_LINKS) != 0) {
+        // A connected link's socket is read by the serial thread, not by a step.
+        for (unsigned int link = 0; link < MORB_NB_LINK; ++link) {
+            WyxSocketServer* server = mpUdpServer_O[link];
+            if (server == nullptr || server->GetListener() == nullptr)
+                continue;
+            std::lock_guard<std::mutex> lock(mLinkLock[link]);
+            if (mpUdpLink_X[link].pUdpClient_O == nullptr)
+                out.push_back(server->GetListener()->GetDescriptor());
+        }
+    }
+    if ((global & MORB_FLAG_TCP) != 0) {
+        bool freeSlot = false;
+        for (const MORB_TCPCLIENT& client : mpTcpClient_X) {
+            if (client.pClient_O != nullptr)
+                out.push_back(client.pClient_O->GetDescriptor());
+            else
+                freeSlot = true;
+        }
+        // With every slot taken, a waiting connection is no work for a step.
+        if (freeSlot && mpTcpServer_O != nullptr && mpTcpServer_O->GetListener() != nullptr &&
+            mpTcpServer_O->GetNbConnected() < mpTcpServer_O->GetParam().NbMaxClient_U32)
+            out.push_back(mpTcpServer_O->GetListener()->GetDescriptor());
+    }
+    std::erase_if(out, [](int fd) { return fd < 0; });
 }
 
 // ---------------------------------------------------------------- events

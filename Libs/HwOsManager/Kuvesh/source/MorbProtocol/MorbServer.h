@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class WyxSocket;
 class WyxSocketServer;
@@ -167,6 +168,14 @@ public:
     // field or step carry (the caller of SendMorbEvent reads no clock).
     void ProcessRT();
     void BgTask();
+    // For a host that waits for work between background passes: the
+    // descriptors whose readiness is work for the next step (the TCP
+    // listener while a client slot is free, the clients, the management
+    // socket, the links still waiting for their peer). Replaces `out`.
+    void WaitDescriptors(std::vector<int>& out);
+    // The host saw one of them ready: the next BgTask runs a full step even
+    // when no field has elapsed since the last one.
+    void RequestStep() { mStepRequested_B.store(1, std::memory_order_relaxed); }
     void ShutDown();
     void DropStatsToFile(bool exiting);
     // Zeroes the traffic statistics of the TCP client entries and the UDP
@@ -261,6 +270,7 @@ private:
     std::unique_ptr<MorbNotifyQueue> mpMorbNotifyEvent_O;
     std::uint32_t mMaxNotifyEventQueued_U32 = 0;
     std::atomic<std::uint8_t> mFieldElapsed_B{1};
+    std::atomic<std::uint8_t> mStepRequested_B{0};
     std::atomic<std::uint32_t> mFieldTick_U32{0};
     MorbDatabaseCallback mGetDatabaseCallback;
     std::mutex mCallbackLock;
