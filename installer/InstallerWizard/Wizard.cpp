@@ -9,9 +9,59 @@
 #include <csignal>
 #include <mutex>
 #include <pthread.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <utility>
+
+extern char** environ;
+
+// libparted runs "udevadm settle" through system(). The C library's system()
+// sets SIGINT to ignored in the whole process while the command runs, and
+// setting a signal to ignored discards one still pending: an interrupt sent
+// during a format was lost when the watching thread had not taken it yet (a
+// loaded machine). This system() runs the command as the C library's does,
+// through the shell, and waits for it, but leaves the installer's signal
+// actions alone; the command starts with the default actions and nothing
+// blocked.
+extern "C" int system(const char* command)
+{
+    if (command == nullptr) {
+        return 1; // a shell is there
+    }
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0) {
+        return -1;
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    char shell[] = "sh";
+    char option[] = "-c";
+    char* argv[] = {shell, option, const_cast<char*>(command), nullptr};
+    pid_t pid = -1;
+    const int started = posix_spawn(&pid, "/bin/sh", nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (started != 0) {
+        errno = started;
+        return -1;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return status;
+}
 
 namespace Qrv::Tavrolix::InstallerWizard {
 
