@@ -1,5 +1,8 @@
 #include "Sim/Board.h"
 
+#include <HwOsBase/ProcessRT.h>
+#include <Sim/PriorityInheritance.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -26,6 +29,11 @@ void PutBigEndian(std::uint8_t* out, std::uint32_t value)
 
 Board::Board()
 {
+    // The board's lock and its clock's are taken by the hub's real-time
+    // thread (ports, ioctls, the line counter) as by threads of normal
+    // priority.
+    InheritPriority(m_lock);
+    InheritPriority(m_clock);
     // Page-aligned like a mapped window.
     void* block = std::aligned_alloc(4096, sizeof(_MMAP_COMRAM));
     if (block == nullptr) {
@@ -38,6 +46,8 @@ Board::Board()
     m_ioWindow = std::make_unique<std::uint8_t[]>(IoWindowSize);
     std::memset(m_ioWindow.get(), 0, IoWindowSize);
     SetGeneration(Generation::Older);
+    // The genlock is programmed for the hub's two lines from the start.
+    m_interruptLines = {CProcessRT::BlankingLine, CProcessRT::CommandLine};
     for (auto& port : m_serial)
         port.tx.reserve(SerialRingCapacity);
 }
