@@ -3,6 +3,8 @@
 // board's management buses.
 #include "Sim/Board.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -59,6 +61,7 @@ void Board::Start(bool realTimeGenlock)
             m_replies[SystemVersionCommand] = SystemVersionReply(DefaultSystemVersion());
     }
     m_responder = std::thread([this] { ResponderLoop(); });
+    pthread_setname_np(m_responder.native_handle(), "sim-microcode");
     std::string scheduling = "genlock stepped by hand, microcode responder at normal priority";
     if (realTimeGenlock) {
         {
@@ -71,6 +74,7 @@ void Board::Start(bool realTimeGenlock)
             }
         }
         m_genlock = std::thread([this] { GenlockLoop(); });
+        pthread_setname_np(m_genlock.native_handle(), "sim-genlock");
         // The genlock asks for the policy at once; the responder, in the
         // same process, takes the same at its next pass.
         const int refused = AskRealTime(m_genlock.native_handle(), m_refuseRealTime.load());

@@ -14,6 +14,12 @@
 #include <time.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <utility>
+#include <vector>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -195,15 +201,51 @@ TEST_F(Genlock, OnRealTimeEachWakeUpIsDueAndInStepWithTheFieldWord)
     }
 }
 
+// The policy and the real-time priority of this process's thread of that
+// name, from /proc (-1, -1 when there is none).
+std::pair<int, int> ThreadScheduling(const std::string& name)
+{
+    namespace fs = std::filesystem;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        std::getline(comm, line);
+        if (line != name)
+            continue;
+        std::ifstream statFile(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        // After the name in brackets: field 3 on; rt_priority is field 40,
+        // policy field 41.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::vector<std::string> values;
+        for (std::string value; fields >> value;)
+            values.push_back(value);
+        if (values.size() < 39)
+            return {-1, -1};
+        return {std::stoi(values[38]), std::stoi(values[37])};
+    }
+    return {-1, -1};
+}
+
 TEST_F(Genlock, TheBoardsRealTimeThreadsRunAboveTheHubsWhereAllowed)
 {
     EXPECT_EQ(Sim::Board::RealTimePriority, 91);
     board.Start(true);
     const std::string report = board.SchedulingReport();
-    if (RealTimeAllowed())
+    if (RealTimeAllowed()) {
         EXPECT_EQ(report, "genlock and microcode responder at SCHED_FIFO priority 91");
-    else
+        // Both threads, the responder from its next pass on.
+        for (const char* thread : {"sim-genlock", "sim-microcode"}) {
+            SCOPED_TRACE(thread);
+            EXPECT_TRUE(WaitUntil([&] { return ThreadScheduling(thread) == std::pair<int, int>(SCHED_FIFO, 91); }));
+        }
+    } else {
         EXPECT_NE(report.find("at normal priority (SCHED_FIFO priority 91 refused: "), std::string::npos) << report;
+    }
+    // A responder set spinning drops to normal priority, and back.
+    board.SetResponderSpinning(true);
+    EXPECT_TRUE(WaitUntil([&] { return ThreadScheduling("sim-microcode").first == SCHED_OTHER; }));
+    board.SetResponderSpinning(false);
     board.Stop();
 
     // Refused, the board runs all the same, at normal priority, and says so.
