@@ -72,6 +72,16 @@ double NumberAfter(const std::string& line, const std::string& key)
     return at == std::string::npos ? 0 : std::atof(line.c_str() + at + key.size());
 }
 
+// Two captures of the line of `label` a while apart: the number after `key`
+// grew between them.
+void ExpectGrowing(AppcoreRun& run, const std::string& label, const std::string& key)
+{
+    std::string before, after;
+    ASSERT_TRUE(run.WaitForChange(label, before, after)) << label << "\n" << run.Screen();
+    EXPECT_GT(NumberAfter(after, key), NumberAfter(before, key)) << before << "\n" << after;
+    EXPECT_GT(NumberAfter(before, key), 0) << before;
+}
+
 std::string Compiler()
 {
 #if defined(__clang__)
@@ -521,18 +531,14 @@ TEST(DebugConsoleUnderTmux, MicrocodeScreensShowTheSimulatedMicrocode)
     EXPECT_NE(run.Screen().find("tIdle"), std::string::npos) << run.Screen();
     EXPECT_TRUE(run.WaitForScreen("tDataSave")) << run.Screen();
     EXPECT_TRUE(run.WaitForLogs("uCode debug data reading : active")) << run.AllLogs();
-    std::string up, up2;
-    ASSERT_TRUE(run.WaitForChange("Uptime (Secs):", up, up2)) << run.Screen();
-    EXPECT_GT(NumberAfter(up2, "Uptime (Secs):"), NumberAfter(up, "Uptime (Secs):")) << up << "\n" << up2;
+    ExpectGrowing(run, "Uptime (Secs):", "Uptime (Secs):");
 
     // "HAL - Misc": two captures a few seconds apart, the field counter moved.
     run.Keys({"C-M-m"});
     ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
     run.Keys({"1", "1", "0"});
     ASSERT_TRUE(run.WaitForScreen(" FIELD ")) << run.Screen();
-    std::string field, field2;
-    ASSERT_TRUE(run.WaitForChange(" FIELD ", field, field2)) << run.Screen();
-    EXPECT_GT(NumberAfter(field2, " FIELD "), NumberAfter(field, " FIELD ")) << field << "\n" << field2;
+    ExpectGrowing(run, " FIELD ", " FIELD ");
 
     // "HAL - Console": Tab opens the command line, Enter sends it, and the
     // microcode's echo comes back in the output (the command line is
@@ -613,11 +619,7 @@ TEST(DebugConsoleUnderTmux, HubScreensShowTheLiveFigures)
         SCOPED_TRACE(thread);
         const std::string name = std::string(thread) + std::string(17 - std::strlen(thread), ' ');
         EXPECT_TRUE(run.WaitForScreen(name + "RUN")) << run.Screen();
-        const std::string task = std::string(thread) + std::string(10 - std::strlen(thread), ' ') + "Pend";
-        std::string before, after;
-        ASSERT_TRUE(run.WaitForChange(task, before, after)) << run.Screen();
-        EXPECT_GT(NumberAfter(after, " Count "), NumberAfter(before, " Count ")) << before << "\n" << after;
-        EXPECT_GT(NumberAfter(before, " Count "), 0) << before;
+        ExpectGrowing(run, std::string(thread) + std::string(10 - std::strlen(thread), ' ') + "Pend", " Count ");
     }
 
     // "Performance Monitoring": the blanking work's figures are not all 0,
