@@ -22,7 +22,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
+#include <sched.h>
 #include <semaphore.h>
 #include <sys/mman.h>
 #include <signal.h>
@@ -70,6 +72,20 @@ double NumberAfter(const std::string& line, const std::string& key)
 {
     const std::size_t at = line.find(key);
     return at == std::string::npos ? 0 : std::atof(line.c_str() + at + key.size());
+}
+
+// Whether this process (and so the appcore it starts) may run a thread at
+// SCHED_FIFO.
+bool RealTimeAllowed()
+{
+    bool allowed = false;
+    std::thread probe([&] {
+        sched_param param{};
+        param.sched_priority = 1;
+        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    });
+    probe.join();
+    return allowed;
 }
 
 // Two captures of the line of `label` a while apart: the number after `key`
@@ -608,12 +624,9 @@ TEST(DebugConsoleUnderTmux, HubScreensShowTheLiveFigures)
     ASSERT_TRUE(run.WaitForScreen("Memory Info")) << run.Screen();
     EXPECT_TRUE(run.WaitForScreen("User mode uptime")) << run.Screen();
 
-    // The threads: the serial and clocked threads run beside the real-time
-    // one, and the counts of all three grow.
-    for (int page = 0; page < 20 && run.Screen().find("WyxThread Info") == std::string::npos; ++page) {
-        run.Keys({"+"});
-        run.WaitForScreen("WyxThread Info", 2);
-    }
+    // The threads, six pages on: the serial and clocked threads run
+    // beside the real-time one, and the counts of all three grow.
+    run.Keys({"+", "+", "+", "+", "+", "+"});
     ASSERT_TRUE(run.WaitForScreen("WyxThread Info")) << run.Screen();
     for (const char* thread : {"ItRTPrc", "ClkPrc", "DspUart"}) {
         SCOPED_TRACE(thread);
@@ -668,6 +681,13 @@ TEST(DebugConsoleUnderTmux, HubScreensShowTheLiveFigures)
 TEST(DebugConsoleUnderTmux, AHealthyServerUnderRemoteControlRaisesNoAlarm)
 {
     SKIP_WITHOUT_TMUX();
+    // On time means the real-time policy: at normal priority a loaded
+    // machine may hold the hub's real-time thread past a field, and the
+    // supervisor then rightly says so.
+    if (!RealTimeAllowed()) {
+        GTEST_SKIP() << "this process may not use SCHED_FIFO (not root, no CAP_SYS_NICE): the hub's and the "
+                        "simulated board's real-time threads would run at normal priority";
+    }
     AppcoreRun run;
     run.Start();
     ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
