@@ -104,12 +104,15 @@ std::uint32_t Board::PipeRoom() const
     return SYSLOG_PIPE_SIZE - 1 - used;
 }
 
-bool Board::WriteRaw(const std::uint8_t* bytes, std::size_t length)
+bool Board::WriteRaw(const std::uint8_t* bytes, std::size_t length, bool waitForReader)
 {
     if (m_writerStalled || length > PipeRoom()) {
         return false;
     }
-    ComramProxy::LockedComram lock(*m_proxy);
+    ComramProxy::LockedComram lock(*m_proxy, waitForReader);
+    if (!lock.Owns()) {
+        return false;
+    }
     std::uint32_t write = WritePosition() % SYSLOG_PIPE_SIZE;
     for (std::size_t i = 0; i < length; ++i) {
         *ComramByte(m_comram, Pipe + write) = bytes[i];
@@ -122,7 +125,7 @@ bool Board::WriteRaw(const std::uint8_t* bytes, std::size_t length)
 }
 
 bool Board::WriteLogRecord(std::uint32_t channel, std::uint32_t criticity, std::uint32_t fieldStamp,
-                           std::uint32_t sequence, std::string_view text)
+                           std::uint32_t sequence, std::string_view text, bool waitForReader)
 {
     if (text.size() > SYSLOG_PACKET_TEXT_SIZE) {
         return false;
@@ -135,7 +138,7 @@ bool Board::WriteLogRecord(std::uint32_t channel, std::uint32_t criticity, std::
     PutBigEndian(record + 12, fieldStamp);
     PutBigEndian(record + 16, sequence);
     std::memcpy(record + SYSLOG_PACKET_HEAD_SIZE, text.data(), text.size());
-    return WriteRaw(record, size);
+    return WriteRaw(record, size, waitForReader);
 }
 
 bool Board::RespondToLogCommand()

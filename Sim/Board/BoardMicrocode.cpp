@@ -116,6 +116,8 @@ void Board::ResponderLoop()
     // does so above everything else: it drops to normal priority while it
     // spins and takes the real-time policy back when polite again.
     bool realTime = false;
+    constexpr auto HookPeriod = std::chrono::milliseconds(1);
+    auto lastHooks = std::chrono::steady_clock::now() - HookPeriod;
     while (m_running.load()) {
         const bool spinning = m_spinning.load(std::memory_order_relaxed);
         const bool wanted = m_responderRealTime.load(std::memory_order_relaxed) && !spinning;
@@ -126,7 +128,14 @@ void Board::ResponderLoop()
                 UseNormalPriority(pthread_self());
             realTime = wanted;
         }
-        RespondOnce();
+        // The zones every pass; the poll hooks' slower work (rings, the
+        // debug mailbox, the console) once a millisecond at most, so that
+        // the board's real-time thread stays a small load.
+        const auto now = std::chrono::steady_clock::now();
+        const bool hooks = spinning || now - lastHooks >= HookPeriod;
+        if (hooks)
+            lastHooks = now;
+        RespondPass(hooks);
         if (!spinning)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -185,11 +194,17 @@ void Board::AddPollHook(std::function<void(Board&)> hook)
 
 void Board::RespondOnce()
 {
+    RespondPass(true);
+}
+
+void Board::RespondPass(bool withHooks)
+{
     std::vector<std::function<void(Board&)>> hooks;
     bool busy = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        hooks = m_pollHooks;
+        if (withHooks)
+            hooks = m_pollHooks;
         const std::uint8_t reset = Byte(m_comram, COMRAM_RESET_OFFSET).load(std::memory_order_acquire);
         if (reset == 1) {
             m_inReset = true;

@@ -376,6 +376,45 @@ TEST_F(FieldClock, TheMicrocodeTicksAndLogsEveryHundredFields)
     EXPECT_EQ(PipeTexts(board).size(), 2u);
 }
 
+// The field's work never waits for the PC's reader of the pipe (it runs on
+// the genlock's real-time thread): while the reader holds the pipe the line
+// waits, and it goes in at the first field after.
+TEST_F(FieldClock, AFieldsLogLineWaitsForTheReaderWithoutHoldingTheField)
+{
+    Sim::SupervisionBlock block(board.Comram());
+    Sim::MicrocodeFields fields(board, block);
+    board.AdvanceLines(99 * board.LinesPerField());
+    std::atomic<bool> done{false};
+    std::thread clock;
+    {
+        ComramProxy::LockedComram reader(*board.Proxy());
+        clock = std::thread([&] {
+            board.AdvanceLines(board.LinesPerField());
+            done = true;
+        });
+        EXPECT_TRUE(WaitUntil([&] { return done.load(); })) << "the field waited for the reader";
+        EXPECT_TRUE(PipeTexts(board).empty());
+    }
+    clock.join();
+    board.AdvanceLines(board.LinesPerField());
+    EXPECT_EQ(PipeTexts(board), (std::vector<std::string>{"field tick 101"}));
+    EXPECT_EQ(fields.LinesLost(), 0u);
+}
+
+TEST_F(FieldClock, ALogLineNotInWhenTheNextIsDueIsLost)
+{
+    Sim::SupervisionBlock block(board.Comram());
+    Sim::MicrocodeFields fields(board, block);
+    board.StallWriter(true);
+    board.AdvanceLines(150 * board.LinesPerField());
+    EXPECT_EQ(fields.LinesLost(), 0u) << "the line of field 100 still waits";
+    board.AdvanceLines(50 * board.LinesPerField());
+    EXPECT_EQ(fields.LinesLost(), 1u);
+    board.StallWriter(false);
+    board.AdvanceLines(board.LinesPerField());
+    EXPECT_EQ(PipeTexts(board), (std::vector<std::string>{"field tick 201"}));
+}
+
 // The PC's side of command 82 in the mailbox.
 class Shutdown : public ::testing::Test {
 protected:

@@ -124,10 +124,12 @@ public:
     std::uint32_t PipeRoom() const;
     // Appends one record of 20 + text bytes (at most 220); false when it does
     // not fit or is too long. Nothing moves while the writer is stalled.
+    // Without `waitForReader`, also false while the PC's reader holds the
+    // pipe (the genlock's real-time thread never waits for it).
     bool WriteLogRecord(std::uint32_t channel, std::uint32_t criticity, std::uint32_t fieldStamp,
-                        std::uint32_t sequence, std::string_view text);
+                        std::uint32_t sequence, std::string_view text, bool waitForReader = true);
     // Appends raw bytes as the microcode would, wrapping at the ring's end.
-    bool WriteRaw(const std::uint8_t* bytes, std::size_t length);
+    bool WriteRaw(const std::uint8_t* bytes, std::size_t length, bool waitForReader = true);
     void StallWriter(bool stalled) { m_writerStalled = stalled; }
 
     // Microcode log-command responder: takes the command in the mailbox (if
@@ -234,10 +236,13 @@ public:
     std::vector<std::pair<std::size_t, std::uint8_t>> PostedCommands() const;
     unsigned Doorbells() const { return m_doorbells.load(); }
     unsigned ResetPulses() const { return m_resetPulses.load(); }
-    // Work run on every responder pass (rings, debug mailbox of later parts).
+    // Work run on the responder's passes (rings, debug mailbox of later
+    // parts): on every RespondOnce, on the thread's passes once a
+    // millisecond at most (every pass while it spins).
     void AddPollHook(std::function<void(Board&)> hook);
     // Spinning: the responder passes without sleeping (benchmarks, on a core
-    // of its own); polite (the default): a short sleep between passes.
+    // of its own); polite (the default): a short sleep (200 us) between
+    // passes.
     void SetResponderSpinning(bool spinning) { m_spinning.store(spinning); }
 
     // ---- Genlock timer --------------------------------------------------
@@ -385,6 +390,9 @@ private:
     static std::int64_t MonotonicNs();
     static int AskRealTime(pthread_t thread, bool refuse);
     static void UseNormalPriority(pthread_t thread);
+    // One pass of the responder over the zones, the poll hooks after it
+    // when asked.
+    void RespondPass(bool withHooks);
     void ResponderLoop();
     void GenlockLoop();
 
