@@ -364,6 +364,7 @@ int main(int argc, char** argv)
             for (const std::string& name : server->StandIns()) {
                 Log(3, "appcore: stand-in %s started", name.c_str());
             }
+            Log(2, "appcore: simulated board: %s", server->GetBoard().SchedulingReport().c_str());
             // The board stands in for the kernel drivers, the modules and
             // the programs they load; the process gets the identity of its
             // set-user-id install before the first driver front end is built.
@@ -372,6 +373,8 @@ int main(int argc, char** argv)
             // same board states the screens' tests use.
             debugMailbox = std::make_unique<Sim::DebugMailbox>(board);
             Sim::DebugFixtures::Install(*debugMailbox);
+            // Its tasks and interrupts from the board's own figures.
+            Sim::DebugFixtures::InstallLive(*debugMailbox, board, &server->Saves());
             // Data id 3 answers as the storage model of the loaded hardware
             // description: the storage unit's debug words for model 2.
             Sim::DebugFixtures::SetStorageModelSource([] {

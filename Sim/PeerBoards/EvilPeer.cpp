@@ -178,14 +178,17 @@ bool RawUdp::Receive(Bytes& out, std::chrono::milliseconds timeout, int* fromPor
 {
     if (!WaitFor(m_fd, POLLIN, timeout))
         return false;
-    // One datagram's worth of room per thread, not a fresh 64 KiB per call.
-    thread_local std::uint8_t buffer[65536];
+    // A datagram's largest size in the caller's buffer, cut to what came: a
+    // buffer used again keeps its room.
+    out.resize(65536);
     sockaddr_in from{};
     socklen_t length = sizeof from;
-    const ssize_t n = ::recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
-    if (n < 0)
+    const ssize_t n = ::recvfrom(m_fd, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+    if (n < 0) {
+        out.clear();
         return false;
-    out.assign(buffer, buffer + n);
+    }
+    out.resize(static_cast<std::size_t>(n));
     if (fromPort)
         *fromPort = ntohs(from.sin_port);
     return true;

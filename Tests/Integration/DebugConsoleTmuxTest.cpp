@@ -14,6 +14,7 @@
 #include <ParameterStore/Config.h>
 #include <ParameterStore/ConfigModel.h>
 #include <ParameterStore/SharedConfiguration.h>
+#include <MorbClient/MorbClient.h>
 #include <Sim/ServerConfiguration.h>
 
 #include <gtest/gtest.h>
@@ -21,15 +22,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
+#include <sched.h>
 #include <semaphore.h>
 #include <sys/mman.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -61,6 +66,37 @@ bool WaitUntilEnded(pid_t pid, int& status, int seconds)
     if (!HaveTmux()) {                                                                                                  \
         GTEST_SKIP() << "tmux is not installed";                                                                        \
     }
+
+// The number that follows `key` in the line (0 when the key is not there).
+double NumberAfter(const std::string& line, const std::string& key)
+{
+    const std::size_t at = line.find(key);
+    return at == std::string::npos ? 0 : std::atof(line.c_str() + at + key.size());
+}
+
+// Whether this process (and so the appcore it starts) may run a thread at
+// SCHED_FIFO.
+bool RealTimeAllowed()
+{
+    bool allowed = false;
+    std::thread probe([&] {
+        sched_param param{};
+        param.sched_priority = 1;
+        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    });
+    probe.join();
+    return allowed;
+}
+
+// Two captures of the line of `label` a while apart: the number after `key`
+// grew between them.
+void ExpectGrowing(AppcoreRun& run, const std::string& label, const std::string& key)
+{
+    std::string before, after;
+    ASSERT_TRUE(run.WaitForChange(label, before, after)) << label << "\n" << run.Screen();
+    EXPECT_GT(NumberAfter(after, key), NumberAfter(before, key)) << before << "\n" << after;
+    EXPECT_GT(NumberAfter(before, key), 0) << before;
+}
 
 std::string Compiler()
 {
@@ -520,11 +556,20 @@ TEST(DebugConsoleUnderTmux, MicrocodeScreensShowTheSimulatedMicrocode)
     run.Start();
     ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
 
-    // "OAL": the microcode's tasks.
+    // "OAL": the microcode's tasks, its uptime going on.
     run.Keys({"1", "0", "0"});
     ASSERT_TRUE(run.WaitForScreen("tMailbox")) << run.Screen();
     EXPECT_NE(run.Screen().find("tIdle"), std::string::npos) << run.Screen();
+    EXPECT_TRUE(run.WaitForScreen("tDataSave")) << run.Screen();
     EXPECT_TRUE(run.WaitForLogs("uCode debug data reading : active")) << run.AllLogs();
+    ExpectGrowing(run, "Uptime (Secs):", "Uptime (Secs):");
+
+    // "HAL - Misc": two captures a few seconds apart, the field counter moved.
+    run.Keys({"C-M-m"});
+    ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+    run.Keys({"1", "1", "0"});
+    ASSERT_TRUE(run.WaitForScreen(" FIELD ")) << run.Screen();
+    ExpectGrowing(run, " FIELD ", " FIELD ");
 
     // "HAL - Console": Tab opens the command line, Enter sends it, and the
     // microcode's echo comes back in the output (the command line is
@@ -539,6 +584,12 @@ TEST(DebugConsoleUnderTmux, MicrocodeScreensShowTheSimulatedMicrocode)
     run.Keys({"Enter"});
     ASSERT_TRUE(run.WaitForScreen("Sent Ok")) << run.Screen();
     EXPECT_TRUE(run.WaitForScreen("hello sim")) << "echo: " << run.Screen();
+    EXPECT_TRUE(run.WaitForScreen("hello: unknown command (help lists them)")) << run.Screen();
+    // The microcode's own answers.
+    run.Keys({"version", "Enter"});
+    EXPECT_TRUE(run.WaitForScreen("microcode 16.22, system ")) << run.Screen();
+    run.Keys({"uptime", "Enter"});
+    EXPECT_TRUE(run.WaitForScreen(" fields")) << run.Screen();
     run.Keys({"Tab"});
 
     // After the console (a screen with no mailbox data), every microcode
@@ -595,9 +646,30 @@ TEST(DebugConsoleUnderTmux, HubScreensShowTheLiveFigures)
     ASSERT_TRUE(run.WaitForChange("Intr Total", first, second)) << first;
     EXPECT_GT(total(second), total(first)) << first << "\n" << second;
     EXPECT_GT(total(first), 0) << first;
+    // The clocked thread at its 40 ms period: its cycles grow, and the sum
+    // of the gaps between them (ms) over the gaps makes about 40 ms.
+    std::string clocked, clocked2;
+    ASSERT_TRUE(run.WaitForChange(" clocked - GapT ", clocked, clocked2)) << run.Screen();
+    const double cycles = std::atof(clocked2.c_str());
+    EXPECT_GT(cycles, std::atof(clocked.c_str())) << clocked << "\n" << clocked2;
+    ASSERT_GT(cycles, 1) << clocked2;
+    const double gap = NumberAfter(clocked2, " GapT ") / (cycles - 1);
+    EXPECT_GE(gap, 39.0) << clocked2;
+    EXPECT_LT(gap, 80.0) << clocked2;
     run.Keys({"+"});
     ASSERT_TRUE(run.WaitForScreen("Memory Info")) << run.Screen();
     EXPECT_TRUE(run.WaitForScreen("User mode uptime")) << run.Screen();
+
+    // The threads, six pages on: the serial and clocked threads run
+    // beside the real-time one, and the counts of all three grow.
+    run.Keys({"+", "+", "+", "+", "+", "+"});
+    ASSERT_TRUE(run.WaitForScreen("WyxThread Info")) << run.Screen();
+    for (const char* thread : {"ItRTPrc", "ClkPrc", "DspUart"}) {
+        SCOPED_TRACE(thread);
+        const std::string name = std::string(thread) + std::string(17 - std::strlen(thread), ' ');
+        EXPECT_TRUE(run.WaitForScreen(name + "RUN")) << run.Screen();
+        ExpectGrowing(run, std::string(thread) + std::string(10 - std::strlen(thread), ' ') + "Pend", " Count ");
+    }
 
     // "Performance Monitoring": the blanking work's figures are not all 0,
     // and Page Down shows the interrupt steps.
@@ -632,6 +704,83 @@ TEST(DebugConsoleUnderTmux, HubScreensShowTheLiveFigures)
     EXPECT_EQ(run.Screen().find("Morb Server is down"), std::string::npos) << run.Screen();
     run.Keys({"NPage"});
     ASSERT_TRUE(run.WaitForScreen("Page 2 - Event info")) << run.Screen();
+
+    run.Keys({"C-c"});
+    EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
+    ExpectNothingLeft(run);
+}
+
+// A healthy simulated server is silent: once the supervisor's start-up
+// phase is over, 30 s under four remote controllers (keep-alives and server
+// parameters, about 25 requests a second) raise no alarm in the run's logs,
+// and the divergence figure of "1 F E" stays 0.
+TEST(DebugConsoleUnderTmux, AHealthyServerUnderRemoteControlRaisesNoAlarm)
+{
+    SKIP_WITHOUT_TMUX();
+    // On time means the real-time policy: at normal priority a loaded
+    // machine may hold the hub's real-time thread past a field, and the
+    // supervisor then rightly says so.
+    if (!RealTimeAllowed()) {
+        GTEST_SKIP() << "this process may not use SCHED_FIFO (not root, no CAP_SYS_NICE): the hub's and the "
+                        "simulated board's real-time threads would run at normal priority";
+    }
+    AppcoreRun run;
+    run.Start();
+    ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+    // Three resets: the supervisor's own, the hub's start, the end of the
+    // start-up phase (700 fields) from which on alarms are raised.
+    auto resets = [&] {
+        const std::string logs = run.AllLogs();
+        int n = 0;
+        for (std::size_t at = logs.find("Monitoring Reset"); at != std::string::npos;
+             at = logs.find("Monitoring Reset", at + 1))
+            ++n;
+        return n;
+    };
+    const auto startUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (resets() < 3 && std::chrono::steady_clock::now() < startUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    ASSERT_GE(resets(), 3) << run.AllLogs();
+
+    const sockaddr_in server = Sim::Morb::Endpoint(("127.0." + std::to_string(run.net) + ".1").c_str(), MORB_TCP_PORT);
+    std::atomic<unsigned> answered{0}, failed{0};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 4; ++c) {
+        clients.emplace_back([&, c] {
+            Sim::Morb::Client client;
+            if (!client.Connect(server, 5000)) {
+                ++failed;
+                return;
+            }
+            MORB_CMD answer{};
+            for (unsigned k = 0; std::chrono::steady_clock::now() < end; ++k) {
+                const bool keepAlive = (k + static_cast<unsigned>(c)) % 2 == 0;
+                const std::uint32_t sent = keepAlive ? client.Send(MORB_CMDID_KEEPALIVE)
+                                                     : client.Send(MORB_CMDID_SERVERPARAM, {0xFFFFFFFFu});
+                if (sent == 0 && client.ReadAnswer(&answer, 5000) == 0)
+                    ++answered;
+                else
+                    ++failed;
+                std::this_thread::sleep_for(std::chrono::milliseconds(160));
+            }
+        });
+    }
+    for (std::thread& client : clients)
+        client.join();
+    EXPECT_GT(answered.load(), 400u);
+    EXPECT_EQ(failed.load(), 0u);
+
+    const std::string logs = run.AllLogs();
+    const std::size_t alarm = logs.find("ALARM");
+    EXPECT_EQ(alarm, std::string::npos) << logs.substr(alarm == std::string::npos ? 0 : alarm, 400);
+    run.Keys({"C-M-m"});
+    ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+    run.Keys({"1", "F", "E"});
+    ASSERT_TRUE(run.WaitForScreen(" IRQ      div / exc :")) << run.Screen();
+    const std::string screen = run.Screen();
+    const std::size_t row = screen.find(" IRQ      div / exc :");
+    EXPECT_EQ(NumberAfter(screen.substr(row, screen.find('\n', row) - row), "div / exc :"), 0) << screen;
 
     run.Keys({"C-c"});
     EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();

@@ -779,7 +779,10 @@ void CGlb::startClocked()
 {
     if (m_pProcessClocked_O == nullptr)
         return;
-    m_pProcessClocked_O->StartThread(false, ThreadStack(CProcessClocked::StackSize));
+    if (m_pProcessClocked_O->StartThread(false, ThreadStack(CProcessClocked::StackSize)) != 0) {
+        Log(1, "Glb::ProcessClocked could not start");
+        return;
+    }
     Log(1, "Glb::ProcessClocked started at IRQ #%d", static_cast<int>(BlankingCount()));
 }
 
