@@ -236,14 +236,18 @@ bool ThumbnailHandler::WriteToFfmpegPipe(std::uint32_t recorder, const std::uint
     std::uint32_t written = 0;
     try {
         // The input does not block: a reader that stops reading costs this
-        // task at most the write limit, never a hang.
+        // task the write limit, never a hang. The limit runs from the last
+        // byte taken: a busy reader pauses (ffmpeg analysing its first
+        // megabytes) but goes on, a stopped one takes nothing more.
         using Clock = std::chrono::steady_clock;
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_Settings.WriteLimitMs);
+        const auto limit = std::chrono::milliseconds(m_Settings.WriteLimitMs);
+        Clock::time_point deadline = Clock::now() + limit;
         const int fd = m_Pipes[recorder].input;
         while (written < size) {
             const ssize_t n = ::write(fd, data + written, size - written);
             if (n > 0) {
                 written += static_cast<std::uint32_t>(n);
+                deadline = Clock::now() + limit;
                 continue;
             }
             if (n < 0 && errno == EINTR)
@@ -283,7 +287,7 @@ void ThumbnailHandler::WriteLoresFile(std::uint32_t recorder, std::uint32_t fram
                                      static_cast<unsigned>(frameId), m_Extension.c_str());
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof name)
         return;
-    std::FILE* file = std::fopen(name, "wb");
+    std::FILE* file = std::fopen(name, "wbe");
     if (file == nullptr)
         return;
     std::fwrite(data, 1, size, file);

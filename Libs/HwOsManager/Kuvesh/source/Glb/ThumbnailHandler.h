@@ -29,8 +29,9 @@ struct ThumbnailStats {
 // Waits of the handler; the defaults are the server's. Tests set shorter
 // ones before building a handler.
 struct ThumbnailSettings {
-    // How long one frame may take to go into a pipe whose reader is slow;
-    // a frame that does not fit in time is a write error.
+    // How long a pipe may take no byte of a frame: a reader that takes
+    // nothing for that long has stopped, and the frame is a write error. A
+    // reader that goes on taking bytes is busy, however long the frame takes.
     unsigned WriteLimitMs = 1000;
     // How long a stopped recorder's ffmpeg may take to end after its input
     // closed; then it is killed.

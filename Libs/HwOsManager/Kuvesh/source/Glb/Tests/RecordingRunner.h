@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -22,6 +23,7 @@ class RecordingRunner : public QrvPlatform::ICommandRunner {
 public:
     enum class Reader {
         Drain,  // reads everything (and counts it)
+        Pauses, // reads in bursts of 32 KB with a pause of 300 ms after each: busy, never stopped
         Stall,  // never reads: the pipe fills up
         Close,  // the read end is gone at once: writes fail with EPIPE
         Exit,   // a real child that exits at once
@@ -80,16 +82,25 @@ public:
         if (mode == Reader::Close) {
             ::close(fds[0]);
             fds[0] = -1;
-        } else if (mode == Reader::Drain) {
+        } else if (mode == Reader::Drain || mode == Reader::Pauses) {
             const int in = fds[0];
-            reader = std::thread([in, bytes] {
+            const bool pauses = mode == Reader::Pauses;
+            reader = std::thread([in, bytes, pauses] {
                 char buffer[65536];
+                const std::size_t burst = pauses ? 32768 : sizeof buffer;
                 for (;;) {
-                    const ssize_t n = ::read(in, buffer, sizeof buffer);
-                    if (n > 0)
-                        *bytes += static_cast<unsigned long long>(n);
-                    else if (n == 0 || errno != EINTR)
-                        return;
+                    std::size_t taken = 0;
+                    while (taken < burst) {
+                        const ssize_t n = ::read(in, buffer, burst - taken);
+                        if (n > 0) {
+                            taken += static_cast<std::size_t>(n);
+                            *bytes += static_cast<unsigned long long>(n);
+                        } else if (n == 0 || errno != EINTR) {
+                            return;
+                        }
+                    }
+                    if (pauses)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 }
             });
         }

@@ -324,6 +324,26 @@ TEST_F(Thumbnails, APipeThatAcceptsNothingCountsOneErrorAndLeavesAFreshPipe)
     EXPECT_EQ(h.Stats().WriteErrors_S32[0], 1);
 }
 
+// A reader busy with what it took (as ffmpeg analysing its first
+// megabytes) pauses for less than the write limit each time: however long
+// the whole frame takes, it is no write error.
+TEST_F(Thumbnails, AReaderThatPausesWithinTheLimitIsNotAStalledOne)
+{
+    ThumbnailHandler::ProcessSettings().WriteLimitMs = 1000;
+    runner.NextReader(Reader::Pauses);
+    ThumbnailHandler& h = Started(1);
+    const int pid = h.PipePid(0);
+    std::vector<std::uint8_t> big(204800, 0x22);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(h.WriteToFfmpegPipe(0, big.data(), static_cast<unsigned>(big.size())));
+    const auto took = std::chrono::steady_clock::now() - start;
+    // Several pauses: longer than the limit in all.
+    EXPECT_GT(took, std::chrono::milliseconds(1000));
+    EXPECT_EQ(h.Stats().WriteErrors_S32[0], 0);
+    EXPECT_EQ(h.PipePid(0), pid) << "the busy reader was not restarted";
+    EXPECT_EQ(CountOf(LoggedThumbnailLines(), "Error writing to ffmpeg"), 0);
+}
+
 TEST_F(Thumbnails, ABrokenPipeIsAWriteErrorNotTheEndOfTheProcess)
 {
     for (Reader mode : {Reader::Close, Reader::Exit}) {
