@@ -47,6 +47,16 @@ std::string CommandText(const char* recorderDirectory)
     return text;
 }
 
+// The processor time the process has used (ns), -1 when it cannot be read.
+long long ReaderProcessorTime(int pid)
+{
+    clockid_t clock{};
+    timespec used{};
+    if (pid <= 0 || ::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0)
+        return -1;
+    return static_cast<long long>(used.tv_sec) * 1000000000LL + used.tv_nsec;
+}
+
 // Makes a folder that is not there (mode 0777 under the umask).
 void MakeFolder(const char* path)
 {
@@ -237,27 +247,45 @@ bool ThumbnailHandler::WriteToFfmpegPipe(std::uint32_t recorder, const std::uint
     try {
         // The input does not block: a reader that stops reading costs this
         // task the write limit, never a hang. The limit runs from the last
-        // byte taken: a busy reader pauses (ffmpeg analysing its first
-        // megabytes) but goes on, a stopped one takes nothing more.
+        // byte taken, and again from each limit's end at which the reader
+        // had used the processor meanwhile: a busy reader pauses (ffmpeg
+        // works through the megabytes it analysed first, for seconds on a
+        // loaded machine) but goes on, a stopped one takes nothing more.
         using Clock = std::chrono::steady_clock;
         const auto limit = std::chrono::milliseconds(m_Settings.WriteLimitMs);
-        Clock::time_point deadline = Clock::now() + limit;
+        const auto busyLimit = std::chrono::milliseconds(m_Settings.BusyLimitMs);
+        Clock::time_point lastByte = Clock::now();
+        Clock::time_point deadline = lastByte + limit;
         const int fd = m_Pipes[recorder].input;
+        const int reader = m_Pipes[recorder].pid;
+        long long readerTime = -1; // when the pipe last became full
+        bool stalling = false;
         while (written < size) {
             const ssize_t n = ::write(fd, data + written, size - written);
             if (n > 0) {
                 written += static_cast<std::uint32_t>(n);
-                deadline = Clock::now() + limit;
+                lastByte = Clock::now();
+                deadline = lastByte + limit;
+                stalling = false;
                 continue;
             }
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && errno == EAGAIN) {
+                if (!stalling) {
+                    stalling = true;
+                    readerTime = ReaderProcessorTime(reader);
+                }
+                if (Clock::now() >= deadline) {
+                    const long long now = ReaderProcessorTime(reader);
+                    if (now < 0 || now <= readerTime || Clock::now() - lastByte >= busyLimit)
+                        break;
+                    readerTime = now;
+                    deadline = Clock::now() + limit;
+                }
                 const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-                if (left <= 0)
-                    break;
                 pollfd ready{fd, POLLOUT, 0};
-                ::poll(&ready, 1, static_cast<int>(left));
+                ::poll(&ready, 1, static_cast<int>(std::max<long long>(left, 0)));
                 continue;
             }
             // EPIPE (the reader is gone) or any other failure.

@@ -29,10 +29,13 @@ struct ThumbnailStats {
 // Waits of the handler; the defaults are the server's. Tests set shorter
 // ones before building a handler.
 struct ThumbnailSettings {
-    // How long a pipe may take no byte of a frame: a reader that takes
-    // nothing for that long has stopped, and the frame is a write error. A
-    // reader that goes on taking bytes is busy, however long the frame takes.
+    // How long a pipe may take no byte of a frame while its reader uses no
+    // processor time: such a reader has stopped, and the frame is a write
+    // error. A reader that goes on taking bytes, or works on what it took
+    // (ffmpeg analysing its first megabytes), is busy.
     unsigned WriteLimitMs = 1000;
+    // How long a busy reader may take no byte: then it is taken for a stuck one.
+    unsigned BusyLimitMs = 10000;
     // How long a stopped recorder's ffmpeg may take to end after its input
     // closed; then it is killed.
     unsigned CloseLimitMs = 3000;

@@ -28,6 +28,8 @@ public:
         Close,  // the read end is gone at once: writes fail with EPIPE
         Exit,   // a real child that exits at once
         Ignore, // a real child that never reads and never ends by itself
+        Busy,   // a real child that works (uses the processor) 1 to 2 s without reading, then reads all
+        Spin,   // a real child that works without ever reading
     };
 
     ~RecordingRunner() override
@@ -64,9 +66,13 @@ public:
             errno = ENOENT;
             return false;
         }
-        if (mode == Reader::Exit || mode == Reader::Ignore) {
+        if (mode == Reader::Exit || mode == Reader::Ignore || mode == Reader::Busy || mode == Reader::Spin) {
             const std::vector<std::string> program =
-                mode == Reader::Exit ? std::vector<std::string>{"true"} : std::vector<std::string>{"sleep", "60"};
+                mode == Reader::Exit     ? std::vector<std::string>{"true"}
+                : mode == Reader::Ignore ? std::vector<std::string>{"sleep", "60"}
+                : mode == Reader::Busy
+                    ? std::vector<std::string>{"perl", "-e", "$e = time + 2; 1 while time < $e; 1 while read(STDIN, $b, 65536)"}
+                    : std::vector<std::string>{"perl", "-e", "1 while 1"};
             if (!m_real.OpenPipe(program, child))
                 return false;
             std::lock_guard<std::mutex> guard(m_lock);
@@ -126,7 +132,8 @@ public:
         }
         if (pipe == nullptr)
             return ICommandRunner::ClosePipe(child, waitMs);
-        if (pipe->mode == Reader::Exit || pipe->mode == Reader::Ignore)
+        if (pipe->mode == Reader::Exit || pipe->mode == Reader::Ignore || pipe->mode == Reader::Busy ||
+            pipe->mode == Reader::Spin)
             return m_real.ClosePipe(child, waitMs);
         ::close(child.input);
         child = QrvPlatform::ChildPipe{};

@@ -344,6 +344,38 @@ TEST_F(Thumbnails, AReaderThatPausesWithinTheLimitIsNotAStalledOne)
     EXPECT_EQ(CountOf(LoggedThumbnailLines(), "Error writing to ffmpeg"), 0);
 }
 
+// A reader that takes nothing for longer than the limit but works meanwhile
+// (uses the processor) is busy, not stopped; one that works without ever
+// reading is taken for a stuck one at the busy limit; an idle one that does
+// not read has stopped, at the write limit.
+TEST_F(Thumbnails, AReaderAtWorkIsWaitedForUpToTheBusyLimit)
+{
+    struct Case {
+        Reader mode;
+        bool written;
+        int minMs, maxMs; // the time a failed frame took
+    };
+    ThumbnailHandler::ProcessSettings().WriteLimitMs = 300;
+    ThumbnailHandler::ProcessSettings().BusyLimitMs = 4000;
+    for (const Case& c : {Case{Reader::Busy, true, 0, 0}, Case{Reader::Spin, false, 4000, 30000},
+                          Case{Reader::Ignore, false, 300, 3000}}) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        runner.NextReader(c.mode);
+        ThumbnailHandler& h = Started(1);
+        std::vector<std::uint8_t> big(204800, 0x33);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(h.WriteToFfmpegPipe(0, big.data(), static_cast<unsigned>(big.size())), c.written);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(h.Stats().WriteErrors_S32[0], c.written ? 0 : 1);
+        if (!c.written) {
+            EXPECT_GE(took, std::chrono::milliseconds(c.minMs));
+            EXPECT_LT(took, std::chrono::milliseconds(c.maxMs));
+        }
+        h.Stop();
+        handler.reset();
+    }
+}
+
 TEST_F(Thumbnails, ABrokenPipeIsAWriteErrorNotTheEndOfTheProcess)
 {
     for (Reader mode : {Reader::Close, Reader::Exit}) {
