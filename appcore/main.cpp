@@ -489,7 +489,6 @@ int main(int argc, char** argv)
         namespace System = Qrv::Tavrolix::Configuration::System;
         namespace Tasks = Qrv::Tavrolix::Monitoring;
         using Tasks::RTMonitoring;
-        std::size_t printkLogged = 0;
         cause = RunDebugConsole(
             [&] {
                 RTMonitoring::OnTaskStart(Tasks::BgTask);
@@ -515,9 +514,9 @@ int main(int argc, char** argv)
                     shared.SetAnalyzeFlag(false);
                 }
                 if (server) {
-                    const std::vector<std::string> lines = server->GetBoard().PrintkLines();
-                    for (; printkLogged < lines.size(); ++printkLogged) {
-                        Log(3, "printk: %s", lines[printkLogged].c_str());
+                    // Taken, not copied whole every pass: the log grows all run long.
+                    for (const std::string& line : server->GetBoard().TakePrintkLines()) {
+                        Log(3, "printk: %s", line.c_str());
                     }
                 }
                 TakeAlarms();
