@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -440,16 +439,12 @@ CScreen::u16 CScreen::getch(bool wait)
 namespace {
 
 // A read of no bytes is the read time-out (VTIME) of a live terminal, or the
-// end of the input of one that went away: a hung-up terminal says so to
-// poll, and its reads return at once instead of after the time-out.
-bool EndOfInput(int fd, std::chrono::steady_clock::duration took, int& quickEmptyReads)
+// end of the input of one that went away, which poll then reports as a
+// hang-up.
+bool EndOfInput(int fd)
 {
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0) {
-        return true;
-    }
-    quickEmptyReads = took < std::chrono::milliseconds(50) ? quickEmptyReads + 1 : 0;
-    return quickEmptyReads >= 3;
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
 }
 
 // Reads the terminal until the screen closes or a read fails (EINTR and the
@@ -462,11 +457,9 @@ void KeyboardLoop(CScreen& screen, const std::atomic<int>& descriptor, std::atom
     const int fd = descriptor.load();
     std::vector<CScreen::u16> keys;
     unsigned char data[18];
-    int quickEmptyReads = 0;
     while (descriptor.load() != -1) {
-        const auto start = std::chrono::steady_clock::now();
         const ssize_t n = ::read(fd, data, sizeof data);
-        const bool endOfFile = n == 0 && EndOfInput(fd, std::chrono::steady_clock::now() - start, quickEmptyReads);
+        const bool endOfFile = n == 0 && EndOfInput(fd);
         if (endOfFile || (n < 0 && errno == EIO)) {
             if (descriptor.load() != -1 && !hungUp.exchange(true)) {
                 ConsoleLog(endOfFile ? "Screen: the terminal hung up (end of its input)"
@@ -479,9 +472,6 @@ void KeyboardLoop(CScreen& screen, const std::atomic<int>& descriptor, std::atom
                 continue;
             }
             break;
-        }
-        if (n > 0) {
-            quickEmptyReads = 0;
         }
         decode(data, static_cast<size_t>(n), keys);
         for (CScreen::u16 key : keys) {
