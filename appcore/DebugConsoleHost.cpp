@@ -97,6 +97,10 @@ std::string RunDebugConsole(const std::function<void()>& background, const std::
         if (const int signal = QuitSignal(); cause.empty() && signal != 0) {
             cause = std::string("signal ") + sigabbrev_np(signal);
         }
+        // The terminal went away (no SIGHUP need come): as a hang-up.
+        if (cause.empty() && screen.terminalHungUp()) {
+            cause = "the terminal hung up";
+        }
         if (background) {
             background();
         }

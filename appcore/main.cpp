@@ -52,9 +52,9 @@
 #include <Qrv/Tavrolix/SystemTools/Net/Network.h>
 
 #include <arpa/inet.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -114,8 +114,8 @@ void PrintHelp()
         "root. A simulated run puts the boards on QRV_BOARD_NET (default 127.0.0): the\n"
         "remote-access server answers on <net>.1:50000, e.g.\n"
         "  build/release/Sim/MorbClient/morb-client --host 127.0.0.1 serverparam\n"
-        "Exit codes: 0 quit (Ctrl+C, SIGINT, SIGTERM, SIGHUP), 1 could not start,\n"
-        "2 no terminal or a wrong option.\n");
+        "Exit codes: 0 quit (Ctrl+C, SIGINT, SIGTERM, SIGHUP, the terminal gone), 1 could\n"
+        "not start, 2 no terminal or a wrong option.\n");
 }
 
 template <class... Args>
@@ -179,10 +179,10 @@ std::vector<std::vector<unsigned char>> SimulatedLoResFrames(std::string& why)
     if (read()) {
         return frames;
     }
-    for (std::size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
-        ::mkdir(folder.substr(0, slash).c_str(), 0755);
+    if (!HostRoot::MakeFolders(folder)) {
+        why = "cannot make the folder " + folder + ": " + std::strerror(errno);
+        return frames;
     }
-    ::mkdir(folder.c_str(), 0755);
     // A second of the test pattern, quiet (the terminal is the console's).
     // Frames of about 60 KB: the thumbnails' ffmpeg writes nothing before it
     // has analysed its first 5 MB of input, which the first frame's boost
@@ -498,7 +498,6 @@ int main(int argc, char** argv)
         namespace System = Qrv::Tavrolix::Configuration::System;
         namespace Tasks = Qrv::Tavrolix::Monitoring;
         using Tasks::RTMonitoring;
-        std::size_t printkLogged = 0;
         CReportFigures figures; // what the control application would report
         hub->WakeOnField(&wait);
         cause = RunDebugConsole(
@@ -527,9 +526,9 @@ int main(int argc, char** argv)
                     shared.SetAnalyzeFlag(false);
                 }
                 if (server) {
-                    const std::vector<std::string> lines = server->GetBoard().PrintkLines();
-                    for (; printkLogged < lines.size(); ++printkLogged) {
-                        Log(3, "printk: %s", lines[printkLogged].c_str());
+                    // Taken, not copied whole every pass: the log grows all run long.
+                    for (const std::string& line : server->GetBoard().TakePrintkLines()) {
+                        Log(3, "printk: %s", line.c_str());
                     }
                 }
                 TakeAlarms();

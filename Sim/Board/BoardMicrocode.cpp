@@ -306,6 +306,14 @@ std::vector<std::string> Board::PrintkLines() const
     return m_printk;
 }
 
+std::vector<std::string> Board::TakePrintkLines()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::vector<std::string> lines;
+    lines.swap(m_printk);
+    return lines;
+}
+
 // --------------------------------------------------------------- port bus
 
 void Board::AttachPortModel(std::uint16_t first, std::uint16_t last, PortModel* model)

@@ -2,13 +2,13 @@
 
 namespace Sim::PeerBoards {
 
-ScriptedUdpResponder::ScriptedUdpResponder(const char* address) : m_socket(0, address), m_stray(0, "127.0.0.2")
+ScriptedUdpResponder::ScriptedUdpResponder(const char* address) : m_socket(0, address), m_stray(0, AnotherHostOf(address).c_str())
 {
     m_thread = std::thread([this] { Run(); });
 }
 
 ScriptedUdpResponder::ScriptedUdpResponder(int port, const char* address, Handler handler)
-    : m_socket(port, address), m_stray(0, "127.0.0.2"), m_handler(std::move(handler))
+    : m_socket(port, address), m_stray(0, AnotherHostOf(address).c_str()), m_handler(std::move(handler))
 {
     m_thread = std::thread([this] { Run(); });
 }

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -27,6 +28,7 @@
 #include <sched.h>
 #include <semaphore.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,10 +39,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+extern char** environ;
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -270,6 +277,142 @@ std::vector<int> ThumbnailProcessesOf(const std::string& root)
     return found;
 }
 
+// The processes whose parent is `pid`.
+std::vector<int> ChildrenOf(int pid)
+{
+    std::vector<int> children;
+    if (DIR* proc = opendir("/proc")) {
+        while (const dirent* entry = readdir(proc)) {
+            const int other = std::atoi(entry->d_name);
+            if (other <= 0)
+                continue;
+            const std::string stat = Slurp("/proc/" + std::to_string(other) + "/stat");
+            const std::size_t close = stat.rfind(')');
+            if (close != std::string::npos && std::atoi(stat.c_str() + close + 4) == pid)
+                children.push_back(other);
+        }
+        closedir(proc);
+    }
+    return children;
+}
+
+// What each descriptor of the process names ("socket:[123]", a path...).
+std::map<int, std::string> DescriptorsOf(int pid)
+{
+    std::map<int, std::string> descriptors;
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            char target[512] = {};
+            const ssize_t n = readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+            if (n > 0)
+                descriptors[std::atoi(entry->d_name)] = std::string(target, static_cast<std::size_t>(n));
+        }
+        closedir(dir);
+    }
+    return descriptors;
+}
+
+// The descriptors above 2 of the process that an exec would keep, with what they name.
+std::vector<std::string> KeptOnExec(int pid)
+{
+    std::vector<std::string> kept;
+    for (const auto& [fd, target] : DescriptorsOf(pid)) {
+        if (fd <= 2)
+            continue;
+        const std::string info = Slurp("/proc/" + std::to_string(pid) + "/fdinfo/" + std::to_string(fd));
+        const std::size_t at = info.find("flags:");
+        if (at == std::string::npos)
+            continue; // closed meanwhile
+        const unsigned long flags = std::strtoul(info.c_str() + at + 6, nullptr, 8);
+        if ((flags & O_CLOEXEC) == 0)
+            kept.push_back(std::to_string(fd) + " " + target);
+    }
+    return kept;
+}
+
+// The local addresses (dotted, no port) of the process's listening TCP and
+// its UDP sockets bound to a particular address, from the kernel's tables.
+// (A connection's own end takes the address the kernel chooses for it.)
+std::vector<std::string> BoundAddressesOf(int pid)
+{
+    std::set<std::string> inodes;
+    for (const auto& [fd, target] : DescriptorsOf(pid))
+        if (target.rfind("socket:[", 0) == 0)
+            inodes.insert(target.substr(8, target.size() - 9));
+    std::vector<std::string> addresses;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/udp"}) {
+        std::istringstream lines(Slurp(table));
+        std::string line;
+        std::getline(lines, line); // the heading
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            const bool tcp = std::strcmp(table, "/proc/net/tcp") == 0;
+            if (inodes.count(inode) == 0 || local.size() < 8 || (tcp && state != "0A"))
+                continue;
+            const unsigned long hex = std::strtoul(local.substr(0, 8).c_str(), nullptr, 16);
+            if (hex == 0)
+                continue; // any local address
+            in_addr a{};
+            a.s_addr = static_cast<in_addr_t>(hex); // the table shows the address as the kernel holds it
+            addresses.push_back(inet_ntoa(a));
+        }
+    }
+    return addresses;
+}
+
+// Nothing of the process reaches its children: no socket, and no descriptor
+// above 2 that names what the process holds.
+void ExpectChildrenInheritNothing(int pid)
+{
+    std::set<std::string> held;
+    for (const auto& [fd, target] : DescriptorsOf(pid))
+        held.insert(target);
+    const std::vector<int> children = ChildrenOf(pid);
+    EXPECT_FALSE(children.empty()) << "the thumbnails' ffmpeg are children of appcore";
+    for (int child : children) {
+        for (const auto& [fd, target] : DescriptorsOf(child)) {
+            EXPECT_EQ(target.rfind("socket:", 0), std::string::npos)
+                << "child " << child << " holds the socket " << target << " on descriptor " << fd;
+            if (fd > 2) {
+                EXPECT_EQ(held.count(target), 0u) << "child " << child << " holds " << target << " of appcore";
+            }
+        }
+    }
+}
+
+int Count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// The mode bits of a path (-1 when it is not there).
+int ModeOf(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+}
+
+// The shared memories and semaphores of a run with their inodes and sizes:
+// the same objects, neither new ones of the same names nor cut ones.
+std::map<std::string, std::pair<ino_t, off_t>> IpcInodesOf(const std::string& root)
+{
+    std::map<std::string, std::pair<ino_t, off_t>> inodes;
+    for (const std::string& name : IpcObjectsOf(root)) {
+        struct stat info {};
+        if (::stat(("/dev/shm/" + name).c_str(), &info) == 0)
+            inodes[name] = {info.st_ino, info.st_size};
+    }
+    return inodes;
+}
+
 // Waits (bounded) until the folder holds a JPEG file whose data start as one.
 bool WaitForJpegIn(const std::string& folder, int seconds)
 {
@@ -420,13 +563,28 @@ TEST(DebugConsoleUnderTmux, SimulatedServerRunsAndQuitsOnCtrlC)
     // board's frames under the root.
     EXPECT_TRUE(WaitForJpegIn(run.root + "/tmp/Thumbnails//rec0/", 120)) << run.AllLogs();
     EXPECT_TRUE(run.WaitForLogs("[Thumbnails] Pipe processing started")) << run.AllLogs();
+    // Its ffmpeg inherit nothing of appcore, whose every descriptor closes on exec.
+    ExpectChildrenInheritNothing(run.Pid());
+    EXPECT_EQ(KeptOnExec(run.Pid()), std::vector<std::string>{});
+    // Every socket of the run bound to an address is on its board network.
+    const std::string net = "127.0." + std::to_string(run.net) + ".";
+    for (const std::string& address : BoundAddressesOf(run.Pid())) {
+        EXPECT_EQ(address.rfind(net, 0), 0u) << address << " is not on the run's board network " << net << "0";
+    }
+    // The folders appcore made, whatever its umask: others may read the logs.
+    for (const char* folder : {"", "/mnt", "/mnt/APPS", "/mnt/APPS/data", "/mnt/APPS/data/log", "/mnt/APPS/data/qrv",
+                               "/mnt/APPS/data/setup", "/mnt/APPS/data/osd", "/tmp"}) {
+        EXPECT_EQ(ModeOf(run.root + folder), 0755) << (run.root + folder);
+    }
 
     run.Keys({"C-c"});
     EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
     const std::string logs = run.AllLogs();
-    EXPECT_NE(logs.find("Shutdown done"), std::string::npos);
     EXPECT_NE(logs.find("[Thumbnails] Pipe processing stopped"), std::string::npos);
-    EXPECT_NE(logs.find("uCode shutdown done"), std::string::npos);
+    // The quit's steps, each said once.
+    for (const char* line : {"Shutdown done", "uCode shutdown done", "Stop ProcessRT, ProcessClocked and UartManager"}) {
+        EXPECT_EQ(Count(logs, line), 1) << line;
+    }
     EXPECT_NE(Slurp(run.Log("monitoring.log")).find("Exiting Tavrolix"), std::string::npos);
     EXPECT_NE(run.Screen().find("appcore: quit. Logs in " + run.root), std::string::npos) << run.Screen();
     ExpectNothingLeft(run);
@@ -1078,10 +1236,18 @@ std::vector<std::string> Lines(const std::string& text)
 TEST(AppcoreFailures, OneClearLineAndExitCodeEach)
 {
     SKIP_WITHOUT_TMUX();
-    // A run that holds its root and its board network.
+    // A run that holds its root and its board network, and the shared
+    // memories and semaphore it made.
     AppcoreRun holder;
     holder.Start();
     ASSERT_TRUE(holder.WaitForScreen("Select level :")) << holder.Screen();
+    ASSERT_TRUE(holder.WaitForLogs("  LipSync 0")) << "the first configuration step";
+    const std::map<std::string, std::pair<ino_t, off_t>> holderObjects = IpcInodesOf(holder.root);
+    for (const char* name : {"ConfigData", "ConfigMetaData", "snmp", "sem.ConfigurationCriticalSection"}) {
+        const std::string prefix = HostRoot::PrefixForRoot(holder.root);
+        const std::string full = std::string(name).rfind("sem.", 0) == 0 ? "sem." + prefix + (name + 4) : prefix + name;
+        EXPECT_EQ(holderObjects.count(full), 1u) << full;
+    }
     const std::string held = "QRV_ROOT=" + holder.root;
     const std::string heldNet = "QRV_BOARD_NET=127.0." + std::to_string(holder.net);
 
@@ -1128,11 +1294,88 @@ TEST(AppcoreFailures, OneClearLineAndExitCodeEach)
             unlink(("/dev/shm/" + name).c_str());
         }
     }
-    // The holder runs on, untouched.
+    // The holder runs on, untouched: the refused start removed, made and
+    // cut nothing of its objects, and a change committed now reaches it.
     EXPECT_NE(holder.Screen().find("Select level :"), std::string::npos);
+    EXPECT_EQ(IpcInodesOf(holder.root), holderObjects);
+    EXPECT_TRUE(CommitLipSync(holder.root, 7));
+    EXPECT_TRUE(holder.WaitForLogs("  LipSync 7", 30)) << holder.AllLogs();
     // SIGINT from outside ends it in order.
     kill(holder.Pid(), SIGINT);
     EXPECT_EQ(holder.WaitForExit(), "0\n");
+}
+
+// The terminal goes away (its window closed) and no SIGHUP reaches appcore:
+// its read of the terminal ends, and the run quits in order, as on SIGHUP.
+TEST(AppcoreTerminal, AClosedTerminalEndsTheRunInOrderWithoutASighup)
+{
+    char pattern[] = "/tmp/qrv-it-hup-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::unique_ptr<const char, void (*)(const char*)> removeFolder(
+        pattern, [](const char* path) { RunProgram({"rm", "-rf", path}); });
+    const std::string root = folder + "/root";
+    const int net = FreeBoardNetwork();
+    // The child's environment, made before the fork.
+    std::vector<std::string> settings = {"QRV_ROOT=" + root, "QRV_BOARD_NET=127.0." + std::to_string(net)};
+    std::vector<char*> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "QRV_ROOT=", 9) != 0 && std::strncmp(*e, "QRV_BOARD_NET=", 14) != 0)
+            environment.push_back(*e);
+    for (std::string& s : settings)
+        environment.push_back(s.data());
+    environment.push_back(nullptr);
+    char program[] = QRV_APPCORE_PATH;
+    char simulate[] = "--simulate";
+    char* const arguments[] = {program, simulate, nullptr};
+    int master = -1;
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // A SIGHUP would end it anyway: held back, as when none is sent.
+        sigset_t hangUp;
+        sigemptyset(&hangUp);
+        sigaddset(&hangUp, SIGHUP);
+        sigprocmask(SIG_BLOCK, &hangUp, nullptr);
+        execve(program, arguments, environment.data());
+        _exit(127);
+    }
+    // The menu on the terminal, then the window goes.
+    std::string output;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (output.find("Select level :") == std::string::npos && std::chrono::steady_clock::now() < until) {
+        pollfd p{master, POLLIN, 0};
+        char buffer[4096];
+        if (poll(&p, 1, 100) > 0) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            output.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    const bool started = output.find("Select level :") != std::string::npos;
+    close(master);
+    int status = 0;
+    const bool ended = WaitUntilEnded(pid, status, 120);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        HostRoot::RemoveIpcObjects(HostRoot::PrefixForRoot(root));
+    }
+    ASSERT_TRUE(started) << output;
+    ASSERT_TRUE(ended) << "appcore still runs with its terminal gone";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string logs = RunProgram({"sh", "-c", "cat " + root + "/mnt/APPS/data/log/*.log"});
+    EXPECT_NE(logs.find("appcore: quit (the terminal hung up)"), std::string::npos)
+        << logs.substr(logs.size() > 4000 ? logs.size() - 4000 : 0);
+    // In order: the microcode down, the threads stopped, nothing left.
+    EXPECT_EQ(Count(logs, "uCode shutdown done"), 1);
+    EXPECT_EQ(Count(logs, "Stop ProcessRT, ProcessClocked and UartManager"), 1);
+    EXPECT_EQ(IpcObjectsOf(root), std::vector<std::string>{});
+    EXPECT_FALSE(PortTaken("127.0." + std::to_string(net) + ".1", 50000, false));
 }
 
 }  // namespace DebugConsoleTmuxTestCases

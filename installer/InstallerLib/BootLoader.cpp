@@ -84,7 +84,7 @@ bool BootLoader::BackupMbr(const char* device, const char* file)
         return false;
     }
     char sector[512];
-    const int in = ::open(device, O_RDONLY | O_NONBLOCK);
+    const int in = ::open(device, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) {
         return false;
     }
@@ -93,7 +93,7 @@ bool BootLoader::BackupMbr(const char* device, const char* file)
     if (!read) {
         return false;
     }
-    const int out = ::open(file, O_CREAT | O_WRONLY, 0644);
+    const int out = ::open(file, O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
     if (out < 0) {
         return false;
     }
@@ -108,7 +108,7 @@ bool BootLoader::InstallMbr(const char* device, const char* image)
         return false;
     }
     char code[440];
-    const int in = ::open(image, O_RDONLY);
+    const int in = ::open(image, O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         return false;
     }
@@ -117,7 +117,7 @@ bool BootLoader::InstallMbr(const char* device, const char* image)
     if (!read) {
         return false;
     }
-    const int out = ::open(device, O_WRONLY);
+    const int out = ::open(device, O_WRONLY | O_CLOEXEC);
     if (out < 0) {
         return false;
     }

@@ -21,6 +21,8 @@ namespace {
 using Sim::Morb::Bytes;
 using Sim::Morb::Client;
 using Sim::Morb::ServerFixture;
+using Sim::Morb::DrainLog;
+using Sim::Morb::HasLine;
 
 MORB_EVENT Event(std::uint32_t id, std::uint32_t wordA = 0)
 {
@@ -80,6 +82,36 @@ TEST_F(MorbLoopTest, TheHostWaitsOnTheSocketsAStepServesAndAReadySocketGivesASte
     for (int call = 0; call < 10; ++call)
         server->BgTask();
     EXPECT_NE(client->ReadAnswer(&answer, 50), 0u);
+}
+
+// The background task held (the server not called): a client's connection
+// and command wait, the listening socket stays the same, and a hold a
+// controller notices is logged with its length once the task runs again.
+TEST_F(MorbLoopTest, AHeldBackgroundTaskIsLoggedAndItsConnectionsWait)
+{
+    Build();
+    const unsigned short port = server->TcpPort();
+    Step();
+    clock.now += 1999;
+    Step();
+    EXPECT_FALSE(HasLine(DrainLog(), 221, "[MORB] Not served for")) << "a short gap is said nothing about";
+    // Held: a controller connects and sends, nobody takes them yet.
+    Client client;
+    ASSERT_TRUE(client.Connect(TcpEndpoint(), 2000)) << "the kernel queues the connection";
+    ASSERT_EQ(client.Send(MORB_CMDID_KEEPALIVE), 0u);
+    clock.now += 4200;
+    auto answer = std::make_unique<MORB_CMD>();
+    ASSERT_TRUE(StepUntil([&] { return Occupied() == 1; }));
+    const auto lines = DrainLog();
+    EXPECT_TRUE(HasLine(lines, 221, "[MORB] Not served for 4200 ms (the background task was held)"));
+    // Taken and answered once the task runs, on the same listening socket.
+    bool answered = false;
+    for (int i = 0; i < 400 && !answered; ++i) {
+        Step();
+        answered = client.ReadAnswer(answer.get(), 5) == 0;
+    }
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(server->TcpPort(), port);
 }
 
 TEST_F(MorbLoopTest, QueuedEventsAreDroppedWhenNobodyListensUnlessAlwaysQueued)

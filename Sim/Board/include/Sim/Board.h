@@ -313,6 +313,9 @@ public:
     void PushSerial(unsigned port, const std::vector<std::uint8_t>& bytes);
     std::vector<std::uint8_t> TakeSerial(unsigned port);
     std::vector<std::string> PrintkLines() const;
+    // The kernel log's lines since the last call, which are then forgotten
+    // (a long run keeps none).
+    std::vector<std::string> TakePrintkLines();
     const DSPUART_SETUPDEVICE_IOCTL& SerialSetup(unsigned port) const { return m_serial[port].setup; }
 
     // ---- Port bus ---------------------------------------------------------

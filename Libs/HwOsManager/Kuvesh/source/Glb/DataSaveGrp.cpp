@@ -620,7 +620,7 @@ unsigned CDataSaveGrp::IpServerListener(FileInfo& info)
             std::uint32_t size = 0;
             if (!S_mExternalDataFileName.empty()) {
                 const std::string path = Jvx::Os::RootedPath(S_mExternalDataFileName.c_str());
-                S_mExternalDataFileHandle = std::fopen(path.c_str(), "rb");
+                S_mExternalDataFileHandle = std::fopen(path.c_str(), "rbe");
                 long length = -1;
                 if (S_mExternalDataFileHandle != nullptr && std::fseek(S_mExternalDataFileHandle, 0, SEEK_END) == 0) {
                     length = std::ftell(S_mExternalDataFileHandle);

@@ -225,6 +225,7 @@ public:
     // when they did not within the settings' StartIntrLimitMs.
     bool startIntr();
     void startClocked();
+    // Stops the three threads and logs it; a later call does nothing.
     void stopIntr();
     // Serial I/O of the real-time path or the serial thread; the number of
     // items processed.
@@ -351,6 +352,7 @@ protected:
     DspUartManager* m_pDspUartManager_O = nullptr;
     CProcessRT* m_pProcessRT_O = nullptr;
     CProcessClocked* m_pProcessClocked_O = nullptr;
+    bool m_IntrStopped_B = false; // stopIntr ran
     volatile _MMAP_COMRAM* m_pComRam_X = nullptr;
 
     std::atomic<std::uint8_t> m_FieldParity_U8{0};

@@ -50,7 +50,7 @@ void Log(unsigned channel, unsigned char criticity, const char* format, auto... 
 // False when the file cannot be opened.
 bool ReadInfoValue(const char* key, std::size_t column, auto&& take)
 {
-    std::FILE* file = std::fopen(Jvx::Os::RootedPath(InfoIniPath).c_str(), "r");
+    std::FILE* file = std::fopen(Jvx::Os::RootedPath(InfoIniPath).c_str(), "re");
     if (file == nullptr)
         return false;
     char line[InfoLineSize];

@@ -788,6 +788,10 @@ void CGlb::startClocked()
 
 void CGlb::stopIntr()
 {
+    // Once: the destructor's call after the application's does nothing.
+    if (m_IntrStopped_B)
+        return;
+    m_IntrStopped_B = true;
     cprintf("\r\nStopping interrupts ...");
     if (m_pProcessRT_O != nullptr)
         m_pProcessRT_O->StopThread();

@@ -18,6 +18,9 @@ namespace {
 
 constexpr std::uint32_t kSocketBufferSize = 65536;
 constexpr std::uint16_t kStepEvery = 50;
+// A gap between two calls that a remote controller notices: its answers
+// come later than it usually waits (2 s).
+constexpr std::uint32_t kHeldLogMs = 2000;
 constexpr unsigned int kClipRecordSize = 12 + MORB_EVENT_MAX_DATA;
 
 // Ticks elapsed from `since` to `now` on the wrapping counter.
@@ -30,6 +33,14 @@ void MorbServer::BgTask()
     std::unique_lock<std::mutex> step(mStepLock, std::try_to_lock);
     if (!step.owns_lock())
         return; // a step is running on another thread
+    // Connections are taken and commands answered here only: while the
+    // background task is held, they wait (the listening socket keeps its
+    // queue) and a controller may give up. A hold that long is said.
+    const std::uint32_t now = Qrv::Device::Clock().NowMs();
+    if (mLastCallTick_U32 != 0 && now - mLastCallTick_U32 >= kHeldLogMs)
+        MorbLog(221, 1, "[MORB] Not served for %u ms (the background task was held): connections and commands waited",
+                now - mLastCallTick_U32);
+    mLastCallTick_U32 = now;
     ++mNoBgTaskCounter_U16;
     // A host that saw a socket of the server ready asks for the step at once:
     // a remote command is answered within the pass, not at the next field.

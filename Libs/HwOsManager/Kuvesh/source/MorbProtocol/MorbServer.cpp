@@ -238,7 +238,7 @@ MorbServer::MorbServer(MORBSERVERPARAM* param)
         return std::make_pair(server, p.Status_U32);
     };
     auto [tcp, tcpStatus] = makeTcpServer();
-    FILE* log = std::fopen(Jvx::Os::RootedPath("/mnt/APPS/data/log/MorbServer.log").c_str(), "a+");
+    FILE* log = std::fopen(Jvx::Os::RootedPath("/mnt/APPS/data/log/MorbServer.log").c_str(), "a+e");
     if (log != nullptr) {
         WYXDATETIME t{};
         Wyx_GetDateTime(&t);

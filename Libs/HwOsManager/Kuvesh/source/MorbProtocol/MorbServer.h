@@ -285,6 +285,8 @@ private:
     // Only one step at a time (the hub's task and a console form may both call).
     std::mutex mStepLock;
     std::uint16_t mNoBgTaskCounter_U16 = 0;
+    std::uint32_t mLastCallTick_U32 = 0; // of BgTask, 0 before the first
+
     std::unique_ptr<std::uint8_t[]> mpRxStorage_U8;
     std::unique_ptr<MORB_CMD> mpCmd_X;
 };

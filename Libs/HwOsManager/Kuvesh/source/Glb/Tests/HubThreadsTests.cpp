@@ -458,6 +458,9 @@ TEST_F(HubThreads, StartWithGenlockRunsFieldsAndTheClockedCycle)
     EXPECT_FALSE(hub->ProcessRT()->IsThreadRunning());
     EXPECT_FALSE(hub->ProcessClocked()->IsThreadRunning());
     EXPECT_FALSE(hub->UartManager()->IsThreadRunning());
+    // The destructor's call after the application's: nothing more is said.
+    hub->stopIntr();
+    EXPECT_FALSE(Logged(DrainLog(), "Stop ProcessRT, ProcessClocked and UartManager"));
 }
 
 TEST_F(HubThreads, ARefusedPolicyIsOneWarningAndTheThreadRuns)
