@@ -117,14 +117,15 @@ void Board::ResponderLoop()
     // spins and takes the real-time policy back when polite again.
     bool realTime = false;
     // Polite passes follow the PC's work, as a microcode polling its zones
-    // between its other tasks: soon after a post (the PC often posts its next
-    // command as soon as it has the answer) a pass every EagerPeriod; while a
-    // delayed answer is due every DuePeriod; an idle board looks once a
-    // millisecond, with the poll hooks (the PC, which polls for the answer,
-    // waits half a millisecond on average for the first post of a burst).
+    // between its other tasks: soon after a post (in a burst the PC posts its
+    // next command within about 100 us of the answer) a pass every
+    // EagerPeriod; while a delayed answer is due every DuePeriod; an idle
+    // board looks once a millisecond, with the poll hooks (the PC, which
+    // polls for the answer, waits half a millisecond on average for a post
+    // that comes alone, as the codec status refresh's few a second do).
     constexpr auto HookPeriod = std::chrono::milliseconds(1);
     constexpr auto EagerPeriod = std::chrono::microseconds(50);
-    constexpr auto EagerSpan = std::chrono::milliseconds(2);
+    constexpr auto EagerSpan = std::chrono::microseconds(500);
     constexpr auto DuePeriod = std::chrono::microseconds(200);
     auto lastHooks = std::chrono::steady_clock::now() - HookPeriod;
     auto lastPost = lastHooks - EagerSpan;

@@ -241,8 +241,8 @@ public:
     // millisecond at most (every pass while it spins).
     void AddPollHook(std::function<void(Board&)> hook);
     // Spinning: the responder passes without sleeping (benchmarks, on a core
-    // of its own); polite (the default): a pass every 50 us for 2 ms after a
-    // post, every 200 us while a delayed answer is due, else once a
+    // of its own); polite (the default): a pass every 50 us for 500 us after
+    // a post, every 200 us while a delayed answer is due, else once a
     // millisecond.
     void SetResponderSpinning(bool spinning) { m_spinning.store(spinning); }
 
