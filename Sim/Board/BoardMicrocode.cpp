@@ -2,6 +2,7 @@
 // the genlock field clock, the DSP serial ports' far end and the codec
 // board's management buses.
 #include "Sim/Board.h"
+#include "Sim/SharedRam.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,9 +24,9 @@ std::uint32_t NowMs()
 
 // Shared bytes are reached as atomics: the PC side and the microcode race
 // on them by design, each hand-over going through a status byte.
-std::atomic_ref<std::uint8_t> Byte(_MMAP_COMRAM* window, std::size_t offset)
+SharedRam::Cell Byte(_MMAP_COMRAM* window, std::size_t offset)
 {
-    return std::atomic_ref<std::uint8_t>(reinterpret_cast<std::uint8_t*>(window)[offset]);
+    return SharedRam::Cell(reinterpret_cast<std::uint8_t*>(window)[offset]);
 }
 
 std::vector<std::uint8_t> DefaultSystemVersion()
