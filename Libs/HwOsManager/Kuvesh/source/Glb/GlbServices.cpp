@@ -383,14 +383,14 @@ void CGlb::ResetDebugCounters()
     // The supervisor's field count and its per-step line statistics.
     if (CMonitoring* monitoring = GL_pMonitoring_O) {
         monitoring->fieldCount = 0;
-        std::memset(monitoring->stepLineSum, 0, sizeof monitoring->stepLineSum);
-        std::memset(monitoring->stepDeltaSum, 0, sizeof monitoring->stepDeltaSum);
-        std::memset(monitoring->line, 0, sizeof monitoring->line);
-        std::memset(monitoring->meanLine, 0, sizeof monitoring->meanLine);
-        std::memset(monitoring->maxLine, 0, sizeof monitoring->maxLine);
-        std::memset(monitoring->delta, 0, sizeof monitoring->delta);
-        std::memset(monitoring->meanDelta, 0, sizeof monitoring->meanDelta);
-        std::memset(monitoring->maxDelta, 0, sizeof monitoring->maxDelta);
+        StoreAll(monitoring->stepLineSum);
+        StoreAll(monitoring->stepDeltaSum);
+        StoreAll(monitoring->line);
+        StoreAll(monitoring->meanLine);
+        StoreAll(monitoring->maxLine);
+        StoreAll(monitoring->delta);
+        StoreAll(monitoring->meanDelta);
+        StoreAll(monitoring->maxDelta);
     }
 }
 

@@ -18,6 +18,7 @@
 #include <TestClock.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <chrono>
 #include <thread>
@@ -365,6 +366,47 @@ TEST_F(HubThreads, StartWithGenlockRunsFieldsAndTheClockedCycle)
     EXPECT_FALSE(hub->ProcessRT()->IsThreadRunning());
     EXPECT_FALSE(hub->ProcessClocked()->IsThreadRunning());
     EXPECT_FALSE(hub->UartManager()->IsThreadRunning());
+}
+
+// The supervisor is reset (under the global lock) and its figures read (as
+// the screens read them, without it) while the real-time thread runs its
+// fields, counting some of them before it takes the lock: every figure is
+// shared as a relaxed atomic (the thread checker sees no plain one), and a
+// reset is never undone by a count that read the value before it.
+TEST_F(HubThreads, SupervisorResetAndReadWhileTheFieldsRun)
+{
+    Build();
+    std::atomic<bool> stop{false};
+    std::thread genlock([&] {
+        while (!stop) {
+            board.AdvanceLines(8);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    ASSERT_TRUE(hub->startIntr());
+    CMonitoring* monitor = GL_pMonitoring_O;
+    ASSERT_NE(monitor, nullptr);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (hub->sendCmdEnd.load() < 5 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    unsigned undone = 0;
+    std::uint64_t seen = 0;
+    for (int round = 0; round < 30; ++round) {
+        const std::uint32_t before = hub->sendCmdEnd.load();
+        monitor->Reset();
+        // At most the works that ended since, and the one in progress.
+        const std::uint32_t counted = monitor->intrCountByKind[1];
+        if (counted > hub->sendCmdEnd.load() - before + 1)
+            ++undone;
+        seen += monitor->intrCount + monitor->latencyBefore[0].sum + monitor->latencyBefore[1].sum +
+                monitor->itTaskMax[2] + monitor->line[0] + monitor->fieldCount;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    hub->stopIntr();
+    stop = true;
+    genlock.join();
+    EXPECT_EQ(undone, 0u);
+    (void)seen;
 }
 
 TEST_F(HubThreads, ARefusedPolicyIsOneWarningAndTheThreadRuns)
