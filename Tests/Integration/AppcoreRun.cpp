@@ -196,8 +196,12 @@ void AppcoreRun::Start(const std::string& extra)
 {
     const std::string f = folder;
     const std::string rootSetting = privateRoot ? "env -u QRV_ROOT TMPDIR=" + f + "/tmp" : "env QRV_ROOT=" + root;
+    // A sanitized appcore writes its reports to files of the run's folder,
+    // not on the terminal the test reads (SanitizerReports).
+    const std::string reports = " TSAN_OPTIONS=\"$TSAN_OPTIONS log_path=" + f + "/sanitizer\" ASAN_OPTIONS=\"$ASAN_OPTIONS log_path=" +
+                                f + "/sanitizer\" UBSAN_OPTIONS=\"$UBSAN_OPTIONS log_path=" + f + "/sanitizer\"";
     const std::string command = "stty -g > " + f + "/before; rm -f " + f + "/status " + f + "/pid; " + rootSetting +
-                                " QRV_BOARD_NET=127.0." + std::to_string(net) + " sh -c 'echo $$ > " + f +
+                                reports + " QRV_BOARD_NET=127.0." + std::to_string(net) + " sh -c 'echo $$ > " + f +
                                 "/pid; exec " QRV_APPCORE_PATH " --simulate " + extra + "'; echo $? > " + f +
                                 "/status; stty -g > " + f + "/after; echo SHELL-DONE";
     RunProgram({"tmux", "-L", socket, "send-keys", "-t", "main", "clear; " + command, "Enter"});
@@ -290,5 +294,19 @@ std::vector<std::string> AppcoreRun::PrivateRoots() const
 }
 
 int AppcoreRun::Pid() const { return std::atoi(Slurp(folder + "/pid").c_str()); }
+
+std::string AppcoreRun::SanitizerReports() const
+{
+    std::string reports;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.rfind("sanitizer.", 0) == 0)
+                reports += "== " + name + "\n" + Slurp(folder + "/" + name);
+        }
+        closedir(dir);
+    }
+    return reports;
+}
 
 } // namespace AppcoreIt

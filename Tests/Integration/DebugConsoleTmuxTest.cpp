@@ -276,6 +276,7 @@ void ExpectNothingLeft(AppcoreRun& run)
     EXPECT_FALSE(Listens(net + "1", 15002)) << "messaging listener port";
     EXPECT_EQ(IpcObjectsOf(run.root), std::vector<std::string>{});
     EXPECT_EQ(Slurp(run.folder + "/before"), Slurp(run.folder + "/after")) << "terminal settings restored";
+    EXPECT_EQ(run.SanitizerReports(), "") << "appcore's sanitizer reports";
     // A run killed outright leaves its ffmpeg at the end of its input: it
     // ends by itself, within a bound.
     if (!run.root.empty()) {
