@@ -82,7 +82,7 @@ case "$cmd" in
   tsan)
     install_packages
     cmake --preset tsan >/dev/null
-    export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1 suppressions=$PWD/tools/tsan-suppressions.txt}"
+    export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1 history_size=7 suppressions=$PWD/tools/tsan-suppressions.txt}"
     if [ $# -eq 0 ]; then
       cmake --build --preset tsan -j "$jobs"
       ctest --preset tsan -j "$jobs"

@@ -11,6 +11,13 @@ if(QRV_TSAN)
   # cannot be combined with ASan, so it has a build tree of its own.
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  # The options every test runs with, however ctest is started (the preset
+  # and dev.sh give the same): the one suppressions file, a second stack for
+  # lock-order reports, and the longest access history, so that the earlier
+  # access of a race is always shown (and matched by the suppressions).
+  set(QRV_TSAN_OPTIONS
+    "second_deadlock_stack=1 history_size=7 suppressions=${CMAKE_SOURCE_DIR}/tools/tsan-suppressions.txt"
+    CACHE STRING "TSAN_OPTIONS of the tests in the ThreadSanitizer build")
 endif()
 if(QRV_FUZZ)
   # Coverage for every library a fuzz target links; the targets add the driver.
@@ -147,10 +154,14 @@ function(qrv_test name)
       target_precompile_headers(${name} REUSE_FROM qrv_test_pch)
     endif()
   endif()
+  set(environment)
+  if(QRV_TSAN)
+    set(environment ENVIRONMENT "TSAN_OPTIONS=${QRV_TSAN_OPTIONS}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${A_TIMEOUT} ${A_PROPERTIES}
+    PROPERTIES TIMEOUT ${A_TIMEOUT} ${environment} ${A_PROPERTIES}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
