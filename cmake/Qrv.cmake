@@ -157,6 +157,9 @@ function(qrv_test name)
   set(environment)
   if(QRV_TSAN)
     set(environment ENVIRONMENT "TSAN_OPTIONS=${QRV_TSAN_OPTIONS}")
+    # The checker runs the code five to fifteen times slower: a program's
+    # own bound on a test's time, four times as long.
+    math(EXPR A_TIMEOUT "${A_TIMEOUT} * 4")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
