@@ -295,7 +295,7 @@ void CMonitoring::ProcessRTBlanking()
     if (expected != tick) {
         char text[87];
         const std::int32_t offset = static_cast<std::int32_t>(tick - fieldCount);
-        CString::Format(text, sizeof text, "Exp %u Read %u Fld %u Off %d Per %u.%03u ms", expected, tick, fieldCount,
+        CString::Format(text, sizeof text, "Exp %u Read %u Fld %u Off %d Per %u.%03u ms", expected, tick, fieldCount.load(),
                         offset, lastPeriodUs / 1000, lastPeriodUs % 1000);
         ++S_DivergenceCount;
         const std::int32_t missed = static_cast<std::int32_t>(expected - tick);
