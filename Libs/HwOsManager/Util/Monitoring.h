@@ -131,6 +131,7 @@ public:
     MonFigure<std::uint32_t> sendCmdCount = 0;
     MonFigure<std::uint32_t> lockEntries = 0;
     MonFigure<std::uint32_t> lockExits = 0;
+    // Divergent field ticks counted: the sum of |expected - read|.
     MonFigure<std::int32_t> irqDivergence = 0;
     MonFigure<std::uint32_t> irqExceedCount = 0;
     MonFigure<std::uint32_t> intrCount = 0;
