@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a list for a while, several at once, and prints one
-# summary line per target and a total.
+# summary line per target (executions, executions per second of the run and
+# per second of processor time, coverage, result) and a total.
 #   tools/fuzz-campaign.sh <targets file> <seconds> <jobs> [target name...]
 # The targets file has one line per target: program, seed folder, dictionary
 # and a file of fuzzer flags of the target's own (one a line, '#' comments),
@@ -61,20 +62,27 @@ run_one() {
   fi
   local dirs=("$corpus")
   [ -n "$seeds" ] && [ -d "$seeds" ] && dirs+=("$seeds")
-  local rc=0
+  local rc=0 TIMEFORMAT='%U %S'
   # The fuzzer stops itself after the given time; this bounds a target that
-  # hangs outside an input (its start, its exit).
-  TMPDIR=$tmp timeout -k 10 $((seconds + 120)) "$prog" "${args[@]}" "${dirs[@]}" >"$log" 2>&1 || rc=$?
-  rm -rf "$tmp"
+  # hangs outside an input (its start, its exit). The processor time it used
+  # (all its threads) gives the executions per processor second, which the
+  # load of the machine does not change.
+  { time TMPDIR=$tmp timeout -k 10 $((seconds + 120)) "$prog" "${args[@]}" "${dirs[@]}" >"$log" 2>&1 || rc=$?; } \
+    2>"$tmp.cpu"
+  local cpu
+  cpu=$(awk '{ printf "%.1f", $1 + $2 }' "$tmp.cpu" 2>/dev/null)
+  rm -rf "$tmp" "$tmp.cpu"
 
-  local execs eps cov result repro
+  local execs eps percpu cov result repro
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   eps=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
   if [ -z "$execs" ]; then
     execs=$(sed -n 's/^#\([0-9][0-9]*\).*/\1/p' "$log" | tail -n 1)
   fi
   cov=$(sed -n 's/^#[0-9].* cov: \([0-9][0-9]*\).*/\1/p' "$log" | tail -n 1)
-  repro=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -n 1)
+  percpu=$(awk -v e="${execs:-0}" -v c="${cpu:-0}" 'BEGIN { if (c > 0) printf "%d", e / c; else print "?" }')
+  # The input that failed (a clean run may have written its slowest unit).
+  repro=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | grep -v '/slow-unit-' | tail -n 1)
   if [ "$rc" -eq 0 ]; then
     result=clean
   elif [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then
@@ -92,13 +100,13 @@ run_one() {
   fi
   [ -n "$repro" ] && result="$result $repro"
   [ "$result" = clean ] || result="$result (log $log)"
-  printf '%-36s %12s %8s %7s  %s\n' "$name" "${execs:-?}" "${eps:-?}" "${cov:-?}" "$result" \
+  printf '%-36s %12s %8s %8s %7s  %s\n' "$name" "${execs:-?}" "${eps:-?}" "$percpu" "${cov:-?}" "$result" \
     >"$summaries/$name"
   cat "$summaries/$name"
 }
 
 wanted=" $* "
-printf '%-36s %12s %8s %7s  %s\n' target executions exec/s cover result
+printf '%-36s %12s %8s %8s %7s  %s\n' target executions exec/s exec/cpu cover result
 running=0
 while IFS=$'\t' read -r prog seeds dict options; do
   [ -n "$prog" ] || continue
@@ -117,7 +125,7 @@ total=0 red=0 execs=0
 for f in "$summaries"/*; do
   [ -e "$f" ] || continue
   total=$((total + 1))
-  read -r _ e _ _ r _ <"$f"
+  read -r _ e _ _ _ r _ <"$f"
   case "$e" in ''|*[!0-9]*) ;; *) execs=$((execs + e)) ;; esac
   [ "$r" = clean ] || red=$((red + 1))
 done
