@@ -2,8 +2,13 @@
 // decode path of a refresh.
 #include <QRV/Tevo/TevoMonitoring.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "QrvFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -13,4 +18,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reset != (data[size - 1] != 0))
         std::abort();
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // The record as the service writes it, then the reset flag.
+    QRV::Tevo::DataModel::NetworkMonitoringInfo info;
+    QRV::Tevo::DataModel::LocalMonitoringInfo machine;
+    QRV::Tevo::DataModel::SFPInfo sfp;
+    sfp.SetPacketCounter(100000);
+    sfp.SetLinkStatus(1);
+    machine.SetSFPs({sfp});
+    info.SetInfos({machine, machine, machine});
+    info.SetDbSize(512);
+    std::vector<std::uint8_t> bytes;
+    info.ToKLV(bytes);
+    bytes.push_back(0);
+    seeds.Add("reply", bytes);
+    bytes.back() = 1;
+    seeds.Add("reply-reset", bytes);
+    seeds.Add("empty", {0});
 }
