@@ -159,10 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 
 QRV_FUZZ_SEEDS(seeds)
 {
-    const char* const texts[] = {"0", "-12345", "  +42  ", "9223372036854775807", "-9223372036854775808",
-                                 "18446744073709551616", "1011", "7fffffff", "1.5e10", "-0.000125", "1e-400",
-                                 "inf", "-nan", "0x1p3", ".5", "12abc"};
-    int n = 0;
-    for (const char* text : texts)
-        seeds.Add("number-" + std::to_string(n++), text);
+    seeds.AddTexts("number", {"0", "-12345", "  +42  ", "9223372036854775807", "-9223372036854775808",
+                              "18446744073709551616", "1011", "7fffffff", "1.5e10", "-0.000125", "1e-400", "inf",
+                              "-nan", "0x1p3", ".5", "12abc"});
 }

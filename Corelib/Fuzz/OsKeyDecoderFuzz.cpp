@@ -26,9 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 
 QRV_FUZZ_SEEDS(seeds)
 {
-    const char* const keys[] = {"a", "\x1B", "\x1B[A", "\x1B[1;5C", "\x1B[1;2D", "\x1BOP", "\x1B[15~", "\x1B[3;3~",
-                                "\x1B[H", "\x1B[Z", "\x7F", "\x03", "\r", "\x1Bx", "\xC3\xA9"};
-    int n = 0;
-    for (const char* key : keys)
-        seeds.Add("key-" + std::to_string(n++), key);
+    seeds.AddTexts("key", {"a", "\x1B", "\x1B[A", "\x1B[1;5C", "\x1B[1;2D", "\x1BOP", "\x1B[15~", "\x1B[3;3~",
+                           "\x1B[H", "\x1B[Z", "\x7F", "\x03", "\r", "\x1Bx", "\xC3\xA9"});
 }

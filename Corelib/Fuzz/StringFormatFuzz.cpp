@@ -31,9 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 
 QRV_FUZZ_SEEDS(seeds)
 {
-    const char* const formats[] = {"{0} {1} {2} {3}", "{0,10:D5}|{1,-8}|{2:F3}", "{{braces}} {0:X8} {2:E2}",
-                                   "{2:N1} {2:P0} {0:x}", "{3} {1,3}", "{0:#,##0.00}", "{4}", "{0,"};
-    int n = 0;
-    for (const char* format : formats)
-        seeds.Add("format-" + std::to_string(n++), format);
+    seeds.AddTexts("format", {"{0} {1} {2} {3}", "{0,10:D5}|{1,-8}|{2:F3}", "{{braces}} {0:X8} {2:E2}",
+                              "{2:N1} {2:P0} {0:x}", "{3} {1,3}", "{0:#,##0.00}", "{4}", "{0,"});
 }

@@ -35,9 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 
 QRV_FUZZ_SEEDS(seeds)
 {
-    const char* const texts[] = {"1.02:03:04.5670000", "-00:00:01", "10675199.02:48:05.4775807", "12:34", "5",
-                                 "00:00:00.1234567", "  23:59:59  ", "24:00:00", "1:2:3.4", "-10675199.02:48:05.4775808"};
-    int n = 0;
-    for (const char* text : texts)
-        seeds.Add("span-" + std::to_string(n++), text);
+    seeds.AddTexts("span", {"1.02:03:04.5670000", "-00:00:01", "10675199.02:48:05.4775807", "12:34", "5",
+                            "00:00:00.1234567", "  23:59:59  ", "24:00:00", "1:2:3.4", "-10675199.02:48:05.4775808"});
 }

@@ -61,6 +61,14 @@ public:
         Add(name, std::vector<std::uint8_t>(bytes));
     }
 
+    // One seed a text, named <prefix>-0, <prefix>-1, ...
+    void AddTexts(const std::string& prefix, std::initializer_list<std::string_view> texts)
+    {
+        unsigned n = 0;
+        for (std::string_view text : texts)
+            Add(prefix + "-" + std::to_string(n++), text);
+    }
+
     unsigned Count() const { return m_count; }
 
     [[noreturn]] static void Fail(const std::string& why)

@@ -45,11 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 QRV_FUZZ_SEEDS(seeds)
 {
-    const char* const texts[] = {"192.168.010.021", " 10.0.0.1  ", "255.255.255.0", "255.0.255.0", "qrv-server-1",
-                                 "-bad-.name", "studio.example.org", "a..b", "300.1.1.1"};
-    int n = 0;
-    for (const char* text : texts)
-        seeds.Add("text-" + std::to_string(n++), text);
+    seeds.AddTexts("text", {"192.168.010.021", " 10.0.0.1  ", "255.255.255.0", "255.0.255.0", "qrv-server-1",
+                            "-bad-.name", "studio.example.org", "a..b", "300.1.1.1"});
     seeds.Add("tools", R"([{"menu": "Disks", "label": "Check disks", "executable": "check.sh", "parameters": "-a",)"
                        R"( "runAsRoot": true, "board": "WM4"}, {"menu": "Net", "label": "Ping",)"
                        R"( "executable": "ping", "description": "// comment"}, 7])");

@@ -12,13 +12,10 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <utility>
 #include <vector>
 
-#include "QrvFuzz.h"
+#include "QrvFuzzArchive.h"
 
 extern "C" const char* __asan_default_options()
 {
@@ -66,40 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
 }
 
-namespace {
-
-// An archive in memory: a gzip-compressed tar, or a zip, of the members.
-std::vector<std::uint8_t> Archive(bool zip, const std::vector<std::pair<std::string, std::string>>& members)
-{
-    std::vector<std::uint8_t> bytes(1 << 20);
-    std::size_t used = 0;
-    archive* a = archive_write_new();
-    if (zip) {
-        archive_write_set_format_zip(a);
-    } else {
-        archive_write_add_filter_gzip(a);
-        archive_write_set_format_pax_restricted(a);
-    }
-    if (archive_write_open_memory(a, bytes.data(), bytes.size(), &used) != ARCHIVE_OK)
-        QrvFuzz::SeedWriter::Fail("cannot make an archive");
-    for (const auto& [path, content] : members) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, path.c_str());
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_entry_set_size(entry, static_cast<la_int64_t>(content.size()));
-        archive_write_header(a, entry);
-        archive_write_data(a, content.data(), content.size());
-        archive_entry_free(entry);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-    bytes.resize(used);
-    return bytes;
-}
-
-} // namespace
-
 QRV_FUZZ_SEEDS(seeds)
 {
     const std::string json = R"({"name": "QRV server", "version": "15.02.01", "revision": "4567"})";
@@ -109,6 +72,6 @@ QRV_FUZZ_SEEDS(seeds)
     seeds.Add("manifest-json", json);
     seeds.Add("manifest-text", text);
     seeds.Add("udev", "ID_BUS=usb\nID_SERIAL=Stick_1234\nDEVTYPE=disk\nbroken line\n=empty\n");
-    seeds.Add("package-tar-gz", Archive(false, {{"./Version.json", json}, {"./apps/readme", "x"}}));
-    seeds.Add("package-zip", Archive(true, {{"Version.txt", text}, {"Install.sh", "#!/bin/sh\n"}}));
+    seeds.Add("package-tar-gz", QrvFuzz::Archive(false, {{"./Version.json", json}, {"./apps/readme", "x"}}));
+    seeds.Add("package-zip", QrvFuzz::Archive(true, {{"Version.txt", text}, {"Install.sh", "#!/bin/sh\n"}}));
 }

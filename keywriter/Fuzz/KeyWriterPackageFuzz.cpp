@@ -13,13 +13,10 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <utility>
 #include <vector>
 
-#include "QrvFuzz.h"
+#include "QrvFuzzArchive.h"
 
 namespace fs = std::filesystem;
 
@@ -66,40 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 }
 
-namespace {
-
-// An archive in memory: a gzip-compressed tar, or a zip, of the members.
-std::vector<std::uint8_t> Archive(bool zip, const std::vector<std::pair<std::string, std::string>>& members)
-{
-    std::vector<std::uint8_t> bytes(1 << 20);
-    std::size_t used = 0;
-    archive* a = archive_write_new();
-    if (zip) {
-        archive_write_set_format_zip(a);
-    } else {
-        archive_write_add_filter_gzip(a);
-        archive_write_set_format_pax_restricted(a);
-    }
-    if (archive_write_open_memory(a, bytes.data(), bytes.size(), &used) != ARCHIVE_OK)
-        QrvFuzz::SeedWriter::Fail("cannot make an archive");
-    for (const auto& [path, content] : members) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, path.c_str());
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_entry_set_size(entry, static_cast<la_int64_t>(content.size()));
-        archive_write_header(a, entry);
-        archive_write_data(a, content.data(), content.size());
-        archive_entry_free(entry);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-    bytes.resize(used);
-    return bytes;
-}
-
-} // namespace
-
 QRV_FUZZ_SEEDS(seeds)
 {
     // Byte 0 chooses: a manifest, a package (tar.gz) or a system archive (zip).
@@ -107,13 +70,14 @@ QRV_FUZZ_SEEDS(seeds)
                              R"( "usbCreatorCompatibility": ["1.5.*", "2.0"]})";
     seeds.Add("manifest", std::string(1, '\0') + json);
     std::vector<std::uint8_t> package{1};
-    const auto tar = Archive(false, {{"./Version.json", json},
-                                     {"./apps/const/zolt/ucode.bin", std::string(300, 'u')},
-                                     {"./apps/const/zolt/../escape", "no"}});
+    const auto tar = QrvFuzz::Archive(false, {{"./Version.json", json},
+                                              {"./apps/const/zolt/ucode.bin", std::string(300, 'u')},
+                                              {"./apps/const/zolt/../escape", "no"}});
     package.insert(package.end(), tar.begin(), tar.end());
     seeds.Add("package", package);
     std::vector<std::uint8_t> system{2};
-    const auto zip = Archive(true, {{"boot/syslinux.cfg", "DEFAULT qrv\n"}, {"/absolute", "no"}, {"a/b/c.txt", "abc"}});
+    const auto zip =
+        QrvFuzz::Archive(true, {{"boot/syslinux.cfg", "DEFAULT qrv\n"}, {"/absolute", "no"}, {"a/b/c.txt", "abc"}});
     system.insert(system.end(), zip.begin(), zip.end());
     seeds.Add("system", system);
 }

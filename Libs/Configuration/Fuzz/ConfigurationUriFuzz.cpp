@@ -91,9 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 QRV_FUZZ_SEEDS(seeds)
 {
-    const char* const texts[] = {"/", "/video/outs/2/streams", "video/outs", "/outs/{output}/streams/{stream}/channels",
-                                 "/a//b/", "/{x}", "/outs/{", "/a/b/../c", ""};
-    int n = 0;
-    for (const char* text : texts)
-        seeds.Add("uri-" + std::to_string(n++), text);
+    seeds.AddTexts("uri", {"/", "/video/outs/2/streams", "video/outs", "/outs/{output}/streams/{stream}/channels",
+                           "/a//b/", "/{x}", "/outs/{", "/a/b/../c", ""});
 }

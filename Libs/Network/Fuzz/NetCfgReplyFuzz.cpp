@@ -51,11 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 QRV_FUZZ_SEEDS(seeds)
 {
-    const char* const replies[] = {R"({"error": 0, "reply": "192.168.10.21"})", R"({"error": 0, "reply": true})",
-                                   R"({"reply": "ok"})", R"({"error": 4})", R"({"error": 2, "reply": "x"})",
-                                   R"({"error": 18446744073709551615})", R"({"error": 0, "reply": "a value longer than the answer buffers"})",
-                                   R"({"error": 0, "reply": [1]})"};
-    int n = 0;
-    for (const char* reply : replies)
-        seeds.Add("reply-" + std::to_string(n++), reply);
+    seeds.AddTexts("reply", {R"({"error": 0, "reply": "192.168.10.21"})", R"({"error": 0, "reply": true})",
+                             R"({"reply": "ok"})", R"({"error": 4})", R"({"error": 2, "reply": "x"})",
+                             R"({"error": 18446744073709551615})",
+                             R"({"error": 0, "reply": "a value longer than the answer buffers"})",
+                             R"({"error": 0, "reply": [1]})"});
 }

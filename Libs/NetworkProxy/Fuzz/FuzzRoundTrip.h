@@ -3,6 +3,7 @@
 // crashes or reads past them, and a record that reads true writes bytes that
 // read back to an equal record.
 #include <QRV/Generic/Endianness.h>
+#include <QRV/Tevo/DataModel/Monitoring.h>
 #include <QRV/Tevo/Node.h>
 
 #include <cstdint>
@@ -63,6 +64,23 @@ inline QRV::Tevo::Node SampleNode(const char* id, std::uint16_t number)
     node.AddService(SampleService("monitoring", 0));
     node.SetAsServer(true);
     return node;
+}
+
+// A monitoring record of the network: `machines` machines of `sfps` SFPs
+// each (link up, a few errors).
+inline QRV::Tevo::DataModel::NetworkMonitoringInfo SampleMonitoring(unsigned machines, unsigned sfps)
+{
+    namespace DM = QRV::Tevo::DataModel;
+    DM::SFPInfo sfp;
+    sfp.SetCrcError(3);
+    sfp.SetPacketCounter(100000);
+    sfp.SetLinkStatus(1);
+    DM::LocalMonitoringInfo machine;
+    machine.SetSFPs(std::vector<DM::SFPInfo>(sfps, sfp));
+    DM::NetworkMonitoringInfo info;
+    info.SetInfos(std::vector<DM::LocalMonitoringInfo>(machines, machine));
+    info.SetDbSize(4096);
+    return info;
 }
 
 } // namespace FuzzRecords

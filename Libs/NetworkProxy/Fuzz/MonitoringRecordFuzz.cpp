@@ -20,14 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 QRV_FUZZ_SEEDS(seeds)
 {
     // The record, then the flag byte.
-    QRV::Tevo::DataModel::NetworkMonitoringInfo info;
-    QRV::Tevo::DataModel::LocalMonitoringInfo machine;
-    QRV::Tevo::DataModel::SFPInfo sfp;
-    sfp.SetCrcError(3);
-    sfp.SetLinkStatus(1);
-    machine.SetSFPs({sfp, sfp});
-    info.SetInfos({machine, machine});
-    info.SetDbSize(4096);
+    QRV::Tevo::DataModel::NetworkMonitoringInfo info = FuzzRecords::SampleMonitoring(2, 2);
     info.SetMaxTimeToTransferDbToAllMachines(std::chrono::milliseconds(12));
     for (auto order : {QRV::Generic::Endianness::little, QRV::Generic::Endianness::big}) {
         std::vector<std::uint8_t> bytes;

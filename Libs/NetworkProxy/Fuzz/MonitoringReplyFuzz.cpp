@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzRoundTrip.h"
 #include "QrvFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -23,14 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 QRV_FUZZ_SEEDS(seeds)
 {
     // The record as the service writes it, then the reset flag.
-    QRV::Tevo::DataModel::NetworkMonitoringInfo info;
-    QRV::Tevo::DataModel::LocalMonitoringInfo machine;
-    QRV::Tevo::DataModel::SFPInfo sfp;
-    sfp.SetPacketCounter(100000);
-    sfp.SetLinkStatus(1);
-    machine.SetSFPs({sfp});
-    info.SetInfos({machine, machine, machine});
-    info.SetDbSize(512);
+    const QRV::Tevo::DataModel::NetworkMonitoringInfo info = FuzzRecords::SampleMonitoring(3, 1);
     std::vector<std::uint8_t> bytes;
     info.ToKLV(bytes);
     bytes.push_back(0);

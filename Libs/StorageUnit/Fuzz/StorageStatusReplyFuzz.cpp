@@ -40,8 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 QRV_FUZZ_SEEDS(seeds)
 {
-    const char* const texts[] = {"0", "1", "4294967295", "4294967296", "18446744073709551616", "  12 ", "-1", "+7", "12abc", ""};
-    int n = 0;
-    for (const char* text : texts)
-        seeds.Add("number-" + std::to_string(n++), text);
+    seeds.AddTexts("number", {"0", "1", "4294967295", "4294967296", "18446744073709551616", "  12 ", "-1", "+7",
+                              "12abc", ""});
 }

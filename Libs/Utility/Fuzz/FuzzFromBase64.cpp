@@ -27,9 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 QRV_FUZZ_SEEDS(seeds)
 {
-    const char* const texts[] = {"", "Zg==", "Zm8=", "Zm9v", "cmVwbGF5IHNlcnZlcg==", "YW\nJj", "A===", "@@@@",
-                                 "QUJD\r\nREVG"};
-    int n = 0;
-    for (const char* text : texts)
-        seeds.Add("text-" + std::to_string(n++), text);
+    seeds.AddTexts("text", {"", "Zg==", "Zm8=", "Zm9v", "cmVwbGF5IHNlcnZlcg==", "YW\nJj", "A===", "@@@@",
+                            "QUJD\r\nREVG"});
 }

@@ -39,16 +39,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 QRV_FUZZ_SEEDS(seeds)
 {
-    const char* const texts[] = {
-        "1.5.19.1234",
-        "2.0",
-        "10",
-        "1.2.3-beta",
-        "3.4.",
-        "99999999999.1",
-        "0.0.0.0.7",
-        ""};
-    int n = 0;
-    for (const char* text : texts)
-        seeds.Add("version-" + std::to_string(n++), text);
+    seeds.AddTexts("version", {"1.5.19.1234", "2.0", "10", "1.2.3-beta", "3.4.", "99999999999.1", "0.0.0.0.7", ""});
 }

@@ -29,17 +29,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 QRV_FUZZ_SEEDS(seeds)
 {
-    const char* const texts[] = {
-        "M",
-        "DM",
-        "ST",
-        "LtRt",
-        "5.1",
-        "7.1",
-        "16",
-        "2",
-        "08"};
-    int n = 0;
-    for (const char* text : texts)
-        seeds.Add("group-" + std::to_string(n++), text);
+    seeds.AddTexts("group", {"M", "DM", "ST", "LtRt", "5.1", "7.1", "16", "2", "08"});
 }

@@ -32,16 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 QRV_FUZZ_SEEDS(seeds)
 {
-    const char* const texts[] = {
-        "192.168.1.10",
-        "",
-        "...",
-        "256.1.1.1",
-        "10.0.0",
-        "1.2.3.4.5",
-        "010.001.000.255",
-        " 1.2.3.4"};
-    int n = 0;
-    for (const char* text : texts)
-        seeds.Add("address-" + std::to_string(n++), text);
+    seeds.AddTexts("address", {"192.168.1.10", "", "...", "256.1.1.1", "10.0.0", "1.2.3.4.5", "010.001.000.255",
+                               " 1.2.3.4"});
 }

@@ -23,14 +23,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 QRV_FUZZ_SEEDS(seeds)
 {
-    const char* const texts[] = {
-        "1.2.3",
-        "10",
-        "1..",
-        "a.b.c",
-        "4.17.2.9",
-        "-1.2147483648.3"};
-    int n = 0;
-    for (const char* text : texts)
-        seeds.Add("version-" + std::to_string(n++), text);
+    seeds.AddTexts("version", {"1.2.3", "10", "1..", "a.b.c", "4.17.2.9", "-1.2147483648.3"});
 }

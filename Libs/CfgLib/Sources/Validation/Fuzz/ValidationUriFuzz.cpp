@@ -48,15 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 QRV_FUZZ_SEEDS(seeds)
 {
-    const char* const texts[] = {
-        "/network/interfaces/1/address",
-        "/",
-        "",
-        "/Video/Outs/2",
-        "//double//slash",
-        "relative/path",
-        "/a b/c"};
-    int n = 0;
-    for (const char* text : texts)
-        seeds.Add("uri-" + std::to_string(n++), text);
+    seeds.AddTexts("uri", {"/network/interfaces/1/address", "/", "", "/Video/Outs/2", "//double//slash",
+                           "relative/path", "/a b/c"});
 }

@@ -54,10 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 QRV_FUZZ_SEEDS(seeds)
 {
-    const char* const texts[] = {"0123ABCD-4567-89ef-0123-456789ABCDEF", "0123ABCD456789ef0123456789ABCDEF",
-                                 "{0123ABCD-4567-89EF-0123-456789ABCDEF}", "0123ABCD-4567-89EF-0123-456789ABCDEG",
-                                 "00000000-0000-0000-0000-000000000000", "AB12CD34", "AB12CD34-0001"};
-    int n = 0;
-    for (const char* text : texts)
-        seeds.Add("id-" + std::to_string(n++), text);
+    seeds.AddTexts("id", {"0123ABCD-4567-89ef-0123-456789ABCDEF", "0123ABCD456789ef0123456789ABCDEF",
+                          "{0123ABCD-4567-89EF-0123-456789ABCDEF}", "0123ABCD-4567-89EF-0123-456789ABCDEG",
+                          "00000000-0000-0000-0000-000000000000", "AB12CD34", "AB12CD34-0001"});
 }
