@@ -4,7 +4,8 @@
 #   ./dev.sh test            build (dev preset: Debug, ASan+UBSan) and run every test
 #   ./dev.sh run [args]      build (release preset) and run the main job, simulated, on
 #                            the root build/sim-root (QRV_ROOT chooses another)
-#   ./dev.sh bench           build (release preset) and run every benchmark program
+#   ./dev.sh bench           build (release preset) and run every benchmark program, then
+#                            print the figures that have a baseline in one table
 #   ./dev.sh tsan [program]  build (tsan preset: ThreadSanitizer) and run every test, or
 #                            only the named test programs (e.g. OsLayerTests)
 #   ./dev.sh fuzz [seconds] [target...]
@@ -77,11 +78,17 @@ case "$cmd" in
     install_packages
     build release
     status=0
+    results=build/release/bench-results
+    rm -rf "$results"
+    mkdir -p "$results"
     while IFS= read -r prog; do
       [ -n "$prog" ] || continue
-      echo "== $(basename "$prog")"
-      "$prog" "$@" || status=1
+      name=$(basename "$prog")
+      echo "== $name"
+      "$prog" --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" || status=1
     done < build/release/bench-programs.txt
+    # Last, every figure that has a baseline, in one table.
+    build/release/tools/bench-summary/bench-summary tools/bench-ratios.txt "$results" || status=1
     exit $status
     ;;
   tsan)
@@ -116,7 +123,7 @@ case "$cmd" in
     exec tools/fuzz-seeds.sh build/fuzz/fuzz-targets.txt "$@"
     ;;
   *)
-    sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

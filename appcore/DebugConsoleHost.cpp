@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -24,6 +25,10 @@ namespace {
 constexpr unsigned short KeyCtrlC = 0x2043;
 // Redraw period of the menu and the current screen.
 constexpr auto DrawPeriod = std::chrono::milliseconds(40);
+// The longest wait between two background passes when nothing brings work:
+// what the waits do not see (events queued by other threads, clocked steps)
+// is taken within it.
+constexpr auto WorkBound = std::chrono::milliseconds(5);
 // Channel of the console's notes in the log.
 constexpr unsigned ConsoleLogChannel = 65;
 // Where the help rows go under the level list of the menu.
@@ -74,10 +79,13 @@ bool OpenDebugConsole(std::string& error)
     return true;
 }
 
-std::string RunDebugConsole(const std::function<void()>& background, const std::vector<std::string>& help)
+std::string RunDebugConsole(const std::function<void()>& background, const std::vector<std::string>& help,
+                            const std::function<void(std::chrono::steady_clock::time_point)>& wait)
 {
+    using Clock = std::chrono::steady_clock;
     CScreen& screen = CScreen::getInstance();
     std::string cause;
+    Clock::time_point nextDraw = Clock::now();
     while (cause.empty()) {
         while (unsigned short key = screen.getch(false)) {
             if (key == KeyCtrlC) {
@@ -89,17 +97,38 @@ std::string RunDebugConsole(const std::function<void()>& background, const std::
         if (const int signal = QuitSignal(); cause.empty() && signal != 0) {
             cause = std::string("signal ") + sigabbrev_np(signal);
         }
+        // The terminal went away (no SIGHUP need come): as a hang-up.
+        if (cause.empty() && screen.terminalHungUp()) {
+            cause = "the terminal hung up";
+        }
         if (background) {
             background();
         }
-        screen.virtualScreenOn();
-        DrawDebugConsole();
-        // The level list of the menu leaves room for what the run is.
-        if (CDebug::m_bModeMenu && !CDebug::m_bTypeChosen) {
-            DrawHelp(help);
+        // The background runs as often as there is work; the drawing keeps
+        // its period.
+        if (Clock::now() >= nextDraw) {
+            screen.virtualScreenOn();
+            DrawDebugConsole();
+            // The level list of the menu leaves room for what the run is.
+            if (CDebug::m_bModeMenu && !CDebug::m_bTypeChosen) {
+                DrawHelp(help);
+            }
+            screen.virtualScreenOff();
+            const Clock::time_point now = Clock::now();
+            nextDraw += DrawPeriod;
+            if (nextDraw <= now) {
+                nextDraw = now + DrawPeriod;
+            }
         }
-        screen.virtualScreenOff();
-        std::this_thread::sleep_for(DrawPeriod);
+        if (!cause.empty()) {
+            break;
+        }
+        const Clock::time_point until = std::min(nextDraw, Clock::now() + WorkBound);
+        if (wait) {
+            wait(until);
+        } else {
+            std::this_thread::sleep_until(until);
+        }
     }
     return cause;
 }

@@ -2,6 +2,7 @@
 // The host's debug console on the caller's terminal: the 80 x 25 console
 // with the debug menu, keys routed to it, a redraw every 40 ms, and the
 // lines that tell a new user what runs and how to drive it.
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,10 +12,14 @@
 // keeps the fatal ones). False, with one line in `error`, when it cannot.
 bool OpenDebugConsole(std::string& error);
 
-// Runs until Ctrl-C or a quit signal: keys to the debug menu, `background`
-// once per pass, a redraw every 40 ms. `help` is shown under the menu's
-// level list (at most 8 lines of up to 79 characters). The quit's cause.
-std::string RunDebugConsole(const std::function<void()>& background, const std::vector<std::string>& help);
+// Runs until Ctrl-C, a quit signal or the terminal's hang-up (its input
+// ended): keys to the debug menu, `background` once per pass, a redraw every
+// 40 ms. Between passes `wait` is called with the time of the next redraw or
+// at most a few milliseconds from now, and returns then or as soon as
+// something brings work (null: a plain sleep). `help` is shown under the
+// menu's level list (at most 8 lines of up to 79 characters). The quit's cause.
+std::string RunDebugConsole(const std::function<void()>& background, const std::vector<std::string>& help,
+                            const std::function<void(std::chrono::steady_clock::time_point)>& wait);
 
 // Turns the debug display off and gives the terminal back.
 void CloseDebugConsole();

@@ -19,4 +19,9 @@ void HostHub::v_itBlanking()
     if (m_io != nullptr) {
         m_io->ItTask();
     }
+    // The field's work for the background (the remote-access server's step,
+    // the data save groups' countdown) is taken at once.
+    if (HostWait* wait = m_fieldWake.load(std::memory_order_acquire)) {
+        wait->Wake();
+    }
 }

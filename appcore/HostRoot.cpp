@@ -23,24 +23,11 @@ namespace {
 constexpr char SharedMemoryFolder[] = "/dev/shm";
 constexpr char LockFileName[] = "/appcore.lock";
 constexpr char ServerLockFolder[] = "/mnt/APPS/data";
+// Every folder the host makes: others may read the run's logs and state.
+constexpr mode_t FolderMode = 0755;
 // The folders the runtime writes into, under the root.
 const char* const RootedFolders[] = {"/mnt/APPS/data/log", "/mnt/APPS/data/qrv", "/mnt/APPS/data/setup",
                                      "/mnt/APPS/data/osd", "/tmp"};
-
-bool MakeFolders(const std::string& path)
-{
-    std::string partial;
-    for (std::size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') {
-            partial = path.substr(0, i);
-            if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
-                return false;
-            }
-        }
-    }
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 int RemoveEntry(const char* path, const struct stat*, int, FTW*) { return ::remove(path) == 0 ? 0 : 0; }
 
@@ -69,6 +56,31 @@ long LockHolder(int fd)
 }
 
 } // namespace
+
+bool HostRoot::MakeFolders(const std::string& path)
+{
+    std::string partial;
+    for (std::size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            partial = path.substr(0, i);
+            if (::mkdir(partial.c_str(), FolderMode) == 0) {
+                // The process umask (003) would take the others' search right.
+                ::chmod(partial.c_str(), FolderMode);
+            } else if (errno != EEXIST) {
+                return false;
+            }
+        }
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
+}
 
 std::string HostRoot::PrefixForRoot(const std::string& root)
 {
@@ -138,7 +150,10 @@ std::unique_ptr<HostRoot> HostRoot::Take(bool simulate, Failure& failure)
                           "; quit it or choose another QRV_ROOT"};
         ::close(root->m_lockFd);
         root->m_lockFd = -1;
-        root->m_private = false; // not ours to remove while another run holds it
+        // Nothing under the root or the prefix is this run's: the holder's
+        // shared memories, semaphores and files stay as they are.
+        root->m_private = false;
+        root->m_ownPrefix = false;
         return nullptr;
     }
     const std::string pid = std::to_string(::getpid()) + "\n";
@@ -163,9 +178,12 @@ std::unique_ptr<HostRoot> HostRoot::Take(bool simulate, Failure& failure)
 
 HostRoot::~HostRoot()
 {
-    if (m_ownPrefix) {
+    // Only the holder of the lock removes inter-process objects, and before
+    // it gives the lock back, so a run that takes the root next loses nothing.
+    if (m_ownPrefix && m_lockFd >= 0) {
         RemoveIpcObjects();
     }
+    // A private root is this run's own folder (never one another run holds).
     if (m_private) {
         RemoveTree(m_path);
     }

@@ -18,12 +18,14 @@ public:
     // Takes the root for this run. Simulated: QRV_ROOT when set, else a new
     // private folder; QRV_BOARD_NET is 127.0.0 and QRV_IPC_PREFIX one derived
     // from the root, each unless the caller set it. Then the lock: a root held
-    // by a live run is a failure; holding it, what a killed run left under a
-    // derived prefix is removed, and the rooted folders are made.
+    // by a live run is a failure that removes, creates and truncates nothing;
+    // holding it, what a killed run left under a derived prefix is removed,
+    // and the rooted folders are made.
     static std::unique_ptr<HostRoot> Take(bool simulate, Failure& failure);
 
-    // Gives the lock back, removes the inter-process objects under a prefix
-    // this run chose and a private root with everything in it.
+    // Holding the lock: removes the inter-process objects under a prefix this
+    // run chose, then gives the lock back. A private root goes with
+    // everything in it.
     ~HostRoot();
     HostRoot(const HostRoot&) = delete;
     HostRoot& operator=(const HostRoot&) = delete;
@@ -41,6 +43,10 @@ public:
     // and named locks. The count removed.
     int RemoveIpcObjects() const { return RemoveIpcObjects(m_prefix); }
     static int RemoveIpcObjects(const std::string& prefix);
+
+    // Makes the folder and every missing one above it, each 0755 whatever the
+    // umask (folders already there keep their mode); false with errno set.
+    static bool MakeFolders(const std::string& path);
 
     // The prefix a run on this root chooses (fixed per root, so a run after
     // a killed one finds what it left).

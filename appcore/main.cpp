@@ -10,6 +10,7 @@
 #include "HostHub.h"
 #include "HostRoot.h"
 #include "HostSignals.h"
+#include "HostWait.h"
 
 #include <BrzClipHandler.h>
 #include <CommandRunner.h>
@@ -26,6 +27,7 @@
 #include <MorbServer.h>
 #include <Permissions.h>
 #include <RTMonitoring.h>
+#include <ReportFigures.h>
 #include <Sim/Board.h>
 #include <Sim/ClockPort.h>
 #include <Sim/ServerConfiguration.h>
@@ -50,9 +52,9 @@
 #include <Qrv/Tavrolix/SystemTools/Net/Network.h>
 
 #include <arpa/inet.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -96,7 +98,8 @@ void PrintHelp()
         "  --help      this text\n"
         "\n"
         "Screens to open first (type the three characters on the menu):\n"
-        "  1 F 1  system log messages (C/c change the channel, L follows)\n"
+        "  1 F 1  system log messages (C/c change the channel; the view follows the\n"
+        "         end of the log, L stops following and L again follows)\n"
         "  2 F 7  data save groups (the board's saved tables, \"Timer\" counts fields)\n"
         "  5 1 0  time measure (O starts measuring, F writes log/time.log)\n"
         "Keys:\n");
@@ -111,8 +114,8 @@ void PrintHelp()
         "root. A simulated run puts the boards on QRV_BOARD_NET (default 127.0.0): the\n"
         "remote-access server answers on <net>.1:50000, e.g.\n"
         "  build/release/Sim/MorbClient/morb-client --host 127.0.0.1 serverparam\n"
-        "Exit codes: 0 quit (Ctrl+C, SIGINT, SIGTERM, SIGHUP), 1 could not start,\n"
-        "2 no terminal or a wrong option.\n");
+        "Exit codes: 0 quit (Ctrl+C, SIGINT, SIGTERM, SIGHUP, the terminal gone), 1 could\n"
+        "not start, 2 no terminal or a wrong option.\n");
 }
 
 template <class... Args>
@@ -176,10 +179,10 @@ std::vector<std::vector<unsigned char>> SimulatedLoResFrames(std::string& why)
     if (read()) {
         return frames;
     }
-    for (std::size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
-        ::mkdir(folder.substr(0, slash).c_str(), 0755);
+    if (!HostRoot::MakeFolders(folder)) {
+        why = "cannot make the folder " + folder + ": " + std::strerror(errno);
+        return frames;
     }
-    ::mkdir(folder.c_str(), 0755);
     // A second of the test pattern, quiet (the terminal is the console's).
     // Frames of about 60 KB: the thumbnails' ffmpeg writes nothing before it
     // has analysed its first 5 MB of input, which the first frame's boost
@@ -316,6 +319,9 @@ int main(int argc, char** argv)
     std::unique_ptr<CTimeMeasure> measure;
     std::unique_ptr<CLogMenuScreen> logMenu;
     std::unique_ptr<CIO> io;
+    // The loop's wait between passes; the hub's real-time thread ends it on
+    // every field, so it outlives the hub.
+    HostWait wait;
     std::unique_ptr<HostHub> hub;
     std::unique_ptr<CBrzClipHandler> clips;
     // In Tevo mode the host joins the server network through the board's
@@ -358,6 +364,7 @@ int main(int argc, char** argv)
             for (const std::string& name : server->StandIns()) {
                 Log(3, "appcore: stand-in %s started", name.c_str());
             }
+            Log(2, "appcore: simulated board: %s", server->GetBoard().SchedulingReport().c_str());
             // The board stands in for the kernel drivers, the modules and
             // the programs they load; the process gets the identity of its
             // set-user-id install before the first driver front end is built.
@@ -366,6 +373,8 @@ int main(int argc, char** argv)
             // same board states the screens' tests use.
             debugMailbox = std::make_unique<Sim::DebugMailbox>(board);
             Sim::DebugFixtures::Install(*debugMailbox);
+            // Its tasks and interrupts from the board's own figures.
+            Sim::DebugFixtures::InstallLive(*debugMailbox, board, &server->Saves());
             // Data id 3 answers as the storage model of the loaded hardware
             // description: the storage unit's debug words for model 2.
             Sim::DebugFixtures::SetStorageModelSource([] {
@@ -489,7 +498,8 @@ int main(int argc, char** argv)
         namespace System = Qrv::Tavrolix::Configuration::System;
         namespace Tasks = Qrv::Tavrolix::Monitoring;
         using Tasks::RTMonitoring;
-        std::size_t printkLogged = 0;
+        CReportFigures figures; // what the control application would report
+        hub->WakeOnField(&wait);
         cause = RunDebugConsole(
             [&] {
                 RTMonitoring::OnTaskStart(Tasks::BgTask);
@@ -505,6 +515,7 @@ int main(int argc, char** argv)
                     measure->endBkg();
                 }
                 RTMonitoring::OnTaskStop(Tasks::BgTask);
+                figures.BackgroundPass();
                 if (tevo) {
                     QRV::Tavrolix::TevoEngine::GetInstance().Process();
                 }
@@ -515,14 +526,14 @@ int main(int argc, char** argv)
                     shared.SetAnalyzeFlag(false);
                 }
                 if (server) {
-                    const std::vector<std::string> lines = server->GetBoard().PrintkLines();
-                    for (; printkLogged < lines.size(); ++printkLogged) {
-                        Log(3, "printk: %s", lines[printkLogged].c_str());
+                    // Taken, not copied whole every pass: the log grows all run long.
+                    for (const std::string& line : server->GetBoard().TakePrintkLines()) {
+                        Log(3, "printk: %s", line.c_str());
                     }
                 }
                 TakeAlarms();
             },
-            help);
+            help, [&wait](std::chrono::steady_clock::time_point until) { wait.Until(until); });
         Log(1, "appcore: quit (%s)", cause.c_str());
     }
 

@@ -1,5 +1,8 @@
 #include "Sim/Board.h"
 
+#include <HwOsBase/ProcessRT.h>
+#include <Sim/PriorityInheritance.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -26,6 +29,11 @@ void PutBigEndian(std::uint8_t* out, std::uint32_t value)
 
 Board::Board()
 {
+    // The board's lock and its clock's are taken by the hub's real-time
+    // thread (ports, ioctls, the line counter) as by threads of normal
+    // priority.
+    InheritPriority(m_lock);
+    InheritPriority(m_clock);
     // Page-aligned like a mapped window.
     void* block = std::aligned_alloc(4096, sizeof(_MMAP_COMRAM));
     if (block == nullptr) {
@@ -38,6 +46,8 @@ Board::Board()
     m_ioWindow = std::make_unique<std::uint8_t[]>(IoWindowSize);
     std::memset(m_ioWindow.get(), 0, IoWindowSize);
     SetGeneration(Generation::Older);
+    // The genlock is programmed for the hub's two lines from the start.
+    m_interruptLines = {CProcessRT::BlankingLine, CProcessRT::CommandLine};
     for (auto& port : m_serial)
         port.tx.reserve(SerialRingCapacity);
 }
@@ -94,12 +104,15 @@ std::uint32_t Board::PipeRoom() const
     return SYSLOG_PIPE_SIZE - 1 - used;
 }
 
-bool Board::WriteRaw(const std::uint8_t* bytes, std::size_t length)
+bool Board::WriteRaw(const std::uint8_t* bytes, std::size_t length, bool waitForReader)
 {
     if (m_writerStalled || length > PipeRoom()) {
         return false;
     }
-    ComramProxy::LockedComram lock(*m_proxy);
+    ComramProxy::LockedComram lock(*m_proxy, waitForReader);
+    if (!lock.Owns()) {
+        return false;
+    }
     std::uint32_t write = WritePosition() % SYSLOG_PIPE_SIZE;
     for (std::size_t i = 0; i < length; ++i) {
         *ComramByte(m_comram, Pipe + write) = bytes[i];
@@ -112,7 +125,7 @@ bool Board::WriteRaw(const std::uint8_t* bytes, std::size_t length)
 }
 
 bool Board::WriteLogRecord(std::uint32_t channel, std::uint32_t criticity, std::uint32_t fieldStamp,
-                           std::uint32_t sequence, std::string_view text)
+                           std::uint32_t sequence, std::string_view text, bool waitForReader)
 {
     if (text.size() > SYSLOG_PACKET_TEXT_SIZE) {
         return false;
@@ -125,7 +138,7 @@ bool Board::WriteLogRecord(std::uint32_t channel, std::uint32_t criticity, std::
     PutBigEndian(record + 12, fieldStamp);
     PutBigEndian(record + 16, sequence);
     std::memcpy(record + SYSLOG_PACKET_HEAD_SIZE, text.data(), text.size());
-    return WriteRaw(record, size);
+    return WriteRaw(record, size, waitForReader);
 }
 
 bool Board::RespondToLogCommand()

@@ -467,8 +467,10 @@ int Board::GenlockIoctl(unsigned long request, void* record, std::unique_lock<st
         const std::uint8_t reset = r->Reset_U8;
         *r = {};
         r->Reset_U8 = reset;
-        r->LastLine_U32 = static_cast<std::uint32_t>(m_absoluteLine % LinesPerField());
-        r->NbTotalInterrupt_U32 = static_cast<std::uint32_t>(m_absoluteLine / LinesPerField());
+        std::lock_guard<std::mutex> clock(m_clock);
+        const std::uint64_t line = ReportedLine(MonotonicNs());
+        r->LastLine_U32 = static_cast<std::uint32_t>(line % LinesPerField());
+        r->NbTotalInterrupt_U32 = static_cast<std::uint32_t>(line / LinesPerField());
         return 0;
     }
     case IOCTL_GENLOCK_INITIALIZE:
@@ -478,31 +480,45 @@ int Board::GenlockIoctl(unsigned long request, void* record, std::unique_lock<st
         auto* r = static_cast<GENLOCK_WAITFORINTERRUPT_IOCTL*>(record);
         if (r->Line_U32 > 511)
             return Fail(EINVAL);
-        const std::uint64_t lpf = LinesPerField();
-        if (r->TimeOut_U32 == 0 || r->Line_U32 >= lpf)
-            return Fail(ETIMEDOUT);
-        const std::uint64_t now = m_absoluteLine;
-        std::uint64_t target = now - now % lpf + r->Line_U32;
-        if (target <= now)
-            target += lpf;
-        const bool reached = m_changed.wait_for(lock, std::chrono::milliseconds(r->TimeOut_U32),
-                                                [&] { return m_absoluteLine >= target; });
-        if (!reached)
-            return Fail(ETIMEDOUT);
-        if (!m_lineScripts.empty() && m_lineScripts.front().first == r->Line_U32) {
-            const unsigned after = m_lineScripts.front().second;
-            m_lineScripts.pop_front();
-            const std::uint64_t fields = JumpToLine(after);
-            lock.unlock();
-            m_changed.notify_all();
-            RunFieldHooks(fields);
-            lock.lock();
+        std::uint64_t target = 0;
+        {
+            // The target is taken before the board's lock goes: whoever
+            // saw this call logged moves the clock after it.
+            std::lock_guard<std::mutex> clock(m_clock);
+            const std::uint64_t lpf = LinesPerField();
+            if (r->TimeOut_U32 == 0 || r->Line_U32 >= lpf)
+                return Fail(ETIMEDOUT);
+            // The line is asked of the genlock: it interrupts there from now on.
+            m_interruptLines.insert(r->Line_U32);
+            const std::uint64_t now = ReportedLine(MonotonicNs());
+            target = now - now % lpf + r->Line_U32;
+            if (target <= now)
+                target += lpf;
         }
+        // The wait holds no lock: the genlock passes it without taking one.
+        lock.unlock();
+        if (!WaitForLine(target, r->TimeOut_U32))
+            return Fail(ETIMEDOUT);
+        bool jump = false;
+        unsigned after = 0;
+        {
+            std::lock_guard<std::mutex> clock(m_clock);
+            if (!m_lineScripts.empty() && m_lineScripts.front().first == r->Line_U32) {
+                after = m_lineScripts.front().second;
+                m_lineScripts.pop_front();
+                jump = true;
+            }
+        }
+        if (jump)
+            JumpToLine(after);
         return 0;
     }
     case IOCTL_GENLOCK_SETVIDEOSTANDARD: {
         auto* r = static_cast<GENLOCK_SETVIDEOSTANDARD_IOCTL*>(record);
-        m_is50Hz = r->Is50Hz_U8 != 0;
+        {
+            std::lock_guard<std::mutex> clock(m_clock);
+            ChangeRate(r->Is50Hz_U8 != 0);
+        }
         r->pValue_U32[0] = static_cast<std::uint32_t>(LinesPerField());
         m_videoStandard = *r;
         return 0;
@@ -523,8 +539,13 @@ int Board::GenlockIoctl(unsigned long request, void* record, std::unique_lock<st
     case IOCTL_GENLOCK_GETSTATUS: {
         auto* r = static_cast<GENLOCK_GETSTATUS_IOCTL*>(record);
         *r = {};
-        r->Line_U16 = static_cast<std::uint16_t>(m_absoluteLine % LinesPerField());
-        r->Field_U8 = static_cast<std::uint8_t>((m_absoluteLine / LinesPerField()) & 1);
+        std::uint64_t line = 0;
+        {
+            std::lock_guard<std::mutex> clock(m_clock);
+            line = ReportedLine(MonotonicNs());
+        }
+        r->Line_U16 = static_cast<std::uint16_t>(line % LinesPerField());
+        r->Field_U8 = static_cast<std::uint8_t>((line / LinesPerField()) & 1);
         r->Reg2_U8 = m_reg2;
         r->Reg3_U8 = m_reg3;
         r->Reg6_U8 = m_reg6;

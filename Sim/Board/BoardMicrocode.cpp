@@ -3,6 +3,8 @@
 // board's management buses.
 #include "Sim/Board.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -59,8 +61,32 @@ void Board::Start(bool realTimeGenlock)
             m_replies[SystemVersionCommand] = SystemVersionReply(DefaultSystemVersion());
     }
     m_responder = std::thread([this] { ResponderLoop(); });
-    if (realTimeGenlock)
+    pthread_setname_np(m_responder.native_handle(), "sim-microcode");
+    std::string scheduling = "genlock stepped by hand, microcode responder at normal priority";
+    if (realTimeGenlock) {
+        {
+            // The clock runs from here: the first lines are due from now on.
+            std::lock_guard<std::mutex> clock(m_clock);
+            m_clockRunning = true;
+            if (!m_genlockStopped.load()) {
+                Anchor(m_absoluteLine, MonotonicNs());
+                m_onClock = true;
+            }
+        }
         m_genlock = std::thread([this] { GenlockLoop(); });
+        pthread_setname_np(m_genlock.native_handle(), "sim-genlock");
+        // The genlock asks for the policy at once; the responder, in the
+        // same process, takes the same at its next pass.
+        const int refused = AskRealTime(m_genlock.native_handle(), m_refuseRealTime.load());
+        m_responderRealTime.store(refused == 0);
+        const std::string fifo = "SCHED_FIFO priority " + std::to_string(RealTimePriority);
+        scheduling = refused == 0 ? "genlock and microcode responder at " + fifo
+                                  : "genlock and microcode responder at normal priority (" + fifo +
+                                        " refused: " + std::strerror(refused) + ")";
+    }
+    std::lock_guard<std::mutex> clock(m_clock);
+    m_schedulingReport = scheduling;
+    m_startNs = MonotonicNs();
 }
 
 void Board::Stop()
@@ -68,17 +94,49 @@ void Board::Stop()
     if (!m_running.exchange(false))
         return;
     m_changed.notify_all();
+    WakeLineWaiters();
     if (m_responder.joinable())
         m_responder.join();
     if (m_genlock.joinable())
         m_genlock.join();
+    m_responderRealTime.store(false);
+    std::lock_guard<std::mutex> clock(m_clock);
+    m_schedulingReport = "not running";
+}
+
+std::string Board::SchedulingReport() const
+{
+    std::lock_guard<std::mutex> clock(m_clock);
+    return m_schedulingReport;
 }
 
 void Board::ResponderLoop()
 {
+    // A responder that spins (a benchmark's, on a core of its own) never
+    // does so above everything else: it drops to normal priority while it
+    // spins and takes the real-time policy back when polite again.
+    bool realTime = false;
+    constexpr auto HookPeriod = std::chrono::milliseconds(1);
+    auto lastHooks = std::chrono::steady_clock::now() - HookPeriod;
     while (m_running.load()) {
-        RespondOnce();
-        if (!m_spinning.load(std::memory_order_relaxed))
+        const bool spinning = m_spinning.load(std::memory_order_relaxed);
+        const bool wanted = m_responderRealTime.load(std::memory_order_relaxed) && !spinning;
+        if (wanted != realTime) {
+            if (wanted)
+                AskRealTime(pthread_self(), false);
+            else
+                UseNormalPriority(pthread_self());
+            realTime = wanted;
+        }
+        // The zones every pass; the poll hooks' slower work (rings, the
+        // debug mailbox, the console) once a millisecond at most, so that
+        // the board's real-time thread stays a small load.
+        const auto now = std::chrono::steady_clock::now();
+        const bool hooks = spinning || now - lastHooks >= HookPeriod;
+        if (hooks)
+            lastHooks = now;
+        RespondPass(hooks);
+        if (!spinning)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 }
@@ -136,10 +194,17 @@ void Board::AddPollHook(std::function<void(Board&)> hook)
 
 void Board::RespondOnce()
 {
+    RespondPass(true);
+}
+
+void Board::RespondPass(bool withHooks)
+{
     std::vector<std::function<void(Board&)>> hooks;
+    bool busy = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        hooks = m_pollHooks;
+        if (withHooks)
+            hooks = m_pollHooks;
         const std::uint8_t reset = Byte(m_comram, COMRAM_RESET_OFFSET).load(std::memory_order_acquire);
         if (reset == 1) {
             m_inReset = true;
@@ -160,6 +225,7 @@ void Board::RespondOnce()
                 if (status != COMRAM_STATUS_PENDING || command != pending.silentCommand)
                     pending.silent = false;
                 if (status == COMRAM_STATUS_PENDING && !pending.silent) {
+                    busy = true;
                     // A new post replaces whatever was still in work.
                     Trim(m_posted);
                     m_posted.emplace_back(zone, command);
@@ -204,117 +270,11 @@ void Board::RespondOnce()
             }
         }
     }
+    m_responderPasses.fetch_add(1, std::memory_order_relaxed);
+    if (busy)
+        m_busyPasses.fetch_add(1, std::memory_order_relaxed);
     for (auto& hook : hooks)
         hook(*this);
-}
-
-// ---------------------------------------------------------------- genlock
-
-void Board::SetFieldRate(bool is50Hz)
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_is50Hz = is50Hz;
-}
-
-void Board::AdvanceLines(unsigned lines)
-{
-    if (m_genlockStopped.load())
-        return;
-    std::uint64_t fields = 0;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        const std::uint64_t lpf = LinesPerField();
-        const std::uint64_t before = m_absoluteLine / lpf;
-        m_absoluteLine += lines;
-        fields = m_absoluteLine / lpf - before;
-    }
-    m_changed.notify_all();
-    RunFieldHooks(fields);
-}
-
-void Board::StopGenlock(bool stopped)
-{
-    m_genlockStopped.store(stopped);
-}
-
-void Board::ScriptLineAfterWait(unsigned waitedLine, unsigned lineAfter)
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_lineScripts.emplace_back(waitedLine, lineAfter);
-}
-
-std::uint64_t Board::JumpToLine(unsigned line)
-{
-    const std::uint64_t lpf = LinesPerField();
-    const std::uint64_t now = m_absoluteLine;
-    std::uint64_t target = now - now % lpf + line % lpf;
-    if (target < now)
-        target += lpf;
-    m_absoluteLine = target;
-    return target / lpf - now / lpf;
-}
-
-unsigned Board::CurrentLine() const
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    return static_cast<unsigned>(m_absoluteLine % LinesPerField());
-}
-
-std::uint64_t Board::FieldCount() const
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_absoluteLine / LinesPerField();
-}
-
-void Board::SetGenlockRegisters(std::uint8_t reg2, std::uint8_t reg3, std::uint8_t reg6)
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_reg2 = reg2;
-    m_reg3 = reg3;
-    m_reg6 = reg6;
-}
-
-void Board::AddFieldHook(std::function<void(Board&)> hook)
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_fieldHooks.push_back(std::move(hook));
-}
-
-void Board::RunFieldHooks(std::uint64_t fields)
-{
-    if (fields == 0)
-        return;
-    std::vector<std::function<void(Board&)>> hooks;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        hooks = m_fieldHooks;
-    }
-    for (std::uint64_t f = 0; f < fields; ++f)
-        for (auto& hook : hooks)
-            hook(*this);
-}
-
-void Board::GenlockLoop()
-{
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    std::uint64_t done = 0;
-    while (m_running.load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const double fieldNs = m_is50Hz ? 20'000'000.0 : 1'001'000'000.0 / 60.0;
-        const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
-        const auto lines = static_cast<std::uint64_t>(static_cast<double>(elapsed) / fieldNs * LinesPerField());
-        // Stopped, the lines go by unseen: restarted, the clock goes on
-        // from where it stood.
-        if (m_genlockStopped.load()) {
-            done = std::max(done, lines);
-            continue;
-        }
-        if (lines > done) {
-            AdvanceLines(static_cast<unsigned>(lines - done));
-            done = lines;
-        }
-    }
 }
 
 // ------------------------------------------------------------ DSP serial
@@ -344,6 +304,14 @@ std::vector<std::string> Board::PrintkLines() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_printk;
+}
+
+std::vector<std::string> Board::TakePrintkLines()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::vector<std::string> lines;
+    lines.swap(m_printk);
+    return lines;
 }
 
 // --------------------------------------------------------------- port bus

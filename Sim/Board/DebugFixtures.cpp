@@ -4,8 +4,12 @@
 #include "Sim/DebugCodecFixtures.h"
 #include "Sim/DebugFixturesMedia.h"
 #include "Sim/DebugFixturesTevo.h"
+#include "Sim/SaveFetch.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <string>
 
 namespace Sim::DebugFixtures {
@@ -189,6 +193,94 @@ std::vector<std::uint8_t> LogChannelTable()
     for (unsigned t = 0; t < 4; ++t)
         b.Be64(672 + 32 * t, 10 + t).Be64(680 + 32 * t, 20 + t).Be64(688 + 32 * t, 300 + t).Be64(696 + 32 * t, 1000 * (t + 1));
     return b.Bytes();
+}
+
+// ---------------------------------------------------------------- live
+
+std::vector<std::uint8_t> LiveOsTasks(const LiveTasks& live, std::uint8_t synchro, unsigned chunk)
+{
+    Builder b;
+    b.Be32(0, 0).Be32(4, 0).Be32(8, 3).Be32(12, static_cast<std::uint32_t>(live.uptimeSeconds)).Byte(16, synchro);
+    const std::uint64_t all = std::max<std::uint64_t>(live.passes, 1);
+    const auto busyShare = static_cast<std::uint32_t>(live.busyPasses * 100 / all);
+    b.Be32(17, 1).Be32(21, busyShare * 10).Be32(25, 0);
+    auto low = [](std::uint64_t value) { return static_cast<std::uint32_t>(value); };
+    const std::uint64_t idle = live.passes - std::min(live.passes, live.busyPasses);
+    const TaskRecord tasks[] = {
+        {0, 0, 0, 0, 0, "tIdle", 0, {low(idle), low(idle), 100 - busyShare, 0, 0}, {}, {}},
+        {1, 200, 1, 0, 0, "tMailbox", 2, {low(live.busyPasses), low(live.busyPasses), busyShare, 0, 0}, {}, {}},
+        {2, 250, 1, 0, 0, "tField", 2, {low(live.fieldsWorked), low(live.fieldsWorked), 0, 0, 0}, {}, {}},
+        {3, 100, 1, 0, 0, "tDataSave", live.saveRequests != live.savesDone ? 0 : 2,
+         {live.saveRequests, live.savesDone, 0, live.savesFailed, 0}, {}, {}},
+    };
+    constexpr unsigned PerChunk = 3;
+    const unsigned first = chunk * PerChunk;
+    unsigned slot = 0;
+    for (unsigned k = first; k < std::size(tasks) && slot < PerChunk; ++k)
+        PutTask(b, slot++, tasks[k]);
+    if (slot < PerChunk)
+        b.Be32(37 + 93 * slot, 0xFFFFFFFFu);
+    return b.Bytes();
+}
+
+std::vector<std::uint8_t> LiveHalInterrupts(const Board::Activity& a, bool is50Hz)
+{
+    Builder b;
+    b.Word(0, 0);
+    auto low = [](std::uint64_t value) { return static_cast<std::uint32_t>(value); };
+    // A line lasts 64.1 us at 50 Hz, 63.7 us at 59.94 Hz.
+    const std::uint32_t lineMin = is50Hz ? 64 : 63, lineMax = lineMin + 1;
+    const std::uint32_t records[8][8] = {
+        {2, low(a.fields), a.periodMinUs, a.periodMaxUs, low(a.fieldsWorked), low(a.lateFields), a.latenessMinUs,
+         a.latenessMaxUs},
+        {3, low(a.lines), lineMin, lineMax, low(a.lines), 0, 0, 0},
+        {12, 45, 0, 0, 0, 0, 0, 0},
+        {0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0},
+        {0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0},
+        {0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0},
+        {0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0},
+        {0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0}};
+    for (unsigned r = 0; r < 8; ++r)
+        for (unsigned i = 0; i < 8; ++i)
+            b.Word(1 + 8 * r + i, records[r][i]);
+    return b.Bytes();
+}
+
+void InstallLive(DebugMailbox& mailbox, Board& board, const SaveFetcher* saves)
+{
+    // The task list goes in chunks of three under a synchro byte: the next
+    // chunk once the PC has taken the last one (it gives its synchro back in
+    // byte 4 of the input block).
+    struct Turn {
+        std::uint8_t synchro = 1;
+        unsigned chunk = 0;
+    };
+    auto turn = std::make_shared<Turn>();
+    mailbox.SetProvider(0, [&board, saves, turn](const DebugMailbox::Input& input, DebugMailbox::Block& block) {
+        if (input[4] == turn->synchro) {
+            turn->chunk = (turn->chunk + 1) % 2;
+            turn->synchro = static_cast<std::uint8_t>(turn->synchro + 1);
+        }
+        const Board::Activity a = board.GetActivity();
+        LiveTasks live;
+        live.uptimeSeconds = a.uptimeMs / 1000;
+        live.passes = a.responderPasses;
+        live.busyPasses = a.busyPasses;
+        live.fieldsWorked = a.fieldsWorked;
+        if (saves != nullptr) {
+            live.saveRequests = saves->Requests();
+            live.savesDone = saves->Completed();
+            live.savesFailed = saves->Failed();
+        }
+        const std::vector<std::uint8_t> bytes = LiveOsTasks(live, turn->synchro, turn->chunk);
+        std::copy_n(bytes.begin(), std::min(bytes.size(), block.size()), block.begin());
+        return true;
+    });
+    mailbox.SetProvider(1, [&board](const DebugMailbox::Input&, DebugMailbox::Block& block) {
+        const std::vector<std::uint8_t> bytes = LiveHalInterrupts(board.GetActivity(), board.LinesPerField() == 312);
+        std::copy_n(bytes.begin(), std::min(bytes.size(), block.size()), block.begin());
+        return true;
+    });
 }
 
 void Install(DebugMailbox& mailbox)

@@ -1,5 +1,6 @@
 // The output boards' display controllers on the simulated port bus.
 #include <Sim/DisplayModel.h>
+#include <Sim/PriorityInheritance.h>
 
 namespace Sim {
 
@@ -16,6 +17,8 @@ std::uint16_t DataPortOf(std::uint16_t port)
 
 DisplayModel::DisplayModel(Board& board)
 {
+    // The hub's real-time work writes these ports as the background task does.
+    InheritPriority(m_lock);
     board.AttachPortModel(FirstPort, LastPort, this);
 }
 

@@ -1,11 +1,14 @@
 // The older genlock board's register file on the simulated port bus.
 #include <Sim/GenlockModel.h>
+#include <Sim/PriorityInheritance.h>
 
 namespace Sim {
 
 GenlockModel::GenlockModel(Board& board, std::uint8_t revision, std::uint8_t boot)
     : m_board(board), m_revision(revision), m_boot(boot)
 {
+    // The hub's real-time work reads these registers as the background task does.
+    InheritPriority(m_lock);
     Publish();
     m_board.AttachPortModel(DataPort, RevisionPort, this);
 }

@@ -15,12 +15,20 @@ MicrocodeFields::MicrocodeFields(Board& board, SupervisionBlock& block)
         if (state->block == nullptr)
             return;
         state->block->Field();
-        if (++state->fields % LogEvery != 0)
-            return;
-        const std::uint32_t tick = state->block->Word(0);
-        const std::string text = "field tick " + std::to_string(tick);
-        if (!b.WriteLogRecord(LogChannel, LogCriticity, tick, ++state->sequence, text))
-            ++state->lost;
+        if (++state->fields % LogEvery == 0) {
+            // A line still waiting when the next one is due is lost.
+            if (state->pending)
+                ++state->lost;
+            state->pending = true;
+            state->tick = state->block->Word(0);
+            ++state->sequence;
+        }
+        // On the genlock's real-time thread: never waiting for the PC's
+        // reader of the pipe; a line that cannot go now goes at a later field.
+        if (state->pending &&
+            b.WriteLogRecord(LogChannel, LogCriticity, state->tick, state->sequence,
+                             "field tick " + std::to_string(state->tick), false))
+            state->pending = false;
     });
 }
 

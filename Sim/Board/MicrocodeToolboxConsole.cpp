@@ -1,7 +1,8 @@
 // The input side of the microcode's console (the ring at 0x2304 + 4): lines
-// the PC writes are taken under the busy and claim bytes, echoed, and the
-// memory-read command answered; the output goes into the output ring as its
-// room allows, so nothing the PC has not read yet is overwritten.
+// the PC writes are taken under the busy and claim bytes, echoed, and
+// answered (the memory read, help, version, uptime, fields; an unknown
+// command in one line); the output goes into the output ring as its room
+// allows, so nothing the PC has not read yet is overwritten.
 #include "Sim/MicrocodeToolbox.h"
 
 #include "MicrocodeToolboxBytes.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <string>
 
 namespace Sim {
 namespace {
@@ -46,6 +48,65 @@ std::size_t MicrocodeToolbox::ConsolePending() const
     return m_consolePending.size();
 }
 
+std::string MicrocodeToolbox::ConsoleAnswer(const std::string& line) const
+{
+    unsigned address = 0, size = 0;
+    if (std::sscanf(line.c_str(), "mrr -a0x%x -s%u", &address, &size) == 2) {
+        size = std::min(size, ReadLimit);
+        std::vector<std::uint8_t> bytes(size);
+        for (std::uint32_t i = 0; i < size; ++i) {
+            auto it = m_memory.find(address + i);
+            bytes[i] = it != m_memory.end() ? it->second : static_cast<std::uint8_t>(address + i);
+        }
+        std::string dump;
+        for (std::uint32_t done = 0; done < size; done += 16 * 32) {
+            char text[4096];
+            DATA_FORMATTER_OPERATION op{};
+            op.pData = bytes.data() + done;
+            op.Count_U32 = std::min<std::uint32_t>(size - done, 16 * 32);
+            op.pOutput = text;
+            op.OutputSize_U32 = sizeof text;
+            op.PerLine_U32 = 16;
+            op.Grid.Address_U8 = 1;
+            op.Grid.Characters_U8 = 1;
+            op.Grid.CrLf_U8 = 1;
+            op.BaseAddress_U32 = address + done;
+            if (CDataFormatter::S_Format(&op) != 0)
+                dump += text;
+        }
+        return dump;
+    }
+    // The command is the first word; what follows it is not looked at.
+    const std::size_t start = line.find_first_not_of(' ');
+    const std::string command =
+        start == std::string::npos ? std::string() : line.substr(start, line.find(' ', start) - start);
+    char text[256];
+    if (command == "help") {
+        return "commands: help, version, uptime, fields, mrr -a0x<address> -s<size>\r\n";
+    }
+    if (command == "version") {
+        std::snprintf(text, sizeof text, "microcode %u.%u, system %s\r\n", m_versionWord & 0xFFu,
+                      (m_versionWord >> 8) & 0xFFu, m_systemVersionText.c_str());
+        return text;
+    }
+    if (command == "uptime" || command == "fields") {
+        const Board::Activity a = m_board.GetActivity();
+        if (command == "uptime")
+            std::snprintf(text, sizeof text, "up %llu s, %llu fields\r\n",
+                          static_cast<unsigned long long>(a.uptimeMs / 1000),
+                          static_cast<unsigned long long>(a.fields));
+        else
+            std::snprintf(text, sizeof text, "field %llu line %llu, %llu worked, %llu started late\r\n",
+                          static_cast<unsigned long long>(a.fields),
+                          static_cast<unsigned long long>(a.lines % m_board.LinesPerField()),
+                          static_cast<unsigned long long>(a.fieldsWorked),
+                          static_cast<unsigned long long>(a.lateFields));
+        return text;
+    }
+    std::snprintf(text, sizeof text, "%.64s: unknown command (help lists them)\r\n", command.c_str());
+    return text;
+}
+
 void MicrocodeToolbox::ServeConsole(std::uint8_t* w)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -65,30 +126,7 @@ void MicrocodeToolbox::ServeConsole(std::uint8_t* w)
                             continue;
                         m_consoleLines.push_back(m_consoleLine);
                         m_consolePending += m_consoleLine + "\r\n";
-                        unsigned address = 0, size = 0;
-                        if (std::sscanf(m_consoleLine.c_str(), "mrr -a0x%x -s%u", &address, &size) == 2) {
-                            size = std::min(size, ReadLimit);
-                            std::vector<std::uint8_t> bytes(size);
-                            for (std::uint32_t i = 0; i < size; ++i) {
-                                auto it = m_memory.find(address + i);
-                                bytes[i] = it != m_memory.end() ? it->second : static_cast<std::uint8_t>(address + i);
-                            }
-                            for (std::uint32_t done = 0; done < size; done += 16 * 32) {
-                                char text[4096];
-                                DATA_FORMATTER_OPERATION op{};
-                                op.pData = bytes.data() + done;
-                                op.Count_U32 = std::min<std::uint32_t>(size - done, 16 * 32);
-                                op.pOutput = text;
-                                op.OutputSize_U32 = sizeof text;
-                                op.PerLine_U32 = 16;
-                                op.Grid.Address_U8 = 1;
-                                op.Grid.Characters_U8 = 1;
-                                op.Grid.CrLf_U8 = 1;
-                                op.BaseAddress_U32 = address + done;
-                                if (CDataFormatter::S_Format(&op) != 0)
-                                    m_consolePending += text;
-                            }
-                        }
+                        m_consolePending += ConsoleAnswer(m_consoleLine);
                         m_consoleLine.clear();
                     } else if (m_consoleLine.size() < LineLimit) {
                         m_consoleLine.push_back(c);

@@ -2,28 +2,74 @@
 // ports and prints what comes back.
 #include "MorbClient/MorbClient.h"
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
-int Usage()
+constexpr char UsageText[] =
+    "usage: morb-client [--host A] [--port P] COMMAND\n"
+    "       morb-client --help\n"
+    "  keepalive                      keep-alive (command 6)\n"
+    "  serverparam [HEARTBEAT_MS]     server parameter block (command 0)\n"
+    "  console [KEY...]               type key codes (decimal), print the screen once the keys\n"
+    "                                 have been served (command 1)\n"
+    "  discover [MGT_PORT]            discovery request to the management port (default 50001)\n"
+    "  link N [IDLE_MS] [TEXT]        connect link N (port 50100+N), open it (protocol 17),\n"
+    "                                 send TEXT, print what comes back within 2 s, close it\n"
+    "  events GROUP PORT IFADDR [N]   join GROUP:PORT on the interface IFADDR, print N events\n"
+    "Exit status: 0 done, 1 no answer or no connection, 2 bad arguments.\n";
+
+// A bad argument: what is wrong, then the usage.
+int Usage(const std::string& problem = "")
 {
-    std::fprintf(stderr,
-                 "usage: morb-client [--host A] [--port P] COMMAND\n"
-                 "  keepalive                      keep-alive (command 6)\n"
-                 "  serverparam [HEARTBEAT_MS]     server parameter block (command 0)\n"
-                 "  console [KEY...]               type key codes (decimal), print the screen (command 1)\n"
-                 "  discover [MGT_PORT]            discovery request to the management port (default 50001)\n"
-                 "  link N [IDLE_MS] [TEXT]        connect link N (port 50100+N), open it (protocol 17),\n"
-                 "                                 send TEXT, print what comes back within 2 s, close it\n"
-                 "  events GROUP PORT IFADDR [N]   join GROUP:PORT on the interface IFADDR, print N events\n");
+    if (!problem.empty())
+        std::fprintf(stderr, "morb-client: %s\n", problem.c_str());
+    std::fputs(UsageText, stderr);
     return 2;
 }
+
+// A decimal number from `low` to `high`, the whole text; false otherwise.
+bool Number(const char* text, unsigned long low, unsigned long high, unsigned long& out)
+{
+    if (text == nullptr || *text < '0' || *text > '9')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < low || value > high)
+        return false;
+    out = value;
+    return true;
+}
+
+// The console's screen image as text, 25 rows of 80 characters.
+void PrintScreen(const MORB_CMD& answer)
+{
+    for (unsigned row = 0; row < 25; ++row) {
+        for (unsigned column = 0; column < 80; ++column) {
+            const char c = static_cast<char>(answer.pPayload_U8[2 * (row * 80 + column)]);
+            std::putchar(c >= 32 && c < 127 ? c : ' ');
+        }
+        std::putchar('\n');
+    }
+}
+
+bool SameScreen(const MORB_CMD& a, const MORB_CMD& b)
+{
+    return a.PayloadSize_U32 == b.PayloadSize_U32 && std::memcmp(a.pPayload_U8, b.pPayload_U8, MORB_CONSOLE_SIZE) == 0;
+}
+
+// The server answers a command in its background pass: a busy server may
+// take seconds.
+constexpr unsigned AnswerWaitMs = 10000;
 
 std::unique_ptr<MORB_CMD> Exchange(Sim::Morb::Client& client, MORB_CMDID id, const std::vector<std::uint32_t>& args,
                                    const Sim::Morb::Bytes& payload = {})
@@ -31,7 +77,7 @@ std::unique_ptr<MORB_CMD> Exchange(Sim::Morb::Client& client, MORB_CMDID id, con
     auto answer = std::make_unique<MORB_CMD>();
     std::uint32_t status = client.Send(id, args, payload);
     if (status == 0)
-        status = client.ReadAnswer(answer.get(), 2000);
+        status = client.ReadAnswer(answer.get(), AnswerWaitMs);
     if (status != 0) {
         std::fprintf(stderr, "morb-client: command %u: status 0x%08X\n", static_cast<unsigned>(id), status);
         return nullptr;
@@ -43,24 +89,40 @@ std::unique_ptr<MORB_CMD> Exchange(Sim::Morb::Client& client, MORB_CMDID id, con
 
 int main(int argc, char** argv)
 {
+    for (int k = 1; k < argc; ++k)
+        if (std::strcmp(argv[k], "--help") == 0 || std::strcmp(argv[k], "-h") == 0) {
+            std::fputs(UsageText, stdout);
+            return 0;
+        }
     std::string host = "127.0.0.1";
     unsigned port = MORB_TCP_PORT;
     int i = 1;
-    for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
+    for (; i < argc && argv[i][0] == '-'; i += 2) {
+        if (i + 1 >= argc)
+            return Usage(std::string(argv[i]) + " needs a value");
+        unsigned long value = 0;
         if (std::strcmp(argv[i], "--host") == 0)
             host = argv[i + 1];
-        else if (std::strcmp(argv[i], "--port") == 0)
-            port = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+        else if (std::strcmp(argv[i], "--port") != 0)
+            return Usage(std::string("unknown option ") + argv[i]);
+        else if (!Number(argv[i + 1], 1, 65535, value))
+            return Usage(std::string("--port: not a port number: ") + argv[i + 1]);
         else
-            return Usage();
+            port = static_cast<unsigned>(value);
     }
-    if (i >= argc || port == 0 || port > 65535)
-        return Usage();
+    if (i >= argc)
+        return Usage("no command");
     const std::string command = argv[i++];
     const auto server = Sim::Morb::Endpoint(host.c_str(), static_cast<std::uint16_t>(port));
+    const int given = argc - i; // the command's own arguments
+    auto tooMany = [&](int most) { return given > most ? Usage(command + ": too many arguments") : 0; };
 
     if (command == "discover") {
-        const unsigned mgt = i < argc ? static_cast<unsigned>(std::strtoul(argv[i], nullptr, 10)) : MORB_MGT_PORT;
+        if (int bad = tooMany(1))
+            return bad;
+        unsigned long mgt = MORB_MGT_PORT;
+        if (given == 1 && !Number(argv[i], 1, 65535, mgt))
+            return Usage(std::string("discover: not a port number: ") + argv[i]);
         MORB_SERVERINFO info{};
         const std::uint32_t status =
             Sim::Morb::Discover(Sim::Morb::Endpoint(host.c_str(), static_cast<std::uint16_t>(mgt)), &info, 2000);
@@ -68,21 +130,29 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "morb-client: no discovery answer (0x%08X)\n", status);
             return 1;
         }
-        std::printf("server address %u.%u.%u.%u\n", info.pIpAddress_U8[0], info.pIpAddress_U8[1],
-                    info.pIpAddress_U8[2], info.pIpAddress_U8[3]);
+        const std::uint8_t* a = info.pIpAddress_U8;
+        if ((a[0] | a[1] | a[2] | a[3]) == 0)
+            std::printf("server address 0.0.0.0 (none: this requester is on neither of the server's PC LANs)\n");
+        else
+            std::printf("server address %u.%u.%u.%u\n", a[0], a[1], a[2], a[3]);
         return 0;
     }
     if (command == "events") {
-        if (i + 3 > argc)
-            return Usage();
-        Sim::Morb::EventListener listener(argv[i], static_cast<std::uint16_t>(std::strtoul(argv[i + 1], nullptr, 10)),
-                                          argv[i + 2]);
-        const long count = i + 3 < argc ? std::strtol(argv[i + 3], nullptr, 10) : 10;
+        if (given < 3)
+            return Usage("events: GROUP PORT IFADDR needed");
+        if (int bad = tooMany(4))
+            return bad;
+        unsigned long group = 0, count = 10;
+        if (!Number(argv[i + 1], 1, 65535, group))
+            return Usage(std::string("events: not a port number: ") + argv[i + 1]);
+        if (given == 4 && !Number(argv[i + 3], 0, 1000000, count))
+            return Usage(std::string("events: not a count: ") + argv[i + 3]);
+        Sim::Morb::EventListener listener(argv[i], static_cast<std::uint16_t>(group), argv[i + 2]);
         if (!listener.IsOpen()) {
             std::fprintf(stderr, "morb-client: cannot join %s on %s\n", argv[i], argv[i + 2]);
             return 1;
         }
-        for (long n = 0; n < count; ++n) {
+        for (unsigned long n = 0; n < count; ++n) {
             MORB_EVENTNOTIFY event{};
             if (listener.Receive(&event, 60000) != 0)
                 return 1;
@@ -91,6 +161,46 @@ int main(int argc, char** argv)
                         event.Sequence_U32, listener.CheckSequence(event) ? "" : " (out of order)");
         }
         return 0;
+    }
+
+    // The arguments of the commands that talk to the command port, checked
+    // before connecting.
+    unsigned long heartbeat = 0xFFFFFFFFul, link = 0, idle = 200;
+    std::string idleText, text;
+    Sim::Morb::Bytes keys;
+    if (command == "keepalive") {
+        if (int bad = tooMany(0))
+            return bad;
+    } else if (command == "serverparam") {
+        if (int bad = tooMany(1))
+            return bad;
+        if (given == 1 && !Number(argv[i], 0, 0xFFFFFFFFul, heartbeat))
+            return Usage(std::string("serverparam: not a time in ms: ") + argv[i]);
+    } else if (command == "console") {
+        for (int k = i; k < argc; ++k) {
+            unsigned long key = 0;
+            if (!Number(argv[k], 0, 0xFFFF, key))
+                return Usage(std::string("console: not a key code (0 to 65535): ") + argv[k]);
+            keys.push_back(static_cast<std::uint8_t>(key));
+            keys.push_back(static_cast<std::uint8_t>(key >> 8));
+        }
+    } else if (command == "link") {
+        if (given < 1)
+            return Usage("link: N needed");
+        if (int bad = tooMany(3))
+            return bad;
+        if (!Number(argv[i], 0, MORB_NB_LINK - 1, link))
+            return Usage(std::string("link: not a link number (0 to ") + std::to_string(MORB_NB_LINK - 1) +
+                         "): " + argv[i]);
+        if (given >= 2) {
+            idleText = argv[i + 1];
+            if (!Number(argv[i + 1], 0, 0xFFFFFFFFul, idle))
+                return Usage("link: not a time in ms: " + idleText);
+        }
+        if (given == 3)
+            text = argv[i + 2];
+    } else {
+        return Usage("unknown command " + command);
     }
 
     Sim::Morb::Client client;
@@ -102,8 +212,7 @@ int main(int argc, char** argv)
         return Exchange(client, MORB_CMDID_KEEPALIVE, {}) ? (std::printf("keep-alive answered\n"), 0) : 1;
     }
     if (command == "serverparam") {
-        const std::uint32_t hb = i < argc ? static_cast<std::uint32_t>(std::strtoul(argv[i], nullptr, 10)) : 0xFFFFFFFF;
-        auto answer = Exchange(client, MORB_CMDID_SERVERPARAM, {hb});
+        auto answer = Exchange(client, MORB_CMDID_SERVERPARAM, {static_cast<std::uint32_t>(heartbeat)});
         if (!answer)
             return 1;
         std::printf("server parameters: %u bytes, tag 0x%08X\n", answer->PayloadSize_U32,
@@ -115,57 +224,53 @@ int main(int argc, char** argv)
         return 0;
     }
     if (command == "console") {
-        Sim::Morb::Bytes keys;
-        for (; i < argc; ++i) {
-            const auto key = static_cast<std::uint16_t>(std::strtoul(argv[i], nullptr, 10));
-            keys.push_back(static_cast<std::uint8_t>(key));
-            keys.push_back(static_cast<std::uint8_t>(key >> 8));
-        }
+        // The answer to the keys is the screen from before them: the server
+        // queues keys for its console, which serves them at its next pass.
+        // Without keys that screen is the one to print; with keys, the
+        // screen is asked again until it stays the same over a pause.
         auto answer = Exchange(client, MORB_CMDID_CONSOLE, {}, keys);
         if (!answer)
             return 1;
-        for (unsigned row = 0; row < 25; ++row) {
-            for (unsigned column = 0; column < 80; ++column) {
-                const char c = static_cast<char>(answer->pPayload_U8[2 * (row * 80 + column)]);
-                std::putchar(c >= 32 && c < 127 ? c : ' ');
+        if (!keys.empty()) {
+            constexpr int PauseMs = 200, Pauses = 25;
+            std::unique_ptr<MORB_CMD> previous;
+            for (int pause = 0; pause < Pauses; ++pause) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(PauseMs));
+                previous = std::move(answer);
+                answer = Exchange(client, MORB_CMDID_CONSOLE, {});
+                if (!answer)
+                    return 1;
+                if (pause > 0 && SameScreen(*previous, *answer))
+                    break;
             }
-            std::putchar('\n');
         }
+        PrintScreen(*answer);
         return 0;
     }
-    if (command == "link") {
-        if (i >= argc)
-            return Usage();
-        const unsigned link = static_cast<unsigned>(std::strtoul(argv[i++], nullptr, 10));
-        const std::string idle = i < argc ? argv[i++] : "";
-        const std::string text = i < argc ? argv[i++] : "";
-        if (link >= MORB_NB_LINK)
-            return Usage();
-        Sim::Morb::LinkPeer peer;
-        if (!peer.SendConnect(Sim::Morb::Endpoint(host.c_str(), static_cast<std::uint16_t>(MORB_LINK_BASE_PORT + link)),
-                              idle) ||
-            peer.FinishConnect(2000) != 0) {
-            std::fprintf(stderr, "morb-client: link %u: no connect reply\n", link);
-            return 1;
-        }
-        auto answer = Exchange(client, MORB_CMDID_OPENDSPPORT,
-                               {link, 17, idle.empty() ? 200u : static_cast<std::uint32_t>(std::stoul(idle))});
-        if (!answer)
-            return 1;
-        auto codes = Sim::Morb::Client::Codes(*answer);
-        std::printf("open link %u: status 0x%08X code 0x%X\n", link, codes.first, codes.second);
-        if (!text.empty())
-            peer.Write(Sim::Morb::Bytes(text.begin(), text.end()));
-        Sim::Morb::Bytes data;
-        if (peer.Read(data, 2000) == 0)
-            std::printf("received %zu bytes: %.*s\n", data.size(), static_cast<int>(data.size()),
-                        reinterpret_cast<const char*>(data.data()));
-        answer = Exchange(client, MORB_CMDID_CLOSEDSPPORT, {link});
-        if (!answer)
-            return 1;
-        codes = Sim::Morb::Client::Codes(*answer);
-        std::printf("close link %u: status 0x%08X code 0x%X\n", link, codes.first, codes.second);
-        return 0;
+    // command == "link"
+    Sim::Morb::LinkPeer peer;
+    if (!peer.SendConnect(Sim::Morb::Endpoint(host.c_str(), static_cast<std::uint16_t>(MORB_LINK_BASE_PORT + link)),
+                          idleText) ||
+        peer.FinishConnect(2000) != 0) {
+        std::fprintf(stderr, "morb-client: link %lu: no connect reply\n", link);
+        return 1;
     }
-    return Usage();
+    auto answer = Exchange(client, MORB_CMDID_OPENDSPPORT,
+                           {static_cast<std::uint32_t>(link), 17, static_cast<std::uint32_t>(idle)});
+    if (!answer)
+        return 1;
+    auto codes = Sim::Morb::Client::Codes(*answer);
+    std::printf("open link %lu: status 0x%08X code 0x%X\n", link, codes.first, codes.second);
+    if (!text.empty())
+        peer.Write(Sim::Morb::Bytes(text.begin(), text.end()));
+    Sim::Morb::Bytes data;
+    if (peer.Read(data, 2000) == 0)
+        std::printf("received %zu bytes: %.*s\n", data.size(), static_cast<int>(data.size()),
+                    reinterpret_cast<const char*>(data.data()));
+    answer = Exchange(client, MORB_CMDID_CLOSEDSPPORT, {static_cast<std::uint32_t>(link)});
+    if (!answer)
+        return 1;
+    codes = Sim::Morb::Client::Codes(*answer);
+    std::printf("close link %lu: status 0x%08X code 0x%X\n", link, codes.first, codes.second);
+    return 0;
 }

@@ -20,7 +20,7 @@ int CommandBoard::Start(const QRV::SockApi::Endpoint& endpoint)
     m_stop = false;
     m_thread = std::thread([this] {
         while (!m_stop)
-            if (m_server.Process(std::chrono::milliseconds(10)) < 0)
+            if (m_server.Process(std::chrono::milliseconds(50)) < 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     return m_port;

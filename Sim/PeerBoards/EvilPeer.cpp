@@ -39,7 +39,7 @@ EvilPeer::~EvilPeer() { Close(); }
 
 std::unique_ptr<EvilPeer> EvilPeer::Connect(int port, std::chrono::milliseconds timeout)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return nullptr;
     sockaddr_in in = Loopback(port);
@@ -125,7 +125,7 @@ Bytes EvilPeer::Frame(const Bytes& payload)
 
 EvilListener::EvilListener(int port, const char* address)
 {
-    m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int on = 1;
     ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in in = Loopback(port, address);
@@ -143,13 +143,22 @@ std::unique_ptr<EvilPeer> EvilListener::Accept(std::chrono::milliseconds timeout
 {
     if (!WaitFor(m_fd, POLLIN, timeout))
         return nullptr;
-    const int fd = ::accept(m_fd, nullptr, nullptr);
+    const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
     return fd < 0 ? nullptr : std::make_unique<EvilPeer>(fd);
+}
+
+std::string AnotherHostOf(const std::string& address)
+{
+    const std::size_t dot = address.rfind('.');
+    if (dot == std::string::npos)
+        return "127.0.0.2";
+    const std::string network = address.substr(0, dot + 1);
+    return network + (address.substr(dot + 1) == "2" ? "3" : "2");
 }
 
 RawUdp::RawUdp(int port, const char* address)
 {
-    m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in in = Loopback(port, address);
     const int size = 4 * 1024 * 1024; // room for a whole fragmented message
     ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
@@ -178,14 +187,17 @@ bool RawUdp::Receive(Bytes& out, std::chrono::milliseconds timeout, int* fromPor
 {
     if (!WaitFor(m_fd, POLLIN, timeout))
         return false;
-    // One datagram's worth of room per thread, not a fresh 64 KiB per call.
-    thread_local std::uint8_t buffer[65536];
+    // A datagram's largest size in the caller's buffer, cut to what came: a
+    // buffer used again keeps its room.
+    out.resize(65536);
     sockaddr_in from{};
     socklen_t length = sizeof from;
-    const ssize_t n = ::recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
-    if (n < 0)
+    const ssize_t n = ::recvfrom(m_fd, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+    if (n < 0) {
+        out.clear();
         return false;
-    out.assign(buffer, buffer + n);
+    }
+    out.resize(static_cast<std::size_t>(n));
     if (fromPort)
         *fromPort = ntohs(from.sin_port);
     return true;

@@ -43,7 +43,7 @@ std::string CText(const std::uint8_t* p, std::size_t max)
 } // namespace
 
 MaintenanceBoard::MaintenanceBoard(int port, const char* address)
-    : m_address(address), m_socket(port, address), m_stray(0, "127.0.0.2")
+    : m_address(address), m_socket(port, address), m_stray(0, AnotherHostOf(address).c_str())
 {
     m_thread = std::thread([this] { Run(); });
 }
@@ -165,7 +165,7 @@ void MaintenanceBoard::Run()
     while (!m_stop) {
         Bytes request;
         int from = 0;
-        if (m_socket.Receive(request, std::chrono::milliseconds(20), &from))
+        if (m_socket.Receive(request, std::chrono::milliseconds(50), &from))
             Answer(request, from);
     }
 }

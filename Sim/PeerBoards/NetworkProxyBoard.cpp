@@ -103,7 +103,7 @@ public:
         m_stop = false;
         m_thread = std::thread([this] {
             while (!m_stop)
-                if (m_server.Process(10ms) < 0)
+                if (m_server.Process(50ms) < 0)
                     std::this_thread::sleep_for(1ms);
         });
         return m_port;

@@ -2,13 +2,13 @@
 
 namespace Sim::PeerBoards {
 
-ScriptedUdpResponder::ScriptedUdpResponder(const char* address) : m_socket(0, address), m_stray(0, "127.0.0.2")
+ScriptedUdpResponder::ScriptedUdpResponder(const char* address) : m_socket(0, address), m_stray(0, AnotherHostOf(address).c_str())
 {
     m_thread = std::thread([this] { Run(); });
 }
 
 ScriptedUdpResponder::ScriptedUdpResponder(int port, const char* address, Handler handler)
-    : m_socket(port, address), m_stray(0, "127.0.0.2"), m_handler(std::move(handler))
+    : m_socket(port, address), m_stray(0, AnotherHostOf(address).c_str()), m_handler(std::move(handler))
 {
     m_thread = std::thread([this] { Run(); });
 }
@@ -36,7 +36,7 @@ void ScriptedUdpResponder::Run()
     Bytes request; // one receive buffer for the responder's life
     while (!m_stop) {
         int from = 0;
-        if (!m_socket.Receive(request, std::chrono::milliseconds(20), &from))
+        if (!m_socket.Receive(request, std::chrono::milliseconds(50), &from))
             continue;
         Step step;
         {

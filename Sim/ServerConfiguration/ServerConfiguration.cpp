@@ -194,6 +194,14 @@ constexpr TextFile BoardFiles[] = {
     {"/sys/class/hwmon/hwmon0/temp5_input", "45000\n"},
     {"/sys/class/hwmon/hwmon1/temp1_input", "40000\n"},
     {"/sys/class/hwmon/hwmon1/temp2_input", "40000\n"},
+    // The PC's memory as the kernel reports it: 8 GiB, about a third in use.
+    {"/proc/meminfo", "MemTotal:        8153812 kB\n"
+                      "MemFree:         4218596 kB\n"
+                      "MemAvailable:    5380516 kB\n"
+                      "Buffers:          212468 kB\n"
+                      "Cached:          1187324 kB\n"
+                      "SwapTotal:       2097148 kB\n"
+                      "SwapFree:        2097148 kB\n"},
     // 2 GiB of extended memory (in KiB) and a 2.4 GHz processor.
     {"/mnt/APPS/data/info.ini", "[System]\n"
                                 "ExtendedMemory = 2097152\n"

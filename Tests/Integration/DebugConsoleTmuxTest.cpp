@@ -14,28 +14,40 @@
 #include <ParameterStore/Config.h>
 #include <ParameterStore/ConfigModel.h>
 #include <ParameterStore/SharedConfiguration.h>
+#include <MorbClient/MorbClient.h>
 #include <Sim/ServerConfiguration.h>
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
+#include <sched.h>
 #include <semaphore.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+extern char** environ;
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -61,6 +73,37 @@ bool WaitUntilEnded(pid_t pid, int& status, int seconds)
     if (!HaveTmux()) {                                                                                                  \
         GTEST_SKIP() << "tmux is not installed";                                                                        \
     }
+
+// The number that follows `key` in the line (0 when the key is not there).
+double NumberAfter(const std::string& line, const std::string& key)
+{
+    const std::size_t at = line.find(key);
+    return at == std::string::npos ? 0 : std::atof(line.c_str() + at + key.size());
+}
+
+// Whether this process (and so the appcore it starts) may run a thread at
+// SCHED_FIFO.
+bool RealTimeAllowed()
+{
+    bool allowed = false;
+    std::thread probe([&] {
+        sched_param param{};
+        param.sched_priority = 1;
+        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    });
+    probe.join();
+    return allowed;
+}
+
+// Two captures of the line of `label` a while apart: the number after `key`
+// grew between them.
+void ExpectGrowing(AppcoreRun& run, const std::string& label, const std::string& key)
+{
+    std::string before, after;
+    ASSERT_TRUE(run.WaitForChange(label, before, after)) << label << "\n" << run.Screen();
+    EXPECT_GT(NumberAfter(after, key), NumberAfter(before, key)) << before << "\n" << after;
+    EXPECT_GT(NumberAfter(before, key), 0) << before;
+}
 
 std::string Compiler()
 {
@@ -234,6 +277,142 @@ std::vector<int> ThumbnailProcessesOf(const std::string& root)
     return found;
 }
 
+// The processes whose parent is `pid`.
+std::vector<int> ChildrenOf(int pid)
+{
+    std::vector<int> children;
+    if (DIR* proc = opendir("/proc")) {
+        while (const dirent* entry = readdir(proc)) {
+            const int other = std::atoi(entry->d_name);
+            if (other <= 0)
+                continue;
+            const std::string stat = Slurp("/proc/" + std::to_string(other) + "/stat");
+            const std::size_t close = stat.rfind(')');
+            if (close != std::string::npos && std::atoi(stat.c_str() + close + 4) == pid)
+                children.push_back(other);
+        }
+        closedir(proc);
+    }
+    return children;
+}
+
+// What each descriptor of the process names ("socket:[123]", a path...).
+std::map<int, std::string> DescriptorsOf(int pid)
+{
+    std::map<int, std::string> descriptors;
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            char target[512] = {};
+            const ssize_t n = readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+            if (n > 0)
+                descriptors[std::atoi(entry->d_name)] = std::string(target, static_cast<std::size_t>(n));
+        }
+        closedir(dir);
+    }
+    return descriptors;
+}
+
+// The descriptors above 2 of the process that an exec would keep, with what they name.
+std::vector<std::string> KeptOnExec(int pid)
+{
+    std::vector<std::string> kept;
+    for (const auto& [fd, target] : DescriptorsOf(pid)) {
+        if (fd <= 2)
+            continue;
+        const std::string info = Slurp("/proc/" + std::to_string(pid) + "/fdinfo/" + std::to_string(fd));
+        const std::size_t at = info.find("flags:");
+        if (at == std::string::npos)
+            continue; // closed meanwhile
+        const unsigned long flags = std::strtoul(info.c_str() + at + 6, nullptr, 8);
+        if ((flags & O_CLOEXEC) == 0)
+            kept.push_back(std::to_string(fd) + " " + target);
+    }
+    return kept;
+}
+
+// The local addresses (dotted, no port) of the process's listening TCP and
+// its UDP sockets bound to a particular address, from the kernel's tables.
+// (A connection's own end takes the address the kernel chooses for it.)
+std::vector<std::string> BoundAddressesOf(int pid)
+{
+    std::set<std::string> inodes;
+    for (const auto& [fd, target] : DescriptorsOf(pid))
+        if (target.rfind("socket:[", 0) == 0)
+            inodes.insert(target.substr(8, target.size() - 9));
+    std::vector<std::string> addresses;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/udp"}) {
+        std::istringstream lines(Slurp(table));
+        std::string line;
+        std::getline(lines, line); // the heading
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            const bool tcp = std::strcmp(table, "/proc/net/tcp") == 0;
+            if (inodes.count(inode) == 0 || local.size() < 8 || (tcp && state != "0A"))
+                continue;
+            const unsigned long hex = std::strtoul(local.substr(0, 8).c_str(), nullptr, 16);
+            if (hex == 0)
+                continue; // any local address
+            in_addr a{};
+            a.s_addr = static_cast<in_addr_t>(hex); // the table shows the address as the kernel holds it
+            addresses.push_back(inet_ntoa(a));
+        }
+    }
+    return addresses;
+}
+
+// Nothing of the process reaches its children: no socket, and no descriptor
+// above 2 that names what the process holds.
+void ExpectChildrenInheritNothing(int pid)
+{
+    std::set<std::string> held;
+    for (const auto& [fd, target] : DescriptorsOf(pid))
+        held.insert(target);
+    const std::vector<int> children = ChildrenOf(pid);
+    EXPECT_FALSE(children.empty()) << "the thumbnails' ffmpeg are children of appcore";
+    for (int child : children) {
+        for (const auto& [fd, target] : DescriptorsOf(child)) {
+            EXPECT_EQ(target.rfind("socket:", 0), std::string::npos)
+                << "child " << child << " holds the socket " << target << " on descriptor " << fd;
+            if (fd > 2) {
+                EXPECT_EQ(held.count(target), 0u) << "child " << child << " holds " << target << " of appcore";
+            }
+        }
+    }
+}
+
+int Count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// The mode bits of a path (-1 when it is not there).
+int ModeOf(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+}
+
+// The shared memories and semaphores of a run with their inodes and sizes:
+// the same objects, neither new ones of the same names nor cut ones.
+std::map<std::string, std::pair<ino_t, off_t>> IpcInodesOf(const std::string& root)
+{
+    std::map<std::string, std::pair<ino_t, off_t>> inodes;
+    for (const std::string& name : IpcObjectsOf(root)) {
+        struct stat info {};
+        if (::stat(("/dev/shm/" + name).c_str(), &info) == 0)
+            inodes[name] = {info.st_ino, info.st_size};
+    }
+    return inodes;
+}
+
 // Waits (bounded) until the folder holds a JPEG file whose data start as one.
 bool WaitForJpegIn(const std::string& folder, int seconds)
 {
@@ -354,6 +533,21 @@ TEST(DebugConsoleUnderTmux, SimulatedServerRunsAndQuitsOnCtrlC)
         &status, true);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << params;
     EXPECT_FALSE(params.empty());
+    // Its console: the screen it prints is the one after its keys (Backspace
+    // leaves the time measure for the menu of its category).
+    const std::string console = AppcoreIt::RunProgram(
+        std::vector<std::string>{QRV_MORB_CLIENT_PATH, "--host", "127.0." + std::to_string(run.net) + ".1", "console", "8"},
+        &status, true);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << console;
+    EXPECT_NE(console.find("Select screen     :"), std::string::npos) << console;
+    EXPECT_EQ(console.find("itTask Video Blanking"), std::string::npos) << console;
+    // The discovery from loopback, outside the server's PC LANs: no address,
+    // and the program says why.
+    const std::string discovered = AppcoreIt::RunProgram(
+        std::vector<std::string>{QRV_MORB_CLIENT_PATH, "--host", "127.0." + std::to_string(run.net) + ".1", "discover"},
+        &status, true);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << discovered;
+    EXPECT_EQ(discovered, "server address 0.0.0.0 (none: this requester is on neither of the server's PC LANs)\n");
 
     // A change committed by another process reaches the modules.
     ASSERT_TRUE(run.WaitForLogs("  LipSync 0")) << "the first configuration step";
@@ -369,13 +563,28 @@ TEST(DebugConsoleUnderTmux, SimulatedServerRunsAndQuitsOnCtrlC)
     // board's frames under the root.
     EXPECT_TRUE(WaitForJpegIn(run.root + "/tmp/Thumbnails//rec0/", 120)) << run.AllLogs();
     EXPECT_TRUE(run.WaitForLogs("[Thumbnails] Pipe processing started")) << run.AllLogs();
+    // Its ffmpeg inherit nothing of appcore, whose every descriptor closes on exec.
+    ExpectChildrenInheritNothing(run.Pid());
+    EXPECT_EQ(KeptOnExec(run.Pid()), std::vector<std::string>{});
+    // Every socket of the run bound to an address is on its board network.
+    const std::string net = "127.0." + std::to_string(run.net) + ".";
+    for (const std::string& address : BoundAddressesOf(run.Pid())) {
+        EXPECT_EQ(address.rfind(net, 0), 0u) << address << " is not on the run's board network " << net << "0";
+    }
+    // The folders appcore made, whatever its umask: others may read the logs.
+    for (const char* folder : {"", "/mnt", "/mnt/APPS", "/mnt/APPS/data", "/mnt/APPS/data/log", "/mnt/APPS/data/qrv",
+                               "/mnt/APPS/data/setup", "/mnt/APPS/data/osd", "/tmp"}) {
+        EXPECT_EQ(ModeOf(run.root + folder), 0755) << (run.root + folder);
+    }
 
     run.Keys({"C-c"});
     EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
     const std::string logs = run.AllLogs();
-    EXPECT_NE(logs.find("Shutdown done"), std::string::npos);
     EXPECT_NE(logs.find("[Thumbnails] Pipe processing stopped"), std::string::npos);
-    EXPECT_NE(logs.find("uCode shutdown done"), std::string::npos);
+    // The quit's steps, each said once.
+    for (const char* line : {"Shutdown done", "uCode shutdown done", "Stop ProcessRT, ProcessClocked and UartManager"}) {
+        EXPECT_EQ(Count(logs, line), 1) << line;
+    }
     EXPECT_NE(Slurp(run.Log("monitoring.log")).find("Exiting Tavrolix"), std::string::npos);
     EXPECT_NE(run.Screen().find("appcore: quit. Logs in " + run.root), std::string::npos) << run.Screen();
     ExpectNothingLeft(run);
@@ -505,11 +714,20 @@ TEST(DebugConsoleUnderTmux, MicrocodeScreensShowTheSimulatedMicrocode)
     run.Start();
     ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
 
-    // "OAL": the microcode's tasks.
+    // "OAL": the microcode's tasks, its uptime going on.
     run.Keys({"1", "0", "0"});
     ASSERT_TRUE(run.WaitForScreen("tMailbox")) << run.Screen();
     EXPECT_NE(run.Screen().find("tIdle"), std::string::npos) << run.Screen();
+    EXPECT_TRUE(run.WaitForScreen("tDataSave")) << run.Screen();
     EXPECT_TRUE(run.WaitForLogs("uCode debug data reading : active")) << run.AllLogs();
+    ExpectGrowing(run, "Uptime (Secs):", "Uptime (Secs):");
+
+    // "HAL - Misc": two captures a few seconds apart, the field counter moved.
+    run.Keys({"C-M-m"});
+    ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+    run.Keys({"1", "1", "0"});
+    ASSERT_TRUE(run.WaitForScreen(" FIELD ")) << run.Screen();
+    ExpectGrowing(run, " FIELD ", " FIELD ");
 
     // "HAL - Console": Tab opens the command line, Enter sends it, and the
     // microcode's echo comes back in the output (the command line is
@@ -524,7 +742,34 @@ TEST(DebugConsoleUnderTmux, MicrocodeScreensShowTheSimulatedMicrocode)
     run.Keys({"Enter"});
     ASSERT_TRUE(run.WaitForScreen("Sent Ok")) << run.Screen();
     EXPECT_TRUE(run.WaitForScreen("hello sim")) << "echo: " << run.Screen();
+    EXPECT_TRUE(run.WaitForScreen("hello: unknown command (help lists them)")) << run.Screen();
+    // The microcode's own answers.
+    run.Keys({"version", "Enter"});
+    EXPECT_TRUE(run.WaitForScreen("microcode 16.22, system ")) << run.Screen();
+    run.Keys({"uptime", "Enter"});
+    EXPECT_TRUE(run.WaitForScreen(" fields")) << run.Screen();
     run.Keys({"Tab"});
+
+    // After the console (a screen with no mailbox data), every microcode
+    // and gigabit screen still gets its answer, under its title row.
+    const struct {
+        std::vector<std::string> keys;
+        const char* title;
+        const char* shows;
+    } after[] = {
+        {{"1", "0", "0"}, "OAL", "tMailbox"},
+        {{"8", "0", "0"}, "Gigabit - Configuration", "Version and Ip Address"},
+        {{"1", "1", "8"}, "HAL - COMRAM", "COMRAM contents"},
+        {{"1", "2", "1"}, "AVCore - Data Transfers Sched", "Statistics ('r' to reset)"},
+    };
+    for (const auto& e : after) {
+        run.Keys({"C-M-m"});
+        ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+        run.Keys(e.keys);
+        ASSERT_TRUE(run.WaitForScreen(e.title)) << e.title << "\n" << run.Screen();
+        EXPECT_TRUE(run.WaitForScreen(e.shows)) << e.title << "\n" << run.Screen();
+        EXPECT_EQ(run.Screen().find("WAITING DATAS"), std::string::npos) << e.title << "\n" << run.Screen();
+    }
 
     // On to a screen of the base (the data save groups): the polling stops.
     run.Keys({"C-M-m"});
@@ -559,9 +804,30 @@ TEST(DebugConsoleUnderTmux, HubScreensShowTheLiveFigures)
     ASSERT_TRUE(run.WaitForChange("Intr Total", first, second)) << first;
     EXPECT_GT(total(second), total(first)) << first << "\n" << second;
     EXPECT_GT(total(first), 0) << first;
+    // The clocked thread at its 40 ms period: its cycles grow, and the sum
+    // of the gaps between them (ms) over the gaps makes about 40 ms.
+    std::string clocked, clocked2;
+    ASSERT_TRUE(run.WaitForChange(" clocked - GapT ", clocked, clocked2)) << run.Screen();
+    const double cycles = std::atof(clocked2.c_str());
+    EXPECT_GT(cycles, std::atof(clocked.c_str())) << clocked << "\n" << clocked2;
+    ASSERT_GT(cycles, 1) << clocked2;
+    const double gap = NumberAfter(clocked2, " GapT ") / (cycles - 1);
+    EXPECT_GE(gap, 39.0) << clocked2;
+    EXPECT_LT(gap, 80.0) << clocked2;
     run.Keys({"+"});
     ASSERT_TRUE(run.WaitForScreen("Memory Info")) << run.Screen();
     EXPECT_TRUE(run.WaitForScreen("User mode uptime")) << run.Screen();
+
+    // The threads, six pages on: the serial and clocked threads run
+    // beside the real-time one, and the counts of all three grow.
+    run.Keys({"+", "+", "+", "+", "+", "+"});
+    ASSERT_TRUE(run.WaitForScreen("WyxThread Info")) << run.Screen();
+    for (const char* thread : {"ItRTPrc", "ClkPrc", "DspUart"}) {
+        SCOPED_TRACE(thread);
+        const std::string name = std::string(thread) + std::string(17 - std::strlen(thread), ' ');
+        EXPECT_TRUE(run.WaitForScreen(name + "RUN")) << run.Screen();
+        ExpectGrowing(run, std::string(thread) + std::string(10 - std::strlen(thread), ' ') + "Pend", " Count ");
+    }
 
     // "Performance Monitoring": the blanking work's figures are not all 0,
     // and Page Down shows the interrupt steps.
@@ -596,6 +862,83 @@ TEST(DebugConsoleUnderTmux, HubScreensShowTheLiveFigures)
     EXPECT_EQ(run.Screen().find("Morb Server is down"), std::string::npos) << run.Screen();
     run.Keys({"NPage"});
     ASSERT_TRUE(run.WaitForScreen("Page 2 - Event info")) << run.Screen();
+
+    run.Keys({"C-c"});
+    EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
+    ExpectNothingLeft(run);
+}
+
+// A healthy simulated server is silent: once the supervisor's start-up
+// phase is over, 30 s under four remote controllers (keep-alives and server
+// parameters, about 25 requests a second) raise no alarm in the run's logs,
+// and the divergence figure of "1 F E" stays 0.
+TEST(DebugConsoleUnderTmux, AHealthyServerUnderRemoteControlRaisesNoAlarm)
+{
+    SKIP_WITHOUT_TMUX();
+    // On time means the real-time policy: at normal priority a loaded
+    // machine may hold the hub's real-time thread past a field, and the
+    // supervisor then rightly says so.
+    if (!RealTimeAllowed()) {
+        GTEST_SKIP() << "this process may not use SCHED_FIFO (not root, no CAP_SYS_NICE): the hub's and the "
+                        "simulated board's real-time threads would run at normal priority";
+    }
+    AppcoreRun run;
+    run.Start();
+    ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+    // Three resets: the supervisor's own, the hub's start, the end of the
+    // start-up phase (700 fields) from which on alarms are raised.
+    auto resets = [&] {
+        const std::string logs = run.AllLogs();
+        int n = 0;
+        for (std::size_t at = logs.find("Monitoring Reset"); at != std::string::npos;
+             at = logs.find("Monitoring Reset", at + 1))
+            ++n;
+        return n;
+    };
+    const auto startUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (resets() < 3 && std::chrono::steady_clock::now() < startUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    ASSERT_GE(resets(), 3) << run.AllLogs();
+
+    const sockaddr_in server = Sim::Morb::Endpoint(("127.0." + std::to_string(run.net) + ".1").c_str(), MORB_TCP_PORT);
+    std::atomic<unsigned> answered{0}, failed{0};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 4; ++c) {
+        clients.emplace_back([&, c] {
+            Sim::Morb::Client client;
+            if (!client.Connect(server, 5000)) {
+                ++failed;
+                return;
+            }
+            MORB_CMD answer{};
+            for (unsigned k = 0; std::chrono::steady_clock::now() < end; ++k) {
+                const bool keepAlive = (k + static_cast<unsigned>(c)) % 2 == 0;
+                const std::uint32_t sent = keepAlive ? client.Send(MORB_CMDID_KEEPALIVE)
+                                                     : client.Send(MORB_CMDID_SERVERPARAM, {0xFFFFFFFFu});
+                if (sent == 0 && client.ReadAnswer(&answer, 5000) == 0)
+                    ++answered;
+                else
+                    ++failed;
+                std::this_thread::sleep_for(std::chrono::milliseconds(160));
+            }
+        });
+    }
+    for (std::thread& client : clients)
+        client.join();
+    EXPECT_GT(answered.load(), 400u);
+    EXPECT_EQ(failed.load(), 0u);
+
+    const std::string logs = run.AllLogs();
+    const std::size_t alarm = logs.find("ALARM");
+    EXPECT_EQ(alarm, std::string::npos) << logs.substr(alarm == std::string::npos ? 0 : alarm, 400);
+    run.Keys({"C-M-m"});
+    ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+    run.Keys({"1", "F", "E"});
+    ASSERT_TRUE(run.WaitForScreen(" IRQ      div / exc :")) << run.Screen();
+    const std::string screen = run.Screen();
+    const std::size_t row = screen.find(" IRQ      div / exc :");
+    EXPECT_EQ(NumberAfter(screen.substr(row, screen.find('\n', row) - row), "div / exc :"), 0) << screen;
 
     run.Keys({"C-c"});
     EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
@@ -893,10 +1236,18 @@ std::vector<std::string> Lines(const std::string& text)
 TEST(AppcoreFailures, OneClearLineAndExitCodeEach)
 {
     SKIP_WITHOUT_TMUX();
-    // A run that holds its root and its board network.
+    // A run that holds its root and its board network, and the shared
+    // memories and semaphore it made.
     AppcoreRun holder;
     holder.Start();
     ASSERT_TRUE(holder.WaitForScreen("Select level :")) << holder.Screen();
+    ASSERT_TRUE(holder.WaitForLogs("  LipSync 0")) << "the first configuration step";
+    const std::map<std::string, std::pair<ino_t, off_t>> holderObjects = IpcInodesOf(holder.root);
+    for (const char* name : {"ConfigData", "ConfigMetaData", "snmp", "sem.ConfigurationCriticalSection"}) {
+        const std::string prefix = HostRoot::PrefixForRoot(holder.root);
+        const std::string full = std::string(name).rfind("sem.", 0) == 0 ? "sem." + prefix + (name + 4) : prefix + name;
+        EXPECT_EQ(holderObjects.count(full), 1u) << full;
+    }
     const std::string held = "QRV_ROOT=" + holder.root;
     const std::string heldNet = "QRV_BOARD_NET=127.0." + std::to_string(holder.net);
 
@@ -943,11 +1294,88 @@ TEST(AppcoreFailures, OneClearLineAndExitCodeEach)
             unlink(("/dev/shm/" + name).c_str());
         }
     }
-    // The holder runs on, untouched.
+    // The holder runs on, untouched: the refused start removed, made and
+    // cut nothing of its objects, and a change committed now reaches it.
     EXPECT_NE(holder.Screen().find("Select level :"), std::string::npos);
+    EXPECT_EQ(IpcInodesOf(holder.root), holderObjects);
+    EXPECT_TRUE(CommitLipSync(holder.root, 7));
+    EXPECT_TRUE(holder.WaitForLogs("  LipSync 7", 30)) << holder.AllLogs();
     // SIGINT from outside ends it in order.
     kill(holder.Pid(), SIGINT);
     EXPECT_EQ(holder.WaitForExit(), "0\n");
+}
+
+// The terminal goes away (its window closed) and no SIGHUP reaches appcore:
+// its read of the terminal ends, and the run quits in order, as on SIGHUP.
+TEST(AppcoreTerminal, AClosedTerminalEndsTheRunInOrderWithoutASighup)
+{
+    char pattern[] = "/tmp/qrv-it-hup-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::unique_ptr<const char, void (*)(const char*)> removeFolder(
+        pattern, [](const char* path) { RunProgram({"rm", "-rf", path}); });
+    const std::string root = folder + "/root";
+    const int net = FreeBoardNetwork();
+    // The child's environment, made before the fork.
+    std::vector<std::string> settings = {"QRV_ROOT=" + root, "QRV_BOARD_NET=127.0." + std::to_string(net)};
+    std::vector<char*> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "QRV_ROOT=", 9) != 0 && std::strncmp(*e, "QRV_BOARD_NET=", 14) != 0)
+            environment.push_back(*e);
+    for (std::string& s : settings)
+        environment.push_back(s.data());
+    environment.push_back(nullptr);
+    char program[] = QRV_APPCORE_PATH;
+    char simulate[] = "--simulate";
+    char* const arguments[] = {program, simulate, nullptr};
+    int master = -1;
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // A SIGHUP would end it anyway: held back, as when none is sent.
+        sigset_t hangUp;
+        sigemptyset(&hangUp);
+        sigaddset(&hangUp, SIGHUP);
+        sigprocmask(SIG_BLOCK, &hangUp, nullptr);
+        execve(program, arguments, environment.data());
+        _exit(127);
+    }
+    // The menu on the terminal, then the window goes.
+    std::string output;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (output.find("Select level :") == std::string::npos && std::chrono::steady_clock::now() < until) {
+        pollfd p{master, POLLIN, 0};
+        char buffer[4096];
+        if (poll(&p, 1, 100) > 0) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            output.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    const bool started = output.find("Select level :") != std::string::npos;
+    close(master);
+    int status = 0;
+    const bool ended = WaitUntilEnded(pid, status, 120);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        HostRoot::RemoveIpcObjects(HostRoot::PrefixForRoot(root));
+    }
+    ASSERT_TRUE(started) << output;
+    ASSERT_TRUE(ended) << "appcore still runs with its terminal gone";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string logs = RunProgram({"sh", "-c", "cat " + root + "/mnt/APPS/data/log/*.log"});
+    EXPECT_NE(logs.find("appcore: quit (the terminal hung up)"), std::string::npos)
+        << logs.substr(logs.size() > 4000 ? logs.size() - 4000 : 0);
+    // In order: the microcode down, the threads stopped, nothing left.
+    EXPECT_EQ(Count(logs, "uCode shutdown done"), 1);
+    EXPECT_EQ(Count(logs, "Stop ProcessRT, ProcessClocked and UartManager"), 1);
+    EXPECT_EQ(IpcObjectsOf(root), std::vector<std::string>{});
+    EXPECT_FALSE(PortTaken("127.0." + std::to_string(net) + ".1", 50000, false));
 }
 
 }  // namespace DebugConsoleTmuxTestCases

@@ -48,14 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     byName.ExtractLinuxInfos();
 
     // The same bytes as a package file of both kinds.
+    // Named as packages of both kinds, so that their contents are read.
     static const std::string base = QrvFuzz::Scratch() + "/package";
-    for (const char* ext : {".tar.gz", ".zip"}) {
-        const std::string path = base + ext;
+    for (const char* name : {"-Tavrolix_15.02.01.1.tar.gz", "-150201.zip"}) {
+        const std::string path = base + name;
         if (FILE* f = std::fopen(path.c_str(), "wb")) {
             std::fwrite(data, 1, size, f);
             std::fclose(f);
             InstallPackage package(path.c_str());
             (void)package.GetExtractedSize();
+            (void)package.Problem();
             package.ExtractInfosFromManifest();
             std::remove(path.c_str());
         }

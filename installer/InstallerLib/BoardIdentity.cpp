@@ -1,7 +1,7 @@
 #include "InstallerLib/BoardIdentity.h"
 
 #include "InstallerLib/InstallPackage.h"
-#include "InstallerLib/SafeFile.h"
+#include "ZoltLinuxTools/SafeFile.h"
 #include "ZoltLinuxTools/DiskDiagnostics.h"
 #include "ZoltLinuxTools/DiskTools.h"
 #include "ZoltLinuxTools/InstallerSettings.h"
@@ -13,6 +13,9 @@
 #include <sstream>
 
 namespace Qrv::Tavrolix::InstallerLib {
+
+using Qrv::ZoltLinuxTools::ReplaceFile;
+
 
 using Qrv::ZoltLinuxTools::RootedPath;
 

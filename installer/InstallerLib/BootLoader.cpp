@@ -1,5 +1,7 @@
 #include "InstallerLib/BootLoader.h"
 
+#include "ZoltLinuxTools/SafeFile.h"
+
 #include "ZoltLinuxTools/DiskDiagnostics.h"
 #include "ZoltLinuxTools/DiskTools.h"
 #include "ZoltLinuxTools/InstallerSettings.h"
@@ -9,11 +11,18 @@
 #include <libgen.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace Qrv::Tavrolix::InstallerLib {
+
+using Qrv::ZoltLinuxTools::ReplaceFile;
+
 
 using Qrv::ZoltLinuxTools::DiskDiagnostics;
 using Qrv::ZoltLinuxTools::DiskTools;
@@ -75,7 +84,7 @@ bool BootLoader::BackupMbr(const char* device, const char* file)
         return false;
     }
     char sector[512];
-    const int in = ::open(device, O_RDONLY | O_NONBLOCK);
+    const int in = ::open(device, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) {
         return false;
     }
@@ -84,7 +93,7 @@ bool BootLoader::BackupMbr(const char* device, const char* file)
     if (!read) {
         return false;
     }
-    const int out = ::open(file, O_CREAT | O_WRONLY, 0644);
+    const int out = ::open(file, O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
     if (out < 0) {
         return false;
     }
@@ -99,7 +108,7 @@ bool BootLoader::InstallMbr(const char* device, const char* image)
         return false;
     }
     char code[440];
-    const int in = ::open(image, O_RDONLY);
+    const int in = ::open(image, O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         return false;
     }
@@ -108,7 +117,7 @@ bool BootLoader::InstallMbr(const char* device, const char* image)
     if (!read) {
         return false;
     }
-    const int out = ::open(device, O_WRONLY);
+    const int out = ::open(device, O_WRONLY | O_CLOEXEC);
     if (out < 0) {
         return false;
     }
@@ -192,16 +201,82 @@ bool BootLoader::BootOnceSyslinux(const char* diskPath, int number, const char* 
         true);
 }
 
-bool BootLoader::ChangeDefaultBootEntry(const char* diskPath, int number, const char* bootDirectory, const char* label,
-                                        std::ostream& out)
+bool BootLoader::ChangeDefaultBootEntry(const char* diskPath, int number, const char* mountPoint,
+                                        const char* bootDirectory, const char* label, std::ostream& out)
 {
     if (!DiskTools::UmountPartition(diskPath, number) || bootDirectory == nullptr || label == nullptr) {
         return false;
     }
-    return SystemTools::ExecuteCommand({"syslinux", "--update", std::string("--menu-save=") + label,
-                                        std::string("--once=") + label, "-d", bootDirectory,
-                                        PartitionDevice(diskPath, number)},
-                                       out, true);
+    std::stringstream output;
+    const bool ok = SystemTools::ExecuteCommand({"syslinux", "--update", std::string("--menu-save=") + label,
+                                                 std::string("--once=") + label, "-d", bootDirectory,
+                                                 PartitionDevice(diskPath, number)},
+                                                output, true);
+    out << output.str();
+    if (ok) {
+        return true;
+    }
+    if (mountPoint == nullptr || output.str().find("not yet implemented") == std::string::npos) {
+        return false;
+    }
+    out << "\nThe default line of the boot menu is written instead.\n";
+    return WriteMenuDefault(diskPath, number, mountPoint, bootDirectory, label, out);
+}
+
+std::string BootLoader::MenuWithDefault(const std::string& menu, const std::string& label)
+{
+    std::istringstream in(menu);
+    std::string result;
+    bool replaced = false;
+    bool crlf = false;
+    for (std::string line; std::getline(in, line);) {
+        const bool cr = !line.empty() && line.back() == '\r';
+        crlf = crlf || cr;
+        const std::string body = cr ? line.substr(0, line.size() - 1) : line;
+        const size_t start = body.find_first_not_of(" \t");
+        std::string keyword;
+        for (size_t i = start; i != std::string::npos && i < body.size() && !std::isspace(static_cast<unsigned char>(body[i])); ++i) {
+            keyword.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(body[i]))));
+        }
+        if (!replaced && keyword == "DEFAULT") {
+            replaced = true;
+            result += body.substr(0, start) + "DEFAULT " + label + (cr ? "\r\n" : "\n");
+            continue;
+        }
+        result += line + "\n";
+    }
+    if (!replaced) {
+        result = "DEFAULT " + label + (crlf ? "\r\n" : "\n") + result;
+    }
+    return result;
+}
+
+bool BootLoader::WriteMenuDefault(const char* diskPath, int number, const char* mountPoint, const char* bootDirectory,
+                                  const char* label, std::ostream& out)
+{
+    if (mountPoint == nullptr || bootDirectory == nullptr || label == nullptr) {
+        return false;
+    }
+    if (!DiskDiagnostics::IsDirectoryMountedOn(mountPoint, diskPath, number) &&
+        !DiskTools::MountPartition(diskPath, number, "fat16", mountPoint, false)) {
+        out << "Cannot mount partition " << number << " of " << diskPath << " on " << mountPoint << ": "
+            << DiskTools::LastError() << "\n";
+        return false;
+    }
+    const std::string file = std::string(mountPoint) + bootDirectory + "/syslinux.cfg";
+    std::ifstream in(file, std::ios::binary);
+    bool ok = in.is_open();
+    const std::string menu = ok ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : "";
+    ok = ok && !in.bad();
+    in.close();
+    if (!ok) {
+        out << "Cannot read the boot menu " << file << "\n";
+    } else if (!ReplaceFile(file, MenuWithDefault(menu, label))) {
+        out << "Cannot write the boot menu " << file << "\n";
+        ok = false;
+    }
+    // Taken out of use again, as syslinux leaves it.
+    return DiskTools::UmountPartition(diskPath, number) && ok;
 }
 
 } // namespace Qrv::Tavrolix::InstallerLib

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 
 namespace Qrv::Tavrolix::InstallerLib {
 
@@ -24,8 +25,20 @@ public:
                                 const char* configFile, const char* imageFile, std::ostream& out);
     static bool BootOnceSyslinux(const char* diskPath, int number, const char* bootDirectory, const char* label,
                                  std::ostream& out);
-    static bool ChangeDefaultBootEntry(const char* diskPath, int number, const char* bootDirectory,
-                                       const char* label, std::ostream& out);
+    // Makes `label` the menu's default entry and the entry of the next
+    // boot. Where the installed syslinux does not take --menu-save and
+    // --once (Debian's: "not yet implemented"), the default line of the
+    // boot menu file is written instead, the partition mounted on
+    // `mountPoint` meanwhile.
+    static bool ChangeDefaultBootEntry(const char* diskPath, int number, const char* mountPoint,
+                                       const char* bootDirectory, const char* label, std::ostream& out);
+    // The boot menu file "syslinux.cfg" of the boot directory, with its
+    // DEFAULT line naming `label` (added first when it has none), replaced
+    // whole.
+    static bool WriteMenuDefault(const char* diskPath, int number, const char* mountPoint, const char* bootDirectory,
+                                 const char* label, std::ostream& out);
+    // The menu text with its DEFAULT line naming `label`.
+    static std::string MenuWithDefault(const std::string& menu, const std::string& label);
 };
 
 } // namespace Qrv::Tavrolix::InstallerLib

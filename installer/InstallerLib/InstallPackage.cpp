@@ -1,5 +1,7 @@
 #include "InstallerLib/InstallPackage.h"
 
+#include "PackageContents.h"
+
 #include "ZoltLinuxTools/DiskTools.h"
 
 #include <archive.h>
@@ -11,7 +13,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <sstream>
 
 namespace Qrv::Tavrolix::InstallerLib {
@@ -223,24 +224,24 @@ bool InstallPackage::IsDos() const
 
 bool InstallPackage::ExtractLinuxInfos()
 {
-    static const std::regex re(R"((\w+)[_]([a-zA-Z0-9.]+)\.tar\.gz)", std::regex::ECMAScript);
-    std::smatch m;
-    if (!std::regex_search(path_, m, re) || !m[1].matched || !m[2].matched) {
+    std::string name;
+    std::string version;
+    if (!PackageFileNameParts(path_, false, name, version)) {
         return false;
     }
-    version_.SetName(m[1].str().c_str());
-    version_.ParseFullVersion(m[2].str().c_str());
+    version_.SetName(name.c_str());
+    version_.ParseFullVersion(version.c_str());
     return true;
 }
 
 bool InstallPackage::ExtractDosInfos()
 {
-    static const std::regex re(R"(([a-zA-Z0-9.]+)\.zip)", std::regex::ECMAScript);
-    std::smatch m;
-    if (!std::regex_search(path_, m, re) || !m[1].matched) {
+    std::string name;
+    std::string version;
+    if (!PackageFileNameParts(path_, true, name, version)) {
         return false;
     }
-    version_.ParseDosVersion(m[1].str().c_str());
+    version_.ParseDosVersion(version.c_str());
     version_.SetName("Tavrolix");
     return true;
 }
@@ -290,57 +291,16 @@ bool InstallPackage::ExtractInfosFromManifest()
 
 std::optional<uint64_t> InstallPackage::GetExtractedSize() const
 {
-    Reader reader(path_, IsDos());
-    if (reader.a == nullptr) {
+    const PackageContents contents = ReadPackageContents(path_);
+    if (!contents.readable) {
         return std::nullopt;
     }
-    uint64_t sum = 0;
-    archive_entry* entry = nullptr;
-    for (;;) {
-        const int r = archive_read_next_header(reader.a, &entry);
-        if (r == ARCHIVE_EOF) {
-            return sum;
-        }
-        if (r < ARCHIVE_WARN) {
-            return std::nullopt;
-        }
-        const la_int64_t size = archive_entry_size(entry);
-        if (size <= 0) {
-            continue;
-        }
-        sum += static_cast<uint64_t>(size);
-        if (IsPackageDosFile(archive_entry_pathname(entry))) {
-            sum += static_cast<uint64_t>(size);
-        }
-    }
+    return contents.extractedBytes;
 }
 
 std::string InstallPackage::Problem() const
 {
-    const std::string name = "The package " + path_;
-    if (::access(path_.c_str(), R_OK) != 0) {
-        return name + " cannot be read: " + std::strerror(errno) + ".";
-    }
-    Reader reader(path_, IsDos());
-    if (reader.a == nullptr) {
-        return name + " cannot be opened: it is damaged or not a package.";
-    }
-    bool installer = false;
-    archive_entry* entry = nullptr;
-    for (;;) {
-        const int r = archive_read_next_header(reader.a, &entry);
-        if (r == ARCHIVE_EOF) {
-            break;
-        }
-        if (r < ARCHIVE_WARN) {
-            return name + " is damaged: it cannot be read to its end.";
-        }
-        installer = installer || IsInstallerFile(archive_entry_pathname(entry));
-    }
-    if (!IsDos() && !installer) {
-        return name + " holds no " + InstallerFilename + ": it is not a Tavrolix package.";
-    }
-    return {};
+    return ReadPackageContents(path_).problem;
 }
 
 bool InstallPackage::ExtractFileFomTar(const char* name)

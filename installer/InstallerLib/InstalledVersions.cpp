@@ -2,7 +2,7 @@
 // switching and removing.
 #include "InstallerLib/BoardIdentity.h"
 #include "InstallerLib/InstallPackage.h"
-#include "InstallerLib/SafeFile.h"
+#include "ZoltLinuxTools/SafeFile.h"
 #include "ZoltLinuxTools/DiskDiagnostics.h"
 #include "ZoltLinuxTools/InstallerSettings.h"
 #include "ZoltLinuxTools/SystemTools.h"
@@ -18,6 +18,11 @@
 #include <functional>
 
 namespace Qrv::Tavrolix::InstallerLib {
+
+using Qrv::ZoltLinuxTools::WriteTempFile;
+using Qrv::ZoltLinuxTools::CommitTempFile;
+using Qrv::ZoltLinuxTools::DiscardTempFile;
+
 
 using Qrv::ZoltLinuxTools::DiskDiagnostics;
 using Qrv::ZoltLinuxTools::RootedPath;

@@ -10,8 +10,12 @@
 #include "ZoltLinuxTools/SystemTools.h"
 
 #include <curses.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -37,18 +41,6 @@ namespace {
 std::string DosMount()
 {
     return RootedPath(InstallPackage::DosMountPoint);
-}
-
-void LogLines(std::initializer_list<const char*> lines)
-{
-    for (const char* l : lines) {
-        InstallWizard::log(3, l);
-    }
-}
-
-void LogClosingFailure()
-{
-    LogLines({"Fail set fat partition bootable", "Fail create Ext4 partition", "Fail create Swap partition"});
 }
 
 // Whether the partitions a format creates, in the order it creates them
@@ -83,13 +75,6 @@ bool CreatedPartitionsAcceptable(int64_t free, int64_t sectorSize, bool fat, boo
 
 } // namespace
 
-int HeadingRow(int menuRow)
-{
-    // Row 3, unless the menu starts there: then above it, where it stays
-    // visible.
-    return menuRow > 4 ? 3 : std::max(0, menuRow - 2);
-}
-
 // ---- disk choice --------------------------------------------------------------
 
 SelectDiskStep::SelectDiskStep() : WizardStep("Select Disk", "") {}
@@ -100,9 +85,9 @@ bool SelectDiskStep::SelectDisk()
     const Disk* chosen = nullptr;
     if (!disks || disks->empty()) {
         InstallWizard::log(3, "No disk found");
+        WriteWrapped(3, 3, "No disk found to install Tavrolix on.");
+        WriteWrapped(4, 3, "Check that the server's disk is connected, then retry.");
         if (content_ != nullptr) {
-            mvwprintw(content_, 3, 3, "%s", "No disk found to install Tavrolix on.");
-            mvwprintw(content_, 4, 3, "%s", "Check that the server's disk is connected, then retry.");
             wrefresh(content_);
         }
         SetBottomText("<ENTER> return to the main menu");
@@ -112,18 +97,16 @@ bool SelectDiskStep::SelectDisk()
     if (disks->size() == 1) {
         chosen = &disks->front();
     } else if (content_ != nullptr) {
-        mvwprintw(content_, HeadingRow((height_ - 16) / 2), (width_ - 34) / 2, "%s", "Select the target disk:");
+        // Each disk as its user knows it: path, size and model.
         std::vector<StepMenu::Entry> entries;
-        if (disks) {
-            for (const auto& d : *disks) {
-                entries.push_back({d.path, d.model, true, {}});
-            }
+        for (const auto& d : *disks) {
+            entries.push_back({d.path, DiskSizeText(d) + (d.model.empty() ? "" : "  " + d.model), true, {}});
         }
         StepMenu menu;
-        menu.Post(content_, entries, 11, width_ - 35, (height_ - 16) / 2, (width_ - 34) / 2, 10);
+        menu.Post(*this, entries, StepMenu::ListPlace, "Select the target disk:");
         SetBottomText("<ESC> return to the main menu, <ENTER> to select the disk");
         const int index = menu.Choose(*this);
-        if (index >= 0 && disks && index < static_cast<int>(disks->size())) {
+        if (index >= 0 && index < static_cast<int>(disks->size())) {
             chosen = &(*disks)[static_cast<size_t>(index)];
         }
         menu.Free();
@@ -142,9 +125,15 @@ bool SelectDiskStep::CheckDiskSize()
     if (disk_ && disk_->size >= MinimumDiskSize) {
         return true;
     }
-    const std::string text = "The disk " + (disk_ ? disk_->path : std::string()) + " is too small for Tavrolix installation";
+    char sizes[128];
+    std::snprintf(sizes, sizeof sizes, "it holds %lld bytes and needs at least %lld (%.1f GB).",
+                  static_cast<long long>(disk_ ? disk_->size : 0), static_cast<long long>(MinimumDiskSize),
+                  static_cast<double>(MinimumDiskSize) / 1e9);
+    const std::string text =
+        "The disk " + (disk_ ? disk_->path : std::string()) + " is too small for Tavrolix installation: " + sizes;
+    const int row = WriteWrapped(3, 3, text);
+    WriteWrapped(row + 1, 3, "The disk " + (disk_ ? disk_->path : std::string()) + " was not touched.");
     if (content_ != nullptr) {
-        mvwprintw(content_, 3, 3, "%s", text.c_str());
         wrefresh(content_);
     }
     InstallWizard::log(3, text.c_str());
@@ -283,15 +272,20 @@ bool PartitionStep::FreshLayoutAcceptable(int64_t length, int64_t sectorSize)
     return CreatedPartitionsAcceptable(length, sectorSize, true, true, true);
 }
 
+std::string DiskSizeText(const Disk& disk)
+{
+    char size[32];
+    std::snprintf(size, sizeof size, "%.1f GB", disk.size > 0 ? static_cast<double>(disk.size) / 1e9 : 0.0);
+    return size;
+}
+
 std::string DiskDescription(const Disk& disk)
 {
     std::string text = disk.path + " (";
     if (!disk.model.empty()) {
         text += disk.model + ", ";
     }
-    char size[32];
-    std::snprintf(size, sizeof size, "%.1f GB", disk.size > 0 ? static_cast<double>(disk.size) / 1e9 : 0.0);
-    return text + size + ")";
+    return text + DiskSizeText(disk) + ")";
 }
 
 bool PartitionStep::ReFormatPartition()
@@ -315,9 +309,32 @@ std::string PartitionStep::BootFilesProblem() const
     needed.push_back(InstallerSettings::SyslinuxMbrImage());
     for (const std::string& file : needed) {
         if (!DiskDiagnostics::IsFile(file.c_str())) {
-            return "The boot loader file " + file + " is missing.";
+            std::string text = "The boot loader file " + file + " is missing.";
+            if (KeepsFatPartition() && file == data + "bootDosLinux.config") {
+                // Why the DOS boot menu is needed at all.
+                const InstallerLib::EepromInfo* info = identity_.Read();
+                const bool known = info != nullptr && !info->chassisModel.empty();
+                text += " It is needed because this format keeps the DOS partition (partition 1) of " + disk_->path +
+                        ": the server is taken as one of the older generation, " +
+                        (known ? "from its chassis \"" + info->chassisModel + "\"."
+                               : std::string("as no board identity could be read."));
+            }
+            return text;
         }
     }
+    return {};
+}
+
+std::string PartitionStep::WriteProblem() const
+{
+    // Opened for writing before anything is asked: a disk that cannot be
+    // written (read-only, locked, gone) is refused with the cause.
+    RootScope root;
+    const int fd = ::open(disk_->path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        return "The disk " + disk_->path + " cannot be written: " + std::strerror(errno) + ".";
+    }
+    ::close(fd);
     return {};
 }
 
@@ -325,9 +342,9 @@ bool PartitionStep::Refuse(const std::string& reason)
 {
     InstallWizard::log(3, ("Format refused before any change: " + reason).c_str());
     if (content_ != nullptr) {
-        wclear(content_);
-        int row = WriteWrapped(2, 3, reason);
-        row = WriteWrapped(row + 1, 3, "The disk " + (disk_ ? disk_->path : std::string()) + " was not touched.");
+        ClearContent();
+        const int row = WriteWrapped(2, 3, reason);
+        WriteWrapped(row + 1, 3, "The disk " + (disk_ ? disk_->path : std::string()) + " was not touched.");
         wrefresh(content_);
     }
     SetBottomText("<ENTER> return to the main menu");
@@ -351,12 +368,13 @@ bool PartitionStep::AskFormat()
         lines.emplace_back("The configuration lines of the DOS partition will be cleared.");
     }
     lines.emplace_back("If you want to keep them, backup them before to proceed to the format.");
+    if (!packageLabel_.empty()) {
+        lines.push_back("Then " + packageLabel_ + " is installed on it.");
+    }
     InstallWizard::log(0, ("Format question for " + DiskDescription(*disk_)).c_str());
-    if (content_ != nullptr) {
-        int row = 1;
-        for (const std::string& line : lines) {
-            mvwaddnstr(content_, row++, 3, line.c_str(), std::max(1, width_ - 6));
-        }
+    int row = 1;
+    for (const std::string& line : lines) {
+        row = WriteWrapped(row, 3, line);
     }
     const std::pair<bool, const char*> plan[] = {
         {createPartitionTable, "TODO : Create a msdos partitions table"},
@@ -374,8 +392,8 @@ bool PartitionStep::AskFormat()
             InstallWizard::log(0, line);
         }
     }
+    WriteWrapped(row + 1, 3, "Continue? (y/n)");
     if (content_ != nullptr) {
-        mvwprintw(content_, static_cast<int>(lines.size()) + 2, 3, "%s", "Continue? (y/n)");
         wrefresh(content_);
     }
     if (WaitForYesNo() == 'Y') {
@@ -390,7 +408,7 @@ bool PartitionStep::AskFormat()
 bool PartitionStep::ShowFailure(const char* reason)
 {
     if (content_ != nullptr) {
-        wclear(content_);
+        ClearContent();
         int row = 3;
         if (reason != nullptr) {
             row = WriteWrapped(2, 3, reason);
@@ -438,13 +456,16 @@ bool PartitionStep::Run()
     if (problem.empty() && formatCheck) {
         problem = formatCheck();
     }
+    if (problem.empty()) {
+        problem = WriteProblem();
+    }
     if (!problem.empty()) {
         return Refuse(problem);
     }
     if (!AskFormat()) {
         // A "no" is answered in words before the main menu comes back.
         if (content_ != nullptr) {
-            wclear(content_);
+            ClearContent();
             const int row = WriteWrapped(2, 3, "Nothing was erased.");
             WriteWrapped(row + 1, 3, "The disk " + disk_->path + " was not touched.");
             wrefresh(content_);
@@ -487,67 +508,50 @@ bool PartitionStep::ApplyAsRoot()
     if (keptLength3 >= 0 && !deletePartition3) {
         free -= keptLength3;
     }
-    static const char* const kDeleteFailures[] = {"Fail delete primary partition 1", "Fail delete primary partition 2",
-                                                  "Fail delete primary partition 3", "Fail delete primary partition 4"};
-    if (createPartitionTable && !DiskTools::CreateMsdosPartitionTable(path)) {
-        InstallWizard::log(3, "Fail create MsDos partition table");
-        for (const char* l : kDeleteFailures) {
-            InstallWizard::log(3, l);
-        }
-        LogClosingFailure();
+    // The first step that fails is logged with its cause; the steps after
+    // it are not tried, so nothing is said of them.
+    const auto fail = [](const std::string& step) {
+        const std::string cause = DiskTools::LastError();
+        InstallWizard::log(3, (step + ": " + (cause.empty() ? std::string("no cause was given") : cause)).c_str());
         return false;
+    };
+    if (createPartitionTable && !DiskTools::CreateMsdosPartitionTable(path)) {
+        return fail("Fail create MsDos partition table");
     }
     const bool deletes[] = {deletePartition1, deletePartition2, deletePartition3, deletePartition4};
     for (int k = 0; k < 4; ++k) {
         if (deletes[k] && !DiskTools::DeletePrimaryPartition(path, k + 1)) {
-            for (int j = k; j < 4; ++j) {
-                InstallWizard::log(3, kDeleteFailures[j]);
-            }
-            LogClosingFailure();
-            return false;
+            return fail("Fail delete primary partition " + std::to_string(k + 1));
         }
     }
     if (createFatPartition) {
         std::unique_ptr<Partition> fat(DiskTools::AppendPrimaryPartition(path, "fat16", "4096512s"));
         if (!fat) {
-            InstallWizard::log(3, "Fail create fat partition");
-            LogClosingFailure();
-            return false;
+            return fail("Fail create fat partition");
         }
         if (!DiskTools::FormatPartition(path, fat->number, "fat16", "DOS")) {
-            InstallWizard::log(3, "Cannot format Fat partition");
-            LogClosingFailure();
-            return false;
+            return fail("Cannot format Fat partition");
         }
         free -= fat->length;
     } else if (clearConfigurationLines && !ClearConfigurationLines()) {
-        InstallWizard::log(3, "Fail clear configuration lines");
-        LogClosingFailure();
-        return false;
+        return fail("Fail clear configuration lines");
     }
     if (setFatBootable && !DiskTools::SetPartitionBootable(path, 1, true)) {
-        LogClosingFailure();
-        return false;
+        return fail("Fail set fat partition bootable");
     }
     if (createLinuxPartition) {
         const std::string length = std::to_string(free / 2) + "s";
         std::unique_ptr<Partition> ext4(DiskTools::AppendPrimaryPartition(path, "ext4", length.c_str()));
-        const bool ok = ext4 && DiskTools::FormatPartition(path, ext4->number, "ext4", "LINUX");
-        if (ext4) {
-            free -= ext4->length;
+        if (!ext4 || !DiskTools::FormatPartition(path, ext4->number, "ext4", "LINUX")) {
+            return fail("Fail create Ext4 partition");
         }
-        if (!ok) {
-            InstallWizard::log(3, "Fail create Ext4 partition");
-            InstallWizard::log(3, "Fail create Swap partition");
-            return false;
-        }
+        free -= ext4->length;
     }
     if (createSwapPartition) {
         const std::string length = std::to_string(free) + "s";
         std::unique_ptr<Partition> swap(DiskTools::AppendPrimaryPartition(path, "linux-swap(v1)", length.c_str()));
         if (!swap || !DiskTools::FormatPartition(path, swap->number, "linux-swap", "SWAP")) {
-            InstallWizard::log(3, "Fail create Swap partition");
-            return false;
+            return fail("Fail create Swap partition");
         }
     }
     if (IsOlderGeneration() && !BackupDosBootLoader()) {

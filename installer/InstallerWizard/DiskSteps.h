@@ -22,9 +22,8 @@ using DiskPtr = std::shared_ptr<Qrv::ZoltLinuxTools::Disk>;
 // The disk as its user recognises it: path, model and size, such as
 // "/dev/sda (ST500DM002, 500.1 GB)".
 std::string DiskDescription(const Qrv::ZoltLinuxTools::Disk& disk);
-
-// Row of the heading above a list menu whose sub-window starts at `menuRow`.
-int HeadingRow(int menuRow);
+// Its size alone: "500.1 GB".
+std::string DiskSizeText(const Qrv::ZoltLinuxTools::Disk& disk);
 
 class SelectDiskStep : public WizardStep {
 public:
@@ -61,6 +60,9 @@ public:
     // image, modules, boot code), as the plan uses them; empty when all
     // are there, else what is missing.
     std::string BootFilesProblem() const;
+    // Why the disk cannot be written (opened for writing, nothing written);
+    // empty when it can.
+    std::string WriteProblem() const;
     // Whether the plan keeps partition 1 (FAT) as it is.
     bool KeepsFatPartition() const { return !createFatPartition; }
 
@@ -80,6 +82,9 @@ public:
     static bool FreshLayoutAcceptable(int64_t length, int64_t sectorSize);
 
     void SetDisk(DiskPtr disk) { disk_ = std::move(disk); }
+    // The package the format's question says is installed after it
+    // ("Tavrolix 15.02.01 (Linux)"); empty: none named.
+    void SetPackageLabel(std::string label) { packageLabel_ = std::move(label); }
     void SetFormatRequested(bool on) { formatRequested = on; }
 
     // The partition plan.
@@ -109,6 +114,7 @@ private:
 
     InstallerLib::BoardIdentityReader& identity_;
     DiskPtr disk_;
+    std::string packageLabel_;
     int primaryCount_ = 0;
 };
 

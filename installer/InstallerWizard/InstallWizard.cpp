@@ -1,5 +1,6 @@
 #include "InstallerWizard/InstallWizard.h"
 
+#include "InstallerWizard/PackageSteps.h"
 #include "ZoltLinuxTools/DiskDiagnostics.h"
 #include "ZoltLinuxTools/InstallerSettings.h"
 #include "ZoltLinuxTools/SystemTools.h"
@@ -173,7 +174,15 @@ int InstallWizard::Start()
         return 1;
     }
     for (;;) {
-        if (!start_->Run()) {
+        // SIGINT: the step that ran has finished; nothing more starts.
+        const bool started = !Interrupted() && start_->Run();
+        if (Interrupted()) {
+            log(0, "Interrupted (SIGINT): ended after the running step");
+            closingMessage_ = "setupwizard: interrupted; it ended after the step that was running.";
+            ClearScreen();
+            return 130;
+        }
+        if (!started) {
             return -1;
         }
         switch (start_->GetAction()) {
@@ -258,7 +267,9 @@ bool InstallWizard::InstallTavrolix(bool format)
                                                                 package_.get(), install_.get(), bios_.get(), network_.get()}) {
         step->SetTitle(title);
     }
-    if (!hardwareCheck_->Run() || !selectDisk_->Run()) {
+    // After SIGINT the step that runs finishes and the next does not start.
+    const auto go = [](WizardStep& step) { return !Interrupted() && step.Run() && !Interrupted(); };
+    if (!go(*hardwareCheck_) || !go(*selectDisk_)) {
         return false;
     }
     partition_->SetFormatRequested(format);
@@ -266,33 +277,39 @@ bool InstallWizard::InstallTavrolix(bool format)
     // Nothing is erased yet while the package is chosen: Escape may leave.
     package_->escapeAllowed = true;
     package_->keyOnly = format;
+    // On a disk that stays, the list marks the versions it already holds.
+    package_->disk = format ? nullptr : selectDisk_->GetDisk();
     if (format) {
         // A format is asked for only once everything it and the installation
         // need from the key is known to be there: the package comes first.
-        if (!package_->Run()) {
+        if (!go(*package_)) {
             return false;
         }
+        const auto& chosen = package_->package->GetPackageVersion();
+        partition_->SetPackageLabel(VersionLabel(chosen, start_->ShowRevisions()));
         partition_->formatCheck = [this] { return FormatProblem(package_->package.get(), partition_->KeepsFatPartition()); };
-        const bool partitioned = partition_->Run();
+        const bool partitioned = go(*partition_);
         partition_->formatCheck = nullptr;
+        partition_->SetPackageLabel({});
         if (!partitioned) {
             return false;
         }
-    } else if (!partition_->Run() || !package_->Run()) {
+    } else if (!go(*partition_) || !go(*package_)) {
         return false;
     }
     install_->package = package_->package;
     install_->disk = selectDisk_->GetDisk();
     network_->package = package_->package;
     network_->disk = selectDisk_->GetDisk();
-    if (!install_->Run()) {
+    network_->doneMessage = "Installation is done, remove the USB key then press <ENTER>";
+    if (!go(*install_)) {
         return false;
     }
     if (bios_->IsAvailable() && format) {
         bios_->installation = true;
         bios_->Run();
     }
-    if (!network_->Run()) {
+    if (!go(*network_)) {
         return false;
     }
     return SystemTools::Reboot();
@@ -339,6 +356,14 @@ bool InstallWizard::ChangeVersion()
     }
     changeVersion_->disk = selectDisk_->GetDisk();
     changeVersion_->version = versions_->version;
+    // The form of the version just made active, before the restart.
+    changeVersion_->networkForm = [this] {
+        network_->SetTitle("Change active versions");
+        network_->package = nullptr;
+        network_->disk = selectDisk_->GetDisk();
+        network_->doneMessage = "The network settings are saved, press <ENTER> to reboot";
+        return network_->Run();
+    };
     return changeVersion_->Run();
 }
 

@@ -83,9 +83,12 @@ void SetVisible(FIELD* field, bool visible)
     }
 }
 
-// Draws mark just right of a field that offers a list of choices (an arrow
-// while it is the current field, a blank after).
-void MarkChoiceField(Window* sub, FIELD* field, chtype mark)
+// Right of a field that offers a list of choices: how to change it while it
+// is the current field, blanks after. Plain text: a line-drawing arrow is
+// a stray "." on a console without those characters.
+constexpr char kChoiceHint[] = "<SPACE> changes";
+
+void MarkChoiceField(Window* sub, FIELD* field, bool current)
 {
     if (field_type(field) != TYPE_ENUM) {
         return;
@@ -97,7 +100,14 @@ void MarkChoiceField(Window* sub, FIELD* field, chtype mark)
     int offscreen = 0;
     int buffers = 0;
     field_info(field, &rows, &cols, &row, &col, &offscreen, &buffers);
-    mvwaddch(sub, row, col + cols, mark);
+    const std::string text = current ? kChoiceHint : std::string(sizeof kChoiceHint - 1, ' ');
+    mvwaddstr(sub, row, col + cols + 1, text.c_str());
+}
+
+// A key that types a character an address field does not take.
+bool RefusedInAddress(int key)
+{
+    return key >= 32 && key < 127 && !std::isdigit(key) && key != '.';
 }
 
 } // namespace
@@ -334,12 +344,12 @@ void NetworkStep::ShowCurrentField()
     }
     if (highlighted_ != nullptr) {
         set_field_back(highlighted_, COLOR_PAIR(2));
-        MarkChoiceField(formSub_, highlighted_, ' ');
+        MarkChoiceField(formSub_, highlighted_, false);
     }
     if (current != nullptr) {
         set_field_back(current, COLOR_PAIR(1));
         curs_set((field_opts(current) & O_EDIT) != 0 ? 1 : 0);
-        MarkChoiceField(formSub_, current, ACS_DARROW);
+        MarkChoiceField(formSub_, current, true);
     }
     highlighted_ = current;
     wrefresh(formSub_);
@@ -406,12 +416,14 @@ void NetworkStep::CreateNetworkForm()
     int rows = 0;
     int cols = 0;
     scale_form(form_, &rows, &cols);
+    // Room for the hint right of the mode field.
+    cols = std::min(getmaxx(content_), std::max(cols, 13 + 8 + 1 + static_cast<int>(sizeof kChoiceHint - 1)));
     set_form_win(form_, content_);
     formSub_ = derwin(content_, rows, cols, 0, 0);
     set_form_sub(form_, formSub_);
     post_form(form_);
     // The last two rows name the version whose settings are edited.
-    errors_ = derwin(content_, std::max(2, getmaxy(content_) - 12), width_ - 12, 10, 6);
+    errors_ = derwin(content_, std::max(2, getmaxy(content_) - 12), std::max(1, getmaxx(content_) - 12), 10, 6);
     if (errors_ != nullptr) {
         wbkgdset(errors_, COLOR_PAIR(6));
     }
@@ -534,6 +546,49 @@ bool NetworkStep::ValidateNetworkForm()
     return row == 0;
 }
 
+void NetworkStep::KeepTyped()
+{
+    if (form_ == nullptr) {
+        return;
+    }
+    // The field in hand is taken into its buffer first.
+    form_driver(form_, REQ_VALIDATION);
+    hostname_ = FieldText(kHostname, false);
+    iface_.method = FieldText(kMode, false);
+    iface_.address = FieldText(kAddress, false);
+    iface_.netmask = FieldText(kNetmask, false);
+    iface_.gateway = FieldText(kGateway, false);
+    dns_.primaryNameServer = FieldText(kPrimary, false);
+    dns_.secondaryNameServer = FieldText(kSecondary, false);
+    dns_.searchDomain = FieldText(kDomain, false);
+}
+
+void NetworkStep::BeforeRelayout()
+{
+    currentField_ = -1;
+    if (form_ == nullptr) {
+        return;
+    }
+    currentField_ = field_index(current_field(form_));
+    KeepTyped();
+    FreeForm();
+}
+
+void NetworkStep::OnRelayout()
+{
+    if (currentField_ < 0) {
+        return;
+    }
+    CreateNetworkForm();
+    if (form_ != nullptr && currentField_ < kFieldCount && fields_[currentField_] != nullptr) {
+        set_current_field(form_, fields_[currentField_]);
+        form_driver(form_, REQ_END_LINE);
+        ShowCurrentField();
+        pos_form_cursor(form_);
+        wrefresh(formSub_);
+    }
+}
+
 bool NetworkStep::Run()
 {
     CreateWindow();
@@ -580,6 +635,12 @@ bool NetworkStep::Run()
             form_driver(form_, REQ_NEXT_CHOICE);
             if (current_field(form_) == fields_[kMode]) {
                 UpdatePcLan1StaticConfigurationVisibility();
+                // The reasons given for the other mode's fields no longer hold.
+                if (errors_ != nullptr) {
+                    wclear(errors_);
+                    ShowUnknownNotice();
+                    wrefresh(errors_);
+                }
                 wrefresh(formSub_);
                 wrefresh(content_);
             }
@@ -593,9 +654,29 @@ bool NetworkStep::Run()
                 done = true;
             }
             break;
-        default:
+        default: {
+            FIELD* field = current_field(form_);
+            const bool address = field == fields_[kAddress] || field == fields_[kNetmask] || field == fields_[kGateway] ||
+                                 field == fields_[kPrimary] || field == fields_[kSecondary];
+            if (address && RefusedInAddress(key)) {
+                // Never dropped in silence.
+                if (errors_ != nullptr) {
+                    wclear(errors_);
+                    mvwaddstr(errors_, 0, 0, "An address takes digits and dots only.");
+                    wrefresh(errors_);
+                    refusalShown_ = true;
+                }
+                break;
+            }
+            if (refusalShown_ && errors_ != nullptr) {
+                wclear(errors_);
+                ShowUnknownNotice();
+                wrefresh(errors_);
+                refusalShown_ = false;
+            }
             form_driver(form_, key);
             break;
+        }
         }
         if (!done && formSub_ != nullptr) {
             wrefresh(formSub_);
@@ -611,7 +692,7 @@ bool NetworkStep::Run()
         HideProgressPopup();
     }
     SetBottomText("<ENTER> to reboot");
-    ShowProgressPopup("Installation is done, remove the USB key then press <ENTER>", 0);
+    ShowProgressPopup(doneMessage.c_str(), 0);
     WaitForKey(10);
     HideProgressPopup();
     DestroyWindow();

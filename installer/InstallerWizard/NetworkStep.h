@@ -55,6 +55,8 @@ public:
     const std::string& GetHostname() const { return hostname_; }
 
     PackagePtr package;
+    // Said in the pop-up that ends the step, before the restart.
+    std::string doneMessage = "Installation is done, remove the USB key then press <ENTER>";
 
     // The lines under the form that name the version whose settings it
     // edits: `edited` is the version the installed system runs, `installed`
@@ -63,8 +65,15 @@ public:
                                                       const InstallerLib::PackageVersion& installed);
     DiskPtr disk;
 
+protected:
+    // The form is made again at the new size with what was typed in it.
+    void BeforeRelayout() override;
+    void OnRelayout() override;
+
 private:
     bool IsDos() const;
+    // What the fields hold now, kept in the step's values (no check).
+    void KeepTyped();
     std::string FieldText(int index, bool ip);
     void FreeForm();
 
@@ -86,6 +95,10 @@ private:
     // Address, mask and gateway whose gateway warning was shown: a second
     // Enter on the same values keeps them.
     std::string gatewayWarned_;
+    // The field that was current when a resize came.
+    int currentField_ = -1;
+    // A character refused in an address field is said until the next key.
+    bool refusalShown_ = false;
 };
 
 } // namespace Qrv::Tavrolix::InstallerWizard

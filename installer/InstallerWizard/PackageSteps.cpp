@@ -2,7 +2,7 @@
 
 #include "InstallerLib/BootLoader.h"
 #include "InstallerWizard/InstallWizard.h"
-#include "InstallerWizard/NCursesStreams.h"
+#include "ZoltLinuxTools/NetworkTools.h"
 #include "InstallerWizard/StepMenu.h"
 #include "ZoltLinuxTools/DiskTools.h"
 #include "ZoltLinuxTools/InstallerSettings.h"
@@ -79,25 +79,21 @@ std::string RealPath(const std::string& path)
     return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
 
-int MenuRow(int height)
-{
-    return (height - 3 - 13) / 2;
-}
-
 } // namespace
 
 bool ChangeDefaultBootEntry(WizardStep& step, const std::string& diskPath, bool dos)
 {
+    const char* label = dos ? "TavrolixDos" : "TavrolixLinux";
     std::stringstream buffer;
     buffer << "Syslinux change default entry -> ";
-    if (BootLoader::ChangeDefaultBootEntry(diskPath.c_str(), 1, "/boot/syslinux", dos ? "TavrolixDos" : "TavrolixLinux",
-                                           buffer)) {
+    if (BootLoader::ChangeDefaultBootEntry(diskPath.c_str(), 1, RootedPath(LibPackage::DosMountPoint).c_str(),
+                                           "/boot/syslinux", label, buffer)) {
+        InstallWizard::log(0, (std::string("Default boot entry: ") + label).c_str());
         return true;
     }
     InstallWizard::log(3, buffer.str().c_str());
+    step.Say("The default boot entry could not be changed, see installer.log.");
     if (Window* win = step.ContentWindow()) {
-        NCursesOutputStream out(win);
-        out << "\n   The default boot entry could not be changed, see installer.log.\n";
         wrefresh(win);
     }
     step.SetBottomText("<ENTER> to continue");
@@ -143,18 +139,20 @@ bool PackageStep::SelectPackage()
                       keyMounted ? "Copy a Tavrolix package (.tar.gz or .zip) into the Packages folder of the USB key and retry."
                                  : "Copy a Tavrolix package (.tar.gz or .zip) there and retry.");
     }
-    if (content_ != nullptr) {
-        mvwprintw(content_, HeadingRow(MenuRow(height_)), (width_ - 34) / 2, "%s", "Select the package to install:");
-    }
+    // On a disk that is already prepared, the versions it holds are marked.
+    const PackageVersion current = disk ? LibPackage::GetCurrentLinuxVersion() : PackageVersion();
     std::vector<StepMenu::Entry> entries;
     for (const auto& p : *list) {
         // A DOS and a Linux package of one version differ by their kind only.
         const auto& v = p.GetPackageVersion();
-        entries.push_back(
-            {v.GetName(), std::string(v.GetVersion(showRevisions)) + (v.IsDos() ? "  DOS" : "  Linux"), true, {}});
+        std::string description = std::string(v.GetVersion(showRevisions)) + (v.IsDos() ? "  DOS" : "  Linux");
+        if (disk && p.IsInstalled(disk->path.c_str())) {
+            description += !v.IsDos() && v == current ? "  (installed, active)" : "  (installed)";
+        }
+        entries.push_back({v.GetName(), description, true, {}});
     }
     StepMenu menu;
-    menu.Post(content_, entries, 11, width_ - (width_ - 34) / 2 - 2, MenuRow(height_), (width_ - 34) / 2, 10);
+    menu.Post(*this, entries, StepMenu::ListPlace, "Select the package to install:");
     SetBottomText(escapeAllowed ? "<ESC> return to the main menu, <ENTER> to select the package"
                                 : "<ENTER> to select the package");
     const int index = menu.Choose(*this, escapeAllowed);
@@ -173,9 +171,7 @@ bool PackageStep::SelectPackage()
     // erased or overwritten for it.
     if (const std::string problem = package->Problem(); !problem.empty()) {
         package.reset();
-        if (content_ != nullptr) {
-            wclear(content_);
-        }
+        ClearContent();
         return Refuse(problem, "Choose another package, or copy a good one onto the USB key.");
     }
     return chosen;
@@ -198,11 +194,11 @@ AvailableVersionsStep::AvailableVersionsStep() : WizardStep("Available versions"
 bool AvailableVersionsStep::Fail(const char* text)
 {
     InstallWizard::log(2, text);
+    const int row = WriteWrapped(3, 3, text);
+    if (std::string(text).rfind("The versions on ", 0) == 0) {
+        WriteWrapped(row, 3, "See installer.log for details");
+    }
     if (content_ != nullptr) {
-        mvwprintw(content_, 3, 3, "%s", text);
-        if (std::string(text).rfind("The versions on ", 0) == 0) {
-            mvwprintw(content_, 4, 3, "%s", "See installer.log for details");
-        }
         wrefresh(content_);
     }
     SetBottomText("<ENTER> return to the main menu");
@@ -239,9 +235,6 @@ bool AvailableVersionsStep::SelectVersion()
         // Nothing could be chosen: the current version is not offered.
         return Fail(("Only the current version " + VersionLabel(current, showRevisions) + " is installed.").c_str());
     }
-    if (content_ != nullptr) {
-        mvwprintw(content_, HeadingRow(MenuRow(height_)), (width_ - 34) / 2, "%s", "Select the version :");
-    }
     std::vector<StepMenu::Entry> entries;
     for (const auto& v : *list) {
         // The current version is told in words, not by its colour alone.
@@ -255,7 +248,7 @@ bool AvailableVersionsStep::SelectVersion()
                                      : std::string()});
     }
     StepMenu menu;
-    menu.Post(content_, entries, 11, width_ - (width_ - 34) / 2 - 2, MenuRow(height_), (width_ - 34) / 2, 10);
+    menu.Post(*this, entries, StepMenu::ListPlace, "Select the version :");
     SetBottomText("<ESC> return to the main menu, <ENTER> to select the version");
     version = PackageVersion();
     const int index = menu.Choose(*this);
@@ -287,23 +280,33 @@ InstallStep::InstallStep() : WizardStep("Install package", "") {}
 bool InstallStep::InstallPackage()
 {
     if (!package || !disk) {
+        Say("No package or disk selected !");
         if (content_ != nullptr) {
-            mvwprintw(content_, 3, 3, "%s", "No package or disk selected !");
             wrefresh(content_);
         }
         return false;
     }
     SetBottomText("");
-    scrollok(content_, TRUE);
-    NCursesOutputStream out(content_);
     if (package->IsInstalled(disk->path.c_str())) {
-        out << VersionLabel(package->GetPackageVersion(), true) << " is already installed on " << disk->path
-            << ": install it again over it (y/n) ?\n";
-        wrefresh(content_);
+        const PackageVersion& v = package->GetPackageVersion();
+        // Installing the running version again replaces what it was set to.
+        const bool running = !v.IsDos() && v == LibPackage::GetCurrentLinuxVersion();
+        const std::string question =
+            VersionLabel(v, true) + " is already installed on " + disk->path +
+            (running ? ", and it is the running version: installing it again replaces its settings (network, host "
+                       "name) with those of the package. Install it again over it (y/n) ?"
+                     : ": install it again over it (y/n) ?");
+        InstallWizard::log(0, question.c_str());
+        Say(question, 0);
+        if (content_ != nullptr) {
+            wrefresh(content_);
+        }
         if (WaitForYesNo() != 'Y') {
             InstallWizard::log(0, "Cancel installation");
-            out << "Nothing was installed.\n";
-            wrefresh(content_);
+            Say("Nothing was installed.");
+            if (content_ != nullptr) {
+                wrefresh(content_);
+            }
             SetBottomText("<ENTER> return to the main menu");
             WaitForKey(10);
             return false;
@@ -315,21 +318,28 @@ bool InstallStep::InstallPackage()
     const std::string diskPath = disk->path;
     PackagePtr pkg = package;
     auto future = std::async(std::launch::async, [pkg, diskPath, &workerOut] { return pkg->Install(diskPath.c_str(), workerOut); });
-    auto drain = [&] {
-        const std::string text = buffer.Take();
-        if (!text.empty()) {
-            out << text;
+    // What the installation says, line by line.
+    std::string pending;
+    bool first = true;
+    auto drain = [&](bool all) {
+        pending += buffer.Take();
+        for (size_t end; (end = pending.find('\n')) != std::string::npos || (all && !pending.empty());) {
+            const std::string line = pending.substr(0, end == std::string::npos ? pending.size() : end);
+            pending.erase(0, end == std::string::npos ? pending.size() : end + 1);
+            Say(line, first ? 1 : 0);
+            first = false;
+        }
+        if (content_ != nullptr) {
             wrefresh(content_);
         }
     };
     while (future.wait_for(std::chrono::seconds(1)) == std::future_status::timeout) {
-        drain();
+        drain(false);
         UpdateProgressPopup();
     }
     HideProgressPopup();
     const LibPackage::InstallStatus status = future.get();
-    drain();
-    switch (status) {
+    drain(true);    switch (status) {
     case LibPackage::InvalidPackage:
         InstallWizard::log(3, "Installation failed! Invalid package.");
         break;
@@ -371,32 +381,83 @@ ChangeVersionStep::ChangeVersionStep() : WizardStep("Change version", "") {}
 
 bool ChangeVersionStep::ChangeVersion()
 {
+    editNetwork_ = false;
     if (!disk || version.IsEmpty()) {
+        Say("No disk or available version selected !");
         if (content_ != nullptr) {
-            mvwprintw(content_, 3, 3, "%s", "No disk or available version selected !");
             wrefresh(content_);
         }
         return false;
     }
     SetBottomText("");
-    scrollok(content_, TRUE);
     ShowProgressPopup("Change version in progress", 5);
-    wmove(content_, LINES - 3, 6);
-    NCursesOutputStream out(content_);
+    std::stringstream out;
     const bool ok = LibPackage::ChangeCurrentVersion(version, out);
-    out << "\nChange current version to " << version.GetVersion(showRevisions) << (ok ? " succeed!" : " failed!") << "\n";
     HideProgressPopup();
-    if (ok) {
-        InstallWizard::log(0, "Change current version succeed!");
-        // A warning about the boot entry comes before the reboot prompt.
-        ChangeDefaultBootEntry(*this, disk->path, version.IsDos());
-        SetBottomText("<ENTER> to reboot");
-    } else {
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) {
+            Say(line, 0);
+        }
+    }
+    Say(std::string("Change current version to ") + version.GetVersion(showRevisions) + (ok ? " succeed!" : " failed!"));
+    if (content_ != nullptr) {
+        wrefresh(content_);
+    }
+    if (!ok) {
         InstallWizard::log(3, "Change current version failed!");
         SetBottomText("<ENTER> to exit");
+        WaitForKey(10);
+        return false;
     }
-    WaitForKey(10);
-    return ok;
+    InstallWizard::log(0, "Change current version succeed!");
+    // A warning about the boot entry comes before the reboot prompt.
+    ChangeDefaultBootEntry(*this, disk->path, version.IsDos());
+    if (!version.IsDos()) {
+        // The server takes the network settings of the version it runs: said
+        // before the restart, never changed in silence.
+        for (const std::string& line : ActiveNetworkSettings(version, showRevisions)) {
+            Say(line);
+        }
+        if (networkForm) {
+            Say("Change these network settings before the restart? (y/n)");
+            if (content_ != nullptr) {
+                wrefresh(content_);
+            }
+            editNetwork_ = WaitForYesNo() == 'Y';
+            InstallWizard::log(0, editNetwork_ ? "Network settings of the new version edited" : "Network settings of the new version kept");
+        }
+    }
+    if (!editNetwork_) {
+        SetBottomText("<ENTER> to reboot");
+        if (content_ != nullptr) {
+            wrefresh(content_);
+        }
+        WaitForKey(10);
+    }
+    return true;
+}
+
+std::vector<std::string> ActiveNetworkSettings(const PackageVersion& version, bool withRevision)
+{
+    // The tree of the installed system is read again: its "current" link
+    // has just moved to the new version.
+    Qrv::ZoltLinuxTools::NetworkTools::ResetAccessors();
+    Qrv::ZoltLinuxTools::NetworkTools tools;
+    const auto iface = tools.GetInterface("pc_lan_1");
+    const char* host = tools.GetHostname();
+    std::vector<std::string> lines;
+    lines.push_back(VersionLabel(version, withRevision) +
+                    " is now the active version: from the restart on, the server uses its own network settings.");
+    if (iface.name.empty()) {
+        lines.push_back("Its settings of PC Lan 1 cannot be read.");
+    } else if (iface.method == "dhcp") {
+        lines.push_back("PC Lan 1: DHCP");
+    } else {
+        lines.push_back("PC Lan 1: address " + iface.address + ", mask " + iface.netmask + ", gateway " + iface.gateway);
+    }
+    lines.push_back(std::string("Host name: ") + (host != nullptr ? host : "(none)"));
+    return lines;
 }
 
 bool ChangeVersionStep::Run()
@@ -404,6 +465,9 @@ bool ChangeVersionStep::Run()
     CreateWindow();
     const bool ok = ChangeVersion();
     DestroyWindow();
+    if (ok && editNetwork_ && networkForm) {
+        networkForm();
+    }
     if (ok) {
         SystemTools::Reboot();
     }
@@ -436,49 +500,53 @@ std::vector<std::string> DeletionQuestion(const std::vector<PackageVersion>& doo
 
 bool RemoveVersionStep::Confirm(const std::vector<std::string>& lines)
 {
-    NCursesOutputStream out(content_);
     std::string logged = "Delete question:";
+    bool first = true;
     for (const std::string& line : lines) {
-        out << "\n   " << line;
+        Say(line, first ? 1 : 0);
+        first = false;
         logged += " " + line;
     }
-    out << "\n";
-    wrefresh(content_);
+    if (content_ != nullptr) {
+        wrefresh(content_);
+    }
     InstallWizard::log(0, logged.c_str());
     return WaitForYesNo() == 'Y';
 }
 
 bool RemoveVersionStep::RemoveAllVersion()
 {
-    NCursesOutputStream out(content_);
     // The versions are read from the disk's own partitions.
     const char* path = disk->path.c_str();
+    auto say = [this](const std::string& text) {
+        Say(text);
+        if (content_ != nullptr) {
+            wrefresh(content_);
+        }
+    };
     if (!EnsureMounted(path, 2, "ext4", RootedPath(LibPackage::SystemMountPoint)) ||
         !EnsureMounted(path, 1, "fat16", RootedPath(LibPackage::DosMountPoint))) {
         const std::string text = "The versions on " + disk->path + " cannot be read: its partitions cannot be mounted.";
         InstallWizard::log(3, text.c_str());
-        out << "\n   " << text << "\n   Nothing was deleted.\n";
-        wrefresh(content_);
+        say(text);
+        say("Nothing was deleted.");
         return false;
     }
     const auto list = LibPackage::GetInstalledPackages();
     const PackageVersion current = LibPackage::GetCurrentLinuxVersion();
     if (list->empty()) {
-        out << "\n   No version is installed on " << disk->path << ": nothing to delete.\n";
-        wrefresh(content_);
+        say("No version is installed on " + disk->path + ": nothing to delete.");
         return false;
     }
     if (list->size() == 1 && list->front() == current) {
-        out << "\n   No unused version to be removed: only the current version is installed.\n";
-        wrefresh(content_);
+        say("No unused version to be removed: only the current version is installed.");
         return false;
     }
     // The running version is told by the "current" link; without it nothing
     // tells which version must stay.
     const std::string currentDir = LibPackage::GetCurrentLinuxVersionDirectory();
     if (currentDir.empty()) {
-        out << "\n   The current version cannot be determined, no version is removed!\n";
-        wrefresh(content_);
+        say("The current version cannot be determined, no version is removed!");
         InstallWizard::log(3, "Remove all versions refused: the current version cannot be determined");
         return false;
     }
@@ -491,18 +559,21 @@ bool RemoveVersionStep::RemoveAllVersion()
     }
     if (!Confirm(DeletionQuestion(doomed, &current, showRevisions))) {
         InstallWizard::log(0, "Cancel remove all version");
-        out << "\n   Nothing was deleted.\n";
-        wrefresh(content_);
+        say("Nothing was deleted.");
         return false;
     }
     ShowProgressPopup("Uninstall in progress", 5);
     bool all = true;
+    bool first = true;
     for (const auto& v : doomed) {
         UpdateProgressPopup();
         std::stringstream discard;
         const bool ok = LibPackage::UninstallPackageVersion(v, discard);
-        out << "\n   Remove version " << v.GetVersion(showRevisions) << (ok ? " succeed!" : " failed!");
-        wrefresh(content_);
+        Say(std::string("Remove version ") + v.GetVersion(showRevisions) + (ok ? " succeed!" : " failed!"), first ? 1 : 0);
+        first = false;
+        if (content_ != nullptr) {
+            wrefresh(content_);
+        }
         InstallWizard::log(ok ? 0 : 3, ok ? "Remove version succeed!" : "Remove version failed!");
         all = all && ok;
     }
@@ -512,28 +583,29 @@ bool RemoveVersionStep::RemoveAllVersion()
 
 bool RemoveVersionStep::RemoveVersion()
 {
-    wmove(content_, getmaxy(content_) - 1, 6);
-    NCursesOutputStream out(content_);
+    auto say = [this](const std::string& text) {
+        Say(text);
+        if (content_ != nullptr) {
+            wrefresh(content_);
+        }
+    };
     if (version == LibPackage::GetCurrentLinuxVersion() && !version.IsDos()) {
-        out << "\n   The current version cannot be removed!";
-        wrefresh(content_);
+        say("The current version cannot be removed!");
         InstallWizard::log(3, "The current version cannot be removed!");
         return false;
     }
     if (!Confirm(DeletionQuestion({version}, nullptr, showRevisions))) {
         InstallWizard::log(0, "Cancel remove version");
-        out << "\n   Nothing was deleted.\n";
-        wrefresh(content_);
+        say("Nothing was deleted.");
         return false;
     }
     ShowProgressPopup("Uninstall in progress", 5);
     std::stringstream discard;
     const bool ok = LibPackage::UninstallPackageVersion(version, discard);
-    out << "\n   Remove version " << version.GetVersion(showRevisions) << (ok ? " succeed!" : " failed!");
-    wrefresh(content_);
+    HideProgressPopup();
+    say(std::string("Remove version ") + version.GetVersion(showRevisions) + (ok ? " succeed!" : " failed!"));
     InstallWizard::log(ok ? 0 : 3, ok ? "Remove version succeed!" : "Remove version failed!");
     version = PackageVersion();
-    HideProgressPopup();
     return ok;
 }
 
@@ -541,8 +613,8 @@ bool RemoveVersionStep::Run()
 {
     CreateWindow();
     if (!disk) {
+        Say("No disk available !");
         if (content_ != nullptr) {
-            mvwprintw(content_, 3, 3, "%s", "No disk available !");
             wrefresh(content_);
         }
         DestroyWindow();
@@ -550,7 +622,6 @@ bool RemoveVersionStep::Run()
     }
     bool ok = false;
     if (content_ != nullptr) {
-        scrollok(content_, TRUE);
         ok = version.IsEmpty() ? RemoveAllVersion() : RemoveVersion();
     }
     SetBottomText("<ENTER> return to main menu");

@@ -7,6 +7,7 @@
 #include "InstallerWizard/DiskSteps.h"
 #include "InstallerWizard/Wizard.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ public:
 
     bool escapeAllowed = true;
     bool showRevisions = false;
+    // The prepared disk the package goes on, whose installed versions the
+    // list marks; null: none marked (a format erases them).
+    DiskPtr disk;
     // Packages are looked for on the installation key only (a format erases
     // the disk's own): without a mounted key the step refuses.
     bool keyOnly = false;
@@ -60,13 +64,25 @@ public:
 class ChangeVersionStep : public WizardStep {
 public:
     ChangeVersionStep();
+    // Makes the version current, shows the network settings the server
+    // takes from it and offers the network form (`networkForm`, when set)
+    // before the restart.
     bool Run() override;
     bool ChangeVersion();
 
     DiskPtr disk;
     InstallerLib::PackageVersion version;
     bool showRevisions = false;
+    // The network form of the version now active.
+    std::function<bool()> networkForm;
+
+private:
+    bool editNetwork_ = false;
 };
+
+// What the version just made active brings: the lines naming it and its
+// PC Lan 1 and host name settings, read from the installed system.
+std::vector<std::string> ActiveNetworkSettings(const InstallerLib::PackageVersion& version, bool withRevision);
 
 class RemoveVersionStep : public WizardStep {
 public:

@@ -6,6 +6,7 @@
 #include <curses.h>
 #include <menu.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -125,7 +126,11 @@ void StartStep::DisplayMenu()
     }
     set_menu_fore(menu_, COLOR_PAIR(3));
     set_menu_win(menu_, content_);
-    menuSub_ = derwin(content_, 11, width_ - 35, (height_ - 16) / 2, (width_ - 34) / 2);
+    // Placed from the content window, so that it exists at every size: its
+    // right edge never passes the window's.
+    const int y = std::max(0, (getmaxy(content_) - 13) / 2);
+    const int x = std::max(0, (getmaxx(content_) - 34) / 2);
+    menuSub_ = derwin(content_, std::max(1, std::min(11, getmaxy(content_) - y)), std::max(1, getmaxx(content_) - x - 2), y, x);
     set_menu_sub(menu_, menuSub_);
     set_menu_format(menu_, 10, 1);
     set_menu_mark(menu_, " > ");
@@ -256,6 +261,10 @@ void StartStep::ReadMenuSelection(bool countdown, bool escape)
     }
     for (;;) {
         const int key = wgetch(content_);
+        if (Interrupted()) {
+            // SIGINT: nothing is chosen, and the wizard ends.
+            return;
+        }
         if (key == 27 && escape) {
             return;
         }

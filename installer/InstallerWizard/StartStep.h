@@ -59,6 +59,7 @@ public:
     void SetMaintenance(bool on) { maintenance_ = on; }
     void SetCountdown(bool on) { countdown_ = on; }
     void SetShowRevisions(bool on) { showRevisions_ = on; }
+    bool ShowRevisions() const { return showRevisions_; }
     void SetMaintenanceTools(bool on) { maintenanceTools_ = on; }
     void SetBiosAvailable(bool on) { bios_ = on; }
     void SetMessage(const char* message) { message_ = message ? message : ""; }

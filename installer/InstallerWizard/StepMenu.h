@@ -25,17 +25,45 @@ public:
         std::string refusal;
     };
 
+    // Where the menu lies in a content window: its sub-window `rows` x
+    // `cols` at (`y`, `x`) showing `visible` entries, and its heading (none
+    // when `headingRow` is below 0).
+    struct Place {
+        int rows;
+        int cols;
+        int y;
+        int x;
+        int visible;
+        int headingRow = -1;
+        int headingCol = 0;
+    };
+    // The place for a content window of `height` rows and `width` columns.
+    using Layout = std::function<Place(int height, int width)>;
+
+    // The list of the disk, package and version choices: up to ten entries
+    // from a third of the way down, its heading above them.
+    static Place ListPlace(int height, int width);
+
     StepMenu() = default;
     ~StepMenu();
     StepMenu(const StepMenu&) = delete;
     StepMenu& operator=(const StepMenu&) = delete;
 
-    // Builds and posts the menu on `win`, its sub-window `rows` x `cols` at
-    // (`y`, `x`), showing `visible` rows; the current entry in colour pair 3,
-    // entries that cannot be chosen in colour pair 5, marked " > ". Their
-    // refusal is written on the rows below the sub-window.
-    bool Post(Window* win, const std::vector<Entry>& entries, int rows, int cols, int y, int x, int visible);
+    // Builds and posts the menu in the step's content window, at the place
+    // `layout` gives for the window's size, with `heading` above it; the
+    // current entry in colour pair 3, entries that cannot be chosen in
+    // colour pair 5, marked " > ". Texts too long for the place are cut.
+    // Their refusal is written on the rows below the sub-window. After a
+    // resize the step posts the menu again, at its new place, on the same
+    // entry.
+    bool Post(WizardStep& step, const std::vector<Entry>& entries, Layout layout, std::string heading = {});
     void Free();
+    // Takes the menu off the window, keeping its entries and current entry.
+    void Unpost();
+    bool Repost(WizardStep& step);
+    // The texts of the entries cut to fit `cols` columns with the mark: the
+    // descriptions first, then the names.
+    static std::vector<Entry> FitEntries(const std::vector<Entry>& entries, int cols);
 
     void Down();
     void Up();
@@ -54,11 +82,18 @@ public:
     int Count() const { return static_cast<int>(items_.empty() ? 0 : items_.size() - 1); }
 
 private:
+    void FreeCurses();
+
+    WizardStep* step_ = nullptr;
+    std::vector<Entry> entries_;
+    Layout layout_;
+    std::string heading_;
     std::deque<std::string> texts_;
     std::vector<tagITEM*> items_;
     std::vector<bool> selectable_;
     std::vector<std::string> refusals_;
     int refusalRow_ = 0;
+    int current_ = 0;
     tagMENU* menu_ = nullptr;
     Window* sub_ = nullptr;
 };

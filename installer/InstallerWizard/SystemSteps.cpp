@@ -9,6 +9,7 @@
 
 #include <curses.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,12 +34,12 @@ bool HardwareCheckStep::CheckHardware()
 {
     bool ok = true;
     if (!Bios::IsQp873() && !Bios::IsWM4()) {
-        PrintInMiddle(content_, 5, 0, width_, "Incompatible Zolt board to install Tavrolix", COLOR_PAIR(2));
+        WriteCentred(5, "Incompatible Zolt board to install Tavrolix", COLOR_PAIR(2));
         InstallWizard::log(2, "Incompatible Zolt board to install Tavrolix");
         ok = false;
     }
     if (SystemTools::GetRamTotalSize() < kMinimumMemory) {
-        PrintInMiddle(content_, ok ? 5 : 6, 0, width_, "Not enough memory to install or start Tavrolix", COLOR_PAIR(2));
+        WriteCentred(ok ? 5 : 6, "Not enough memory to install or start Tavrolix", COLOR_PAIR(2));
         InstallWizard::log(2, "Not enough memory to install or start Tavrolix");
         ok = false;
     }
@@ -50,9 +51,8 @@ bool HardwareCheckStep::Run()
     CreateWindow();
     if (!CheckHardware()) {
         // A warning stays until the operator has seen it.
+        WriteCentred(8, "Continuing installs Tavrolix anyway, on hardware it does not support.", COLOR_PAIR(2));
         if (content_ != nullptr) {
-            PrintInMiddle(content_, 8, 0, width_, "Continuing installs Tavrolix anyway, on hardware it does not support.",
-                          COLOR_PAIR(2));
             wrefresh(content_);
         }
         SetBottomText("<ENTER> to continue the installation anyway");
@@ -79,15 +79,26 @@ void BiosStep::CreateWindow()
         return;
     }
     if (installation) {
-        mvwprintw(content_, 1, 3, "%s", "The system needs to change the BIOS to ensure valid settings");
-        mvwprintw(content_, 2, 3, "%s", "for this version of Tavrolix.");
+        WriteWrapped(1, 3, "The system needs to change the BIOS to ensure valid settings for this version of Tavrolix.");
     }
-    mvwprintw(content_, 4, 3, "%s", "As part of the BIOS load, you may select one of two VGA settings:  ");
+    WriteWrapped(4, 3, "As part of the BIOS load, you may select one of two VGA settings:");
     wrefresh(content_);
-    menu_.Post(content_,
-               {{"1", "Default settings (720x400)", true, {}}, {"2", "Enhanced settings (1024x768)", true, {}}}, 6,
-               width_ - 35, (height_ - 11) / 2, (width_ - 34) / 2, 5);
+    menu_.Post(*this, {{"1", "Default settings (720x400)", true, {}}, {"2", "Enhanced settings (1024x768)", true, {}}},
+               [](int height, int width) {
+                   StepMenu::Place place {};
+                   place.y = std::max(6, (height - 8) / 2);
+                   place.x = std::max(0, (width - 34) / 2);
+                   place.rows = 2;
+                   place.cols = width - place.x - 2;
+                   place.visible = 2;
+                   return place;
+               });
     DisplayHelpMessage(0);
+}
+
+void BiosStep::OnRelayout()
+{
+    DisplayHelpMessage(std::max(0, menu_.Current()));
 }
 
 void BiosStep::DestroyWindow()
@@ -101,11 +112,12 @@ void BiosStep::DisplayHelpMessage(int index)
     if (content_ == nullptr) {
         return;
     }
-    if (index == 0) {
-        mvwprintw(content_, 9, 19, "%s", "      (Legacy settings for VGA)      ");
-    } else if (index == 1) {
-        mvwprintw(content_, 9, 19, "%s", "(Recommended for SVGA & Multiviewers)");
-    }
+    // Below the menu, centred.
+    const int row = std::max(6, (getmaxy(content_) - 8) / 2) + 3;
+    wmove(content_, row, 0);
+    wclrtoeol(content_);
+    const char* help = index == 1 ? "(Recommended for SVGA & Multiviewers)" : index == 0 ? "(Legacy settings for VGA)" : "";
+    PrintInMiddle(content_, row, 0, getmaxx(content_), help, 0);
     wrefresh(content_);
 }
 
@@ -180,11 +192,8 @@ std::string ConfigurationLinesStep::DiskProblem() const
     return "The disk " + disk->path + " has no DOS partition (partition 1, FAT): it holds no configuration lines.";
 }
 
-bool ConfigurationLinesStep::CleanConfigurationLines()
+bool ConfigurationLinesStep::MountLines()
 {
-    if (!disk) {
-        return false;
-    }
     const std::string dos = RootedPath(InstallerLib::InstallPackage::DosMountPoint);
     // Only partition 1 of this disk: whatever else is mounted there goes first.
     if (!DiskDiagnostics::IsDirectoryMountedOn(dos.c_str(), disk->path.c_str(), 1) &&
@@ -195,7 +204,24 @@ bool ConfigurationLinesStep::CleanConfigurationLines()
         InstallWizard::log(3, failure_.c_str());
         return false;
     }
-    const std::string dir = dos + "/PYVCE/DATA/SETUP";
+    return true;
+}
+
+std::string ConfigurationLinesStep::LinesFolder()
+{
+    return RootedPath(InstallerLib::InstallPackage::DosMountPoint) + "/PYVCE/DATA/SETUP";
+}
+
+bool ConfigurationLinesStep::CleanConfigurationLines()
+{
+    if (!disk || !MountLines()) {
+        return false;
+    }
+    const std::string dir = LinesFolder();
+    if (!DiskDiagnostics::IsDirectory(dir.c_str())) {
+        // A disk that never held the DOS system's lines: nothing to clear.
+        return true;
+    }
     if (!DiskTools::DeleteAllFiles(dir.c_str(), R"(\w+\.lin)", true)) {
         failure_ = "The files of " + std::string(InstallerLib::InstallPackage::DosMountPoint) +
                    "/PYVCE/DATA/SETUP cannot be deleted.";
@@ -209,12 +235,24 @@ bool ConfigurationLinesStep::Run()
 {
     CreateWindow();
     failure_.clear();
-    // An unprepared disk is said before any question.
-    if (const std::string problem = DiskProblem(); !problem.empty()) {
-        InstallWizard::log(2, problem.c_str());
+    // An unprepared disk, and one whose DOS partition holds no lines, are
+    // said before any question.
+    std::string problem = DiskProblem();
+    bool nothing = false;
+    if (problem.empty() && MountLines() && !DiskDiagnostics::IsDirectory(LinesFolder().c_str())) {
+        problem = "There are no configuration lines on " + disk->path + ": there is nothing to clear.";
+        nothing = true;
+    }
+    if (problem.empty() && !failure_.empty()) {
+        problem = failure_;
+    }
+    if (!problem.empty()) {
+        InstallWizard::log(nothing ? 0 : 2, problem.c_str());
         if (content_ != nullptr) {
             const int row = WriteWrapped(1, 3, problem);
-            WriteWrapped(row, 3, "Nothing was deleted.");
+            if (!nothing) {
+                WriteWrapped(row, 3, "Nothing was deleted.");
+            }
             wrefresh(content_);
         }
         SetBottomText("<ENTER> return to the main menu");
@@ -222,14 +260,15 @@ bool ConfigurationLinesStep::Run()
         DestroyWindow();
         return false;
     }
+    const int asked = WriteWrapped(1, 3, "All configuration lines of Tavrolix on " + disk->path +
+                                             " will be deleted, continue? (y/n)");
     if (content_ != nullptr) {
-        WriteWrapped(1, 3, "All configuration lines of Tavrolix on " + disk->path + " will be deleted, continue? (y/n)");
         wrefresh(content_);
     }
     if (WaitForYesNo() != 'Y') {
         InstallWizard::log(0, "Cancel clear configuration lines");
+        WriteWrapped(asked + 1, 3, "Nothing was deleted.");
         if (content_ != nullptr) {
-            WriteWrapped(3, 3, "Nothing was deleted.");
             wrefresh(content_);
         }
         SetBottomText("<ENTER> return to the main menu");
@@ -239,18 +278,15 @@ bool ConfigurationLinesStep::Run()
     }
     const bool ok = CleanConfigurationLines();
     if (!ok) {
-        if (content_ != nullptr) {
-            const int row = WriteWrapped(3, 3, "Error deleting configuration lines!");
-            WriteWrapped(row, 3, failure_.empty() ? std::string("See installer.log.") : failure_);
-            wrefresh(content_);
-        }
+        const int row = WriteWrapped(asked + 1, 3, "Error deleting configuration lines!");
+        WriteWrapped(row, 3, failure_.empty() ? std::string("See installer.log.") : failure_);
         InstallWizard::log(0, "Error deleting configuration lines");
     } else {
-        if (content_ != nullptr) {
-            mvwprintw(content_, 3, 3, "%s", "The configuration lines were deleted.");
-            wrefresh(content_);
-        }
+        WriteWrapped(asked + 1, 3, "The configuration lines were deleted.");
         InstallWizard::log(0, "Configuration lines deleted");
+    }
+    if (content_ != nullptr) {
+        wrefresh(content_);
     }
     SetBottomText("<ENTER> return to the main menu");
     WaitForKey(10);

@@ -33,6 +33,9 @@ public:
 
     bool installation = false;
 
+protected:
+    void OnRelayout() override;
+
 private:
     StepMenu menu_;
     int selected_ = -1;
@@ -50,6 +53,11 @@ public:
     DiskPtr disk;
 
 private:
+    // Partition 1 of the disk on the DOS mount point; false (and the cause
+    // in failure_) when it cannot be mounted.
+    bool MountLines();
+    static std::string LinesFolder();
+
     std::string failure_;
 };
 

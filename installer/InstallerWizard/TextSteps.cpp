@@ -29,9 +29,42 @@ TextStep::TextStep(const char* title, const char* path) : WizardStep(title, ""),
 
 void TextStep::PrintLine(int row, const std::string& line)
 {
-    const size_t width = width_ > 1 ? static_cast<size_t>(width_ - 1) : 0;
+    const size_t width = getmaxx(content_) > 1 ? static_cast<size_t>(getmaxx(content_) - 1) : 0;
     // Plain text: a '%' is a character like any other.
     mvwaddnstr(content_, row, 0, line.c_str(), static_cast<int>(std::min(line.size(), width)));
+}
+
+void TextStep::DrawPage()
+{
+    if (content_ == nullptr) {
+        return;
+    }
+    wclear(content_);
+    if (missing_) {
+        // A blank page would look like an empty text.
+        PrintLine(1, "   The file " + path_ + " is missing.");
+        SetBottomText("<ESC> return to main menu");
+        wrefresh(content_);
+        return;
+    }
+    const int page = Page();
+    topLine_ = std::max(0, std::min(topLine_, static_cast<int>(lines_.size()) - page));
+    for (int row = 0; row < page && topLine_ + row < static_cast<int>(lines_.size()); ++row) {
+        PrintLine(row, lines_[static_cast<size_t>(topLine_ + row)]);
+    }
+    const bool more = static_cast<int>(lines_.size()) > page;
+    SetBottomText(more ? "<ESC> return to main menu, <UP> and <DOWN> to scroll text" : "<ESC> return to main menu");
+    wrefresh(content_);
+}
+
+int TextStep::Page() const
+{
+    return content_ != nullptr ? getmaxy(content_) : 0;
+}
+
+void TextStep::OnRelayout()
+{
+    DrawPage();
 }
 
 bool TextStep::Run()
@@ -41,81 +74,34 @@ bool TextStep::Run()
         DestroyWindow();
         return true;
     }
-    scrollok(content_, TRUE);
     topLine_ = 0;
-    positions_.clear();
-    const int page = height_ - 3;
-    file_.open(path_, std::ios::in);
-    if (!file_.is_open()) {
-        // A blank page would look like an empty text.
-        PrintLine(1, "   The file " + path_ + " is missing.");
-        SetBottomText("<ESC> return to main menu");
-    } else {
-        file_.seekg(0);
-        positions_.push_back(file_.tellg());
-        for (int row = 0; row < page; ++row) {
-            if (file_.peek() == std::char_traits<char>::eof()) {
-                break;
-            }
-            std::string line;
-            std::getline(file_, line);
-            PrintLine(row, line);
-            positions_.push_back(file_.tellg());
-        }
-        const bool more = file_.good() && file_.peek() != std::char_traits<char>::eof();
-        file_.clear();
-        if (positions_.back() != std::streampos(-1)) {
-            file_.seekg(positions_.back());
-        }
-        SetBottomText(more ? "<ESC> return to main menu, <UP> and <DOWN> to scroll text" : "<ESC> return to main menu");
+    lines_.clear();
+    std::ifstream file(path_);
+    missing_ = !file.is_open();
+    // Texts of a few pages; a longer one is shown up to the limit.
+    constexpr size_t kMaxLines = 100000;
+    for (std::string line; lines_.size() < kMaxLines && std::getline(file, line);) {
+        lines_.push_back(line);
     }
-    wrefresh(content_);
-    refresh();
+    DrawPage();
     for (;;) {
         const int key = ReadKey();
         if (key == ERR || key == 27) {
             break;
         }
-        if (!file_.is_open()) {
+        if (missing_) {
             continue;
         }
-        if (key == KEY_DOWN) {
-            if (!file_.good() || file_.peek() == std::char_traits<char>::eof()) {
-                continue;
-            }
-            std::string line;
-            std::getline(file_, line);
-            const size_t next = static_cast<size_t>(topLine_ + page + 1);
-            if (positions_.size() <= next) {
-                positions_.resize(next + 1);
-            }
-            positions_[next] = file_.tellg();
-            wscrl(content_, 1);
-            wmove(content_, page - 1, 0);
-            wclrtoeol(content_);
-            PrintLine(page - 1, line);
+        const int page = Page();
+        if (key == KEY_DOWN && topLine_ + page < static_cast<int>(lines_.size())) {
             ++topLine_;
-            wrefresh(content_);
-        } else if (key == KEY_UP) {
-            if (topLine_ == 0) {
-                continue;
-            }
-            wscrl(content_, -1);
+            DrawPage();
+        } else if (key == KEY_UP && topLine_ > 0) {
             --topLine_;
-            file_.clear();
-            file_.seekg(positions_[static_cast<size_t>(topLine_)]);
-            std::string line;
-            std::getline(file_, line);
-            wmove(content_, 0, 0);
-            wclrtoeol(content_);
-            PrintLine(0, line);
-            wrefresh(content_);
-            file_.clear();
-            file_.seekg(positions_[static_cast<size_t>(topLine_ + page)]);
+            DrawPage();
         }
     }
-    file_.close();
-    file_.clear();
+    lines_.clear();
     DestroyWindow();
     return true;
 }
@@ -263,15 +249,31 @@ void HWMaintenanceStep::CreateWindow()
         return;
     }
     const int n = static_cast<int>(tools_.size());
-    layout_ = LayoutMenu(getmaxy(content_), n);
-    mvwprintw(content_, layout_.heading, 3, "%s", "Select an Hardware Maintenance tool:  ");
-    wrefresh(content_);
     std::vector<StepMenu::Entry> entries;
     for (const auto& t : tools_) {
         entries.push_back({t.menu, t.label, true, {}});
     }
-    menu_.Post(content_, entries, layout_.visible, width_ - 35, layout_.menu, (width_ - 34) / 2, layout_.visible);
+    menu_.Post(
+        *this, entries,
+        [this, n](int height, int width) {
+            layout_ = LayoutMenu(height, n);
+            StepMenu::Place place {};
+            place.rows = layout_.visible;
+            place.visible = layout_.visible;
+            place.y = layout_.menu;
+            place.x = std::max(0, (width - 34) / 2);
+            place.cols = width - place.x - 2;
+            place.headingRow = layout_.heading;
+            place.headingCol = 3;
+            return place;
+        },
+        "Select an Hardware Maintenance tool:");
     DisplayHelpMessage(0);
+}
+
+void HWMaintenanceStep::OnRelayout()
+{
+    DisplayHelpMessage(std::max(0, menu_.Current()));
 }
 
 HWMaintenanceStep::MenuLayout HWMaintenanceStep::LayoutMenu(int height, int tools)
@@ -299,10 +301,14 @@ void HWMaintenanceStep::DisplayHelpMessage(int index)
     if (content_ == nullptr || index < 0 || index >= n) {
         return;
     }
-    const int width = std::max(1, width_ - 8);
+    const int width = std::max(1, getmaxx(content_) - 8);
     wmove(content_, layout_.help, 0);
     wclrtoeol(content_);
-    PrintInMiddle(content_, layout_.help, 4, width, tools_[static_cast<size_t>(index)].description.c_str(), COLOR_PAIR(2));
+    std::string help = tools_[static_cast<size_t>(index)].description;
+    if (static_cast<int>(help.size()) > width) {
+        help.resize(static_cast<size_t>(width));
+    }
+    PrintInMiddle(content_, layout_.help, 4, width, help.c_str(), COLOR_PAIR(2));
 }
 
 bool HWMaintenanceStep::ReadMenuSelection()

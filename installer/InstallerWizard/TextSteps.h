@@ -18,13 +18,19 @@ public:
     bool Run() override;
     const std::string& GetPath() const { return path_; }
 
+protected:
+    void OnRelayout() override;
+
 private:
     void PrintLine(int row, const std::string& line);
+    // The page from topLine_, and the bottom line that fits it.
+    void DrawPage();
+    int Page() const;
 
     int topLine_ = 0;
     std::string path_;
-    std::fstream file_;
-    std::vector<std::streampos> positions_;
+    bool missing_ = false;
+    std::vector<std::string> lines_;
 };
 
 class ExternalCommandStep : public WizardStep {
@@ -62,6 +68,11 @@ public:
     void DisplayHelpMessage(int index);
     bool ReadMenuSelection();
     void Execute();
+
+protected:
+    void OnRelayout() override;
+
+public:
 
     bool ReadHWMaintenanceToolsFromFile();
     // Reads a tool list from a JSON text; false (and no tools) on failure.

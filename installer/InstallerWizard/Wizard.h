@@ -14,8 +14,14 @@ namespace Qrv::Tavrolix::InstallerWizard {
 
 using Window = ::_win_st;
 
-// SIGINT handler: leaves curses mode and returns.
+class StepMenu;
+
+// SIGINT handler: notes the interruption and returns, the screen kept. A
+// running step finishes; key reads then end at once (ERR), so each step
+// returns and the wizard quits in order.
 void finish(int);
+// Whether SIGINT came.
+bool Interrupted();
 
 class Wizard {
 public:
@@ -57,7 +63,24 @@ public:
     static std::vector<std::string> WrapText(const std::string& text, int width);
     // Writes `text` from (`row`, `col`) of the content window, wrapped
     // between words at the window's right edge less `col`; the next free row.
-    int WriteWrapped(int row, int col, const std::string& text);
+    // Every text written this way (and by WriteCentred and Say) is kept, so
+    // that a resize draws the step again whole, wrapped to the new width;
+    // text written below an earlier one moves with it.
+    int WriteWrapped(int row, int col, const std::string& text, unsigned long attributes = 0);
+    // The same, each line centred in the content window.
+    int WriteCentred(int row, const std::string& text, unsigned long attributes = 0);
+    // Writes `text` from column 3, `gap` rows below the last text written;
+    // when the window is full the texts scroll up. The next free row.
+    int Say(const std::string& text, int gap = 1, unsigned long attributes = 0);
+    // Empties the content window and forgets its texts.
+    void ClearContent();
+    // Draws the step again at the terminal's size: frame, title and bottom
+    // line, its texts, its menus and pop-up, then OnRelayout. ReadKey does
+    // it on a resize.
+    void Relayout();
+    // Menus posted in the content window are posted again by Relayout.
+    void AttachMenu(StepMenu* menu);
+    void DetachMenu(StepMenu* menu);
 
     void ShowProgressPopup(const char* text, int dots);
     void UpdateProgressPopup();
@@ -78,7 +101,8 @@ public:
     }
 
     // Reads one key from the content window (the standard screen without
-    // one); ERR once reads keep failing (the terminal is gone).
+    // one); ERR once reads keep failing (the terminal is gone) or SIGINT
+    // came. A resize is not a key: the step is drawn again and the read goes on.
     int ReadKey();
     // Waits for the key; false when the terminal is gone.
     bool WaitForKey(int key);
@@ -96,6 +120,15 @@ public:
 protected:
     void DrawTitle();
     void DrawBottom();
+    // What a step draws besides its texts and menus, drawn again after a
+    // resize; windows of its own inside the content window are deleted in
+    // BeforeRelayout (the content window goes) and made again in OnRelayout.
+    virtual void BeforeRelayout() {}
+    virtual void OnRelayout() {}
+    // The frame and its title, content and bottom windows at the current
+    // terminal size; DestroyFrame deletes them.
+    void CreateFrame();
+    void DestroyFrame();
 
     Window* frame_ = nullptr;
     Window* content_ = nullptr;
@@ -109,6 +142,33 @@ protected:
     int height_ = 0;
     int popupDots_ = 0;
     int popupPosition_ = 0;
+
+private:
+    struct Written {
+        int row;
+        int col; // -1: centred
+        std::string text;
+        unsigned long attributes;
+        bool belowPrevious; // placed `gap` rows below the text before it
+        int gap;
+    };
+    struct Line {
+        int row;
+        int col;
+        std::string text;
+        unsigned long attributes;
+    };
+    // The rows of every text at the content window's width, scrolled so
+    // that the lowest one is visible (by `scrolled` rows); `end` is the row
+    // below the last text, unscrolled.
+    std::vector<Line> LayOut(int* scrolled = nullptr, int* end = nullptr) const;
+    int Record(Written written);
+    void DrawLines(const std::vector<Line>& lines, size_t from);
+
+    std::vector<Written> written_;
+    size_t drawnLines_ = 0;
+    int shift_ = 0;
+    std::vector<StepMenu*> menus_;
 };
 
 } // namespace Qrv::Tavrolix::InstallerWizard

@@ -212,7 +212,7 @@ TEST_F(Boot, DefaultAndOnceEntries)
 {
     std::ostringstream out;
     const char* label = "Tav'rolix $(reboot) `x`";
-    EXPECT_TRUE(BootLoader::ChangeDefaultBootEntry("/dev/sdz", 1, "/boot/syslinux", label, out));
+    EXPECT_TRUE(BootLoader::ChangeDefaultBootEntry("/dev/sdz", 1, nullptr, "/boot/syslinux", label, out));
     EXPECT_TRUE(BootLoader::BootOnceSyslinux("/dev/sdz", 1, "/boot/syslinux", label, out));
     const auto calls = rec->Calls();
     ASSERT_EQ(calls.size(), 2U);
@@ -224,8 +224,52 @@ TEST_F(Boot, DefaultAndOnceEntries)
     std::remove((root / "etc/mtab").c_str());
     auto r = std::make_shared<RecordingRunner>();
     ScopedRunner s(r);
-    EXPECT_FALSE(BootLoader::ChangeDefaultBootEntry("/dev/sdz", 1, "/boot/syslinux", "x", out));
+    EXPECT_FALSE(BootLoader::ChangeDefaultBootEntry("/dev/sdz", 1, nullptr, "/boot/syslinux", "x", out));
     EXPECT_TRUE(r->Calls().empty());
+}
+
+// Debian's syslinux takes neither --menu-save nor --once: the DEFAULT line
+// of the boot menu is written instead, the file replaced whole. Any other
+// failure stays one and changes nothing.
+TEST_F(Boot, DefaultEntryIsWrittenIntoTheMenuWhereSyslinuxCannotSaveIt)
+{
+    const std::string mp = root / "mnt/DOS";
+    const std::string menu = "mnt/DOS/boot/syslinux/syslinux.cfg";
+    root.Write(menu, "UI vesamenu.c32\r\nDEFAULT TavrolixLinux\r\nLABEL TavrolixLinux\r\n  KERNEL x\r\n");
+    rec->Fail("syslinux", "At least one specified option not yet implemented for this installer.\n");
+    std::ostringstream out;
+    EXPECT_TRUE(BootLoader::ChangeDefaultBootEntry("/dev/sdz", 1, mp.c_str(), "/boot/syslinux", "TavrolixDos", out))
+        << out.str();
+    EXPECT_EQ(root.Read(menu), "UI vesamenu.c32\r\nDEFAULT TavrolixDos\r\nLABEL TavrolixLinux\r\n  KERNEL x\r\n");
+    bool mounted = false;
+    for (const auto& call : rec->Calls()) {
+        mounted = mounted || (call.kind == "mount" && call.argv == CommandLine {"/dev/sdz1", mp, "vfat"});
+    }
+    EXPECT_TRUE(mounted);
+    EXPECT_FALSE(std::filesystem::exists(root / (menu + ".tmp")));
+
+    rec->Fail("syslinux", "syslinux: cannot open device /dev/sdz1\n");
+    EXPECT_FALSE(BootLoader::ChangeDefaultBootEntry("/dev/sdz", 1, mp.c_str(), "/boot/syslinux", "TavrolixLinux", out));
+    EXPECT_NE(root.Read(menu).find("DEFAULT TavrolixDos"), std::string::npos);
+}
+
+TEST(BootMenu, TheDefaultLineNamesTheLabel)
+{
+    const struct {
+        const char* menu;
+        const char* result;
+    } cases[] = {
+        {"DEFAULT a\nLABEL a\n", "DEFAULT b\nLABEL a\n"},
+        {"  default a\nLABEL b\n", "  DEFAULT b\nLABEL b\n"},
+        {"LABEL a\n  MENU DEFAULT\n", "DEFAULT b\nLABEL a\n  MENU DEFAULT\n"},
+        {"DEFAULTS x\n", "DEFAULT b\nDEFAULTS x\n"},
+        {"LABEL a\r\n", "DEFAULT b\r\nLABEL a\r\n"},
+        {"", "DEFAULT b\n"},
+        {"DEFAULT a\nDEFAULT c\n", "DEFAULT b\nDEFAULT c\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BootLoader::MenuWithDefault(c.menu, "b"), c.result) << c.menu;
+    }
 }
 
 TEST_F(Boot, RealSyslinuxOnAPartitionImage)

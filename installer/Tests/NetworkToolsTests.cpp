@@ -179,6 +179,18 @@ TEST_F(InstalledSystem, DnsSettings)
     EXPECT_EQ(File("resolv.conf"), "");
 }
 
+// A resolver file that a package left empty gets the settings from its
+// first line on: no empty line before them.
+TEST_F(InstalledSystem, DnsSettingsIntoAnEmptyResolverFile)
+{
+    root.Write(etc + "resolv.conf", "");
+    DnsTools dns;
+    DnsInterface changed {"10.9.9.9", "10.9.9.8", "0.0.0.0", "tv.example"};
+    EXPECT_TRUE(dns.SetInterface(changed));
+    EXPECT_TRUE(dns.Save());
+    EXPECT_EQ(File("resolv.conf"), "nameserver 10.9.9.9\nnameserver 10.9.9.8\nsearch tv.example\n");
+}
+
 TEST_F(InstalledSystem, AFailedDnsSetKeepsTheResolverFile)
 {
     // Two search domains: the one domain node to set is not unique.

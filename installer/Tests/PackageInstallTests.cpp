@@ -43,9 +43,13 @@ protected:
     }
     void TearDown() override { NetworkTools::ResetAccessors(); }
 
-    std::string Package(const std::string& name, const std::vector<Entry>& entries, bool zip = false)
+    // A Linux package also gets a manifest unless `manifest` is false.
+    std::string Package(const std::string& name, std::vector<Entry> entries, bool zip = false, bool manifest = true)
     {
         const std::string path = work / ("pkgs with 'quotes'/" + name);
+        if (!zip && manifest) {
+            entries.insert(entries.begin(), Entry{"./Version.json", "{}", "", -1});
+        }
         MakeArchive(path, zip, entries);
         return path;
     }
@@ -176,7 +180,9 @@ TEST_F(PackageInstall, DestinationAndSpaceFailures)
 TEST_F(PackageInstall, ProblemsAreReadFromThePackageFile)
 {
     const std::string good = Package("Tavrolix_15.02.01.5.tar.gz", {{"./Install.sh", kRecordingScript, "", -1}});
-    const std::string noScript = Package("Tavrolix_15.02.01.6.tar.gz", {{"./Version.json", "{}", "", -1}});
+    const std::string noScript = Package("Tavrolix_15.02.01.6.tar.gz", {{"./apps/readme", "x", "", -1}});
+    const std::string noManifest = Package("Tavrolix_15.02.01.3.tar.gz", {{"./Install.sh", kRecordingScript, "", -1}}, false, false);
+    const std::string nested = Package("Tavrolix_15.02.01.4.tar.gz", {{"./tools/Install.sh", kRecordingScript, "", -1}});
     root.Write("Tavrolix_15.02.01.7.tar.gz", "not a gzip archive at all");
     // A good archive cut in its middle.
     std::ifstream in(good, std::ios::binary);
@@ -188,6 +194,9 @@ TEST_F(PackageInstall, ProblemsAreReadFromThePackageFile)
     } cases[] = {
         {good, ""},
         {noScript, "holds no Install.sh: it is not a Tavrolix package."},
+        // The script is run from the working directory: one in a folder is never found.
+        {nested, "holds no Install.sh: it is not a Tavrolix package."},
+        {noManifest, "holds no manifest \"Version.json\" or \"Version.txt\": it is not a Tavrolix package."},
         {root / "Tavrolix_15.02.01.7.tar.gz", "damaged"},
         {root / "Tavrolix_15.02.01.8.tar.gz", "damaged"},
         {root / "Tavrolix_15.02.01.9.tar.gz", "cannot be read: No such file or directory."},

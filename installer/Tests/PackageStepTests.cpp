@@ -75,7 +75,7 @@ TEST_F(Steps, PackageChoiceWithAndWithoutEscape)
 {
     root.MakeDir("mnt/SYS/Packages");
     for (const char* name : {"Tavrolix_15.03.00.1.tar.gz", "Tavrolix_15.02.01.4567.tar.gz", "notes.tar.gz"}) {
-        MakeArchive(root / (std::string("mnt/SYS/Packages/") + name), false, {{"./Install.sh", "#!/bin/sh\n", "", -1}});
+        MakeArchive(root / (std::string("mnt/SYS/Packages/") + name), false, {{"./Version.json", "{}", "", -1}, {"./Install.sh", "#!/bin/sh\n", "", -1}});
     }
     // The oldest one is damaged: it is chosen, then refused before anything is done with it.
     root.Write("mnt/SYS/Packages/Tavrolix_14.00.00.1.tar.gz", "x");
@@ -193,7 +193,7 @@ TEST_F(Steps, RemovingVersions)
 
 TEST_F(Steps, InstallingAnInstalledVersionAsksFirst)
 {
-    MakeArchive(root / "Tavrolix_15.02.01.4567.tar.gz", false, {{"./Install.sh", "#!/bin/sh\nexit 1\n", "", -1}});
+    MakeArchive(root / "Tavrolix_15.02.01.4567.tar.gz", false, {{"./Version.json", "{}", "", -1}, {"./Install.sh", "#!/bin/sh\nexit 1\n", "", -1}});
     InstallStep step;
     step.disk = disk;
     step.package = std::make_shared<InstallPackage>((root / "Tavrolix_15.02.01.4567.tar.gz").c_str());
@@ -201,6 +201,11 @@ TEST_F(Steps, InstallingAnInstalledVersionAsksFirst)
     Keys("n\n");
     EXPECT_FALSE(step.Run());
     EXPECT_NE(Log().find("Cancel installation"), std::string::npos);
+    // It is the version that runs: said, with what reinstalling it does.
+    EXPECT_NE(Log().find("Tavrolix 15.02.01.4567 (Linux) is already installed on " + disk->path +
+                         ", and it is the running version: installing it again replaces its settings"),
+              std::string::npos)
+        << Log();
     EXPECT_EQ(Journal().find("Install.sh"), std::string::npos);
     // Yes: the failing script fails the installation, which waits for Enter.
     LastKeys("y\n");
@@ -293,6 +298,17 @@ TEST_F(Steps, ClearingConfigurationLines)
     ASSERT_TRUE(fat);
     ASSERT_TRUE(Qrv::ZoltLinuxTools::DiskTools::FormatPartition(image.c_str(), 1, "fat16", "DOS")) << Journal();
     disk->path = image;
+    // No folder of lines on its DOS partition: nothing to clear, no question
+    // and no error.
+    const std::string folder = root / "mnt/DOS/PYVCE";
+    std::filesystem::rename(folder, root / "mnt/DOS-PYVCE");
+    Keys("\n");
+    EXPECT_FALSE(step.Run());
+    EXPECT_NE(Log().find("\t|\t0\t|\tThere are no configuration lines on " + image + ": there is nothing to clear."),
+              std::string::npos)
+        << Log();
+    EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
+    std::filesystem::rename(root / "mnt/DOS-PYVCE", folder);
     Keys("N\n"); // "no" is answered in words, confirmed with Enter
     EXPECT_FALSE(step.Run());
     EXPECT_NE(Log().find("Cancel clear configuration lines"), std::string::npos);
@@ -378,7 +394,7 @@ protected:
         // The installed system's network script (run through the runner).
         root.Write(etc + "init.d/S38UpdateNetworkSettings.sh", "#!/bin/sh\n");
         root.Write("etc/mtab", "/dev/sdz2 " + root.Path() + "/mnt/SYS ext4 rw 0 0\n");
-        MakeArchive(root / "Tavrolix_15.02.01.4567.tar.gz", false, {{"./Install.sh", "#!/bin/sh\n", "", -1}});
+        MakeArchive(root / "Tavrolix_15.02.01.4567.tar.gz", false, {{"./Version.json", "{}", "", -1}, {"./Install.sh", "#!/bin/sh\n", "", -1}});
         // Steps take the screen's size when they are made.
         network = std::make_unique<NetworkStep>(identity);
         network->package = std::make_shared<InstallPackage>((root / "Tavrolix_15.02.01.4567.tar.gz").c_str());

@@ -11,7 +11,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -91,14 +93,17 @@ protected:
                       args);
     }
 
-    // Starts the program in a new tmux session (an earlier one is ended).
-    void LaunchProgram(const std::string& program, const std::string& environment, const std::string& args)
+    // Starts the program in a new tmux session (an earlier one is ended) of
+    // `columns` x `lines`.
+    void LaunchProgram(const std::string& program, const std::string& environment, const std::string& args,
+                       int columns = 80, int lines = 25)
     {
         Capture("tmux -L " + socket_ + " kill-session -t wiz 2>/dev/null");
         std::remove((work / "status").c_str());
         const std::string inner = "cd " + work.Path() + " && env QRV_ROOT=" + root.Path() + " " + environment + " " +
                                   program + " " + args + "; echo $? > " + (work / "status") + "; sleep 60";
-        const std::string cmd = "tmux -L " + socket_ + " new-session -d -s wiz -x 80 -y 25 '" + inner + "'";
+        const std::string cmd = "tmux -L " + socket_ + " new-session -d -s wiz -x " + std::to_string(columns) + " -y " +
+                                std::to_string(lines) + " '" + inner + "'";
         // Ending the last session ends its server, which may still be going
         // away ("server exited unexpectedly"): try again for a while.
         int status = -1;
@@ -111,6 +116,26 @@ protected:
     }
 
     std::string Screen() { return Capture("tmux -L " + socket_ + " capture-pane -p -t wiz"); }
+
+    void Resize(int columns, int lines)
+    {
+        Capture("tmux -L " + socket_ + " resize-window -t wiz -x " + std::to_string(columns) + " -y " +
+                std::to_string(lines));
+    }
+
+    // The program's process: the child of the session's shell; 0 while
+    // there is none.
+    pid_t ProgramPid()
+    {
+        const std::string shell = Capture("tmux -L " + socket_ + " display -p -t wiz '#{pane_pid}'");
+        const long pid = std::strtol(shell.c_str(), nullptr, 10);
+        if (pid <= 0) {
+            return 0;
+        }
+        std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+        long child = 0;
+        return children >> child ? static_cast<pid_t>(child) : 0;
+    }
 
     void Send(const std::string& keys) { Capture("tmux -L " + socket_ + " send-keys -t wiz " + keys); }
 
@@ -239,8 +264,9 @@ const char* const kFakeInstallScript =
     "v=\"$4/$3\"\n"
     "mkdir -p \"$v/etc/network\" \"$4/boot/syslinux\"\n"
     "printf '{\"name\":\"%s\",\"version\":\"%s\",\"revision\":\"%s\"}' \"$2\" \"${3%.*}\" \"${3##*.}\" > \"$v/Version.json\"\n"
-    "printf 'auto pc_lan_1\\niface pc_lan_1 inet static\\n    address 10.1.2.3\\n    netmask 255.255.0.0\\n"
-    "    gateway 10.1.0.1\\n' > \"$v/etc/network/interfaces\"\n"
+    "case \"$3\" in 15.03.*) a=10.1.2.50 ;; *) a=10.1.2.3 ;; esac\n"
+    "printf 'auto pc_lan_1\\niface pc_lan_1 inet static\\n    address %s\\n    netmask 255.255.0.0\\n"
+    "    gateway 10.1.0.1\\n' \"$a\" > \"$v/etc/network/interfaces\"\n"
     "echo Tavrolix > \"$v/etc/hostname\"\n"
     "printf '127.0.0.1\\tlocalhost\\n127.0.1.1\\tTavrolix\\n' > \"$v/etc/hosts\"\n"
     ": > \"$v/etc/resolv.conf\"\n"
@@ -316,26 +342,62 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
     EXPECT_NE(Screen().find("Continuing installs Tavrolix anyway, on hardware it does not support."), std::string::npos)
         << Screen();
     AT("<ENTER> to continue the installation anyway", "Enter");
+    // Each disk with its size.
+    ASSERT_TRUE(ScreenShows("Select the target disk:")) << Screen();
+    EXPECT_NE(Screen().find(work / "a.img" + " 4.8 GB"), std::string::npos) << Screen();
     AT("Select the target disk:", "Down Enter");
-    // The package comes before the format question: nothing is erased yet.
+    // The package comes before the format question: nothing is erased yet,
+    // and nothing is marked installed on a disk a format erases.
     AT("Select the package to install:", "Down", 30);
     ASSERT_TRUE(ScreenShows("15.02.01  Linux")) << Screen();
+    EXPECT_EQ(Screen().find("(installed"), std::string::npos) << Screen();
     EXPECT_NE(Screen().find("<ESC> return to the main menu"), std::string::npos) << Screen();
     Send("Enter");
-    // The question names the disk, its size and what is lost.
+    // The question names the disk, its size, what is lost and the package.
     ASSERT_TRUE(ScreenShows("Continue? (y/n)")) << Screen();
     EXPECT_NE(Screen().find("Disk: " + image + " ("), std::string::npos) << Screen();
     EXPECT_NE(Screen().find("4.8 GB)"), std::string::npos) << Screen();
     EXPECT_NE(Screen().find("All partitions of this disk will be erased, with all their data."), std::string::npos) << Screen();
+    EXPECT_NE(Screen().find("Then Tavrolix 15.02.01 (Linux) is installed on it."), std::string::npos) << Screen();
     Send("y");
-    // Debian's syslinux cannot change the default entry: shown, not hidden.
-    AT("The default boot entry could not be changed", "Enter", 60);
-    // The network form shows what the installed system's files hold.
-    ASSERT_TRUE(ScreenShows("<ENTER> to apply configuration", 60)) << Screen();
+    // The network form shows what the installed system's files hold; no
+    // warning about the boot entry came before it (Debian's syslinux cannot
+    // save a default entry: the boot menu's default line is written).
+    ASSERT_TRUE(ScreenShows("<ENTER> to apply configuration", 90)) << Screen() << work.Read("installer.log");
+    EXPECT_EQ(work.Read("installer.log").find("Syslinux change default entry"), std::string::npos)
+        << work.Read("installer.log");
+    EXPECT_NE(work.Read("installer.log").find("\t|\t0\t|\tDefault boot entry: TavrolixLinux"), std::string::npos)
+        << work.Read("installer.log");
+    EXPECT_EQ(root.Read("mnt/DOS/boot/syslinux/syslinux.cfg"), "DEFAULT TavrolixLinux\n");
     EXPECT_NE(Screen().find("10.1.2.3"), std::string::npos) << Screen();
     EXPECT_EQ(Screen().find("192.168.1.1"), std::string::npos) << Screen();
+    // A resize draws the form again whole, with what it holds.
+    for (const auto& [columns, lines] : {std::pair {110, 32}, std::pair {80, 25}}) {
+        Resize(columns, lines);
+        ASSERT_TRUE(WaitFor([&] {
+            const std::string screen = Screen();
+            return std::count(screen.begin(), screen.end(), '\n') == lines &&
+                   screen.find("<ENTER> to apply configuration") != std::string::npos &&
+                   screen.find("IP Address: 10.1.2.3") != std::string::npos &&
+                   screen.find("Settings of Tavrolix 15.02.01 (Linux), the active version.") != std::string::npos;
+        })) << columns << "x" << lines << "\n" << Screen();
+    }
+    // The mode field says how it changes, in plain text.
+    Send("Tab");
+    ASSERT_TRUE(ScreenShows("Mode:       static   <SPACE> changes")) << Screen();
+    // A letter in an address field is refused in words; a bad mask is
+    // said, and the reason goes with a change of mode.
+    Send("Tab x");
+    ASSERT_TRUE(ScreenShows("An address takes digits and dots only.")) << Screen();
+    Send("Tab BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace");
+    Send("255.0.255.0 Enter");
+    AT("Invalid net mask", "BTab BTab Space");
+    ASSERT_TRUE(WaitFor([&] { return Screen().find("Invalid net mask") == std::string::npos; })) << Screen();
+    EXPECT_EQ(Screen().find("IP Address:"), std::string::npos) << Screen();
+    Send("Space Tab Tab BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace");
+    Send("255.255.0.0");
     // A host name that starts with a digit is refused.
-    AT("<ENTER> to apply configuration", "Tab BTab BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace");
+    AT("Submask:    255.255.0.0  ", "BTab BTab BTab BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace");
     Send("1abc Enter");
     AT("Invalid hostname, here are the main constraints:", "BSpace BSpace BSpace BSpace");
     Send("studio-a Enter");
@@ -360,7 +422,6 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
                                                        "15.02.01.4567\n" + Versions() + "\n");
     std::string log = work.Read("installer.log");
     EXPECT_NE(log.find("Installation succeed!"), std::string::npos) << log;
-    EXPECT_NE(log.find("\t|\t3\t|\tSyslinux change default entry -> "), std::string::npos) << log;
     EXPECT_EQ(root.Read("mnt/SYS/Versions/15.02.01.4567/etc/hostname"), "studio-a\n");
     EXPECT_NE(root.Read("mnt/SYS/Versions/15.02.01.4567/etc/network/interfaces").find("address 10.1.2.3"), std::string::npos);
     EXPECT_NE(root.Read("mnt/SYS/Versions/15.02.01.4567/etc/hosts").find("127.0.1.1\tstudio-a"), std::string::npos);
@@ -368,17 +429,23 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
     // 2. A plain installation of the newer package: the disk is ready.
     std::remove((work / "install-args").c_str());
     Run("");
-    // First, "n" to clearing the configuration lines of the prepared disk is answered in words.
+    // First, clearing the configuration lines: this disk's new DOS
+    // partition holds none, which is said without a question.
     AT("Tavrolix Install and Rescue", "4");
     AT("Select the target disk:", "Down Enter");
-    AT("will be deleted, continue? (y/n)", "n", 30);
-    ASSERT_TRUE(ScreenShows("Nothing was deleted.")) << Screen();
-    AT("<ENTER> return to the main menu", "Enter");
+    ASSERT_TRUE(ScreenShows("there is nothing to clear.", 30)) << Screen();
+    EXPECT_NE(Screen().find("There are no configuration lines on " + image + ":"), std::string::npos) << Screen();
+    EXPECT_EQ(Screen().find("(y/n)"), std::string::npos) << Screen();
+    Send("Enter");
+    EXPECT_EQ(work.Read("installer.log").find("Error"), std::string::npos) << work.Read("installer.log");
     AT("Tavrolix Install and Rescue", "1");
     AT("Incompatible Zolt board to install Tavrolix", "Enter");
     AT("Select the target disk:", "Down Enter");
-    AT("Select the package to install:", "Enter", 30);
-    AT("The default boot entry could not be changed", "Enter", 60);
+    // The versions the disk holds are marked.
+    ASSERT_TRUE(ScreenShows("Select the package to install:", 30)) << Screen();
+    ASSERT_TRUE(ScreenShows("15.02.01  Linux  (installed, active)")) << Screen();
+    EXPECT_EQ(Screen().find("15.03.00  Linux  (installed"), std::string::npos) << Screen();
+    Send("Enter");
     // The form names the version whose settings it edits: the active one, not the one just installed beside it.
     ASSERT_TRUE(ScreenShows("<ENTER> to apply configuration", 60)) << Screen();
     EXPECT_NE(Screen().find("Settings of the active version Tavrolix 15.02.01 (Linux); Tavrolix"), std::string::npos)
@@ -406,14 +473,27 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
     Send("Up");
     ASSERT_TRUE(WaitFor([&] { return Screen().find("is the current version") == std::string::npos; })) << Screen();
     Send("Enter");
-    // The boot-entry warning comes before the reboot prompt.
-    AT("The default boot entry could not be changed", "Enter", 30);
-    AT("<ENTER> to reboot", "Enter", 30);
+    // The new active version brings its own network settings: shown, and
+    // the form is offered before the restart.
+    ASSERT_TRUE(ScreenShows("Change these network settings before the restart? (y/n)", 30)) << Screen();
+    std::string screen = Screen();
+    EXPECT_NE(screen.find("Change current version to 15.03.00.1 succeed!"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Tavrolix 15.03.00.1 (Linux) is now the active version"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("PC Lan 1: address 10.1.2.50, mask 255.255.0.0, gateway 10.1.0.1"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Host name: Tavrolix"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("The default boot entry could not be changed"), std::string::npos) << screen;
+    Send("y");
+    ASSERT_TRUE(ScreenShows("<ENTER> to apply configuration", 30)) << Screen();
+    EXPECT_NE(Screen().find("10.1.2.50"), std::string::npos) << Screen();
+    EXPECT_NE(Screen().find("Settings of Tavrolix 15.03.00 (Linux), the active version."), std::string::npos) << Screen();
+    Send("Enter");
+    AT("The network settings are saved, press <ENTER> to reboot", "Enter", 30);
     ASSERT_EQ(ExitStatus(30), "2") << Screen();
     EXPECT_EQ(std::filesystem::read_symlink(Versions() + "/current").string(), Versions() + "/15.03.00.1");
     EXPECT_NE(root.Read("mnt/SYS/Versions/boot/syslinux/syslinux.cfg").find("CONFIG /Versions/15.03.00.1/"), std::string::npos);
     log = work.Read("installer.log");
     EXPECT_NE(log.find("Change current version succeed!"), std::string::npos) << log;
+    EXPECT_NE(log.find("Network settings of the new version edited"), std::string::npos) << log;
     journal = work.Read("journal");
     EXPECT_EQ(journal.rfind("reboot"), journal.size() - std::string("reboot\n").size()) << journal;
 }
@@ -438,7 +518,15 @@ TEST_F(InstallFlow, NothingIsWrittenWhenTheKeyLacksAPiece)
          },
          "is damaged"},
         {"no boot menu", [&] { std::filesystem::remove(root / "mnt/USB/data/bootLinux.config"); }, "bootLinux.config is missing."},
+        // A disk that cannot be written is refused with the cause before the
+        // question, and the log holds no failure of a step never tried.
+        {"read-only disk", [&] { ASSERT_EQ(std::system(("chattr +i '" + image + "'").c_str()), 0); },
+         "cannot be written:"},
     };
+    struct Unlock {
+        std::string path;
+        ~Unlock() { (void)!std::system(("chattr -i '" + path + "' 2>/dev/null").c_str()); }
+    } unlock {image};
     for (const auto& c : cases) {
         Key(); // each case spoils one piece of a complete key
         c.spoil();
@@ -467,7 +555,88 @@ TEST_F(InstallFlow, NothingIsWrittenWhenTheKeyLacksAPiece)
         std::string sector(512, '\1');
         in.read(sector.data(), 512);
         EXPECT_EQ(sector, std::string(512, '\0')) << c.name;
+        EXPECT_EQ(work.Read("installer.log").find("Fail "), std::string::npos) << c.name << "\n" << work.Read("installer.log");
+        if (std::string(c.name) == "read-only disk") {
+            EXPECT_NE(work.Read("installer.log").find("cannot be written: Operation not permitted."), std::string::npos)
+                << work.Read("installer.log");
+        }
     }
+}
+
+// A disk formatted once keeps its DOS partition when formatted again on a
+// server without a board identity (taken as the older generation): its DOS
+// boot menu is needed, and the refusal says why; with it, the format runs.
+TEST_F(InstallFlow, ASecondFormatKeepsTheDosPartitionAndSaysWhy)
+{
+    const std::string image = work / "b.img";
+    const auto format = [&] {
+        Run("");
+        AT("Tavrolix Install and Rescue", "2");
+        AT("<ENTER> to continue the installation anyway", "Enter");
+        AT("Select the target disk:", "Down Enter");
+        AT("Select the package to install:", "Down Enter", 30);
+    };
+    format();
+    AT("Continue? (y/n)", "y", 30);
+    AT("<ENTER> to apply configuration", "Enter", 90);
+    AT("Installation is done, remove the USB key then press <ENTER>", "Enter");
+    ASSERT_EQ(ExitStatus(30), "2") << Screen();
+
+    format();
+    ASSERT_TRUE(ScreenShows("not touched", 30)) << Screen();
+    const std::string screen = Screen();
+    EXPECT_NE(screen.find("bootDosLinux.config is missing."), std::string::npos) << screen;
+    EXPECT_NE(screen.find("older generation, as no board identity could be read."), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Continue? (y/n)"), std::string::npos) << screen;
+    AT("<ENTER> return to the main menu", "Enter");
+    AT("Tavrolix Install and Rescue", "5");
+    ASSERT_EQ(ExitStatus(30), "2") << Screen();
+
+    root.Write("mnt/USB/data/bootDosLinux.config", "DEFAULT TavrolixDos\n");
+    std::remove((work / "journal").c_str());
+    format();
+    ASSERT_TRUE(ScreenShows("Continue? (y/n)", 30)) << Screen();
+    EXPECT_NE(Screen().find("The Linux and swap partitions will be erased"), std::string::npos) << Screen();
+    Send("y");
+    // The image runner's mounts are plain folders: the version installed
+    // before is still seen, and it is the one that runs.
+    AT("Install it again over it (y/n) ?", "y", 90);
+    AT("<ENTER> to apply configuration", "Enter", 90);
+    AT("Installation is done, remove the USB key then press <ENTER>", "Enter");
+    ASSERT_EQ(ExitStatus(30), "2") << Screen();
+    const std::string journal = work.Read("journal");
+    EXPECT_EQ(journal.find("mkfs.fat"), std::string::npos) << journal;
+    EXPECT_NE(journal.find("run mkfs.ext4 -L LINUX -O ^64bit " + image + "2"), std::string::npos) << journal;
+}
+
+// SIGINT from outside during a format: the screen stays, the format
+// finishes, and the program then ends (status 130) without starting the
+// installation.
+TEST_F(InstallFlow, InterruptDuringAFormatFinishesItThenQuits)
+{
+    Run("");
+    AT("Tavrolix Install and Rescue", "2");
+    AT("<ENTER> to continue the installation anyway", "Enter");
+    AT("Select the target disk:", "Down Enter");
+    AT("Select the package to install:", "Down Enter", 30);
+    AT("Continue? (y/n)", "y", 30);
+    ASSERT_TRUE(ScreenShows("Disk partitioning", 30)) << Screen();
+    const pid_t pid = ProgramPid();
+    ASSERT_GT(pid, 0);
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    comm >> name;
+    ASSERT_EQ(name.rfind("setupwizard", 0), 0u) << name;
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    // Still drawn while the format goes on.
+    EXPECT_TRUE(ScreenShows("Format and Install Tavrolix", 5)) << Screen();
+    ASSERT_EQ(ExitStatus(90), "130") << Screen() << work.Read("installer.log");
+    const std::string journal = work.Read("journal");
+    EXPECT_NE(journal.find("run mkswap -L SWAP " + work / "b.img" + "3"), std::string::npos) << journal;
+    EXPECT_EQ(journal.find("Install.sh"), std::string::npos) << journal;
+    EXPECT_EQ(journal.find("reboot"), std::string::npos) << journal;
+    const std::string log = work.Read("installer.log");
+    EXPECT_NE(log.find("Interrupted (SIGINT): ended after the running step"), std::string::npos) << log;
 }
 
 TEST_F(WizardSession, ContactsAndLicenceTexts)
@@ -624,6 +793,93 @@ TEST_F(WizardSession, StartMenuIsDrawnWholeAfterAResize)
     ASSERT_TRUE(ScreenShows("<ENTER> or number to select the operation.")) << Screen();
     Send("5");
     EXPECT_EQ(ExitStatus(), "2");
+}
+
+// The start, maintenance and disk menus are drawn whole at every size from
+// 80 x 24 up (a server's console has 128 columns).
+TEST_F(WizardSession, MenusAreDrawnAtEverySize)
+{
+    Boot("BOOT_IMAGE=/boot/vmlinuz");
+    MakeImage(work / "a.img", 9437184LL * 512);
+    MakeImage(work / "b.img", 6291456LL * 512);
+    const std::string devices = "QRV_TEST_JOURNAL=" + (work / "journal") + " QRV_INSTALLER_DEVICES=" + (work / "a.img") +
+                                ":" + (work / "b.img");
+    const std::pair<int, int> sizes[] = {{80, 24}, {109, 30}, {110, 30}, {128, 48}, {200, 60}};
+    for (const auto& [columns, lines] : sizes) {
+        const std::string at = std::to_string(columns) + "x" + std::to_string(lines);
+        LaunchProgram(QRV_SETUPWIZARD_TESTHOST_PATH, devices, "", columns, lines);
+        ASSERT_TRUE(ScreenShows("<ENTER> or number to select the operation.")) << at << "\n" << Screen();
+        for (const char* entry : {"> 1 Install Tavrolix", "4 Clear configuration lines", "8 Shutdown"}) {
+            EXPECT_NE(Screen().find(entry), std::string::npos) << at << ": " << entry << "\n" << Screen();
+        }
+        Send("4");
+        ASSERT_TRUE(ScreenShows("<ESC> return to the main menu, <ENTER> to select the disk")) << at << "\n" << Screen();
+        for (const std::string& disk : {"> " + work / "a.img" + " 4.8 GB", work / "b.img" + " 3.2 GB"}) {
+            EXPECT_NE(Screen().find(disk), std::string::npos) << at << ": " << disk << "\n" << Screen();
+        }
+        Send("Escape");
+        ASSERT_TRUE(ScreenShows("<ENTER> or number to select the operation.")) << at << "\n" << Screen();
+        Send("5");
+        ASSERT_EQ(ExitStatus(), "2") << at << "\n" << Screen();
+
+        LaunchProgram(QRV_SETUPWIZARD_TESTHOST_PATH, devices, "-m", columns, lines);
+        ASSERT_TRUE(ScreenShows("Tavrolix Maintenance")) << at << "\n" << Screen();
+        for (const char* entry : {"> 1 Start version 15.02.01", "2 Versions", "7 Shutdown"}) {
+            EXPECT_NE(Screen().find(entry), std::string::npos) << at << ": " << entry << "\n" << Screen();
+        }
+        Send("2");
+        ASSERT_TRUE(ScreenShows("3 Delete all unused versions")) << at << "\n" << Screen();
+        Send("Escape");
+        ASSERT_TRUE(ScreenShows("7 Shutdown")) << at << "\n" << Screen();
+        Send("4");
+        ASSERT_EQ(ExitStatus(), "2") << at << "\n" << Screen();
+    }
+}
+
+// A resize in the disk menu draws it again whole, and Escape then does what
+// it does before: back to the start menu.
+TEST_F(WizardSession, AResizeInTheDiskMenuKeepsItAndEscapeStillReturns)
+{
+    Boot("BOOT_IMAGE=/boot/vmlinuz");
+    MakeImage(work / "a.img", 9437184LL * 512);
+    MakeImage(work / "b.img", 6291456LL * 512);
+    LaunchProgram(QRV_SETUPWIZARD_TESTHOST_PATH,
+                  "QRV_TEST_JOURNAL=" + (work / "journal") + " QRV_INSTALLER_DEVICES=" + (work / "a.img") + ":" +
+                      (work / "b.img"),
+                  "", 90, 30);
+    ASSERT_TRUE(ScreenShows("8 Shutdown")) << Screen();
+    Send("4");
+    ASSERT_TRUE(ScreenShows("Select the target disk:")) << Screen();
+    Send("Down");
+    for (const auto& [columns, lines] : {std::pair {80, 24}, std::pair {128, 40}}) {
+        Resize(columns, lines);
+        ASSERT_TRUE(WaitFor([&] {
+            const std::string screen = Screen();
+            return std::count(screen.begin(), screen.end(), '\n') == lines &&
+                   screen.find("<ESC> return to the main menu, <ENTER> to select the disk") != std::string::npos &&
+                   screen.find("> " + work / "b.img") != std::string::npos;
+        })) << columns << "x" << lines << "\n" << Screen();
+        EXPECT_NE(Screen().find("Select the target disk:"), std::string::npos) << Screen();
+        EXPECT_NE(Screen().find(work / "a.img" + " 4.8 GB"), std::string::npos) << Screen();
+    }
+    Send("Escape");
+    ASSERT_TRUE(ScreenShows("<ENTER> or number to select the operation.")) << Screen();
+    EXPECT_NE(Screen().find("Tavrolix Install and Rescue"), std::string::npos) << Screen();
+    Send("5");
+    EXPECT_EQ(ExitStatus(), "2") << Screen();
+}
+
+// SIGINT while the menu waits for the operator ends the program at once, in order.
+TEST_F(WizardSession, InterruptAtTheMenuEndsTheProgram)
+{
+    Boot("BOOT_IMAGE=/boot/vmlinuz");
+    Launch("");
+    ASSERT_TRUE(ScreenShows("8 Shutdown")) << Screen();
+    const pid_t pid = ProgramPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    EXPECT_EQ(ExitStatus(), "130") << Screen();
+    EXPECT_NE(work.Read("installer.log").find("Interrupted (SIGINT)"), std::string::npos) << work.Read("installer.log");
 }
 
 TEST_F(WizardSession, EveryMaintenanceToolStaysVisible)

@@ -12,6 +12,9 @@
 #include <getopt.h>
 #include <term.h>
 #include <sys/utsname.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <chrono>
@@ -353,6 +356,35 @@ TEST(ScreenTexts, WrappedBetweenWords)
     for (const auto& c : cases) {
         EXPECT_EQ(WizardStep::WrapText(c.text, c.width), c.wrapped) << c.text;
     }
+}
+
+
+// libparted runs its helper commands through system(): an interrupt that is
+// pending while one runs stays pending (the C library's system() would set
+// SIGINT to ignored meanwhile, which discards it), and the command's status
+// comes back as the C library gives it.
+TEST(InstallWizard, AnInterruptPendingAcrossASystemCommandIsKept)
+{
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigset_t old;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &interrupt, &old), 0);
+    ASSERT_EQ(raise(SIGINT), 0);
+    const int status = std::system("exit 3");
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_NE(std::system(nullptr), 0);
+    sigset_t pending;
+    sigemptyset(&pending);
+    ASSERT_EQ(sigpending(&pending), 0);
+    const bool kept = sigismember(&pending, SIGINT) == 1;
+    EXPECT_TRUE(kept);
+    if (kept) {
+        int taken = 0;
+        EXPECT_EQ(sigwait(&interrupt, &taken), 0);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 }  // namespace WizardTestsCases

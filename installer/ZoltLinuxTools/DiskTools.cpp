@@ -23,6 +23,34 @@ namespace Qrv::ZoltLinuxTools {
 
 namespace {
 
+thread_local std::string tLastError;
+
+// libparted's messages are kept for the log instead of being printed over
+// the screen; the answer is the one its own handler gives without a user.
+PedExceptionOption KeepMessage(PedException* e)
+{
+    tLastError = e->message != nullptr ? e->message : "";
+    switch (e->options) {
+    case PED_EXCEPTION_OK:
+    case PED_EXCEPTION_CANCEL:
+    case PED_EXCEPTION_IGNORE:
+        return e->options;
+    default:
+        return PED_EXCEPTION_UNHANDLED;
+    }
+}
+
+// Set once, before the first libparted call of a disk tool.
+void UseMessageKeeper()
+{
+    static const bool installed = [] {
+        ::ped_exception_set_handler(KeepMessage);
+        return true;
+    }();
+    (void)installed;
+    tLastError.clear();
+}
+
 struct PedOpen {
     PedDevice* device = nullptr;
     PedDisk* disk = nullptr;
@@ -109,8 +137,14 @@ bool DeleteAllImpl(const std::string& directory, const std::regex* pattern, bool
 
 } // namespace
 
+std::string DiskTools::LastError()
+{
+    return tLastError;
+}
+
 bool DiskTools::CreateMsdosPartitionTable(const char* diskPath)
 {
+    UseMessageKeeper();
     const PedDiskType* type = ::ped_disk_type_get("msdos");
     PedDevice* dev = ::ped_device_get(diskPath);
     if (type == nullptr || dev == nullptr) {
@@ -128,6 +162,7 @@ bool DiskTools::CreateMsdosPartitionTable(const char* diskPath)
 
 Partition* DiskTools::AppendPrimaryPartition(const char* diskPath, const char* fileSystem, const char* length)
 {
+    UseMessageKeeper();
     ::ped_unit_set_default(PED_UNIT_SECTOR);
     int number = -1;
     {
@@ -225,6 +260,7 @@ Partition* DiskTools::AppendPrimaryPartition(const char* diskPath, const char* f
 
 bool DiskTools::SetPartitionBootable(const char* diskPath, int number, bool bootable)
 {
+    UseMessageKeeper();
     PedOpen h(diskPath);
     if (h.disk == nullptr) {
         return false;
@@ -248,6 +284,7 @@ bool DiskTools::DeletePrimaryPartition(const char* diskPath, int number)
     if (!UmountPartition(diskPath, number)) {
         return false;
     }
+    UseMessageKeeper();
     PedOpen h(diskPath);
     if (h.disk == nullptr) {
         return false;
@@ -279,8 +316,13 @@ bool DiskTools::FormatPartition(const char* diskPath, int number, const char* fi
     } else {
         return false;
     }
-    std::stringstream discard;
-    return SystemTools::ExecuteCommand(argv, discard, false);
+    std::stringstream output;
+    const bool ok = SystemTools::ExecuteCommand(argv, output, false);
+    tLastError = ok ? std::string() : argv[0] + " failed: " + output.str();
+    while (!tLastError.empty() && (tLastError.back() == '\n' || tLastError.back() == ' ')) {
+        tLastError.pop_back();
+    }
+    return ok;
 }
 
 bool DiskTools::MountPartition(const char* diskPath, int number, const char* fileSystem, const char* mountPoint,
@@ -293,8 +335,11 @@ bool DiskTools::MountPartition(const char* diskPath, int number, const char* fil
     if (type == "fat16" || type == "fat32") {
         type = "vfat";
     }
-    return CurrentRunner()->Mount(PartitionDevice(diskPath, number), mountPoint, type,
-                                  synchronous ? static_cast<unsigned long>(MS_SYNCHRONOUS) : 0UL) == 0;
+    const std::string device = PartitionDevice(diskPath, number);
+    const int err = CurrentRunner()->Mount(device, mountPoint, type,
+                                           synchronous ? static_cast<unsigned long>(MS_SYNCHRONOUS) : 0UL);
+    tLastError = err == 0 ? std::string() : "cannot mount " + device + " on " + mountPoint + ": " + std::strerror(err);
+    return err == 0;
 }
 
 bool DiskTools::UmountPartition(const char* diskPath, int number)
@@ -303,6 +348,7 @@ bool DiskTools::UmountPartition(const char* diskPath, int number)
     std::vector<MountEntry> entries;
     if (!ReadMountTable(entries, true)) {
         // Without a mount table nothing tells whether the partition is in use.
+        tLastError = "the mount table cannot be read";
         return false;
     }
     bool ok = true;
@@ -316,6 +362,7 @@ bool DiskTools::UmountPartition(const char* diskPath, int number)
         }
         const int err = CurrentRunner()->Umount(e.directory);
         if (err != 0 && err != EINVAL) {
+            tLastError = "cannot unmount " + device + " from " + e.directory + ": " + std::strerror(err);
             ok = false;
         }
     }

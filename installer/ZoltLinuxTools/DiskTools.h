@@ -5,6 +5,8 @@
 
 #include "ZoltLinuxTools/DiskDiagnostics.h"
 
+#include <string>
+
 namespace Qrv::ZoltLinuxTools {
 
 class DiskTools {
@@ -25,6 +27,11 @@ public:
     static bool CopyFile(const char* source, const char* destination);
     static bool DeleteAllFiles(const char* directory, const char* pattern, bool recursive);
     static bool DeleteAllFiles(const char* directory, bool recursive);
+
+    // Why the calling thread's last partitioning, formatting or mount
+    // operation failed (libparted's message, the tool's output, the
+    // system's error text); empty when it gave none.
+    static std::string LastError();
 };
 
 } // namespace Qrv::ZoltLinuxTools

@@ -2,6 +2,7 @@
 
 #include "ZoltLinuxTools/DiskDiagnostics.h"
 #include "ZoltLinuxTools/InstallerSettings.h"
+#include "ZoltLinuxTools/SafeFile.h"
 #include "ZoltLinuxTools/SystemTools.h"
 
 #include <augeas.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -435,7 +437,20 @@ bool DnsTools::Save()
 {
     if (!emptyFile_) {
         augeas* aug = accessor_->Handle();
-        return aug != nullptr && ::aug_save(aug) == 0;
+        if (aug == nullptr || ::aug_save(aug) != 0) {
+            return false;
+        }
+        // Settings written into an empty file come after an empty line:
+        // the file is replaced whole without it.
+        const std::string path = RootedPath(std::string(NetworkTools::SystemRoot) + "/etc/resolv.conf");
+        std::ifstream in(path, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        const size_t start = text.find_first_not_of('\n');
+        if (start == 0 || start == std::string::npos) {
+            return true;
+        }
+        return ReplaceFile(path, text.substr(start));
     }
     std::ofstream out(RootedPath(std::string(NetworkTools::SystemRoot) + "/etc/resolv.conf"), std::ios::trunc);
     const bool ok = out.is_open();

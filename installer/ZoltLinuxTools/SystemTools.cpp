@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <pthread.h>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -34,6 +36,16 @@ std::shared_ptr<SystemRunner>& RunnerSlot()
 {
     static std::shared_ptr<SystemRunner> slot = std::make_shared<RealSystemRunner>();
     return slot;
+}
+
+// Child side of a fork: SIGINT, which the installer takes in a thread of its
+// own, reaches the command again.
+void UnblockInterrupt()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 // Closes every descriptor from 3 on (child side of a fork).
@@ -86,6 +98,7 @@ bool RealSystemRunner::Run(const CommandLine& argv, std::ostream& out, bool asRo
         return false;
     }
     if (pid == 0) {
+        UnblockInterrupt();
         if (asRoot && ::setuid(0) != 0) {
             ::_exit(127);
         }
@@ -140,10 +153,18 @@ bool RealSystemRunner::RunOnTerminal(const CommandLine& argv, bool asRoot)
     struct sigaction oldQuit {};
     ::sigaction(SIGINT, &ignore, &oldInt);
     ::sigaction(SIGQUIT, &ignore, &oldQuit);
+    // Unblocked here while ignored, an interrupt of the tool is dropped
+    // for the installer instead of waiting for it.
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigset_t oldMask;
+    ::pthread_sigmask(SIG_UNBLOCK, &interrupt, &oldMask);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::sigaction(SIGINT, &oldInt, nullptr);
         ::sigaction(SIGQUIT, &oldQuit, nullptr);
+        UnblockInterrupt();
         if (asRoot && ::setuid(0) != 0) {
             ::_exit(127);
         }
@@ -158,6 +179,7 @@ bool RealSystemRunner::RunOnTerminal(const CommandLine& argv, bool asRoot)
             waited = false;
         }
     }
+    ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
     ::sigaction(SIGINT, &oldInt, nullptr);
     ::sigaction(SIGQUIT, &oldQuit, nullptr);
     return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -171,6 +193,7 @@ int RealSystemRunner::Start(const CommandLine& argv, bool asRoot)
     if (pid != 0) {
         return pid < 0 ? -1 : pid;
     }
+    UnblockInterrupt();
     if (asRoot && ::setuid(0) != 0) {
         ::_exit(1);
     }

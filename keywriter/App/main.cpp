@@ -1,12 +1,49 @@
 #include "CommandLine.h"
 #include "DriveLayerSettings.h"
 #include "StickwriterVersion.h"
+#include "StopSignals.h"
 #include "stickwriterWindow.h"
 
 #include <QApplication>
 #include <QSettings>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+
+// Leak-checked builds: the D-Bus library keeps its connection data until the
+// process ends, which the leak checker would report at every exit.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
+
+namespace {
+
+// Qt's messages while the application object is made: a display that cannot
+// be opened is one fatal message after a few warnings, said here as one line
+// and exit status 2 instead of Qt's abort. Anything else is printed once the
+// window system is up.
+std::string startupMessages;
+
+void startupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr, "stickwriter: no display to show the window on (DISPLAY=%s): start it on a desktop, or under xvfb-run\n",
+                     display != nullptr ? display : "");
+        std::fflush(stderr);
+        std::_Exit(2);
+    }
+    startupMessages += message.toLocal8Bit().toStdString() + "\n";
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -24,10 +61,14 @@ int main(int argc, char* argv[])
     if (!mode.valid) {
         std::fprintf(stderr, "%s\n%s", mode.error.toLocal8Bit().constData(), mode.usage.toLocal8Bit().constData());
         std::fflush(stderr);
-        return 1;
+        return 2;
     }
 
+    const QtMessageHandler previous = qInstallMessageHandler(startupMessageHandler);
     QApplication app(argc, argv);
+    qInstallMessageHandler(previous);
+    if (!startupMessages.empty())
+        std::fputs(startupMessages.c_str(), stderr);
     QApplication::setApplicationName(StickwriterApplicationName);
     QApplication::setApplicationVersion(StickwriterVersion);
     QApplication::setOrganizationName(StickwriterOrganization);
@@ -41,6 +82,11 @@ int main(int argc, char* argv[])
     window.setWindowTitle(QString("%1 %2").arg(StickwriterApplicationName, StickwriterVersion));
     window.setCreateImage(mode.createImage);
     window.setRestoreImage(mode.restoreImage);
+    // Ctrl-C or a kill ends a running job first: a key being made is left
+    // unmounted, never half-written and mounted.
+    StopSignals stopSignals;
+    QObject::connect(&stopSignals, &StopSignals::received, &window, &stickwriterWindow::interrupt);
+    QObject::connect(&window, &stickwriterWindow::quitRequested, &app, [](int status) { QApplication::exit(status); });
     window.show();
     return app.exec();
 }

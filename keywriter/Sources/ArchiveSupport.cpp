@@ -120,6 +120,10 @@ int writeEntry(archive* reader, archive* writer, archive_entry* entry, Extractio
                     return static_cast<int>(w);
             }
             extractionProgressHook(&progress);
+            if (progress.stop != nullptr && progress.stop->load()) {
+                error = "Interrupted";
+                return ARCHIVE_FATAL;
+            }
         }
     }
     const int finished = archive_write_finish_entry(writer);
@@ -183,16 +187,21 @@ void reportProgressText(ProgressCallback* callback, const std::string& text)
 }
 
 bool extractWholeArchive(const std::string& path, bool zip, const std::string& destination,
-                         const char* message, ProgressCallback* callback, int flags)
+                         const char* message, ProgressCallback* callback, int flags,
+                         const std::atomic<bool>* stop)
 {
     archive* reader = openArchiveReader(path, zip);
     if (reader == nullptr)
         return false;
-    ExtractionProgress progress{reader, getFileSize(path.c_str()), message != nullptr ? message : "", callback};
+    ExtractionProgress progress{reader, getFileSize(path.c_str()), message != nullptr ? message : "", callback, stop};
     archive* writer = newDiskWriter(flags);
     auto report = [&](const std::string& text) { reportProgressText(callback, text); };
     bool ok = false;
     for (;;) {
+        if (stop != nullptr && stop->load()) {
+            report("Interrupted");
+            break;
+        }
         archive_entry* entry = nullptr;
         const int status = archive_read_next_header(reader, &entry);
         if (status == ARCHIVE_EOF) {

@@ -2,6 +2,7 @@
 
 #include "ProgressCallback.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -22,6 +23,8 @@ struct ExtractionProgress
     uint64_t archiveSize = 0;
     std::string message;
     ProgressCallback* callback = nullptr;
+    // Set from another thread to end the extraction early (a signal).
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // Percentage of the archive file consumed: raw bytes read over the file's size.
@@ -31,7 +34,8 @@ int extractionPercentage(uint64_t consumed, uint64_t archiveSize);
 void extractionProgressHook(void* record);
 
 // Writes the reader's current entry through a disk writer: header, data and
-// end of entry. Returns the worst libarchive status and, below OK, its text.
+// end of entry. Returns the worst libarchive status and, below OK, its text;
+// ARCHIVE_FATAL with "Interrupted" once the progress's stop flag is set.
 int writeEntry(archive* reader, archive* writer, struct archive_entry* entry, ExtractionProgress& progress,
                std::string& error);
 
@@ -62,7 +66,8 @@ std::string archiveErrorText(archive* reader);
 // Extracts a whole archive (zip or gzip-compressed tar) below a destination,
 // with the given libarchive extraction flags (the secure flags are added).
 bool extractWholeArchive(const std::string& path, bool zip, const std::string& destination,
-                         const char* message, ProgressCallback* callback, int flags);
+                         const char* message, ProgressCallback* callback, int flags,
+                         const std::atomic<bool>* stop = nullptr);
 
 // Points an entry (and its hard-link target) below the destination folder.
 // False when the entry's path or link would leave it.

@@ -68,6 +68,9 @@ int ProcessCommandRunner::run(const std::vector<std::string>& argv, const Output
         const int devNull = ::open("/dev/null", O_RDONLY);
         if (devNull >= 0)
             ::dup2(devNull, STDIN_FILENO);
+        // The program inherits nothing but its standard streams; the exec
+        // pipe stays open until the exec (then it closes).
+        ::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
         ::execvp(args[0], args.data());
         const int err = errno;
         ssize_t ignored = ::write(execFds[1], &err, sizeof err);

@@ -29,9 +29,9 @@ bool writeAll(int fd, const char* data, uint64_t size)
 
 } // namespace
 
-bool createDriveImage(const std::string& volume, const std::string& imagePath, ProgressCallback callback)
+bool createDriveImage(const std::string& volume, const std::string& imagePath, ProgressCallback callback,
+                      const std::atomic<bool>* stop)
 {
-    const std::string message = "Create image for " + volume;
     const std::string temporary = imagePath + ".part";
     const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0) {
@@ -45,12 +45,16 @@ bool createDriveImage(const std::string& volume, const std::string& imagePath, P
     };
 
     std::string physicalPath;
-    if (!getPhysicalDrivePath(volume, physicalPath))
+    if (!getPhysicalDrivePath(volume, physicalPath)) {
+        callback(getLastErrorText(), -1);
         return fail();
+    }
+    // The user knows the drive by its device, not by the folder it is mounted on.
+    const std::string message = "Create image for " + physicalPath;
     // The whole drive, partition table and every partition, not only the file system.
     const int64_t length = getDiskLength(volume);
     if (length <= 0) {
-        callback("Cannot read the length of drive " + volume, -1);
+        callback("Cannot read the length of drive " + physicalPath, -1);
         return fail();
     }
     std::unique_ptr<RawDrive> drive = driveLayer()->openDriveForRead(physicalPath);
@@ -61,6 +65,10 @@ bool createDriveImage(const std::string& volume, const std::string& imagePath, P
     int64_t total = 0;
     int64_t last = 0;
     while (total < length) {
+        if (stop != nullptr && stop->load()) {
+            callback("Interrupted", -1);
+            return fail();
+        }
         const uint64_t wanted = std::min<uint64_t>(ImageChunkSize, static_cast<uint64_t>(length - total));
         const int64_t got = drive->read(buffer.data(), wanted);
         if (got <= 0) {
@@ -89,9 +97,9 @@ bool createDriveImage(const std::string& volume, const std::string& imagePath, P
     return true;
 }
 
-bool restoreDriveImage(const std::string& imagePath, const std::string& volume, ProgressCallback callback)
+bool restoreDriveImage(const std::string& imagePath, const std::string& volume, ProgressCallback callback,
+                       const std::atomic<bool>* stop)
 {
-    const std::string message = "Restore image on " + volume;
     const int in = ::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         callback("Cannot read the image file " + imagePath + " : " + std::strerror(errno), -1);
@@ -104,14 +112,17 @@ bool restoreDriveImage(const std::string& imagePath, const std::string& volume, 
     } closer{in};
 
     std::string physicalPath;
-    if (!getPhysicalDrivePath(volume, physicalPath))
+    if (!getPhysicalDrivePath(volume, physicalPath)) {
+        callback(getLastErrorText(), -1);
         return false;
+    }
+    const std::string message = "Restore image on " + physicalPath;
     const int64_t length = getDiskLength(volume);
     const off_t imageSize = ::lseek(in, 0, SEEK_END);
     if (imageSize < 0 || ::lseek(in, 0, SEEK_SET) != 0)
         return false;
     if (length < static_cast<int64_t>(imageSize)) {
-        callback("Drive " + volume + " too small to restore image", -1);
+        callback("Drive " + physicalPath + " too small to restore image", -1);
         return false;
     }
 
@@ -127,6 +138,11 @@ bool restoreDriveImage(const std::string& imagePath, const std::string& volume, 
     int64_t last = 0;
     bool ok = true;
     for (;;) {
+        if (stop != nullptr && stop->load()) {
+            callback("Interrupted: the drive is partly written", -1);
+            ok = false;
+            break;
+        }
         ssize_t got = ::read(in, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;

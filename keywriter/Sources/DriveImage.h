@@ -2,6 +2,7 @@
 
 #include "ProgressCallback.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -10,8 +11,13 @@ inline constexpr uint64_t ImageChunkSize = 524288;
 
 // Saves the whole length of the drive that holds the volume into the image
 // file; a read error fails the save. The file appears only when complete.
-bool createDriveImage(const std::string& volume, const std::string& imagePath, ProgressCallback callback);
+// Reports name the drive by its device. `stop`, when set, ends the copy
+// after the chunk in hand (the save then fails and leaves no file).
+bool createDriveImage(const std::string& volume, const std::string& imagePath, ProgressCallback callback,
+                      const std::atomic<bool>* stop = nullptr);
 
 // Writes the image file onto the drive that holds the volume, from byte 0,
-// the last partial chunk included.
-bool restoreDriveImage(const std::string& imagePath, const std::string& volume, ProgressCallback callback);
+// the last partial chunk included; `stop` as above (the drive is then partly
+// written, and the restore fails).
+bool restoreDriveImage(const std::string& imagePath, const std::string& volume, ProgressCallback callback,
+                       const std::atomic<bool>* stop = nullptr);

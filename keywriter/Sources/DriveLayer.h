@@ -31,6 +31,9 @@ struct DriveDescription
     std::string vendorModel; // empty when the drive does not say
     uint64_t size = 0;       // bytes of the whole drive, 0 when unknown
     std::string label;       // label of the first file system, empty when none
+    // Why the drive is listed but cannot be used (an allow-listed image file
+    // that is missing or cannot be written); empty for a usable drive.
+    std::string unusable;
 
     // Same drive: same device, same maker's name and same size.
     std::string identity() const;
@@ -57,6 +60,10 @@ public:
     // Why the boot loader cannot be installed (a missing tool or boot code),
     // empty when it can; asked before a drive is erased.
     virtual std::string bootLoaderProblem() { return {}; }
+    // Why a key formatted here could not be mounted to be filled (this
+    // computer cannot mount its file system), empty when it can; asked
+    // before a drive is erased.
+    virtual std::string fileSystemProblem() { return {}; }
     // Takes the volume out of use (unmounts it) so that the key may be pulled.
     virtual bool releaseVolume(const std::string& volume) { (void)volume; return true; }
 

@@ -72,6 +72,11 @@ std::string bootLoaderProblem()
     return driveLayer()->bootLoaderProblem();
 }
 
+std::string fileSystemProblem()
+{
+    return driveLayer()->fileSystemProblem();
+}
+
 bool releaseVolume(const std::string& volume)
 {
     return driveLayer()->releaseVolume(volume);

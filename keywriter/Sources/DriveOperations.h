@@ -14,6 +14,8 @@ struct DriveDescription;
 std::vector<DriveDescription> describeUsbDrives();
 // Why the boot loader cannot be installed; empty when it can.
 std::string bootLoaderProblem();
+// Why a formatted key could not be mounted here; empty when it can.
+std::string fileSystemProblem();
 // Unmounts the volume so that the key may be pulled.
 bool releaseVolume(const std::string& volume);
 bool listUsbVolumes(std::vector<std::string>& volumes);

@@ -20,6 +20,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -372,12 +373,9 @@ std::vector<LinuxDriveLayer::Drive> LinuxDriveLayer::drives() const
             Drive drive;
             drive.device = entry;
             drive.name = fs::path(entry).filename().string();
-            if (isRegularFile(entry))
-                drive.imageFile = true;
-            else if (!isBlockDevice(entry))
+            if (!allowListedProblem(entry).empty())
                 continue;
-            if (::access(entry.c_str(), R_OK | W_OK) != 0)
-                continue;
+            drive.imageFile = isRegularFile(entry);
             // The same drive listed twice under one path is offered once.
             if (std::any_of(found.begin(), found.end(), [&](const Drive& d) { return d.device == entry; }))
                 continue;
@@ -501,11 +499,32 @@ DriveDescription LinuxDriveLayer::describe(const Drive& drive) const
     return d;
 }
 
+std::string LinuxDriveLayer::allowListedProblem(const std::string& entry)
+{
+    if (!isRegularFile(entry) && !isBlockDevice(entry))
+        return ::access(entry.c_str(), F_OK) != 0 ? "not found" : "not an image file or a block device";
+    if (::access(entry.c_str(), R_OK | W_OK) != 0)
+        return "cannot be written: " + errnoText(errno);
+    return {};
+}
+
 std::vector<DriveDescription> LinuxDriveLayer::describeDrives()
 {
     std::vector<DriveDescription> described;
     for (const Drive& d : drives())
         described.push_back(describe(d));
+    // Allow-listed entries that cannot be used are shown with the reason,
+    // never offered: a drive the user expects is not left out in silence.
+    for (const std::string& entry : settings.allowList) {
+        const std::string problem = allowListedProblem(entry);
+        if (problem.empty() || std::any_of(described.begin(), described.end(),
+                                           [&](const DriveDescription& d) { return d.device == entry; }))
+            continue;
+        DriveDescription d;
+        d.device = entry;
+        d.unusable = problem;
+        described.push_back(std::move(d));
+    }
     return described;
 }
 
@@ -519,6 +538,37 @@ std::string LinuxDriveLayer::bootLoaderProblem()
     if (!programOnPath("syslinux"))
         return "The boot loader installer \"syslinux\" is not installed";
     return {};
+}
+
+std::string LinuxDriveLayer::fileSystemProblem()
+{
+    // Listed: built in or already loaded.
+    {
+        std::ifstream in(rootedPath(settings.filesystems));
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string word;
+            while (fields >> word)
+                if (word == "vfat")
+                    return {};
+        }
+    }
+    // Not loaded yet: the module that a mount loads on demand.
+    utsname name{};
+    const std::string release = ::uname(&name) == 0 ? name.release : "";
+    if (!release.empty()) {
+        const std::string folder = rootedPath(settings.modules) + "/" + release + "/";
+        for (const char* list : {"modules.dep", "modules.builtin"}) {
+            std::ifstream in(folder + list);
+            std::string line;
+            while (std::getline(in, line))
+                if (line.find("/vfat.ko") != std::string::npos)
+                    return {};
+        }
+    }
+    return "This computer cannot mount the FAT file system of a USB key (no \"vfat\" in " + settings.filesystems
+        + " and no vfat module for the running kernel " + release + "), so the key could not be filled after its format";
 }
 
 bool LinuxDriveLayer::releaseVolume(const std::string& volume)

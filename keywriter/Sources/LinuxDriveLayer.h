@@ -20,6 +20,10 @@ struct LinuxDriveSettings
     std::string sysBlock = "/sys/block";
     std::string devices = "/dev";
     std::string mounts = "/proc/mounts";
+    // The kernel's file systems, and the folder of its modules: a key is
+    // mounted as vfat, built in or loaded from a module on demand.
+    std::string filesystems = "/proc/filesystems";
+    std::string modules = "/lib/modules";
     // The mount table that tells which drive holds the running system. It is
     // read as given, never under the file root: a test root must not hide
     // the system's own disk from the guard.
@@ -47,6 +51,7 @@ public:
     std::vector<std::string> listVolumes() override;
     std::vector<DriveDescription> describeDrives() override;
     std::string bootLoaderProblem() override;
+    std::string fileSystemProblem() override;
     bool releaseVolume(const std::string& volume) override;
     uint64_t volumeCapacity(const std::string& volume) override;
     bool physicalDrivePath(const std::string& volume, std::string& path) override;
@@ -74,6 +79,8 @@ public:
     std::vector<Drive> drives() const;
     std::vector<Mount> mountsOf(const Drive& drive) const;
     bool holdsRunningSystem(const Drive& drive) const;
+    // Why an allow-listed entry cannot be offered; empty when it can.
+    static std::string allowListedProblem(const std::string& entry);
 
 private:
     bool findByVolume(const std::string& volume, Drive& drive) const;

@@ -17,7 +17,7 @@ TarGzExtractor::TarGzExtractor(const char* path) : archivePath(path != nullptr ?
 bool TarGzExtractor::extractAll(const char* destination, const char* message)
 {
     return extractWholeArchive(archivePath, false, destination != nullptr ? destination : "", message,
-                               progressCallback, RestoreFlags);
+                               progressCallback, RestoreFlags, stop);
 }
 
 bool TarGzExtractor::extractEntries(const char* prefix, const char* destination, const char* message)
@@ -28,12 +28,16 @@ bool TarGzExtractor::extractEntries(const char* prefix, const char* destination,
     if (reader == nullptr)
         return false;
     ExtractionProgress progress{reader, getFileSize(archivePath.c_str()), message != nullptr ? message : "",
-                                progressCallback};
+                                progressCallback, stop};
     archive* writer = newDiskWriter(RestoreFlags);
     auto report = [&](const std::string& text) { reportProgressText(progressCallback, text); };
 
     bool ok = false;
     for (;;) {
+        if (stop != nullptr && stop->load()) {
+            report("Interrupted");
+            break;
+        }
         archive_entry* entry = nullptr;
         const int status = archive_read_next_header(reader, &entry);
         if (status == ARCHIVE_EOF) {

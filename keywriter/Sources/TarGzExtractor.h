@@ -2,6 +2,7 @@
 
 #include "ProgressCallback.h"
 
+#include <atomic>
 #include <string>
 
 // Extracts entries of a package (a gzip-compressed tar file).
@@ -18,4 +19,5 @@ public:
 
     std::string archivePath;
     ProgressCallback* progressCallback = nullptr; // owned by the caller
+    const std::atomic<bool>* stop = nullptr;      // set to end early; owned by the caller
 };

@@ -20,7 +20,7 @@ void USBCreateImageProcess::run()
     ProgressCallback callback = [this](const std::string& message, int value) {
         reportStatus(stickwriterProcess::Formatting, message, value);
     };
-    result = createDriveImage(drive, imagePath, callback);
+    result = createDriveImage(drive, imagePath, callback, &stopRequested);
     if (result)
         reportStatus(stickwriterProcess::Formatted, "Image created", 100);
     else

@@ -20,7 +20,7 @@ void USBRestoreImageProcess::run()
     ProgressCallback callback = [this](const std::string& message, int value) {
         reportStatus(stickwriterProcess::Formatting, message, value);
     };
-    result = restoreDriveImage(imagePath, drive, callback);
+    result = restoreDriveImage(imagePath, drive, callback, &stopRequested);
     if (result)
         reportStatus(stickwriterProcess::Formatted, "Image restored", 100);
     else

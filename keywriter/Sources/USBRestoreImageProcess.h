@@ -3,6 +3,7 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
 #include <string>
 
 // Worker thread that writes an image file back onto a key's drive.
@@ -15,6 +16,8 @@ public:
     explicit USBRestoreImageProcess(const char* drive, QObject* parent = nullptr);
 
     void reportStatus(int status, const std::string& message, int progress);
+    // Ends a running copy after the chunk in hand (another thread, a signal).
+    void requestStop() { stopRequested = true; }
 
     std::string drive;
     std::string imagePath;
@@ -25,4 +28,7 @@ signals:
 
 protected:
     void run() override;
+
+private:
+    std::atomic<bool> stopRequested{false};
 };

@@ -2,6 +2,7 @@
 
 #include "ProgressCallback.h"
 
+#include <atomic>
 #include <string>
 
 // Extracts the system archive (a zip file) whole into a folder.
@@ -16,4 +17,5 @@ public:
 
     std::string archivePath;
     ProgressCallback* progressCallback = nullptr; // owned by the caller
+    const std::atomic<bool>* stop = nullptr;      // set to end early; owned by the caller
 };

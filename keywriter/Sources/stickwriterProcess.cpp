@@ -2,6 +2,7 @@
 
 #include "ArchiveSupport.h"
 #include "DriveOperations.h"
+#include "PackageContents.h"
 #include "PackageManifest.h"
 #include "StickwriterVersion.h"
 #include "TarGzExtractor.h"
@@ -19,10 +20,13 @@
 #include <filesystem>
 #include <cstdio>
 #include <fcntl.h>
+#include <sstream>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
+using Qrv::Tavrolix::InstallerLib::PackageContents;
+using Qrv::Tavrolix::InstallerLib::ReadPackageContents;
 
 namespace {
 
@@ -49,36 +53,45 @@ void stickwriterProcess::setPackagePath(const char* path)
 
 void stickwriterProcess::reportStatus(int status, const std::string& message, int progressValue)
 {
+    if (progressValue >= 0)
+        stepStatus = status;
     emit progress(QString::fromStdString(message), progressValue, status);
 }
 
-bool stickwriterProcess::isPackageCompatible()
+std::string stickwriterProcess::packageProblem(const PackageContents& contents) const
 {
+    // The installer's verdict: a key is never made for a package it refuses.
+    if (!contents.problem.empty())
+        return contents.problem;
+    if (contents.dos)
+        return "The package " + packagePath + " is a DOS package: an installation key carries a Linux package (.tar.gz)";
     PackageManifest manifest;
-    // A package that cannot be read, or carries no manifest, is refused
-    // before anything touches the key, with the cause in the report.
-    unusablePackage.clear();
-    if (!readPackageManifest(manifest, packagePath.c_str())) {
-        unusablePackage = manifest.problem;
-        reportStatus(CheckingCompatibility, manifest.problem, -1);
-        return false;
-    }
-    return isVersionCompatible(StickwriterVersion, manifest.compatibility);
+    std::istringstream input(contents.manifest);
+    if (contents.textManifest)
+        parseTextManifest(manifest, input); // older packages name no requirement
+    else
+        parsePackageManifest(manifest, input);
+    if (!isVersionCompatible(StickwriterVersion, manifest.compatibility))
+        return "The package " + packagePath + " needs Tavrolix USB creator " + manifest.compatibility
+            + " or later; this one is " + StickwriterVersion;
+    return {};
 }
 
-std::string stickwriterProcess::inputProblem(const QString& dataRoot) const
+std::string stickwriterProcess::inputProblem(const QString& dataRoot, const PackageContents& contents) const
 {
-    // Everything the creation will need is looked at before the key is erased.
+    // Everything the creation will need is looked at before the key is
+    // erased. Each file takes at least one cluster of the key's FAT.
+    constexpr uint64_t Cluster = 4096;
     const std::string systemArchive = local8(dataRoot + "/system/TavrolixInstall.zip");
-    uint64_t needed = 0;
+    uint64_t system = 0;
     archive* reader = openArchiveReader(systemArchive, true);
     if (reader == nullptr)
         return "Cannot open the system archive " + systemArchive;
     std::string error;
     const bool listed = forEachEntry(
         reader,
-        [&needed](archive_entry* entry) {
-            needed += static_cast<uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0));
+        [&system](archive_entry* entry) {
+            system += static_cast<uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0)) + Cluster;
             return true;
         },
         error);
@@ -94,26 +107,34 @@ std::string stickwriterProcess::inputProblem(const QString& dataRoot) const
         for (fs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
             std::error_code sizeError;
             if (it->is_regular_file(sizeError))
-                needed += it->file_size(sizeError);
+                system += it->file_size(sizeError) + Cluster;
         }
     }
     std::error_code ec;
     const uintmax_t packageSize = fs::file_size(packagePath, ec);
     if (ec)
         return "Cannot read the package " + packagePath + ": " + ec.message();
-    // The package is copied whole and its microcode extracted beside it.
-    needed += 2 * static_cast<uint64_t>(packageSize);
+    // The package is copied whole; its microcode is unpacked beside it, at
+    // the sizes its archive headers give.
+    const uint64_t package = static_cast<uint64_t>(packageSize) + Cluster;
+    const uint64_t microcode = contents.microcodeBytes + contents.microcodeFiles * Cluster;
 
-    const std::string bootProblem = bootLoaderProblem();
-    if (!bootProblem.empty())
-        return bootProblem;
+    for (const std::string& problem : {bootLoaderProblem(), fileSystemProblem()})
+        if (!problem.empty())
+            return problem;
 
-    // The partition starts 1 MiB in; the file system takes a little more.
-    constexpr uint64_t Overhead = 8ull << 20;
+    // The partition starts 1 MiB in; the file system's two tables take 8
+    // bytes per cluster, and a little more is kept free.
     const int64_t length = getDiskLength(drive);
-    if (length > 0 && needed + Overhead > static_cast<uint64_t>(length))
-        return "The USB key is too small: " + std::to_string((needed + Overhead) >> 20) + " MB needed, "
-            + std::to_string(static_cast<uint64_t>(length) >> 20) + " MB available";
+    if (length <= 0)
+        return {};
+    const uint64_t overhead = (8ull << 20) + static_cast<uint64_t>(length) / Cluster * 8;
+    const uint64_t needed = system + package + microcode + overhead;
+    auto mb = [](uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB"; };
+    if (needed > static_cast<uint64_t>(length))
+        return "The USB key is too small: " + mb(needed) + " needed (the package " + mb(package) + ", its microcode "
+            + mb(microcode) + " once unpacked, the system files " + mb(system) + "), "
+            + mb(static_cast<uint64_t>(length)) + " on the key";
     return {};
 }
 
@@ -124,13 +145,10 @@ QString stickwriterProcess::dataRoot() const
 
 std::string stickwriterProcess::creationProblem() const
 {
-    PackageManifest manifest;
-    if (!readPackageManifest(manifest, packagePath.c_str()))
-        return "The package cannot be used: " + manifest.problem;
-    if (!isVersionCompatible(StickwriterVersion, manifest.compatibility))
-        return "The package " + packagePath + " needs Tavrolix USB creator " + manifest.compatibility
-            + " or later; this one is " + StickwriterVersion;
-    return inputProblem(dataRoot());
+    const PackageContents contents = ReadPackageContents(packagePath);
+    if (std::string problem = packageProblem(contents); !problem.empty())
+        return problem;
+    return inputProblem(dataRoot(), contents);
 }
 
 void stickwriterProcess::copyProgressRoutine(uint64_t totalSize, uint64_t transferred)
@@ -167,6 +185,10 @@ bool stickwriterProcess::copyFileWithProgress(const char* source, const char* de
     bool ok = true;
     copyProgressRoutine(static_cast<uint64_t>(total), 0);
     for (;;) {
+        if (stopRequested) {
+            ok = false;
+            break;
+        }
         const ssize_t n = ::read(in, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR)
             continue;
@@ -208,18 +230,25 @@ void stickwriterProcess::run()
     };
     const QString dataRoot = this->dataRoot();
     const QString driveText = QString::fromLocal8Bit(drive.c_str());
+    lastCopyPercentage = -1;
 
     reportStatus(CheckingCompatibility, "Check package compatibility", 0);
-    result = isPackageCompatible();
-    if (result)
+    const PackageContents contents = ReadPackageContents(packagePath);
+    const std::string unusable = packageProblem(contents);
+    result = unusable.empty();
+    if (result) {
         reportStatus(PackageCompatible, "Tavrolix package compatible.", 100);
-    else if (!unusablePackage.empty())
-        reportStatus(PackageNotCompatible, "Tavrolix package cannot be used: " + unusablePackage, 0);
-    else
+    } else if (unusable.find(" needs Tavrolix USB creator ") != std::string::npos) {
+        reportStatus(CheckingCompatibility, unusable, -1);
         reportStatus(PackageNotCompatible, "Tavrolix package not compatible!", 0);
+    } else {
+        // The cause of a package that cannot be used at all, never an upgrade.
+        reportStatus(CheckingCompatibility, unusable, -1);
+        reportStatus(PackageNotCompatible, "Tavrolix package cannot be used: " + unusable, 0);
+    }
 
     if (result) {
-        const std::string problem = inputProblem(dataRoot);
+        const std::string problem = inputProblem(dataRoot, contents);
         if (!problem.empty()) {
             reportStatus(PackageCompatible, problem + ". The USB key was not touched.", -1);
             reportStatus(CreationFailed, "USB key creation failed!", 0);
@@ -228,7 +257,19 @@ void stickwriterProcess::run()
         }
     }
 
-    if (result) {
+    // From the format on the key is no longer what it was: every way out
+    // unmounts it and says that it must be made again.
+    const bool erasing = result;
+    // Each later step runs only while nothing failed and no stop was asked.
+    auto going = [this] {
+        if (result && stopRequested) {
+            reportStatus(stepStatus, "Interrupted.", -1);
+            result = false;
+        }
+        return result;
+    };
+
+    if (going()) {
         result = formatVolume(drive, "FAT32", "TVQRINST", callbackFor(Formatting));
         if (result)
             reportStatus(Formatted, "USB key formated.", 100);
@@ -236,12 +277,13 @@ void stickwriterProcess::run()
             reportStatus(FormatFailed, "USB key format failed!", 0);
     }
 
-    if (result) {
+    if (going()) {
         reportStatus(InstallingSystem, "Install system", 0);
         const std::string archivePath = local8(QDir::toNativeSeparators(dataRoot + "/system/TavrolixInstall.zip"));
         ProgressCallback callback = callbackFor(InstallingSystem);
         ZipExtractor extractor(archivePath.c_str());
         extractor.progressCallback = &callback;
+        extractor.stop = &stopRequested;
         result = extractor.extractAll(drive.c_str(), "Install system");
         if (result)
             reportStatus(SystemInstalled, "System installed.", 100);
@@ -249,7 +291,7 @@ void stickwriterProcess::run()
             reportStatus(SystemInstallFailed, "System installation failed!", 0);
     }
 
-    if (result) {
+    if (going()) {
         reportStatus(CopyingInstaller, "Copy installer wizard", 0);
         const std::string constFolder = local8(QDir::toNativeSeparators(dataRoot + "/maintenance/const/"));
         const std::string binFolder = local8(QDir::toNativeSeparators(dataRoot + "/maintenance/bin/"));
@@ -262,7 +304,7 @@ void stickwriterProcess::run()
             reportStatus(InstallerCopyFailed, "Installer wizard copy failed!", 0);
     }
 
-    if (result) {
+    if (going()) {
         result = installBootLoader(drive, callbackFor(InstallingBootLoader));
         if (result)
             reportStatus(BootLoaderInstalled, "Boot loader installed.", 100);
@@ -273,21 +315,23 @@ void stickwriterProcess::run()
     const QFileInfo packageInfo(QString::fromLocal8Bit(packagePath.c_str()));
     const std::string absolutePackage = local8(packageInfo.absoluteFilePath());
 
-    if (result) {
+    if (going()) {
         reportStatus(ExtractingUcode, "Extract ucode", 0);
         const QString zoltFolder = driveText + "/data/zolt/";
         QDir().mkpath(zoltFolder);
         ProgressCallback callback = callbackFor(ExtractingUcode);
         TarGzExtractor extractor(absolutePackage.c_str());
         extractor.progressCallback = &callback;
-        result = extractor.extractEntries("./apps/const/zolt/", local8(zoltFolder).c_str(), "Extract ucode");
+        extractor.stop = &stopRequested;
+        result = extractor.extractEntries(Qrv::Tavrolix::InstallerLib::MicrocodePrefix, local8(zoltFolder).c_str(),
+                                          "Extract ucode");
         if (result)
             reportStatus(UcodeExtracted, "Ucode extracted.", 100);
         else
             reportStatus(UcodeExtractFailed, "Ucode extraction failed!", 0);
     }
 
-    if (result) {
+    if (going()) {
         reportStatus(CopyingPackage, "Copy Tavrolix package.", -1);
         QDir().mkpath(driveText + "Packages");
         const QString destination = driveText + "Packages" + QDir::separator() + packageInfo.fileName();
@@ -297,14 +341,17 @@ void stickwriterProcess::run()
         else
             reportStatus(PackageCopyFailed, "Package copy Tavrolix failed!", 0);
     }
+    going();
 
-    if (result) {
-        // The key is unmounted so that it may be pulled out.
+    if (erasing) {
+        // The key is unmounted so that it may be pulled, whatever the outcome.
         if (releaseVolume(drive))
-            reportStatus(PackageCopied, "USB key unmounted: it may be removed.", -1);
+            reportStatus(stepStatus, result ? "USB key unmounted: it may be removed." : "USB key unmounted.", -1);
         else
-            reportStatus(PackageCopied, "The USB key could not be unmounted: " + getLastErrorText()
-                                            + ". Unmount it before removing it.", -1);
+            reportStatus(stepStatus, "The USB key could not be unmounted: " + getLastErrorText()
+                                     + ". Unmount it before removing it.", -1);
+        if (!result)
+            reportStatus(stepStatus, "The USB key was erased and is not usable: create it again.", -1);
     }
     if (result)
         reportStatus(KeyCreated, "USB key created.", 100);

@@ -3,8 +3,13 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+
+namespace Qrv::Tavrolix::InstallerLib {
+struct PackageContents;
+}
 
 // Worker thread that turns a package file and a removable drive into an
 // installation key, reporting every step through its progress signal.
@@ -44,13 +49,17 @@ public:
 
     void setPackagePath(const char* path);
 
-    bool isPackageCompatible();
-    // Why the creation cannot succeed (a missing input or too little room
-    // on the key), empty when everything is in place.
-    std::string inputProblem(const QString& dataRoot) const;
+    // Why the package cannot go on a key: the installer's own verdict on it
+    // (unreadable, damaged, misnamed, no install script or manifest), a DOS
+    // package, or a writer too old for it. Empty when it can.
+    std::string packageProblem(const Qrv::Tavrolix::InstallerLib::PackageContents& contents) const;
+    // Why the creation cannot succeed (a missing input, a key that could not
+    // be mounted here, or too little room on it), empty when everything is in
+    // place.
+    std::string inputProblem(const QString& dataRoot, const Qrv::Tavrolix::InstallerLib::PackageContents& contents) const;
     // Everything a creation needs, looked at before the key is erased (and
-    // before the user is asked): the package read and compatible, then
-    // inputProblem. Empty when the creation can start.
+    // before the user is asked): packageProblem, then inputProblem. Empty
+    // when the creation can start.
     std::string creationProblem() const;
     // Folder of "system" and "maintenance": dataDirectory, else "../data"
     // beside the program.
@@ -59,6 +68,9 @@ public:
     // Progress of the package copy: percentage of the bytes transferred.
     void copyProgressRoutine(uint64_t totalSize, uint64_t transferred);
     void reportStatus(int status, const std::string& message, int progress);
+    // Ends a running creation at the next step or block (another thread, a
+    // signal); it then unmounts the key as after a failure.
+    void requestStop() { stopRequested = true; }
 
     std::string drive;
     std::string packagePath;
@@ -75,5 +87,8 @@ protected:
 
 private:
     int lastCopyPercentage = -1;
-    std::string unusablePackage;
+    // Status of the last step report; lines of the details pane (progress
+    // -1) carry it.
+    int stepStatus = CheckingCompatibility;
+    std::atomic<bool> stopRequested{false};
 };

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -184,6 +185,8 @@ struct StickwriterWindowForm
 QString driveItemText(const DriveDescription& drive)
 {
     std::string text = drive.device;
+    if (!drive.unusable.empty())
+        return QString::fromLocal8Bit((text + " - " + drive.unusable).c_str());
     if (!drive.vendorModel.empty())
         text += " - " + drive.vendorModel;
     if (drive.size != 0) {
@@ -258,13 +261,11 @@ stickwriterWindow::stickwriterWindow(QWidget* parent)
     // A reason shown for a job that did not start goes once its cause is mended.
     connect(ui->usbKeyCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
         ui->driveStateLbl->setVisible(index < 0);
-        if (!jobActive)
-            ui->usbKeyProgress->setFormat(QString());
+        clearOutcome();
         updateStartButton();
     });
     connect(ui->tavrolixEdit, &QLineEdit::textChanged, this, [this](const QString&) {
-        if (!jobActive)
-            ui->usbKeyProgress->setFormat(QString());
+        clearOutcome();
         updateStartButton();
     });
 
@@ -291,9 +292,11 @@ void stickwriterWindow::setCreateImage(bool mode)
     fileDialog.setWindowTitle(tr("Step 1: Select an image destination file"));
     fileDialog.setFileMode(QFileDialog::AnyFile);
     fileDialog.setNameFilter(tr("Image File (*.img)"));
-    // The file is written: the dialog saves rather than opens.
+    // The file is written: the dialog saves rather than opens. Replacing a
+    // file is asked when the save starts, however the file was chosen.
     fileDialog.setAcceptMode(QFileDialog::AcceptSave);
-    ui->tavrolixLbl->setText(tr("Create an USB Key image file"));
+    fileDialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    ui->tavrolixLbl->setText(tr("Step 1: Create an USB Key image file"));
     ui->usbKeylbl->setText(tr("Step 2: Choose USB device"));
     ui->createKeyButton->setText(tr("Create Image"));
     updateStartButton();
@@ -306,7 +309,7 @@ void stickwriterWindow::setRestoreImage(bool mode)
         return;
     fileDialog.setWindowTitle(tr("Step 1: Select a source image file"));
     fileDialog.setNameFilter(tr("Image File (*.img)"));
-    ui->tavrolixLbl->setText(tr("Restore an USB Key image file"));
+    ui->tavrolixLbl->setText(tr("Step 1: Restore an USB Key image file"));
     ui->usbKeylbl->setText(tr("Step 2: Choose USB device"));
     ui->createKeyButton->setText(tr("Restore Image"));
     updateStartButton();
@@ -341,21 +344,39 @@ void stickwriterWindow::refreshDriveList(const std::vector<DriveDescription>& dr
         const QSignalBlocker blocker(combo);
         combo->clear();
         listedDrives.clear();
+        int usable = 0;
+        int firstUsable = -1;
         for (const DriveDescription& drive : drives) {
             const QString identity = QString::fromLocal8Bit(drive.identity().c_str());
             const QString text = driveItemText(drive);
             listedDrives << identity + '\n' + text;
             combo->addItem(text, QString::fromLocal8Bit(drive.volume.c_str()));
-            combo->setItemData(combo->count() - 1, identity, IdentityRole);
+            const int at = combo->count() - 1;
+            combo->setItemData(at, identity, IdentityRole);
+            if (!drive.unusable.empty()) {
+                // Listed greyed with its reason, never chosen.
+                if (auto* model = qobject_cast<QStandardItemModel*>(combo->model()))
+                    model->item(at)->setEnabled(false);
+                combo->setItemData(at, QVariant(), Qt::UserRole);
+                continue;
+            }
+            ++usable;
+            if (firstUsable < 0)
+                firstUsable = at;
         }
         int index = -1;
-        if (!previous.isEmpty())
+        if (!previous.isEmpty()) {
             index = combo->findData(previous, IdentityRole);
-        else if (firstListing && combo->count() > 0)
-            index = 0;
+            if (index >= 0 && !combo->itemData(index, Qt::UserRole).isValid())
+                index = -1;
+        } else if (firstListing) {
+            index = firstUsable;
+        }
         combo->setCurrentIndex(index);
         QString state;
-        if (combo->count() == 0)
+        if (usable == 0 && combo->count() > 0)
+            state = tr("No usable USB drive: see the reasons in the list");
+        else if (combo->count() == 0)
             state = tr("No USB drive found: plug in a USB key");
         else
             state = previous.isEmpty() ? tr("Choose a USB drive") : tr("The chosen USB drive was removed: choose a drive");
@@ -386,7 +407,22 @@ void stickwriterWindow::showWhy(const QString& text)
 {
     ui->usbKeyProgress->setRange(0, 100);
     ui->usbKeyProgress->setValue(0);
-    ui->usbKeyProgress->setFormat(text);
+    // The bar holds one line: a longer reason is cut there and given whole
+    // in the details and the bar's tool tip.
+    const QFontMetrics metrics(ui->usbKeyProgress->font());
+    ui->usbKeyProgress->setFormat(metrics.elidedText(text, Qt::ElideRight, std::max(40, ui->usbKeyProgress->width() - 12)));
+    ui->usbKeyProgress->setToolTip(text);
+    ui->ouputTxt->append(text);
+}
+
+void stickwriterWindow::clearOutcome()
+{
+    if (jobActive)
+        return;
+    ui->usbKeyProgress->setRange(0, 100);
+    ui->usbKeyProgress->setValue(0);
+    ui->usbKeyProgress->setFormat(QString());
+    ui->usbKeyProgress->setToolTip(QString());
 }
 
 void stickwriterWindow::startJob()
@@ -408,6 +444,21 @@ void stickwriterWindow::endJob()
     failureShown = false;
     ui->tavrolixButton->setEnabled(true);
     updateStartButton();
+    if (quitStatus != 0)
+        emit quitRequested(quitStatus);
+}
+
+void stickwriterWindow::interrupt(int signalNumber)
+{
+    quitStatus = 128 + signalNumber;
+    if (!jobActive) {
+        emit quitRequested(quitStatus);
+        return;
+    }
+    keyProcess.requestStop();
+    createImageProcess.requestStop();
+    restoreImageProcess.requestStop();
+    ui->ouputTxt->append(tr("Interrupted: the running job ends at its next step."));
 }
 
 bool stickwriterWindow::isJobRunning() const
@@ -444,8 +495,8 @@ bool stickwriterWindow::startPreconditions(std::string& drive, std::string& path
 {
     const QVariant data = ui->usbKeyCombo->currentData();
     if (ui->usbKeyCombo->currentIndex() < 0 || !data.isValid()) {
-        showWhy(ui->usbKeyCombo->count() == 0 ? tr("No USB drive found: plug in a USB key")
-                                              : tr("Choose a USB drive first"));
+        // What the list says of its state: no drive, none usable, or none chosen.
+        showWhy(ui->driveStateLbl->text().isEmpty() ? tr("Choose a USB drive first") : ui->driveStateLbl->text());
         return false;
     }
     if (ui->tavrolixEdit->text().isEmpty()) {
@@ -467,7 +518,7 @@ void stickwriterWindow::startKeyCreation()
     if (static_cast<double>(length) < MinimumKeyLength) {
         QMessageBox::critical(this, tr(BoxTitle),
                               tr("<p><b>The selected USB drive does not have enough capacity to create a Tavrolix "
-                                 "installer.</b></p><p>Please select another USB drive with a least 1Gb available</p>"
+                                 "installer.</b></p><p>Please select another USB drive of at least 1 GB.</p>"
                                  "<p>The USB key was not touched.</p>"),
                               QMessageBox::Ok);
         return;
@@ -500,11 +551,51 @@ void stickwriterWindow::startImageCreation()
     std::string path;
     if (createImageProcess.isRunning() || !startPreconditions(drive, path))
         return;
+    if (!imageDestinationAccepted(path))
+        return;
     startJob();
     ui->tavrolixButton->setEnabled(true); // the file of a running image job is already taken
     createImageProcess.drive = drive;
     createImageProcess.imagePath = path;
     createImageProcess.start();
+}
+
+bool stickwriterWindow::imageDestinationAccepted(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path wanted = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    const QString shown = QString::fromLocal8Bit(path.c_str());
+    // An image is never written over a drive: a listed one (the one being
+    // read among them), or any block device.
+    for (const DriveDescription& listed : describeUsbDrives()) {
+        std::error_code same;
+        if (fs::weakly_canonical(fs::absolute(listed.device, same), same) == wanted) {
+            refuse(tr("The image file %1 is the USB drive %2: an image is never saved over a drive.")
+                       .arg(shown, QString::fromLocal8Bit(listed.device.c_str())));
+            return false;
+        }
+    }
+    if (fs::is_block_file(wanted, ec)) {
+        refuse(tr("The image file %1 is a drive: an image is never saved over a drive.").arg(shown));
+        return false;
+    }
+    if (fs::exists(wanted, ec)) {
+        if (fs::is_directory(wanted, ec)) {
+            refuse(tr("The image file %1 is a folder: name a file in it.").arg(shown));
+            return false;
+        }
+        const auto answer = QMessageBox::question(
+            this, tr(BoxTitle),
+            tr("<p><b>%1 already exists.</b></p><p>Do you want to replace it with the image of the USB drive?</p>")
+                .arg(shown.toHtmlEscaped()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            showWhy(tr("The file %1 was kept").arg(shown));
+            return false;
+        }
+    }
+    return true;
 }
 
 void stickwriterWindow::startImageRestoration()
@@ -567,7 +658,9 @@ void stickwriterWindow::setProgress(const QString& message, int progress, int st
 
     auto failureBox = [this](const QString& text) {
         failureShown = true;
-        QMessageBox::critical(this, tr(BoxTitle), text, QMessageBox::Ok);
+        // A program asked to end does not wait on a box.
+        if (quitStatus == 0)
+            QMessageBox::critical(this, tr(BoxTitle), text, QMessageBox::Ok);
     };
     auto withDetail = [this](const QString& text) {
         return lastDetail.isEmpty() ? text : text + "<p>" + lastDetail.toHtmlEscaped() + "</p>";
@@ -586,6 +679,9 @@ void stickwriterWindow::setProgress(const QString& message, int progress, int st
         return;
     }
 
+    // A line of the details (no percentage) never ends a job.
+    if (progress == -1)
+        return;
     switch (status) {
     case stickwriterProcess::PackageNotCompatible:
         if (message == "Tavrolix package not compatible!")
@@ -600,7 +696,9 @@ void stickwriterWindow::setProgress(const QString& message, int progress, int st
     case stickwriterProcess::UcodeExtractFailed:
     case stickwriterProcess::PackageCopyFailed:
     case stickwriterProcess::BootLoaderFailed:
-        failureBox(tr("<p>Creation of the USB key failed!</p><p>") + message + "</p>");
+        // The format has begun: what the key held is gone.
+        failureBox(tr("<p>Creation of the USB key failed!</p><p>") + message + "</p>"
+                   + tr("<p>The USB key was erased and is not usable: create it again.</p>"));
         break;
     case stickwriterProcess::CreationFailed:
         // A refusal before the first step has no box of its own yet.

@@ -51,6 +51,13 @@ public slots:
     void setRestoreImage(bool mode);
     // Rebuilds the drive list when drives came or went.
     void pollDrives();
+    // A stop signal (SIGINT, SIGTERM): a running job is ended at its next
+    // step or chunk (a key creation then unmounts the key), then quitRequested
+    // is emitted with 128 + the signal number; at once when no job runs.
+    void interrupt(int signalNumber);
+
+signals:
+    void quitRequested(int status);
 
 protected slots:
     void closeEvent(QCloseEvent* event) override;
@@ -68,6 +75,12 @@ private:
     void startJob();
     void endJob();
     void showWhy(const QString& text);
+    // The bar shows a finished job's outcome until the user changes the
+    // file or the drive: then it is emptied.
+    void clearOutcome();
+    // The image file a save may write: not a listed drive, and an existing
+    // file only once the user agreed to replace it.
+    bool imageDestinationAccepted(const std::string& path);
     // Says in a box why the job does not start, and that the key was not touched.
     void refuse(const QString& text);
     void startKeyCreation();
@@ -87,5 +100,7 @@ private:
     QStringList listedDrives;
     bool jobActive = false;
     bool failureShown = false;
+    // 128 + the signal that asked the program to end; 0 while none did.
+    int quitStatus = 0;
     QString lastDetail;
 };

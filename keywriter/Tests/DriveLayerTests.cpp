@@ -10,6 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -252,6 +255,83 @@ TEST_F(ImageDrive, AllowListOffersExistingImageFilesOnly)
     EXPECT_FALSE(getLastErrorText().empty());
     // Not mounted: no file system size to show.
     EXPECT_EQ(getVolumeCapacity(volume), 0u);
+
+    // The entries that cannot be used are described with the reason (the
+    // window lists them greyed), never offered as volumes.
+    const std::vector<DriveDescription> drives = describeUsbDrives();
+    ASSERT_EQ(drives.size(), 3u);
+    EXPECT_EQ(drives[0].device, image);
+    EXPECT_EQ(drives[0].unusable, "");
+    EXPECT_EQ(drives[1].device, root / "images/missing.img");
+    EXPECT_EQ(drives[1].unusable, "not found");
+    EXPECT_EQ(drives[1].volume, "");
+    EXPECT_EQ(drives[2].unusable, "not an image file or a block device");
+}
+
+// An image file that cannot be written (immutable for root, read-only for
+// another user) is listed with the reason and never offered.
+TEST_F(ImageDrive, ReadOnlyImageIsListedWithTheReason)
+{
+    const std::string locked = root / "images/locked.img";
+    makeSparseFile(locked, 64ull << 20);
+    struct Unlock
+    {
+        std::string path;
+        ~Unlock() { (void)!std::system(("chattr -i '" + path + "' 2>/dev/null").c_str()); }
+    } unlock{locked};
+    const bool root0 = ::geteuid() == 0;
+    if (root0 ? std::system(("chattr +i '" + locked + "' 2>/dev/null").c_str()) != 0 : ::chmod(locked.c_str(), 0444) != 0)
+        GTEST_SKIP() << "cannot make " << locked << " read-only here";
+    LinuxDriveSettings settings;
+    settings.allowList = {locked, image};
+    settings.runner = runner;
+    setDriveLayer(std::make_shared<LinuxDriveLayer>(settings));
+    std::vector<std::string> volumes;
+    ASSERT_TRUE(listUsbVolumes(volumes));
+    EXPECT_EQ(volumes, (std::vector<std::string>{volume}));
+    const std::vector<DriveDescription> drives = describeUsbDrives();
+    ASSERT_EQ(drives.size(), 2u);
+    EXPECT_EQ(drives[1].device, locked);
+    EXPECT_EQ(drives[1].unusable, root0 ? "cannot be written: Operation not permitted" : "cannot be written: Permission denied");
+}
+
+// A key is mounted as vfat: listed by the kernel (built in or loaded), or a
+// module of the running kernel that the mount loads. Otherwise the creation
+// is refused before anything is erased.
+TEST_F(ImageDrive, FatSupportIsFoundInTheKernelOrItsModules)
+{
+    utsname name{};
+    ASSERT_EQ(::uname(&name), 0);
+    const std::string modules = root / ("lib/modules/" + std::string(name.release));
+    const struct
+    {
+        const char* filesystems;
+        const char* dep;
+        const char* builtin;
+        bool mountable;
+    } cases[] = {
+        {"nodev\tproc\n\tvfat\n", nullptr, nullptr, true},
+        {"nodev\tproc\n\text4\n", "kernel/fs/fat/vfat.ko.xz: kernel/fs/fat/fat.ko.xz\n", nullptr, true},
+        {"nodev\tproc\n", nullptr, "kernel/fs/fat/vfat.ko\n", true},
+        {"nodev\tproc\n\text4\n", "kernel/fs/ext4/ext4.ko: kernel/fs/jbd2/jbd2.ko\n", "kernel/fs/ext4/ext4.ko\n", false},
+        {"nodev\tvfatx\n", nullptr, nullptr, false},
+        {nullptr, nullptr, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(root / "proc/filesystems");
+        fs::remove_all(root / "lib");
+        if (c.filesystems != nullptr)
+            writeFile(root / "proc/filesystems", c.filesystems);
+        if (c.dep != nullptr)
+            writeFile(modules + "/modules.dep", c.dep);
+        if (c.builtin != nullptr)
+            writeFile(modules + "/modules.builtin", c.builtin);
+        const std::string problem = layer->fileSystemProblem();
+        EXPECT_EQ(problem.empty(), c.mountable) << (c.filesystems ? c.filesystems : "(none)") << problem;
+        if (!c.mountable) {
+            EXPECT_NE(problem.find("cannot mount the FAT file system"), std::string::npos) << problem;
+        }
+    }
 }
 
 TEST_F(ImageDrive, FormatPartitionsTheImageAndRunsMkfsAndMount)

@@ -127,7 +127,7 @@ TEST_F(KeyImages, SaveAndRestoreRoundTripTheWholeDrive)
     // The whole length of the drive, its last partial chunk included.
     EXPECT_EQ(readFile(image), content);
     EXPECT_FALSE(fileExists(image + ".part"));
-    const std::vector<int> saved = percentages("Create image for " + smallVolume);
+    const std::vector<int> saved = percentages("Create image for " + small);
     ASSERT_FALSE(saved.empty());
     EXPECT_EQ(saved.back(), 100);
     for (size_t i = 1; i < saved.size(); ++i)
@@ -141,7 +141,7 @@ TEST_F(KeyImages, SaveAndRestoreRoundTripTheWholeDrive)
     EXPECT_EQ(restored.substr(0, content.size()), content);
     // Bytes past the image stay as they were.
     EXPECT_EQ(restored.substr(content.size()), std::string(restored.size() - content.size(), '\xEE'));
-    const std::vector<int> written = percentages("Restore image on " + largeVolume);
+    const std::vector<int> written = percentages("Restore image on " + large);
     ASSERT_FALSE(written.empty());
     EXPECT_EQ(written.back(), 100);
 }
@@ -152,7 +152,7 @@ TEST_F(KeyImages, RestoreRefusesADriveSmallerThanTheImage)
     writeFile(image, std::string(content.size() + 1, 'x'));
     EXPECT_FALSE(restoreDriveImage(image, smallVolume, collect()));
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].message, "Drive " + smallVolume + " too small to restore image");
+    EXPECT_EQ(reports[0].message, "Drive " + small + " too small to restore image");
     EXPECT_EQ(reports[0].progress, -1);
     EXPECT_EQ(readFile(small), content);
     EXPECT_TRUE(runner->calls().empty());
@@ -190,7 +190,10 @@ TEST_F(KeyImages, EmptyImageAndMissingFiles)
     EXPECT_FALSE(createDriveImage(root / "mnt/stickwriter/unknown/", root / "unknown.img", collect()));
     EXPECT_FALSE(fileExists(root / "unknown.img"));
     EXPECT_FALSE(fileExists(root / "unknown.img.part"));
-    EXPECT_TRUE(reports.empty());
+    // A drive that is gone is said as such.
+    ASSERT_EQ(reports.size(), 2u);
+    for (const Report& r : reports)
+        EXPECT_EQ(r.message, "The chosen USB drive is no longer listed: it was removed or changed");
 }
 
 TEST_F(KeyImages, SaveFailsOnAReadErrorAndLeavesNoImage)

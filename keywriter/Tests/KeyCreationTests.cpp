@@ -1,3 +1,4 @@
+#include "InstallerLib/InstallPackage.h"
 #include "LinuxDriveLayer.h"
 #include "TestSupport.h"
 #include "stickwriterProcess.h"
@@ -5,6 +6,8 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -28,6 +31,8 @@ protected:
     void SetUp() override
     {
         writeFile(root / "proc/mounts", "");
+        // This computer mounts FAT file systems.
+        writeFile(root / "proc/filesystems", "nodev\tproc\n\text4\n\tvfat\n");
         writeFile(root / "usr/lib/syslinux/mbr/mbr.bin", std::string(440, '\x42'));
         runner->mountTable = root / "proc/mounts";
         runner->script("mkfs.fat", {{0, "mkfs.fat 4.2\n"}});
@@ -68,23 +73,35 @@ protected:
         writeTarGz(package, members);
     }
 
-    std::vector<Report> runCreation()
+    // A process for the fixture's drive, package and data.
+    void prepare(stickwriterProcess& process) const
     {
-        stickwriterProcess process;
         process.drive = volume;
         process.setPackagePath(package.c_str());
         process.dataDirectory = QString::fromStdString(data);
+    }
+
+    // Runs a creation; `onReport` sees each report in the worker's thread.
+    std::vector<Report> runCreation(const std::function<void(stickwriterProcess&, const Report&)>& onReport = {})
+    {
+        stickwriterProcess process;
+        prepare(process);
         std::mutex mutex;
         std::vector<Report> reports;
         QObject::connect(
             &process, &stickwriterProcess::progress, &process,
             [&](const QString& m, int p, int s) {
+                const Report report{m.toStdString(), p, s};
+                if (onReport)
+                    onReport(process, report);
                 std::lock_guard<std::mutex> lock(mutex);
-                reports.push_back({m.toStdString(), p, s});
+                reports.push_back(report);
             },
             Qt::DirectConnection);
         process.start();
         EXPECT_TRUE(process.wait(60000));
+        // Read under the lock the worker took last: what it wrote before is seen.
+        std::lock_guard<std::mutex> lock(mutex);
         EXPECT_EQ(process.result, !reports.empty() && reports.back().status == stickwriterProcess::KeyCreated);
         return reports;
     }
@@ -99,6 +116,11 @@ protected:
     }
 
     bool driveUntouched() const { return allocatedBytes(image) == 0; }
+    bool keyMounted() const { return readFile(root / "proc/mounts").find(volume) != std::string::npos; }
+    static bool said(const std::vector<Report>& reports, const std::string& text)
+    {
+        return std::any_of(reports.begin(), reports.end(), [&](const Report& r) { return r.message == text; });
+    }
 
     TempDir root;
     RootGuard guard{root.path()};
@@ -165,9 +187,9 @@ TEST_F(KeyCreation, PackageThatIsRefusedLeavesTheDriveUntouched)
         size_t reports;
         const char* cause; // in the text-only report and the refusal
     } cases[] = {
-        {"requires a newer writer", R"({"usbCreatorCompatibility":"1.6.0"})", false, 3, "not compatible!"},
+        {"requires a newer writer", R"({"usbCreatorCompatibility":"1.6.0"})", false, 4, "not compatible!"},
         {"has no manifest", "", false, 4, "holds no manifest \"Version.json\" or \"Version.txt\""},
-        {"is no archive", "", true, 4, "Cannot read the package"},
+        {"is no archive", "", true, 4, "cannot be opened: it is damaged or not a package."},
     };
     for (const auto& c : cases) {
         if (c.garbage)
@@ -177,10 +199,7 @@ TEST_F(KeyCreation, PackageThatIsRefusedLeavesTheDriveUntouched)
         const std::vector<Report> reports = runCreation();
         EXPECT_EQ(statusSequence(reports), (std::vector<int>{1, 3, 22})) << c.what;
         EXPECT_EQ(reports.size(), c.reports) << c.what;
-        if (c.reports == 4) {
-            EXPECT_EQ(reports[1].progress, -1) << c.what;
-            EXPECT_NE(reports[1].message.find(c.cause), std::string::npos) << c.what;
-        }
+        EXPECT_EQ(reports[1].progress, -1) << c.what;
         // The refusal names the real cause, not an upgrade.
         EXPECT_NE(reports[c.reports - 2].message.find(c.cause), std::string::npos) << reports[c.reports - 2].message;
         EXPECT_EQ(reports.back().message, "USB key creation failed!");
@@ -208,6 +227,9 @@ TEST_F(KeyCreation, EveryInputIsCheckedBeforeTheKeyIsTouched)
         {"system archive damaged", [&] { writeFile(data + "/system/TavrolixInstall.zip", "PK broken"); }, "system archive"},
         {"maintenance folder missing", [&] { fs::remove_all(data + "/maintenance/bin"); }, "maintenance folder"},
         {"key too small", [&] { makeSparseFile(data + "/maintenance/const/big.bin", 80ull << 20); }, "too small"},
+        {"no FAT file system here",
+         [&] { writeFile(root / "proc/filesystems", "nodev\tproc\n\text4\n"); },
+         "cannot mount the FAT file system of a USB key"},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -234,12 +256,119 @@ TEST_F(KeyCreation, FailedStepStopsTheCreation)
     std::vector<Report> reports = runCreation();
     EXPECT_EQ(statusSequence(reports), (std::vector<int>{1, 2, 4, 5, 22}));
     EXPECT_EQ(runner->callsOf("mkfs.fat").size(), 4u);
+    EXPECT_TRUE(said(reports, "The USB key was erased and is not usable: create it again."));
 
     runner->script("mkfs.fat", {{0, ""}});
     runner->script("syslinux", {{1, "syslinux: cannot open device\n"}});
     reports = runCreation();
     EXPECT_EQ(statusSequence(reports), (std::vector<int>{1, 2, 4, 6, 7, 9, 10, 12, 19, 20, 22}));
     EXPECT_FALSE(fileExists(volume + "Packages"));
+    // The key it had mounted is unmounted again, and the user is told that
+    // it was erased.
+    EXPECT_FALSE(keyMounted());
+    EXPECT_TRUE(said(reports, "USB key unmounted."));
+    EXPECT_TRUE(said(reports, "The USB key was erased and is not usable: create it again."));
+}
+
+// A stop (a signal) during the microcode extraction ends the creation at the
+// next block; the key is unmounted as after a failure.
+TEST_F(KeyCreation, StopDuringTheMicrocodeLeavesTheKeyUnmounted)
+{
+    const std::vector<Report> reports = runCreation([&](stickwriterProcess& process, const Report& r) {
+        if (r.status == stickwriterProcess::ExtractingUcode && r.progress >= 0) {
+            EXPECT_TRUE(keyMounted()); // mounted while it is being filled
+            process.requestStop();
+        }
+    });
+    EXPECT_EQ(statusSequence(reports), (std::vector<int>{1, 2, 4, 6, 7, 9, 10, 12, 19, 21, 13, 14, 22}));
+    EXPECT_FALSE(keyMounted());
+    EXPECT_FALSE(fileExists(volume + "Packages"));
+    EXPECT_TRUE(said(reports, "USB key unmounted."));
+    EXPECT_TRUE(said(reports, "The USB key was erased and is not usable: create it again."));
+}
+
+// The room a package needs on the key is what it unpacks to: a small package
+// whose microcode unpacks to 2.5 GB is refused for a 2 GB key before the key
+// is erased, with the sizes named.
+TEST_F(KeyCreation, RoomIsCountedFromTheUnpackedSizes)
+{
+    if (std::system("command -v tar >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "tar is not installed";
+    const std::string tree = root / "tree";
+    writeFile(tree + "/Version.json", R"({"name":"Tavrolix","version":"15.02.01","revision":"4567"})");
+    writeFile(tree + "/Install.sh", "#!/bin/sh\n");
+    makeSparseFile(tree + "/apps/const/zolt/fpga.bin", 2560ull << 20);
+    // A sparse member: its header gives the whole size, its data is small.
+    const std::string command = "tar -C '" + tree + "' -S -czf '" + package
+        + "' ./Version.json ./Install.sh ./apps 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_LT(fs::file_size(package), 4u << 20);
+    makeSparseFile(image, 2ull << 30);
+
+    stickwriterProcess process;
+    prepare(process);
+    const std::string problem = process.creationProblem();
+    EXPECT_NE(problem.find("The USB key is too small: "), std::string::npos) << problem;
+    EXPECT_NE(problem.find("its microcode 2561 MB once unpacked"), std::string::npos) << problem;
+    EXPECT_NE(problem.find("2048 MB on the key"), std::string::npos) << problem;
+
+    const std::vector<Report> reports = runCreation();
+    EXPECT_EQ(statusSequence(reports), (std::vector<int>{1, 2, 22}));
+    EXPECT_TRUE(runner->calls().empty());
+    EXPECT_TRUE(driveUntouched());
+}
+
+// The key writer and the installer judge a package alike: a key is made for
+// exactly the packages the installer then installs, and refused (the key
+// untouched) for the others.
+TEST_F(KeyCreation, KeyWriterAndInstallerGiveOnePackageVerdict)
+{
+    const std::string manifest = R"({"name":"Tavrolix","version":"15.02.01","revision":"4567"})";
+    // Content that does not compress: a cut in the archive cuts a member.
+    std::string noise(256 << 10, '\0');
+    uint32_t x = 12345;
+    for (char& c : noise) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    const ArchiveMember script{"./Install.sh", "#!/bin/sh\n"};
+    const ArchiveMember payload{"./apps/code/server.bin", noise};
+    const struct
+    {
+        const char* what;
+        std::function<void()> make;
+        bool good;
+    } cases[] = {
+        {"good", [&] { writeTarGz(package, {{"./Version.json", manifest}, script, payload}); }, true},
+        {"older manifest only", [&] { writeTarGz(package, {{"./Version.txt", "Tavrolix\n15.02.01.4567\n"}, script}); }, true},
+        {"no install script", [&] { writeTarGz(package, {{"./Version.json", manifest}, payload}); }, false},
+        {"install script in a folder only",
+         [&] { writeTarGz(package, {{"./Version.json", manifest}, {"./tools/Install.sh", "#!/bin/sh\n"}}); }, false},
+        {"no manifest", [&] { writeTarGz(package, {script, payload}); }, false},
+        {"not an archive", [&] { writeFile(package, "not an archive at all"); }, false},
+        {"cut short",
+         [&] {
+             writeTarGz(package, {{"./Version.json", manifest}, script, payload});
+             const std::string whole = readFile(package);
+             writeFile(package, whole.substr(0, whole.size() / 2));
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        c.make();
+        const std::string installer = Qrv::Tavrolix::InstallerLib::InstallPackage(package.c_str()).Problem();
+        stickwriterProcess process;
+        prepare(process);
+        const std::string keyWriter = process.creationProblem();
+        EXPECT_EQ(installer.empty(), c.good) << c.what << ": " << installer;
+        EXPECT_EQ(keyWriter.empty(), c.good) << c.what << ": " << keyWriter;
+        // The same words in both.
+        EXPECT_EQ(keyWriter, installer) << c.what;
+        if (!c.good) {
+            EXPECT_EQ(statusSequence(runCreation()), (std::vector<int>{1, 3, 22})) << c.what;
+            EXPECT_TRUE(driveUntouched()) << c.what;
+        }
+    }
 }
 
 TEST(PackageCopy, ReportsPercentagesAndGuardsAnEmptyFile)

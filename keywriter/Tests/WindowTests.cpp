@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "DriveLayer.h"
 #include "DriveLayerSettings.h"
+#include "StopSignals.h"
 #include "TestSupport.h"
 #include "stickwriterWindow.h"
 
@@ -13,12 +14,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <sys/wait.h>
 #include <chrono>
@@ -70,6 +73,7 @@ protected:
     void SetUp() override
     {
         writeFile(root / "proc/mounts", "");
+        writeFile(root / "proc/filesystems", "nodev\tproc\n\tvfat\n");
         runner->mountTable = root / "proc/mounts";
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, q(root / "config"));
         small = root / "keys/small.img";
@@ -136,10 +140,11 @@ TEST(DriveItem, ShowsDeviceModelSizeAndLabel)
         DriveDescription drive;
         const char* text;
     } cases[] = {
-        {{"/v/", "/dev/sdb", "", 0, ""}, "/dev/sdb"},
-        {{"/v/", "/dev/sdb", "SanDisk Cruzer", 1073741824ull, ""}, "/dev/sdb - SanDisk Cruzer - 1 GB"},
-        {{"/v/", "/dev/sdb", "", 16008609792ull, "TVQRINST"}, "/dev/sdb - 14.9 GB - \"TVQRINST\""},
-        {{"/v/", "/dev/sdc", "Big Disk", 2000000000000ull, ""}, "/dev/sdc - Big Disk - 1.86e+03 GB"},
+        {{"/v/", "/dev/sdb", "", 0, "", ""}, "/dev/sdb"},
+        {{"/v/", "/dev/sdb", "SanDisk Cruzer", 1073741824ull, "", ""}, "/dev/sdb - SanDisk Cruzer - 1 GB"},
+        {{"/v/", "/dev/sdb", "", 16008609792ull, "TVQRINST", ""}, "/dev/sdb - 14.9 GB - \"TVQRINST\""},
+        {{"/v/", "/dev/sdc", "Big Disk", 2000000000000ull, "", ""}, "/dev/sdc - Big Disk - 1.86e+03 GB"},
+        {{"", "/k/a.img", "", 0, "", "not found"}, "/k/a.img - not found"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(driveItemText(c.drive), QString(c.text));
@@ -213,16 +218,33 @@ TEST(StickwriterProgram, HelpWorksWithoutADisplay)
     {
         const char* option;
         int status;
-    } cases[] = {{"--help", 0}, {"-h", 0}, {"--bogus", 1}, {"extra", 1}};
+    } cases[] = {{"--help", 0}, {"-h", 0}, {"--bogus", 2}, {"extra", 2}};
     for (const auto& c : cases) {
         const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME=" + home.path()
-            + " LSAN_OPTIONS=suppressions=" + QRV_STICKWRITER_LSAN_SUPPRESSIONS + " timeout 60 " + QRV_STICKWRITER_PATH
-            + " " + c.option + " > " + (home / "out") + " 2>&1";
+            + " timeout 60 " + QRV_STICKWRITER_PATH + " " + c.option + " > " + (home / "out") + " 2>&1";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status)) << command;
         EXPECT_EQ(WEXITSTATUS(status), c.status) << c.option << "\n" << readFile(home / "out");
         EXPECT_NE(readFile(home / "out").find("-r          Restore an image from key"), std::string::npos)
             << readFile(home / "out");
+    }
+}
+
+// Without a display the window cannot open: one line says so, and the
+// status is 2, as for a refused option; never Qt's abort. A display that is
+// named but cannot be reached is the same case.
+TEST(StickwriterProgram, NoDisplayIsOneLineAndStatusTwo)
+{
+    TempDir home;
+    for (const char* display : {"", "DISPLAY=:1999"}) {
+        const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ") + display
+            + " HOME=" + home.path() + " timeout 60 " + QRV_STICKWRITER_PATH + " > " + (home / "out") + " 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << command;
+        const std::string out = readFile(home / "out");
+        EXPECT_EQ(WEXITSTATUS(status), 2) << out;
+        EXPECT_EQ(out.rfind("stickwriter: no display to show the window on", 0), 0u) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     }
 }
 
@@ -238,11 +260,10 @@ TEST(StickwriterProgram, HelpAndRefusedOptionEndCleanly)
     {
         const char* option;
         int status;
-    } cases[] = {{"--help", 0}, {"--bogus", 1}};
+    } cases[] = {{"--help", 0}, {"--bogus", 2}};
     for (const auto& c : cases) {
-        const std::string command = "env -u QT_QPA_PLATFORM HOME=" + home.path() + " LSAN_OPTIONS=suppressions="
-            + QRV_STICKWRITER_LSAN_SUPPRESSIONS + " timeout 60 xvfb-run -a " + QRV_STICKWRITER_PATH + " " + c.option
-            + " > " + (home / "out") + " 2>&1";
+        const std::string command = "env -u QT_QPA_PLATFORM HOME=" + home.path() + " timeout 60 xvfb-run -a "
+            + QRV_STICKWRITER_PATH + " " + c.option + " > " + (home / "out") + " 2>&1";
         // xvfb-run itself fails now and then on a loaded machine (a display
         // number taken meanwhile, its temporary folder): the program never
         // ran, so it is tried again, at most three times.
@@ -267,10 +288,16 @@ TEST_F(Window, FormStartsInKeyModeWithTheAllowedDrives)
     EXPECT_FALSE(start->isEnabled());
     EXPECT_FALSE(details->isVisible());
 
-    ASSERT_EQ(combo->count(), 2);
+    ASSERT_EQ(combo->count(), 3);
     EXPECT_EQ(combo->itemData(0).toString(), q(smallVolume));
     EXPECT_EQ(combo->itemText(0), q(small + " - 0.00781 GB"));
     EXPECT_EQ(combo->itemData(1).toString(), q(bigVolume));
+    // An allow-listed file that is missing is listed greyed, with the reason.
+    EXPECT_EQ(combo->itemText(2), q(late + " - not found"));
+    auto* model = qobject_cast<QStandardItemModel*>(combo->model());
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(model->item(0)->isEnabled());
+    EXPECT_FALSE(model->item(2)->isEnabled());
 
     auto* toggle = window->findChild<QPushButton*>("showDetailsButton");
     toggle->click();
@@ -302,16 +329,17 @@ TEST_F(Window, SelectionFollowsTheDriveAcrossDriveChanges)
     EXPECT_EQ(combo->currentData().toString(), q(bigVolume));
     EXPECT_TRUE(start->isEnabled());
 
-    // Another drive goes: still the same choice.
+    // Another drive goes: still the same choice; the gone one is said.
     std::filesystem::remove(small);
     window->pollDrives();
-    ASSERT_EQ(combo->count(), 2);
+    ASSERT_EQ(combo->count(), 3);
     EXPECT_EQ(combo->currentData().toString(), q(bigVolume));
+    EXPECT_EQ(combo->itemText(2), q(small + " - not found"));
 
     // The chosen drive goes: no drive is chosen and nothing can start.
     std::filesystem::remove(big);
     window->pollDrives();
-    ASSERT_EQ(combo->count(), 1);
+    ASSERT_EQ(combo->count(), 3);
     EXPECT_EQ(combo->currentIndex(), -1);
     EXPECT_FALSE(start->isEnabled());
     EXPECT_TRUE(combo->placeholderText().contains("removed"));
@@ -321,17 +349,30 @@ TEST_F(Window, SelectionFollowsTheDriveAcrossDriveChanges)
     EXPECT_TRUE(state->isVisible());
     EXPECT_EQ(state->text(), "The chosen USB drive was removed: choose a drive");
 
-    // No drive at all: the list says so.
+    // No usable drive left: the list says why for each.
     std::filesystem::remove(late);
+    window->pollDrives();
+    EXPECT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_TRUE(state->isVisible());
+    EXPECT_EQ(state->text(), "No usable USB drive: see the reasons in the list");
+    start->setEnabled(true);
+    start->click();
+    EXPECT_TRUE(bar->format().startsWith("No usable USB drive")) << bar->format().toStdString();
+    EXPECT_EQ(bar->toolTip(), "No usable USB drive: see the reasons in the list");
+    EXPECT_FALSE(window->isJobRunning());
+
+    // No drive at all (no allow-list, no removable drive): the list says so.
+    QSettings none("QRV", "Tavrolix USB Creator");
+    none.setValue("driveAllowList", QStringList{});
+    installDriveLayerFromSettings(none, runner);
     window->pollDrives();
     EXPECT_EQ(combo->count(), 0);
     EXPECT_TRUE(combo->placeholderText().contains("No USB drive found"));
-    EXPECT_TRUE(state->isVisible());
     EXPECT_EQ(state->text(), "No USB drive found: plug in a USB key");
     start->setEnabled(true);
     start->click();
     EXPECT_TRUE(bar->format().contains("No USB drive found"));
-    EXPECT_FALSE(window->isJobRunning());
 }
 
 TEST_F(Window, KeyCreationChecksTheDriveAndAsksFirst)
@@ -367,7 +408,7 @@ TEST_F(Window, KeyCreationChecksTheDriveAndAsksFirst)
         std::function<void()> arrange;
         const char* said;
     } refusals[] = {
-        {[] {}, "The package cannot be used"},
+        {[] {}, "cannot be read: No such file or directory"},
         {[&] { writePackage("9.0.0"); }, "needs Tavrolix USB creator 9.0.0 or later; this one is 1.5.19"},
         {[&] { writePackage("1.5.0"); }, "system archive"},
         {[&] {
@@ -495,7 +536,7 @@ TEST_F(Window, BrowsingTakesTheChosenFileAndRemembersItsFolder)
 TEST_F(Window, ImageSaveModeSavesTheChosenDrive)
 {
     window->setCreateImage(true);
-    EXPECT_EQ(window->findChild<QLabel*>("tavrolixLbl")->text(), "Create an USB Key image file");
+    EXPECT_EQ(window->findChild<QLabel*>("tavrolixLbl")->text(), "Step 1: Create an USB Key image file");
     EXPECT_EQ(start->text(), "Create Image");
     EXPECT_EQ(window->findChild<QFileDialog*>()->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_TRUE(start->isEnabled());
@@ -511,9 +552,16 @@ TEST_F(Window, ImageSaveModeSavesTheChosenDrive)
     waitIdle();
     EXPECT_EQ(readFile(image), readFile(small));
     EXPECT_TRUE(details->toPlainText().endsWith("Image created"));
+    // The drive is named by its device, never by a mount folder.
+    EXPECT_TRUE(details->toPlainText().contains(q("Create image for " + small))) << details->toPlainText().toStdString();
+    EXPECT_FALSE(details->toPlainText().contains("mnt/stickwriter"));
     EXPECT_EQ(bar->value(), 100);
-    // Done: another image may be saved.
+    // Done: another image may be saved; the finished job's bar goes once
+    // the user turns to the next one.
     EXPECT_TRUE(start->isEnabled());
+    edit->setText(q(root / "next.img"));
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(bar->format(), "");
 
     // A failure is told as an image failure, not a key one.
     BoxAnswerer boxes;
@@ -525,10 +573,99 @@ TEST_F(Window, ImageSaveModeSavesTheChosenDrive)
     EXPECT_TRUE(start->isEnabled());
 }
 
+// The destination of a save, typed or browsed: an existing file is replaced
+// only when the user says so, and a drive is never one.
+TEST_F(Window, ImageSaveAsksBeforeReplacingAFileAndNeverWritesADrive)
+{
+    window->setCreateImage(true);
+    select(smallVolume);
+    const std::string kept = root / "kept.img";
+    writeFile(kept, "an earlier image");
+    edit->setText(q(kept));
+    BoxAnswerer boxes(QMessageBox::No);
+    start->click();
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].contains(q(kept) + " already exists.")) << boxes.texts[0].toStdString();
+    EXPECT_FALSE(window->isJobRunning());
+    EXPECT_EQ(readFile(kept), "an earlier image");
+
+    boxes.answer = QMessageBox::Yes;
+    start->click();
+    ASSERT_EQ(boxes.texts.size(), 2);
+    waitIdle();
+    EXPECT_EQ(readFile(kept), readFile(small));
+
+    // A listed drive as the file, the one being read among them: refused,
+    // nothing asked and nothing written.
+    const std::string smallBefore = readFile(small);
+    for (const std::string& drive : {big, small}) {
+        edit->setText(q(drive));
+        start->click();
+        ASSERT_EQ(boxes.texts.size(), 3) << drive;
+        EXPECT_TRUE(boxes.texts[2].contains(q(drive) + " is the USB drive")) << boxes.texts[2].toStdString();
+        EXPECT_TRUE(boxes.texts[2].contains("The USB key was not touched."));
+        EXPECT_FALSE(window->isJobRunning());
+        boxes.texts.removeLast();
+    }
+    EXPECT_EQ(allocatedBytes(big), 0u);
+    EXPECT_EQ(readFile(small), smallBefore);
+}
+
+// SIGINT during a key creation: the job ends at its next step, the key is
+// unmounted, no box waits, and the program is asked to end with 128 + 2.
+TEST_F(Window, InterruptEndsTheKeyCreationWithTheKeyUnmounted)
+{
+    const std::string data = root / "program/data";
+    writeZip(data + "/system/TavrolixInstall.zip", {{"boot/syslinux/syslinux.cfg", "DEFAULT install\n"}});
+    writeFile(data + "/maintenance/const/contacts.txt", "contacts");
+    writeFile(data + "/maintenance/bin/setupwizard", "wizard");
+    window->setDataDirectory(q(data));
+    const std::string package = root / "Tavrolix_15.02.01.4567.tar.gz";
+    writeTarGz(package, {{"./Version.json", R"({"name":"Tavrolix","version":"15.02.01","revision":"4567"})"},
+                         {"./Install.sh", "#!/bin/sh\n"}});
+    edit->setText(q(package));
+    select(bigVolume);
+
+    StopSignals stops;
+    QObject::connect(&stops, &StopSignals::received, window.get(), &stickwriterWindow::interrupt);
+    int quit = 0;
+    QObject::connect(window.get(), &stickwriterWindow::quitRequested, [&](int status) { quit = status; });
+    // The format is held until the signal came.
+    std::atomic<bool> formatting{false};
+    std::atomic<bool> hold{true};
+    runner->onRun = [&](const std::vector<std::string>& argv) {
+        if (argv[0] != "mkfs.fat")
+            return;
+        formatting = true;
+        for (int i = 0; i < 2000 && hold; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    BoxAnswerer boxes(QMessageBox::Ok);
+    start->click();
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].contains("Are you sure"));
+    for (int i = 0; i < 2000 && !formatting; ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(formatting);
+    ::raise(SIGINT);
+    for (int i = 0; i < 2000 && !details->toPlainText().contains("Interrupted"); ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(quit, 0); // the job is still running
+    hold = false;
+    waitIdle();
+    for (int i = 0; i < 2000 && quit == 0; ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(quit, 128 + SIGINT);
+    EXPECT_EQ(readFile(root / "proc/mounts").find(bigVolume), std::string::npos);
+    EXPECT_TRUE(details->toPlainText().contains("USB key unmounted.")) << details->toPlainText().toStdString();
+    EXPECT_EQ(boxes.texts.size(), 1) << boxes.texts.join("\n").toStdString();
+    EXPECT_TRUE(runner->callsOf("syslinux").empty());
+}
+
 TEST_F(Window, RestoreAsksBeforeOverwritingAndRefusesToCloseMeanwhile)
 {
     window->setRestoreImage(true);
-    EXPECT_EQ(window->findChild<QLabel*>("tavrolixLbl")->text(), "Restore an USB Key image file");
+    EXPECT_EQ(window->findChild<QLabel*>("tavrolixLbl")->text(), "Step 1: Restore an USB Key image file");
     EXPECT_EQ(start->text(), "Restore Image");
     const std::string image = root / "source.img";
     writeFile(image, std::string(1 << 20, 'R'));

@@ -33,8 +33,30 @@ NodeClassificator::NodeClassificator(Node* root) : root_(root)
 void NodeClassificator::LoadDependencies()
 {
     dependencies_.clear();
-    if (root_ != nullptr)
-        ResetDependencyLoopDetector::LoadDependencies(root_, dependencies_);
+    above_.clear();
+    if (root_ == nullptr)
+        return;
+    ResetDependencyLoopDetector::LoadDependencies(root_, dependencies_);
+    // A parameter of the subtree may also be the dependent of a reset
+    // dependency anchored above it (a rule that reads parameters elsewhere in
+    // the tree): its default is computed from its dependors there too, so
+    // those instances order the subtree's parameters among themselves.
+    for (const Node* ancestor = root_->GetParent(); ancestor != nullptr; ancestor = ancestor->GetParent())
+        for (const TopologicalDependency* instance : ancestor->GetDependencies().GetTopologicalDependencies())
+            for (const auto& dependent : instance->GetDependents())
+                if (std::any_of(dependent.second.begin(), dependent.second.end(),
+                                [this](const ParameterNode* w) { return Below(w); })) {
+                    above_.push_back(instance);
+                    break;
+                }
+}
+
+bool NodeClassificator::Below(const Node* node) const
+{
+    for (; node != nullptr; node = node->GetParent())
+        if (node == root_)
+            return true;
+    return false;
 }
 
 std::vector<URI> NodeClassificator::OrderParameterForReset()
@@ -53,6 +75,17 @@ std::vector<URI> NodeClassificator::OrderParameterForReset()
                 for (const auto& dependor : instance->GetDependors())
                     for (const ParameterNode* s : dependor.second)
                         dependsOn[w].push_back(s);
+    // Of the instances anchored above, only the links between two parameters
+    // of the subtree: the order is of the subtree's parameters, and names no
+    // parameter outside it.
+    for (const TopologicalDependency* instance : above_)
+        for (const auto& dependent : instance->GetDependents())
+            for (const ParameterNode* w : dependent.second)
+                if (Below(w))
+                    for (const auto& dependor : instance->GetDependors())
+                        for (const ParameterNode* s : dependor.second)
+                            if (s != w && Below(s))
+                                dependsOn[w].push_back(s);
 
     std::unordered_map<const Node*, std::size_t> index;
     std::vector<std::pair<URI, const Node*>> ordered;

@@ -85,7 +85,7 @@ bool CFileViewer::SetFilePath(const char* path)
         m_pFile = nullptr;
     }
     m_LineCount_U32 = 0;
-    m_pFile = std::fopen(m_Path, "rb");
+    m_pFile = std::fopen(m_Path, "rbe");
     if (m_pFile == nullptr)
         return false;
     m_FirstLine_U32 = 0;

@@ -1,6 +1,7 @@
 #include "FileHandle.h"
 
 #include <cstring>
+#include <string>
 
 CFileHandle::CFileHandle(const char* path)
 {
@@ -17,7 +18,7 @@ bool CFileHandle::FExist() const
     if (mPath[0] == '\0') {
         return false;
     }
-    std::FILE* f = std::fopen(mPath, "r");
+    std::FILE* f = std::fopen(mPath, "re");
     if (f == nullptr) {
         return false;
     }
@@ -31,7 +32,8 @@ bool CFileHandle::FOpen(const char* mode)
         return false;
     }
     FClose();
-    mFile = std::fopen(mPath, mode);
+    // Closed on exec, as every file of the process.
+    mFile = std::fopen(mPath, (std::string(mode) + "e").c_str());
     if (mFile == nullptr) {
         return false;
     }

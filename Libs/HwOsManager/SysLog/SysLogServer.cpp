@@ -151,7 +151,7 @@ void CSysLogServer::Init()
 
 void CSysLogServer::ReadThresholds(unsigned first, unsigned last, bool queueCommands)
 {
-    std::FILE* file = std::fopen(mThresholdsPath.c_str(), "rb");
+    std::FILE* file = std::fopen(mThresholdsPath.c_str(), "rbe");
     if (file == nullptr) {
         return;
     }

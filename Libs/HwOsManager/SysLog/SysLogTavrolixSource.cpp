@@ -109,7 +109,7 @@ void CSysLogTavrolixSource::LogRingBufferCorruption()
     if (!report) {
         return;
     }
-    std::FILE* file = std::fopen(mReportPath.c_str(), "a");
+    std::FILE* file = std::fopen(mReportPath.c_str(), "ae");
     if (file == nullptr) {
         return;
     }

@@ -285,7 +285,11 @@ void CMonitoring::ProcessRTBlanking()
         CString::Format(text, sizeof text, "Exp %u Read %u Fld %u Off %d Per %u.%03u ms", expected, tick, fieldCount,
                         offset, lastPeriodUs / 1000, lastPeriodUs % 1000);
         ++S_DivergenceCount;
-        const std::int32_t missed = static_cast<std::int32_t>(expected - tick);
+        // Every divergent field counts, whichever way it went: a field
+        // skipped and one repeated never cancel out to 0.
+        const std::int64_t difference = static_cast<std::int32_t>(expected - tick);
+        const auto missed = static_cast<std::int32_t>(std::min<std::int64_t>(
+            difference < 0 ? -difference : difference, INT32_MAX));
         if (S_DivergenceCount == 1 || S_DivergenceCount == 0) {
             if (AlarmsAllowed()) {
                 Log(1, AlarmCode, "ALARM - Potential IRQ divergence        - %s", text);

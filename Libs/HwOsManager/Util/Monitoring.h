@@ -125,6 +125,7 @@ public:
     std::uint32_t sendCmdCount = 0;
     std::uint32_t lockEntries = 0;
     std::uint32_t lockExits = 0;
+    // Divergent field ticks counted: the sum of |expected - read|.
     std::int32_t irqDivergence = 0;
     std::uint32_t irqExceedCount = 0;
     std::uint32_t intrCount = 0;

@@ -133,11 +133,16 @@ std::vector<UCODE_DEBUG_BROWSER_ITEM> CUCodeDebugBrowser::BuildDebugableItems(bo
 const std::vector<UCODE_DEBUG_BROWSER_ITEM>& CUCodeDebugBrowser::DebugableItems()
 {
     static const std::vector<UCODE_DEBUG_BROWSER_ITEM> items =
-        BuildDebugableItems(GL_pConfig_O != nullptr && GL_pConfig_O->IsEqual(CFG_PARAM_NET_TYPE, 4));
+        BuildDebugableItems(IsTevo());
     return items;
 }
 
 std::vector<UCODE_DEBUG_BROWSER_ITEM> CUCodeDebugBrowser::GetDebugableItems() { return DebugableItems(); }
+
+bool CUCodeDebugBrowser::IsTevo()
+{
+    return GL_pConfig_O != nullptr && GL_pConfig_O->IsEqual(CFG_PARAM_NET_TYPE, 4);
+}
 
 int CUCodeDebugBrowser::StorageModel()
 {
@@ -198,7 +203,11 @@ CUCodeDebugScreen* CUCodeDebugBrowser::CreateInterpreter(UCODE_DEBUG_SCREEN_ID i
         return new CUCodeDebugScreenStorage(m_Params.pDisk);
     case 7: return new CUCodeDebugScreenADSP();
     case 8: return new CUCodeDebugScreenSDTI(m_Params.pSdtiInfos);
-    case 12: return new CUCodeDebugScreenSDTIUser();
+    // The SDTI user screen does not exist on a server of the Tevo network.
+    case 12:
+        if (IsTevo())
+            return nullptr;
+        return new CUCodeDebugScreenSDTIUser();
     case 15: return new CUCodeDebugScreenKj3pSwitch();
     case 19: return new CUCodeDebugScreenHRWriter();
     case 20: return new CUCodeDebugScreenLRWriter();
@@ -222,7 +231,7 @@ CUCodeDebugScreen* CUCodeDebugBrowser::CreateInterpreter(UCODE_DEBUG_SCREEN_ID i
         return new CUCodeDebugScreenPriority();
     // The network-proxy screen exists only on a server of the Tevo network.
     case 9:
-        if (GL_pConfig_O != nullptr && GL_pConfig_O->IsEqual(CFG_PARAM_NET_TYPE, 4))
+        if (IsTevo())
             return new CUCodeDebugScreenTevo(CUCodeDebugScreenTevo::DefaultEndpoint);
         return nullptr;
     // Screen id 3 (storage: the storage unit's screen with storage model 2,
@@ -274,13 +283,10 @@ void CUCodeDebugBrowser::FetchDebugDatas(UCODE_DEBUG_INFOS* mailbox)
 {
     if (mailbox == nullptr)
         return;
-    // The answer word first: an idle poll ends here, without the lock.
     unsigned raw = 0;
     if (!ReadStable_32(MailboxWord(mailbox, UCODE_DEBUG_ANSWER_OFFSET), &raw))
         return;
     const UCODE_DEBUG_DATA_ID answer = static_cast<UCODE_DEBUG_DATA_ID>(ntohl(raw));
-    if (answer == UCODE_DEBUG_DATA_UNANSWERED)
-        return;
     UCODE_DEBUG_DATA_ID requested;
     {
         // One pass under the lock: the drawing holds the cache flag while it
@@ -289,7 +295,10 @@ void CUCodeDebugBrowser::FetchDebugDatas(UCODE_DEBUG_INFOS* mailbox)
         // whole with this answer or stays whole for the next one.
         Locked guard(m_pLock);
         requested = m_RequestedData;
-        if (requested == UCODE_DEBUG_DATA_UNANSWERED)
+        // A screen that needs no data asks the microcode nothing: the mailbox
+        // stays armed with the last real request, so the microcode, which
+        // never answers "no data", cannot be left waiting on it.
+        if (requested == UCODE_DEBUG_DATA_UNANSWERED || requested == UCODE_DEBUG_DATA_NONE)
             return;
         if (answer == requested) {
             if (m_CacheBusy)
@@ -307,8 +316,18 @@ void CUCodeDebugBrowser::FetchDebugDatas(UCODE_DEBUG_INFOS* mailbox)
             m_Refreshed = true;
         }
     }
+    volatile std::uint32_t* request = MailboxWord(mailbox, UCODE_DEBUG_REQUEST_OFFSET);
+    const std::uint32_t wanted = htonl(static_cast<std::uint32_t>(requested));
+    if (answer == UCODE_DEBUG_DATA_UNANSWERED) {
+        // Not answered yet. A request that changed meanwhile replaces the
+        // pending one (the answer word stays "not answered"): the microcode
+        // may be waiting for a request it does not serve.
+        if (*request != wanted)
+            *request = wanted;
+        return;
+    }
     // Re-armed in the board's order: the request, then "not answered".
-    *MailboxWord(mailbox, UCODE_DEBUG_REQUEST_OFFSET) = htonl(static_cast<std::uint32_t>(requested));
+    *request = wanted;
     *MailboxWord(mailbox, UCODE_DEBUG_ANSWER_OFFSET) = 0xFFFFFFFFu;
 }
 

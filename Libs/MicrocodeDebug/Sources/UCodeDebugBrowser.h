@@ -53,6 +53,8 @@ public:
     static std::vector<UCODE_DEBUG_BROWSER_ITEM> GetDebugableItems();
     // The storage kind of the server hardware (2: the external storage unit).
     static int StorageModel();
+    // True on a server of the Tevo network (legacy parameter 70 holds 4).
+    static bool IsTevo();
 
 private:
     static const std::vector<UCODE_DEBUG_BROWSER_ITEM>& DebugableItems();

@@ -70,7 +70,8 @@ void CUCodeDebugScreen::S_WaitingDatas(unsigned id)
         return;
     char text[64];
     std::snprintf(text, sizeof text, "WAITING DATAS (ID=0x%x)", id);
-    S_mpConsole_O->ClearScreen(15, 0);
+    // The title row above stays: the operator sees which screen waits.
+    S_mpConsole_O->ClearScreen(15, 0, 1, 0, 24, 80);
     S_mpConsole_O->GotoXY(0, 12);
     S_mpConsole_O->Print(text);
 }

@@ -10,8 +10,11 @@ namespace {
 constexpr unsigned KeyUp = 269, KeyDown = 270, KeyLeft = 271, KeyRight = 272;
 constexpr unsigned KeyCtrlUp = 0x210D, KeyCtrlDown = 0x210E, KeyCtrlLeft = 0x210F, KeyCtrlRight = 0x2110;
 
-const char* const FooterTexts[10] = {"CTRL + LEFT:", "Left", "CTRL + RIGHT:", "Right", "PAGE UP:",
-                                     "Up",           "PAGE DOWN:", "Down", "HOME", "END"};
+// Each key with what it does (HOME and END each with its own), one column
+// between pairs so that the six fit the 80 columns.
+const char* const FooterTexts[12] = {"CTRL + LEFT:", "Left", "CTRL + RIGHT:", "Right", "PAGE UP:", "Up",
+                                     "PAGE DOWN:",   "Down", "HOME:",         "Top",   "END:",     "End"};
+constexpr unsigned FooterGap = 1;
 } // namespace
 
 CUCodeDebugScreenHardwareLog::CUCodeDebugScreenHardwareLog()
@@ -22,11 +25,11 @@ CUCodeDebugScreenHardwareLog::CUCodeDebugScreenHardwareLog()
     m_pViewer->SetFilePath(Jvx::Os::RootedPath(LogPath).c_str());
     m_pViewer->SetStartingRow(25);
     unsigned column = 1;
-    for (unsigned i = 0; i < 10; i += 2) {
+    for (unsigned i = 0; i < 12; i += 2) {
         auto* key = new CLabel(column, 0, FooterTexts[i], 1, 7, 0);
         column += static_cast<unsigned>(std::strlen(FooterTexts[i]));
         auto* name = new CLabel(column, 0, FooterTexts[i + 1], 1, 7, 8);
-        column += static_cast<unsigned>(std::strlen(FooterTexts[i + 1])) + 2;
+        column += static_cast<unsigned>(std::strlen(FooterTexts[i + 1])) + FooterGap;
         m_pFooter->V_AddControl(key);
         m_pFooter->V_AddControl(name);
     }

@@ -174,7 +174,7 @@ void CUCodeDebugScreenOAL::DumpKj3StackToFile()
         return;
     const std::string path = Jvx::Os::RootedPath(DumpPath);
     const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "w");
+    std::FILE* file = std::fopen(temporary.c_str(), "we");
     if (file == nullptr)
         return;
     char command[64];

@@ -131,7 +131,7 @@ bool CUcodeMap::Resolve(std::FILE* file, const std::vector<std::uint32_t>& addre
 
 bool CUcodeMap::Resolve(const char* path, const std::vector<std::uint32_t>& addresses, std::vector<std::string>& names)
 {
-    std::FILE* file = path != nullptr ? std::fopen(path, "r") : nullptr;
+    std::FILE* file = path != nullptr ? std::fopen(path, "re") : nullptr;
     const bool ok = Resolve(file, addresses, names);
     if (file != nullptr)
         std::fclose(file);
@@ -157,7 +157,7 @@ bool CUcodeMap::FindSymbol(std::FILE* file, const char* symbol, std::uint32_t& a
 
 bool CUcodeMap::FindSymbol(const char* path, const char* symbol, std::uint32_t& address, std::uint32_t& size)
 {
-    std::FILE* file = path != nullptr ? std::fopen(path, "r") : nullptr;
+    std::FILE* file = path != nullptr ? std::fopen(path, "re") : nullptr;
     const bool ok = FindSymbol(file, symbol, address, size);
     if (file != nullptr)
         std::fclose(file);

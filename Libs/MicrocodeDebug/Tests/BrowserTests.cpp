@@ -6,6 +6,9 @@
 #include "UCodeDebugScreenKj3pSwitch.h"
 #include "UCodeDebugScreenStorage.h"
 #include "UCodeDebugScreenPriority.h"
+#include "UCodeDebugScreenSDTI.h"
+
+#include <BrzPgGbe.h>
 
 #include <Debug.h>
 #include <Sim/DebugMailbox.h>
@@ -118,6 +121,55 @@ TEST_F(Browser, UnansweredIdKeepsWaiting)
     for (int i = 0; i < 5; ++i)
         Round();
     ExpectRows(Show(false), {{13, "WAITING DATAS (ID=0x1)"}});
+}
+
+// Screens without mailbox data, and a request the microcode never answers,
+// between screens with data: each later screen still gets its data within a
+// few polls, and a waiting screen keeps the title row above it.
+TEST_F(Browser, EverySequenceOfScreensGetsItsData)
+{
+    BrzPgGbe renderer;
+    std::vector<std::uint8_t> area(BrzPgGbe::AreaSize);
+    browser.reset();
+    params.pGbeRenderer = &renderer;
+    params.pGbeArea = area.data();
+    browser = std::make_unique<CUCodeDebugBrowser>(&params);
+    mailbox->SetFault(12, Sim::DebugMailbox::Fault::Silent);
+    struct Step {
+        unsigned type, category, number;
+        int data, screen;
+        const char* shows; // null: the waiting text
+    };
+    const Step steps[] = {
+        {0, 1, 0, 1, 1, "System Interrupts"},                      // "HAL - Misc"
+        {0, 1, 9, UCODE_DEBUG_DATA_NONE, 11, ""},                  // "HAL - Console"
+        {0, 0, 0, 0, 0, "tMailbox"},                               // "OAL"
+        {0, 1, 8, UCODE_DEBUG_DATA_NONE, 10, "COMRAM contents"},   // "HAL - COMRAM"
+        {7, 0, 0, 34, 40, "Version and Ip Address"},               // "Gigabit - Configuration"
+        {0, 1, 12, UCODE_DEBUG_DATA_NONE, 15, "No Switch detected"}, // "HAL - Switch"
+        {0, 2, 1, 13, 17, "Statistics ('r' to reset)"},            // "AVCore - Data Transfers Sched"
+        {0, 2, 0, 12, 16, nullptr},                                // "AVCore - Cache": never answered
+        {0, 1, 0, 1, 1, "System Interrupts"},
+    };
+    for (const Step& step : steps) {
+        const std::string name = CDebug::m_ScreenName[step.type][step.category][step.number];
+        Select(step.type, step.category, step.number);
+        Show(true);
+        for (int poll = 0; poll < 10 && browser->CurrentDebugDatas() != step.data; ++poll)
+            Round();
+        CScreen::getInstance().say(1, 1, "title row");
+        const Grid g = Show(false);
+        if (step.shows == nullptr) {
+            ExpectRows(g, {{1, "title row"}, {13, "WAITING DATAS (ID=0xc)"}});
+            continue;
+        }
+        EXPECT_EQ(g.Text().find("WAITING DATAS"), std::string::npos) << name << "\n" << g.Text();
+        EXPECT_NE(g.Text().find(step.shows), std::string::npos) << name << "\n" << g.Text();
+        EXPECT_EQ(browser->LastShownScreen(), step.screen) << name;
+        if (step.data != UCODE_DEBUG_DATA_NONE) {
+            EXPECT_EQ(browser->CurrentDebugDatas(), step.data) << name;
+        }
+    }
 }
 
 TEST_F(Browser, BusyCacheLeavesTheBlockForTheNextPoll)
@@ -275,6 +327,12 @@ TEST_F(Browser, FactoryDefaults)
         EXPECT_EQ(dynamic_cast<CUCodeDebugScreenPriority2*>(priority.get()), nullptr);
     }
     CUCodeDebugBrowser::mUcodePriorityMode_U32 = 1;
+    // Outside the Tevo network: the SDTI user screen, and no network-proxy screen.
+    {
+        std::unique_ptr<CUCodeDebugScreen> sdtiUser(browser->CreateInterpreter(12));
+        EXPECT_NE(dynamic_cast<CUCodeDebugScreenSDTIUser*>(sdtiUser.get()), nullptr);
+    }
+    EXPECT_EQ(browser->CreateInterpreter(9), nullptr);
     EXPECT_EQ(browser->CreateInterpreter(-1), nullptr);
     EXPECT_EQ(browser->CreateInterpreter(54), nullptr);
 }

@@ -7,6 +7,7 @@
 #include <Sim/MicrocodeToolbox.h>
 #include <Tests/MailboxFixture.h>
 
+#include <algorithm>
 #include <memory>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
@@ -176,6 +177,37 @@ TEST_F(ConsoleScreen, TypedLineIsSentInLowerCaseAndEchoed)
     EXPECT_EQ(screen->InputLine(), std::string(64, 'q'));
     screen->Key(Tab);
     EXPECT_FALSE(CDebug::m_bLockedKey);
+}
+
+// The microcode answers its commands with lines of its own, from its state
+// (the version it was given, the board's fields), and any other command
+// with one line saying so.
+TEST_F(ConsoleScreen, TheMicrocodeAnswersItsCommands)
+{
+    toolbox->SetUcodeVersion(16u | 22u << 8, 0);
+    board.AdvanceLines(3 * board.LinesPerField() + 40);
+    struct Case {
+        const char* line;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"help", "commands: help, version, uptime, fields, mrr -a0x<address> -s<size>\r\n"},
+        {"version", "microcode 16.22, system 2.1.0.15 12/3/2020\r\n"},
+        {"uptime", " s, 3 fields\r\n"},
+        {"fields extra words", "field 3 line 40, 3 worked, 0 started late\r\n"},
+        {"frobnicate now", "frobnicate: unknown command (help lists them)\r\n"},
+    };
+    screen->Key(Tab);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::size_t before = screen->History().size();
+        Send(c.line);
+        const std::string added = screen->History().substr(before);
+        EXPECT_EQ(added.find(std::string(c.line) + "\r\n"), 0u) << "the echo first: " << added;
+        EXPECT_NE(added.find(c.answer), std::string::npos) << added;
+        // One answer line after the echo.
+        EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 2) << added;
+    }
 }
 
 TEST_F(ConsoleScreen, SentLinesHistoryHoldsTen)

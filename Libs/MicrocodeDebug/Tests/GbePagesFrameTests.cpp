@@ -212,7 +212,16 @@ TEST_F(GbeFrame, EmptyPagesAndPagesOutsideTheRange)
         const Grid g = Grid::Snapshot();
         EXPECT_EQ(g.Row(3), "  Empty !");
         EXPECT_EQ(g.Attr(3, 3), 0x7F);
+        // The values pass: nothing to draw for the page's own block; a block
+        // of another sub-page, or a frozen page, ends it as on every page.
         EXPECT_EQ(ShowResult(page, 0, Block(0), 0), 0) << page;
+        EXPECT_EQ(ShowResult(page, 0, Block(3), 0), 1) << page;
+        pg.mFreeze_U32 = 1;
+        CScreen::getInstance().clear();
+        EXPECT_EQ(ShowResult(page, 0, Block(0), 0), 1) << page;
+        EXPECT_EQ(Grid::Snapshot().At(2, 50, 28), "HOME: Screen Refresh Stopped") << page;
+        EXPECT_EQ(ShowResult(page, 0, Block(3), 0), 1) << page;
+        pg.mFreeze_U32 = 0;
     }
     CScreen::getInstance().clear();
     EXPECT_EQ(ShowResult(239, 0, Block(0), 1), 1);
@@ -451,11 +460,11 @@ TEST_F(GbeFrame, TimeOfDayAndNameFallbacks)
         GbeDraw::TimeOfDay(c.ns, out);
         EXPECT_STREQ(out, c.text) << c.ns;
     }
-    EXPECT_STREQ(GbeDraw::Name(GbeDraw::DbOperation, 8, 8, "????"), "????");
-    EXPECT_STREQ(GbeDraw::Name(GbeDraw::DbOperation, 8, 2, "????"), "UPDT");
-    EXPECT_STREQ(GbeDraw::Name(GbeDraw::FtpClientState, 39, 38, "??????????"), "WAIT_STATUS");
-    EXPECT_STREQ(GbeDraw::Name(GbeDraw::FtpClientState, 39, 39, "??????????"), "??????????");
-    EXPECT_STREQ(GbeDraw::Name(GbeDraw::ComRamCmd, 10, 0, "?????????"), "IDLE     ");
+    EXPECT_STREQ(GbeDraw::Name(GL_pDbOperation_c, 8, 8, "????"), "????");
+    EXPECT_STREQ(GbeDraw::Name(GL_pDbOperation_c, 8, 2, "????"), "UPDT");
+    EXPECT_STREQ(GbeDraw::Name(BrzPgGbe::S_pFtpClientState_c, 39, 38, "??????????"), "WAIT_STATUS");
+    EXPECT_STREQ(GbeDraw::Name(BrzPgGbe::S_pFtpClientState_c, 39, 39, "??????????"), "??????????");
+    EXPECT_STREQ(GbeDraw::Name(GL_pComRamCmd_c, 10, 0, "?????????"), "IDLE     ");
 }
 
 } // namespace

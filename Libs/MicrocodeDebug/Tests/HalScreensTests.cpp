@@ -147,7 +147,8 @@ TEST_F(ScreenFixture, HardwareLogIsIndexedOnceAndScrolls)
     CUCodeDebugScreenHardwareLog screen;
     Grid g = Draw(screen, 1);
     EXPECT_EQ(g.Row(2), "boot line 0") << "each line from its 26th character";
-    EXPECT_NE(g.Row(25).find("CTRL + LEFT:Left  CTRL + RIGHT:Right"), std::string::npos) << g.Row(25);
+    // Every key of the footer with what it does.
+    EXPECT_EQ(g.Row(25), " CTRL + LEFT:Left CTRL + RIGHT:Right PAGE UP:Up PAGE DOWN:Down HOME:Top END:End");
     CScreen::getInstance().clear();
     ExpectRows(Draw(screen, 0), {{2, ""}}); // nothing changed: nothing drawn
     screen.Key(CtrlDown);

@@ -106,8 +106,13 @@ TEST_F(ScreenBase, RefreshByIdAndWaitingText)
     CUCodeDebugScreen::S_Refresh(8, 1);
     ExpectRows(Grid::Snapshot(), {{13, "NO SCREEN FOUND"}});
 
+    // The waiting text clears all but the title row.
+    console.GotoXY(0, 0);
+    console.Print("   123 title");
+    console.GotoXY(0, 1);
+    console.Print("left from before");
     CUCodeDebugScreen::S_WaitingDatas(0x13);
-    ExpectRows(Grid::Snapshot(), {{13, "WAITING DATAS (ID=0x13)"}});
+    ExpectRows(Grid::Snapshot(), {{13, "WAITING DATAS (ID=0x13)"}, {1, "   123 title"}, {2, ""}});
     CUCodeDebugScreen::S_WaitingDatas(0xFFFFFFFE);
     ExpectRows(Grid::Snapshot(), {{13, "WAITING DATAS (ID=0xfffffffe)"}});
 }

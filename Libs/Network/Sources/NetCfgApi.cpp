@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include "Core/System/Os/RootedPath.h"
 #include "Qrv/Common/Messaging/Client/AsyncMessenger.h"
@@ -27,6 +26,7 @@ namespace Serialization = Qrv::Common::Serialization;
 
 constexpr unsigned long AnswerSize = 10;
 constexpr unsigned long PollPeriodMs = 10;
+constexpr char ResourcePool[] = "NetCfg.NetCfgApi";
 
 unsigned long TimeoutFromEnvironment()
 {
@@ -78,6 +78,15 @@ struct sNetCfgApiImpl
         try {
             Messaging::Options options;
             options.TicketManagement(true);
+            // Clients are made and destroyed for every operation (the
+            // configuration rules make one per call): they share one kept
+            // context instead of each starting and ending its own.
+            static const bool kept = [] {
+                Messaging::KeepResourcePool(ResourcePool);
+                return true;
+            }();
+            (void)kept;
+            options.EnableResourceMutualization(ResourcePool);
             messenger = std::make_unique<Messaging::Client::AsyncMessenger>(
                 Messaging::EndPoint(NetCfgApi::DaemonEndpoint()), options);
         } catch (const std::exception&) {
@@ -281,6 +290,10 @@ int HandleReply(const std::uint8_t* data, std::size_t size, char* buffer, unsign
         root = Parse(bytes);
     } catch (const Serialization::Exception&) {
         return BadReply;
+    } catch (const std::exception&) {
+        // The reader's own failures (a reply nested beyond its depth limit
+        // among them) are a bad reply too: nothing of the reader leaves here.
+        return BadReply;
     }
     if (!root.isObject())
         return BadReply;
@@ -314,12 +327,13 @@ int NetCfgApi::GetSetPropertyValue(std::int32_t command, const char* interface, 
     try {
         impl->messenger->Send(ticket, request);
         Messaging::Message message;
+        // As many attempts as periods in the time-out, each waiting for the
+        // reply for at most one period: a reply is taken as soon as it comes.
         unsigned long const attempts = timeoutMs / PollPeriodMs;
         for (unsigned long attempt = 0; attempt < attempts; ++attempt) {
-            message = impl->messenger->Receive();
+            message = impl->messenger->Receive(std::chrono::milliseconds(PollPeriodMs));
             if (message)
                 break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(PollPeriodMs));
         }
         if (!message || message.GetOrigin().GetTicket() != ticket) {
             impl->messenger->ShutDown();
@@ -328,6 +342,9 @@ int NetCfgApi::GetSetPropertyValue(std::int32_t command, const char* interface, 
         return HandleReply(message.Data(), message.DataSize(), buffer, length);
     } catch (const Messaging::Exception&) {
         impl->messenger->ShutDown();
+        return Failure;
+    } catch (const std::exception&) {
+        // Nothing else of the layers below leaves the client either.
         return Failure;
     }
 }

@@ -108,10 +108,12 @@ TEST(NetCfgReply, Handling)
 {
     struct Case
     {
-        const char* reply;
+        std::string reply;
         int expected;
         const char* answer;  // null: buffer untouched
     };
+    // Nested deeper than the reader goes: a bad reply, never an exception.
+    const std::string nested(1000, '[');
     for (const Case& c : std::vector<Case>{
              {"{\"reply\":\"10.0.0.1\"}", 0, "10.0.0.1"},
              {"{\"error\":0,\"reply\":\"a\"}", 0, "a"},
@@ -128,13 +130,16 @@ TEST(NetCfgReply, Handling)
              {"{\"reply\":12}", 6, nullptr},
              {"{\"reply\":", 6, nullptr},
              {"", 6, nullptr},
+             {nested, 6, nullptr},
+             {"{\"reply\":" + nested, 6, nullptr},
+             {"{\"error\":0,\"reply\":" + nested + std::string(1000, ']') + "}", 6, nullptr},
          }) {
         char buffer[32] = "untouched";
-        EXPECT_EQ(NetCfg::HandleReply(reinterpret_cast<const std::uint8_t*>(c.reply), std::strlen(c.reply), buffer,
+        EXPECT_EQ(NetCfg::HandleReply(reinterpret_cast<const std::uint8_t*>(c.reply.data()), c.reply.size(), buffer,
                                       sizeof buffer),
                   c.expected)
-            << c.reply;
-        EXPECT_STREQ(buffer, c.answer != nullptr ? c.answer : "untouched") << c.reply;
+            << c.reply.substr(0, 40);
+        EXPECT_STREQ(buffer, c.answer != nullptr ? c.answer : "untouched") << c.reply.substr(0, 40);
     }
     EXPECT_EQ(NetCfg::MakeRequest("", 107, "1.2.3.4", nullptr),
               "{\"name\":\"\",\"command\":107,\"interface\":\"1.2.3.4\"}");

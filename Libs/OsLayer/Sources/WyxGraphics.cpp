@@ -25,7 +25,7 @@ void PutLe16(unsigned char* p, std::uint16_t v)
 }
 
 struct File {
-    explicit File(const char* path) : f(path != nullptr ? std::fopen(path, "rb") : nullptr) {}
+    explicit File(const char* path) : f(path != nullptr ? std::fopen(path, "rbe") : nullptr) {}
     ~File()
     {
         if (f != nullptr)

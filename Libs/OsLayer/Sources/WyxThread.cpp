@@ -3,8 +3,10 @@
 #include <Wyx/WyxTime.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <link.h>
 #include <mutex>
 #include <sched.h>
 #include <sys/syscall.h>
@@ -40,6 +42,41 @@ bool WaitFlag(const std::atomic<bool>& flag, bool wanted, unsigned int timeoutMs
         Wyx_Sleep(1);
     }
     return true;
+}
+
+// Bytes of every thread's stack that the C library takes before the thread
+// runs: the static thread-local storage of the program and the libraries
+// loaded with it, the thread's descriptor and the guard page. A stack size
+// asked for is the room for the thread's own frames; without this on top, a
+// process whose thread-local data outgrew the size could not start the
+// thread at all (pthread_create fails with EINVAL), or would start it with
+// far less stack than asked.
+std::size_t StackOverhead()
+{
+    static const std::size_t bytes = [] {
+        std::size_t tls = 0;
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, std::size_t, void* data) {
+                auto* total = static_cast<std::size_t*>(data);
+                for (int i = 0; i < info->dlpi_phnum; ++i) {
+                    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+                    if (segment.p_type != PT_TLS)
+                        continue;
+                    const std::size_t align = segment.p_align > 1 ? segment.p_align : 1;
+                    *total += (segment.p_memsz + align - 1) / align * align;
+                }
+                return 0;
+            },
+            &tls);
+        // The descriptor, the library's reserve for later modules and the
+        // guard page, with room to spare.
+        constexpr std::size_t Reserve = 32 * 1024;
+        const long page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
+        const std::size_t total = tls + Reserve;
+        return (total + static_cast<std::size_t>(page) - 1) / static_cast<std::size_t>(page) *
+               static_cast<std::size_t>(page);
+    }();
+    return bytes;
 }
 
 int ClampPriority(int policy, int priority)
@@ -304,7 +341,11 @@ int WyxThread::StartThread(bool signalEventAfterStart, unsigned int stackSize)
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_JOINABLE);
-    if (mThreadParam_X.StackSize_U32 != 0 && pthread_attr_setstacksize(&attr, mThreadParam_X.StackSize_U32) != 0) {
+    // A size below the smallest stack a thread may have is the caller's
+    // error; any other gets the library's own share on top.
+    const std::size_t asked = mThreadParam_X.StackSize_U32;
+    if (asked != 0 && (asked < static_cast<std::size_t>(PTHREAD_STACK_MIN) ||
+                       pthread_attr_setstacksize(&attr, asked + StackOverhead()) != 0)) {
         pthread_attr_destroy(&attr);
         return static_cast<int>(WYX_ERR_CREATE);
     }

@@ -381,9 +381,13 @@ int WyxUart::V_OnProcessing(unsigned int)
 {
     if (mpTxBuffer_O == nullptr)
         return 0;
-    static thread_local unsigned char buffer[WRITER_BUFFER];
+    // The writer's own buffer, made on its thread at its first pass (a
+    // thread-local one would weigh on every thread of the process).
+    if (!mpWriteBuffer_O)
+        mpWriteBuffer_O = std::make_unique<unsigned char[]>(WRITER_BUFFER);
+    unsigned char* buffer = mpWriteBuffer_O.get();
     while (mOpened_B && !IsStopRequested()) {
-        unsigned int size = sizeof(buffer);
+        unsigned int size = WRITER_BUFFER;
         if (mpTxBuffer_O->PopBuffer(&size, buffer) != 0)
             break;
         if (!WriteSynchronous(buffer, size))

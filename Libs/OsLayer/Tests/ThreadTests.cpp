@@ -212,6 +212,36 @@ TEST(WyxThread, ThreadThatFailsToStartIsAnError)
     EXPECT_EQ(tinyStack.created.load(), 0);
 }
 
+// Thread-local data of the process beyond the stack a thread asks for, as a
+// program that links many libraries has: the size asked is still the room
+// for the thread's frames, never eaten by that data.
+thread_local unsigned char g_threadLocalBlock[256 * 1024];
+
+TEST(WyxThread, AskedStackIsRoomForFramesWhateverTheThreadLocalData)
+{
+    class DeepThread : public WyxThread {
+    public:
+        ~DeepThread() override { StopThread(); }
+        int V_OnProcessing(unsigned int) override
+        {
+            volatile unsigned char frame[64 * 1024];
+            for (std::size_t i = 0; i < sizeof frame; i += 512)
+                frame[i] = static_cast<unsigned char>(i);
+            g_threadLocalBlock[sizeof g_threadLocalBlock - 1] = frame[512];
+            ran = true;
+            return 0;
+        }
+        std::atomic<bool> ran{false};
+    };
+    DeepThread thread;
+    WYXTHREADPARAM p = Param("deep", 0);
+    ASSERT_EQ(thread.InitializeThread(&p), 0);
+    ASSERT_EQ(thread.StartThread(false, 128 * 1024), 0);
+    EXPECT_TRUE(WaitUntil([&] { return thread.ran.load(); }));
+    EXPECT_EQ(thread.GetParam().StackSize_U32, 128u * 1024u) << "the size shown is the one asked";
+    thread.StopThread();
+}
+
 TEST(WyxThread, PriorityAboveTheMaximumIsClamped)
 {
     RecordingThread thread;

@@ -14,6 +14,35 @@ extern char** environ;
 
 namespace QrvPlatform {
 
+namespace {
+
+// Spawn attributes and file actions, released on every way out. The child
+// keeps its standard input, output and error and closes every other
+// descriptor before exec (close_range in the child): it never holds a
+// socket, pipe or file of this process, whatever flags they were opened with.
+class SpawnSetup {
+public:
+    SpawnSetup()
+    {
+        m_ok = posix_spawnattr_init(&m_attr) == 0;
+        m_ok = posix_spawn_file_actions_init(&m_actions) == 0 && m_ok;
+    }
+    ~SpawnSetup()
+    {
+        posix_spawn_file_actions_destroy(&m_actions);
+        posix_spawnattr_destroy(&m_attr);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+    // The last file action: after the standard streams are in place.
+    bool CloseTheRest() { return posix_spawn_file_actions_addclosefrom_np(&m_actions, STDERR_FILENO + 1) == 0; }
+    bool m_ok;
+    posix_spawnattr_t m_attr;
+    posix_spawn_file_actions_t m_actions;
+};
+
+} // namespace
+
 int ProcessCommandRunner::Run(const std::vector<std::string>& argv)
 {
     if (argv.empty() || argv.front().empty())
@@ -23,8 +52,11 @@ int ProcessCommandRunner::Run(const std::vector<std::string>& argv)
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    SpawnSetup setup;
+    if (!setup.m_ok || !setup.CloseTheRest())
+        return -1;
     pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+    if (posix_spawnp(&pid, args[0], &setup.m_actions, nullptr, args.data(), environ) != 0)
         return -1;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
@@ -54,26 +86,6 @@ int ICommandRunner::ClosePipe(ChildPipe& child, unsigned)
 }
 
 namespace {
-
-// Spawn attributes and file actions, released on every way out.
-class SpawnSetup {
-public:
-    SpawnSetup()
-    {
-        m_ok = posix_spawnattr_init(&m_attr) == 0;
-        m_ok = posix_spawn_file_actions_init(&m_actions) == 0 && m_ok;
-    }
-    ~SpawnSetup()
-    {
-        posix_spawn_file_actions_destroy(&m_actions);
-        posix_spawnattr_destroy(&m_attr);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-    bool m_ok;
-    posix_spawnattr_t m_attr;
-    posix_spawn_file_actions_t m_actions;
-};
 
 long long NowMs()
 {
@@ -112,7 +124,8 @@ bool ProcessCommandRunner::OpenPipe(const std::vector<std::string>& argv, ChildP
               posix_spawnattr_setflags(&setup.m_attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP) == 0 &&
               posix_spawn_file_actions_adddup2(&setup.m_actions, fds[0], STDIN_FILENO) == 0 &&
               posix_spawn_file_actions_addopen(&setup.m_actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
-              posix_spawn_file_actions_adddup2(&setup.m_actions, STDOUT_FILENO, STDERR_FILENO) == 0;
+              posix_spawn_file_actions_adddup2(&setup.m_actions, STDOUT_FILENO, STDERR_FILENO) == 0 &&
+              setup.CloseTheRest();
     pid_t pid = -1;
     int error = ok ? posix_spawnp(&pid, args[0], &setup.m_actions, &setup.m_attr, args.data(), environ) : EINVAL;
     ::close(fds[0]);

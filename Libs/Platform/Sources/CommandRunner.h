@@ -33,7 +33,8 @@ public:
     virtual int ClosePipe(ChildPipe& child, unsigned waitMs);
 };
 
-// posix_spawnp and waitpid; the program is looked up on PATH.
+// posix_spawnp and waitpid; the program is looked up on PATH. The child
+// inherits no descriptor but its standard input, output and error.
 class ProcessCommandRunner : public ICommandRunner {
 public:
     int Run(const std::vector<std::string>& argv) override;

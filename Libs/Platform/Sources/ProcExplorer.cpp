@@ -140,7 +140,7 @@ bool CFileUtils::FileExist(const char* path)
 {
     if (path == nullptr)
         return false;
-    FILE* f = std::fopen(path, "r");
+    FILE* f = std::fopen(path, "re");
     if (f == nullptr)
         return false;
     std::fclose(f);
@@ -194,7 +194,7 @@ int CFileUtils::Copy(const char* source, const char* destination)
 
 CProcExplorer::CProcExplorer() : m_pidMax(32768)
 {
-    if (FILE* f = std::fopen(RootedPath("/proc/sys/kernel/pid_max").c_str(), "r")) {
+    if (FILE* f = std::fopen(RootedPath("/proc/sys/kernel/pid_max").c_str(), "re")) {
         int v;
         if (std::fscanf(f, "%d", &v) == 1 && v > 0)
             m_pidMax = v;

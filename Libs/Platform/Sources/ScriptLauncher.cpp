@@ -133,6 +133,8 @@ int Spawn(const char* line, int outFd, int errFd, int closeA, int closeB, bool i
         posix_spawn_file_actions_addclose(&s.actions, outFd);
     if (errFd >= 0 && errFd != outFd)
         posix_spawn_file_actions_addclose(&s.actions, errFd);
+    // The shell inherits nothing of this process but its standard streams.
+    posix_spawn_file_actions_addclosefrom_np(&s.actions, 3);
     char sh[] = "sh", dashC[] = "-c";
     std::string copy(line);
     char* argv[] = {sh, dashC, copy.data(), nullptr};
@@ -152,6 +154,8 @@ __attribute__((noinline)) pid_t VforkShell(char* line, int outFd)
         setpgid(0, 0);
         if (outFd >= 0)
             dup2(outFd, 1);
+        // Nothing of this process but the standard streams.
+        close_range(3, ~0U, 0);
         execve("/bin/sh", argv, environ);
         _exit(-1);
     }
@@ -239,7 +243,7 @@ int CScriptLauncher::Execute_vfork(char* output, unsigned int size, const char* 
     char tempName[] = "/tmp/OutXXXXXX";
     int tempFd = -1;
     if (capture.Active())
-        tempFd = ::mkstemp(tempName);
+        tempFd = ::mkostemp(tempName, O_CLOEXEC);
 
     // The child must not inherit a real-time policy.
     int policy;

@@ -7,6 +7,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +88,27 @@ TEST(CommandRunner, AChildThatIgnoresItsClosedInputIsKilledWithinTheBound)
     EXPECT_LT(runner.ClosePipe(child, 200), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_TRUE(Gone(pid));
+}
+
+// A descriptor this process opened without close-on-exec (as a library
+// might) reaches no child: a socket and a file, through both ways of starting
+// a program. The child's shell looks for them in its own descriptor table.
+TEST(CommandRunner, AChildInheritsNoDescriptorButItsStandardStreams)
+{
+    ::signal(SIGPIPE, SIG_IGN);
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int file = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(socket, 0);
+    ASSERT_GE(file, 0);
+    const std::string check = "for fd in " + std::to_string(socket) + " " + std::to_string(file) +
+                              "; do test -e /proc/$$/fd/$fd && exit 3; done; exit 0";
+    ProcessCommandRunner runner;
+    EXPECT_EQ(runner.Run({"sh", "-c", check}), 0) << "Run";
+    QrvPlatform::ChildPipe child;
+    ASSERT_TRUE(runner.OpenPipe({"sh", "-c", "test -e /proc/$$/fd/0 || exit 4; " + check}, child));
+    EXPECT_EQ(runner.ClosePipe(child, 10000), 0) << "OpenPipe";
+    ::close(socket);
+    ::close(file);
 }
 
 TEST(CommandRunner, APipeToAMissingProgramIsRefusedAndTheDefaultRefusesAll)

@@ -67,7 +67,8 @@ stack_string<256> GetStrErrno(int error)
     return stack_string<256>(text, n);
 }
 
-int NativeSocket::MakeSocket(int family, int type, int protocol) { return ::socket(family, type, protocol); }
+// Closed on exec, as every descriptor of the process.
+int NativeSocket::MakeSocket(int family, int type, int protocol) { return ::socket(family, type | SOCK_CLOEXEC, protocol); }
 
 void NativeSocket::Close(int descriptor)
 {

@@ -173,7 +173,7 @@ int Poll::Wait(int descriptor, bool read, bool write, const std::chrono::nanosec
     return ::poll(&p, 1, ToMilliseconds(timeout));
 }
 
-ePoll::ePoll() : m_fd(::epoll_create1(0)) {}
+ePoll::ePoll() : m_fd(::epoll_create1(EPOLL_CLOEXEC)) {}
 
 ePoll::ePoll(unsigned n) : ePoll() { m_items.reserve(n); }
 

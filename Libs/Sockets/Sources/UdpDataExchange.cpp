@@ -116,7 +116,7 @@ bool UdpDataExchange::Init(const char* localAddress, unsigned localPort, const c
             static_cast<int>(localPort));
         return false;
     }
-    m_receiveSocket = socket(AF_INET, SOCK_DGRAM, 0);
+    m_receiveSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (m_receiveSocket == -1) {
         Log(ILogger::Error, "[UdpDataExchange]Listener: could not open socket");
         return false;
@@ -134,7 +134,7 @@ bool UdpDataExchange::Init(const char* localAddress, unsigned localPort, const c
     m_filterSender = !(host == INADDR_BROADCAST || (host & 0xFFu) == 0xFFu);
     Log(ILogger::Info, "[UdpDataExchange]Listener: socket bind on %s:%d", localAddress, static_cast<int>(localPort));
     StartListener();
-    m_sendSocket = socket(AF_INET, SOCK_DGRAM, 0);
+    m_sendSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (m_sendSocket == -1) {
         Stop();
         Log(ILogger::Error, "[UdpDataExchange]Sender: could not open socket");
@@ -163,7 +163,7 @@ bool UdpDataExchange::Init(ConnectionType type, const char* address, unsigned po
     Stop();
     sockaddr_in target{};
     const bool valid = ToAddress(address, port, target);
-    const int fd = valid ? socket(AF_INET, SOCK_DGRAM, 0) : -1;
+    const int fd = valid ? socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0) : -1;
     if (fd == -1) {
         Log(ILogger::Error, "[UdpDataExchange]Could not open socket");
         return false;

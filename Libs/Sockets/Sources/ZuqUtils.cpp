@@ -21,7 +21,7 @@ namespace ZuqUtils {
 namespace {
 unsigned ReadMax(const char* path)
 {
-    FILE* file = std::fopen(path, "r");
+    FILE* file = std::fopen(path, "re");
     if (!file)
         return ~0u;
     char text[21] = {};
@@ -158,7 +158,7 @@ int CTransport::setSendTimeout(unsigned seconds, unsigned milliseconds)
 
 CTransportUdp::CTransportUdp(unsigned timeoutMicroseconds, unsigned bufferSize)
 {
-    m_socket = socket(AF_INET, SOCK_DGRAM, 0);
+    m_socket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (m_socket == -1)
         throw std::system_error(errno, std::system_category(), "socket failed");
     auto fail = [this](const char* what) {

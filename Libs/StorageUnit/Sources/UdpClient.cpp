@@ -563,7 +563,7 @@ int UdpClient::ExecuteScript(const std::string& text)
     const std::string folder = QRV::Generic::RootedPath("/tmp");
     CreateDirectory(folder);
     std::string name = folder + "/QrvScript.XXXXXX";
-    const int fd = ::mkstemp(name.data());
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)
         return -1;
     ::fchmod(fd, 0600);
@@ -662,7 +662,7 @@ int UdpClient::GetTarFromTcp(const std::string& localPath, unsigned short port, 
     std::string base = localPath.substr(localPath.find_last_of('/') == std::string::npos ? 0
                                                                                           : localPath.find_last_of('/') + 1);
     std::string temporary = folder + "/." + base + ".XXXXXX";
-    Fd file(::mkstemp(temporary.data()));
+    Fd file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (file.fd < 0)
         return -8;
     struct Remover {

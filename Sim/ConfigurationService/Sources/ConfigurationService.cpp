@@ -177,13 +177,14 @@ void ConfigurationService::Run()
     while (running) {
         Messaging::Message request;
         try {
-            request = sockets->requests->Receive();
+            // A request is taken as it comes; the wait's bound is how soon a
+            // stop is seen.
+            request = sockets->requests->Receive(std::chrono::milliseconds(50));
         } catch (const std::exception&) {
             // A request that breaks the framing is dropped.
             continue;
         }
         if (!request) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
         ++requests;

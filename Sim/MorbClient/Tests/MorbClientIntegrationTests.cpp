@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -152,6 +155,39 @@ TEST_F(MorbClientIntegration, StatisticsFileWrittenOnExit)
     EXPECT_NE(text.str().find("Event SYSTEM_INTEGRITY"), std::string::npos);
 }
 
+// Runs the program and gives its standard output and error together, and
+// its exit status (-1 when it did not end normally).
+std::string RunCaptured(const std::vector<std::string>& args, int& status)
+{
+    int pipefd[2];
+    if (pipe(pipefd) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipefd[1], STDOUT_FILENO);
+        dup2(pipefd[1], STDERR_FILENO);
+        close(pipefd[0]);
+        close(pipefd[1]);
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipefd[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipefd[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<std::size_t>(n));
+    close(pipefd[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return out;
+}
+
 TEST_F(MorbClientIntegration, TheProgramByHand)
 {
     QrvPlatform::ProcessCommandRunner runner;
@@ -161,6 +197,54 @@ TEST_F(MorbClientIntegration, TheProgramByHand)
     EXPECT_EQ(runner.Run({QRV_MORB_CLIENT_PATH, "--port", tcp, "console"}), 0);
     EXPECT_EQ(runner.Run({QRV_MORB_CLIENT_PATH, "discover", std::to_string(server->MgtPort())}), 0);
     EXPECT_EQ(runner.Run({QRV_MORB_CLIENT_PATH, "--port", tcp, "nonsense"}), 2);
+}
+
+// Bad arguments: one line that says what is wrong, the usage and status 2,
+// before any connection; --help prints the usage and connects to nothing.
+TEST_F(MorbClientIntegration, TheProgramsArguments)
+{
+    const std::string tcp = std::to_string(server->TcpPort());
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--port", tcp, "link", "6", "abc"}, 2, "link: not a time in ms: abc"},
+        {{"--port", tcp, "link", "abc"}, 2, "link: not a link number (0 to 7): abc"},
+        {{"--port", tcp, "link", "8"}, 2, "link: not a link number (0 to 7): 8"},
+        {{"--port", tcp, "link"}, 2, "link: N needed"},
+        {{"--port", "abc", "keepalive"}, 2, "--port: not a port number: abc"},
+        {{"--port", "70000", "keepalive"}, 2, "--port: not a port number: 70000"},
+        {{"--port"}, 2, "--port needs a value"},
+        {{"--port", tcp, "serverparam", "-5"}, 2, "serverparam: not a time in ms: -5"},
+        {{"--port", tcp, "console", "27", "x"}, 2, "console: not a key code (0 to 65535): x"},
+        {{"--port", tcp, "console", "65536"}, 2, "console: not a key code (0 to 65535): 65536"},
+        {{"--port", tcp, "keepalive", "1"}, 2, "keepalive: too many arguments"},
+        {{"discover", "port"}, 2, "discover: not a port number: port"},
+        {{"events", "239.1.1.1", "x", "127.0.0.1"}, 2, "events: not a port number: x"},
+        {{"events", "239.1.1.1"}, 2, "events: GROUP PORT IFADDR needed"},
+        {{}, 2, "no command"},
+        // No server on port 1: --help never connects.
+        {{"--port", "1", "--help"}, 0, "usage: morb-client"},
+        {{"--port", "1", "console", "--help"}, 0, "usage: morb-client"},
+        {{"--port", "1", "keepalive"}, 1, "cannot connect to 127.0.0.1:1"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {QRV_MORB_CLIENT_PATH};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        int status = -2;
+        const std::string out = RunCaptured(args, status);
+        const std::string what = c.args.empty() ? "(none)" : c.args.back();
+        EXPECT_EQ(status, c.status) << what << "\n" << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << what << "\n" << out;
+        if (c.status == 2) {
+            EXPECT_NE(out.find("usage: morb-client"), std::string::npos) << what << "\n" << out;
+        }
+        if (c.status != 1) {
+            EXPECT_EQ(out.find("cannot connect"), std::string::npos) << what << "\n" << out;
+        }
+    }
 }
 
 } // namespace

@@ -399,12 +399,13 @@ void NetworkConfigurationDaemon::Run()
     while (running) {
         Common::Messaging::Message message;
         try {
-            message = server.Receive();
+            // A request is taken as it comes; the wait's bound is how soon a
+            // stop is seen.
+            message = server.Receive(50ms);
         } catch (const Common::Messaging::Exception&) {
             return;
         }
         if (!message) {
-            std::this_thread::sleep_for(1ms);
             continue;
         }
         std::string const request(reinterpret_cast<const char*>(message.Data()), message.DataSize());

@@ -92,9 +92,9 @@ TEST_F(SimulatedServerConfiguration, AFirstStartSeedsAndASecondKeepsTheBytes)
     for (const char* file : {"mnt/APPS/data/setup/cfg00001.lin", "tmp/hardware",
                              "sys/devices/virtual/dmi/id/board_vendor", "sys/devices/virtual/dmi/id/bios_version",
                              "sys/class/hwmon/hwmon0/temp5_input", "sys/class/hwmon/hwmon1/temp2_input",
-                             "mnt/APPS/data/info.ini"})
+                             "mnt/APPS/data/info.ini", "proc/meminfo"})
         EXPECT_TRUE(std::filesystem::is_regular_file(root / file)) << file;
-    EXPECT_EQ(first.written.size(), 16u);
+    EXPECT_EQ(first.written.size(), 17u);
     EXPECT_EQ(Read(root / "sys/devices/virtual/dmi/id/board_vendor"), "congatec\n");
     EXPECT_NE(Read(root / "mnt/APPS/data/info.ini").find("ExtendedMemory = 2097152\n"), std::string::npos);
     // No temporary file is left beside a seeded one.

@@ -17,6 +17,19 @@ using NodeBuilder = Cfg::NodeBuilder;
 
 namespace {
 
+// An enumeration of the tree whose values carry no display text: each value
+// is given the empty text explicitly (with no texts at all the library would
+// display each value as itself).
+void CreateUnlabelledEnumeration(NodeBuilder& b, const char* name, std::vector<std::string> values,
+                                 std::string defaultValue, NodeBuilder::PermissionPtr permission = nullptr)
+{
+    std::map<std::string, std::string> texts;
+    for (const std::string& value : values)
+        texts[value];
+    b.CreateEnumerationParameter(name, std::move(values), std::move(defaultValue), std::move(texts),
+                                 std::move(permission));
+}
+
 // Leaves of the stream sets: one kind, default and bounds each, the same in
 // every set that has them.
 void Name(NodeBuilder& b, const char* value)
@@ -155,11 +168,11 @@ void ConfigurationFactory::ComposeConfigurationTree(Builder& builder) const
     header.CreateStringParameter("version", "0.0.0", 12);
 
     NodeBuilder video(root.CreateNode("video"));
-    video.CreateEnumerationParameter("monocountperchannel", {"4", "8", "16"}, "4", setup);
-    video.CreateEnumerationParameter("rate", {"50", "59.94"}, "50", setup);
-    video.CreateEnumerationParameter("resolution", {"sd", "720p", "1080i", "1080p", "UHD-4K"}, "720p", setup);
+    CreateUnlabelledEnumeration(video, "monocountperchannel", {"4", "8", "16"}, "4", setup);
+    CreateUnlabelledEnumeration(video, "rate", {"50", "59.94"}, "50", setup);
+    CreateUnlabelledEnumeration(video, "resolution", {"sd", "720p", "1080i", "1080p", "UHD-4K"}, "720p", setup);
     video.CreateStringParameter("hostname", "hostname", 256, setup);
-    video.CreateEnumerationParameter("uhdformat", {"2SI", "SDQS"}, "2SI", setup);
+    CreateUnlabelledEnumeration(video, "uhdformat", {"2SI", "SDQS"}, "2SI", setup);
     video.CreateListParameter(
         "spyv", 2, 2, 2,
         [setup](NodeBuilder& item) {
@@ -180,7 +193,7 @@ void ConfigurationFactory::ComposeConfigurationTree(Builder& builder) const
     multiviewers.CreateListParameter(
         "ins", 2, 0, 2, [setup](NodeBuilder& item) { CreateInsMultiviewerConfiguration(item, setup); }, setup);
     multiviewers.CreateBooleanParameter("enabled", false);
-    multiviewers.CreateEnumerationParameter("resolution", {"720p", "1080i", "1080p"}, "720p", setup);
+    CreateUnlabelledEnumeration(multiviewers, "resolution", {"720p", "1080i", "1080p"}, "720p", setup);
 
     NodeBuilder livetotape(root.CreateNode("livetotape"));
     livetotape.CreateListParameter(
@@ -209,7 +222,7 @@ void ConfigurationFactory::ComposeConfigurationTree(Builder& builder) const
     protocol.CreateBooleanParameter("enabledEmber", true);
     NodeBuilder aes67(liveip.CreateNode("aes67"));
     aes67.CreateIntegerParameter("rtppayloadid", 97, 96, 127);
-    aes67.CreateEnumerationParameter("packettime", {"1000", "125"}, "1000");
+    CreateUnlabelledEnumeration(aes67, "packettime", {"1000", "125"}, "1000");
     NodeBuilder igmp(liveip.CreateNode("igmp"));
     igmp.CreateBooleanParameter("enabled", true);
     igmp.CreateBooleanParameter("cleanstop", true);
@@ -220,8 +233,8 @@ void ConfigurationFactory::ComposeConfigurationTree(Builder& builder) const
     NodeBuilder ptp(liveip.CreateNode("ptp"));
     ptp.CreateBooleanParameter("enabled", true);
     ptp.CreateIntegerParameter("mastermodule", 0, 0, 3);
-    ptp.CreateEnumerationParameter(
-        "profile", {"IEEE_1588_2008", "AES67_2015", "SMPTE_2059", "INTEROP_DEFAULT_AES_SMPTE", "INTEROP_AES_SMPTE"},
+    CreateUnlabelledEnumeration(
+        ptp, "profile", {"IEEE_1588_2008", "AES67_2015", "SMPTE_2059", "INTEROP_DEFAULT_AES_SMPTE", "INTEROP_AES_SMPTE"},
         "INTEROP_AES_SMPTE");
     ptp.CreateIntegerParameter("domain", 0, 0, 255);
 }

@@ -112,13 +112,13 @@ void ConfigUpgrader::UpgradeToSpecificVersions(const Version& version)
         {Version(14, 0, 29), &ConfigUpgrader::UpgradeTo_14_00_29},
         {Version(14, 1, 3), &ConfigUpgrader::UpgradeTo_14_01_03},
         {Version(14, 1, 4), &ConfigUpgrader::UpgradeTo_14_01_04},
-        {Version(14, 1, 12), &ConfigUpgrader::ConvertPrivateSPYVRecValueToNewParameters},
-        {Version(15, 0, 33), &ConfigUpgrader::ResetIrrelevantRecorderStorageAllocationParameters},
+        {Version(14, 1, 12), &ConfigUpgrader::UpgradeTo_14_01_12},
+        {Version(15, 0, 33), &ConfigUpgrader::UpgradeTo_15_00_33},
         {Version(15, 1, 2), &ConfigUpgrader::UpgradeAudioChassisParameter},
         {Version(15, 2, 6), &ConfigUpgrader::UpgradeUnreservedGBEConnections},
-        {Version(15, 3, 20), &ConfigUpgrader::ResetTimeCodeLinesIfInvalid},
-        {Version(16, 2, 3), &ConfigUpgrader::UpgradeTevoType},
-        {Version(20, 3, 10), &ConfigUpgrader::ResetLongGOP_DEPRECATED},
+        {Version(15, 3, 20), &ConfigUpgrader::UpgradeTo_15_03_20},
+        {Version(16, 2, 3), &ConfigUpgrader::UpgradeTo_16_02_03},
+        {Version(20, 3, 10), &ConfigUpgrader::UpgradeTo_20_03_10},
     };
     // A revision of the threshold's own version does not run its step.
     auto const below = [&version](const Version& threshold) {
@@ -129,6 +129,12 @@ void ConfigUpgrader::UpgradeToSpecificVersions(const Version& version)
         if (below(s.threshold))
             (this->*s.step)();
 }
+
+void ConfigUpgrader::UpgradeTo_14_01_12() { ConvertPrivateSPYVRecValueToNewParameters(); }
+void ConfigUpgrader::UpgradeTo_15_00_33() { ResetIrrelevantRecorderStorageAllocationParameters(); }
+void ConfigUpgrader::UpgradeTo_15_03_20() { ResetTimeCodeLinesIfInvalid(); }
+void ConfigUpgrader::UpgradeTo_16_02_03() { UpgradeTevoType(); }
+void ConfigUpgrader::UpgradeTo_20_03_10() { ResetLongGOP_DEPRECATED(); }
 
 void ConfigUpgrader::UpgradeTo_14_00_16()
 {

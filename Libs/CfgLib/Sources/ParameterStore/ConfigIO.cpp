@@ -26,7 +26,7 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 bool Exists(const char* path)
 {
-    File file(std::fopen(path, "rb"));
+    File file(std::fopen(path, "rbe"));
     return file != nullptr;
 }
 
@@ -230,7 +230,7 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
 bool ReplaceFileAtomically(const std::string& path, const std::uint8_t* bytes, std::size_t size)
 {
     std::string temporary = path + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
     bool ok = ::fchmod(fd, 0644) == 0 && WriteAll(fd, bytes, size) && ::fsync(fd) == 0;
@@ -454,7 +454,7 @@ CONFIGRETURNCODE CConfigIO::ExportToCsv(DataAdapter& adapter, const std::string&
     if (path.empty())
         return CFG_RC_NO_FILE_NAME;
     std::string temporary = path + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return CFG_RC_CANNOT_CREATE;
     ::close(fd);
@@ -467,7 +467,7 @@ CONFIGRETURNCODE CConfigIO::ExportToCsv(DataAdapter& adapter, const std::string&
         ok = !stream.fail();
     }
     if (ok) {
-        fd = ::open(temporary.c_str(), O_RDONLY);
+        fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
         ok = fd >= 0 && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
         if (fd >= 0)
             ok = (::close(fd) == 0) && ok;

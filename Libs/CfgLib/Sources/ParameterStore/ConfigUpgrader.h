@@ -41,6 +41,14 @@ public:
     void ResetTimeCodeLinesIfInvalid();
     void UpgradeTevoType();
     void ResetLongGOP_DEPRECATED();
+    // The steps of the versions 14.01.12, 15.00.33, 15.03.20, 16.02.03 and
+    // 20.03.10 under their versions' names (the table of
+    // UpgradeToSpecificVersions calls these).
+    void UpgradeTo_14_01_12();
+    void UpgradeTo_15_00_33();
+    void UpgradeTo_15_03_20();
+    void UpgradeTo_16_02_03();
+    void UpgradeTo_20_03_10();
     void Init3DEnabledParameter();
     void InitMultiviewer2LayoutParameter();
     void ResetDB15OutputIfInvalid();

@@ -45,6 +45,10 @@ public:
     void setConsole(ILinuxConsole* console);
 
     bool isScreenOpened() const { return m_Fd.load() != -1; }
+    // True once a read of the open terminal ended its input (end of file, or
+    // EIO: the terminal went away, as when its window was closed, whether or
+    // not a SIGHUP came). No key comes any more; the program should quit.
+    bool terminalHungUp() const { return m_HungUp.load(); }
 
     // Colours and attributes.
     static u8 color(u8 foreground, u8 background) { return static_cast<u8>(background * 16 + foreground); }
@@ -172,6 +176,7 @@ private:
     bool checkTerminalSize();
 
     std::atomic<int> m_Fd{-1};
+    std::atomic<bool> m_HungUp{false};
     int m_ConsoleMemoryFd = -1;
     ScreenChar m_Shown[Rows][Columns];
     ScreenChar m_Buffer[Rows][Columns];

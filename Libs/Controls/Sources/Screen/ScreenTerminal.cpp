@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/kd.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -334,6 +335,7 @@ bool CScreen::openScreen(const char* path, bool suspend)
         ::close(fd);
         return false;
     }
+    m_HungUp.store(false);
     m_Fd.store(fd);
     publishSignalState();
     if (m_RawKeyboard) {
@@ -436,17 +438,35 @@ CScreen::u16 CScreen::getch(bool wait)
 
 namespace {
 
+// A read of no bytes is the read time-out (VTIME) of a live terminal, or the
+// end of the input of one that went away, which poll then reports as a
+// hang-up.
+bool EndOfInput(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
+}
+
 // Reads the terminal until the screen closes or a read fails (EINTR and the
 // read time-out read again) and queues what decode makes of each read; a
-// time-out is passed on as a read of no bytes.
+// time-out is passed on as a read of no bytes. The end of the input (end of
+// file or EIO) is the terminal's hang-up: noted, said once, and no more reads.
 template <class Decode>
-void KeyboardLoop(CScreen& screen, const std::atomic<int>& descriptor, Decode decode)
+void KeyboardLoop(CScreen& screen, const std::atomic<int>& descriptor, std::atomic<bool>& hungUp, Decode decode)
 {
     const int fd = descriptor.load();
     std::vector<CScreen::u16> keys;
     unsigned char data[18];
     while (descriptor.load() != -1) {
         const ssize_t n = ::read(fd, data, sizeof data);
+        const bool endOfFile = n == 0 && EndOfInput(fd);
+        if (endOfFile || (n < 0 && errno == EIO)) {
+            if (descriptor.load() != -1 && !hungUp.exchange(true)) {
+                ConsoleLog(endOfFile ? "Screen: the terminal hung up (end of its input)"
+                                     : "Screen: the terminal hung up (EIO on its input)");
+            }
+            break;
+        }
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) {
                 continue;
@@ -466,7 +486,7 @@ void KeyboardLoop(CScreen& screen, const std::atomic<int>& descriptor, Decode de
 void CScreen::processVt100Keyboard()
 {
     Vt100KeyDecoder decoder;
-    KeyboardLoop(*this, m_Fd, [&](const unsigned char* data, size_t n, std::vector<u16>& keys) {
+    KeyboardLoop(*this, m_Fd, m_HungUp, [&](const unsigned char* data, size_t n, std::vector<u16>& keys) {
         if (n == 0) {
             decoder.Flush(keys);
         } else {
@@ -484,7 +504,7 @@ void CScreen::processKeyboardEvent()
     }
     RawConsole console(*m_Console, fd);
     RawKeyDecoder decoder(&console, flags);
-    KeyboardLoop(*this, m_Fd, [&](const unsigned char* data, size_t n, std::vector<u16>& keys) {
+    KeyboardLoop(*this, m_Fd, m_HungUp, [&](const unsigned char* data, size_t n, std::vector<u16>& keys) {
         decoder.Feed(data, n, keys);
         for (u16 key : keys) {
             if (key == (KeyCode::Ctrl | KeyCode::PrintScreen)) {

@@ -166,7 +166,7 @@ std::FILE* cBrzDisk::StartLogDownload()
         std::fclose(m_logFile);
         m_logFile = nullptr;
     }
-    m_logFile = std::fopen(QRV::Generic::RootedPath(LogPath).c_str(), "w+b");
+    m_logFile = std::fopen(QRV::Generic::RootedPath(LogPath).c_str(), "w+be");
     if (m_logFile != nullptr) {
         m_logBytes = 0;
         m_logState = 1;

@@ -42,7 +42,7 @@ bool Elapsed(unsigned long long start, unsigned ms)
 // An image of the downloader; one log line names an image it cannot open.
 std::FILE* OpenImage(const std::string& path, long& size)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = std::fopen(path.c_str(), "rbe");
     if (file == nullptr) {
         CSysLogServer::GetInstance().mTavrolixSource.LogMessage(CBrzGbe::Channel, 3, 0, 0, 0,
                                                                "GbeDownloader cannot open %s", path.c_str());

@@ -312,7 +312,7 @@ void CBrzToolBox::DebugLog(const char* format, ...)
         std::vsnprintf(text, sizeof text, format, args);
         va_end(args);
     }
-    FILE* file = std::fopen(DebugLogPath().c_str(), "a");
+    FILE* file = std::fopen(DebugLogPath().c_str(), "ae");
     if (file == nullptr)
         return;
     std::fputs(text, file);

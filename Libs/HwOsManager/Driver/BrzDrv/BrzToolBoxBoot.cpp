@@ -10,9 +10,11 @@
 
 #include <QRV/Generic/StringHelpers.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -70,7 +72,7 @@ int CBrzToolBox::DownloadFPGA(SBrzFpgaDownloadInfos* infos, ProgressCallback pro
         return -1;
     char path[sizeof infos->path + 1] = {};
     std::memcpy(path, infos->path, sizeof infos->path);
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = std::fopen(path, "rbe");
     if (file == nullptr)
         return -1;
     const long length = FileLength(file);
@@ -123,7 +125,7 @@ bool Describe(SBrzFpgaDownloadInfos& infos, const char* path, u8 kind, u32 size)
 // The file's length, or -1 when it cannot be opened.
 long MeasuredLength(const char* path)
 {
-    FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    FILE* file = path != nullptr ? std::fopen(path, "rbe") : nullptr;
     if (file == nullptr)
         return -1;
     const long length = FileLength(file);
@@ -161,7 +163,7 @@ int CBrzToolBox::DownloadKJ4CDLFPGA(const char* path, ProgressCallback progress)
 {
     if (progress != nullptr)
         progress(0, 100);
-    FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    FILE* file = path != nullptr ? std::fopen(path, "rbe") : nullptr;
     if (file == nullptr)
         return -1;
     u8 head[128];
@@ -204,7 +206,7 @@ int CBrzToolBox::DownloadUCode(const char* path, ProgressCallback progress)
     if (progress == nullptr)
         progress = &DummyProgressionCallBack;
     progress(0, 100);
-    FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    FILE* file = path != nullptr ? std::fopen(path, "rbe") : nullptr;
     if (file == nullptr)
         return -1;
     const u32 blocks = static_cast<u32>(FileLength(file) / Packet);
@@ -247,7 +249,7 @@ int CBrzToolBox::UCodeDownloadUpdatePackage(const char* path, ProgressCallback p
 {
     if (m_window == nullptr)
         return -1;
-    FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    FILE* file = path != nullptr ? std::fopen(path, "rbe") : nullptr;
     if (file == nullptr)
         return -2;
     u32 payload = 0;
@@ -293,7 +295,7 @@ int CBrzToolBox::BootParametersWrite(const UCODE_BOOT_PARAMS* params)
     }
     // A private file of the temporary folder, removed once sent.
     std::string local = QRV::Generic::RootedPath("/tmp") + "/ucbp.XXXXXX";
-    const int fd = mkstemp(local.data());
+    const int fd = mkostemp(local.data(), O_CLOEXEC);
     if (fd < 0)
         return 1;
     FILE* file = fdopen(fd, "w");

@@ -63,7 +63,7 @@ bool ExtractLinuxBoard(const char* host, const std::string& dir, const char* log
 // "gv4/retrieve.log": the codec walk's account, when it could be opened.
 class RetrieveLog {
 public:
-    explicit RetrieveLog(const std::string& path) : m_file(std::fopen(path.c_str(), "w")) {}
+    explicit RetrieveLog(const std::string& path) : m_file(std::fopen(path.c_str(), "we")) {}
     ~RetrieveLog()
     {
         if (m_file != nullptr)
@@ -232,7 +232,7 @@ bool CBrzToolBox::ExtractLogFromKJ3P(ExtractProgress progress)
         return false;
     GL_ProgressFunc = std::move(progress);
     toolbox.UCodeExecuteCustomCommand("tar -zcf /tmp/logs.tar.gz /ext_data/logs /data/Logs", nullptr);
-    FILE* file = std::fopen(LogPath("kj3plogs.tar.gz").c_str(), "wb");
+    FILE* file = std::fopen(LogPath("kj3plogs.tar.gz").c_str(), "wbe");
     if (file == nullptr)
         return false;
     const int result = toolbox.GenericFileUpload(file, 25, "/tmp/logs.tar.gz", &ProgressFunction);

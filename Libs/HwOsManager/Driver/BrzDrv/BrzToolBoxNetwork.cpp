@@ -47,7 +47,7 @@ int WithFile(const char* path, Body&& body, int unopened = 1)
 {
     if (path == nullptr)
         return 1;
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = std::fopen(path, "rbe");
     if (file == nullptr)
         return unopened;
     const int result = body(file);

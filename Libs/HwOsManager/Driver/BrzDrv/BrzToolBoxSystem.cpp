@@ -327,7 +327,7 @@ int CBrzToolBox::GetStorageLog(const char* path, ProgressCallback progress)
 {
     if (path == nullptr)
         return 1;
-    FILE* file = std::fopen(path, "wb");
+    FILE* file = std::fopen(path, "wbe");
     if (file == nullptr)
         return 1;
     const int result = GetStorageLog(file, progress);

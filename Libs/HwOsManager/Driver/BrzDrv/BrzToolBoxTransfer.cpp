@@ -5,6 +5,8 @@
 
 #include <HwOsBase/ComRam.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -61,7 +63,8 @@ int WithFile(const char* path, const char* mode, Body&& body)
 {
     if (path == nullptr)
         return 1;
-    FILE* file = std::fopen(path, mode);
+    // Closed on exec, as every file of the process.
+    FILE* file = std::fopen(path, (std::string(mode) + "e").c_str());
     if (file == nullptr)
         return 1;
     const int result = body(file);
@@ -75,7 +78,7 @@ int WithFile(const char* path, const char* mode, Body&& body)
 int WritePrepared(const std::string& prepared, const std::vector<u8>& image)
 {
     std::string temp = prepared + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return 0;
     FILE* file = fdopen(fd, "wb");
@@ -104,7 +107,7 @@ struct SourcePayload {
 SourcePayload ReadSource(const char* path)
 {
     SourcePayload source;
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = std::fopen(path, "rbe");
     if (file == nullptr)
         return source;
     const size_t got = std::fread(source.header, 1, sizeof source.header, file);
@@ -512,7 +515,7 @@ int CBrzToolBox::ACodecDownloadNF3Code(const char* path, ProgressCallback progre
     const int made = Prepare(path, prepared, false);
     if (made != -1)
         return made;
-    FILE* file = std::fopen(prepared.c_str(), "rb");
+    FILE* file = std::fopen(prepared.c_str(), "rbe");
     if (file == nullptr)
         return 0;
     const int result = ACodecDownloadNF3Code(file, progress);
@@ -528,7 +531,7 @@ int CBrzToolBox::ACodecDownloadNF3Fpga(const char* path, ProgressCallback progre
     const int made = Prepare(path, prepared, true);
     if (made != -1)
         return made;
-    FILE* file = std::fopen(prepared.c_str(), "rb");
+    FILE* file = std::fopen(prepared.c_str(), "rbe");
     if (file == nullptr)
         return 0;
     const int result = ACodecDownloadNF3Fpga(file, progress);

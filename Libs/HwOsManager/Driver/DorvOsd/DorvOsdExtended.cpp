@@ -182,7 +182,7 @@ void cDorvOsdExtended::DefaultConfig()
 void cDorvOsdExtended::LoadConfig()
 {
     const std::string path = QRV::Generic::RootedPath(ConfigFile);
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = std::fopen(path.c_str(), "rbe");
     if (file == nullptr) {
         // Each missing level of the folder, as a fresh file root lacks them.
         const std::string folder = QRV::Generic::RootedPath(ConfigDirectory);
@@ -280,7 +280,7 @@ int cDorvOsdExtended::OsdLoadBitmap()
 
     int result = Loaded;
     const std::string path = QRV::Generic::RootedPath(HdMd() == 1 ? Font1080 : FontOther);
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = std::fopen(path.c_str(), "rbe");
     if (file == nullptr) {
         DefaultBitmap();
         result = FileMissing;

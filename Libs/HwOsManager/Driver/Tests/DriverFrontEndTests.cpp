@@ -260,6 +260,11 @@ TEST_F(FrontEndTest, WrappersCheckTheirArgumentsWithoutTouchingTheRecord)
     EXPECT_EQ(dsp->Printk(0, "port %d: %s", 0, outside.c_str()), 0);
     ASSERT_EQ(board.PrintkLines().size(), 1u);
     EXPECT_EQ(board.PrintkLines()[0], "port 0: " + outside);
+    // Taken once: the next take has only what came since.
+    EXPECT_EQ(board.TakePrintkLines(), std::vector<std::string>{"port 0: " + outside});
+    EXPECT_EQ(dsp->Printk(0, "again"), 0);
+    EXPECT_EQ(board.TakePrintkLines(), std::vector<std::string>{"again"});
+    EXPECT_TRUE(board.TakePrintkLines().empty());
 
     GenlockDriverApi::S_ReleaseInstance(false);
     DspUartDriverApi::S_ReleaseInstance(false);

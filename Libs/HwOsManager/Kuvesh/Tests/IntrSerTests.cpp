@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
@@ -187,6 +188,44 @@ TEST_F(IntrSerTest, DtrAndPortNumberChange)
     EXPECT_EQ(port.changePortComm(0x35), 5);
     EXPECT_EQ(port.Port(), 5);
     EXPECT_TRUE(port.IsDsp());
+}
+
+// The receive buffer's levels: received and not read yet, and room left,
+// at empty, full and once reading has moved its start on.
+TEST_F(IntrSerTest, ReceiveBufferLevels)
+{
+    cIntrSer port(Dsp(3));
+    EXPECT_EQ(port.BfInFreeBytes(), 0u) << "a closed port: nothing known";
+    ASSERT_EQ(port.OpenSerialPort("levels", 9600, 0, 0, 0, 0, 3, false), 0);
+    struct Step {
+        const char* what;
+        unsigned push, read;
+        unsigned waiting, free;
+    };
+    const Step steps[] = {
+        {"empty", 0, 0, 0, 1024},
+        {"part filled", 1000, 0, 1000, 24},
+        {"read from the start", 0, 600, 400, 624},
+        {"filled past the end of the ring", 500, 0, 900, 124},
+        {"full", 124, 0, 1024, 0},
+        {"read out", 0, 1024, 0, 1024},
+    };
+    std::vector<unsigned char> buffer(1024);
+    for (const Step& step : steps) {
+        if (step.push != 0)
+            board.PushSerial(3, Bytes(step.push, 0x55));
+        unsigned left = step.read;
+        while (left != 0) {
+            unsigned got = 0;
+            port.ReadStr(buffer.data(), std::min(left, 255u), &got);
+            ASSERT_NE(got, 0u) << step.what;
+            left -= std::min(left, got);
+        }
+        EXPECT_EQ(port.BfInNbBytes(), step.waiting) << step.what;
+        EXPECT_EQ(port.BfInFreeBytes(), step.free) << step.what;
+    }
+    EXPECT_EQ(port.Close(), 0);
+    EXPECT_EQ(port.BfInFreeBytes(), 0u);
 }
 
 // A read that gets fewer bytes than asked reports the count that came.

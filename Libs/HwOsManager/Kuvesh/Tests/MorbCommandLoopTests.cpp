@@ -21,6 +21,8 @@ namespace {
 using Sim::Morb::Bytes;
 using Sim::Morb::Client;
 using Sim::Morb::ServerFixture;
+using Sim::Morb::DrainLog;
+using Sim::Morb::HasLine;
 
 MORB_EVENT Event(std::uint32_t id, std::uint32_t wordA = 0)
 {
@@ -50,6 +52,66 @@ TEST_F(MorbLoopTest, WithoutAFieldTheStepRunsEveryFiftiethCall)
     server->ProcessRT();
     server->BgTask();
     EXPECT_EQ(server->Queue()->mCount_U32, 0u);
+}
+
+// A host that waits for work between passes: the sockets it waits on, and a
+// step asked for when one of them is ready runs without a field.
+TEST_F(MorbLoopTest, TheHostWaitsOnTheSocketsAStepServesAndAReadySocketGivesAStep)
+{
+    Build();
+    std::vector<int> descriptors;
+    server->WaitDescriptors(descriptors);
+    // The management socket, the eight links waiting for their peer, the listener.
+    EXPECT_EQ(descriptors.size(), 1u + MORB_NB_LINK + 1u);
+    auto client = Accepted();
+    server->WaitDescriptors(descriptors);
+    EXPECT_EQ(descriptors.size(), 1u + MORB_NB_LINK + 2u) << "the client's socket joins";
+    server->BgTask(); // the field that gave the last step is used up
+    ASSERT_EQ(client->Send(MORB_CMDID_KEEPALIVE), 0u);
+    MORB_CMD answer{};
+    // No field: the calls before the 50th serve nothing, unless a step is asked for.
+    for (int call = 0; call < 10; ++call)
+        server->BgTask();
+    EXPECT_NE(client->ReadAnswer(&answer, 50), 0u);
+    server->RequestStep();
+    server->BgTask();
+    ASSERT_EQ(client->ReadAnswer(&answer, 2000), 0u);
+    EXPECT_EQ(answer.CmdId_U32, MORB_CMDID_KEEPALIVE);
+    // The request is used by one step: the next calls are gated again.
+    ASSERT_EQ(client->Send(MORB_CMDID_KEEPALIVE), 0u);
+    for (int call = 0; call < 10; ++call)
+        server->BgTask();
+    EXPECT_NE(client->ReadAnswer(&answer, 50), 0u);
+}
+
+// The background task held (the server not called): a client's connection
+// and command wait, the listening socket stays the same, and a hold a
+// controller notices is logged with its length once the task runs again.
+TEST_F(MorbLoopTest, AHeldBackgroundTaskIsLoggedAndItsConnectionsWait)
+{
+    Build();
+    const unsigned short port = server->TcpPort();
+    Step();
+    clock.now += 1999;
+    Step();
+    EXPECT_FALSE(HasLine(DrainLog(), 221, "[MORB] Not served for")) << "a short gap is said nothing about";
+    // Held: a controller connects and sends, nobody takes them yet.
+    Client client;
+    ASSERT_TRUE(client.Connect(TcpEndpoint(), 2000)) << "the kernel queues the connection";
+    ASSERT_EQ(client.Send(MORB_CMDID_KEEPALIVE), 0u);
+    clock.now += 4200;
+    auto answer = std::make_unique<MORB_CMD>();
+    ASSERT_TRUE(StepUntil([&] { return Occupied() == 1; }));
+    const auto lines = DrainLog();
+    EXPECT_TRUE(HasLine(lines, 221, "[MORB] Not served for 4200 ms (the background task was held)"));
+    // Taken and answered once the task runs, on the same listening socket.
+    bool answered = false;
+    for (int i = 0; i < 400 && !answered; ++i) {
+        Step();
+        answered = client.ReadAnswer(answer.get(), 5) == 0;
+    }
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(server->TcpPort(), port);
 }
 
 TEST_F(MorbLoopTest, QueuedEventsAreDroppedWhenNobodyListensUnlessAlwaysQueued)

@@ -169,7 +169,7 @@ TEST_F(MorbHandlerTest, OpenLinkCodes)
         if (c.status == 0) {
             EXPECT_EQ(server->Link(c.link).LinkedTcpId, 0) << c.what;
             EXPECT_EQ(server->Link(c.link).Dbg1_U32, 0xD1u);
-            EXPECT_EQ(server->Link(c.link).IdleLimit_U32, 500u);
+            EXPECT_EQ(server->Link(c.link).IdleLimit_U32.load(), 500u);
             // Again: already open, keeps its client.
             const MORB_CMD& again = Ask(MORB_CMDID_OPENDSPPORT, {c.link, c.protocol, 500});
             EXPECT_EQ(again.pArg_U32[0], MORB_ANSWER_REFUSED);

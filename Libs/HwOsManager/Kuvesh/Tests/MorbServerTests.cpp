@@ -230,8 +230,8 @@ TEST_F(MorbServerTest, OpenSetsIdleLimitAndHeartbeatPeriod)
     for (const Case& c : cases) {
         ASSERT_TRUE(server->OpenRemoteIpDspPort(c.link, c.timeout)) << c.link << "/" << c.timeout;
         EXPECT_FALSE(server->OpenRemoteIpDspPort(c.link, 5)) << "open twice";
-        EXPECT_EQ(server->Link(c.link).IdleLimit_U32, c.timeout);
-        EXPECT_EQ(server->Link(c.link).EventHbPeriod_U32, c.period) << c.link << "/" << c.timeout;
+        EXPECT_EQ(server->Link(c.link).IdleLimit_U32.load(), c.timeout);
+        EXPECT_EQ(server->Link(c.link).EventHbPeriod_U32.load(), c.period) << c.link << "/" << c.timeout;
         EXPECT_TRUE(server->CloseRemoteIpDspPort(c.link));
     }
     EXPECT_FALSE(server->OpenRemoteIpDspPort(8, 100));
@@ -273,7 +273,7 @@ TEST_F(MorbServerTest, DataGoesBothWaysOverAnOpenLink)
 {
     Build();
     auto peer = ConnectedLink(3, "5000");
-    EXPECT_EQ(server->Link(3).IdleLimit_U32, 5000u);
+    EXPECT_EQ(server->Link(3).IdleLimit_U32.load(), 5000u);
     EXPECT_EQ(server->Link(3).LinkedTcpId, -1);
     ASSERT_TRUE(server->OpenRemoteIpDspPort(3, 5000));
     const Bytes out = {1, 2, 3, 4, 5};
@@ -342,7 +342,7 @@ TEST_F(MorbServerTest, IdleLinkIsClosedAfterItsLimit)
 {
     Build();
     auto peer = ConnectedLink(2); // no ':' : 200 ms
-    EXPECT_EQ(server->Link(2).IdleLimit_U32, 200u);
+    EXPECT_EQ(server->Link(2).IdleLimit_U32.load(), 200u);
     ASSERT_TRUE(server->OpenRemoteIpDspPort(2, 200));
     clock.now += 200;
     Step();
@@ -355,7 +355,7 @@ TEST_F(MorbServerTest, IdleLinkIsClosedAfterItsLimit)
     EXPECT_TRUE(Sim::Morb::HasLine(Sim::Morb::DrainLog(), 221, "[MORB] Udp 2 Tcp -1 disconnected by to 201/200"));
     // The freed place takes the next handshake.
     auto again = ConnectedLink(2, "0");
-    EXPECT_EQ(server->Link(2).IdleLimit_U32, 0u);
+    EXPECT_EQ(server->Link(2).IdleLimit_U32.load(), 0u);
 }
 
 TEST_F(MorbServerTest, LinkRacesBetweenTheSerialThreadAndTheStep)
@@ -384,6 +384,33 @@ TEST_F(MorbServerTest, LinkRacesBetweenTheSerialThreadAndTheStep)
         stop = true;
         serial.join();
         EXPECT_EQ(server->Link(5).pUdpClient_O, nullptr);
+    }
+}
+
+// An open on the serial layer's thread while another thread runs the step:
+// the idle limit and the heartbeat period the open sets are what the step
+// reads (clean under ThreadSanitizer).
+TEST_F(MorbServerTest, AnOpenWhileTheStepServesTheLinks)
+{
+    Build();
+    for (unsigned link : {2u, MORB_LINK_DB}) {
+        for (int round = 0; round < 10; ++round) {
+            auto peer = ConnectedLink(link);
+            std::atomic<bool> stop{false};
+            std::thread step([&] {
+                for (int i = 0; i < 100000 && !stop; ++i)
+                    Step();
+            });
+            const unsigned limit = 60000 + static_cast<unsigned>(round);
+            EXPECT_TRUE(server->OpenRemoteIpDspPort(link, limit));
+            for (int i = 0; i < 50; ++i)
+                std::this_thread::yield();
+            stop = true;
+            step.join();
+            EXPECT_EQ(server->Link(link).IdleLimit_U32.load(), limit);
+            EXPECT_NE(server->Link(link).pUdpClient_O, nullptr) << "a link within its limit stays";
+            EXPECT_TRUE(server->CloseRemoteIpDspPort(link));
+        }
     }
 }
 

@@ -146,19 +146,49 @@ TEST_F(MonitoringTest, DivergenceLogsThenAlarms)
     block->SetWord(0, block->Word(0) + 1);
     Field(m);
     EXPECT_EQ(Count("ALARM - Potential IRQ divergence"), 1);
-    EXPECT_EQ(m.irqDivergence, -1);
+    EXPECT_EQ(m.irqDivergence, 1);
     // A second in a row: alarm 2, queued with its text.
     block->SetWord(0, block->Word(0) + 1);
     Field(m);
     EXPECT_EQ(Count("ALARM - IRQ divergence                  - Exp"), 1);
     EXPECT_EQ(m.alarmQueue[0], 2u);
     EXPECT_NE(std::string(m.alarmText[1]).find("Exp"), std::string::npos);
-    EXPECT_EQ(m.irqDivergence, -2);
+    EXPECT_EQ(m.irqDivergence, 2);
     // A third: a potential one again.
     block->SetWord(0, block->Word(0) + 1);
     Field(m);
     EXPECT_EQ(Count("ALARM - Potential IRQ divergence"), 2);
-    EXPECT_EQ(m.irqDivergence, -3);
+    EXPECT_EQ(m.irqDivergence, 3);
+}
+
+// A field skipped and a field repeated are two divergences, never 0: the
+// total is the sum of their sizes, whichever way each went.
+TEST_F(MonitoringTest, DivergencesAddUpWhicheverWayTheyGo)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> steps; // the tick's change at each field (1 is on time)
+        std::int32_t total;
+    };
+    const Case cases[] = {
+        {"one ahead, one behind", {1, 2, 0, 1}, 2},
+        {"behind twice", {1, 0, 0, 1}, 2},
+        {"three ahead at once", {1, 4, 1}, 3},
+        {"on time", {1, 1, 1}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMonitoring::S_LastTick = 0;
+        CMonitoring::S_DivergenceCount = 0;
+        CMonitoring m(true);
+        Running(m);
+        Field(m);
+        for (int step : c.steps) {
+            block->SetWord(0, block->Word(0) + static_cast<std::uint32_t>(step) - 1);
+            Field(m);
+        }
+        EXPECT_EQ(m.irqDivergence, c.total);
+    }
 }
 
 // A corrupt tick far ahead, over and over, holds the divergence total at its
@@ -172,7 +202,7 @@ TEST_F(MonitoringTest, DivergenceTotalHoldsAtItsBound)
         block->SetWord(0, block->Word(0) + 0x40000000u);
         Field(m);
     }
-    EXPECT_EQ(m.irqDivergence, INT32_MIN);
+    EXPECT_EQ(m.irqDivergence, INT32_MAX);
 }
 
 TEST_F(MonitoringTest, StartupPhaseRaisesNothingAndEndsAfter700Fields)

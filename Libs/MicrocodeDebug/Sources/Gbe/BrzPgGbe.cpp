@@ -104,24 +104,24 @@ void TimeOfDay(std::int64_t nanoseconds, char out[13])
                   static_cast<int>(ofDay % 60), static_cast<int>(ns / 1000000));
 }
 
-const char* const DbOperation[8] = {"NONE", "ADD ", "UPDT", "DEL ", "READ", "WRT ", "STS ", "MAX "};
-const char* const ComRamCmd[10] = {"IDLE     ", "SETZWPARM", "SETCONFIG", "GETCONFIG", "TC2FIELD",
-                                   "FIELD2TC",  "RESTART1",  "RESTART2",  "PCI IO",    "FTPCLIENT"};
-const char* const HbufTrfState[7] = {"IDLE        ", "RELEASEBLOCK", "GETBLKFIELD ", "GETBLCKCACHE",
-                                     "RESERVEBLOCK", "WAITDATA    ", "SNDPWERES   "};
-const char* const BgTrfState[5] = {"IDLE ", "W_CON", "CNCTD", "W_EOT", "T_MAX"};
-const char* const EssenceId[3] = {"MAIN ", "AUX  ", "LORES"};
-const char* const ArpState[4] = {"nul", "Pnd", "Ok ", "Exp"};
-const char* const TpUser[5] = {"STD ", "RT  ", "GOP ", "LR  ", "LIVE"};
-const char* const FtpClientState[39] = {
+} // namespace GbeDraw
+
+const char* const GL_pDbOperation_c[8] = {"NONE", "ADD ", "UPDT", "DEL ", "READ", "WRT ", "STS ", "MAX "};
+const char* const GL_pComRamCmd_c[10] = {"IDLE     ", "SETZWPARM", "SETCONFIG", "GETCONFIG", "TC2FIELD",
+                                         "FIELD2TC",  "RESTART1",  "RESTART2",  "PCI IO",    "FTPCLIENT"};
+const char* const GL_pHbufTrfState_c[7] = {"IDLE        ", "RELEASEBLOCK", "GETBLKFIELD ", "GETBLCKCACHE",
+                                           "RESERVEBLOCK", "WAITDATA    ", "SNDPWERES   "};
+const char* const GL_pBgTrfState_c[5] = {"IDLE ", "W_CON", "CNCTD", "W_EOT", "T_MAX"};
+const char* const GL_pEssenceId_c[3] = {"MAIN ", "AUX  ", "LORES"};
+const char* const BrzPgGbe::S_pArpState_c[4] = {"nul", "Pnd", "Ok ", "Exp"};
+const char* const BrzPgGbe::S_pTpUser_c[5] = {"STD ", "RT  ", "GOP ", "LR  ", "LIVE"};
+const char* const BrzPgGbe::S_pFtpClientState_c[39] = {
     "IDLE       ", "CONNECT    ", "CMDUSER    ", "CMDPASS    ", "CMDSITE    ", "WEO_SITE   ", "CMDCWD     ",
     "WEO_CWD1   ", "WEO_CWD2   ", "CONNECTED  ", "CMDCMSK    ", "WEO_CMSK   ", "CMDDIRF    ", "WEO_DIRF1  ",
     "WEO_DIRF2  ", "CMDPASV    ", "WEO_PASV   ", "WEO_PASVCON", "CMDWRT     ", "WEO_WRT1   ", "WEO_WRT2   ",
     "WEO_WRT3   ", "CMDREAD    ", "WEO_READ1  ", "WEO_READ2  ", "WEO_READ3  ", "CMDLIST    ", "WEO_LIST1  ",
     "WEO_LIST2  ", "WEO_LIST3  ", "CMDDELETE  ", "WEO_DEL    ", "FIRSTDISCO ", "WEO_FDISCO ", "CMDQUIT    ",
     "WEO_QUIT   ", "DISCON     ", "WEO_DISCON ", "WAIT_STATUS"};
-
-} // namespace GbeDraw
 
 // ---- Tables ---------------------------------------------------------------
 
@@ -199,14 +199,14 @@ int BrzPgGbe::ShowDbgPg(unsigned page, void* data, BRZXGBECOMRAM* area, int redr
         if (sub < S_pNbSubPage_U8[page - FirstPage])
             Labels(page, sub);
     }
-    if (EmptyPage(page))
-        return 0;
     if (!matches && !ReadsNoBlock(page))
         return 1;
     if (mFreeze_U32 != 0) {
         FreezeNotice();
         return 1;
     }
+    if (EmptyPage(page))
+        return 0;
     if (sub < S_pNbSubPage_U8[page - FirstPage]) {
         const CDebugBlockReader in(block, block != nullptr ? BlockSize : 0);
         Values(page, sub, in, reinterpret_cast<const std::uint8_t*>(area));

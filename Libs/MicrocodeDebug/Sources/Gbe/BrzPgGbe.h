@@ -123,6 +123,9 @@ public:
     static const std::uint8_t S_pNbSubPage_U8[PageCount];
     static const char* const S_pLongPweCmd_c[18];
     static const char* const S_pShortPweCmd_c[18];
+    static const char* const S_pArpState_c[4];
+    static const char* const S_pTpUser_c[5];
+    static const char* const S_pFtpClientState_c[39];
 
     BrzPgGbe();
     ~BrzPgGbe();

@@ -58,13 +58,12 @@ inline std::uint16_t FromBe16(std::uint16_t raw) { return FromBe(raw); }
 inline std::uint32_t FromBe32(std::uint32_t raw) { return FromBe(raw); }
 inline std::uint64_t FromBe64(std::uint64_t raw) { return FromBe(raw); }
 
-extern const char* const DbOperation[8];
-extern const char* const ComRamCmd[10];
-extern const char* const HbufTrfState[7];
-extern const char* const BgTrfState[5];
-extern const char* const EssenceId[3];
-extern const char* const ArpState[4];
-extern const char* const TpUser[5];
-extern const char* const FtpClientState[39];
-
 } // namespace GbeDraw
+
+// Fixed texts of the pages, indexed by the value shown (the tables of the
+// ARP states, transfer users and FTP client states are BrzPgGbe's).
+extern const char* const GL_pDbOperation_c[8];
+extern const char* const GL_pComRamCmd_c[10];
+extern const char* const GL_pHbufTrfState_c[7];
+extern const char* const GL_pBgTrfState_c[5];
+extern const char* const GL_pEssenceId_c[3];

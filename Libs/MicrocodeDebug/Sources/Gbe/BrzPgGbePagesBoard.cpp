@@ -256,7 +256,7 @@ void BrzPgGbe::Values241(unsigned sub, const std::uint8_t* area)
     }
     const unsigned box = sub == 1 ? 16 : 564;
     At(9, 5, Value, "0x%02X", copy[box]);
-    At(25, 5, Value, "%s", Name(ComRamCmd, 10, copy[box + 1], "?????????"));
+    At(25, 5, Value, "%s", Name(GL_pComRamCmd_c, 10, copy[box + 1], "?????????"));
     At(50, 5, Value, "0x%02X", copy[box + 2]);
     char dump[4096] = {};
     CDataFormatter::S_DumpBuffer16(copy + box + 4, 256, 0, dump);

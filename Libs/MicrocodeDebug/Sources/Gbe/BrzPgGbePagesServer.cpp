@@ -77,7 +77,7 @@ void BrzPgGbe::Values242(unsigned sub, const CDebugBlockReader& in)
             VAt(col, 16, "0x%08X", in.U32(r));
             VAt(col, 17, "0x%08X", in.U32(r + 4));
             VAt(col, 18, "0x%08X", static_cast<unsigned>(in.U16(r + 8)));
-            VAt(col, 19, "%s", Name(DbOperation, 8, in.U8(r + 10), "????"));
+            VAt(col, 19, "%s", Name(GL_pDbOperation_c, 8, in.U8(r + 10), "????"));
             VAt(col, 20, "0x%02X", in.U8(r + 11));
         }
     } else if (sub == 1) {
@@ -89,7 +89,7 @@ void BrzPgGbe::Values242(unsigned sub, const CDebugBlockReader& in)
             const unsigned n = (sub - 3) * 13 + line, r = 4 + 12 * n;
             const std::uint8_t op = in.U8(r + 2);
             VAt(LabelColumn, 6 + line, "%02u %04X %c:%s %02X %04X %03d%c     ", n, in.U16(r), (op & 0x80) != 0 ? '+' : '-',
-                Name(DbOperation, 8, op & 0x7Fu, "????"), in.U8(r + 3), in.U16(r + 4), in.U16(r + 8),
+                Name(GL_pDbOperation_c, 8, op & 0x7Fu, "????"), in.U8(r + 3), in.U16(r + 4), in.U16(r + 8),
                 Char(in.U8(r + 7)));
         }
     } else if (sub <= 7) {
@@ -210,13 +210,13 @@ void BrzPgGbe::Values243(unsigned sub, const CDebugBlockReader& in)
     case 4:
     case 5: {
         const unsigned r = sub == 3 ? 4 : sub == 4 ? 80 : 156;
-        VAt(c, 6, "%s", Name(BgTrfState, 5, in.U32(r), "????????"));
-        VAt(c, 7, "%s", Name(HbufTrfState, 7, in.U32(r + 4), "????"));
+        VAt(c, 6, "%s", Name(GL_pBgTrfState_c, 5, in.U32(r), "????????"));
+        VAt(c, 7, "%s", Name(GL_pHbufTrfState_c, 7, in.U32(r + 4), "????"));
         VAt(c, 8, "0x%08X/0x%08X", in.U32(r + 8), in.U32(r + 12));
         VAt(c, 9, "0x%08X %d/%d      ", in.U32(r + 16), S32(in.U32(r + 20)), S32(in.U32(r + 24)));
         VAt(c, 10, "0x%08X %d   ", in.U32(r + 28), S32(in.U32(r + 32)));
         VAt(c, 11, "0x%08X %d   ", in.U32(r + 36), S32(in.U32(r + 40)));
-        VAt(c, 12, "%s 0x%X (0x%X)   ", Name(EssenceId, 3, in.U8(r + 70), "?????"), static_cast<unsigned>(in.U16(r + 68)),
+        VAt(c, 12, "%s 0x%X (0x%X)   ", Name(GL_pEssenceId_c, 3, in.U8(r + 70), "?????"), static_cast<unsigned>(in.U16(r + 68)),
             in.U32(r + 52));
         VAt(c, 13, "%s/%s", Bool(in.U8(r + 71)), Bool(in.U8(r + 73)));
         VAt(c, 14, "0x%08X", in.U32(r + 56));
@@ -228,7 +228,7 @@ void BrzPgGbe::Values243(unsigned sub, const CDebugBlockReader& in)
         VAt(c, 7, "0x%08X", in.U32(8));
         VAt(c, 8, "0x%08X", in.U32(40));
         VAt(c, 9, "0x%08X", in.U32(44));
-        VAt(c, 10, "%s 0x%X   ", Name(EssenceId, 3, in.U8(52), "?????"), in.U32(48));
+        VAt(c, 10, "%s 0x%X   ", Name(GL_pEssenceId_c, 3, in.U8(52), "?????"), in.U32(48));
         VAt(c, 11, "%d (%d)", in.U8(56), in.U8(57));
         VAt(c, 12, "%s", (in.U8(59) & 0x80) != 0 ? "BACK" : "FORE");
         VAt(c, 14, "0x%08X", in.U32(60));
@@ -243,7 +243,7 @@ void BrzPgGbe::Values243(unsigned sub, const CDebugBlockReader& in)
     case 7:
         VAt(c, 6, "0x%08X", in.U32(268));
         VAt(c, 7, "0x%02X", in.U8(284));
-        VAt(c, 8, "%s %d%c   ", Name(EssenceId, 3, in.U8(285), "?????"), S32(in.U32(272)), Char(in.U8(286)));
+        VAt(c, 8, "%s %d%c   ", Name(GL_pEssenceId_c, 3, in.U8(285), "?????"), S32(in.U32(272)), Char(in.U8(286)));
         VAt(c, 9, "[0x%08X,0x%08X[", in.U32(276), in.U32(280));
         VAt(c, 10, "%d MB", in.U8(287));
         VAt(c, 12, "0x%08X", in.U32(288));
@@ -441,7 +441,7 @@ void BrzPgGbe::Values244(unsigned sub, const CDebugBlockReader& in)
             char address[4096];
             BuildIpPortAddress(ip, 0, sizeof address, address);
             VAt(n < 15 ? 2 : 41, 6 + n % 15, "%02X%02X%02X%02X%02X%02X %s %04d %s", in.U8(e + 4), in.U8(e + 5), in.U8(e + 6),
-                in.U8(e + 7), in.U8(e + 8), in.U8(e + 9), Name(ArpState, 4, in.U8(e + 10), "???"), in.U8(e + 11) * 5,
+                in.U8(e + 7), in.U8(e + 8), in.U8(e + 9), Name(S_pArpState_c, 4, in.U8(e + 10), "???"), in.U8(e + 11) * 5,
                 address);
         }
         VAt(15, 22, "%d", S32(in.U32(4)));

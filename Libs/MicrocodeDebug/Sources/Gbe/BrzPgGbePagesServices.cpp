@@ -69,7 +69,7 @@ void BrzPgGbe::Values245(unsigned sub, const CDebugBlockReader& in)
         VAt(c, 10, "0x%08X", in.U32(8));
         VAt(c, 12, "%08d", S32(in.U32(16)));
         VAt(c, 13, "%08d", S32(in.U32(12)));
-        VAt(c, 14, "%s", Name(DbOperation, 8, in.U32(20), "????"));
+        VAt(c, 14, "%s", Name(GL_pDbOperation_c, 8, in.U32(20), "????"));
         VAt(c, 15, "0x%08X", in.U32(366));
         VAt(c, 17, "%02d,0x%04X -> %08X", S32(in.U32(24)), static_cast<unsigned>(in.U16(54)), in.U32(60));
         VAt(c, 18, "0x%08X: 0x%08X/%06d", in.U32(32), in.U32(28), S32(in.U32(36)));
@@ -100,8 +100,8 @@ void BrzPgGbe::Values245(unsigned sub, const CDebugBlockReader& in)
         VAt(c, 13, "%s", facility);
         for (unsigned k = 0; k < 5; ++k) {
             const unsigned o = 128 + 12 * k;
-            VAt(LabelColumn, 16 + k, "%s  %03d %03d  %03d   %03d", TpUser[k], in.U16(o), in.U16(o + 2), S32(in.U32(o + 4)),
-                S32(in.U32(o + 8)));
+            VAt(LabelColumn, 16 + k, "%s  %03d %03d  %03d   %03d", S_pTpUser_c[k], in.U16(o), in.U16(o + 2),
+                S32(in.U32(o + 4)), S32(in.U32(o + 8)));
         }
         VAt(LabelColumn, 21, "Tot                   %03d", S32(in.U32(124)));
     } else if (sub == 2) {
@@ -234,7 +234,7 @@ void BrzPgGbe::Values246(unsigned sub, const CDebugBlockReader& in)
         VAt(c, 18, "0x%08X/0x%08X", in.U32(200), in.U32(204));
         Text(in, 463, 8, text);
         VAt(c, 19, "%8.8s", text);
-        VAt(c, 20, "Op %s on Seq 0x%04X (0x%08X)", Name(DbOperation, 8, in.U8(440), "????"), in.U32(400), in.U32(320));
+        VAt(c, 20, "Op %s on Seq 0x%04X (0x%08X)", Name(GL_pDbOperation_c, 8, in.U8(440), "????"), in.U32(400), in.U32(320));
         VAt(c, 21, "0x%02X", in.U8(445));
         break;
     }
@@ -304,8 +304,9 @@ void BrzPgGbe::Values246(unsigned sub, const CDebugBlockReader& in)
         VAt(c, 7, "0x%08X/%06d", in.U32(12), S32(in.U32(16)));
         VAt(c, 8, "0x%08X/%06d", in.U32(196), S32(in.U32(200)));
         VAt(c, 9, "%d/%d/%d", in.U8(35), in.U8(39), in.U8(31));
-        VAt(c, 10, "%s -> %s -> %s", Name(FtpClientState, 39, in.U8(29), "??????????"),
-            Name(FtpClientState, 39, in.U8(28), "??????????"), Name(FtpClientState, 39, in.U8(30), "??????????"));
+        VAt(c, 10, "%s -> %s -> %s", Name(S_pFtpClientState_c, 39, in.U8(29), "??????????"),
+            Name(S_pFtpClientState_c, 39, in.U8(28), "??????????"),
+            Name(S_pFtpClientState_c, 39, in.U8(30), "??????????"));
         Text(in, 40, 9, text);
         Text(in, 49, 13, other);
         VAt(c, 11, "%d:%04d%c_%s->%04d%c_%s", in.U8(22), in.U16(32), Char(in.U8(34)), text, in.U16(36), Char(in.U8(38)),

@@ -82,6 +82,13 @@ TEST_F(TevoBrowser, ScreenIdNineShowsTheNetworkProxyPagesOnceDataIdTenIsAnswered
     ExpectRows(g, {{3, " ZUQ hardware info"}});
 }
 
+TEST_F(TevoBrowser, ScreenIdTwelveCreatesNothing)
+{
+    EXPECT_EQ(CUCodeDebugScreen::S_Instance(12), nullptr);
+    std::unique_ptr<CUCodeDebugScreen> sdtiUser(browser->CreateInterpreter(12));
+    EXPECT_EQ(sdtiUser, nullptr) << "no SDTI user screen on a server of the Tevo network";
+}
+
 TEST_F(TevoBrowser, TheSimulatedMicrocodeAnswersDataIdTen)
 {
     Select(0, 1, 7);

@@ -175,7 +175,7 @@ bool Kj3pSwitch::Hardware_ReadVersion(Version& version, bool bootloaderVersion)
 
 bool Kj3pSwitch::Hardware_DownloadFile(const std::string& path, unsigned type, ProgressCallback progress)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = std::fopen(path.c_str(), "rbe");
     if (file == nullptr)
         return false;
     const int status = m_driver->SwitchDownloadFile(file, type, progress);

@@ -104,7 +104,7 @@ bool Kj4Switch::Hardware_ReadVersion(Version& version, bool bootloaderVersion)
 
 bool Kj4Switch::Hardware_DownloadFile(const std::string& path, unsigned type, ProgressCallback progress)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = std::fopen(path.c_str(), "rbe");
     if (file == nullptr)
         return false;
     std::uint32_t size = 0;

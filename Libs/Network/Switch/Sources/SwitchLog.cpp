@@ -20,8 +20,15 @@ public:
     SessionLog()
     {
         const std::filesystem::path path = QRV::Generic::RootedPath(LogPath);
-        std::error_code ec;
-        std::filesystem::create_directories(path.parent_path(), ec);
+        // The log folder and those above it, as the log server makes them:
+        // 0755 whatever the umask.
+        std::filesystem::path folder;
+        for (const std::filesystem::path& part : path.parent_path()) {
+            folder /= part;
+            std::error_code ec;
+            if (std::filesystem::create_directory(folder, ec))
+                std::filesystem::permissions(folder, std::filesystem::perms(0755), ec);
+        }
         auto log = std::make_unique<CRealTimeLog>();
         if (log->Open(path.c_str(), "a+t") != 0)
             return;

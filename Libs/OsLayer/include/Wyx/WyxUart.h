@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 struct termios;
 
@@ -71,6 +72,8 @@ private:
     int mFd_S32 = -1;
     bool mOpened_B = false;
     WyxRawCircularBuffer* mpTxBuffer_O = nullptr;
+    // Used by the writer thread only.
+    std::unique_ptr<unsigned char[]> mpWriteBuffer_O;
     bool mTxEvent_B = false;
     char mDeviceName_c[128] = "";
 };

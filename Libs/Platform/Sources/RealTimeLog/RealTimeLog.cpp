@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <pthread.h>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -86,7 +87,9 @@ CRealTimeLog::~CRealTimeLog()
 
 bool CRealTimeLog::OpenLocked(const char* path, const char* mode)
 {
-    std::FILE* f = std::fopen(path, mode);
+    // Closed on exec, as every file of the process.
+    const std::string closedOnExec = std::string(mode) + "e";
+    std::FILE* f = std::fopen(path, closedOnExec.c_str());
     if (f == nullptr)
         return false;
     std::strncpy(m_Path, path, PathSize - 1);
@@ -95,7 +98,7 @@ bool CRealTimeLog::OpenLocked(const char* path, const char* mode)
     if (fstat(fileno(f), &st) == 0 && static_cast<unsigned long long>(st.st_size) > m_MaxFileSize_U32.load()) {
         std::fclose(f);
         MoveToBackup(m_Path);
-        f = std::fopen(m_Path, mode);
+        f = std::fopen(m_Path, closedOnExec.c_str());
         if (f == nullptr)
             return false;
     }
@@ -228,7 +231,7 @@ void CRealTimeLog::Rotate()
     // being closed) keeps its file.
     std::FILE* const rotated = m_pFile.load();
     MoveToBackup(m_Path);
-    std::FILE* f = std::fopen(m_Path, "wb");
+    std::FILE* f = std::fopen(m_Path, "wbe");
     m_Lock.Enter();
     const bool ours = m_pFile.load() == rotated;
     if (ours) {

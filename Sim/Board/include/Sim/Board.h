@@ -124,10 +124,12 @@ public:
     std::uint32_t PipeRoom() const;
     // Appends one record of 20 + text bytes (at most 220); false when it does
     // not fit or is too long. Nothing moves while the writer is stalled.
+    // Without `waitForReader`, also false while the PC's reader holds the
+    // pipe (the genlock's real-time thread never waits for it).
     bool WriteLogRecord(std::uint32_t channel, std::uint32_t criticity, std::uint32_t fieldStamp,
-                        std::uint32_t sequence, std::string_view text);
+                        std::uint32_t sequence, std::string_view text, bool waitForReader = true);
     // Appends raw bytes as the microcode would, wrapping at the ring's end.
-    bool WriteRaw(const std::uint8_t* bytes, std::size_t length);
+    bool WriteRaw(const std::uint8_t* bytes, std::size_t length, bool waitForReader = true);
     void StallWriter(bool stalled) { m_writerStalled = stalled; }
 
     // Microcode log-command responder: takes the command in the mailbox (if
@@ -190,9 +192,21 @@ public:
 
     // ---- Start and stop -------------------------------------------------
     // Starts the microcode responder; with realTimeGenlock the genlock timer
-    // also runs on real time (else tests step it by hand).
+    // also runs on real time (else tests step it by hand). On real time the
+    // board is hardware to the PC's threads: its genlock and its responder
+    // run at SCHED_FIFO one step above the hub's real-time thread where the
+    // process may, at normal priority otherwise (SchedulingReport says which).
     void Start(bool realTimeGenlock = false);
     void Stop();
+    // Priority of the board's real-time threads: one above the hub's
+    // real-time thread (CProcessRT, 90).
+    static constexpr int RealTimePriority = 91;
+    // One line for the run's log: how the genlock and the responder run
+    // ("genlock and microcode responder at SCHED_FIFO priority 91", ...).
+    std::string SchedulingReport() const;
+    // Scripted fault: the real-time policy is refused, as it is to a
+    // process without the right.
+    void RefuseRealTime(bool refuse) { m_refuseRealTime.store(refuse); }
 
     // ---- Microcode responder --------------------------------------------
     // Answers whatever command is posted in the three zones; the responder
@@ -222,18 +236,38 @@ public:
     std::vector<std::pair<std::size_t, std::uint8_t>> PostedCommands() const;
     unsigned Doorbells() const { return m_doorbells.load(); }
     unsigned ResetPulses() const { return m_resetPulses.load(); }
-    // Work run on every responder pass (rings, debug mailbox of later parts).
+    // Work run on the responder's passes (rings, debug mailbox of later
+    // parts): on every RespondOnce, on the thread's passes once a
+    // millisecond at most (every pass while it spins).
     void AddPollHook(std::function<void(Board&)> hook);
     // Spinning: the responder passes without sleeping (benchmarks, on a core
-    // of its own); polite (the default): a short sleep between passes.
+    // of its own); polite (the default): a short sleep (200 us) between
+    // passes.
     void SetResponderSpinning(bool spinning) { m_spinning.store(spinning); }
 
     // ---- Genlock timer --------------------------------------------------
+    // The field clock counts lines: 312 a field of 20 ms at 50 Hz, 262 a
+    // field of 1001/60000 s at 59.94 Hz. A change of rate keeps the field
+    // and the line (cut to the new field's last one).
+    //
+    // On real time the lines follow the monotonic clock: each line is due
+    // at a time computed from the field rate, and the genlock sleeps to the
+    // next interrupt line (clock_nanosleep on an absolute time) and fires
+    // it. The interrupt lines are the field's first line, where the
+    // microcode's per-field work runs (the field hooks, the supervision
+    // block's field word), and the lines the driver was asked for: the
+    // hub's 6 and 85 from the start, any other from its first wait on (a
+    // line first asked for while the genlock already sleeps past it comes
+    // with the genlock's next interrupt). Between interrupts the counter
+    // the front end reports moves with the clock, but never past the field
+    // whose first line the genlock fired last; a waiter is passed only once
+    // the work of every field up to its line has run, so the field word it
+    // reads is the one of the line it was woken for.
     void SetFieldRate(bool is50Hz);
     unsigned LinesPerField() const { return m_is50Hz ? 312u : 262u; }
-    // Moves the field clock on by `lines`; passes waiters and runs the
-    // per-field hooks at every new field. Nothing moves while the genlock
-    // is stopped.
+    // Moves the field clock on by `lines`; runs the per-field hooks at every
+    // new field, then passes the waiters. Nothing moves while the genlock
+    // is stopped. On real time the clock goes on from the new line.
     void AdvanceLines(unsigned lines);
     // A board without genlock: the field clock stands still (stepped or on
     // real time), so nobody waiting for a line is ever passed. Started
@@ -248,14 +282,40 @@ public:
     void ScriptLineAfterWait(unsigned waitedLine, unsigned lineAfter);
     unsigned CurrentLine() const;
     std::uint64_t FieldCount() const;
+    // The counter as the front end reports it: fields x lines per field + line.
+    std::uint64_t AbsoluteLine() const;
+    // The monotonic time (ns, CLOCK_MONOTONIC) at which an absolute line is
+    // due on the real-time clock; valid while the genlock runs on real time.
+    std::int64_t LineDueNs(std::uint64_t absoluteLine) const;
     void SetGenlockRegisters(std::uint8_t reg2, std::uint8_t reg3, std::uint8_t reg6);
     const GENLOCK_SETVIDEOSTANDARD_IOCTL& VideoStandard() const { return m_videoStandard; }
+    // Runs on the genlock's side at every new field, before any waiter of
+    // that field is passed; it must not add hooks.
     void AddFieldHook(std::function<void(Board&)> hook);
+
+    // ---- What the simulated microcode tells of itself ---------------------
+    struct Activity {
+        std::uint64_t uptimeMs = 0;     // since Start (0 while not running)
+        std::uint64_t fields = 0;       // the field counter
+        std::uint64_t lines = 0;        // the line counter
+        std::uint64_t fieldsWorked = 0; // fields whose first-line work ran
+        // Between two field starts of the genlock on real time (the field's
+        // own length while it was never measured), in microseconds.
+        std::uint32_t periodMinUs = 0, periodMaxUs = 0;
+        // Of the genlock's field starts past their due time, in microseconds.
+        std::uint32_t latenessMinUs = 0, latenessMaxUs = 0;
+        std::uint64_t lateFields = 0; // field starts more than a line late
+        std::uint64_t responderPasses = 0, busyPasses = 0; // all, and those that took a post
+    };
+    Activity GetActivity() const;
 
     // ---- DSP serial ports, controller side --------------------------------
     void PushSerial(unsigned port, const std::vector<std::uint8_t>& bytes);
     std::vector<std::uint8_t> TakeSerial(unsigned port);
     std::vector<std::string> PrintkLines() const;
+    // The kernel log's lines since the last call, which are then forgotten
+    // (a long run keeps none).
+    std::vector<std::string> TakePrintkLines();
     const DSPUART_SETUPDEVICE_IOCTL& SerialSetup(unsigned port) const { return m_serial[port].setup; }
 
     // ---- Port bus ---------------------------------------------------------
@@ -304,10 +364,38 @@ private:
     void BusOut(ManagementBus& bus, std::uint16_t port, std::uint8_t value);
     void UartOut(ManagementBus& bus, unsigned reg, std::uint8_t value);
     std::uint8_t UartIn(ManagementBus& bus, unsigned reg);
+    // With m_publish held: the per-field hooks, `fields` times.
     void RunFieldHooks(std::uint64_t fields);
-    // Called with m_lock held: moves the clock to `line` (forward only) and
-    // returns the fields crossed.
-    std::uint64_t JumpToLine(unsigned line);
+    // With m_clock held: the timing of the genlock's field start at `line`.
+    void TimeFieldStart(std::uint64_t line, std::int64_t now);
+    // The genlock's state, with m_clock held: the counter reported at `now`,
+    // the clock's line at `now`, an absolute line's due time, the next
+    // interrupt line after the one published, a new origin of the clock.
+    std::uint64_t ReportedLine(std::int64_t now) const;
+    std::uint64_t ClockLine(std::int64_t now) const;
+    std::int64_t DueNs(std::uint64_t line) const;
+    std::uint64_t NextInterruptLine() const;
+    void Anchor(std::uint64_t line, std::int64_t now);
+    void ChangeRate(bool is50Hz);
+    // Moves the published counter to `line` (forward only): the field hooks
+    // of every field crossed, then the waiters up to it. `reanchor`: the
+    // real-time clock goes on from that line (a step or a jump). With
+    // `dueOnly`, only when the line is due and the counter is on the clock
+    // (the genlock's own interrupt).
+    void Publish(std::uint64_t line, bool reanchor, bool dueOnly);
+    // The script's jump after a wait for `waitedLine` (see ScriptLineAfterWait).
+    void JumpToLine(unsigned line);
+    // Waits until the line is passed or the time-out (ms) is over.
+    bool WaitForLine(std::uint64_t line, unsigned timeoutMs);
+    void WakeLineWaiters();
+    // The monotonic clock (ns); the board's real-time policy for a thread
+    // (0, or the error that refused it); normal priority for a thread.
+    static std::int64_t MonotonicNs();
+    static int AskRealTime(pthread_t thread, bool refuse);
+    static void UseNormalPriority(pthread_t thread);
+    // One pass of the responder over the zones, the poll hooks after it
+    // when asked.
+    void RespondPass(bool withHooks);
     void ResponderLoop();
     void GenlockLoop();
 
@@ -335,14 +423,36 @@ private:
     SerialPort m_serial[DSPUART_NB_PORT];
     std::vector<std::string> m_printk;
 
-    // genlock
+    // genlock. The clock's state is under m_clock (priority-inheriting, as
+    // m_lock is; taken after m_lock when both are held, never before); the
+    // publisher and the field hooks under m_publish (taken before m_clock;
+    // the hooks may take m_lock).
+    mutable std::mutex m_clock;
+    std::mutex m_publish;
     std::atomic<bool> m_is50Hz{true};
-    std::uint64_t m_absoluteLine = 0;
+    std::uint64_t m_absoluteLine = 0;             // published
+    std::atomic<std::uint64_t> m_passedLine{0};   // waiters up to it may go
+    std::uint32_t m_lineWord = 0;                 // moves at every pass (futex word)
+    bool m_onClock = false;                       // the counter follows the clock
+    bool m_clockRunning = false;                  // the real-time loop runs
+    std::int64_t m_anchorNs = 0;                  // when m_anchorLine was due
+    std::uint64_t m_anchorLine = 0;
+    std::set<unsigned> m_interruptLines;
     std::uint8_t m_reg2 = 0x20, m_reg3 = 0x05, m_reg6 = 0;
     GENLOCK_SETVIDEOSTANDARD_IOCTL m_videoStandard{};
-    std::vector<std::function<void(Board&)>> m_fieldHooks;
+    std::vector<std::function<void(Board&)>> m_fieldHooks; // under m_publish
     std::atomic<bool> m_genlockStopped{false};
-    std::deque<std::pair<unsigned, unsigned>> m_lineScripts; // (waited, after)
+    std::deque<std::pair<unsigned, unsigned>> m_lineScripts; // (waited, after), under m_clock
+    std::atomic<bool> m_refuseRealTime{false};
+    std::string m_schedulingReport = "not running"; // under m_clock
+    std::atomic<bool> m_responderRealTime{false};
+    // The microcode's own figures: under m_clock but the atomics.
+    std::int64_t m_startNs = 0;
+    std::int64_t m_lastFieldNs = 0;
+    std::uint32_t m_periodMinUs = 0, m_periodMaxUs = 0, m_latenessMinUs = 0, m_latenessMaxUs = 0;
+    std::uint64_t m_fieldTimings = 0, m_lateFields = 0;
+    std::atomic<std::uint64_t> m_fieldsWorked{0};
+    std::atomic<std::uint64_t> m_responderPasses{0}, m_busyPasses{0};
 
     // responder
     std::map<std::uint8_t, Reply> m_replies;

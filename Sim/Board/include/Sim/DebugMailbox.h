@@ -17,6 +17,8 @@
 
 namespace Sim {
 
+class SaveFetcher;
+
 class DebugMailbox {
 public:
     static constexpr std::size_t Offset = 0x78F8;
@@ -100,6 +102,24 @@ void InstallGigabit(DebugMailbox& mailbox);
 // Installs the providers of every data id above on a responder, and those of
 // InstallScreens.
 void Install(DebugMailbox& mailbox);
+// The microcode's figures of itself where the board has them, for a
+// simulated run: the OS tasks (data 0: the uptime since the board started,
+// the idle and mailbox tasks counting the responder's passes, the field
+// task the fields worked, the data save task the board's save requests and
+// fetches done) and the interrupts (data 1: the field and line counters,
+// the measured field period and the genlock's lateness); the other
+// interrupts as the fixture has them. `saves` may be null (no save counts).
+void InstallLive(DebugMailbox& mailbox, Board& board, const SaveFetcher* saves);
+// The blocks the live providers answer.
+struct LiveTasks {
+    std::uint64_t uptimeSeconds = 0;
+    std::uint64_t passes = 0, busyPasses = 0;
+    std::uint64_t fieldsWorked = 0;
+    std::uint32_t saveRequests = 0, savesDone = 0, savesFailed = 0;
+};
+// Chunk 0 holds tasks 0 to 2, chunk 1 task 3 and the end of the list.
+std::vector<std::uint8_t> LiveOsTasks(const LiveTasks& live, std::uint8_t synchro, unsigned chunk);
+std::vector<std::uint8_t> LiveHalInterrupts(const Board::Activity& activity, bool is50Hz);
 // The writers (15-18), AV buffer (2), audio DSP (7, 27), SDTI (8, 9, 32),
 // statistics (28), storage status (3) and gigabit profiling (33).
 void InstallScreens(DebugMailbox& mailbox);

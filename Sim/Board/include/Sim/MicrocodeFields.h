@@ -2,9 +2,10 @@
 // The simulated microcode's work at every field of the board's genlock: it
 // steps the supervision block (word 0, the microcode's field tick, moves as
 // the block's script says) and, every LogEvery fields, writes the line
-// "field tick <word 0>" to its log pipe on channel 1. Driven by the board's
-// field hook, never by a timer of its own, so the tick follows the fields
-// the PC counts.
+// "field tick <word 0>" to its log pipe on channel 1: at once, or at a later
+// field while the PC's reader holds the pipe or it has no room (a line still
+// waiting when the next is due is lost). Driven by the board's field hook,
+// never by a timer of its own, so the tick follows the fields the PC counts.
 #include "Sim/Board.h"
 #include "Sim/SupervisionBlock.h"
 
@@ -28,7 +29,8 @@ public:
     MicrocodeFields& operator=(const MicrocodeFields&) = delete;
 
     std::uint64_t Fields() const;
-    // Lines the log pipe had no room for (the reader is behind).
+    // Lines that never got into the pipe (no room, or the reader holding it,
+    // until the next line was due).
     std::uint64_t LinesLost() const;
 
 private:
@@ -38,6 +40,8 @@ private:
         std::uint64_t fields = 0;
         std::uint32_t sequence = 0;
         std::uint64_t lost = 0;
+        bool pending = false;   // a line not yet in the pipe (its tick)
+        std::uint32_t tick = 0;
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };

@@ -187,9 +187,14 @@ public:
     void RaiseException(const std::vector<std::uint8_t>& head, std::uint32_t kind,
                         const std::vector<std::uint8_t>& part, std::uint32_t generationStatus);
     // The console's input side: the lines the PC wrote into the input ring
-    // (under the busy and claim bytes) are echoed, and "mrr -a0x<address>
-    // -s<size>" answers <size> bytes of the board's memory as 16-byte lines.
-    // The output enters the output ring as its room allows.
+    // (under the busy and claim bytes) are echoed and answered: "mrr
+    // -a0x<address> -s<size>" with <size> bytes of the board's memory as
+    // 16-byte lines, "help" with the commands, "version" with the
+    // microcode's and the system's versions, "uptime" with the time since
+    // the board started and its fields, "fields" with the field counter,
+    // the line and the fields worked and started late; any other command
+    // with one line saying it is unknown. The output enters the output
+    // ring as its room allows.
     std::vector<std::string> ConsoleLines() const;
     std::size_t ConsolePending() const;
 
@@ -198,6 +203,8 @@ private:
     void InstallWakeUp();
     void InstallConsole();
     void ServeConsole(std::uint8_t* window);
+    // With m_lock held: what the microcode answers to a console line.
+    std::string ConsoleAnswer(const std::string& line) const;
     Board::Reply BootCommand(std::uint8_t command);
     void InstallBoot();
     Board::Reply BootPacket(std::uint8_t command, const std::vector<std::uint8_t>& posted);

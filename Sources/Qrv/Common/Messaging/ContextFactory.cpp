@@ -26,6 +26,14 @@ std::shared_ptr<Context> ContextFactory::DeduceContext(const Options& options)
     return CreateContext(defaultIOThreadsCount);
 }
 
+void ContextFactory::Keep(const std::string& contextId)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!kept[contextId]) {
+        kept[contextId] = GetContext(contextId);
+    }
+}
+
 std::shared_ptr<Context> ContextFactory::CreateContext(int ioThreadsCount)
 {
     return std::make_shared<Context>(ioThreadsCount);

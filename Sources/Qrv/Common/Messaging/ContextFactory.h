@@ -11,7 +11,8 @@ class Context;
 class Options;
 
 // Hands out ZeroMQ contexts: a new one for every endpoint object, or the one
-// of a named resource pool, which lives as long as some endpoint object holds it.
+// of a named resource pool, which lives as long as some endpoint object holds it
+// (or for the whole process once kept).
 class ContextFactory
 {
 public:
@@ -22,6 +23,8 @@ public:
 
     void SetContextIOThreadsCount(const std::string& contextId, int ioThreadsCount);
     std::shared_ptr<Context> DeduceContext(const Options& options);
+    // The pool's context is held from now on (see KeepResourcePool).
+    void Keep(const std::string& contextId);
 
 private:
     ContextFactory() = default;
@@ -31,6 +34,7 @@ private:
     int GetIOThreadsCount(const std::string& contextId) const;
 
     std::map<std::string, std::weak_ptr<Context>> contexts;
+    std::map<std::string, std::shared_ptr<Context>> kept;
     std::map<std::string, int> ioThreadsCounts;
     std::mutex mutex;
 

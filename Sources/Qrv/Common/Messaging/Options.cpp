@@ -1,5 +1,7 @@
 #include "Qrv/Common/Messaging/Options.h"
 
+#include "Qrv/Common/Messaging/ContextFactory.h"
+
 namespace Qrv::Common::Messaging {
 
 void Options::SetOutboundHighWaterMark(std::int32_t value)
@@ -29,6 +31,11 @@ void Options::EnableResourceMutualization(const std::string& poolId)
 void Options::TicketManagement(bool enabled)
 {
     isTicketEnabled = enabled;
+}
+
+void KeepResourcePool(const std::string& poolId)
+{
+    ContextFactory::GetInstance().Keep(poolId);
 }
 
 } // namespace Qrv::Common::Messaging

@@ -24,6 +24,9 @@ public:
     bool IsIdentitySet() const { return isIdentitySet; }
     const std::string& Identity() const { return identity; }
 
+    // Endpoint objects of the same pool share one ZeroMQ context (its I/O
+    // thread), which lives as long as one of them does, or for the whole
+    // process once KeepResourcePool was called for the pool.
     void EnableResourceMutualization(const std::string& poolId);
     bool IsResourceMutualizationEnabled() const { return isResourceMutualizationEnabled; }
     const std::string& GetResourcePoolId() const { return resourcePoolId; }
@@ -42,5 +45,10 @@ private:
     std::string resourcePoolId;
     bool isTicketEnabled = true;
 };
+
+// Keeps the context of the pool from now until the process ends: endpoint
+// objects of the pool made and destroyed one after another then share it
+// instead of each starting and ending a context of its own.
+void KeepResourcePool(const std::string& poolId);
 
 } // namespace Qrv::Common::Messaging

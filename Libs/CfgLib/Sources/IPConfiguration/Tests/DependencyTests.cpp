@@ -8,6 +8,7 @@
 
 #include "IPConfiguration/Families.h"
 #include "Qrv/Configuration/ConfigurationBuilder.hpp"
+#include "Qrv/Configuration/Deserializer.hpp"
 #include "Qrv/Configuration/DependencyBuilder.hpp"
 #include "Qrv/Configuration/InterParameterValidationRule.hpp"
 #include "Qrv/Configuration/ListParameterNode.hpp"
@@ -15,6 +16,7 @@
 #include "Qrv/Configuration/Node.hpp"
 #include "Qrv/Configuration/ParameterValidationRule.hpp"
 #include "Qrv/Configuration/ResetDependency.hpp"
+#include "Qrv/Configuration/Serializer.hpp"
 #include "Qrv/Configuration/TopologicalDependencies.hpp"
 #include "TreeFixture.h"
 
@@ -535,6 +537,42 @@ TEST(IPConfigurationDependencies, MakeBeforeBreakPerChassisAndFormat)
         if (!c.Exists(URI(uri)))
             uri = "/channels/ins/1/video/regularspyv/streams/1/mbbenabled";
         EXPECT_EQ(DefaultOf(c, uri), test.expected) << test.chassis << " " << test.resolution;
+    }
+}
+
+// Input video streams built after the tree (a new video kind, new inputs)
+// take their computed make-before-break default, and a reload of the saved
+// document keeps it. The default needs the stream's port and module, reset
+// in the same pass: they are reset first.
+TEST(IPConfigurationDependencies, NewInputVideoStreamsTakeTheirMakeBeforeBreakDefault)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Cfg&)> change;
+        std::vector<std::pair<const char*, bool>> flags; // the flags and their computed defaults
+    };
+    const Case cases[] = {
+        {"a union change", [](Cfg& c) { Select(c, "/channels/ins/1/video", "regularspyv"); },
+         {{"/channels/ins/1/video/regularspyv/streams/1/mbbenabled", true}}},
+        {"a list growth", [](Cfg& c) { SetList(c, "/channels/ins", 2); },
+         {{"/channels/ins/2/video/regular/streams/1/mbbenabled", true}}},
+        // The third input's stream shares the first one's port.
+        {"a growth by two", [](Cfg& c) { SetList(c, "/channels/ins", 3); },
+         {{"/channels/ins/2/video/regular/streams/1/mbbenabled", true},
+          {"/channels/ins/3/video/regular/streams/1/mbbenabled", false}}},
+    };
+    for (const Case& test : cases) {
+        Cfg c = Build("tavrolix", 3);
+        test.change(c);
+        const std::string saved = C::Serializer().Serialize(c, C::Serializer::ValuesOnly).text;
+        Cfg reloaded = Build("tavrolix", 3);
+        const C::Deserializer::Result read = C::Deserializer().Deserialize(saved, reloaded, true);
+        ASSERT_TRUE(read.success) << test.what << ": " << read.message;
+        for (const auto& [mbb, expected] : test.flags) {
+            EXPECT_EQ(DefaultOf(c, mbb), expected) << test.what << " " << mbb;
+            EXPECT_EQ(Bool(c, mbb), expected) << test.what << " " << mbb;
+            EXPECT_EQ(Bool(reloaded, mbb), expected) << test.what << " " << mbb;
+        }
     }
 }
 

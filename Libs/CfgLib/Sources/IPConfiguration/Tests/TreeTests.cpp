@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "IPConfiguration/Helpers.h"
+#include "Qrv/Configuration/EnumerationParameterNode.hpp"
 #include "Qrv/Configuration/Node.hpp"
 #include "Qrv/Configuration/ParameterNode.hpp"
 #include "TreeFixture.h"
@@ -91,6 +94,72 @@ TEST(IPConfigurationTree, NewConfigurationHoldsTheDefaultCountsAndValues)
     EXPECT_EQ(EnumMetadata(c, "/liveip/transport").DisplayText("2110-50"), "ST 2022-8");
     EXPECT_EQ(EnumMetadata(c, "/liveip/format").DisplayText("SingleStream"), "UHD-4K in Single stream");
     EXPECT_TRUE(c.Validate().IsValid()) << FirstFailure(c).message;
+}
+
+// The display text of every value of every enumeration of the tree: at the
+// root only the live IP format and transport carry texts (every other one the
+// empty text, given explicitly); the stream sets' port, content and audio
+// type carry theirs, the ports' named after their module by the SFP
+// dependencies.
+TEST(IPConfigurationTree, DisplayTextsOfEveryEnumeration)
+{
+    using Texts = std::map<std::string, std::string>;
+    const std::map<std::string, Texts> byUri = {
+        {"/video/monocountperchannel", {{"4", ""}, {"8", ""}, {"16", ""}}},
+        {"/video/rate", {{"50", ""}, {"59.94", ""}}},
+        {"/video/resolution", {{"sd", ""}, {"720p", ""}, {"1080i", ""}, {"1080p", ""}, {"UHD-4K", ""}}},
+        {"/video/uhdformat", {{"2SI", ""}, {"SDQS", ""}}},
+        {"/multiviewers/resolution", {{"720p", ""}, {"1080i", ""}, {"1080p", ""}}},
+        {"/liveip/format",
+         {{"Quad-HD", "UHD-4K in Quad-HD"}, {"SingleStream", "UHD-4K in Single stream"}, {"Unknown", "Unknown"}}},
+        {"/liveip/transport", {{"2022-6", "ST 2022-6"}, {"2110-50", "ST 2022-8"}, {"2110-20", "ST 2110"}}},
+        {"/liveip/aes67/packettime", {{"1000", ""}, {"125", ""}}},
+        {"/liveip/ptp/profile",
+         {{"IEEE_1588_2008", ""}, {"AES67_2015", ""}, {"SMPTE_2059", ""}, {"INTEROP_DEFAULT_AES_SMPTE", ""},
+          {"INTEROP_AES_SMPTE", ""}}},
+    };
+    const std::map<std::string, Texts> byLeaf = {
+        {"content", {{"334M", "334M"}, {"timecode", "Timecode"}, {"both", "Both"}}},
+        {"audiotype", {{"30", "ST 2110-30"}, {"31", "ST 2110-31"}}},
+    };
+    const Cfg c = Build("tavrolix", 3);
+    std::set<std::string> seen;
+    std::vector<const ::Qrv::Configuration::Node*> pending = {c.GetRoot()};
+    while (!pending.empty()) {
+        const ::Qrv::Configuration::Node* node = pending.back();
+        pending.pop_back();
+        for (const auto& child : node->GetChildren())
+            pending.push_back(child.second.get());
+        const auto* enumeration = dynamic_cast<const ::Qrv::Configuration::EnumerationParameterNode*>(node);
+        if (enumeration == nullptr)
+            continue;
+        // The tree's URI, below its root node "production".
+        const std::string uri = node->AbsoluteURI().ToString().substr(std::string("/production").size());
+        const std::string leaf = node->GetName().ToString();
+        const auto values = enumeration->GetMetadata().GetValueMetadata();
+        Texts texts;
+        for (const std::string& value : values.GetValues())
+            texts[value] = values.DisplayText(value);
+        if (leaf == "physicalports") {
+            seen.insert(leaf);
+            ASSERT_EQ(texts.size(), 2u) << uri;
+            for (const auto& [value, text] : texts) {
+                const std::string side = value == "1" ? "-C" : "-D";
+                EXPECT_TRUE(text.size() > 2 && text.compare(text.size() - 2, 2, side) == 0) << uri << " " << value
+                                                                                             << ": " << text;
+            }
+            continue;
+        }
+        const auto atUri = byUri.find(uri);
+        const auto atLeaf = byLeaf.find(leaf);
+        ASSERT_TRUE(atUri != byUri.end() || atLeaf != byLeaf.end()) << "an enumeration this test does not know: " << uri;
+        seen.insert(atUri != byUri.end() ? uri : leaf);
+        EXPECT_EQ(texts, atUri != byUri.end() ? atUri->second : atLeaf->second) << uri;
+    }
+    for (const auto& entry : byUri)
+        EXPECT_EQ(seen.count(entry.first), 1u) << entry.first;
+    for (const char* leaf : {"content", "audiotype", "physicalports"})
+        EXPECT_EQ(seen.count(leaf), 1u) << leaf;
 }
 
 TEST(IPConfigurationTree, BoundsOfCountsAndNumbers)

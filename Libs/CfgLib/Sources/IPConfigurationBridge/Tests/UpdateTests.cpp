@@ -261,7 +261,8 @@ TEST(StringValue, EveryKind)
         {"hardware/yondzub/qsfpPrimaryModule", "29"},
         {"multiviewers/outs/1/video", " regular"},
         {"no/such/parameter", "NoData"},
-        {"video/uhdformat", "2SI"},
+        {"video/uhdformat", ""}, // the tree's enumerations show the empty text but for the live IP format and transport
+        {"video/rate", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CfgServerConfigurations::GetStringValue(tree, Tree::URI(c.uri)), c.text) << c.uri;

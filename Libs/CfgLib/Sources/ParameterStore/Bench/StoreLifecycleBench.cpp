@@ -16,6 +16,8 @@
 
 #include "ParameterStore/ConfigControl.h"
 #include "ParameterStore/DefaultStringValue.h"
+#include "Qrv/Sim/NetworkConfigurationDaemonRoot.hpp"
+#include "Sim/ServerConfiguration.h"
 
 namespace {
 
@@ -108,12 +110,12 @@ std::uint64_t CategoriesOf(const PARAMDESCRIPTOR& row)
     return row.categoryMaskLow | std::uint64_t{row.categoryMaskHigh} << 32;
 }
 
-// A copy of the default store with, in every category, one integer or text
-// parameter changed by a valid write so that the whole still validates.
-// `covered` gets the categories that differ, `present` those of the table.
-CConfigControl ChangedInEveryCategory(std::uint64_t& covered, std::uint64_t& present)
+// A copy of `base` with, in every category, one integer or text parameter
+// changed by a valid write so that the whole still validates. `covered`
+// gets the categories that differ, `present` those of the table.
+CConfigControl ChangedInEveryCategory(const CConfigControl& base, std::uint64_t& covered, std::uint64_t& present)
 {
-    CConfigControl changed(DefaultStore());
+    CConfigControl changed(base);
     covered = 0;
     present = 0;
     for (std::uint32_t r = 0; r < CFG_PARAM_COUNT; ++r)
@@ -152,11 +154,22 @@ CConfigControl ChangedInEveryCategory(std::uint64_t& covered, std::uint64_t& pre
     return changed;
 }
 
+// The default store does not validate (its defaults are a table's, not a
+// server's): the applies go between a real server's configuration and its
+// copy changed in every category, with the network daemon's stand-in
+// answering the rules that ask it.
 void SetConfigOfEveryCategory(benchmark::State& state)
 {
+    Qrv::Sim::NetworkConfigurationDaemonRoot daemon("1000");
+    CConfigControl().Init();
+    CConfigControl server;
+    if (!Sim::ServerFixtures::MakeWzZubServer(server) || server.Validate().GetCode() != 0) {
+        state.SkipWithError("the server's configuration does not validate");
+        return;
+    }
     std::uint64_t covered = 0, present = 0;
-    CConfigControl candidates[2] = {CConfigControl(DefaultStore()), ChangedInEveryCategory(covered, present)};
-    CConfigControl store(DefaultStore());
+    CConfigControl candidates[2] = {CConfigControl(server), ChangedInEveryCategory(server, covered, present)};
+    CConfigControl store(server);
     state.counters["categories"] = static_cast<double>(__builtin_popcountll(covered));
     state.counters["of"] = static_cast<double>(__builtin_popcountll(present));
     std::size_t i = 1;
@@ -165,7 +178,9 @@ void SetConfigOfEveryCategory(benchmark::State& state)
         auto const result = store.SetConfig(candidates[i++ & 1], CFG_CATEGORY_FULL_MASK, SECURITY_LEVEL{1}, false,
                                             nullptr);
         if (result.GetCode() >= CFG_RC_FIRST_ERROR) {
-            state.SkipWithError("the candidate was refused");
+            static std::string refused;
+            refused = "the candidate was refused (" + std::to_string(result.GetCode()) + ")";
+            state.SkipWithError(refused.c_str());
             break;
         }
     }

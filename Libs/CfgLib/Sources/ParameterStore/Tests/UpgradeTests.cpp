@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "StoreTestSupport.h"
@@ -110,6 +113,64 @@ TEST(Upgrader, VersionsAndNewParameters)
     upgrader.UpgradePrivateParameters();
     EXPECT_EQ(s.GetIntegerParameterValue(CFG_PARAM_TIMECODE_SOURCE), 1u);
     EXPECT_NE(s.GetIntegerParameterValue(DEPRECATED_CFG_PARAM_REC_TYPE_1), 9u);
+}
+
+// Each step of a version by its version's name, on its own: the values as
+// an older file left them, the step, and what it changed.
+TEST(Upgrader, EachVersionStepAlone)
+{
+    const CConfigControl defaults;
+    auto defaultOf = [&defaults](CONFIGPARAM id) { return defaults.GetIntegerParameterValue(id); };
+    auto raw = [](CConfigControl& s, CONFIGPARAM id, unsigned value) {
+        ASSERT_EQ(s.CConfigModel::Set(id, value), CFG_RC_OK) << id;
+    };
+    struct Case
+    {
+        const char* name;
+        void (ConfigUpgrader::*step)();
+        std::function<void(CConfigControl&)> stored;
+        std::vector<std::pair<CONFIGPARAM, unsigned>> expected;
+    };
+    const Case cases[] = {
+        {"14.01.12: the private SPYV value split", &ConfigUpgrader::UpgradeTo_14_01_12,
+         [&](CConfigControl& s) {
+             raw(s, CFG_PARAM_VIDEO_MODE, 2);
+             raw(s, CFG_PARAM_SPYV_REC_PRIVATE, 33);
+         },
+         {{CFG_PARAM_SPYV_REC_CAMERA_COUNT, 1}, {CFG_PARAM_SPYV_REC_SPEED, 6}, {CFG_PARAM_SPYV_REC_PARITY, 0},
+          {CFG_PARAM_SPYV_REC_ON_3G_SDI, 1}}},
+        {"15.00.33: shares of recorders beyond the count", &ConfigUpgrader::UpgradeTo_15_00_33,
+         [&](CConfigControl& s) {
+             raw(s, CFG_PARAM_NB_RECORDER, 4);
+             raw(s, CFG_PARAM_REC_DISKUSE_1, 7);
+             raw(s, static_cast<CONFIGPARAM>(CFG_PARAM_REC_DISKUSE_1 + 4), 7);
+             raw(s, CFG_PARAM_REC_DISKUSE_12, 7);
+         },
+         {{CFG_PARAM_REC_DISKUSE_1, 7}, {static_cast<CONFIGPARAM>(CFG_PARAM_REC_DISKUSE_1 + 4), 0},
+          {CFG_PARAM_REC_DISKUSE_12, 0}}},
+        {"15.03.20: invalid time code lines", &ConfigUpgrader::UpgradeTo_15_03_20,
+         [&](CConfigControl& s) {
+             raw(s, CFG_PARAM_SD_VITC_LINE_PGM_1, 99);
+             raw(s, CFG_PARAM_VITC_LINE_REC_12, 2);
+         },
+         {{CFG_PARAM_SD_VITC_LINE_PGM_1, defaultOf(CFG_PARAM_SD_VITC_LINE_PGM_1)},
+          {CFG_PARAM_VITC_LINE_REC_12, defaultOf(CFG_PARAM_VITC_LINE_REC_12)}}},
+        {"16.02.03: the network machine type", &ConfigUpgrader::UpgradeTo_16_02_03,
+         [&](CConfigControl& s) { raw(s, CFG_PARAM_NET_MACHINE_TYPE, 2); },
+         {{CFG_PARAM_TEVO_SERVER, 1}, {CFG_PARAM_TEVO_VISIBILITY, 0}}},
+        {"20.03.10: an invalid second chip setting", &ConfigUpgrader::UpgradeTo_20_03_10,
+         [&](CConfigControl& s) { raw(s, CFG_PARAM_SECOND_CHIP_CODEC_ACTIVE_1, 100000); },
+         {{CFG_PARAM_SECOND_CHIP_CODEC_ACTIVE_1, defaultOf(CFG_PARAM_SECOND_CHIP_CODEC_ACTIVE_1)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CConfigControl store;
+        c.stored(store);
+        ConfigUpgrader upgrader(store, static_cast<CONFIGPARAM>(CFG_PARAM_LAST));
+        (upgrader.*c.step)();
+        for (const auto& [id, value] : c.expected)
+            EXPECT_EQ(store.GetIntegerParameterValue(id), value) << id;
+    }
 }
 
 }  // namespace UpgradeTestsCases

@@ -10,7 +10,8 @@ class Node;
 class TopologicalDependency;
 
 // Orders the parameters of a subtree for reset: every parameter after all
-// the parameters it depends on through reset dependencies.
+// the parameters it depends on through reset dependencies, those anchored in
+// the subtree and those anchored above it whose dependents lie in it.
 class NodeClassificator {
 public:
     explicit NodeClassificator(Node* root);
@@ -23,7 +24,11 @@ public:
     std::vector<URI> OrderParameterForReset();
 
 private:
+    bool Below(const Node* node) const;
+
     std::vector<const TopologicalDependency*> dependencies_;
+    // Instances anchored above the root with a dependent below it.
+    std::vector<const TopologicalDependency*> above_;
     Node* root_;
 };
 

@@ -85,6 +85,20 @@ public:
         return out;
     }
 
+    // The terminal goes away as when its window closes: the master end is
+    // closed (the drain stops first).
+    void HangUp()
+    {
+        stop = true;
+        if (drain.joinable()) {
+            drain.join();
+        }
+        if (master >= 0) {
+            close(master);
+            master = -1;
+        }
+    }
+
     void Type(const std::string& bytes)
     {
         ssize_t n = write(master, bytes.data(), bytes.size());

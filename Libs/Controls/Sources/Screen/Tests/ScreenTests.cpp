@@ -322,6 +322,27 @@ TEST_F(ScreenOnPty, KeysFromTheTerminalAndFromPushKey)
     EXPECT_EQ(screen.getch(), 0x9000);
 }
 
+// A terminal that only stays quiet is no hang-up (its reads time out), one
+// whose window closed is: the screen says so, and closing it does not wait.
+TEST(ScreenTerminal, AClosedTerminalIsAHangUpAndAQuietOneIsNot)
+{
+    Pty pty;
+    CScreen screen;
+    ASSERT_TRUE(screen.openScreen(pty.slaveName.c_str(), false));
+    pty.Type("a");
+    ASSERT_TRUE(WaitFor([&] { return screen.getch(false) == 'a'; }));
+    // Several read time-outs of the quiet terminal.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    EXPECT_FALSE(screen.terminalHungUp());
+    pty.HangUp();
+    EXPECT_TRUE(WaitFor([&] { return screen.terminalHungUp(); }));
+    EXPECT_EQ(screen.getch(false), 0);
+    const auto start = std::chrono::steady_clock::now();
+    screen.closeScreen();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(screen.isScreenOpened());
+}
+
 TEST(ScreenTerminal, ClosingRestoresTheSettingsAndReopeningKeepsContents)
 {
     Pty pty;

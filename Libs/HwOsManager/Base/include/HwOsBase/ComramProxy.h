@@ -20,12 +20,15 @@ public:
   ComramProxy& operator=(const ComramProxy&) = delete;
 
   /* Scoped holder of the lock: takes it at construction (yielding the
-     processor while another holder has it), releases it at its end. */
+     processor while another holder has it), releases it at its end. With
+     `wait` false it tries once: a real-time thread must not spin on a lock
+     that a thread of lower priority holds; Owns() says whether it got it. */
   class LockedComram
   {
   public:
-    explicit LockedComram(ComramProxy& proxy);
+    explicit LockedComram(ComramProxy& proxy, bool wait = true);
     ~LockedComram();
+    bool Owns() const { return m_Owns; }
     LockedComram(const LockedComram&) = delete;
     LockedComram& operator=(const LockedComram&) = delete;
 
@@ -35,6 +38,7 @@ public:
 
   private:
     ComramProxy& m_Proxy;
+    bool m_Owns;
   };
 
 private:

@@ -46,6 +46,10 @@ public:
   /* Work of one line without the genlock wait: what RTIntrFunction does
      once the wait succeeded (tests and the benchmark step it directly). */
   void RTIntrWork(bool extraStatistics);
+  /* Records the tick count (Wyx_GetTickCount) that the next activation
+     measures its wait from: each activation records it before its genlock
+     wait, and CGlb::startIntr once before it waits for the first fields. */
+  void RecordTickCount();
 
   /* Forgets the watchdog's state (a new hub starts afresh). */
   static void ResetWatchdog();
@@ -71,7 +75,7 @@ public:
 private:
   CGlb* m_pGlb_O;
   bool m_Standard50Hz_B;
-  std::uint64_t m_LastTick_U64 = 0;
+  std::atomic<std::uint64_t> m_LastTick_U64{0};
   std::uint64_t m_LastBlankingTick_U64 = 0;
 };
 

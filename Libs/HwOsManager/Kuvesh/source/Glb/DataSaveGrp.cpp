@@ -620,7 +620,7 @@ unsigned CDataSaveGrp::IpServerListener(FileInfo& info)
             std::uint32_t size = 0;
             if (!S_mExternalDataFileName.empty()) {
                 const std::string path = Jvx::Os::RootedPath(S_mExternalDataFileName.c_str());
-                S_mExternalDataFileHandle = std::fopen(path.c_str(), "rb");
+                S_mExternalDataFileHandle = std::fopen(path.c_str(), "rbe");
                 long length = -1;
                 if (S_mExternalDataFileHandle != nullptr && std::fseek(S_mExternalDataFileHandle, 0, SEEK_END) == 0) {
                     length = std::ftell(S_mExternalDataFileHandle);
@@ -743,8 +743,12 @@ void CDataSaveGrp::DebugScreen(bool firstTime)
     screen.sayVar(6, 13, "%-40s", collected);
     screen.sayVar(7, 13, "%-40s", external);
     {
+        // The name of the external data file, said as such when none is
+        // set: the label beside it names this row's value, not the two
+        // files above.
         std::lock_guard guard(ExternalFileLock());
-        screen.sayVar(8, 13, "%-60.60s", S_mExternalDataFileName.c_str());
+        screen.sayVar(8, 13, "%-60.60s",
+                      S_mExternalDataFileName.empty() ? "none (no external data file)" : S_mExternalDataFileName.c_str());
     }
     screen.sayVar(9, 13, "%-48s", ExternalStatusName(S_mExternalFileSaveStatus_E.load(std::memory_order_relaxed)));
     screen.sayVar(11, 13, "%-10u", S_mNbSaves_U32.load(std::memory_order_relaxed));

@@ -79,7 +79,7 @@ int CurrentVideoLine()
 bool FirstLine(const char* path, char* out, std::size_t size)
 {
     out[0] = '\0';
-    std::FILE* file = std::fopen(Jvx::Os::RootedPath(path).c_str(), "r");
+    std::FILE* file = std::fopen(Jvx::Os::RootedPath(path).c_str(), "re");
     if (file == nullptr)
         return false;
     const bool read = std::fgets(out, static_cast<int>(size), file) != nullptr;
@@ -329,7 +329,7 @@ void CGlb::ReadIdentity()
     } else if (std::strncmp(line, "To be filled", 12) == 0) {
         char system[79];
         const std::string path = Jvx::Os::RootedPath("/sys/devices/virtual/dmi/id/sys_vendor");
-        if (std::FILE* file = std::fopen(path.c_str(), "r")) {
+        if (std::FILE* file = std::fopen(path.c_str(), "re")) {
             std::fclose(file);
             const bool read = FirstLine("/sys/devices/virtual/dmi/id/sys_vendor", system, sizeof system);
             Copy(m_BoardVendor_c, sizeof m_BoardVendor_c,

@@ -134,6 +134,7 @@ struct GLB_STATISTICS {
     A<std::uint32_t> SerialIoGapLast_U32[2]{}, SerialIoGapMin_U32[2]{}, SerialIoGapMax_U32[2]{};
     A<std::uint64_t> SerialIoGapSum_U64[2]{};
     A<std::uint32_t> SerialIoLineLast_U32[2]{}, SerialIoLineMin_U32[2]{}, SerialIoLineMax_U32[2]{};
+    A<std::uint32_t> SerialIoExitLast_U32[2]{}, SerialIoExitMin_U32[2]{}, SerialIoExitMax_U32[2]{};
     // Interrupt-exclusion errors: 0 real-time work, 1 serial thread, 2
     // background task (owner mark 2), 3 background task (any other mark).
     A<std::uint32_t> ExclusionErrors_U32[4]{};
@@ -224,6 +225,7 @@ public:
     // when they did not within the settings' StartIntrLimitMs.
     bool startIntr();
     void startClocked();
+    // Stops the three threads and logs it; a later call does nothing.
     void stopIntr();
     // Serial I/O of the real-time path or the serial thread; the number of
     // items processed.
@@ -350,6 +352,7 @@ protected:
     DspUartManager* m_pDspUartManager_O = nullptr;
     CProcessRT* m_pProcessRT_O = nullptr;
     CProcessClocked* m_pProcessClocked_O = nullptr;
+    bool m_IntrStopped_B = false; // stopIntr ran
     volatile _MMAP_COMRAM* m_pComRam_X = nullptr;
 
     std::atomic<std::uint8_t> m_FieldParity_U8{0};

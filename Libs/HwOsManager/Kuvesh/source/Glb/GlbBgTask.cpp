@@ -92,7 +92,7 @@ void BusyWait(std::uint32_t us)
 // cannot be opened or holds no number. At most 31 characters are read.
 bool ReadTemperature(const char* path, int& value)
 {
-    std::FILE* file = std::fopen(Jvx::Os::RootedPath(path).c_str(), "r");
+    std::FILE* file = std::fopen(Jvx::Os::RootedPath(path).c_str(), "re");
     if (file == nullptr)
         return false;
     char token[32] = {};

@@ -9,6 +9,7 @@
 #include <BrzBase.h>
 #include <CeDspUart.h>
 #include <Conio.h>
+#include <DeviceClock.h>
 #include <DeviceOps.h>
 #include <DorvOsd/DorvOsd.h>
 #include <DspUartDriverApi.h>
@@ -34,6 +35,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdarg>
@@ -137,6 +139,24 @@ std::string Address(const sockaddr_in& address)
 }
 
 } // namespace
+
+namespace GlbScreens {
+namespace {
+int RealResourceUsage(::rusage& usage) { return getrusage(RUSAGE_SELF, &usage); }
+int RealSystemInfo(struct ::sysinfo& info) { return ::sysinfo(&info); }
+std::atomic<ResourceUsageSource> S_ResourceUsage{RealResourceUsage};
+std::atomic<SystemInfoSource> S_SystemInfo{RealSystemInfo};
+} // namespace
+
+void SetSystemSources(ResourceUsageSource usage, SystemInfoSource info)
+{
+    S_ResourceUsage = usage != nullptr ? usage : RealResourceUsage;
+    S_SystemInfo = info != nullptr ? info : RealSystemInfo;
+}
+
+int ReadResourceUsage(::rusage& usage) { return S_ResourceUsage.load()(usage); }
+int ReadSystemInfo(struct ::sysinfo& info) { return S_SystemInfo.load()(info); }
+} // namespace GlbScreens
 
 void CGlb::debug00(bool repaint)
 {
@@ -243,11 +263,12 @@ void CGlb::debug00(bool repaint)
         static const long pageSize = sysconf(_SC_PAGESIZE);
         Row(row, "Memory Info");
         rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        Row(row, "User mode uptime                        %ld.%ld", static_cast<long>(usage.ru_utime.tv_sec),
+        GlbScreens::ReadResourceUsage(usage);
+        // Seconds and microseconds: the fraction in six digits.
+        Row(row, "User mode uptime                        %ld.%06ld", static_cast<long>(usage.ru_utime.tv_sec),
             static_cast<long>(usage.ru_utime.tv_usec));
-        Row(row, "Kernel mode uptime                      %ld.%ld->Ratio %d", static_cast<long>(usage.ru_stime.tv_sec),
-            static_cast<long>(usage.ru_stime.tv_usec),
+        Row(row, "Kernel mode uptime                      %ld.%06ld->Ratio %d",
+            static_cast<long>(usage.ru_stime.tv_sec), static_cast<long>(usage.ru_stime.tv_usec),
             usage.ru_stime.tv_sec != 0 ? static_cast<int>(usage.ru_utime.tv_sec / usage.ru_stime.tv_sec) : 0);
         Row(row, "Maximum RAM size used                   %ld KB", usage.ru_maxrss);
         Row(row, "Page faults without any I/O             %ld", usage.ru_minflt);
@@ -259,10 +280,12 @@ void CGlb::debug00(bool repaint)
         Row(row, "Free/Total memory                       %ld/%ld KB", sysconf(_SC_AVPHYS_PAGES) * (pageSize / 1024),
             sysconf(_SC_PHYS_PAGES) * (pageSize / 1024));
         struct sysinfo system {};
-        sysinfo(&system);
+        GlbScreens::ReadSystemInfo(system);
         Row(row, "Seconds since boot       %ld", system.uptime);
-        Row(row, "1/5/15 min load averages %ld %ld %ld", static_cast<long>(system.loads[0]),
-            static_cast<long>(system.loads[1]), static_cast<long>(system.loads[2]));
+        // The kernel gives the load averages in fixed point (16 bits of fraction).
+        auto load = [](unsigned long raw) { return static_cast<double>(raw) / (1u << SI_LOAD_SHIFT); };
+        Row(row, "1/5/15 min load averages %.2f %.2f %.2f", load(system.loads[0]), load(system.loads[1]),
+            load(system.loads[2]));
         Row(row, "Total usable main mem sz %ld", static_cast<long>(system.totalram));
         Row(row, "Available memory size    %ld", static_cast<long>(system.freeram));
         Row(row, "Amount of shared memory  %ld", static_cast<long>(system.sharedram));
@@ -366,7 +389,10 @@ void CGlb::debug00(bool repaint)
             static_cast<int>(m_Stats.SerialIoGapMax_U32[0].load(relaxed)), static_cast<double>(mean(0, fast)),
             static_cast<int>(m_Stats.SerialIoLineMin_U32[1].load(relaxed)),
             static_cast<int>(m_Stats.SerialIoLineLast_U32[1].load(relaxed)),
-            static_cast<int>(m_Stats.SerialIoLineMax_U32[1].load(relaxed)), 0, 0, 0);
+            static_cast<int>(m_Stats.SerialIoLineMax_U32[1].load(relaxed)),
+            static_cast<int>(m_Stats.SerialIoExitMin_U32[1].load(relaxed)),
+            static_cast<int>(m_Stats.SerialIoExitLast_U32[1].load(relaxed)),
+            static_cast<int>(m_Stats.SerialIoExitMax_U32[1].load(relaxed)));
         Row(row, "Char NbCh/Slw %02.2f NbCh/Fst %02.2f             Fst In %03d/%03d/%03d Out %03d/%03d/%03d",
             static_cast<double>(ratio(static_cast<float>(m_Stats.SerialIoItems_U32[1].load(relaxed)),
                                       static_cast<float>(slow))),
@@ -374,7 +400,10 @@ void CGlb::debug00(bool repaint)
                                       static_cast<float>(fast))),
             static_cast<int>(m_Stats.SerialIoLineMin_U32[0].load(relaxed)),
             static_cast<int>(m_Stats.SerialIoLineLast_U32[0].load(relaxed)),
-            static_cast<int>(m_Stats.SerialIoLineMax_U32[0].load(relaxed)), 0, 0, 0);
+            static_cast<int>(m_Stats.SerialIoLineMax_U32[0].load(relaxed)),
+            static_cast<int>(m_Stats.SerialIoExitMin_U32[0].load(relaxed)),
+            static_cast<int>(m_Stats.SerialIoExitLast_U32[0].load(relaxed)),
+            static_cast<int>(m_Stats.SerialIoExitMax_U32[0].load(relaxed)));
         break;
     }
     case 4: {
@@ -474,10 +503,16 @@ void CGlb::debug00(bool repaint)
         Row(row, "Name             State Pol Pri Core WakeUp Stack    Ev Nb Name");
         for (unsigned k = 0; k < count && k < 11; ++k) {
             const WYXTHREADPARAM& t = threads[k];
+            // The events' name as they are named: the base without the
+            // thread layer's "_%d" placeholder (nothing for unnamed events).
+            char events[sizeof t.EventBaseName_c + 1] = {};
+            std::memcpy(events, t.EventBaseName_c, sizeof t.EventBaseName_c);
+            if (char* placeholder = std::strstr(events, "_%d"))
+                *placeholder = '\0';
             Row(row, "%-16.16s %s   %03d %03d  %02d  %06d %08X %d %.20s", t.Name_c, t.Running_B ? "RUN" : "SUS",
                 static_cast<int>(t.Policy_S32), static_cast<int>(t.Priority_S32), static_cast<int>(t.CpuCore_U32),
                 static_cast<int>(t.WakeUpIntervalInMs_U32), static_cast<unsigned>(t.StackSize_U32),
-                static_cast<int>(t.NbEvent_U32), t.EventBaseName_c);
+                static_cast<int>(t.NbEvent_U32), events);
         }
         if (!PcieBoard()) {
             static int dspPolicy = -1, dspPriority = -1, genlockPolicy = -1, genlockPriority = -1;
@@ -596,7 +631,8 @@ void CGlb::debug00(bool repaint)
                      : "Rx Pckt  Tx Pckt  RxMx TxMx Tx Delta    Rx Delta    LastTo   To     Int Nb");
         if (server == nullptr)
             break;
-        const std::uint32_t now = Qrv::ZoltLinuxTools::GetTimeInMs();
+        // The server's own clock: the one its heartbeat ticks are taken on.
+        const std::uint32_t now = Qrv::Device::Clock().NowMs();
         if (tcp) {
             for (unsigned slot = 0; slot < 21; ++slot) {
                 const MORB_TCPCLIENT& c = server->TcpClient(slot);
@@ -617,7 +653,7 @@ void CGlb::debug00(bool repaint)
                     static_cast<int>(l.Rx_X.MaxSize_U32), static_cast<int>(l.Tx_X.MaxSize_U32),
                     static_cast<int>(l.Tx_X.Interval_U32), static_cast<int>(l.Tx_X.MaxInterval_U32),
                     static_cast<int>(l.Rx_X.Interval_U32), static_cast<int>(l.Rx_X.MaxInterval_U32),
-                    static_cast<unsigned>(l.ActivityTick_U32.load(relaxed)), static_cast<int>(l.IdleLimit_U32),
+                    static_cast<unsigned>(l.ActivityTick_U32.load(relaxed)), static_cast<int>(l.IdleLimit_U32.load(relaxed)),
                     l.Open_B != 0 ? "ON " : "OFF", static_cast<int>(l.LinkedTcpId));
             }
         }

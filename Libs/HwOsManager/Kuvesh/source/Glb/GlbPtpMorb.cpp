@@ -8,6 +8,7 @@
 #include <BrzBase.h>
 #include <BrzMonitoring.h>
 #include <Conio.h>
+#include <DeviceClock.h>
 #include <IoGlk.h>
 #include <MorbServer.h>
 #include <Screen/ScreenWrappers.h>
@@ -251,14 +252,15 @@ void CGlb::DisplayMorbGlobalMonitoring(bool repaint)
     const MORB_UDPLINK& mgt = server->Link(MORB_LINK_MGT);
     if (page == 0) {
         At(48, 3);
-        Scr::Write("{0:d6} / {1:d6}", db.IdleLimit_U32, db.EventHbPeriod_U32);
+        Scr::Write("{0:d6} / {1:d6}", db.IdleLimit_U32.load(), db.EventHbPeriod_U32.load());
         At(18, 5);
         Scr::Write("{0,2:d2}/{1,2:d2}", server->NbTcpClient(), server->NbUdpLink());
         At(57, 5);
         Scr::Write("{0,2:d2}/{1,2:d2}", db.NbWrite_U32, db.NbWriteErr_U32);
         At(70, 5);
         Scr::Write("{0,2:d2}/{1,2:d2}", mgt.NbWrite_U32, mgt.NbWriteErr_U32);
-        const std::uint32_t now = Qrv::ZoltLinuxTools::GetTimeInMs();
+        // The server's own clock: the one its heartbeat ticks are taken on.
+        const std::uint32_t now = Qrv::Device::Clock().NowMs();
         for (unsigned slot = 0; slot < 18; ++slot) {
             const MORB_TCPCLIENT& client = server->TcpClient(slot);
             const unsigned row = 6 + slot;

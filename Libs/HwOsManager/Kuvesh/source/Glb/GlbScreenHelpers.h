@@ -9,6 +9,8 @@
 
 class CIOGlk;
 class PTPClockGrabber;
+struct rusage;
+struct sysinfo;
 namespace QRV::WZ::Hardware::GV4PTP {
 class SynchronizationMetadatas;
 }
@@ -39,5 +41,14 @@ void Append(char* text, unsigned size, unsigned& used, const char* format, ...) 
 
 // A parameter of the store, `fallback` without a store or the parameter.
 unsigned Param(CONFIGPARAM id, unsigned fallback = 0);
+
+// Where the memory page of "Interruptions" reads the process's resource use
+// and the system's figures: getrusage(RUSAGE_SELF) and sysinfo unless a test
+// installs its own (null puts those back). 0 when read.
+using ResourceUsageSource = int (*)(::rusage& usage);
+using SystemInfoSource = int (*)(struct ::sysinfo& info);
+void SetSystemSources(ResourceUsageSource usage, SystemInfoSource info);
+int ReadResourceUsage(::rusage& usage);
+int ReadSystemInfo(struct ::sysinfo& info);
 
 } // namespace GlbScreens

@@ -61,7 +61,7 @@ void CGlb::DisplayHwLogs(int show)
 {
     if (show == 0)
         return;
-    FILE* file = std::fopen(Jvx::Os::RootedPath("/mnt/APPS/data/log/hardware.log").c_str(), "r");
+    FILE* file = std::fopen(Jvx::Os::RootedPath("/mnt/APPS/data/log/hardware.log").c_str(), "re");
     if (file == nullptr)
         return;
     char chunk[79];

@@ -50,7 +50,7 @@ void Log(unsigned channel, unsigned char criticity, const char* format, auto... 
 // False when the file cannot be opened.
 bool ReadInfoValue(const char* key, std::size_t column, auto&& take)
 {
-    std::FILE* file = std::fopen(Jvx::Os::RootedPath(InfoIniPath).c_str(), "r");
+    std::FILE* file = std::fopen(Jvx::Os::RootedPath(InfoIniPath).c_str(), "re");
     if (file == nullptr)
         return false;
     char line[InfoLineSize];
@@ -365,6 +365,9 @@ void CGlb::ResetDebugCounters()
         s.SerialIoLineLast_U32[path].store(0, relaxed);
         s.SerialIoLineMin_U32[path].store(0, relaxed);
         s.SerialIoLineMax_U32[path].store(0, relaxed);
+        s.SerialIoExitLast_U32[path].store(0, relaxed);
+        s.SerialIoExitMin_U32[path].store(0, relaxed);
+        s.SerialIoExitMax_U32[path].store(0, relaxed);
     }
     for (unsigned k = 0; k < 4; ++k) {
         s.ExclusionErrors_U32[k].store(0, relaxed);

@@ -206,7 +206,7 @@ void CProcessRT::RTIntrFunction(bool extraStatistics)
     GenlockDriverApi* genlock = GL_FeskoInterface_X.pGenlockDriverApi_O;
     if (monitor == nullptr || GL_pConfig_O == nullptr || genlock == nullptr)
         return;
-    m_LastTick_U64 = Wyx_GetTickCount();
+    RecordTickCount();
 
     // Wait for the target line, again and again until it comes.
     const int kind = S_NumIntr_i != 0 ? 1 : 0;
@@ -231,14 +231,16 @@ void CProcessRT::RTIntrFunction(bool extraStatistics)
     RTIntrWork(extraStatistics);
 }
 
+void CProcessRT::RecordTickCount() { m_LastTick_U64.store(Wyx_GetTickCount(), std::memory_order_relaxed); }
+
 void CProcessRT::RTIntrWork(bool extraStatistics)
 {
     CMonitoring* monitor = GL_pMonitoring_O;
     CGlb* glb = m_pGlb_O;
     if (monitor == nullptr)
         return;
-    if (m_LastTick_U64 == 0)
-        m_LastTick_U64 = Wyx_GetTickCount();
+    if (m_LastTick_U64.load(std::memory_order_relaxed) == 0)
+        RecordTickCount();
     const int kind = S_NumIntr_i != 0 ? 1 : 0;
     const unsigned target = kind == 0 ? BlankingLine : CommandLine;
 
@@ -277,7 +279,7 @@ void CProcessRT::RTIntrWork(bool extraStatistics)
     }
     ++monitor->intrCount;
     {
-        const auto gap = static_cast<std::uint32_t>(now - m_LastTick_U64);
+        const auto gap = static_cast<std::uint32_t>(now - m_LastTick_U64.load(std::memory_order_relaxed));
         monitor->waitCur[kind] = gap;
         if (activations <= 1 || gap < monitor->waitMin[kind])
             monitor->waitMin[kind] = gap;
@@ -482,7 +484,7 @@ void CProcessRT::MonitorRTTasks()
         if (GL_NqzTimer_O.IsTimeElapsed(S_WdLastProgress_U64, stall)) {
             if (!S_WdStalled_B) {
                 S_WdStalled_B = true;
-                S_WdStallStart_U64 = S_WdLastProgress_U64;
+                S_WdStallStart_U64 = now; // the stall is counted from its detection
                 print = true;
             } else if (GL_NqzTimer_O.IsTimeElapsed(S_WdLastPrint_U64, reprint)) {
                 print = true;
@@ -688,12 +690,17 @@ int CGlb::ProcessSerialIo(bool fromRealTime)
             stats.SerialIoGapMax_U32[path] = gap;
         Bump(stats.SerialIoGapSum_U64[path], static_cast<std::uint64_t>(gap));
     }
-    const unsigned entryLine = CurrentLine(this);
-    stats.SerialIoLineLast_U32[path] = entryLine;
-    if (stats.SerialIoLineMin_U32[path] == 0 || entryLine < stats.SerialIoLineMin_U32[path])
-        stats.SerialIoLineMin_U32[path] = entryLine;
-    if (entryLine > stats.SerialIoLineMax_U32[path])
-        stats.SerialIoLineMax_U32[path] = entryLine;
+    // The video line at entry and at exit: last, minimum (0 = none yet) and maximum.
+    auto recordLine = [this](std::atomic<std::uint32_t>& last, std::atomic<std::uint32_t>& minimum,
+                             std::atomic<std::uint32_t>& maximum) {
+        const unsigned line = CurrentLine(this);
+        last = line;
+        if (minimum == 0 || line < minimum)
+            minimum = line;
+        if (line > maximum)
+            maximum = line;
+    };
+    recordLine(stats.SerialIoLineLast_U32[path], stats.SerialIoLineMin_U32[path], stats.SerialIoLineMax_U32[path]);
 
     bool anyEngine = false;
     for (const CESERIALDEVICE& device : GL_mpCeSerialDeviceList_X)
@@ -734,6 +741,7 @@ int CGlb::ProcessSerialIo(bool fromRealTime)
         }
     }
     Bump(stats.SerialIoItems_U32[path], static_cast<std::uint32_t>(processed));
+    recordLine(stats.SerialIoExitLast_U32[path], stats.SerialIoExitMin_U32[path], stats.SerialIoExitMax_U32[path]);
     return processed;
 }
 
@@ -747,6 +755,7 @@ bool CGlb::startIntr()
         Log(1, "Glb::ProcessRT could not start");
         return false;
     }
+    rt->RecordTickCount();
     // Five fields: the real-time work runs.
     const auto limit = std::chrono::milliseconds(m_Settings.StartIntrLimitMs);
     const auto until = std::chrono::steady_clock::now() + limit;
@@ -770,12 +779,19 @@ void CGlb::startClocked()
 {
     if (m_pProcessClocked_O == nullptr)
         return;
-    m_pProcessClocked_O->StartThread(false, ThreadStack(CProcessClocked::StackSize));
+    if (m_pProcessClocked_O->StartThread(false, ThreadStack(CProcessClocked::StackSize)) != 0) {
+        Log(1, "Glb::ProcessClocked could not start");
+        return;
+    }
     Log(1, "Glb::ProcessClocked started at IRQ #%d", static_cast<int>(BlankingCount()));
 }
 
 void CGlb::stopIntr()
 {
+    // Once: the destructor's call after the application's does nothing.
+    if (m_IntrStopped_B)
+        return;
+    m_IntrStopped_B = true;
     cprintf("\r\nStopping interrupts ...");
     if (m_pProcessRT_O != nullptr)
         m_pProcessRT_O->StopThread();

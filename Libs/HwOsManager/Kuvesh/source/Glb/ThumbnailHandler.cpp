@@ -47,6 +47,16 @@ std::string CommandText(const char* recorderDirectory)
     return text;
 }
 
+// The processor time the process has used (ns), -1 when it cannot be read.
+long long ReaderProcessorTime(int pid)
+{
+    clockid_t clock{};
+    timespec used{};
+    if (pid <= 0 || ::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0)
+        return -1;
+    return static_cast<long long>(used.tv_sec) * 1000000000LL + used.tv_nsec;
+}
+
 // Makes a folder that is not there (mode 0777 under the umask).
 void MakeFolder(const char* path)
 {
@@ -209,12 +219,25 @@ void ThumbnailHandler::Transcode(std::uint32_t recorder, std::uint32_t frameId, 
     if (m_BoostPending_U8[recorder] && (recorder == 0 || Elapsed(m_ThumbnailBoostTimer_U64, BoostSpacingMs))) {
         m_BoostPending_U8[recorder] = 0;
         Log("[Thumbnails] Boost generation for recorder %d", static_cast<int>(recorder));
-        // A pipe that fails takes a fresh ffmpeg; the rest of the boost waits
-        // for the next frames instead of feeding the new process at once.
-        for (unsigned i = 0; i < BoostWrites; ++i)
-            if (!writeFile(recorder, frameId, size, data))
-                break;
+        if (m_LowRes_B) {
+            for (unsigned i = 0; i < BoostWrites; ++i)
+                writeFile(recorder, frameId, size, data);
+        } else if (m_Pipes[recorder].Open()) {
+            // The copies go in as ffmpeg takes them: what it does not take
+            // while it works through the first megabytes goes in with the
+            // recorder's next frames, not in one long pass.
+            Boost& boost = m_Boost[recorder];
+            boost.frame.assign(data, data + size);
+            boost.copiesLeft = BoostWrites;
+            boost.offset = 0;
+            boost.progress = Fresh();
+            ContinueBoost(recorder);
+        }
         m_ThumbnailBoostTimer_U64 = GL_NqzTimer_O.GetCurrentTick();
+    } else if (m_Boost[recorder].copiesLeft != 0) {
+        // ffmpeg has not taken the boost yet: the boost's copies go first,
+        // this frame is not written.
+        ContinueBoost(recorder);
     } else {
         writeFile(recorder, frameId, size, data);
     }
@@ -229,47 +252,119 @@ bool ThumbnailHandler::writeFile(std::uint32_t recorder, std::uint32_t frameId, 
     return WriteToFfmpegPipe(recorder, data, size);
 }
 
+ThumbnailHandler::Progress ThumbnailHandler::Fresh() const
+{
+    Progress p;
+    p.lastByte = Clock::now();
+    p.limitEnd = p.lastByte + std::chrono::milliseconds(m_Settings.WriteLimitMs);
+    return p;
+}
+
+ThumbnailHandler::Poured ThumbnailHandler::Pour(std::uint32_t recorder, const std::uint8_t* data, std::uint32_t size,
+                                                std::uint32_t& offset, Progress& p, unsigned patienceMs)
+{
+    // The input does not block: a reader that stops reading costs this
+    // task the write limit, never a hang. The limit runs from the last
+    // byte taken, and again from each limit's end at which the reader had
+    // used the processor meanwhile: a busy reader pauses (ffmpeg works
+    // through the megabytes it analysed first, for seconds on a loaded
+    // machine) but goes on, a stopped one takes nothing more.
+    const auto limit = std::chrono::milliseconds(m_Settings.WriteLimitMs);
+    const auto busyLimit = std::chrono::milliseconds(m_Settings.BusyLimitMs);
+    const auto patience = std::chrono::milliseconds(patienceMs);
+    const int fd = m_Pipes[recorder].input;
+    const int reader = m_Pipes[recorder].pid;
+    Clock::time_point lastTaken = Clock::now(); // in this call
+    while (offset < size) {
+        const ssize_t n = ::write(fd, data + offset, size - offset);
+        if (n > 0) {
+            offset += static_cast<std::uint32_t>(n);
+            p.lastByte = lastTaken = Clock::now();
+            p.limitEnd = p.lastByte + limit;
+            p.stalling = false;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN) {
+            if (!p.stalling) {
+                p.stalling = true;
+                p.readerTime = ReaderProcessorTime(reader);
+            }
+            Clock::time_point now = Clock::now();
+            if (now >= p.limitEnd) {
+                const long long used = ReaderProcessorTime(reader);
+                if (used < 0 || used <= p.readerTime || now - p.lastByte >= busyLimit)
+                    return Poured::Failed;
+                p.readerTime = used;
+                p.limitEnd = now + limit;
+            }
+            auto wait = p.limitEnd - now;
+            if (patienceMs != 0) {
+                if (now - lastTaken >= patience)
+                    return Poured::Waiting;
+                wait = std::min<Clock::duration>(wait, patience - (now - lastTaken));
+            }
+            pollfd ready{fd, POLLOUT, 0};
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
+            ::poll(&ready, 1, static_cast<int>(std::max<long long>(ms, 1)));
+            continue;
+        }
+        // EPIPE (the reader is gone) or any other failure.
+        return Poured::Failed;
+    }
+    return Poured::Done;
+}
+
 bool ThumbnailHandler::WriteToFfmpegPipe(std::uint32_t recorder, const std::uint8_t* data, std::uint32_t size)
 {
     if (recorder >= MaxRecorders || !m_Pipes[recorder].Open())
         return true;
     std::uint32_t written = 0;
+    Progress progress = Fresh();
+    Poured poured = Poured::Failed;
     try {
-        // The input does not block: a reader that stops reading costs this
-        // task at most the write limit, never a hang.
-        using Clock = std::chrono::steady_clock;
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_Settings.WriteLimitMs);
-        const int fd = m_Pipes[recorder].input;
-        while (written < size) {
-            const ssize_t n = ::write(fd, data + written, size - written);
-            if (n > 0) {
-                written += static_cast<std::uint32_t>(n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && errno == EAGAIN) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-                if (left <= 0)
-                    break;
-                pollfd ready{fd, POLLOUT, 0};
-                ::poll(&ready, 1, static_cast<int>(left));
-                continue;
-            }
-            // EPIPE (the reader is gone) or any other failure.
-            break;
-        }
+        poured = Pour(recorder, data, size, written, progress, 0);
     } catch (const std::exception&) {
         written = 0;
     }
-    if (written == size)
+    if (poured == Poured::Done)
         return true;
+    WriteError(recorder, written, size);
+    return false;
+}
+
+void ThumbnailHandler::ContinueBoost(std::uint32_t recorder)
+{
+    Boost& boost = m_Boost[recorder];
+    const auto size = static_cast<std::uint32_t>(boost.frame.size());
+    while (boost.copiesLeft != 0 && m_Pipes[recorder].Open()) {
+        Poured poured = Poured::Failed;
+        try {
+            poured = Pour(recorder, boost.frame.data(), size, boost.offset, boost.progress, m_Settings.BoostPatienceMs);
+        } catch (const std::exception&) {
+        }
+        if (poured == Poured::Waiting)
+            return;
+        if (poured == Poured::Failed) {
+            const std::uint32_t written = boost.offset;
+            boost = Boost{};
+            WriteError(recorder, written, size);
+            return;
+        }
+        boost.offset = 0;
+        --boost.copiesLeft;
+    }
+    boost = Boost{};
+}
+
+void ThumbnailHandler::WriteError(std::uint32_t recorder, std::uint32_t written, std::uint32_t size)
+{
     ++m_Stats.WriteErrors_S32[recorder];
     Log("[Thumbnails] Error writing to ffmpeg on recorder %d (nbwritten = %d frameSize = %d)",
         static_cast<int>(recorder), static_cast<int>(written), static_cast<int>(size));
     StopRecorderFfmpegPipe(recorder);
     StartRecorderFfmpegPipe(recorder);
-    return false;
 }
 
 void ThumbnailHandler::WriteLoresFile(std::uint32_t recorder, std::uint32_t frameId, std::uint32_t size,
@@ -283,7 +378,7 @@ void ThumbnailHandler::WriteLoresFile(std::uint32_t recorder, std::uint32_t fram
                                      static_cast<unsigned>(frameId), m_Extension.c_str());
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof name)
         return;
-    std::FILE* file = std::fopen(name, "wb");
+    std::FILE* file = std::fopen(name, "wbe");
     if (file == nullptr)
         return;
     std::fwrite(data, 1, size, file);
@@ -354,6 +449,7 @@ void ThumbnailHandler::StopRecorderFfmpegPipe(std::uint32_t recorder)
 
 void ThumbnailHandler::ClosePipe(std::uint32_t recorder)
 {
+    m_Boost[recorder] = Boost{}; // a boost goes with its process
     QrvPlatform::ChildPipe& pipe = m_Pipes[recorder];
     if (!pipe.Open())
         return;

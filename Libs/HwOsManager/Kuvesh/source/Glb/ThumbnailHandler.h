@@ -7,6 +7,7 @@
 // every N days. Everything runs in the thread of the hub's background task.
 #include <CommandRunner.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,9 +30,17 @@ struct ThumbnailStats {
 // Waits of the handler; the defaults are the server's. Tests set shorter
 // ones before building a handler.
 struct ThumbnailSettings {
-    // How long one frame may take to go into a pipe whose reader is slow;
-    // a frame that does not fit in time is a write error.
+    // How long a pipe may take no byte of a frame while its reader uses no
+    // processor time: such a reader has stopped, and the frame is a write
+    // error. A reader that goes on taking bytes, or works on what it took
+    // (ffmpeg analysing its first megabytes), is busy.
     unsigned WriteLimitMs = 1000;
+    // How long a busy reader may take no byte: then it is taken for a stuck one.
+    unsigned BusyLimitMs = 10000;
+    // How long one pass of the background task waits for a pipe that takes
+    // no byte of a boost: the rest of the boost goes in with the recorder's
+    // next frames, so a busy ffmpeg never holds the task for long.
+    unsigned BoostPatienceMs = 100;
     // How long a stopped recorder's ffmpeg may take to end after its input
     // closed; then it is killed.
     unsigned CloseLimitMs = 3000;
@@ -70,6 +79,11 @@ public:
     void CreateThumbnailsDirectory();
     void CreateRecorderDirectory(std::uint32_t recorder);
     bool WriteToFfmpegPipe(std::uint32_t recorder, const std::uint8_t* data, std::uint32_t size);
+    // Copies of the boost frame still to go into the recorder's pipe.
+    std::uint32_t BoostCopiesLeft(std::uint32_t recorder) const
+    {
+        return recorder < MaxRecorders ? m_Boost[recorder].copiesLeft : 0;
+    }
     void WriteLoresFile(std::uint32_t recorder, std::uint32_t frameId, std::uint32_t size, const std::uint8_t* data);
 
     // ---- Read access for the hub, the pages and the tests.
@@ -90,13 +104,43 @@ public:
     static ThumbnailSettings& ProcessSettings();
 
 private:
+    using Clock = std::chrono::steady_clock;
+    // How a pipe takes what is written: the last byte taken, the end of the
+    // current write limit, and the reader's processor time when it last
+    // stopped taking bytes.
+    struct Progress {
+        Clock::time_point lastByte;
+        Clock::time_point limitEnd;
+        long long readerTime = -1;
+        bool stalling = false;
+    };
+    // A boost under way: the frame, the copies left, the bytes of the
+    // current copy already in the pipe.
+    struct Boost {
+        std::vector<std::uint8_t> frame;
+        std::uint32_t copiesLeft = 0;
+        std::uint32_t offset = 0;
+        Progress progress;
+    };
+    enum class Poured { Done, Waiting, Failed };
+
     std::uint32_t Clamped(std::uint32_t count);
     void ClosePipe(std::uint32_t recorder);
+    Progress Fresh() const;
+    // Writes data[offset, size) into the recorder's pipe, offset moving on.
+    // Failed when the reader stopped or the pipe broke; Waiting when
+    // `patienceMs` (0: none) passed without a byte.
+    Poured Pour(std::uint32_t recorder, const std::uint8_t* data, std::uint32_t size, std::uint32_t& offset,
+                Progress& progress, unsigned patienceMs);
+    // Counts and logs a write error and gives the recorder a fresh ffmpeg.
+    void WriteError(std::uint32_t recorder, std::uint32_t written, std::uint32_t size);
+    void ContinueBoost(std::uint32_t recorder);
 
     QrvPlatform::ChildPipe m_Pipes[MaxRecorders];
     char m_RecorderDirectory[MaxRecorders][DirectorySize] = {};
     std::uint8_t m_PipeInitPending_U8[MaxRecorders] = {};
     std::uint8_t m_BoostPending_U8[MaxRecorders] = {};
+    Boost m_Boost[MaxRecorders];
     std::uint32_t m_State_U32 = Stopped;
     std::uint32_t m_TranscodingPhase_U32 = 0;
     std::uint32_t m_RecorderCount_U32 = 0;

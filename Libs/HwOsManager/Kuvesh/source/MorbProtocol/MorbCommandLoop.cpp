@@ -18,6 +18,9 @@ namespace {
 
 constexpr std::uint32_t kSocketBufferSize = 65536;
 constexpr std::uint16_t kStepEvery = 50;
+// A gap between two calls that a remote controller notices: its answers
+// come later than it usually waits (2 s).
+constexpr std::uint32_t kHeldLogMs = 2000;
 constexpr unsigned int kClipRecordSize = 12 + MORB_EVENT_MAX_DATA;
 
 // Ticks elapsed from `since` to `now` on the wrapping counter.
@@ -30,8 +33,19 @@ void MorbServer::BgTask()
     std::unique_lock<std::mutex> step(mStepLock, std::try_to_lock);
     if (!step.owns_lock())
         return; // a step is running on another thread
+    // Connections are taken and commands answered here only: while the
+    // background task is held, they wait (the listening socket keeps its
+    // queue) and a controller may give up. A hold that long is said.
+    const std::uint32_t now = Qrv::Device::Clock().NowMs();
+    if (mLastCallTick_U32 != 0 && now - mLastCallTick_U32 >= kHeldLogMs)
+        MorbLog(221, 1, "[MORB] Not served for %u ms (the background task was held): connections and commands waited",
+                now - mLastCallTick_U32);
+    mLastCallTick_U32 = now;
     ++mNoBgTaskCounter_U16;
-    if (mFieldElapsed_B.load(std::memory_order_relaxed) == 0 && mNoBgTaskCounter_U16 < kStepEvery)
+    // A host that saw a socket of the server ready asks for the step at once:
+    // a remote command is answered within the pass, not at the next field.
+    const bool requested = mStepRequested_B.exchange(0, std::memory_order_relaxed) != 0;
+    if (mFieldElapsed_B.load(std::memory_order_relaxed) == 0 && !requested && mNoBgTaskCounter_U16 < kStepEvery)
         return;
     mFieldElapsed_B.store(0, std::memory_order_relaxed);
     mNoBgTaskCounter_U16 = 0;
@@ -51,6 +65,42 @@ void MorbServer::BgTask()
         ServeLinks();
     if ((global & MORB_FLAG_TCP) != 0)
         ServeTcpClients();
+}
+
+void MorbServer::WaitDescriptors(std::vector<int>& out)
+{
+    out.clear();
+    std::lock_guard<std::mutex> step(mStepLock);
+    const std::uint32_t global = GL_MorbFlag_U32.load(std::memory_order_relaxed);
+    if ((global & MORB_FLAG_ENABLED) != 0 && mpMgtSocket_O != nullptr)
+        out.push_back(mpMgtSocket_O->GetDescriptor());
+    if (mServerOk_B == 0)
+        return;
+    if ((global & MORB_FLAG_UDP_LINKS) != 0) {
+        // A connected link's socket is read by the serial thread, not by a step.
+        for (unsigned int link = 0; link < MORB_NB_LINK; ++link) {
+            WyxSocketServer* server = mpUdpServer_O[link];
+            if (server == nullptr || server->GetListener() == nullptr)
+                continue;
+            std::lock_guard<std::mutex> lock(mLinkLock[link]);
+            if (mpUdpLink_X[link].pUdpClient_O == nullptr)
+                out.push_back(server->GetListener()->GetDescriptor());
+        }
+    }
+    if ((global & MORB_FLAG_TCP) != 0) {
+        bool freeSlot = false;
+        for (const MORB_TCPCLIENT& client : mpTcpClient_X) {
+            if (client.pClient_O != nullptr)
+                out.push_back(client.pClient_O->GetDescriptor());
+            else
+                freeSlot = true;
+        }
+        // With every slot taken, a waiting connection is no work for a step.
+        if (freeSlot && mpTcpServer_O != nullptr && mpTcpServer_O->GetListener() != nullptr &&
+            mpTcpServer_O->GetNbConnected() < mpTcpServer_O->GetParam().NbMaxClient_U32)
+            out.push_back(mpTcpServer_O->GetListener()->GetDescriptor());
+    }
+    std::erase_if(out, [](int fd) { return fd < 0; });
 }
 
 // ---------------------------------------------------------------- events
@@ -182,7 +232,7 @@ void MorbServer::ServeLinks()
         if (hasPeer) {
             ++connected;
             const std::uint32_t elapsed = Elapsed(l.ActivityTick_U32.load(), Qrv::Device::Clock().NowMs());
-            const std::uint32_t limit = l.IdleLimit_U32;
+            const std::uint32_t limit = l.IdleLimit_U32.load();
             if (limit != 0 && elapsed > limit) {
                 MorbLog(221, 1, "[MORB] Udp %d Tcp %d disconnected by to %d/%d", link, l.LinkedTcpId, elapsed, limit);
                 CloseRemoteIpDspPort(link);
@@ -211,8 +261,9 @@ void MorbServer::ServeLinks()
     mNbUdpLink_U32.store(connected);
 
     MORB_UDPLINK& db = mpUdpLink_X[MORB_LINK_DB];
-    if (mpUdpServer_O[MORB_LINK_DB] != nullptr && db.EventHbPeriod_U32 != 0 &&
-        Elapsed(db.LastEventTick_U32.load(), Qrv::Device::Clock().NowMs()) > db.EventHbPeriod_U32) {
+    const std::uint32_t heartbeat = db.EventHbPeriod_U32.load();
+    if (mpUdpServer_O[MORB_LINK_DB] != nullptr && heartbeat != 0 &&
+        Elapsed(db.LastEventTick_U32.load(), Qrv::Device::Clock().NowMs()) > heartbeat) {
         MORB_EVENT event{};
         MorbPutU32(event.pData_U8 + MORB_EVENT_OFS_ID, MORB_EVENTID_NOTIFYHEARTBEAT);
         const std::uint32_t count = db.NbHistory_U32 < MORB_EVENT_MAX_HISTORY ? db.NbHistory_U32 : MORB_EVENT_MAX_HISTORY;

@@ -238,7 +238,7 @@ MorbServer::MorbServer(MORBSERVERPARAM* param)
         return std::make_pair(server, p.Status_U32);
     };
     auto [tcp, tcpStatus] = makeTcpServer();
-    FILE* log = std::fopen(Jvx::Os::RootedPath("/mnt/APPS/data/log/MorbServer.log").c_str(), "a+");
+    FILE* log = std::fopen(Jvx::Os::RootedPath("/mnt/APPS/data/log/MorbServer.log").c_str(), "a+e");
     if (log != nullptr) {
         WYXDATETIME t{};
         Wyx_GetDateTime(&t);
@@ -517,7 +517,8 @@ bool MorbServer::OpenRemoteIpDspPort(unsigned int link, unsigned int timeoutMs)
         std::uint32_t period = SaturatingTimes(4, timeoutMs);
         if (period < 2000)
             period = 2000;
-        if (l.EventHbPeriod_U32 == 0 || l.EventHbPeriod_U32 > period)
+        const std::uint32_t current = l.EventHbPeriod_U32.load();
+        if (current == 0 || current > period)
             l.EventHbPeriod_U32 = period;
     } else {
         l.EventHbPeriod_U32 = SaturatingTimes(2, timeoutMs);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class WyxSocket;
 class WyxSocketServer;
@@ -107,12 +108,14 @@ struct MORB_UDPLINK {
     std::uint32_t Open_B;
     WyxSocket* pUdpClient_O;
     std::atomic<std::uint32_t> LastEventTick_U32;
-    std::uint32_t EventHbPeriod_U32;
+    // The heartbeat period and the idle limit are set by an open (the
+    // serial layer's thread) and read by the background pass and the pages.
+    std::atomic<std::uint32_t> EventHbPeriod_U32;
     std::atomic<std::uint32_t> ActivityTick_U32;
     std::uint32_t NbHistory_U32;
     MORB_EVENTHISTORY LastEvent_X;
     MORB_EVENTHISTORY pHistory_X[MORB_EVENT_MAX_HISTORY];
-    std::uint32_t IdleLimit_U32;
+    std::atomic<std::uint32_t> IdleLimit_U32;
     std::uint32_t Dbg1_U32, Dbg2_U32;
     // Gathering flag: read by the serial layer outside the link's lock.
     std::atomic<std::uint32_t> Buffering_B;
@@ -165,6 +168,14 @@ public:
     // field or step carry (the caller of SendMorbEvent reads no clock).
     void ProcessRT();
     void BgTask();
+    // For a host that waits for work between background passes: the
+    // descriptors whose readiness is work for the next step (the TCP
+    // listener while a client slot is free, the clients, the management
+    // socket, the links still waiting for their peer). Replaces `out`.
+    void WaitDescriptors(std::vector<int>& out);
+    // The host saw one of them ready: the next BgTask runs a full step even
+    // when no field has elapsed since the last one.
+    void RequestStep() { mStepRequested_B.store(1, std::memory_order_relaxed); }
     void ShutDown();
     void DropStatsToFile(bool exiting);
     // Zeroes the traffic statistics of the TCP client entries and the UDP
@@ -259,6 +270,7 @@ private:
     std::unique_ptr<MorbNotifyQueue> mpMorbNotifyEvent_O;
     std::uint32_t mMaxNotifyEventQueued_U32 = 0;
     std::atomic<std::uint8_t> mFieldElapsed_B{1};
+    std::atomic<std::uint8_t> mStepRequested_B{0};
     std::atomic<std::uint32_t> mFieldTick_U32{0};
     MorbDatabaseCallback mGetDatabaseCallback;
     std::mutex mCallbackLock;
@@ -273,6 +285,8 @@ private:
     // Only one step at a time (the hub's task and a console form may both call).
     std::mutex mStepLock;
     std::uint16_t mNoBgTaskCounter_U16 = 0;
+    std::uint32_t mLastCallTick_U32 = 0; // of BgTask, 0 before the first
+
     std::unique_ptr<std::uint8_t[]> mpRxStorage_U8;
     std::unique_ptr<MORB_CMD> mpCmd_X;
 };

@@ -284,18 +284,41 @@ unsigned cIntrSer::ReadSerialData()
     return count;
 }
 
-unsigned cIntrSer::BfInNbBytes()
+bool cIntrSer::RxLevels(unsigned& waiting, unsigned& freeBytes)
 {
+    waiting = 0;
+    freeBytes = 0;
     if (!IsPortOpen())
-        return 0;
+        return false;
     if (mDsp_U8 != 0) {
-        unsigned waiting = 0, size = 0;
-        if (S_mpCeDspUart_O == nullptr || S_mpCeDspUart_O->GetRxBufferStatus(mPort_U8, false, &waiting, &size) != 0)
-            return 0;
-        return waiting;
+        unsigned size = 0;
+        if (S_mpCeDspUart_O == nullptr || S_mpCeDspUart_O->GetRxBufferStatus(mPort_U8, false, &waiting, &size) != 0) {
+            waiting = 0;
+            return false;
+        }
+        freeBytes = size >= waiting ? size - waiting : 0;
+        return true;
     }
     WYXCOMCHANNELSTATUS st{};
-    return mpUart_O != nullptr && mpUart_O->V_GetStatus(&st) == 0 ? st.NbIn_U32 : 0;
+    if (mpUart_O == nullptr || mpUart_O->V_GetStatus(&st) != 0)
+        return false;
+    waiting = st.NbIn_U32;
+    freeBytes = st.NbIn_U32 < ComBufferSize ? ComBufferSize - st.NbIn_U32 : 0;
+    return true;
+}
+
+unsigned cIntrSer::BfInNbBytes()
+{
+    unsigned waiting = 0, freeBytes = 0;
+    RxLevels(waiting, freeBytes);
+    return waiting;
+}
+
+unsigned cIntrSer::BfInFreeBytes()
+{
+    unsigned waiting = 0, freeBytes = 0;
+    RxLevels(waiting, freeBytes);
+    return freeBytes;
 }
 
 bool cIntrSer::TxLevels(unsigned& used, unsigned& freeBytes)

@@ -59,6 +59,7 @@ public:
     unsigned ReadSerialData();
 
     unsigned BfInNbBytes();
+    unsigned BfInFreeBytes();
     unsigned BfOutNbBytes();
     unsigned BfOutFreeBytes();
 
@@ -83,6 +84,9 @@ public:
 protected:
     void Decode(unsigned char code);
     CESERIALDEVICE* GetFreeSerialDevice();
+    // Bytes received and not read yet, and room left for more; false (both
+    // 0) when unknown.
+    bool RxLevels(unsigned& waiting, unsigned& freeBytes);
     // Bytes waiting to go out and room left; false (both 0) when unknown.
     bool TxLevels(unsigned& used, unsigned& freeBytes);
 

@@ -57,6 +57,11 @@ private:
     int m_port = -1;
 };
 
+// Another host of the network of `address` (a.b.c.2; a.b.c.3 when the
+// address is a.b.c.2): where a stand-in's stray datagrams come from, so that
+// they stay on the board network of the stand-in's run.
+std::string AnotherHostOf(const std::string& address);
+
 // A UDP socket bound on 127.0.0.1 (port 0 unless given) for raw datagrams.
 class RawUdp {
 public:

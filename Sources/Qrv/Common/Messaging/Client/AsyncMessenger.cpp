@@ -64,6 +64,11 @@ Message AsyncMessenger::Receive()
     return impl->Receive();
 }
 
+Message AsyncMessenger::Receive(std::chrono::milliseconds wait)
+{
+    return impl->Receive(wait);
+}
+
 bool AsyncMessenger::IsShutDown() const
 {
     return impl->IsShutDown();

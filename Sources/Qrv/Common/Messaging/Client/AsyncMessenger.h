@@ -5,6 +5,7 @@
 #include "Qrv/Common/Messaging/Options.h"
 #include "Qrv/Common/Messaging/Types.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,7 +18,8 @@ class AsyncMessenger0MQ;
 // Sends ticketed requests to one server without waiting and hands the replies
 // back later with the ticket of the request they answer. Nothing waits: a
 // request that cannot be queued raises CommunicationOverflowException, and
-// Receive() returns a null Message when nothing is pending.
+// Receive() returns a null Message when nothing is pending (Receive(wait)
+// first waits for a reply, at most that long).
 // Send and Receive may be called from different threads; ShutDown() from any.
 class AsyncMessenger
 {
@@ -38,6 +40,9 @@ public:
     void Send(const Ticket& ticket, const std::vector<std::uint8_t>& message);
 
     Message Receive();
+    // Waits at most `wait` for a reply (a null Message when none came); a
+    // Send from another thread waits for it.
+    Message Receive(std::chrono::milliseconds wait);
 
     bool IsShutDown() const;
     void ShutDown();

@@ -130,11 +130,24 @@ void AsyncMessenger0MQ::Send(const std::vector<std::uint8_t>& message)
 
 Message AsyncMessenger0MQ::Receive()
 {
+    return Receive(std::chrono::milliseconds(0));
+}
+
+Message AsyncMessenger0MQ::Receive(std::chrono::milliseconds wait)
+{
     std::lock_guard<std::mutex> lock(mutex);
     if (shutdown) {
         ThrowShutDown();
     }
     try {
+        if (wait.count() > 0) {
+            zmq_pollitem_t item{socket.handle(), 0, ZMQ_POLLIN, 0};
+            if (zmq_poll(&item, 1, static_cast<long>(wait.count())) < 0) {
+                if (zmq_errno() != EINTR) {
+                    throw zmq::error_t();
+                }
+            }
+        }
         zmq::message_t delimiter;
         if (zmq_msg_recv(delimiter.handle(), socket.handle(), ZMQ_DONTWAIT) < 0) {
             if (zmq_errno() == EAGAIN) {

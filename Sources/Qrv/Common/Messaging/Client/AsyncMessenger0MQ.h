@@ -8,6 +8,7 @@
 #include <zmq.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -45,6 +46,7 @@ public:
     void Send(const std::vector<std::uint8_t>& message);
 
     Message Receive();
+    Message Receive(std::chrono::milliseconds wait);
 
     bool IsShutDown() const { return shutdown.load(); }
     void ShutDown();

@@ -108,6 +108,12 @@ void Subscription0MQ::ShutDown()
 
 int Subscription0MQ::WaitAndReceive(zmq::message_t& frame)
 {
+    // A message already queued is taken at once; the poll, with the wake-up
+    // of ShutDown() beside the socket, is only for waiting.
+    if (const int received = zmq_msg_recv(frame.handle(), socket.handle(), ZMQ_DONTWAIT);
+        received >= 0 || zmq_errno() != EAGAIN) {
+        return received;
+    }
     zmq_pollitem_t items[2] = {{socket.handle(), 0, ZMQ_POLLIN, 0}, {nullptr, wakeUp, ZMQ_POLLIN, 0}};
     const int ready = zmq_poll(items, 2, static_cast<long>(pollingTimeout.count()));
     if (ready < 0) {

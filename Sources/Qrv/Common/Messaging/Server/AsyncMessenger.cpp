@@ -39,6 +39,11 @@ Message AsyncMessenger::Receive()
     return impl->Receive();
 }
 
+Message AsyncMessenger::Receive(std::chrono::milliseconds wait)
+{
+    return impl->Receive(wait);
+}
+
 void AsyncMessenger::Reply(const Origin& destination, const Header& header, const char* message, std::size_t size)
 {
     impl->Reply(destination, header, message, size);

@@ -6,6 +6,7 @@
 #include "Qrv/Common/Messaging/Origin.h"
 #include "Qrv/Common/Messaging/Types.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,6 +33,9 @@ public:
     ~AsyncMessenger();
 
     Message Receive();
+    // Waits at most `wait` for a request (a null Message when none came); a
+    // Reply from another thread waits for it.
+    Message Receive(std::chrono::milliseconds wait);
 
     void Reply(const Origin& destination, const Header& header, const char* message, std::size_t size);
     void Reply(const Origin& destination, const Header& header, const std::string& message);

@@ -54,13 +54,21 @@ void AsyncMessenger0MQ::ShutDown()
 
 Message AsyncMessenger0MQ::Receive()
 {
+    return Receive(std::chrono::milliseconds(0));
+}
+
+Message AsyncMessenger0MQ::Receive(std::chrono::milliseconds wait)
+{
     std::lock_guard<std::mutex> lock(mutex);
     if (shutdown) {
         ThrowShutDown();
     }
     try {
-        const int ready = zmq_poll(pollItems.data(), static_cast<int>(pollItems.size()), 0);
+        const int ready = zmq_poll(pollItems.data(), static_cast<int>(pollItems.size()), static_cast<long>(wait.count()));
         if (ready < 0) {
+            if (zmq_errno() == EINTR) {
+                return Message();
+            }
             throw zmq::error_t();
         }
         if (ready == 0) {

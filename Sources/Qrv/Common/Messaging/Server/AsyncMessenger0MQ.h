@@ -9,6 +9,7 @@
 #include <zmq.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -36,6 +37,7 @@ public:
     ~AsyncMessenger0MQ();
 
     Message Receive();
+    Message Receive(std::chrono::milliseconds wait);
 
     void Reply(const Origin& destination, const Header& header, const char* message, std::size_t size);
     void Reply(const Origin& destination, const Header& header, const std::string& message);

@@ -283,6 +283,37 @@ TEST_F(AsyncServerTest, TicketsComeBackOutOfOrder)
     }
 }
 
+// The bounded waits of both sides: a message that comes while one waits is
+// what it returns; with nothing sent, a null message once the wait is over.
+TEST_F(AsyncServerTest, BoundedWaitsReturnWhatComesAndNullWhenNothingDoes)
+{
+    Server::AsyncMessenger server(Ipc("async"));
+    Client::AsyncMessenger client(Ipc("async"));
+    EXPECT_TRUE(server.Receive(5ms).IsNull());
+    EXPECT_TRUE(client.Receive(5ms).IsNull());
+    std::thread sender([&] {
+        std::this_thread::sleep_for(20ms);
+        client.Send(4, std::string("request"));
+    });
+    Message request;
+    for (int i = 0; i < 30 && !request; ++i) {
+        request = server.Receive(100ms);
+    }
+    sender.join();
+    ASSERT_TRUE(request);
+    EXPECT_EQ("request", Text(request));
+    server.Reply(request.GetOrigin(), std::string("reply"));
+    Message reply;
+    for (int i = 0; i < 30 && !reply; ++i) {
+        reply = client.Receive(100ms);
+    }
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(4, reply.GetOrigin().GetTicket());
+    EXPECT_EQ("reply", Text(reply));
+    client.ShutDown();
+    EXPECT_THROW(client.Receive(5ms), ObjectShutDownException);
+}
+
 TEST_F(AsyncServerTest, OneThreadReceivesWhileOthersSend)
 {
     Server::AsyncMessenger server(Ipc("async"));

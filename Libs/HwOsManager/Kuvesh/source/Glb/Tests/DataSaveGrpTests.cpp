@@ -539,12 +539,15 @@ TEST_F(DataSaveGrpTest, DebugPageAndKeys)
     EXPECT_EQ(Row(9, 13, 34), "DSG_EXTERNAL_FILE_SAVE_STATUS_IDLE");
     EXPECT_EQ(Row(13, 24, 36), "seconds since last successful backup");
 
+    // Row 8: the external data file's name beside its label.
+    EXPECT_EQ(Row(8, 1, 9), "File name");
+    EXPECT_EQ(Row(8, 13, 30), "none (no external data file)  ");
     CDataSaveGrp::Key(24660);
     CDataSaveGrp::DebugScreen(false);
-    EXPECT_EQ(Row(8, 13, 14), "/tmp/Write.txt");
+    EXPECT_EQ(Row(8, 13, 30), "/tmp/Write.txt                ");
     CDataSaveGrp::Key(24658);
     CDataSaveGrp::DebugScreen(false);
-    EXPECT_EQ(Row(8, 13, 14), std::string(14, ' '));
+    EXPECT_EQ(Row(8, 13, 30), "none (no external data file)  ");
 
     // While the board fetches the collected data.
     CDataSaveGrp::S_mState_E = DSG_STS_WAITING_4_END_OF_SAVE_TABLES;

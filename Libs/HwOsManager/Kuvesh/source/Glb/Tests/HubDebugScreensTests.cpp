@@ -4,10 +4,12 @@
 #include "ProbeHub.h"
 
 #include <GlbScreenHelpers.h>
+#include <ReportFigures.h>
 
 #include <BrzBase.h>
 #include <BrzMonitoring.h>
 #include <Debug.h>
+#include <DeviceClock.h>
 #include <DorvOsd/DorvOsd.h>
 #include <Monitoring.h>
 #include <MorbHooks.h>
@@ -20,9 +22,13 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <sys/resource.h>
+#include <sys/sysinfo.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,16 +50,7 @@ public:
     using CGlb::m_pBrzGlb_O;
 };
 
-// Row r (1 to 25) as drawn.
-std::string RowText(int r)
-{
-    std::string row;
-    for (int c = 1; c <= CScreen::Columns; ++c) {
-        const char ch = static_cast<char>(CScreen::getInstance().cell(r, c).character);
-        row += ch == '\0' ? ' ' : ch;
-    }
-    return row;
-}
+using HubTest::RowText;
 
 std::string ScreenText()
 {
@@ -141,6 +138,75 @@ TEST_F(HubDebugScreens, InterruptionPagesWrapBothWays)
     h.v_debugScreen(true);
     EXPECT_EQ(RowText(2).substr(0, 11), "Memory Info");
     EXPECT_NE(RowText(3).find("User mode uptime"), std::string::npos);
+}
+
+// The memory page's figures as the system gives them: seconds and
+// microseconds of process time, and the kernel's fixed-point load averages.
+TEST_F(HubDebugScreens, MemoryPageShowsTheSystemFiguresInTheirUnits)
+{
+    ScreenHub& h = Make();
+    GlbScreens::SetSystemSources(
+        [](::rusage& usage) {
+            usage = {};
+            usage.ru_utime = {31, 5};      // 31.000005 s
+            usage.ru_stime = {6, 609976};  // 6.609976 s
+            usage.ru_maxrss = 477332;
+            return 0;
+        },
+        [](struct ::sysinfo& info) {
+            info = {};
+            info.uptime = 4022;
+            // 25.27, 16.50 and 8.93 in 16 bits of fraction.
+            info.loads[0] = 1656096;
+            info.loads[1] = 1081344;
+            info.loads[2] = 585236;
+            info.procs = 721;
+            info.mem_unit = 1;
+            return 0;
+        });
+    Selection::Select(true, 0, 15, 0);
+    h.m_DebugPage_X.Page_S32 = 1;
+    CScreen::getInstance().clear();
+    h.v_debugScreen(true);
+    GlbScreens::SetSystemSources(nullptr, nullptr);
+    const struct {
+        int row;
+        const char* text;
+    } rows[] = {
+        {3, "User mode uptime                        31.000005"},
+        {4, "Kernel mode uptime                      6.609976->Ratio 5"},
+        {5, "Maximum RAM size used                   477332 KB"},
+        {13, "Seconds since boot       4022"},
+        {14, "1/5/15 min load averages 25.27 16.50 8.93"},
+        {20, "Number of processes      721"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(RowText(r.row).substr(0, std::strlen(r.text)), r.text) << r.row << "\n" << ScreenText();
+}
+
+// The threads page names each thread's events as the thread layer names
+// them: nothing for unnamed events, never the layer's "_%d" placeholder.
+TEST_F(HubDebugScreens, ThreadPageShowsTheEventNames)
+{
+    ScreenHub& h = Make();
+    Selection::Select(true, 0, 15, 0);
+    h.m_DebugPage_X.Page_S32 = 7;
+    CScreen::getInstance().clear();
+    h.v_debugScreen(true);
+    EXPECT_EQ(ScreenText().find("_%d"), std::string::npos) << ScreenText();
+    int found = 0;
+    for (int r = 4; r <= 14; ++r) {
+        const std::string row = RowText(r);
+        const bool thread = row.substr(17, 3) == "RUN" || row.substr(17, 3) == "SUS";
+        if (!thread || (row.rfind("ItRTPrc ", 0) != 0 && row.rfind("DspUart ", 0) != 0))
+            continue;
+        ++found;
+        // Name, state, policy, priority, core, wake-up, stack, one event, no name.
+        const std::size_t events = row.find(' ', 58);
+        ASSERT_NE(events, std::string::npos) << row;
+        EXPECT_EQ(row.substr(events), std::string(80 - events, ' ')) << row;
+    }
+    EXPECT_EQ(found, 2) << ScreenText();
 }
 
 TEST_F(HubDebugScreens, DspSelectionWrapsOnPageThreeOnly)
@@ -433,6 +499,60 @@ TEST_F(HubDebugScreens, PerformancePageOutOfRangeShowsPageOne)
     EXPECT_EQ(h.m_DebugPage_X.MonitoringPage_S32, 3);
 }
 
+// The figures that the driving application fills, fed as the host feeds
+// them after each background pass: the speed over each window of 100
+// fields, the processor's clock from info.ini and the memory in use from
+// /proc/meminfo; then drawn on page 1 of "Performance Monitoring".
+TEST_F(HubDebugScreens, ApplicationFiguresAsTheHostFeedsThem)
+{
+    ScreenHub& h = Make();
+    CMonitoring* m = GL_pMonitoring_O;
+    ASSERT_NE(m, nullptr);
+    {
+        std::ofstream info(root + "/mnt/APPS/data/info.ini", std::ios::trunc);
+        info << "[System]\nExtendedMemory = 2097152\nCPUClock = 2400.000\n";
+        std::filesystem::create_directories(root + "/proc");
+        std::ofstream meminfo(root + "/proc/meminfo", std::ios::trunc);
+        meminfo << "MemTotal:        8000000 kB\nMemFree:         4000000 kB\nMemAvailable:    5040000 kB\n";
+    }
+    m->Reset();
+    CReportFigures figures;
+    // Three windows of 100 fields: 3, 1 and 2 passes per field.
+    for (unsigned perField : {3u, 1u, 2u})
+        for (unsigned field = 0; field < 100; ++field) {
+            ++m->fieldCount;
+            for (unsigned pass = 0; pass < perField; ++pass)
+                figures.BackgroundPass(*m);
+        }
+    ++m->fieldCount;
+    figures.BackgroundPass(*m); // closes the third window
+    EXPECT_EQ(m->bgSpeedSum, 601u);
+    EXPECT_EQ(m->bgSpeedLast, 200u);
+    EXPECT_EQ(m->bgSpeedMin, 100u);
+    EXPECT_EQ(m->bgSpeedMax, 300u);
+    EXPECT_EQ(m->cpuMHz, 2400u);
+    EXPECT_EQ(m->memoryPercent, 37u);
+
+    Show(h, 0, 15, 14);
+    EXPECT_EQ(RowText(5).substr(47, 13), "Memory usage:") << RowText(5);
+    EXPECT_EQ(RowText(5).substr(74, 5), " 37 %") << RowText(5);
+    EXPECT_EQ(RowText(6).substr(75, 4), "2400") << RowText(6);
+    // 601 passes over 301 fields: 199 hundredths; the last window 200.
+    EXPECT_EQ(RowText(9).substr(27, 5), "  199") << RowText(9);
+    EXPECT_EQ(RowText(9).substr(37, 5), "  200") << RowText(9);
+    EXPECT_EQ(RowText(10).substr(27, 5), "  100") << RowText(10);
+    EXPECT_EQ(RowText(10).substr(37, 5), "  300") << RowText(10);
+
+    // A reset of the supervisor starts the count again.
+    m->Reset();
+    figures.BackgroundPass(*m);
+    EXPECT_EQ(m->bgSpeedSum, 1u);
+    EXPECT_EQ(m->bgSpeedMin, 0xFFFFu);
+    // No meminfo: no figure rather than a wrong one.
+    std::filesystem::remove(root + "/proc/meminfo");
+    EXPECT_EQ(CReportFigures::MemoryInUsePercent(), 0u);
+}
+
 TEST_F(HubDebugScreens, TimingAtTheFieldThresholdIsNotRed)
 {
     ScreenHub& h = Make();
@@ -646,6 +766,40 @@ TEST_F(HubDebugScreens, MorbPagesOfTheRunningServer)
     h.m_DebugPage_X.MorbPage_S32 = 4;
     Show(h, 6, 13, 0);
     EXPECT_EQ(h.m_DebugPage_X.MorbPage_S32, 0);
+}
+
+// A connected client's heartbeat: the seconds since its last heartbeat, on
+// the server's own clock, over its period.
+TEST_F(HubDebugScreens, MorbClientHeartbeatOnTheServersClock)
+{
+    class FixedClock : public Qrv::Device::IClock {
+    public:
+        std::uint32_t NowMs() override { return 100000; }
+        void SleepMs(unsigned) override {}
+    } clock;
+    ScreenHub& h = Make();
+    ASSERT_NE(GL_pMorbServer_O, nullptr);
+    auto& slot = const_cast<MORB_TCPCLIENT&>(GL_pMorbServer_O->TcpClient(0));
+    static int connected; // stands for the client's socket: the page only asks whether there is one
+    slot.pClient_O = reinterpret_cast<WyxSocket*>(&connected);
+    slot.Address_X = MORB_IPADDRESS{{127, 0, 0, 1}, 0};
+    slot.HbTick_U32 = 95000;
+    slot.HbTimeout_U32 = 3000;
+    Qrv::Device::IClock* saved = &Qrv::Device::Clock();
+    Qrv::Device::InstallClock(&clock);
+    Show(h, 6, 13, 0);
+    const std::string row = RowText(6);
+    Selection::Select(true, 0, 15, 0);
+    h.m_DebugPage_X.Page_S32 = 11;
+    CScreen::getInstance().clear();
+    h.v_debugScreen(true);
+    const std::string tcp = RowText(4);
+    Qrv::Device::InstallClock(saved);
+    slot.pClient_O = nullptr;
+    EXPECT_EQ(row.substr(0, 16), "-127.000.000.001") << row;
+    EXPECT_EQ(row.substr(23, 5), "05/03") << row;
+    // "Interruptions" page 11: the seconds since the last activity, and the time-out.
+    EXPECT_EQ(tcp.substr(52, 13), "000005 003000") << tcp;
 }
 
 TEST_F(HubDebugScreens, MorbWithoutServerShowsOnlyTheDownLine)

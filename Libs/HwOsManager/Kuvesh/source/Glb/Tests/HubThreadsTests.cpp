@@ -5,6 +5,7 @@
 // real-time thread with and without a genlock, a refused scheduling policy,
 // and the video line a new command maximum records.
 #include "HubFixture.h"
+#include "ProbeHub.h"
 
 #include <BrzBase.h>
 #include <BrzGlb.h>
@@ -14,11 +15,14 @@
 #include <Monitoring.h>
 #include <NqzTimer.h>
 #include <RTMonitoring.h>
+#include <Screen.h>
 #include <SysLogCapture.h>
 #include <TestClock.h>
+#include <Wyx/WyxTime.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <chrono>
 #include <thread>
 
@@ -156,6 +160,9 @@ TEST_F(HubThreads, BackgroundLivenessPerField)
     EXPECT_EQ(stats.BgPasses_U32.load(), 0u); // the command work starts the count again
 }
 
+// The watchdog on the injected clock, step by step: a stall is counted from
+// its detection, a progress within 750 ms of that keeps it a stall (printed
+// again only after 5 s), and a progress later than that ends it.
 TEST_F(HubThreads, WatchdogReportsAStallOnceAndTheRecovery)
 {
     ManualTicks ticks;
@@ -170,35 +177,48 @@ TEST_F(HubThreads, WatchdogReportsAStallOnceAndTheRecovery)
     rt->MonitorRTTasks();
     EXPECT_TRUE(WatchdogLines().empty());
 
-    // Armed: progress, then 760 ms without a pass.
+    // Armed: a progress at the start.
     monitor->intrCount = 2001;
-    BackgroundPass();
-    BackgroundPass();
-    BackgroundPass();
+    for (int pass = 0; pass < 3; ++pass)
+        BackgroundPass();
     rt->MonitorRTTasks();
-    ticks.AdvanceMs(400);
-    rt->MonitorRTTasks();
-    EXPECT_TRUE(WatchdogLines().empty());
-    ticks.AdvanceMs(360);
-    rt->MonitorRTTasks();
-    ticks.AdvanceMs(100);
-    rt->MonitorRTTasks();
-    auto lines = WatchdogLines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("BgTask not running (or very slow)"), std::string::npos) << lines[0];
 
-    // Two passes are not progress; three are.
-    BackgroundPass();
-    BackgroundPass();
-    rt->MonitorRTTasks();
-    EXPECT_EQ(WatchdogLines().size(), 1u);
-    BackgroundPass();
-    BackgroundPass();
-    BackgroundPass();
-    rt->MonitorRTTasks();
-    lines = WatchdogLines();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[1].find("BgTask running again"), std::string::npos) << lines[1];
+    struct Step {
+        const char* what;
+        unsigned advanceMs;
+        int passes;
+        const char* line; // null: nothing printed
+        int elapsedMs;
+    };
+    const Step steps[] = {
+        {"400 ms without a pass", 400, 0, nullptr, 0},
+        {"760 ms: the stall, counted from now", 360, 0, "BgTask not running (or very slow)", 0},
+        {"still stalled", 100, 0, nullptr, 0},
+        {"a progress 200 ms into the stall", 100, 3, nullptr, 0},
+        {"two passes are no progress", 100, 2, nullptr, 0},
+        {"5 s after the first line: printed again", 5000, 0, "BgTask not running (or very slow)", 5300},
+        {"a progress past 750 ms of stall", 100, 3, "BgTask running again", 5400},
+        {"a second stall", 760, 0, "BgTask not running (or very slow)", 0},
+        {"its end after 800 ms", 800, 3, "BgTask running again", 800},
+    };
+    std::size_t printed = 0;
+    for (const Step& step : steps) {
+        ticks.AdvanceMs(step.advanceMs);
+        for (int pass = 0; pass < step.passes; ++pass)
+            BackgroundPass();
+        rt->MonitorRTTasks();
+        const auto lines = WatchdogLines();
+        if (step.line == nullptr) {
+            EXPECT_EQ(lines.size(), printed) << step.what;
+            continue;
+        }
+        ASSERT_EQ(lines.size(), printed + 1) << step.what;
+        const std::string& line = lines.back();
+        EXPECT_NE(line.find(step.line), std::string::npos) << step.what << ": " << line;
+        EXPECT_NE(line.find("Elapsed " + std::to_string(step.elapsedMs) + " ms"), std::string::npos)
+            << step.what << ": " << line;
+        printed = lines.size();
+    }
 
     // While quitting (gQuit_S16 0) the watchdog is silent.
     gQuit_S16 = 0;
@@ -206,7 +226,7 @@ TEST_F(HubThreads, WatchdogReportsAStallOnceAndTheRecovery)
     rt->MonitorRTTasks();
     ticks.AdvanceMs(2000);
     rt->MonitorRTTasks();
-    EXPECT_EQ(WatchdogLines().size(), 2u);
+    EXPECT_EQ(WatchdogLines().size(), printed);
 }
 
 TEST_F(HubThreads, QuitWordMinusOneStopsTheWorkZeroLetsItRun)
@@ -258,9 +278,12 @@ public:
     {
         received.push_back(byte);
         marks.push_back(GL_InterruptExclusionCounter_U32);
+        if (onByte)
+            onByte();
     }
     std::vector<std::uint8_t> received;
     std::vector<std::uint32_t> marks;
+    std::function<void()> onByte;
 };
 
 TEST_F(HubThreads, SerialIoPathsSplitThePortsByTheirInterruptFlag)
@@ -303,6 +326,76 @@ TEST_F(HubThreads, SerialIoPathsSplitThePortsByTheirInterruptFlag)
         interrupting.ClosePort();
     }
     cIntrSer::S_mpCeDspUart_O = nullptr;
+}
+
+// Each serial pass records its entry and its exit line per path, and the
+// serial page of "Interruptions" shows both (minimum, last, maximum).
+TEST_F(HubThreads, SerialIoRecordsItsEntryAndExitLines)
+{
+    Build();
+    hub->UartManager()->StopThread();
+    CeDspUart engine(dspUart);
+    cIntrSer::S_mpCeDspUart_O = &engine;
+    std::memset(GL_mpCeSerialDeviceList_X, 0, sizeof GL_mpCeSerialDeviceList_X);
+    {
+        MarkRecordingPort polled(0x91);
+        MarkRecordingPort interrupting(0x92);
+        ASSERT_EQ(polled.OpenPort("polled", 9600, 0, 0, 0, 0, 3), 0);
+        ASSERT_EQ(interrupting.OpenPort("irq", 9600, 0, 1, 0, 0, 3), 0);
+        // Each byte takes ten lines of the field.
+        polled.onByte = interrupting.onByte = [&] { board.AdvanceLines(10); };
+        GoToLine(100);
+        board.PushSerial(1, {1, 2, 3});
+        EXPECT_EQ(hub->ProcessSerialIo(true), 3); // lines 100 to 130
+        GoToLine(40);
+        board.PushSerial(1, {4});
+        EXPECT_EQ(hub->ProcessSerialIo(true), 1); // lines 40 to 50
+        GoToLine(200);
+        board.PushSerial(2, {5, 6});
+        EXPECT_EQ(hub->ProcessSerialIo(false), 2); // lines 200 to 220
+        GLB_STATISTICS& stats = hub->Statistics();
+        EXPECT_EQ(stats.SerialIoExitLast_U32[0].load(), 50u);
+        EXPECT_EQ(stats.SerialIoExitMin_U32[0].load(), 50u);
+        EXPECT_EQ(stats.SerialIoExitMax_U32[0].load(), 130u);
+        EXPECT_EQ(stats.SerialIoExitLast_U32[1].load(), 220u);
+
+        HubTest::Selection selection;
+        HubTest::Selection::Select(true, 0, 15, 0);
+        for (int page = 0; page < 3; ++page)
+            hub->v_key('+');
+        CScreen::getInstance().clear();
+        hub->v_debugScreen(true);
+        std::string serial, fast;
+        for (int r = 1; r <= CScreen::Rows; ++r) {
+            const std::string row = HubTest::RowText(r);
+            if (row.find("Slw In") != std::string::npos)
+                serial = row;
+            if (row.find("Fst In") != std::string::npos)
+                fast = row;
+        }
+        EXPECT_NE(serial.find("Slw In 200/200/200 Out 220/220/220"), std::string::npos) << serial;
+        EXPECT_NE(fast.find("Fst In 040/040/100 Out 050/050/130"), std::string::npos) << fast;
+        polled.ClosePort();
+        interrupting.ClosePort();
+    }
+    cIntrSer::S_mpCeDspUart_O = nullptr;
+}
+
+// The wait of an activation is measured from the tick count recorded before
+// it (by the previous activation, or by startIntr for the first one).
+TEST_F(HubThreads, TheFirstWaitIsMeasuredFromTheRecordedTick)
+{
+    Build();
+    CProcessRT* rt = hub->ProcessRT();
+    CMonitoring* monitor = GL_pMonitoring_O;
+    rt->RecordTickCount();
+    const std::uint32_t recorded = Wyx_GetTickCount();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Wyx_GetTickCount() - recorded < 30 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    Work(CProcessRT::BlankingLine);
+    EXPECT_GE(monitor->waitCur[0], 30u);
+    EXPECT_EQ(monitor->waitMax[0], monitor->waitCur[0]);
 }
 
 TEST_F(HubThreads, SerialIoWithoutAnEngineProcessesNothing)
@@ -365,6 +458,9 @@ TEST_F(HubThreads, StartWithGenlockRunsFieldsAndTheClockedCycle)
     EXPECT_FALSE(hub->ProcessRT()->IsThreadRunning());
     EXPECT_FALSE(hub->ProcessClocked()->IsThreadRunning());
     EXPECT_FALSE(hub->UartManager()->IsThreadRunning());
+    // The destructor's call after the application's: nothing more is said.
+    hub->stopIntr();
+    EXPECT_FALSE(Logged(DrainLog(), "Stop ProcessRT, ProcessClocked and UartManager"));
 }
 
 TEST_F(HubThreads, ARefusedPolicyIsOneWarningAndTheThreadRuns)

@@ -5,6 +5,7 @@
 
 #include <Debug.h>
 #include <NqzTimer.h>
+#include <Screen.h>
 #include <SysLogCapture.h>
 
 #include <algorithm>
@@ -134,6 +135,17 @@ protected:
 };
 
 // The debug menu's selection, put back as it was when the test ends.
+// Row r (1 to 25) of the screen as drawn, 80 characters.
+inline std::string RowText(int r)
+{
+    std::string row;
+    for (int c = 1; c <= CScreen::Columns; ++c) {
+        const char ch = static_cast<char>(CScreen::getInstance().cell(r, c).character);
+        row += ch == '\0' ? ' ' : ch;
+    }
+    return row;
+}
+
 class Selection {
 public:
     Selection() : m_on(CDebug::m_DebugOn), m_type(CDebug::m_Type), m_cat(CDebug::m_Cat), m_num(CDebug::m_Num) {}

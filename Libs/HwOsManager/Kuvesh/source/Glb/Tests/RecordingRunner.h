@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -22,10 +23,13 @@ class RecordingRunner : public QrvPlatform::ICommandRunner {
 public:
     enum class Reader {
         Drain,  // reads everything (and counts it)
+        Pauses, // reads in bursts of 32 KB with a pause of 300 ms after each: busy, never stopped
         Stall,  // never reads: the pipe fills up
         Close,  // the read end is gone at once: writes fail with EPIPE
         Exit,   // a real child that exits at once
         Ignore, // a real child that never reads and never ends by itself
+        Busy,   // a real child that works (uses the processor) 1 to 2 s without reading, then reads all
+        Spin,   // a real child that works without ever reading
     };
 
     ~RecordingRunner() override
@@ -62,9 +66,13 @@ public:
             errno = ENOENT;
             return false;
         }
-        if (mode == Reader::Exit || mode == Reader::Ignore) {
+        if (mode == Reader::Exit || mode == Reader::Ignore || mode == Reader::Busy || mode == Reader::Spin) {
             const std::vector<std::string> program =
-                mode == Reader::Exit ? std::vector<std::string>{"true"} : std::vector<std::string>{"sleep", "60"};
+                mode == Reader::Exit     ? std::vector<std::string>{"true"}
+                : mode == Reader::Ignore ? std::vector<std::string>{"sleep", "60"}
+                : mode == Reader::Busy
+                    ? std::vector<std::string>{"perl", "-e", "$e = time + 2; 1 while time < $e; 1 while read(STDIN, $b, 65536)"}
+                    : std::vector<std::string>{"perl", "-e", "1 while 1"};
             if (!m_real.OpenPipe(program, child))
                 return false;
             std::lock_guard<std::mutex> guard(m_lock);
@@ -80,16 +88,25 @@ public:
         if (mode == Reader::Close) {
             ::close(fds[0]);
             fds[0] = -1;
-        } else if (mode == Reader::Drain) {
+        } else if (mode == Reader::Drain || mode == Reader::Pauses) {
             const int in = fds[0];
-            reader = std::thread([in, bytes] {
+            const bool pauses = mode == Reader::Pauses;
+            reader = std::thread([in, bytes, pauses] {
                 char buffer[65536];
+                const std::size_t burst = pauses ? 32768 : sizeof buffer;
                 for (;;) {
-                    const ssize_t n = ::read(in, buffer, sizeof buffer);
-                    if (n > 0)
-                        *bytes += static_cast<unsigned long long>(n);
-                    else if (n == 0 || errno != EINTR)
-                        return;
+                    std::size_t taken = 0;
+                    while (taken < burst) {
+                        const ssize_t n = ::read(in, buffer, burst - taken);
+                        if (n > 0) {
+                            taken += static_cast<std::size_t>(n);
+                            *bytes += static_cast<unsigned long long>(n);
+                        } else if (n == 0 || errno != EINTR) {
+                            return;
+                        }
+                    }
+                    if (pauses)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 }
             });
         }
@@ -115,7 +132,8 @@ public:
         }
         if (pipe == nullptr)
             return ICommandRunner::ClosePipe(child, waitMs);
-        if (pipe->mode == Reader::Exit || pipe->mode == Reader::Ignore)
+        if (pipe->mode == Reader::Exit || pipe->mode == Reader::Ignore || pipe->mode == Reader::Busy ||
+            pipe->mode == Reader::Spin)
             return m_real.ClosePipe(child, waitMs);
         ::close(child.input);
         child = QrvPlatform::ChildPipe{};

@@ -90,6 +90,8 @@ protected:
         ThumbnailHandler::ProcessSettings() = ThumbnailSettings{};
         ThumbnailHandler::ProcessSettings().WriteLimitMs = 100;
         ThumbnailHandler::ProcessSettings().CloseLimitMs = 300;
+        // A boost goes in whole in one call unless a test says otherwise.
+        ThumbnailHandler::ProcessSettings().BoostPatienceMs = 10000;
         LoggedThumbnailLines();
     }
     void TearDown() override
@@ -322,6 +324,93 @@ TEST_F(Thumbnails, APipeThatAcceptsNothingCountsOneErrorAndLeavesAFreshPipe)
     // The fresh pipe takes the next frame.
     h.Transcode(0, 2, static_cast<unsigned>(big.size()), big.data());
     EXPECT_EQ(h.Stats().WriteErrors_S32[0], 1);
+}
+
+// A reader busy with what it took (as ffmpeg analysing its first
+// megabytes) pauses for less than the write limit each time: however long
+// the whole frame takes, it is no write error.
+TEST_F(Thumbnails, AReaderThatPausesWithinTheLimitIsNotAStalledOne)
+{
+    ThumbnailHandler::ProcessSettings().WriteLimitMs = 1000;
+    runner.NextReader(Reader::Pauses);
+    ThumbnailHandler& h = Started(1);
+    const int pid = h.PipePid(0);
+    std::vector<std::uint8_t> big(204800, 0x22);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(h.WriteToFfmpegPipe(0, big.data(), static_cast<unsigned>(big.size())));
+    const auto took = std::chrono::steady_clock::now() - start;
+    // Several pauses: longer than the limit in all.
+    EXPECT_GT(took, std::chrono::milliseconds(1000));
+    EXPECT_EQ(h.Stats().WriteErrors_S32[0], 0);
+    EXPECT_EQ(h.PipePid(0), pid) << "the busy reader was not restarted";
+    EXPECT_EQ(CountOf(LoggedThumbnailLines(), "Error writing to ffmpeg"), 0);
+}
+
+// A reader that takes nothing for longer than the limit but works meanwhile
+// (uses the processor) is busy, not stopped; one that works without ever
+// reading is taken for a stuck one at the busy limit; an idle one that does
+// not read has stopped, at the write limit.
+TEST_F(Thumbnails, AReaderAtWorkIsWaitedForUpToTheBusyLimit)
+{
+    struct Case {
+        Reader mode;
+        bool written;
+        int minMs, maxMs; // the time a failed frame took
+    };
+    ThumbnailHandler::ProcessSettings().WriteLimitMs = 300;
+    ThumbnailHandler::ProcessSettings().BusyLimitMs = 4000;
+    for (const Case& c : {Case{Reader::Busy, true, 0, 0}, Case{Reader::Spin, false, 4000, 30000},
+                          Case{Reader::Ignore, false, 300, 3000}}) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        runner.NextReader(c.mode);
+        ThumbnailHandler& h = Started(1);
+        std::vector<std::uint8_t> big(204800, 0x33);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(h.WriteToFfmpegPipe(0, big.data(), static_cast<unsigned>(big.size())), c.written);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(h.Stats().WriteErrors_S32[0], c.written ? 0 : 1);
+        if (!c.written) {
+            EXPECT_GE(took, std::chrono::milliseconds(c.minMs));
+            EXPECT_LT(took, std::chrono::milliseconds(c.maxMs));
+        }
+        h.Stop();
+        handler.reset();
+    }
+}
+
+// A boost into a reader that takes nothing for a while holds no call for
+// longer than the patience: the rest goes in with the next frames (which are
+// not written meanwhile). A busy reader takes it all in the end; a stopped
+// one is a write error at the write limit, and the boost goes with it.
+TEST_F(Thumbnails, ABoostWaitsForItsReaderOverTheNextFrames)
+{
+    struct Case {
+        Reader mode;
+        int errors;
+    };
+    ThumbnailHandler::ProcessSettings().WriteLimitMs = 300;
+    ThumbnailHandler::ProcessSettings().BoostPatienceMs = 100;
+    for (const Case& c : {Case{Reader::Busy, 0}, Case{Reader::Ignore, 1}}) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        runner.NextReader(c.mode);
+        ThumbnailHandler& h = Started(1);
+        runner.NextReader(Reader::Drain);
+        const int pid = h.PipePid(0);
+        std::vector<std::uint8_t> big(204800, 0x44);
+        auto start = std::chrono::steady_clock::now();
+        h.Transcode(0, 1, static_cast<unsigned>(big.size()), big.data());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900)) << "the call was held";
+        EXPECT_GT(h.BoostCopiesLeft(0), 0u);
+        for (std::uint32_t id = 2; id < 200 && h.BoostCopiesLeft(0) != 0 && h.Stats().WriteErrors_S32[0] == 0; ++id) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            h.Transcode(0, id, static_cast<unsigned>(big.size()), big.data());
+        }
+        EXPECT_EQ(h.BoostCopiesLeft(0), 0u);
+        EXPECT_EQ(h.Stats().WriteErrors_S32[0], c.errors);
+        EXPECT_EQ(h.PipePid(0) == pid, c.errors == 0) << "a stopped reader's ffmpeg is replaced, a busy one kept";
+        h.Stop();
+        handler.reset();
+    }
 }
 
 TEST_F(Thumbnails, ABrokenPipeIsAWriteErrorNotTheEndOfTheProcess)

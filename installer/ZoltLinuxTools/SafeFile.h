@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace Qrv::Tavrolix::InstallerLib {
+namespace Qrv::ZoltLinuxTools {
 
 // Writes `content` to a temporary file beside `path`, synced; the
 // temporary file's name in `tempPath`. False (and no file left) on failure.
@@ -19,4 +19,4 @@ void DiscardTempFile(const std::string& tempPath);
 // Both steps at once.
 bool ReplaceFile(const std::string& path, const std::string& content);
 
-} // namespace Qrv::Tavrolix::InstallerLib
+} // namespace Qrv::ZoltLinuxTools

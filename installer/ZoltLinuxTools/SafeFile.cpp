@@ -1,4 +1,4 @@
-#include "InstallerLib/SafeFile.h"
+#include "ZoltLinuxTools/SafeFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,14 +8,14 @@
 #include <cstdio>
 #include <vector>
 
-namespace Qrv::Tavrolix::InstallerLib {
+namespace Qrv::ZoltLinuxTools {
 
 bool WriteTempFile(const std::string& path, const std::string& content, std::string& tempPath)
 {
     std::string tmpl = path + ".XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
@@ -64,4 +64,4 @@ bool ReplaceFile(const std::string& path, const std::string& content)
     return WriteTempFile(path, content, temp) && CommitTempFile(temp, path);
 }
 
-} // namespace Qrv::Tavrolix::InstallerLib
+} // namespace Qrv::ZoltLinuxTools

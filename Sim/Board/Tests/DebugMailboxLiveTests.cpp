@@ -1,0 +1,138 @@
+// The simulated microcode's debug answers from the board's own figures: the
+// interrupts' field and line counters moving with the fields, the tasks'
+// counters and the uptime, the task list in chunks under its synchro byte.
+#include <Sim/Board.h>
+#include <Sim/DebugMailbox.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <thread>
+
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace DebugMailboxLiveTestsCases {
+
+namespace {
+
+class LiveAnswers : public ::testing::Test {
+protected:
+    void SetUp() override { Sim::DebugFixtures::InstallLive(mailbox, board, nullptr); }
+    std::uint8_t* Area() { return reinterpret_cast<std::uint8_t*>(board.Comram()) + Sim::DebugMailbox::Offset; }
+    std::uint32_t Be32(const std::uint8_t* at)
+    {
+        return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
+    }
+    void PutBe32(std::uint8_t* at, std::uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            at[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+    }
+    // The PC's request for a data id (the input block's byte 4 as given),
+    // answered by one pass of the microcode; the answer's word `k`.
+    bool Ask(std::int32_t id, std::uint8_t inputByte4 = 0)
+    {
+        PutBe32(Area(), static_cast<std::uint32_t>(id));
+        Area()[1248 + 4] = inputByte4;
+        PutBe32(Area() + 4, 0xFFFFFFFFu);
+        return mailbox.Poll() && Be32(Area() + 4) == static_cast<std::uint32_t>(id);
+    }
+    std::uint32_t Word(unsigned k) { return Be32(Area() + 8 + 4 * k); }
+    std::uint32_t At(unsigned offset) { return Be32(Area() + 8 + offset); }
+    std::string Name(unsigned slot)
+    {
+        const char* text = reinterpret_cast<const char*>(Area() + 8 + 37 + 93 * slot + 20);
+        return std::string(text, strnlen(text, 16));
+    }
+
+    Sim::Board board;
+    Sim::DebugMailbox mailbox{board, false};
+};
+
+} // namespace
+
+// "1 1 0": the field interrupt counts the board's fields, the line interrupt
+// its lines; two answers fields apart differ by those fields.
+TEST_F(LiveAnswers, InterruptCountersMoveWithTheFields)
+{
+    board.AdvanceLines(5 * board.LinesPerField() + 7);
+    ASSERT_TRUE(Ask(1));
+    EXPECT_EQ(Word(0), 0u) << "the interrupts' kind";
+    EXPECT_EQ(Word(1), 2u) << "FIELD first";
+    EXPECT_EQ(Word(2), 5u);
+    EXPECT_EQ(Word(3), 20'000u) << "a field's period while none was measured";
+    EXPECT_EQ(Word(4), 20'000u);
+    EXPECT_EQ(Word(5), 5u) << "fields worked";
+    EXPECT_EQ(Word(9), 3u) << "LINE second";
+    EXPECT_EQ(Word(10), 5u * board.LinesPerField() + 7);
+
+    board.AdvanceLines(250 * board.LinesPerField());
+    ASSERT_TRUE(Ask(1));
+    EXPECT_EQ(Word(2), 255u);
+    EXPECT_EQ(Word(10), 255u * board.LinesPerField() + 7);
+}
+
+// "1 0 0": the uptime since the board started; the tasks in two chunks, the
+// next one once the PC gave back the synchro of the last; the mailbox task
+// counting the passes that took a post.
+TEST_F(LiveAnswers, TasksComeInChunksUnderTheSynchroByte)
+{
+    board.Start();
+    ASSERT_TRUE(Ask(0, 0));
+    const std::uint8_t first = Area()[8 + 16];
+    EXPECT_EQ(Name(0), "tIdle");
+    EXPECT_EQ(Name(1), "tMailbox");
+    EXPECT_EQ(Name(2), "tField");
+    // Not taken yet (another byte given back): the same chunk again.
+    ASSERT_TRUE(Ask(0, static_cast<std::uint8_t>(first + 7)));
+    EXPECT_EQ(Area()[8 + 16], first);
+    EXPECT_EQ(Name(0), "tIdle");
+    // Taken: the next chunk, the list's end after the save task.
+    ASSERT_TRUE(Ask(0, first));
+    EXPECT_NE(Area()[8 + 16], first);
+    EXPECT_EQ(Name(0), "tDataSave");
+    EXPECT_EQ(At(37 + 93), 0xFFFFFFFFu);
+
+    // A post the responder takes shows in the mailbox task's count.
+    auto* window = reinterpret_cast<std::uint8_t*>(board.Comram());
+    const auto busy = [&] {
+        // On to a fresh first chunk: the mailbox task is its second.
+        Ask(0, Area()[8 + 16]);
+        if (Name(0) != "tIdle")
+            Ask(0, Area()[8 + 16]);
+        EXPECT_EQ(Name(1), "tMailbox");
+        return At(37 + 93 + 41);
+    };
+    const std::uint32_t before = busy();
+    std::atomic_ref<std::uint8_t>(window[COMRAM_MAILBOX_OFFSET + COMRAM_ZONE_COMMAND]).store(160);
+    std::atomic_ref<std::uint8_t>(window[COMRAM_MAILBOX_OFFSET + COMRAM_ZONE_STATUS]).store(COMRAM_STATUS_PENDING);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::atomic_ref<std::uint8_t>(window[COMRAM_MAILBOX_OFFSET + COMRAM_ZONE_STATUS]).load() ==
+               COMRAM_STATUS_PENDING &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    EXPECT_GT(busy(), before);
+    board.Stop();
+}
+
+TEST_F(LiveAnswers, UptimeIsTheBoardsSinceItStarted)
+{
+    ASSERT_TRUE(Ask(0));
+    EXPECT_EQ(At(12), 0u) << "not started";
+    board.Start();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool moved = false;
+    while (!moved && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        moved = Ask(0) && At(12) >= 1;
+    }
+    EXPECT_TRUE(moved) << "a second after the start";
+    board.Stop();
+}
+
+} // namespace DebugMailboxLiveTestsCases
+} // namespace

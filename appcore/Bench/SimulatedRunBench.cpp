@@ -1,0 +1,333 @@
+// The simulated server as a remote controller and an operator see it:
+// `appcore --simulate` on a pseudo-terminal of its own, its remote-access
+// server on a board network of its own on loopback (QRV_BOARD_NET), a
+// private root.
+//   RemoteKeepAlive: a keep-alive sent and its answer read, as
+//     `morb-client keepalive` does it, at random moments of the field: on a
+//     new connection each time (connection, command, answer) and on one
+//     held connection. Median, 99th percentile and maximum, in microseconds.
+//   IdleProcessCpu: the whole process's CPU time over 20 s with the menu
+//     shown and no client, in percent of one core, and each thread's share
+//     (threads of the same name summed).
+// Every wait is bounded; the run is ended by SIGTERM (its orderly quit), then
+// SIGKILL if it has not gone within 30 s. QRV_APPCORE runs another build of
+// appcore, QRV_BENCH_ROOT keeps the run's root (and its logs) there.
+#include <MorbClient/MorbClient.h>
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::uint16_t MorbPort = 50000;
+// From the first answer to the first measure.
+constexpr int SettleSeconds = 30;
+
+// True when something holds the TCP port of the address (a probe bind fails).
+bool PortTaken(const std::string& address, int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, address.c_str(), &in.sin_addr);
+    const bool taken = ::bind(fd, reinterpret_cast<sockaddr*>(&in), sizeof in) != 0;
+    ::close(fd);
+    return taken;
+}
+
+// A board network 127.0.N nobody serves now (127.0.0 is ./dev.sh run's).
+std::string FreeBoardNetwork()
+{
+    const int first = 16 + static_cast<int>(getpid() % 224);
+    for (int i = 0; i < 224; ++i) {
+        const int n = 16 + (first - 16 + i) % 224;
+        const std::string net = "127.0." + std::to_string(n);
+        if (!PortTaken(net + ".1", MorbPort) && !PortTaken(net + ".6", 60000) && !PortTaken(net + ".3", 7000))
+            return net;
+    }
+    return "127.0.250";
+}
+
+class SimulatedRun {
+public:
+    bool Start(std::string& error)
+    {
+        net_ = FreeBoardNetwork();
+        const char* given = std::getenv("QRV_APPCORE");
+        const std::string program = given != nullptr && *given != '\0' ? given : QRV_APPCORE_PATH;
+        winsize size{};
+        size.ws_row = 25;
+        size.ws_col = 80;
+        pid_ = forkpty(&master_, nullptr, nullptr, &size);
+        if (pid_ < 0) {
+            error = "forkpty failed";
+            return false;
+        }
+        if (pid_ == 0) {
+            ::setenv("QRV_BOARD_NET", net_.c_str(), 1);
+            // A private root, unless QRV_BENCH_ROOT names one to keep (its logs).
+            if (const char* kept = std::getenv("QRV_BENCH_ROOT"); kept != nullptr && *kept != '\0')
+                ::setenv("QRV_ROOT", kept, 1);
+            else
+                ::unsetenv("QRV_ROOT");
+            ::setenv("TERM", "xterm", 1);
+            ::execl(program.c_str(), program.c_str(), "--simulate", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The screen is read and thrown away, so the console never blocks.
+        drain_ = std::thread([this] {
+            char buffer[4096];
+            while (!stop_) {
+                pollfd item{master_, POLLIN, 0};
+                if (::poll(&item, 1, 100) > 0 && ::read(master_, buffer, sizeof buffer) <= 0)
+                    break;
+            }
+        });
+        // Ready once a keep-alive is answered (bounded).
+        const auto deadline = Clock::now() + 180s;
+        while (Clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                error = "appcore ended during its start";
+                return false;
+            }
+            Sim::Morb::Client client;
+            if (client.Connect(Server(), 500) && client.Send(MORB_CMDID_KEEPALIVE) == 0) {
+                auto answer = std::make_unique<MORB_CMD>();
+                if (client.ReadAnswer(answer.get(), 2000) == 0) {
+                    // The start-up's own work (the thumbnails' encoders started
+                    // one recorder after the other, each fed its first frames
+                    // at once) is over before anything is measured.
+                    std::this_thread::sleep_for(std::chrono::seconds(SettleSeconds));
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(200ms);
+        }
+        error = "the remote-access server never answered";
+        return false;
+    }
+
+    ~SimulatedRun()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            const auto deadline = Clock::now() + 30s;
+            int status = 0;
+            while (::waitpid(pid_, &status, WNOHANG) == 0 && Clock::now() < deadline)
+                std::this_thread::sleep_for(50ms);
+            if (Clock::now() >= deadline) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+            }
+        }
+        stop_ = true;
+        if (drain_.joinable())
+            drain_.join();
+        if (master_ >= 0)
+            ::close(master_);
+    }
+
+    sockaddr_in Server() const { return Sim::Morb::Endpoint((net_ + ".1").c_str(), MorbPort); }
+    pid_t Pid() const { return pid_; }
+
+private:
+    std::string net_;
+    pid_t pid_ = -1;
+    int master_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread drain_;
+};
+
+SimulatedRun* TheRun(benchmark::State& state)
+{
+    static std::unique_ptr<SimulatedRun> run;
+    static std::string error;
+    if (!run && error.empty()) {
+        run = std::make_unique<SimulatedRun>();
+        if (!run->Start(error))
+            run.reset();
+    }
+    if (!run)
+        state.SkipWithError(error.c_str());
+    return run.get();
+}
+
+void Report(benchmark::State& state, std::vector<double>& us)
+{
+    if (us.empty())
+        return;
+    std::sort(us.begin(), us.end());
+    auto at = [&](double q) { return us[std::min(us.size() - 1, static_cast<std::size_t>(q * (us.size() - 1) + 0.5))]; };
+    state.counters["median_us"] = at(0.5);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["max_us"] = us.back();
+    state.counters["exchanges"] = static_cast<double>(us.size());
+}
+
+// One exchange: a keep-alive written, its answer read; microseconds, or a
+// negative value when it failed.
+double KeepAlive(Sim::Morb::Client& client, MORB_CMD* answer)
+{
+    const auto start = Clock::now();
+    if (client.Send(MORB_CMDID_KEEPALIVE) != 0 || client.ReadAnswer(answer, 2000) != 0)
+        return -1;
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// `newConnection`: connection, keep-alive and answer timed together, as
+// morb-client does; else one connection held for every exchange.
+void RemoteKeepAlive(benchmark::State& state, bool newConnection)
+{
+    SimulatedRun* run = TheRun(state);
+    if (run == nullptr)
+        return;
+    const int exchanges = newConnection ? 400 : 1000;
+    std::mt19937 random(12345);
+    // Gaps of 0 to 7 ms: the exchanges fall on every moment of a 20 ms field.
+    std::uniform_int_distribution<int> gapUs(0, 7000);
+    auto answer = std::make_unique<MORB_CMD>();
+    std::vector<double> us;
+    for (auto _ : state) {
+        us.clear();
+        Sim::Morb::Client held;
+        if (!newConnection && !held.Connect(run->Server(), 2000)) {
+            state.SkipWithError("no connection");
+            return;
+        }
+        const auto deadline = Clock::now() + 60s;
+        for (int i = 0; i < exchanges && Clock::now() < deadline; ++i) {
+            std::this_thread::sleep_for(std::chrono::microseconds(gapUs(random)));
+            double took;
+            if (newConnection) {
+                const auto start = Clock::now();
+                Sim::Morb::Client client;
+                took = client.Connect(run->Server(), 2000) ? KeepAlive(client, answer.get()) : -1;
+                if (took >= 0)
+                    took = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+            } else {
+                took = KeepAlive(held, answer.get());
+            }
+            if (took < 0) {
+                static std::string failed;
+                failed = "keep-alive " + std::to_string(i) + " was not answered within 2 s";
+                state.SkipWithError(failed.c_str());
+                return;
+            }
+            us.push_back(took);
+        }
+    }
+    Report(state, us);
+}
+BENCHMARK_CAPTURE(RemoteKeepAlive, NewConnection, true)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RemoteKeepAlive, HeldConnection, false)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// utime + stime of a /proc stat line, in clock ticks; the name in `comm`.
+bool CpuTicks(const std::string& statPath, unsigned long long& ticks, std::string* comm = nullptr)
+{
+    std::ifstream in(statPath);
+    std::string line;
+    if (!std::getline(in, line))
+        return false;
+    const auto open = line.find('(');
+    const auto close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos)
+        return false;
+    if (comm != nullptr)
+        *comm = line.substr(open + 1, close - open - 1);
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    // Fields 3.. after the name: state is field 3, utime 14, stime 15.
+    for (int i = 3; i < 14 && rest >> field; ++i) {
+    }
+    unsigned long long user = 0, system = 0;
+    if (!(rest >> user >> system))
+        return false;
+    ticks = user + system;
+    return true;
+}
+
+std::map<std::string, unsigned long long> ThreadTicks(pid_t pid)
+{
+    std::map<std::string, unsigned long long> byName;
+    const std::string folder = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return byName;
+    while (dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        unsigned long long ticks = 0;
+        std::string comm;
+        if (CpuTicks(folder + "/" + entry->d_name + "/stat", ticks, &comm))
+            byName[comm] += ticks;
+    }
+    ::closedir(dir);
+    return byName;
+}
+
+void IdleProcessCpu(benchmark::State& state)
+{
+    SimulatedRun* run = TheRun(state);
+    if (run == nullptr)
+        return;
+    const double hz = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    const std::string stat = "/proc/" + std::to_string(run->Pid()) + "/stat";
+    for (auto _ : state) {
+        // What the start and the keep-alives left settles first.
+        std::this_thread::sleep_for(3s);
+        unsigned long long before = 0, after = 0;
+        const auto threadsBefore = ThreadTicks(run->Pid());
+        const auto start = Clock::now();
+        if (!CpuTicks(stat, before)) {
+            state.SkipWithError("no /proc figures of the run");
+            return;
+        }
+        std::this_thread::sleep_for(20s);
+        CpuTicks(stat, after);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const auto threadsAfter = ThreadTicks(run->Pid());
+        state.counters["cpu_percent"] = 100.0 * static_cast<double>(after - before) / hz / seconds;
+        for (const auto& [name, ticks] : threadsAfter) {
+            const auto was = threadsBefore.find(name);
+            const unsigned long long used = ticks - (was != threadsBefore.end() ? std::min(was->second, ticks) : 0);
+            if (used > 0)
+                state.counters["thread " + name] = 100.0 * static_cast<double>(used) / hz / seconds;
+        }
+    }
+}
+BENCHMARK(IdleProcessCpu)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
