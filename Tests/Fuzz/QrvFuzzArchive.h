@@ -25,6 +25,8 @@ inline std::vector<std::uint8_t> Archive(bool zip, const std::vector<std::pair<s
         archive_write_set_format_zip(a);
     } else {
         archive_write_add_filter_gzip(a);
+        // No time in the gzip header: the same members make the same bytes.
+        archive_write_set_filter_option(a, "gzip", "timestamp", nullptr);
         archive_write_set_format_pax_restricted(a);
     }
     if (archive_write_open_memory(a, bytes.data(), bytes.size(), &used) != ARCHIVE_OK)
