@@ -56,4 +56,8 @@ QRV_FUZZ_SEEDS(seeds)
                              R"({"error": 18446744073709551615})",
                              R"({"error": 0, "reply": "a value longer than the answer buffers"})",
                              R"({"error": 0, "reply": [1]})"});
+    // Replies nested past the JSON reader's depth, left open and closed.
+    const std::string deep = R"({"error": 0, "reply": )" + std::string(1000, '[');
+    seeds.Add("reply-nested-open", deep);
+    seeds.Add("reply-nested-closed", deep + std::string(1000, ']') + "}");
 }
