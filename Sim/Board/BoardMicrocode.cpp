@@ -226,6 +226,10 @@ void Board::RespondPass(bool withHooks)
                 if (status != COMRAM_STATUS_PENDING || command != pending.silentCommand)
                     pending.silent = false;
                 if (status == COMRAM_STATUS_PENDING && !pending.silent) {
+                    // Counted before the post's status moves on, so whoever
+                    // sees the post taken sees the pass counted.
+                    if (!busy)
+                        m_busyPasses.fetch_add(1, std::memory_order_relaxed);
                     busy = true;
                     // A new post replaces whatever was still in work.
                     Trim(m_posted);
@@ -272,8 +276,6 @@ void Board::RespondPass(bool withHooks)
         }
     }
     m_responderPasses.fetch_add(1, std::memory_order_relaxed);
-    if (busy)
-        m_busyPasses.fetch_add(1, std::memory_order_relaxed);
     for (auto& hook : hooks)
         hook(*this);
 }
