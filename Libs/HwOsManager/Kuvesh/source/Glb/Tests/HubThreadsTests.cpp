@@ -505,6 +505,38 @@ TEST_F(HubThreads, SupervisorResetAndReadWhileTheFieldsRun)
     (void)seen;
 }
 
+// The background task's performance reset (once the start-up fields are
+// done, or the 'r' key) clears the command timings while the real-time
+// thread sends commands and writes them: both under the global lock (the
+// thread checker shows it).
+TEST_F(HubThreads, PerformanceResetWhileTheFieldsSendCommands)
+{
+    Build();
+    std::atomic<bool> stop{false};
+    std::thread genlock([&] {
+        while (!stop) {
+            board.AdvanceLines(8);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    ASSERT_TRUE(hub->startIntr());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (hub->sendCmdEnd.load() < 5 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const std::uint32_t before = hub->sendCmdEnd.load();
+    for (int round = 0; round < 30; ++round) {
+        hub->ResetPerfTracketVariable();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const auto more = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (hub->sendCmdEnd.load() < before + 5 && std::chrono::steady_clock::now() < more)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    hub->stopIntr();
+    stop = true;
+    genlock.join();
+    EXPECT_GE(hub->sendCmdEnd.load(), before + 5);
+}
+
 TEST_F(HubThreads, ARefusedPolicyIsOneWarningAndTheThreadRuns)
 {
     GlbSetPolicyRequest([](WyxThread&, int, int) { return false; });
