@@ -64,8 +64,37 @@ protected:
     }
     void TearDown() override
     {
+        StopFields();
         GlbSetPolicyRequest(nullptr);
         HubFixture::TearDown();
+    }
+    // The board's genlock stepped on a thread of its own, the hub's
+    // interrupts started and its first command works done.
+    void StartFields()
+    {
+        m_genlock = std::thread([this] {
+            while (!m_stopFields) {
+                board.AdvanceLines(8);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        ASSERT_TRUE(hub->startIntr());
+        WaitForSendsPast(0);
+    }
+    void StopFields()
+    {
+        if (!m_genlock.joinable())
+            return;
+        hub->stopIntr();
+        m_stopFields = true;
+        m_genlock.join();
+    }
+    // Until five command works past `count` ended (bounded).
+    void WaitForSendsPast(std::uint32_t count)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (hub->sendCmdEnd.load() < count + 5 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     // Moves the board's genlock to `line` of the current field, or of the
     // next one when it is already past it.
@@ -97,6 +126,10 @@ protected:
                 out.push_back(line);
         return out;
     }
+
+private:
+    std::thread m_genlock;
+    std::atomic<bool> m_stopFields{false};
 };
 
 TEST_F(HubThreads, EachLineDoesItsWorkAndALateWorkKeepsItsTarget)
@@ -472,19 +505,9 @@ TEST_F(HubThreads, StartWithGenlockRunsFieldsAndTheClockedCycle)
 TEST_F(HubThreads, SupervisorResetAndReadWhileTheFieldsRun)
 {
     Build();
-    std::atomic<bool> stop{false};
-    std::thread genlock([&] {
-        while (!stop) {
-            board.AdvanceLines(8);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
-    ASSERT_TRUE(hub->startIntr());
+    ASSERT_NO_FATAL_FAILURE(StartFields());
     CMonitoring* monitor = GL_pMonitoring_O;
     ASSERT_NE(monitor, nullptr);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (hub->sendCmdEnd.load() < 5 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     unsigned undone = 0;
     std::uint64_t seen = 0;
     for (int round = 0; round < 30; ++round) {
@@ -498,9 +521,7 @@ TEST_F(HubThreads, SupervisorResetAndReadWhileTheFieldsRun)
                 monitor->itTaskMax[2] + monitor->line[0] + monitor->fieldCount;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    hub->stopIntr();
-    stop = true;
-    genlock.join();
+    StopFields();
     EXPECT_EQ(undone, 0u);
     (void)seen;
 }
@@ -512,28 +533,14 @@ TEST_F(HubThreads, SupervisorResetAndReadWhileTheFieldsRun)
 TEST_F(HubThreads, PerformanceResetWhileTheFieldsSendCommands)
 {
     Build();
-    std::atomic<bool> stop{false};
-    std::thread genlock([&] {
-        while (!stop) {
-            board.AdvanceLines(8);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
-    ASSERT_TRUE(hub->startIntr());
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (hub->sendCmdEnd.load() < 5 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_NO_FATAL_FAILURE(StartFields());
     const std::uint32_t before = hub->sendCmdEnd.load();
     for (int round = 0; round < 30; ++round) {
         hub->ResetPerfTracketVariable();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const auto more = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (hub->sendCmdEnd.load() < before + 5 && std::chrono::steady_clock::now() < more)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    hub->stopIntr();
-    stop = true;
-    genlock.join();
+    WaitForSendsPast(before);
+    StopFields();
     EXPECT_GE(hub->sendCmdEnd.load(), before + 5);
 }
 
