@@ -210,20 +210,16 @@ function(qrv_fuzz name)
   if(EXISTS ${folder}/${name}.options)
     set(options ${folder}/${name}.options)
   endif()
-  set_property(GLOBAL APPEND PROPERTY QRV_FUZZ_PROGRAMS $<TARGET_FILE:${name}>)
   set_property(GLOBAL APPEND PROPERTY QRV_FUZZ_TARGETS "$<TARGET_FILE:${name}>\t${folder}/seeds/${name}\t${dict}\t${options}")
 endfunction()
 
 # Lists of benchmark and fuzz programs for dev.sh.
 function(qrv_write_program_lists)
   get_property(benches GLOBAL PROPERTY QRV_BENCH_PROGRAMS)
-  get_property(fuzzers GLOBAL PROPERTY QRV_FUZZ_PROGRAMS)
   get_property(targets GLOBAL PROPERTY QRV_FUZZ_TARGETS)
   string(REPLACE ";" "\n" benches "${benches}")
-  string(REPLACE ";" "\n" fuzzers "${fuzzers}")
   string(REPLACE ";" "\n" targets "${targets}")
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bench-programs.txt CONTENT "${benches}\n")
-  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-programs.txt CONTENT "${fuzzers}\n")
   # Program, seed folder, dictionary and options file of each fuzz target,
   # tab-separated.
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets.txt CONTENT "${targets}\n")

@@ -13,6 +13,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -480,7 +481,9 @@ void CTimeMeasure::TakeSnapshot(Snapshot& copy) const
     for (int t = 0; t < 3; ++t) {
         const Table& table = mTables[t];
         copy.counts[t] = table.count;
-        std::memcpy(copy.records[t], table.records, sizeof(TASKMEASURE) * static_cast<std::size_t>(table.size));
+        // Only the records in use: the real-time thread waits for this lock.
+        const auto used = static_cast<std::size_t>(std::clamp<int>(table.count, 0, table.size));
+        std::memcpy(copy.records[t], table.records, sizeof(TASKMEASURE) * used);
     }
     std::memcpy(copy.intStat, mIntStat, sizeof copy.intStat);
     copy.blankingPeriod = mBlankingPeriod;
@@ -494,13 +497,6 @@ void CTimeMeasure::Counts(std::int16_t (&counts)[3]) const
     for (int t = 0; t < 3; ++t) {
         counts[t] = mTables[t].count;
     }
-}
-
-int CTimeMeasure::RecordCount() const
-{
-    std::int16_t counts[3];
-    Counts(counts);
-    return counts[0] + counts[1] + counts[2];
 }
 
 std::uint64_t CTimeMeasure::GetTimeStart(unsigned slot)

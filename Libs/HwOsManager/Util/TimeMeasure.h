@@ -141,7 +141,6 @@ private:
     void EndIn(Table& table);
     void Exclude(std::uint32_t duration);
     std::uint32_t Now();
-    int RecordCount() const;
     void ClearLocked();
     void DrawRows(bool full);
 
