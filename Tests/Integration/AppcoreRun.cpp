@@ -196,8 +196,12 @@ void AppcoreRun::Start(const std::string& extra)
 {
     const std::string f = folder;
     const std::string rootSetting = privateRoot ? "env -u QRV_ROOT TMPDIR=" + f + "/tmp" : "env QRV_ROOT=" + root;
+    // A sanitized appcore writes its reports to files of the run's folder,
+    // not on the terminal the test reads (SanitizerReports).
+    const std::string reports = " TSAN_OPTIONS=\"$TSAN_OPTIONS log_path=" + f + "/sanitizer\" ASAN_OPTIONS=\"$ASAN_OPTIONS log_path=" +
+                                f + "/sanitizer\" UBSAN_OPTIONS=\"$UBSAN_OPTIONS log_path=" + f + "/sanitizer\"";
     const std::string command = "stty -g > " + f + "/before; rm -f " + f + "/status " + f + "/pid; " + rootSetting +
-                                " QRV_BOARD_NET=127.0." + std::to_string(net) + " sh -c 'echo $$ > " + f +
+                                reports + " QRV_BOARD_NET=127.0." + std::to_string(net) + " sh -c 'echo $$ > " + f +
                                 "/pid; exec " QRV_APPCORE_PATH " --simulate " + extra + "'; echo $? > " + f +
                                 "/status; stty -g > " + f + "/after; echo SHELL-DONE";
     RunProgram({"tmux", "-L", socket, "send-keys", "-t", "main", "clear; " + command, "Enter"});
@@ -365,6 +369,7 @@ void ExpectNothingLeft(AppcoreRun& run)
     EXPECT_FALSE(Listens(net + "1", 15002)) << "messaging listener port";
     EXPECT_EQ(IpcObjectsOf(run.root), std::vector<std::string>{});
     EXPECT_EQ(Slurp(run.folder + "/before"), Slurp(run.folder + "/after")) << "terminal settings restored";
+    EXPECT_EQ(run.SanitizerReports(), "") << "appcore's sanitizer reports";
     // A run killed outright leaves its ffmpeg at the end of its input: it
     // ends by itself, within a bound.
     if (!run.root.empty()) {
@@ -375,6 +380,20 @@ void ExpectNothingLeft(AppcoreRun& run)
         }
         EXPECT_EQ(left, std::vector<int>{}) << "a thumbnail process outlived appcore";
     }
+}
+
+std::string AppcoreRun::SanitizerReports() const
+{
+    std::string reports;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.rfind("sanitizer.", 0) == 0)
+                reports += "== " + name + "\n" + Slurp(folder + "/" + name);
+        }
+        closedir(dir);
+    }
+    return reports;
 }
 
 } // namespace AppcoreIt

@@ -68,6 +68,9 @@ public:
     // Waits (bounded) until one of the run's log files holds the text.
     bool WaitForLogs(const std::string& text, int seconds = 60) const;
     int Pid() const;
+    // What a sanitized appcore reported (its log files in `folder`), empty
+    // when it reported nothing.
+    std::string SanitizerReports() const;
 
     std::string root;
     std::string folder; // the pane's own records
