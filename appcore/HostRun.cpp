@@ -150,8 +150,12 @@ HostRun::FileExchange::FileExchange()
 {
     const std::string pcAddress = QRV::SockApi::BoardNet::Resolve(std::string(ControlPcAddress));
     const std::string exchange = "tcp://" + pcAddress + ":" + std::to_string(FileExchangePort);
-    if (!QRV::Communication::FileXfer::RemoteFileHandler::Instance().Init(exchange, 0, 0, 0)) {
-        QRV::Communication::FileXfer::RemoteFileHandler::Instance().Shutdown();
+    // The exchange is made even when its endpoint cannot be bound (it then
+    // answers every call with the bind failure): a server whose board cannot
+    // reach it would lose the data saves, so that ends the start too.
+    auto& handler = QRV::Communication::FileXfer::RemoteFileHandler::Instance();
+    if (!handler.Init(exchange, 0, 0, 0) || handler.LastError() == QRV::Communication::FileXfer::BindFailed) {
+        handler.Shutdown();
         throw HostStepError("appcore: the file exchange cannot listen on " + exchange);
     }
 }

@@ -37,6 +37,21 @@ int HoldUdp(const std::string& address, int port)
     return fd;
 }
 
+// A TCP socket listening where the run's file exchange listens.
+int HoldTcpListener(const std::string& address, int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+    if (fd >= 0 && (bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || listen(fd, 1) != 0)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 TEST(AppcoreFailedStep, UndoesEveryEarlierStep)
 {
     if (!HaveTmux()) {
@@ -73,6 +88,17 @@ TEST(AppcoreFailedStep, UndoesEveryEarlierStep)
              return [path] { rmdir(path.c_str()); };
          },
          "appcore: the live configuration cannot be built", "In ComramDriverApi() - modprobe -s kmd_comram"},
+        // After the configuration was published: the file exchange's
+        // address taken by another listener.
+        {"the file exchange's address taken",
+         [](const AppcoreRun& run) -> std::function<void()> {
+             const int fd = HoldTcpListener("127.0." + std::to_string(run.net) + ".1", 60000);
+             if (fd < 0) {
+                 return nullptr;
+             }
+             return [fd] { close(fd); };
+         },
+         "appcore: the file exchange cannot listen on tcp://127.0.", "In ComramDriverApi() - modprobe -s kmd_comram"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
