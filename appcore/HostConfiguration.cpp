@@ -2,6 +2,7 @@
 
 #include "HostLog.h"
 
+#include <Dependencies/ConfigurationException.h>
 #include <Dependencies/FeaturesFiles.h>
 #include <Dependencies/SystemHardware.h>
 #include <ParameterStore/Config.h>
@@ -62,6 +63,11 @@ bool LoadStoredConfiguration(std::string& error)
                     static_cast<unsigned>(check), static_cast<unsigned>(offending));
         }
         return true;
+    } catch (const Qrv::Tavrolix::Configuration::ConfigurationException& e) {
+        // The library's exceptions carry their text in the message, not in
+        // what().
+        error = "appcore: the live configuration cannot be built: " + e.GetMessage();
+        return false;
     } catch (const std::exception& e) {
         error = std::string("appcore: the live configuration cannot be built: ") + e.what();
         return false;

@@ -87,7 +87,8 @@ TEST(AppcoreFailedStep, UndoesEveryEarlierStep)
              }
              return [path] { rmdir(path.c_str()); };
          },
-         "appcore: the live configuration cannot be built", "In ComramDriverApi() - modprobe -s kmd_comram"},
+         "appcore: the live configuration cannot be built: Failed to initialize",
+         "In ComramDriverApi() - modprobe -s kmd_comram"},
         // After the configuration was published: the file exchange's
         // address taken by another listener.
         {"the file exchange's address taken",
