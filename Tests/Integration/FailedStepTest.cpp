@@ -22,30 +22,17 @@ namespace {
 
 using namespace AppcoreIt;
 
-// A UDP socket bound where a stand-in binds, held while the run starts.
-int HoldUdp(const std::string& address, int port)
+// A socket bound where the run binds (a UDP one, or a TCP listener), held
+// while the run starts.
+int Hold(int type, const std::string& address, int port)
 {
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<std::uint16_t>(port));
     inet_pton(AF_INET, address.c_str(), &a.sin_addr);
-    if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// A TCP socket listening where the run's file exchange listens.
-int HoldTcpListener(const std::string& address, int port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    inet_pton(AF_INET, address.c_str(), &a.sin_addr);
-    if (fd >= 0 && (bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || listen(fd, 1) != 0)) {
+    if (fd >= 0 && (bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 ||
+                    (type == SOCK_STREAM && listen(fd, 1) != 0))) {
         close(fd);
         return -1;
     }
@@ -69,7 +56,7 @@ TEST(AppcoreFailedStep, UndoesEveryEarlierStep)
         // carries their hardware edition) and every other stand-in was up.
         {"a stand-in's address taken",
          [](const AppcoreRun& run) -> std::function<void()> {
-             const int fd = HoldUdp("127.0." + std::to_string(run.net) + ".4", 1979);
+             const int fd = Hold(SOCK_DGRAM, "127.0." + std::to_string(run.net) + ".4", 1979);
              if (fd < 0) {
                  return nullptr;
              }
@@ -93,7 +80,7 @@ TEST(AppcoreFailedStep, UndoesEveryEarlierStep)
         // address taken by another listener.
         {"the file exchange's address taken",
          [](const AppcoreRun& run) -> std::function<void()> {
-             const int fd = HoldTcpListener("127.0." + std::to_string(run.net) + ".1", 60000);
+             const int fd = Hold(SOCK_STREAM, "127.0." + std::to_string(run.net) + ".1", 60000);
              if (fd < 0) {
                  return nullptr;
              }
