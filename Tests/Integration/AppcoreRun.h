@@ -80,4 +80,17 @@ public:
     bool privateRoot = false;
 };
 
+// The shared memories and semaphores left under the prefix a run on the
+// root chose.
+std::vector<std::string> IpcObjectsOf(const std::string& root);
+
+// The thumbnail processes (ffmpeg, or taskset before it becomes ffmpeg)
+// writing under `root`.
+std::vector<int> ThumbnailProcessesOf(const std::string& root);
+
+// What must hold once a run ended: its process gone, its board network's
+// ports free, no inter-process object under its prefix, the terminal as it
+// was, no thumbnail process left (expectations of the calling test).
+void ExpectNothingLeft(AppcoreRun& run);
+
 } // namespace AppcoreIt
