@@ -8,8 +8,13 @@
 #                            print the figures that have a baseline in one table
 #   ./dev.sh tsan [program]  build (tsan preset: ThreadSanitizer) and run every test, or
 #                            only the named test programs (e.g. OsLayerTests)
-#   ./dev.sh fuzz [seconds]  build the fuzz targets with clang and run each for a while
-# QRV_JOBS limits the build and test parallelism (default: number of cores).
+#   ./dev.sh fuzz [seconds] [target...]
+#                            build the fuzz targets with clang and run each (or the
+#                            named ones) from its seeds for the given time (default
+#                            60), QRV_JOBS at once; one summary line per target
+#   ./dev.sh fuzz-seeds [target...]
+#                            write every target's seeds anew into its Fuzz folder
+# QRV_JOBS limits the build, test and fuzzing parallelism (default: number of cores).
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")"
 
@@ -89,7 +94,7 @@ case "$cmd" in
   tsan)
     install_packages
     cmake --preset tsan >/dev/null
-    export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1 suppressions=$PWD/tools/tsan-suppressions.txt}"
+    export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1 history_size=7 suppressions=$PWD/tools/tsan-suppressions.txt}"
     if [ $# -eq 0 ]; then
       cmake --build --preset tsan -j "$jobs"
       ctest --preset tsan -j "$jobs"
@@ -107,20 +112,18 @@ case "$cmd" in
     ;;
   fuzz)
     install_packages
-    seconds=${1:-30}
+    seconds=${1:-60}
+    [ $# -gt 0 ] && shift
     build fuzz
-    status=0
-    while IFS= read -r prog; do
-      [ -n "$prog" ] || continue
-      corpus="build/fuzz/corpus/$(basename "$prog")"
-      mkdir -p "$corpus"
-      echo "== $(basename "$prog") for ${seconds}s"
-      "$prog" -max_total_time="$seconds" -print_final_stats=1 "$corpus" || status=1
-    done < build/fuzz/fuzz-programs.txt
-    exit $status
+    exec tools/fuzz-campaign.sh build/fuzz/fuzz-targets.txt "$seconds" "$jobs" "$@"
+    ;;
+  fuzz-seeds)
+    install_packages
+    build fuzz
+    exec tools/fuzz-seeds.sh build/fuzz/fuzz-targets.txt "$@"
     ;;
   *)
-    sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

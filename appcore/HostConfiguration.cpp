@@ -1,10 +1,12 @@
 #include "HostConfiguration.h"
 
+#include "HostLog.h"
+
+#include <Dependencies/ConfigurationException.h>
 #include <Dependencies/FeaturesFiles.h>
 #include <Dependencies/SystemHardware.h>
 #include <ParameterStore/Config.h>
 #include <ParameterStore/SharedConfiguration.h>
-#include <SysLogServer.h>
 
 #include <Core/System/Os/RootedPath.h>
 
@@ -14,14 +16,7 @@
 
 namespace {
 
-constexpr unsigned HostLogChannel = 65;
 constexpr char CurrentLinePath[] = "/mnt/APPS/data/setup/cfg00001.lin";
-
-template <class... Args>
-void Log(unsigned char criticity, const char* format, Args... args)
-{
-    CSysLogServer::GetInstance().mTavrolixSource.LogMessage(HostLogChannel, criticity, 0, 0, 0, format, args...);
-}
 
 } // namespace
 
@@ -40,20 +35,20 @@ bool LoadStoredConfiguration(std::string& error)
         }
         struct stat st {};
         if (::stat(Jvx::Os::RootedPath(path).c_str(), &st) != 0) {
-            Log(1, "Configuration: no stored line %s, the defaults stay", path);
+            HostLog(1, "Configuration: no stored line %s, the defaults stay", path);
         } else {
             CConfig stored(System::Hardware(), System::FeaturesFiles::GetFeatures());
             // The server's own line at start: every parameter of it, the
             // machine's own (the table load among them) included.
             const auto loaded = stored.LoadAllParameters(path);
             if (loaded > CFG_RC_PROTECTED_CHANGED) {
-                Log(1, "Configuration: line %s not loaded (code %u), the defaults stay", path,
-                    static_cast<unsigned>(loaded));
+                HostLog(1, "Configuration: line %s not loaded (code %u), the defaults stay", path,
+                        static_cast<unsigned>(loaded));
             } else {
                 const auto committed =
                     shared.CommitConfiguration(stored, CFG_CATEGORY_FULL_MASK, SECURITY_LEVEL_PROTECTED, false, nullptr);
-                Log(1, "Configuration: line %s loaded, commit code %u", path,
-                    static_cast<unsigned>(committed.GetCode()));
+                HostLog(1, "Configuration: line %s loaded, commit code %u", path,
+                        static_cast<unsigned>(committed.GetCode()));
                 // Nothing to apply yet: the hub applies everything once built.
                 shared.SetAnalyzeFlag(false);
             }
@@ -62,12 +57,17 @@ bool LoadStoredConfiguration(std::string& error)
         CONFIGPARAM offending = CFG_PARAM_NONE;
         const auto check = live.CheckConfig(offending);
         if (check == CFG_RC_OK) {
-            Log(1, "Configuration: CheckConfig 0");
+            HostLog(1, "Configuration: CheckConfig 0");
         } else {
-            Log(1, "Configuration: CheckConfig %u on parameter %u; the run goes on with it",
-                static_cast<unsigned>(check), static_cast<unsigned>(offending));
+            HostLog(1, "Configuration: CheckConfig %u on parameter %u; the run goes on with it",
+                    static_cast<unsigned>(check), static_cast<unsigned>(offending));
         }
         return true;
+    } catch (const Qrv::Tavrolix::Configuration::ConfigurationException& e) {
+        // The library's exceptions carry their text in the message, not in
+        // what().
+        error = "appcore: the live configuration cannot be built: " + e.GetMessage();
+        return false;
     } catch (const std::exception& e) {
         error = std::string("appcore: the live configuration cannot be built: ") + e.what();
         return false;

@@ -11,10 +11,19 @@ if(QRV_TSAN)
   # cannot be combined with ASan, so it has a build tree of its own.
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  # The options every test runs with, however ctest is started (the preset
+  # and dev.sh give the same): the one suppressions file, a second stack for
+  # lock-order reports, and the longest access history, so that the earlier
+  # access of a race is always shown (and matched by the suppressions).
+  set(QRV_TSAN_OPTIONS
+    "second_deadlock_stack=1 history_size=7 suppressions=${CMAKE_SOURCE_DIR}/tools/tsan-suppressions.txt"
+    CACHE STRING "TSAN_OPTIONS of the tests in the ThreadSanitizer build")
 endif()
 if(QRV_FUZZ)
   # Coverage for every library a fuzz target links; the targets add the driver.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # Undefined behaviour stops the run, as in the tests.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   add_custom_target(qrv_fuzz_all)
 endif()
@@ -147,10 +156,17 @@ function(qrv_test name)
       target_precompile_headers(${name} REUSE_FROM qrv_test_pch)
     endif()
   endif()
+  set(environment)
+  if(QRV_TSAN)
+    set(environment ENVIRONMENT "TSAN_OPTIONS=${QRV_TSAN_OPTIONS}")
+    # The checker runs the code five to fifteen times slower: a program's
+    # own bound on a test's time, four times as long.
+    math(EXPR A_TIMEOUT "${A_TIMEOUT} * 4")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${A_TIMEOUT} ${A_PROPERTIES}
+    PROPERTIES TIMEOUT ${A_TIMEOUT} ${environment} ${A_PROPERTIES}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
@@ -168,6 +184,10 @@ function(qrv_bench name)
 endfunction()
 
 # qrv_fuzz(<name> SOURCES ... LIBS ...): a libFuzzer target, built only by `./dev.sh fuzz`.
+# Its seeds are the files of seeds/<name> beside its first source (written by
+# the target itself, tools/fuzz-seeds.sh), its dictionary <name>.dict there,
+# and <name>.options there, when present, holds flags of its own for the
+# fuzzer (one a line, '#' starts a comment).
 function(qrv_fuzz name)
   if(NOT QRV_FUZZ)
     return()
@@ -177,16 +197,30 @@ function(qrv_fuzz name)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Fuzz)
   add_dependencies(qrv_fuzz_all ${name})
-  set_property(GLOBAL APPEND PROPERTY QRV_FUZZ_PROGRAMS $<TARGET_FILE:${name}>)
+  list(GET A_SOURCES 0 first)
+  get_filename_component(first ${first} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  get_filename_component(folder ${first} DIRECTORY)
+  set(dict "")
+  if(EXISTS ${folder}/${name}.dict)
+    set(dict ${folder}/${name}.dict)
+  endif()
+  set(options "")
+  if(EXISTS ${folder}/${name}.options)
+    set(options ${folder}/${name}.options)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY QRV_FUZZ_TARGETS "$<TARGET_FILE:${name}>\t${folder}/seeds/${name}\t${dict}\t${options}")
 endfunction()
 
 # Lists of benchmark and fuzz programs for dev.sh.
 function(qrv_write_program_lists)
   get_property(benches GLOBAL PROPERTY QRV_BENCH_PROGRAMS)
-  get_property(fuzzers GLOBAL PROPERTY QRV_FUZZ_PROGRAMS)
+  get_property(targets GLOBAL PROPERTY QRV_FUZZ_TARGETS)
   string(REPLACE ";" "\n" benches "${benches}")
-  string(REPLACE ";" "\n" fuzzers "${fuzzers}")
+  string(REPLACE ";" "\n" targets "${targets}")
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bench-programs.txt CONTENT "${benches}\n")
-  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-programs.txt CONTENT "${fuzzers}\n")
+  # Program, seed folder, dictionary and options file of each fuzz target,
+  # tab-separated.
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets.txt CONTENT "${targets}\n")
 endfunction()

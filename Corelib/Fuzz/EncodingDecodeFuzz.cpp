@@ -13,6 +13,8 @@
 #include "Core/System/String.hpp"
 #include "Core/System/Text/Encoding.hpp"
 
+#include "QrvFuzz.h"
+
 namespace {
 
 void Check(bool condition)
@@ -99,4 +101,15 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     } catch (Jvx::System::Exception const&) {
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    seeds.Add("ascii", "Camera 1 - replay");
+    seeds.Add("utf8", "Cam\xC3\xA9ra \xE2\x82\xAC \xF0\x9D\x84\x9E \xE6\x97\xA5\xE6\x9C\xAC");
+    seeds.Add("utf8-broken", "ok\xC3\x28 \xE2\x82 \xF0\x9D\x84 \xED\xA0\x80 \xC0\xAF end");
+    seeds.Add("utf16le-bom", {0xFF, 0xFE, 'C', 0, 'a', 0, 'm', 0, 0xE9, 0, 0x3D, 0xD8, 0x00, 0xDE});
+    seeds.Add("utf16be-bom", {0xFE, 0xFF, 0, 'C', 0, 'a', 0, 'm', 0xD8, 0x3D, 0xDE, 0x00, 0xDC, 0x00});
+    seeds.Add("utf32le", {'A', 0, 0, 0, 0x1E, 0xD1, 0x01, 0, 0x00, 0x00, 0x11, 0x00});
+    seeds.Add("latin", "\xA0\xC9t\xE9 \xFF\x80\x9F");
 }

@@ -17,6 +17,8 @@
 #include "Core/System/String.hpp"
 #include "Core/System/UInt64.hpp"
 
+#include "QrvFuzz.h"
+
 namespace {
 
 using namespace Jvx::System;
@@ -153,4 +155,11 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     Integers(text);
     Doubles(text);
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    seeds.AddTexts("number", {"0", "-12345", "  +42  ", "9223372036854775807", "-9223372036854775808",
+                              "18446744073709551616", "1011", "7fffffff", "1.5e10", "-0.000125", "1e-400", "inf",
+                              "-nan", "0x1p3", ".5", "12abc"});
 }

@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+
+#include "QrvFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
@@ -19,4 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         std::abort();
     (void)Jvx::Os::KeyInfo::SequenceText(data, static_cast<int>(size));
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    seeds.AddTexts("key", {"a", "\x1B", "\x1B[A", "\x1B[1;5C", "\x1B[1;2D", "\x1BOP", "\x1B[15~", "\x1B[3;3~",
+                           "\x1B[H", "\x1B[Z", "\x7F", "\x03", "\r", "\x1Bx", "\xC3\xA9"});
 }

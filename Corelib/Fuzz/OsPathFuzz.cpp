@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "QrvFuzz.h"
+
 using Jvx::Os::Directory;
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
@@ -57,4 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     if (!Directory::PatternCmp(path.c_str(), "*"))
         std::abort();
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    using namespace std::string_literals;
+    seeds.Add("absolute", "\x40/mnt/APPS/data/../const/./codec/video.bin\0*.bin"s);
+    seeds.Add("relative", "\x20logs/qrv.log\0qrv.???"s);
+    seeds.Add("short-buffer", "\x03/a/b/c/d/e/f\0/a/*"s);
+    seeds.Add("dots", "\x5F/../../x..y/.hidden.tar.gz\0*.gz"s);
+    seeds.Add("drive", "\x30" "C:\\data\\file.txt\0C:*"s);
 }

@@ -8,6 +8,8 @@
 #include "Core/System/Exception.hpp"
 #include "Core/System/String.hpp"
 
+#include "QrvFuzz.h"
+
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
     using namespace Jvx::System;
@@ -25,4 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     } catch (Exception const&) {
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    seeds.AddTexts("format", {"{0} {1} {2} {3}", "{0,10:D5}|{1,-8}|{2:F3}", "{{braces}} {0:X8} {2:E2}",
+                              "{2:N1} {2:P0} {0:x}", "{3} {1,3}", "{0:#,##0.00}", "{4}", "{0,"});
 }

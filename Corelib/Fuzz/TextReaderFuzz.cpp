@@ -12,6 +12,8 @@
 #include "Core/System/String.hpp"
 #include "Core/System/Threading/ThreadState.hpp"
 
+#include "QrvFuzz.h"
+
 using namespace Jvx::System;
 using namespace Jvx::System::IO;
 
@@ -84,4 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         }
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    seeds.Add("lines", "first line\r\nsecond line\nthird\r\rlast");
+    seeds.Add("bom", "\xEF\xBB\xBFmarked\nline\xC3\xA9\n");
+    seeds.Add("broken", "bad \xC3\x28 and \xF0\x9D\n\r\n");
+    seeds.Add("state", "Running");
+    seeds.Add("states", "Background, WaitSleepJoin");
+    seeds.Add("state-number", "32");
 }

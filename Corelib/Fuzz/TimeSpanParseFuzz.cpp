@@ -9,6 +9,8 @@
 #include "Core/System/String.hpp"
 #include "Core/System/TimeSpan.hpp"
 
+#include "QrvFuzz.h"
+
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
     using namespace Jvx::System;
@@ -29,4 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         std::abort();
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    seeds.AddTexts("span", {"1.02:03:04.5670000", "-00:00:01", "10675199.02:48:05.4775807", "12:34", "5",
+                            "00:00:00.1234567", "  23:59:59  ", "24:00:00", "1:2:3.4", "-10675199.02:48:05.4775808"});
 }

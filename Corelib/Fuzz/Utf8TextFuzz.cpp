@@ -11,6 +11,8 @@
 #include "Core/System/String.hpp"
 #include "Core/System/ustring.hpp"
 
+#include "QrvFuzz.h"
+
 namespace {
 
 void Check(bool condition)
@@ -89,4 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     } catch (Jvx::System::Exception const&) {
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    seeds.Add("ascii", "Replay Camera Replay");
+    seeds.Add("mixed", "\x06" "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xA5 caf\xC3\xA9 \xE2\x82\xAC");
+    seeds.Add("broken", "\x02" "ab\xC3\x28\xED\xA0\x80\xF4\x90\x80\x80 ab");
+    seeds.Add("spaces", "\x01  Trim me   Trim me   ");
 }

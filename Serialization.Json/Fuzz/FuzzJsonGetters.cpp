@@ -1,7 +1,10 @@
 // JSON text from outside: parsed as an object and as an array, then every
 // typed read is tried on every member and element (nested ones too). Reads
-// either succeed or report failure; integer reads agree with each other; the
-// printed text parses again.
+// either succeed or report failure, and give what the object model promises
+// of a number: the int read cJSON's view (truncated, held at the ends of its
+// range), the 64-bit read the truncated value where it fits, the unsigned
+// read its low 32 bits. The printed text parses again.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,6 +21,8 @@
 #include "Core/System/UInt64.hpp"
 #include "Qrv/Serialization/Json/JSONArray.h"
 #include "Qrv/Serialization/Json/JSONObject.h"
+
+#include "QrvFuzz.h"
 
 namespace {
 
@@ -43,7 +48,21 @@ void ReadAll(Json const& json, Key const& key, int depth)
     bool const hasL = json.Get(key, l);
     bool const hasUl = json.Get(key, ul);
     bool const hasD = json.Get(key, d);
-    if ((hasI && (!hasL || l != i)) || (hasU && (!hasUl || ul != u)) || (hasL && !hasD) || (hasB && hasD)) {
+    // Every number reads as a double and as an int; nothing else does.
+    if (hasI != hasD || (hasB && hasD) || (hasL && !hasD) || (hasUl && !hasD)) {
+        __builtin_trap();
+    }
+    if (hasI) {
+        int const capped = d >= 2147483647.0 ? 2147483647 : d <= -2147483648.0 ? -2147483647 - 1 : static_cast<int>(d);
+        if (i != capped) {
+            __builtin_trap();
+        }
+    }
+    if (hasL && (static_cast<double>(l) != std::trunc(d) || !hasU || u != static_cast<unsigned int>(l) || !hasUl ||
+                 ul != static_cast<unsigned long long>(l))) {
+        __builtin_trap();
+    }
+    if (hasU != hasL || (hasUl && !hasL && std::trunc(d) < 9223372036854775808.0)) {
         __builtin_trap();
     }
     if (json.IsNull(key) && (hasB || hasD)) {
@@ -121,15 +140,10 @@ void Walk(JSONArray const& json, int depth)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
     // Refusals are the common case here: skip capturing their call stacks.
     Jvx::System::Exception::stackTraceEnabled = false;
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
-{
     String const text(std::string(reinterpret_cast<char const*>(data), size));
     try {
         JSONObject json(text);
@@ -144,4 +158,12 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     } catch (Jvx::System::FormatException const&) {
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    seeds.Add("object", R"({"name":"cam 1","port":8080,"big":111111111111,"negative":-2147483649,"ratio":0.5,)"
+                        R"("on":true,"none":null,"list":[1,"two",3.5,false,{"deep":[[]]}],"mode":2})");
+    seeds.Add("array", R"([111111111111, 4294967296, -1, 1e300, "text", null, true, [1, [2, [3]]], {"a": {}}])");
+    seeds.Add("escapes", R"({"t\u00e9xt":"line\nbreak \"quoted\" \\ \u0000","":""})");
 }

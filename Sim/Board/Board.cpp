@@ -1,4 +1,5 @@
 #include "Sim/Board.h"
+#include "Sim/SharedRam.h"
 
 #include <HwOsBase/ProcessRT.h>
 #include <Sim/PriorityInheritance.h>
@@ -16,6 +17,13 @@ constexpr std::size_t LogArea = offsetof(_MMAP_COMRAM, SysLog);
 constexpr std::size_t Mailbox = LogArea + offsetof(SYSLOG_DATA, command);
 constexpr std::size_t Control = LogArea + offsetof(SYSLOG_DATA, channel);
 constexpr std::size_t Pipe = LogArea + offsetof(SYSLOG_DATA, pipe);
+
+// The log area's bytes and words, reached as the board's side does (see
+// SharedRam).
+std::uint8_t* At(_MMAP_COMRAM* window, std::size_t offset)
+{
+    return reinterpret_cast<std::uint8_t*>(window) + offset;
+}
 
 void PutBigEndian(std::uint8_t* out, std::uint32_t value)
 {
@@ -41,7 +49,7 @@ Board::Board()
     }
     std::memset(block, 0, sizeof(_MMAP_COMRAM));
     m_comram = static_cast<_MMAP_COMRAM*>(block);
-    *ComramByte(m_comram, Mailbox + offsetof(SYSLOG_CMD_CONTROL, command)) = 0xFF;
+    SharedRam::Store(At(m_comram, Mailbox + offsetof(SYSLOG_CMD_CONTROL, command)), 0xFF);
     m_proxy = std::make_shared<ComramProxy>(m_comram);
     m_ioWindow = std::make_unique<std::uint8_t[]>(IoWindowSize);
     std::memset(m_ioWindow.get(), 0, IoWindowSize);
@@ -65,35 +73,35 @@ Board::~Board()
 void Board::SetPipeActive(bool active)
 {
     ComramProxy::LockedComram lock(*m_proxy);
-    *ComramByte(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, pipeActive)) = active ? 1 : 0;
+    SharedRam::Store(At(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, pipeActive)), active ? 1 : 0);
 }
 
 bool Board::ReaderAttached() const
 {
-    return *ComramByte(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, readerAttached)) != 0;
+    return SharedRam::Load(At(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, readerAttached))) != 0;
 }
 
 std::uint32_t Board::WritePosition() const
 {
-    return *ComramWord(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, writePosition));
+    return SharedRam::Load32(At(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, writePosition)));
 }
 
 std::uint32_t Board::ReadPosition() const
 {
-    return *ComramWord(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, readPosition));
+    return SharedRam::Load32(At(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, readPosition)));
 }
 
 void Board::SetPositions(std::uint32_t read, std::uint32_t write)
 {
     ComramProxy::LockedComram lock(*m_proxy);
-    *ComramWord(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, readPosition)) = read;
-    *ComramWord(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, writePosition)) = write;
+    SharedRam::Store32(At(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, readPosition)), read);
+    SharedRam::Store32(At(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, writePosition)), write);
 }
 
 void Board::SetWritePosition(std::uint32_t position)
 {
     ComramProxy::LockedComram lock(*m_proxy);
-    *ComramWord(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, writePosition)) = position;
+    SharedRam::Store32(At(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, writePosition)), position);
 }
 
 std::uint32_t Board::PipeRoom() const
@@ -115,12 +123,12 @@ bool Board::WriteRaw(const std::uint8_t* bytes, std::size_t length, bool waitFor
     }
     std::uint32_t write = WritePosition() % SYSLOG_PIPE_SIZE;
     for (std::size_t i = 0; i < length; ++i) {
-        *ComramByte(m_comram, Pipe + write) = bytes[i];
+        SharedRam::Store(At(m_comram, Pipe + write), bytes[i]);
         write = (write + 1) % SYSLOG_PIPE_SIZE;
     }
     // The position moves only once the bytes are in place.
-    *ComramWord(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, writePosition)) = write;
-    *ComramByte(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, pipeActive)) = 1;
+    SharedRam::Store32(At(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, writePosition)), write);
+    SharedRam::Store(At(m_comram, Control + offsetof(SYSLOG_CHANNEL_CONTROL, pipeActive)), 1);
     return true;
 }
 
@@ -147,17 +155,17 @@ bool Board::RespondToLogCommand()
         return false;
     }
     ComramProxy::LockedComram lock(*m_proxy);
-    volatile std::uint8_t* command = ComramByte(m_comram, Mailbox + offsetof(SYSLOG_CMD_CONTROL, command));
-    if (*command == 0xFF) {
+    std::uint8_t* command = At(m_comram, Mailbox + offsetof(SYSLOG_CMD_CONTROL, command));
+    if (SharedRam::Load(command) == 0xFF) {
         return false;
     }
     SYSLOG_CMD_CONTROL taken{};
-    taken.command = *command;
-    taken.commandParameter = *ComramByte(m_comram, Mailbox + offsetof(SYSLOG_CMD_CONTROL, commandParameter));
-    taken.value1 = *ComramWord(m_comram, Mailbox + offsetof(SYSLOG_CMD_CONTROL, value1));
-    taken.value2 = *ComramWord(m_comram, Mailbox + offsetof(SYSLOG_CMD_CONTROL, value2));
+    taken.command = SharedRam::Load(command);
+    taken.commandParameter = SharedRam::Load(At(m_comram, Mailbox + offsetof(SYSLOG_CMD_CONTROL, commandParameter)));
+    taken.value1 = SharedRam::Load32(At(m_comram, Mailbox + offsetof(SYSLOG_CMD_CONTROL, value1)));
+    taken.value2 = SharedRam::Load32(At(m_comram, Mailbox + offsetof(SYSLOG_CMD_CONTROL, value2)));
     m_commands.push_back(taken);
-    *command = 0xFF;
+    SharedRam::Store(command, 0xFF);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // their nodes, the drivers' ioctls, the shared RAM mappings, the interrupt
 // threads in a fake process table and their scheduling.
 #include "Sim/Board.h"
+#include "Sim/SharedRam.h"
 
 #include <Permissions.h>
 
@@ -359,7 +360,7 @@ ssize_t Board::Read(int fd, void* buffer, std::size_t length)
         const std::size_t n = node.position >= end ? 0 : std::min<std::size_t>(length, end - node.position);
         auto* bytes = reinterpret_cast<std::uint8_t*>(m_comram);
         for (std::size_t i = 0; i < n; ++i)
-            out[i] = std::atomic_ref<std::uint8_t>(bytes[node.position + i]).load();
+            out[i] = SharedRam::Load(bytes + node.position + i);
         node.position += static_cast<off_t>(n);
         return static_cast<ssize_t>(n);
     }
@@ -389,7 +390,7 @@ ssize_t Board::Write(int fd, const void* data, std::size_t length)
             const std::size_t n = node.position >= end ? 0 : std::min<std::size_t>(length, end - node.position);
             auto* bytes = reinterpret_cast<std::uint8_t*>(m_comram);
             for (std::size_t i = 0; i < n; ++i)
-                std::atomic_ref<std::uint8_t>(bytes[node.position + i]).store(in[i]);
+                SharedRam::Store(bytes + node.position + i, in[i]);
             node.position += static_cast<off_t>(n);
             return static_cast<ssize_t>(n);
         } else {

@@ -2,6 +2,7 @@
 // the genlock field clock, the DSP serial ports' far end and the codec
 // board's management buses.
 #include "Sim/Board.h"
+#include "Sim/SharedRam.h"
 
 #include <pthread.h>
 
@@ -25,9 +26,9 @@ std::uint32_t NowMs()
 
 // Shared bytes are reached as atomics: the PC side and the microcode race
 // on them by design, each hand-over going through a status byte.
-std::atomic_ref<std::uint8_t> Byte(_MMAP_COMRAM* window, std::size_t offset)
+SharedRam::Cell Byte(_MMAP_COMRAM* window, std::size_t offset)
 {
-    return std::atomic_ref<std::uint8_t>(reinterpret_cast<std::uint8_t*>(window)[offset]);
+    return SharedRam::Cell(reinterpret_cast<std::uint8_t*>(window)[offset]);
 }
 
 std::vector<std::uint8_t> DefaultSystemVersion()
@@ -248,6 +249,10 @@ Board::PassWork Board::RespondPass(bool withHooks)
                 if (status != COMRAM_STATUS_PENDING || command != pending.silentCommand)
                     pending.silent = false;
                 if (status == COMRAM_STATUS_PENDING && !pending.silent) {
+                    // Counted before the post's status moves on, so whoever
+                    // sees the post taken sees the pass counted.
+                    if (!busy)
+                        m_busyPasses.fetch_add(1, std::memory_order_relaxed);
                     busy = true;
                     // A new post replaces whatever was still in work.
                     Trim(m_posted);
@@ -295,8 +300,6 @@ Board::PassWork Board::RespondPass(bool withHooks)
         }
     }
     m_responderPasses.fetch_add(1, std::memory_order_relaxed);
-    if (busy)
-        m_busyPasses.fetch_add(1, std::memory_order_relaxed);
     if (hooks)
         for (const auto& hook : *hooks)
             hook(*this);

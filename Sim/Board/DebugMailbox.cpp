@@ -1,4 +1,5 @@
 #include "Sim/DebugMailbox.h"
+#include "Sim/SharedRam.h"
 
 #include <HwOsBase/ComRam.h>
 
@@ -10,12 +11,12 @@ namespace Sim {
 namespace {
 std::uint32_t LoadBe32(std::uint8_t* at)
 {
-    const std::uint32_t raw = std::atomic_ref<std::uint32_t>(*reinterpret_cast<std::uint32_t*>(at)).load();
+    const std::uint32_t raw = SharedRam::Load32(at);
     return __builtin_bswap32(raw);
 }
 void StoreBe32(std::uint8_t* at, std::uint32_t value)
 {
-    std::atomic_ref<std::uint32_t>(*reinterpret_cast<std::uint32_t*>(at)).store(__builtin_bswap32(value));
+    SharedRam::Store32(at, __builtin_bswap32(value));
 }
 } // namespace
 
@@ -104,7 +105,7 @@ bool DebugMailbox::Poll()
     s.waited = 0;
     Input input;
     for (unsigned i = 0; i < InputSize; ++i)
-        input[i] = std::atomic_ref<std::uint8_t>(mailbox[1248 + i]).load();
+        input[i] = SharedRam::Load(mailbox + 1248 + i);
     Block block{};
     if (!s.provider(input, block))
         return false;
@@ -113,7 +114,7 @@ bool DebugMailbox::Poll()
             b = static_cast<std::uint8_t>(m_random());
     m_inputs.push_back(input);
     for (unsigned i = 0; i < BlockSize; ++i)
-        std::atomic_ref<std::uint8_t>(mailbox[8 + i]).store(block[i], std::memory_order_relaxed);
+        SharedRam::Store(mailbox + 8 + i, block[i], std::memory_order_relaxed);
     StoreBe32(mailbox + 4, static_cast<std::uint32_t>(id));
     ++m_answers;
     return true;

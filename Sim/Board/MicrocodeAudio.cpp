@@ -3,15 +3,16 @@
 
 #include "Sim/Board.h"
 #include "Sim/Microcode.h"
+#include "Sim/SharedRam.h"
 
 #include <atomic>
 
 namespace Sim {
 
 namespace {
-std::atomic_ref<std::uint8_t> At(std::uint8_t* p)
+SharedRam::Cell At(std::uint8_t* p)
 {
-    return std::atomic_ref<std::uint8_t>(*p);
+    return SharedRam::Cell(*p);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 
 #include "Sim/Board.h"
 #include "Sim/Microcode.h"
+#include "Sim/SharedRam.h"
 
 #include <atomic>
 
@@ -21,7 +22,7 @@ void HdEffectPeer::Poll(Board& board)
     auto* window = reinterpret_cast<std::uint8_t*>(board.Comram());
     for (unsigned k = 0; k < Units; ++k) {
         std::uint8_t* record = window + EffectsOffset + RecordSize * k;
-        std::atomic_ref<std::uint8_t> status(record[1]);
+        const SharedRam::Cell status(record[1]);
         if (status.load(std::memory_order_acquire) != 0xFF)
             continue;
         status.store(0, std::memory_order_release);

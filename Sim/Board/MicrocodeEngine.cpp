@@ -91,9 +91,9 @@ Microcode::~Microcode()
     m_board.SetDeliveryHook(nullptr);
 }
 
-std::atomic_ref<std::uint8_t> Microcode::At(std::size_t offset)
+SharedRam::Cell Microcode::At(std::size_t offset)
 {
-    return std::atomic_ref<std::uint8_t>(reinterpret_cast<std::uint8_t*>(m_board.Comram())[offset % COMRAM_SIZE]);
+    return SharedRam::Cell(reinterpret_cast<std::uint8_t*>(m_board.Comram())[offset % COMRAM_SIZE]);
 }
 
 // Each byte of the shared RAM is written with release and read with acquire

@@ -3,6 +3,7 @@
 
 #include "Sim/Board.h"
 #include "Sim/Microcode.h"
+#include "Sim/SharedRam.h"
 
 #include <algorithm>
 #include <atomic>
@@ -36,12 +37,12 @@ std::shared_ptr<GbePeer> GbePeer::Attach(Microcode& microcode)
 
 std::uint8_t GbePeer::Get(std::size_t offset) const
 {
-    return std::atomic_ref<std::uint8_t>(m_window[AreaOffset + offset]).load(std::memory_order_acquire);
+    return SharedRam::Load(m_window + AreaOffset + offset, std::memory_order_acquire);
 }
 
 void GbePeer::Set(std::size_t offset, std::uint8_t v)
 {
-    std::atomic_ref<std::uint8_t>(m_window[AreaOffset + offset]).store(v, std::memory_order_release);
+    SharedRam::Store(m_window + AreaOffset + offset, v, std::memory_order_release);
 }
 
 #define GBE_LOCKED std::lock_guard<std::mutex> guard(m_lock)

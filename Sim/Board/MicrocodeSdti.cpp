@@ -5,6 +5,7 @@
 
 #include "Sim/Board.h"
 #include "Sim/Microcode.h"
+#include "Sim/SharedRam.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,9 +19,9 @@ constexpr std::size_t OutFifo = 0, InFifo = 944, RequestState = 1888, RequestCod
                       Answer = 4008, InBlock = 4068, InState = 6116, InCommand = 6117;
 constexpr unsigned Block = 2048, Slots = 16, Buffers = 15, BufferSize = 54;
 
-std::atomic_ref<std::uint8_t> Ref(std::uint8_t* p)
+SharedRam::Cell Ref(std::uint8_t* p)
 {
-    return std::atomic_ref<std::uint8_t>(*p);
+    return SharedRam::Cell(*p);
 }
 
 } // namespace

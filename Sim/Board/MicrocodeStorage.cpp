@@ -3,6 +3,7 @@
 
 #include "Sim/Board.h"
 #include "Sim/Microcode.h"
+#include "Sim/SharedRam.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,9 +12,9 @@ namespace Sim {
 
 namespace {
 
-std::atomic_ref<std::uint8_t> Ref(std::uint8_t* p)
+SharedRam::Cell Ref(std::uint8_t* p)
 {
-    return std::atomic_ref<std::uint8_t>(*p);
+    return SharedRam::Cell(*p);
 }
 
 std::vector<std::uint8_t> Le32(std::uint32_t v)

@@ -89,7 +89,7 @@ void MicrocodeToolbox::InstallLocalBus()
     // whatever zone carried the command.
     auto bsRead = [this](unsigned width) {
         return [this, width](std::size_t, const std::vector<std::uint8_t>&) {
-            std::uint8_t* w = Window();
+            const SharedRam::Span w = Window();
             std::lock_guard<std::mutex> guard(m_lock);
             const std::uint32_t address = Le32(w + 2);
             for (unsigned i = 0; i < width; ++i)
@@ -99,7 +99,7 @@ void MicrocodeToolbox::InstallLocalBus()
     };
     auto bsWrite = [this](unsigned width) {
         return [this, width](std::size_t, const std::vector<std::uint8_t>&) {
-            std::uint8_t* w = Window();
+            const SharedRam::Span w = Window();
             std::lock_guard<std::mutex> guard(m_lock);
             const std::uint32_t address = Le32(w + 2);
             for (unsigned i = 0; i < width; ++i)
@@ -119,7 +119,7 @@ void MicrocodeToolbox::InstallLocalBus()
     }
 
     m_board.SetCommandHandler(244, [this](std::size_t, const std::vector<std::uint8_t>&) {
-        std::uint8_t* w = Window();
+        const SharedRam::Span w = Window();
         std::lock_guard<std::mutex> guard(m_lock);
         const std::uint32_t address = Be32(w + 4);
         m_registerAccesses.emplace_back(address, Be32(w + 8));
@@ -128,7 +128,7 @@ void MicrocodeToolbox::InstallLocalBus()
         return Status(0);
     });
     m_board.SetCommandHandler(245, [this](std::size_t, const std::vector<std::uint8_t>&) {
-        std::uint8_t* w = Window();
+        const SharedRam::Span w = Window();
         std::lock_guard<std::mutex> guard(m_lock);
         const std::uint32_t address = Be32(w + 4);
         m_registerAccesses.emplace_back(address, Be32(w + 8));
@@ -139,7 +139,7 @@ void MicrocodeToolbox::InstallLocalBus()
     m_installed.push_back(245);
 
     m_board.SetCommandHandler(10, [this](std::size_t, const std::vector<std::uint8_t>&) {
-        std::uint8_t* w = Window();
+        const SharedRam::Span w = Window();
         std::lock_guard<std::mutex> guard(m_lock);
         const std::uint32_t address = Le32(w + 4);
         const std::uint32_t length = Le32(w + 8);

@@ -81,7 +81,7 @@ std::vector<std::uint8_t> MicrocodeToolbox::CdlBytes() const
 // One packet of 94 or 91 in the bootstrap (the caller holds the lock).
 Board::Reply MicrocodeToolbox::BootPacket(std::uint8_t command, const std::vector<std::uint8_t>&)
 {
-    const std::uint8_t* w = Window();
+    const SharedRam::Span w = Window();
     Board::Reply reply;
     if (command == 91 && Le32(w + 4) == 0) {
         // The start: the mode at byte 2 (0 or 0x81) runs the microcode.
@@ -106,7 +106,8 @@ Board::Reply MicrocodeToolbox::BootPacket(std::uint8_t command, const std::vecto
             image.clear();
             m_fpgaSizes.push_back(Le32(w + 16));
         }
-        image.insert(image.end(), w + 32, w + 32 + length);
+        const std::vector<std::uint8_t> packet = ToolboxBytes::Take(w + 32, length);
+        image.insert(image.end(), packet.begin(), packet.end());
         return reply;
     }
     const std::uint32_t length = Le32(w + 4);
@@ -116,7 +117,8 @@ Board::Reply MicrocodeToolbox::BootPacket(std::uint8_t command, const std::vecto
     }
     if (w[2] == 1)
         m_microcode.clear();
-    m_microcode.insert(m_microcode.end(), w + 16, w + 16 + length);
+    const std::vector<std::uint8_t> packet = ToolboxBytes::Take(w + 16, length);
+    m_microcode.insert(m_microcode.end(), packet.begin(), packet.end());
     return reply;
 }
 

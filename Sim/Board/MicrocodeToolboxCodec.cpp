@@ -288,16 +288,16 @@ void MicrocodeToolbox::InstallCodec()
     // The multiviewer's hardware record and the calibration record lie at
     // the start of the window, whatever zone carried the command.
     m_board.SetCommandHandler(198, [this](std::size_t, const std::vector<std::uint8_t>&) {
-        std::uint8_t* w = Window();
+        const SharedRam::Span w = Window();
         std::lock_guard<std::mutex> guard(m_lock);
         for (std::uint8_t i = 0; i < 14; ++i)
             w[4 + i] = static_cast<std::uint8_t>(0x70 + i);
         return Status(0);
     });
     m_board.SetCommandHandler(199, [this](std::size_t, const std::vector<std::uint8_t>&) {
-        std::uint8_t* w = Window();
+        const SharedRam::Span w = Window();
         std::lock_guard<std::mutex> guard(m_lock);
-        m_requests[199].assign(w + 4, w + 7);
+        m_requests[199] = ToolboxBytes::Take(w + 4, 3);
         w[5] = static_cast<std::uint8_t>(w[4] + 1);
         w[6] = static_cast<std::uint8_t>(w[4] + 2);
         return Status(0);

@@ -4,6 +4,7 @@
 // command in one line); the output goes into the output ring as its room
 // allows, so nothing the PC has not read yet is overwritten.
 #include "Sim/MicrocodeToolbox.h"
+#include "Sim/SharedRam.h"
 
 #include "MicrocodeToolboxBytes.h"
 
@@ -24,7 +25,7 @@ constexpr unsigned InSize = 65, OutSize = 949;
 constexpr std::size_t LineLimit = 256;
 constexpr std::uint32_t ReadLimit = 1u << 20;
 
-std::atomic_ref<std::uint8_t> At(std::uint8_t* w, std::size_t offset) { return std::atomic_ref<std::uint8_t>(w[offset]); }
+SharedRam::Cell At(std::uint8_t* w, std::size_t offset) { return SharedRam::Cell(w[offset]); }
 } // namespace
 
 void MicrocodeToolbox::InstallConsole()

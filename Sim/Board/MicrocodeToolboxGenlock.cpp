@@ -1,6 +1,7 @@
 // The microcode's genlock time: at every field it publishes the time of the
 // field in nanoseconds, big-endian, at 0x78F0.
 #include "Sim/MicrocodeToolbox.h"
+#include "Sim/SharedRam.h"
 
 namespace Sim {
 
@@ -19,7 +20,8 @@ void MicrocodeToolbox::InstallGenlockTime()
         const std::uint64_t ns = fifty ? fields * 20000000ull : fields * 1001000000ull / 60ull;
         std::uint8_t* window = reinterpret_cast<std::uint8_t*>(board.Comram());
         for (unsigned i = 0; i < 8; ++i)
-            window[GenlockTimeOffset + i] = static_cast<std::uint8_t>(ns >> (56 - 8 * i));
+            SharedRam::Store(window + GenlockTimeOffset + i, static_cast<std::uint8_t>(ns >> (56 - 8 * i)),
+                             std::memory_order_relaxed);
     });
 }
 

@@ -67,7 +67,7 @@ void MicrocodeToolbox::SetSwitchVersion(const std::vector<std::uint8_t>& bytes)
 void MicrocodeToolbox::SetSwitchPortsUp(const std::vector<std::uint8_t>& bytes)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    std::uint8_t* w = Window();
+    const SharedRam::Span w = Window();
     for (std::size_t i = 0; i < 6; ++i)
         w[SwitchPortsUpOffset + i] = i < bytes.size() ? bytes[i] : 0;
 }
@@ -75,8 +75,8 @@ void MicrocodeToolbox::SetSwitchPortsUp(const std::vector<std::uint8_t>& bytes)
 std::vector<std::uint8_t> MicrocodeToolbox::SwitchPortsUp() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    const std::uint8_t* w = Window();
-    return std::vector<std::uint8_t>(w + SwitchPortsUpOffset, w + SwitchPortsUpOffset + 6);
+    const SharedRam::Span w = Window();
+    return ToolboxBytes::Take(w + SwitchPortsUpOffset, 6);
 }
 
 void MicrocodeToolbox::SetFormatDuration(int ms)
@@ -233,7 +233,7 @@ void MicrocodeToolbox::InstallSystem()
     install(81, [](std::size_t, const std::vector<std::uint8_t>&) { return Board::Reply{}; });
     install(85, [](std::size_t, const std::vector<std::uint8_t>&) { return Board::Reply{}; });
     install(142, [this](std::size_t, const std::vector<std::uint8_t>&) {
-        std::uint8_t* w = Window();
+        const SharedRam::Span w = Window();
         w[4] = 0;
         w[5] = m_ramSize[0];
         w[6] = 0;
@@ -326,7 +326,7 @@ void MicrocodeToolbox::InstallSystem()
         return Status(0);
     });
     install(143, [this](std::size_t, const std::vector<std::uint8_t>& posted) {
-        std::uint8_t* w = Window();
+        const SharedRam::Span w = Window();
         const std::uint32_t offset = Le32(posted.data() + 8);
         const std::uint32_t want = Le32(posted.data() + 12);
         std::uint32_t length = 0;
@@ -370,7 +370,7 @@ void MicrocodeToolbox::InstallSystem()
 
     // Gigabit board memory through the transfer area.
     install(106, [this](std::size_t, const std::vector<std::uint8_t>& posted) {
-        std::uint8_t* w = Window();
+        const SharedRam::Span w = Window();
         const std::uint8_t sub = posted[4];
         const std::uint32_t address = Le32(posted.data() + 5);
         const std::uint32_t length = Le32(posted.data() + 9);
@@ -429,7 +429,7 @@ void MicrocodeToolbox::InstallSystem()
         std::lock_guard<std::mutex> state(self->m_lock);
         if (self->m_formatting && self->m_formatMs >= 0 &&
             static_cast<std::int32_t>(NowMs() - self->m_formatEnd) >= 0) {
-            reinterpret_cast<std::uint8_t*>(board.Comram())[InitProgressByte] = 0;
+            SharedRam::Store(reinterpret_cast<std::uint8_t*>(board.Comram()) + InitProgressByte, 0);
             self->m_formatting = false;
         }
     });

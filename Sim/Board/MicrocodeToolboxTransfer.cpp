@@ -117,7 +117,7 @@ void MicrocodeToolbox::InstallTransfer()
     m_installed.push_back(8);
 
     m_board.SetCommandHandler(6, [this](std::size_t, const std::vector<std::uint8_t>& posted) {
-        std::uint8_t* w = Window();
+        const SharedRam::Span w = Window();
         std::lock_guard<std::mutex> guard(m_lock);
         const std::uint32_t type = Le32(posted.data() + 4);
         const std::uint32_t offset = Le32(posted.data() + 8);
@@ -172,7 +172,8 @@ void MicrocodeToolbox::InstallTransfer()
             }
             file.parameter = Le32(posted.data() + 160);
             file.announcedTotal = Le32(posted.data() + 164);
-            file.bytes.insert(file.bytes.end(), w + TransferArea, w + TransferArea + length);
+            const std::vector<std::uint8_t> packet = ToolboxBytes::Take(w + TransferArea, length);
+            file.bytes.insert(file.bytes.end(), packet.begin(), packet.end());
             return reply;
         }
         auto it = m_outgoing.find(key);
@@ -184,7 +185,7 @@ void MicrocodeToolbox::InstallTransfer()
         const std::uint32_t size = static_cast<std::uint32_t>(bytes.size());
         const std::uint32_t n = offset >= size ? 0 : std::min({length, TransferAreaSize, size - offset});
         if (n != 0)
-            std::memcpy(w + TransferArea, bytes.data() + offset, n);
+            SharedRam::CopyIn((w + TransferArea).Address(), bytes.data() + offset, n);
         const bool last = offset + n >= size;
         reply.data.assign(161, 0);
         PutLe32(reply.data.data() + 8, n);                          // byte 12

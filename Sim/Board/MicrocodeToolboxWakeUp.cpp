@@ -3,6 +3,7 @@
 // in reset, and what the microcode leaves for diagnosis: its console ring
 // and its exception report.
 #include "Sim/MicrocodeToolbox.h"
+#include "Sim/SharedRam.h"
 
 #include "MicrocodeToolboxBytes.h"
 
@@ -29,9 +30,9 @@ constexpr std::size_t ResetLine = 0x7FFD;
 
 
 
-std::atomic_ref<std::uint8_t> At(std::uint8_t* window, std::size_t offset)
+SharedRam::Cell At(SharedRam::Span window, std::size_t offset)
 {
-    return std::atomic_ref<std::uint8_t>(window[offset]);
+    return window[offset];
 }
 
 } // namespace
@@ -83,7 +84,7 @@ void MicrocodeToolbox::SetPowerControlled(bool controlled, unsigned delayMs)
 
 void MicrocodeToolbox::AppendConsole(const std::string& text)
 {
-    std::uint8_t* w = Window();
+    const SharedRam::Span w = Window();
     At(w, ConsoleLock).store(1);
     std::uint32_t write = ((w[ConsoleWrite] << 8) | w[ConsoleWrite + 1]) % ConsoleSize;
     for (char c : text) {
@@ -98,17 +99,17 @@ void MicrocodeToolbox::AppendConsole(const std::string& text)
 void MicrocodeToolbox::RaiseException(const std::vector<std::uint8_t>& head, std::uint32_t kind,
                                       const std::vector<std::uint8_t>& part, std::uint32_t generationStatus)
 {
-    std::uint8_t* w = Window();
-    std::memcpy(w + CoreDumpPart, part.data(), std::min<std::size_t>(part.size(), 1020));
+    const SharedRam::Span w = Window();
+    SharedRam::CopyIn((w + CoreDumpPart).Address(), part.data(), std::min<std::size_t>(part.size(), 1020));
     PutBe32(w + CoreDumpKind, kind);
     PutBe32(w + GenerationStatus, generationStatus);
-    std::memcpy(w + ExceptionHead + 1, head.data() + 1, std::min<std::size_t>(head.size(), 256) - 1);
+    SharedRam::CopyIn((w + ExceptionHead + 1).Address(), head.data() + 1, std::min<std::size_t>(head.size(), 256) - 1);
     At(w, ExceptionHead).store(head.empty() ? 1 : head[0]);
 }
 
 Board::Reply MicrocodeToolbox::BootCommand(std::uint8_t command)
 {
-    std::uint8_t* w = Window();
+    const SharedRam::Span w = Window();
     Board::Reply reply;
     auto failure = m_bootFailures.find(command);
     if (failure != m_bootFailures.end() && failure->second != 0) {
@@ -118,8 +119,8 @@ Board::Reply MicrocodeToolbox::BootCommand(std::uint8_t command)
     switch (command) {
     case 1:
         // The bootloader's version, from byte 2 of the window.
-        std::memcpy(w + 2, &m_versionWord, 4);
-        std::memcpy(w + 6, &m_versionHalf, 2);
+        SharedRam::CopyIn((w + 2).Address(), &m_versionWord, 4);
+        SharedRam::CopyIn((w + 6).Address(), &m_versionHalf, 2);
         reply.delayMs = m_bootDelayMs;
         break;
     case 3:
@@ -138,7 +139,7 @@ Board::Reply MicrocodeToolbox::BootCommand(std::uint8_t command)
 void MicrocodeToolbox::InstallWakeUp()
 {
     m_board.SetCommandHandler(144, [this](std::size_t, const std::vector<std::uint8_t>&) {
-        std::uint8_t* w = Window();
+        const SharedRam::Span w = Window();
         std::lock_guard<std::mutex> guard(m_lock);
         ++m_i2cRequests;
         const std::uint16_t readLength = static_cast<std::uint16_t>(w[6] | (w[7] << 8));
@@ -161,7 +162,7 @@ void MicrocodeToolbox::InstallWakeUp()
         if (!self->m_powerControlled)
             return;
         const bool up = self->m_powered && NowMs() - self->m_poweredAt >= self->m_powerDelayMs;
-        At(reinterpret_cast<std::uint8_t*>(board.Comram()), ResetLine).store(up ? 0 : 1);
+        At(SharedRam::Span(reinterpret_cast<std::uint8_t*>(board.Comram())), ResetLine).store(up ? 0 : 1);
     });
 }
 

@@ -1,4 +1,5 @@
 #include "Sim/SupervisionBlock.h"
+#include "Sim/SharedRam.h"
 
 #include <endian.h>
 
@@ -13,15 +14,15 @@ SupervisionBlock::~SupervisionBlock()
     Stop();
 }
 
-volatile std::uint8_t* SupervisionBlock::Base() const
+std::uint8_t* SupervisionBlock::Base() const
 {
-    return reinterpret_cast<volatile std::uint8_t*>(m_window) + Offset;
+    return reinterpret_cast<std::uint8_t*>(m_window) + Offset;
 }
 
 void SupervisionBlock::SetWord(int k, std::uint32_t value)
 {
     if (k >= 0 && k < Words) {
-        *reinterpret_cast<volatile std::uint32_t*>(Base() + 4 * k) = htobe32(value);
+        SharedRam::Store32(Base() + 4 * k, htobe32(value));
     }
 }
 
@@ -30,17 +31,17 @@ std::uint32_t SupervisionBlock::Word(int k) const
     if (k < 0 || k >= Words) {
         return 0;
     }
-    return be32toh(*reinterpret_cast<volatile const std::uint32_t*>(Base() + 4 * k));
+    return be32toh(SharedRam::Load32(Base() + 4 * k));
 }
 
 std::uint8_t SupervisionBlock::Instruction() const
 {
-    return Base()[InstructionOffset];
+    return SharedRam::Load(Base() + InstructionOffset);
 }
 
 void SupervisionBlock::SetInstruction(std::uint8_t value)
 {
-    Base()[InstructionOffset] = value;
+    SharedRam::Store(Base() + InstructionOffset, value);
 }
 
 void SupervisionBlock::SetScript(Script script, unsigned period)

@@ -196,8 +196,12 @@ void AppcoreRun::Start(const std::string& extra)
 {
     const std::string f = folder;
     const std::string rootSetting = privateRoot ? "env -u QRV_ROOT TMPDIR=" + f + "/tmp" : "env QRV_ROOT=" + root;
+    // A sanitized appcore writes its reports to files of the run's folder,
+    // not on the terminal the test reads (SanitizerReports).
+    const std::string reports = " TSAN_OPTIONS=\"$TSAN_OPTIONS log_path=" + f + "/sanitizer\" ASAN_OPTIONS=\"$ASAN_OPTIONS log_path=" +
+                                f + "/sanitizer\" UBSAN_OPTIONS=\"$UBSAN_OPTIONS log_path=" + f + "/sanitizer\"";
     const std::string command = "stty -g > " + f + "/before; rm -f " + f + "/status " + f + "/pid; " + rootSetting +
-                                " QRV_BOARD_NET=127.0." + std::to_string(net) + " sh -c 'echo $$ > " + f +
+                                reports + " QRV_BOARD_NET=127.0." + std::to_string(net) + " sh -c 'echo $$ > " + f +
                                 "/pid; exec " QRV_APPCORE_PATH " --simulate " + extra + "'; echo $? > " + f +
                                 "/status; stty -g > " + f + "/after; echo SHELL-DONE";
     RunProgram({"tmux", "-L", socket, "send-keys", "-t", "main", "clear; " + command, "Enter"});
@@ -290,5 +294,106 @@ std::vector<std::string> AppcoreRun::PrivateRoots() const
 }
 
 int AppcoreRun::Pid() const { return std::atoi(Slurp(folder + "/pid").c_str()); }
+
+// The shared memories and semaphores left under the prefix a run on the
+// root chose.
+std::vector<std::string> IpcObjectsOf(const std::string& root)
+{
+    const std::string prefix = HostRoot::PrefixForRoot(root);
+    std::vector<std::string> names;
+    if (DIR* dir = opendir("/dev/shm")) {
+        while (dirent* e = readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name.rfind(prefix, 0) == 0 || name.rfind("sem." + prefix, 0) == 0) {
+                names.push_back(name);
+            }
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+// The thumbnail processes (ffmpeg, or taskset before it becomes ffmpeg)
+// writing under `root`.
+std::vector<int> ThumbnailProcessesOf(const std::string& root)
+{
+    std::vector<int> found;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr)
+        return found;
+    while (const dirent* entry = readdir(proc)) {
+        const int pid = std::atoi(entry->d_name);
+        if (pid <= 0)
+            continue;
+        const std::string cmdline = Slurp("/proc/" + std::to_string(pid) + "/cmdline");
+        std::vector<std::string> args;
+        for (std::size_t from = 0; from < cmdline.size();) {
+            const std::size_t end = cmdline.find('\0', from);
+            args.push_back(cmdline.substr(from, end == std::string::npos ? std::string::npos : end - from));
+            from = end == std::string::npos ? cmdline.size() : end + 1;
+        }
+        if (args.empty())
+            continue;
+        const std::string program = args[0].substr(args[0].rfind('/') + 1);
+        if (program != "ffmpeg" && program != "taskset")
+            continue;
+        for (const std::string& a : args)
+            if (a.rfind(root, 0) == 0) {
+                found.push_back(pid);
+                break;
+            }
+    }
+    closedir(proc);
+    return found;
+}
+
+// What must hold once a run ended: its process gone, its board network's
+// ports free, no inter-process object under its prefix, the terminal as it was.
+void ExpectNothingLeft(AppcoreRun& run)
+{
+    const int pid = run.Pid();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(WaitGone(pid, 10)) << "appcore is still running";
+    const std::string net = "127.0." + std::to_string(run.net) + ".";
+    EXPECT_FALSE(PortTaken(net + "1", 50000, false)) << "remote-access server port";
+    EXPECT_FALSE(PortTaken(net + "6", 60000, false)) << "file server port";
+    EXPECT_FALSE(PortTaken(net + "6", 60100, true)) << "data exchange port";
+    // The ports whose connections the run closed first may stay in
+    // TIME_WAIT a while: what matters is that nothing listens on them.
+    EXPECT_FALSE(Listens(net + "3", 7000)) << "storage unit port";
+    for (int port = 15000; port <= 15002; ++port) {
+        EXPECT_FALSE(Listens(net + "6", port)) << "network proxy port " << port;
+    }
+    // The engine's notification and messaging listeners (Tevo mode).
+    EXPECT_FALSE(Listens(net + "1", 15000)) << "discovery notification port";
+    EXPECT_FALSE(Listens(net + "1", 15002)) << "messaging listener port";
+    EXPECT_EQ(IpcObjectsOf(run.root), std::vector<std::string>{});
+    EXPECT_EQ(Slurp(run.folder + "/before"), Slurp(run.folder + "/after")) << "terminal settings restored";
+    EXPECT_EQ(run.SanitizerReports(), "") << "appcore's sanitizer reports";
+    // A run killed outright leaves its ffmpeg at the end of its input: it
+    // ends by itself, within a bound.
+    if (!run.root.empty()) {
+        std::vector<int> left = ThumbnailProcessesOf(run.root);
+        for (int i = 0; i < 150 && !left.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            left = ThumbnailProcessesOf(run.root);
+        }
+        EXPECT_EQ(left, std::vector<int>{}) << "a thumbnail process outlived appcore";
+    }
+}
+
+std::string AppcoreRun::SanitizerReports() const
+{
+    std::string reports;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.rfind("sanitizer.", 0) == 0)
+                reports += "== " + name + "\n" + Slurp(folder + "/" + name);
+        }
+        closedir(dir);
+    }
+    return reports;
+}
 
 } // namespace AppcoreIt

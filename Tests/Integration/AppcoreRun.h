@@ -68,6 +68,9 @@ public:
     // Waits (bounded) until one of the run's log files holds the text.
     bool WaitForLogs(const std::string& text, int seconds = 60) const;
     int Pid() const;
+    // What a sanitized appcore reported (its log files in `folder`), empty
+    // when it reported nothing.
+    std::string SanitizerReports() const;
 
     std::string root;
     std::string folder; // the pane's own records
@@ -76,5 +79,18 @@ public:
     bool ownRoot = false;
     bool privateRoot = false;
 };
+
+// The shared memories and semaphores left under the prefix a run on the
+// root chose.
+std::vector<std::string> IpcObjectsOf(const std::string& root);
+
+// The thumbnail processes (ffmpeg, or taskset before it becomes ffmpeg)
+// writing under `root`.
+std::vector<int> ThumbnailProcessesOf(const std::string& root);
+
+// What must hold once a run ended: its process gone, its board network's
+// ports free, no inter-process object under its prefix, the terminal as it
+// was, no thumbnail process left (expectations of the calling test).
+void ExpectNothingLeft(AppcoreRun& run);
 
 } // namespace AppcoreIt

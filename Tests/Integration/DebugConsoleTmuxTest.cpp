@@ -95,6 +95,17 @@ bool RealTimeAllowed()
     return allowed;
 }
 
+// Whether a field's work holds in its 20 ms here. Under the thread checker
+// the hub's threads run several times slower and the checker's own work can
+// hold one for tens of milliseconds, so on a loaded machine the supervisor
+// rightly sees fields missed: that build checks the run for races, not its
+// timing.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool FieldsOnTime = false;
+#else
+constexpr bool FieldsOnTime = true;
+#endif
+
 // Two captures of the line of `label` a while apart: the number after `key`
 // grew between them.
 void ExpectGrowing(AppcoreRun& run, const std::string& label, const std::string& key)
@@ -112,24 +123,6 @@ std::string Compiler()
 #else
     return "gcc " + std::to_string(__GNUC__) + "." + std::to_string(__GNUC_MINOR__);
 #endif
-}
-
-// The shared memories and semaphores left under the prefix a run on the
-// root chose.
-std::vector<std::string> IpcObjectsOf(const std::string& root)
-{
-    const std::string prefix = HostRoot::PrefixForRoot(root);
-    std::vector<std::string> names;
-    if (DIR* dir = opendir("/dev/shm")) {
-        while (dirent* e = readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name.rfind(prefix, 0) == 0 || name.rfind("sem." + prefix, 0) == 0) {
-                names.push_back(name);
-            }
-        }
-        closedir(dir);
-    }
-    return names;
 }
 
 // The configuration lock of a run on the root held, its holder a live
@@ -239,42 +232,6 @@ std::string WriteTevoStorageRoot(const std::string& root)
     case 6: return "the hardware description written has no storage unit";
     default: return "the root's writer ended with " + std::to_string(code);
     }
-}
-
-// What must hold once a run ended: its process gone, its board network's
-// ports free, no inter-process object under its prefix, the terminal as it was.
-// The thumbnail processes (ffmpeg, or taskset before it becomes ffmpeg)
-// writing under `root`.
-std::vector<int> ThumbnailProcessesOf(const std::string& root)
-{
-    std::vector<int> found;
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr)
-        return found;
-    while (const dirent* entry = readdir(proc)) {
-        const int pid = std::atoi(entry->d_name);
-        if (pid <= 0)
-            continue;
-        const std::string cmdline = Slurp("/proc/" + std::to_string(pid) + "/cmdline");
-        std::vector<std::string> args;
-        for (std::size_t from = 0; from < cmdline.size();) {
-            const std::size_t end = cmdline.find('\0', from);
-            args.push_back(cmdline.substr(from, end == std::string::npos ? std::string::npos : end - from));
-            from = end == std::string::npos ? cmdline.size() : end + 1;
-        }
-        if (args.empty())
-            continue;
-        const std::string program = args[0].substr(args[0].rfind('/') + 1);
-        if (program != "ffmpeg" && program != "taskset")
-            continue;
-        for (const std::string& a : args)
-            if (a.rfind(root, 0) == 0) {
-                found.push_back(pid);
-                break;
-            }
-    }
-    closedir(proc);
-    return found;
 }
 
 // The processes whose parent is `pid`.
@@ -433,38 +390,6 @@ bool WaitForJpegIn(const std::string& folder, int seconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return false;
-}
-
-void ExpectNothingLeft(AppcoreRun& run)
-{
-    const int pid = run.Pid();
-    ASSERT_GT(pid, 0);
-    EXPECT_TRUE(WaitGone(pid, 10)) << "appcore is still running";
-    const std::string net = "127.0." + std::to_string(run.net) + ".";
-    EXPECT_FALSE(PortTaken(net + "1", 50000, false)) << "remote-access server port";
-    EXPECT_FALSE(PortTaken(net + "6", 60000, false)) << "file server port";
-    EXPECT_FALSE(PortTaken(net + "6", 60100, true)) << "data exchange port";
-    // The ports whose connections the run closed first may stay in
-    // TIME_WAIT a while: what matters is that nothing listens on them.
-    EXPECT_FALSE(Listens(net + "3", 7000)) << "storage unit port";
-    for (int port = 15000; port <= 15002; ++port) {
-        EXPECT_FALSE(Listens(net + "6", port)) << "network proxy port " << port;
-    }
-    // The engine's notification and messaging listeners (Tevo mode).
-    EXPECT_FALSE(Listens(net + "1", 15000)) << "discovery notification port";
-    EXPECT_FALSE(Listens(net + "1", 15002)) << "messaging listener port";
-    EXPECT_EQ(IpcObjectsOf(run.root), std::vector<std::string>{});
-    EXPECT_EQ(Slurp(run.folder + "/before"), Slurp(run.folder + "/after")) << "terminal settings restored";
-    // A run killed outright leaves its ffmpeg at the end of its input: it
-    // ends by itself, within a bound.
-    if (!run.root.empty()) {
-        std::vector<int> left = ThumbnailProcessesOf(run.root);
-        for (int i = 0; i < 150 && !left.empty(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            left = ThumbnailProcessesOf(run.root);
-        }
-        EXPECT_EQ(left, std::vector<int>{}) << "a thumbnail process outlived appcore";
-    }
 }
 
 } // namespace
@@ -871,7 +796,9 @@ TEST(DebugConsoleUnderTmux, HubScreensShowTheLiveFigures)
 // A healthy simulated server is silent: once the supervisor's start-up
 // phase is over, 30 s under four remote controllers (keep-alives and server
 // parameters, about 25 requests a second) raise no alarm in the run's logs,
-// and the divergence figure of "1 F E" stays 0.
+// and the divergence figure of "1 F E" stays 0 (in a build whose fields
+// hold on time; the thread checker's build still serves the controllers and
+// checks the run for races).
 TEST(DebugConsoleUnderTmux, AHealthyServerUnderRemoteControlRaisesNoAlarm)
 {
     SKIP_WITHOUT_TMUX();
@@ -931,14 +858,18 @@ TEST(DebugConsoleUnderTmux, AHealthyServerUnderRemoteControlRaisesNoAlarm)
 
     const std::string logs = run.AllLogs();
     const std::size_t alarm = logs.find("ALARM");
-    EXPECT_EQ(alarm, std::string::npos) << logs.substr(alarm == std::string::npos ? 0 : alarm, 400);
+    if (FieldsOnTime) {
+        EXPECT_EQ(alarm, std::string::npos) << logs.substr(alarm == std::string::npos ? 0 : alarm, 400);
+    }
     run.Keys({"C-M-m"});
     ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
     run.Keys({"1", "F", "E"});
     ASSERT_TRUE(run.WaitForScreen(" IRQ      div / exc :")) << run.Screen();
     const std::string screen = run.Screen();
     const std::size_t row = screen.find(" IRQ      div / exc :");
-    EXPECT_EQ(NumberAfter(screen.substr(row, screen.find('\n', row) - row), "div / exc :"), 0) << screen;
+    if (FieldsOnTime) {
+        EXPECT_EQ(NumberAfter(screen.substr(row, screen.find('\n', row) - row), "div / exc :"), 0) << screen;
+    }
 
     run.Keys({"C-c"});
     EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();

@@ -19,6 +19,8 @@
 #include "fake_wm4.h"
 #include "wm4_logic.h"
 
+#include "QrvFuzz.h"
+
 namespace {
 
 struct Opened {
@@ -210,4 +212,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   drvshim::ClearLog();
   drvshim::ClearWindowWrites();
   return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // The provider takes its choices from the end and its records from the
+    // front: inputs of several lengths and patterns.
+    const std::size_t sizes[] = {64, 300, 1200, 4000};
+    for (std::uint32_t seed = 0; seed < 8; ++seed)
+        seeds.Add("pattern-" + std::to_string(seed), QrvFuzz::PatternBytes(sizes[seed % 4], seed + 100));
 }

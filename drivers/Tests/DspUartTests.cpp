@@ -412,10 +412,13 @@ TEST_F(DspUartFixture, TwoReadersOfOnePortShareTheBytesWithoutLossOrCopy) {
   std::thread readers[2];
   for (int r = 0; r < 2; ++r)
     readers[r] = std::thread([&, r] {
-      for (int i = 0; i < 200000 && !(done && ctx->Port_X[0].RxFifo_X.kfifo.in == ctx->Port_X[0].RxFifo_X.kfifo.out);
+      // Each read gets a copy of the position, as the kernel's read path
+      // passes one: the two readers never write the file's own.
+      loff_t pos = 0;
+      for (int i = 0; i < 200000 && !(done && kfifo_is_empty(&ctx->Port_X[0].RxFifo_X));
            ++i) {
         uint8_t buf[7];
-        ssize_t n = DSPUART_Read(nodes[0]->file(), reinterpret_cast<char*>(buf), sizeof buf, &nodes[0]->file()->f_pos);
+        ssize_t n = DSPUART_Read(nodes[0]->file(), reinterpret_cast<char*>(buf), sizeof buf, &pos);
         if (n > 0) got[r].insert(got[r].end(), buf, buf + n);
       }
     });

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -270,14 +271,25 @@ void SignalNextWait() {
 
 bool RaiseIrq(unsigned irq) {
   auto& s = S();
-  std::unique_lock<std::mutex> lock(s.m);
-  auto it = s.irqs.find(irq);
-  if (it == s.irqs.end() || !it->second.handler || it->second.disableDepth > 0) return false;
-  IrqLine& line = it->second;
-  std::lock_guard<std::mutex> running(line.running);
-  irq_handler_t h = line.handler;
-  void* dev = line.dev;
-  lock.unlock();
+  IrqLine* line = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(s.m);
+    auto it = s.irqs.find(irq);
+    if (it == s.irqs.end() || !it->second.handler || it->second.disableDepth > 0) return false;
+    line = &it->second;
+  }
+  // The line's running lock is taken before the shim's lock, never under it:
+  // the handler takes the shim's lock (register access, printk) while it runs.
+  std::lock_guard<std::mutex> running(line->running);
+  irq_handler_t h = nullptr;
+  void* dev = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(s.m);
+    // Disabled or freed while this call waited for a handler still running.
+    if (!line->handler || line->disableDepth > 0) return false;
+    h = line->handler;
+    dev = line->dev;
+  }
   h(static_cast<int>(irq), dev);
   return true;
 }
@@ -772,25 +784,32 @@ void shim_kfifo_free(struct __kfifo* f) {
 }
 
 unsigned int shim_kfifo_in(struct __kfifo* f, const void* buf, unsigned int n) {
-  unsigned int room = f->mask + 1 - (f->in - f->out);
+  std::atomic_ref<unsigned int> in(f->in);
+  std::atomic_ref<unsigned int> out(f->out);
+  const unsigned int start = in.load(std::memory_order_relaxed);  // ours alone
+  // Acquire: the consumer is done with the bytes it gave back.
+  unsigned int room = f->mask + 1 - (start - out.load(std::memory_order_acquire));
   if (n > room) n = room;
-  for (unsigned int i = 0; i < n; ++i) f->data[(f->in + i) & f->mask] = static_cast<const unsigned char*>(buf)[i];
-  __atomic_thread_fence(__ATOMIC_RELEASE);
-  f->in += n;
+  for (unsigned int i = 0; i < n; ++i) f->data[(start + i) & f->mask] = static_cast<const unsigned char*>(buf)[i];
+  in.store(start + n, std::memory_order_release);  // the bytes before the index
   return n;
 }
 
 unsigned int shim_kfifo_out(struct __kfifo* f, void* buf, unsigned int n) {
-  unsigned int len = f->in - f->out;
+  std::atomic_ref<unsigned int> in(f->in);
+  std::atomic_ref<unsigned int> out(f->out);
+  const unsigned int start = out.load(std::memory_order_relaxed);  // ours alone
+  // Acquire: the producer's bytes up to its index are there.
+  unsigned int len = in.load(std::memory_order_acquire) - start;
   if (n > len) n = len;
-  for (unsigned int i = 0; i < n; ++i) static_cast<unsigned char*>(buf)[i] = f->data[(f->out + i) & f->mask];
-  __atomic_thread_fence(__ATOMIC_RELEASE);
-  f->out += n;
+  for (unsigned int i = 0; i < n; ++i) static_cast<unsigned char*>(buf)[i] = f->data[(start + i) & f->mask];
+  out.store(start + n, std::memory_order_release);  // read before the room is given back
   return n;
 }
 
 int shim_kfifo_to_user(struct __kfifo* f, void __user* to, unsigned int n, unsigned int* copied) {
-  unsigned int len = f->in - f->out;
+  unsigned int len = std::atomic_ref<unsigned int>(f->in).load(std::memory_order_acquire) -
+                     std::atomic_ref<unsigned int>(f->out).load(std::memory_order_relaxed);
   if (n > len) n = len;
   if (BadUser(to) || !to) {
     *copied = 0;

@@ -327,7 +327,12 @@ struct vm_area_struct {
 int remap_pfn_range(struct vm_area_struct *vma, unsigned long addr, unsigned long pfn, unsigned long size,
                     pgprot_t prot);
 
-/* ---- byte FIFOs: the kernel's kfifo for bytes, with the same rounding ---- */
+/* ---- byte FIFOs: the kernel's kfifo for bytes, with the same rounding ----
+ * One producer and one consumer, as in the kernel. The producer alone moves
+ * `in`, the consumer alone `out`; each publishes its index with a release
+ * store after its bytes, and reads the other's index with an acquire load
+ * (the kernel's smp_wmb/smp_rmb). The level macros read both indices
+ * atomically, relaxed: a level is a snapshot, as in the kernel. */
 struct __kfifo {
   unsigned int in;
   unsigned int out;
@@ -356,12 +361,15 @@ int shim_kfifo_to_user(struct __kfifo *f, void __user *to, unsigned int n, unsig
 #define kfifo_free(fifo) shim_kfifo_free(&(fifo)->kfifo)
 #define kfifo_initialized(fifo) ((fifo)->kfifo.mask != 0)
 #define kfifo_size(fifo) ((fifo)->kfifo.mask + 1)
-#define kfifo_len(fifo) ((fifo)->kfifo.in - (fifo)->kfifo.out)
+#define kfifo_len(fifo) \
+  (__atomic_load_n(&(fifo)->kfifo.in, __ATOMIC_RELAXED) - __atomic_load_n(&(fifo)->kfifo.out, __ATOMIC_RELAXED))
 #define kfifo_avail(fifo) (kfifo_size(fifo) - kfifo_len(fifo))
 #define kfifo_is_empty(fifo) (kfifo_len(fifo) == 0)
 #define kfifo_is_full(fifo) (kfifo_len(fifo) > (fifo)->kfifo.mask)
-#define kfifo_reset(fifo) ((fifo)->kfifo.in = (fifo)->kfifo.out = 0)
-#define kfifo_reset_out(fifo) ((fifo)->kfifo.out = (fifo)->kfifo.in)
+#define kfifo_reset(fifo) \
+  (__atomic_store_n(&(fifo)->kfifo.in, 0u, __ATOMIC_RELEASE), __atomic_store_n(&(fifo)->kfifo.out, 0u, __ATOMIC_RELEASE))
+#define kfifo_reset_out(fifo) \
+  __atomic_store_n(&(fifo)->kfifo.out, __atomic_load_n(&(fifo)->kfifo.in, __ATOMIC_ACQUIRE), __ATOMIC_RELEASE)
 #define kfifo_in(fifo, buf, n) shim_kfifo_in(&(fifo)->kfifo, (buf), (n))
 #define kfifo_out(fifo, buf, n) shim_kfifo_out(&(fifo)->kfifo, (buf), (n))
 #define kfifo_put(fifo, val)                      \

@@ -43,6 +43,21 @@ std::vector<uint8_t> FakeDspBoard::ResetWrites() {
   return resetWrites_;
 }
 
+// The window's plain bytes are read and written here, under the board's
+// lock, like the bytes of its answers (a delayed answer is written by a
+// thread of its own): the driver's side never meets the board's unordered.
+uint32_t FakeDspBoard::Load(const volatile void* a, int size) {
+  const volatile uint8_t* p = static_cast<const volatile uint8_t*>(a);
+  uint32_t value = 0;
+  for (int i = 0; i < size; ++i) value |= static_cast<uint32_t>(p[i]) << (8 * i);
+  return value;
+}
+
+void FakeDspBoard::Store(volatile void* a, int size, uint32_t v) {
+  volatile uint8_t* p = static_cast<volatile uint8_t*>(a);
+  for (int i = 0; i < size; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
 int FakeDspBoard::BlockOf(const volatile void* a, size_t* offset) const {
   auto p = reinterpret_cast<uintptr_t>(const_cast<const void*>(a));
   auto base = reinterpret_cast<uintptr_t>(window_.data());
@@ -92,7 +107,8 @@ bool FakeDspBoard::OnRead(const volatile void* a, int size, uint32_t* v) {
       *v = statusHigh_;
       return true;
     }
-    return false;
+    *v = Load(a, size);
+    return true;
   }
   Dsp& d = dsps_[k];
   if ((off == kBootSts || off == kAppSts) && d.pendingBusy > 0) {
@@ -105,7 +121,8 @@ bool FakeDspBoard::OnRead(const volatile void* a, int size, uint32_t* v) {
     *v = static_cast<uint16_t>(Block(k)[kTxRead] ^ 0x55);
     return true;
   }
-  return false;
+  *v = Load(a, size);
+  return true;
 }
 
 bool FakeDspBoard::OnWrite(volatile void* a, int size, uint32_t v) {
@@ -119,7 +136,8 @@ bool FakeDspBoard::OnWrite(volatile void* a, int size, uint32_t v) {
       return true;
     }
     if (off == kTimer && size == 1) statusLow_ &= static_cast<uint8_t>(~0x08);  // timer seen
-    return false;
+    Store(a, size, v);
+    return true;
   }
   Dsp& d = dsps_[k];
   uint8_t* b = Block(k);
@@ -154,7 +172,8 @@ bool FakeDspBoard::OnWrite(volatile void* a, int size, uint32_t v) {
     return true;
   }
   (void)kAck;
-  return false;
+  Store(a, size, v);
+  return true;
 }
 
 void FakeDspBoard::Command(int k, bool boot) {

@@ -95,6 +95,8 @@ class FakeDspBoard {
   std::vector<uint8_t> controlWrites_, resetWrites_;
   std::vector<std::thread> answers_;  // delayed answers, joined by the destructor
   std::recursive_mutex m_;
+  static uint32_t Load(const volatile void* a, int size);
+  static void Store(volatile void* a, int size, uint32_t v);
 };
 
 }  // namespace drvshim

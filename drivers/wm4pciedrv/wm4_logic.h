@@ -205,15 +205,18 @@ typedef struct Wm4FileOps {
   const struct file_operations *pComram;
 } Wm4FileOps;
 
-/* ---- board (wm4_board.c) ---- */
+/* ---- module, probe and removal (wm4_board.c) ---- */
 int WM4_Load(const Wm4FileOps *pFops);
 void WM4_Unload(void);
 int wm4_pci_init(struct pci_dev *pDev, const struct pci_device_id *pId);
 void wm4_pci_remove(struct pci_dev *pDev);
+extern struct pci_driver gWm4PciDriver;
+
+/* ---- interrupts (wm4_irq.c) ---- */
 irqreturn_t WM4Irq(int Irq, void *pCookie);
 void wm4_enable_ints(Wm4Board *pBoard, u16 Mask);
 void wm4_disable_ints(Wm4Board *pBoard, u16 Mask);
-extern struct pci_driver gWm4PciDriver;
+void WM4GlkIrq(Wm4Board *pBoard);
 
 /* Lifetime of the board under open nodes (wm4_board.c). Enter: 0 with the
  * use lock held, or -ENODEV (no lock) once the board is gone. */
@@ -227,12 +230,12 @@ void Wm4_Put(Wm4Board *pBoard);
 int Wm4_AddCdev(struct cdev **ppCdev, u8 *pAdded, const struct file_operations *pFops, dev_t Devt, unsigned int Count);
 void Wm4_DelCdev(struct cdev **ppCdev, u8 *pAdded);
 
+/* ---- the character devices (wm4_nodes.c; the mappings in wm4_map.c) ---- */
 int WM4Base_Open(struct inode *pInode, struct file *pFile);
 int WM4Base_Release(struct inode *pInode, struct file *pFile);
 long WM4Base_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg);
 int WM4BasePCIE_mmap(struct file *pFile, struct vm_area_struct *pVma);
 
-void WM4GlkIrq(Wm4Board *pBoard);
 int WM4Glk_Open(struct inode *pInode, struct file *pFile);
 int WM4Glk_Release(struct inode *pInode, struct file *pFile);
 long WM4Glk_IoControl(struct file *pFile, unsigned int Cmd, unsigned long Arg);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "QrvFuzz.h"
+
 extern "C" const char* __asan_default_options()
 {
     return "intercept_strchr=0";
@@ -39,4 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::istringstream in(text);
     step.ReadHWMaintenanceTools(in);
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    seeds.AddTexts("text", {"192.168.010.021", " 10.0.0.1  ", "255.255.255.0", "255.0.255.0", "qrv-server-1",
+                            "-bad-.name", "studio.example.org", "a..b", "300.1.1.1"});
+    seeds.Add("tools", R"([{"menu": "Disks", "label": "Check disks", "executable": "check.sh", "parameters": "-a",)"
+                       R"( "runAsRoot": true, "board": "WM4"}, {"menu": "Net", "label": "Ping",)"
+                       R"( "executable": "ping", "description": "// comment"}, 7])");
 }

@@ -7,11 +7,15 @@
 #include <unistd.h>
 
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "QrvFuzzArchive.h"
 
 extern "C" const char* __asan_default_options()
 {
@@ -45,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The same bytes as a package file of both kinds.
     // Named as packages of both kinds, so that their contents are read.
-    static const std::string base = "/tmp/qrv-installer-fuzz-" + std::to_string(::getpid());
+    static const std::string base = QrvFuzz::Scratch() + "/package";
     for (const char* name : {"-Tavrolix_15.02.01.1.tar.gz", "-150201.zip"}) {
         const std::string path = base + name;
         if (FILE* f = std::fopen(path.c_str(), "wb")) {
@@ -59,4 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    const std::string json = R"({"name": "QRV server", "version": "15.02.01", "revision": "4567"})";
+    const std::string text = "QRV server\n15.02.01.4567\n";
+    seeds.Add("version", "15.02.01.4567");
+    seeds.Add("dos-version", "150201");
+    seeds.Add("manifest-json", json);
+    seeds.Add("manifest-text", text);
+    seeds.Add("udev", "ID_BUS=usb\nID_SERIAL=Stick_1234\nDEVTYPE=disk\nbroken line\n=empty\n");
+    seeds.Add("package-tar-gz", QrvFuzz::Archive(false, {{"./Version.json", json}, {"./apps/readme", "x"}}));
+    seeds.Add("package-zip", QrvFuzz::Archive(true, {{"Version.txt", text}, {"Install.sh", "#!/bin/sh\n"}}));
 }

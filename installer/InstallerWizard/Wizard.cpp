@@ -75,10 +75,10 @@ pthread_t gMainThread;
 // SIGUSR1 only ends a key read of the main thread that waits for the operator.
 void Wake(int) {}
 
-// SIGINT is blocked in every thread and taken here: a library that ignores
-// it for a moment (libparted runs "udevadm settle" through system(), which
-// ignores SIGINT meanwhile) would otherwise lose it. A blocked signal stays
-// pending whatever its action.
+// SIGINT is blocked in every thread and taken here, at once, by a thread that
+// does nothing else; it then waits, pending, for no one to set it to ignored
+// (setting that discards it even while blocked: hence our own system() above,
+// which leaves the signal actions alone for libparted's helper commands).
 void* WatchInterrupt(void*)
 {
     sigset_t set;

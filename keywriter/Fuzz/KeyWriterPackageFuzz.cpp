@@ -13,6 +13,10 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "QrvFuzzArchive.h"
 
 namespace fs = std::filesystem;
 
@@ -57,4 +61,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     }
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Byte 0 chooses: a manifest, a package (tar.gz) or a system archive (zip).
+    const std::string json = R"({"name": "QRV server", "version": "15.02", "revision": "4567",)"
+                             R"( "usbCreatorCompatibility": ["1.5.*", "2.0"]})";
+    seeds.Add("manifest", std::string(1, '\0') + json);
+    std::vector<std::uint8_t> package{1};
+    const auto tar = QrvFuzz::Archive(false, {{"./Version.json", json},
+                                              {"./apps/const/zolt/ucode.bin", std::string(300, 'u')},
+                                              {"./apps/const/zolt/../escape", "no"}});
+    package.insert(package.end(), tar.begin(), tar.end());
+    seeds.Add("package", package);
+    std::vector<std::uint8_t> system{2};
+    const auto zip =
+        QrvFuzz::Archive(true, {{"boot/syslinux.cfg", "DEFAULT qrv\n"}, {"/absolute", "no"}, {"a/b/c.txt", "abc"}});
+    system.insert(system.end(), zip.begin(), zip.end());
+    seeds.Add("system", system);
 }

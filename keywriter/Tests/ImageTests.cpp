@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 #include <random>
 
 namespace fs = std::filesystem;
@@ -209,35 +210,59 @@ TEST_F(KeyImages, SaveFailsOnAReadErrorAndLeavesNoImage)
     EXPECT_FALSE(fileExists(image + ".part"));
 }
 
+// A worker run to its end: its reports and its result, taken on the worker's
+// thread under a mutex (Qt's wait for a thread orders nothing the thread
+// checker can see: Qt's own locks are not instrumented).
+template <typename Worker> struct WorkerRun {
+    std::vector<std::tuple<std::string, int, int>> received;
+    bool result = false;
+    bool ended = false;
+
+    explicit WorkerRun(Worker& worker)
+    {
+        QObject::connect(
+            &worker, &Worker::progress, &worker,
+            [this](const QString& m, int p, int s) {
+                std::lock_guard<std::mutex> lock(mutex);
+                received.emplace_back(m.toStdString(), p, s);
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            &worker, &QThread::finished, &worker,
+            [this, &worker] {
+                std::lock_guard<std::mutex> lock(mutex);
+                result = worker.result;
+            },
+            Qt::DirectConnection);
+        worker.start();
+        ended = worker.wait(30000);
+        std::lock_guard<std::mutex> lock(mutex); // after the worker's last write
+    }
+    std::mutex mutex;
+};
+
 TEST_F(KeyImages, WorkersSendTheirFinalReport)
 {
-    std::vector<std::tuple<std::string, int, int>> received;
     USBCreateImageProcess save;
     save.drive = smallVolume;
     save.imagePath = root / "worker.img";
-    QObject::connect(&save, &USBCreateImageProcess::progress, &save,
-                     [&](const QString& m, int p, int s) { received.emplace_back(m.toStdString(), p, s); },
-                     Qt::DirectConnection);
-    save.start();
-    ASSERT_TRUE(save.wait(30000));
-    EXPECT_TRUE(save.result);
-    ASSERT_FALSE(received.empty());
-    EXPECT_EQ(received.back(), std::make_tuple(std::string("Image created"), 100, int(stickwriterProcess::Formatted)));
-    for (size_t i = 0; i + 1 < received.size(); ++i)
-        EXPECT_EQ(std::get<2>(received[i]), stickwriterProcess::Formatting);
+    WorkerRun<USBCreateImageProcess> saved(save);
+    ASSERT_TRUE(saved.ended);
+    EXPECT_TRUE(saved.result);
+    ASSERT_FALSE(saved.received.empty());
+    EXPECT_EQ(saved.received.back(), std::make_tuple(std::string("Image created"), 100, int(stickwriterProcess::Formatted)));
+    for (size_t i = 0; i + 1 < saved.received.size(); ++i)
+        EXPECT_EQ(std::get<2>(saved.received[i]), stickwriterProcess::Formatting);
 
-    received.clear();
     USBRestoreImageProcess restore("");
     restore.drive = smallVolume;
     restore.imagePath = root / "missing.img";
-    QObject::connect(&restore, &USBRestoreImageProcess::progress, &restore,
-                     [&](const QString& m, int p, int s) { received.emplace_back(m.toStdString(), p, s); },
-                     Qt::DirectConnection);
-    restore.start();
-    ASSERT_TRUE(restore.wait(30000));
-    EXPECT_FALSE(restore.result);
+    WorkerRun<USBRestoreImageProcess> restored(restore);
+    ASSERT_TRUE(restored.ended);
+    EXPECT_FALSE(restored.result);
     // The cause, then the final report.
-    ASSERT_EQ(received.size(), 2u);
-    EXPECT_EQ(std::get<1>(received.front()), -1);
-    EXPECT_EQ(received.back(), std::make_tuple(std::string("Image restoration failed!"), 0, int(stickwriterProcess::FormatFailed)));
+    ASSERT_EQ(restored.received.size(), 2u);
+    EXPECT_EQ(std::get<1>(restored.received.front()), -1);
+    EXPECT_EQ(restored.received.back(),
+              std::make_tuple(std::string("Image restoration failed!"), 0, int(stickwriterProcess::FormatFailed)));
 }

@@ -86,8 +86,12 @@ protected:
     {
         stickwriterProcess process;
         prepare(process);
+        // The reports and the result are taken on the worker's thread, under
+        // this mutex: Qt's wait for the thread orders nothing a thread
+        // checker can see (its own locks are not instrumented).
         std::mutex mutex;
         std::vector<Report> reports;
+        bool result = false;
         QObject::connect(
             &process, &stickwriterProcess::progress, &process,
             [&](const QString& m, int p, int s) {
@@ -98,11 +102,17 @@ protected:
                 reports.push_back(report);
             },
             Qt::DirectConnection);
+        QObject::connect(
+            &process, &QThread::finished, &process,
+            [&] {
+                std::lock_guard<std::mutex> lock(mutex);
+                result = process.result;
+            },
+            Qt::DirectConnection);
         process.start();
         EXPECT_TRUE(process.wait(60000));
-        // Read under the lock the worker took last: what it wrote before is seen.
         std::lock_guard<std::mutex> lock(mutex);
-        EXPECT_EQ(process.result, !reports.empty() && reports.back().status == stickwriterProcess::KeyCreated);
+        EXPECT_EQ(result, !reports.empty() && reports.back().status == stickwriterProcess::KeyCreated);
         return reports;
     }
 

@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "QrvFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -42,4 +45,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Records across the index, each packed whole from a patterned record:
+    // the index byte, offset 0 and the record's size (16 bits each), then
+    // the bytes.
+    const auto index = MMapRecordIndex();
+    const std::size_t reachable = index.size() < 256 ? index.size() : 256;
+    for (std::size_t pick = 0; pick < reachable; pick += reachable / 12 + 1) {
+        const MMapRecordInfo& info = index[pick];
+        std::vector<unsigned char> record(info.size);
+        for (std::size_t i = 0; i < record.size(); ++i)
+            record[i] = static_cast<unsigned char>(i * 7 + 1);
+        std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(pick)};
+        QrvFuzz::PutLe(bytes, 0, 2);
+        QrvFuzz::PutLe(bytes, info.size, 2);
+        std::vector<unsigned char> packed(info.size);
+        const int n = info.toByte(record.data(), 0, packed.data(), info.size);
+        bytes.insert(bytes.end(), packed.begin(), packed.begin() + (n > 0 ? n : 0));
+        seeds.Add(std::string("record-") + info.name, bytes);
+    }
 }

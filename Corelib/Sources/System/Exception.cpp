@@ -17,9 +17,11 @@ bool Exception::stackTraceEnabled = true;
 
 namespace {
 
+// "   in <file>:<line>" and a line end. Joined, not formatted: every
+// exception raised (a refused parse among them) makes one.
 String InLine(String const& file, int line)
 {
-    return String::Format(String("   in {0}:{1}{2}"), file, line, Environment::NewLine());
+    return String::Concat(String("   in "), file, String(":" + std::to_string(line)), Environment::NewLine());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // status byte and the module asked for come from the input too. Shared by
 // the fuzz target and the tests' seeded run.
 #include <GV4IPStreamingStatusCache.h>
+#include <HwOsBase/ComRam.h>
 #include <MMapSerializer.h>
 #include <Sim/MicrocodeToolbox.h>
 #include <UcodeApiCodecRecords.h>
@@ -55,7 +56,11 @@ inline void DecodeAndMerge(Sim::MicrocodeToolbox& sim, Ip::StatusCache& ip, Sdi:
     if (size < 2)
         return;
     const std::uint8_t module = data[0];
-    const std::uint8_t status = data[1] < 0x40 ? 0 : data[1];
+    // A status that says the command is still in work (pending, busy) would
+    // only make every read wait out its time-out: those answer as a failure.
+    const std::uint8_t status = data[1] < 0x40                                      ? 0
+                                : data[1] == COMRAM_STATUS_PENDING || data[1] == COMRAM_STATUS_BUSY ? 0x40
+                                                                                      : data[1];
     const std::vector<std::uint8_t> answer(data + 2, data + size);
     const std::uint8_t* bytes = data + 2;
     const std::size_t length = size - 2;

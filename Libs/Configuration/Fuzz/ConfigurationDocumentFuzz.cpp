@@ -24,6 +24,8 @@
 #include "Qrv/Configuration/TreeComponent.hpp"
 #include "Qrv/Configuration/UnionParameterNode.hpp"
 
+#include "QrvFuzz.h"
+
 using namespace Qrv::Configuration;
 
 namespace {
@@ -127,7 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<ParameterProxy<StringParameter>> addresses;
     std::vector<std::unique_ptr<TreeComponent>> components;
 
-    while (reader.More()) {
+    // At most 64 operations an input: after each one the whole tree and every
+    // handle held are checked, so a longer run costs its square.
+    for (unsigned step = 0; reader.More() && step < 64; ++step) {
         const uint8_t operation = reader.Byte() % 10;
         Node* root = configuration.GetRoot();
         switch (operation) {
@@ -194,4 +198,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Touch([&] { (void)component->GetChildNames(); });
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Operation sequences (see the switch above): one of each, counts far
+    // out of range, and union selections of every kind.
+    seeds.Add("each-operation", {0, 4, 1,                                    // force /outs to 4
+                                 5, 0, 1, 0,                                 // hold handles on items 1 and 2
+                                 3, 8, '1', '0', '.', '0', '.', '0', '.', '9', // an address text
+                                 2, 0, 2, 1, 0, 0,                           // item 1: "ip", "sdi", set
+                                 1, 1, 3,                                    // item 2: 3 streams, forced
+                                 7, 6, 1, 8, 9, 4, 2, 5, 1, 1, 1, 0, 1, 1});
+    seeds.Add("huge-counts", {0, 200, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,
+                              4, 250, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                              1, 0, 201, 0x80, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 8, 5, 0, 0, 0});
+    seeds.Add("unions", {0, 3, 0, 5, 2, 2, 2, 2, 3, 2, 5, 'v', 'i', 'd', 'e', 'o', 1, 2, 1, 1, 0, 1, 0,
+                         2, 2, 2, 0, 0, 0, 6, 0, 2, 1, 0, 7, 9, 6, 1});
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "Qrv/Configuration/Configuration.hpp"
 #include "Qrv/Configuration/ConfigurationBuilder.hpp"
@@ -17,6 +18,8 @@
 #include "Qrv/Configuration/Node.hpp"
 #include "Qrv/Configuration/NodeBuilder.hpp"
 #include "Qrv/Configuration/Serializer.hpp"
+
+#include "QrvFuzz.h"
 
 using namespace Qrv::Configuration;
 
@@ -84,4 +87,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(read.success && read.unmatched.empty());
     Check(copy.Compare(configuration).Size() == 0);
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // The tree's own JSON form: as made, then with lists, a union and
+    // values changed, with and without metadata.
+    const Factory factory;
+    Configuration configuration = factory.CreateDataOnlyConfiguration();
+    seeds.Add("defaults", Serializer().Serialize(configuration, Serializer::ValuesOnly).text);
+    (void)configuration.GetIntegerParameter(URI("/port"))->SetValue(8080);
+    (void)configuration.GetStringParameter(URI("/label"))->SetValue("cam 2");
+    (void)configuration.GetEnumerationParameter(URI("/mode"))->SetValue("b");
+    (void)configuration.GetListParameter(URI("/outs"))->SetValue(2);
+    (void)configuration.GetListParameter(URI("/outs/2/streams"))->SetValue(3);
+    (void)configuration.GetUnionParameter(URI("/outs/1/video"))->SetValue(std::vector<std::string>{"ip"});
+    seeds.Add("changed", Serializer().Serialize(configuration, Serializer::ValuesOnly).text);
+    seeds.Add("with-metadata", Serializer().Serialize(configuration, Serializer::WithMetadata).text);
+    seeds.Add("not-defaults", Serializer().Serialize(configuration, Serializer::SkipDefaults).text);
 }

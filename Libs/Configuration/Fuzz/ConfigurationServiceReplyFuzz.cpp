@@ -15,6 +15,8 @@
 #include "Qrv/Monitoring/Deserializer.hpp"
 #include "Qrv/Monitoring/Serializer.hpp"
 
+#include "QrvFuzz.h"
+
 using namespace Qrv::Configuration;
 
 namespace {
@@ -70,4 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(again == monitoring);
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    seeds.Add("get", R"({"result":"OK","revision":12,"payload":"{\"type\":\"node\"}","change":"/cfg/port"})");
+    seeds.Add("get-refused", R"({"result":"unknown_id"})");
+    seeds.Add("set-out-of-date", R"({"result":"revision_out_of_date","revision":3})");
+    seeds.Add("set", R"({"result":"OK","revision":2147483647})");
+    seeds.Add("event", R"({"id":"tavrolix","revision":-1})");
+    Qrv::Monitoring::Data monitoring;
+    monitoring.Set("server/state", "running");
+    monitoring.Set("disks/1/temperature", "41");
+    monitoring.Set("", "\xC3\xA9\x01");
+    seeds.Add("monitoring", Qrv::Monitoring::Serializer().Serialize(monitoring).text);
 }

@@ -11,6 +11,8 @@
 #include "Qrv/Configuration/TemplatedURI.hpp"
 #include "Qrv/Configuration/URI.hpp"
 
+#include "QrvFuzz.h"
+
 using namespace Qrv::Configuration;
 
 namespace {
@@ -85,4 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzURI(text);
     FuzzTemplatedURI(text);
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    seeds.AddTexts("uri", {"/", "/video/outs/2/streams", "video/outs", "/outs/{output}/streams/{stream}/channels",
+                           "/a//b/", "/{x}", "/outs/{", "/a/b/../c", ""});
 }

@@ -52,12 +52,37 @@ RemoteData::~RemoteData()
     client.reset();
 }
 
+bool RemoteData::TakeTurn(std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock<std::mutex> lock(requestMutex);
+    if (!requestFree.wait_until(lock, deadline, [this] { return !requestBusy; }))
+        return false;
+    requestBusy = true;
+    return true;
+}
+
+void RemoteData::TakeTurn()
+{
+    std::unique_lock<std::mutex> lock(requestMutex);
+    requestFree.wait(lock, [this] { return !requestBusy; });
+    requestBusy = true;
+}
+
+RemoteData::TurnEnd::~TurnEnd()
+{
+    {
+        std::lock_guard<std::mutex> lock(self->requestMutex);
+        self->requestBusy = false;
+    }
+    self->requestFree.notify_one();
+}
+
 std::string RemoteData::Send(const std::string& command)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
-    std::unique_lock<std::timed_mutex> lock(requestMutex, deadline);
-    if (!lock.owns_lock())
+    if (!TakeTurn(deadline))
         throw CommunicationError(kUnresponsive);
+    const TurnEnd turn{this};
     if (client->IsStopped())
         client = ServiceClientProvider::GetClient(requestEndPoint);
     ServiceClient::FutureResponse response = client->Send("", command);
@@ -105,7 +130,8 @@ void RemoteData::UpdateRevision(const std::string& id, int32_t revision)
 
 void RemoteData::DestroyMessenger()
 {
-    std::lock_guard<std::timed_mutex> lock(requestMutex);
+    TakeTurn();
+    const TurnEnd turn{this};
     client->DestroyMessenger();
 }
 

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "QrvFuzz.h"
+
 namespace {
 class CheckingDevice : public CTargetDevice {
 public:
@@ -59,6 +61,9 @@ std::string TempPath()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    // The controls' registry lives while any control does: one kept for the
+    // program, so an input does not rebuild it.
+    static CFileViewer keeper(0, 0, 80, "", 1, 0, 7);
     if (size < 4)
         return 0;
     const unsigned int startRow = data[0] % 64;
@@ -88,4 +93,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::remove(path.c_str());
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Starting row, height, key count, then the file.
+    using namespace std::string_literals;
+    seeds.Add("log", "\x02\x10\x06" "2024-02-29 12:00:01 INFO started\n2024-02-29 12:00:02 WARN disk 3 slow\r\n"
+                     "\tindented line with a tab\nlast line without end"s);
+    std::string longLine(3000, 'x');
+    seeds.Add("long-line", "\x00\x05\x03"s + longLine + "\n\n\nshort\n");
+    seeds.Add("binary", "\x3F\x1D\x0F\x00\x01\x02\r\r\n\xFF\xFE\x1B[2J\n"s);
 }

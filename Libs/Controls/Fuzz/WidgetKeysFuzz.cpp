@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "QrvFuzz.h"
 
 namespace {
 class NullDevice : public CTargetDevice {
@@ -39,6 +42,9 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    // The controls' registry lives while any control does: one kept for the
+    // program, so an input does not rebuild it.
+    static CEditableText keeper(0, 0, "", 1, 0, 0, 0, 7);
     if (size < 1)
         return 0;
     CForm form(25, 80, 0, 15);
@@ -75,4 +81,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // The field's maximum length, then keys (16 bits, little-endian; the
+    // top bit makes a remote event).
+    const auto make = [](std::uint8_t maximum, std::initializer_list<unsigned> keys) {
+        std::vector<std::uint8_t> bytes{maximum};
+        for (unsigned key : keys)
+            QrvFuzz::PutLe(bytes, key, 2);
+        return bytes;
+    };
+    seeds.Add("list", make(12, {KEY_ENTER, KEY_DOWN, KEY_DOWN, KEY_ENTER, KEY_TAB, KEY_UP, KEY_PAGE_DOWN, KEY_ESCAPE}));
+    seeds.Add("edit", make(5, {KEY_TAB, 'a', 'b', 'c', 'd', 'e', 'f', KEY_LEFT, KEY_LEFT, KEY_BACKSPACE, KEY_DELETE,
+                               KEY_HOME, 'z', KEY_END, KEY_RIGHT, KEY_ENTER}));
+    seeds.Add("remote", make(79, {0x8000 | (5 << 1), 0x8001 | (0xFD << 1), 0x8000 | (0x7F << 1), KEY_TAB, 0x8001,
+                                  KEY_CTRL | 'c', KEY_SHIFT | KEY_TAB}));
 }

@@ -170,7 +170,9 @@ int CEditableText::V_KeyPressed(int key)
         }
         break;
     case KEY_DELETE:
-        ReplaceTextChar(m_Caret_U32, ' ');
+        // After the last place of a full field there is nothing to blank.
+        if (m_Caret_U32 < m_MaxLength_U32)
+            ReplaceTextChar(m_Caret_U32, ' ');
         break;
     case KEY_LEFT:
     case KEY_SHIFT | KEY_LEFT:

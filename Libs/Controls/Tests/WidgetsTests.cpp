@@ -37,6 +37,10 @@ TEST(EditableText, TypingOverwritesUpToTheMaximum)
     Keys(field, {'C', 'D', KEY_RIGHT});
     EXPECT_EQ(Text(field), "ABC");
     EXPECT_EQ(field.GetCaretPos(), 3u);
+    // Delete after the last place of the full field leaves it at its maximum.
+    Keys(field, {KEY_DELETE});
+    EXPECT_EQ(Text(field), "ABC");
+    EXPECT_EQ(field.GetTextLength(), 3u);
     // Control and Alt keys are refused.
     field.SetCaretPos(0);
     Keys(field, {KEY_CTRL | 'x', KEY_ALT | 'y', KEY_SHIFT | 'Z'});

@@ -6,8 +6,8 @@
 #include <mutex>
 
 WYX_CRITICAL_SECTION GL_WyxCs_X = nullptr;
-uint32_t GL_WyxCsRefCount_U32 = 0;
-uint32_t GL_MaxWyxCsRefCount_U32 = 0;
+RelaxedFigure<uint32_t> GL_WyxCsRefCount_U32{0};
+RelaxedFigure<uint32_t> GL_MaxWyxCsRefCount_U32{0};
 
 namespace {
 

@@ -10,47 +10,71 @@
 namespace Qrv::Tavrolix::Monitoring {
 
 TaskInfo RTMonitoring::pInfos_X[RTMonitoring::TaskCount];
-char RTMonitoring::S_DebugMemoryIt_c = ' ';
-char RTMonitoring::S_DebugMemoryBgTask1_c = ' ';
-char RTMonitoring::S_DebugMemoryBgTask2_c = ' ';
+std::atomic<char> RTMonitoring::S_DebugMemoryIt_c{' '};
+std::atomic<char> RTMonitoring::S_DebugMemoryBgTask1_c{' '};
+std::atomic<char> RTMonitoring::S_DebugMemoryBgTask2_c{' '};
 
 namespace {
 
-CNqzTimer* g_clock = nullptr;
+// Test seams, set while the tasks run.
+std::atomic<CNqzTimer*> g_clock{nullptr};
 
 int ThreadUsage(struct rusage* usage)
 {
     return getrusage(RUSAGE_THREAD, usage);
 }
 
-RTMonitoring::UsageSource g_usage = &ThreadUsage;
+std::atomic<RTMonitoring::UsageSource> g_usage{&ThreadUsage};
 
 CNqzTimer& Clock()
 {
-    return g_clock != nullptr ? *g_clock : GL_NqzTimer_O;
+    CNqzTimer* clock = g_clock.load(std::memory_order_acquire);
+    return clock != nullptr ? *clock : GL_NqzTimer_O;
+}
+
+constexpr auto Relaxed = std::memory_order_relaxed;
+
+template <typename T> T Get(const std::atomic<T>& field)
+{
+    return field.load(Relaxed);
+}
+
+template <typename T, typename V> void Put(std::atomic<T>& field, V value)
+{
+    field.store(static_cast<T>(value), Relaxed);
 }
 
 void Refresh(TaskInfo& info)
 {
     struct rusage usage {};
-    if (g_usage(&usage) != 0) {
+    if (g_usage.load(std::memory_order_acquire)(&usage) != 0) {
         return;
     }
-    info.cpuTime = (static_cast<std::uint64_t>(usage.ru_utime.tv_sec) + static_cast<std::uint64_t>(usage.ru_stime.tv_sec)) *
-                       1000000u +
-                   static_cast<std::uint64_t>(usage.ru_utime.tv_usec) + static_cast<std::uint64_t>(usage.ru_stime.tv_usec);
-    info.minorFaults = static_cast<std::int32_t>(usage.ru_minflt);
-    info.majorFaults = static_cast<std::int32_t>(usage.ru_majflt);
-    info.voluntarySwitches = static_cast<std::int32_t>(usage.ru_nvcsw);
-    info.involuntarySwitches = static_cast<std::int32_t>(usage.ru_nivcsw);
+    Put(info.cpuTime, (static_cast<std::uint64_t>(usage.ru_utime.tv_sec) + static_cast<std::uint64_t>(usage.ru_stime.tv_sec)) *
+                          1000000u +
+                      static_cast<std::uint64_t>(usage.ru_utime.tv_usec) + static_cast<std::uint64_t>(usage.ru_stime.tv_usec));
+    Put(info.minorFaults, usage.ru_minflt);
+    Put(info.majorFaults, usage.ru_majflt);
+    Put(info.voluntarySwitches, usage.ru_nvcsw);
+    Put(info.involuntarySwitches, usage.ru_nivcsw);
 }
 
+// The task's own side of a reset asked from elsewhere: the fault counts
+// start again from here.
 void ConsumeReset(TaskInfo& info)
 {
-    if (info.resetRequested) {
-        info.resetRequested = false;
-        info.minorFaultsAtReset = info.minorFaults;
-        info.majorFaultsAtReset = info.majorFaults;
+    if (Get(info.resetRequested) && info.resetRequested.exchange(false, Relaxed)) {
+        Put(info.minorFaultsAtReset, Get(info.minorFaults));
+        Put(info.majorFaultsAtReset, Get(info.majorFaults));
+    }
+}
+
+// Raises a maximum; a reset stored meanwhile stays unless this pass is
+// longer than what is left.
+void Raise(std::atomic<std::uint32_t>& maximum, std::uint32_t value)
+{
+    std::uint32_t seen = Get(maximum);
+    while (value > seen && !maximum.compare_exchange_weak(seen, value, Relaxed)) {
     }
 }
 
@@ -61,18 +85,34 @@ const char* const kNames[RTMonitoring::TaskCount] = {"SysLog   ", "ItRTPrc  ", "
 
 void RTMonitoring::SetClock(CNqzTimer* clock)
 {
-    g_clock = clock;
+    g_clock.store(clock, std::memory_order_release);
 }
 
 void RTMonitoring::SetUsageSource(UsageSource source)
 {
-    g_usage = source != nullptr ? source : &ThreadUsage;
+    g_usage.store(source != nullptr ? source : &ThreadUsage, std::memory_order_release);
 }
 
 void RTMonitoring::ClearAll()
 {
+    const TaskInfo cleared;
     for (TaskInfo& info : pInfos_X) {
-        info = TaskInfo{};
+        Put(info.cpuTime, Get(cleared.cpuTime));
+        Put(info.cpuTimeAtStart, Get(cleared.cpuTimeAtStart));
+        Put(info.startTick, Get(cleared.startTick));
+        Put(info.runCount, Get(cleared.runCount));
+        Put(info.running, Get(cleared.running));
+        Put(info.resetRequested, Get(cleared.resetRequested));
+        Put(info.maxDuration, Get(cleared.maxDuration));
+        Put(info.maxCpuTime, Get(cleared.maxCpuTime));
+        Put(info.minorFaults, Get(cleared.minorFaults));
+        Put(info.majorFaults, Get(cleared.majorFaults));
+        Put(info.minorFaultsAtReset, Get(cleared.minorFaultsAtReset));
+        Put(info.majorFaultsAtReset, Get(cleared.majorFaultsAtReset));
+        Put(info.voluntarySwitches, Get(cleared.voluntarySwitches));
+        Put(info.involuntarySwitches, Get(cleared.involuntarySwitches));
+        Put(info.thread, Get(cleared.thread));
+        Put(info.registered, Get(cleared.registered));
     }
 }
 
@@ -82,12 +122,12 @@ void RTMonitoring::OnTaskStart(Task task)
         return;
     }
     TaskInfo& info = pInfos_X[task];
-    info.thread = gettid();
-    info.registered = 0;
+    Put(info.thread, gettid());
+    Put(info.registered, 0);
     Refresh(info);
-    info.startTick = Clock().GetCurrentTick();
-    info.running = true;
-    info.cpuTimeAtStart = info.cpuTime;
+    Put(info.startTick, Clock().GetCurrentTick());
+    Put(info.running, true);
+    Put(info.cpuTimeAtStart, Get(info.cpuTime));
     ConsumeReset(info);
 }
 
@@ -99,20 +139,16 @@ void RTMonitoring::OnTaskStop(Task task)
     TaskInfo& info = pInfos_X[task];
     Refresh(info);
     const std::uint64_t now = Clock().GetCurrentTick();
-    info.running = false;
-    ++info.runCount;
-    const std::uint64_t ticks = Clock().Elapsed(info.startTick, now);
+    Put(info.running, false);
+    Put(info.runCount, Get(info.runCount) + 1); // this task alone counts its passes
+    const std::uint64_t ticks = Clock().Elapsed(Get(info.startTick), now);
     const std::uint64_t ms = Clock().TickToTime(ticks, 1000);
-    const std::uint32_t duration = ms > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(ms);
-    if (duration > info.maxDuration) {
-        info.maxDuration = duration;
-    }
-    if (info.cpuTime > info.cpuTimeAtStart) {
-        const std::uint64_t cpuMs = (info.cpuTime - info.cpuTimeAtStart) / 1000u;
-        const std::uint32_t cpu = cpuMs > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(cpuMs);
-        if (cpu > info.maxCpuTime) {
-            info.maxCpuTime = cpu;
-        }
+    Raise(info.maxDuration, ms > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(ms));
+    const std::uint64_t cpuTime = Get(info.cpuTime);
+    const std::uint64_t cpuTimeAtStart = Get(info.cpuTimeAtStart);
+    if (cpuTime > cpuTimeAtStart) {
+        const std::uint64_t cpuMs = (cpuTime - cpuTimeAtStart) / 1000u;
+        Raise(info.maxCpuTime, cpuMs > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(cpuMs));
     }
     ConsumeReset(info);
 }
@@ -121,7 +157,7 @@ Task RTMonitoring::GetCurrentTask()
 {
     const std::int64_t self = gettid();
     for (unsigned i = 0; i < TaskCount; ++i) {
-        if (pInfos_X[i].thread == self && pInfos_X[i].registered == 0) {
+        if (Get(pInfos_X[i].thread) == self && Get(pInfos_X[i].registered) == 0) {
             return static_cast<Task>(i);
         }
     }
@@ -139,9 +175,9 @@ void RTMonitoring::ResetMaxTime(Task task)
     if (task >= TaskCount) {
         return;
     }
-    pInfos_X[task].maxDuration = 0;
-    pInfos_X[task].maxCpuTime = 0;
-    pInfos_X[task].resetRequested = true;
+    Put(pInfos_X[task].maxDuration, 0);
+    Put(pInfos_X[task].maxCpuTime, 0);
+    Put(pInfos_X[task].resetRequested, true);
 }
 
 void RTMonitoring::ResetMaxTime()
@@ -154,20 +190,22 @@ void RTMonitoring::ResetMaxTime()
 std::string RTMonitoring::ToString(Task task)
 {
     const TaskInfo* info = GetInfo(task);
-    const int majorSinceReset =
-        info->majorFaults - info->majorFaultsAtReset > 0 ? info->majorFaults - info->majorFaultsAtReset : 0;
+    const std::int32_t majorFaults = Get(info->majorFaults);
+    const std::int32_t majorFaultsAtReset = Get(info->majorFaultsAtReset);
+    const int majorSinceReset = majorFaults - majorFaultsAtReset > 0 ? majorFaults - majorFaultsAtReset : 0;
     char text[1024];
     Qrv::Tavrolix::CString::Format(text, sizeof text, "%s Pend %s Max %4d / %4d ms Count %10lld PF (%d) CS (%8d)",
-                                   task < TaskCount ? kNames[task] : "????????", info->running ? "Yes" : " No",
-                                   static_cast<int>(info->maxDuration), static_cast<int>(info->maxCpuTime),
-                                   static_cast<long long>(info->runCount), majorSinceReset,
-                                   static_cast<int>(info->involuntarySwitches));
+                                   task < TaskCount ? kNames[task] : "????????", Get(info->running) ? "Yes" : " No",
+                                   static_cast<int>(Get(info->maxDuration)), static_cast<int>(Get(info->maxCpuTime)),
+                                   static_cast<long long>(Get(info->runCount)), majorSinceReset,
+                                   static_cast<int>(Get(info->involuntarySwitches)));
     return text;
 }
 
 std::string RTMonitoring::GetMemoryDebugString()
 {
-    return std::string{S_DebugMemoryIt_c, S_DebugMemoryBgTask1_c, S_DebugMemoryBgTask2_c};
+    return std::string{S_DebugMemoryIt_c.load(Relaxed), S_DebugMemoryBgTask1_c.load(Relaxed),
+                       S_DebugMemoryBgTask2_c.load(Relaxed)};
 }
 
 } // namespace Qrv::Tavrolix::Monitoring

@@ -2,9 +2,14 @@
 // Statistics of the runtime's ten long-running tasks: each task reports the
 // start and the end of every pass; the record keeps the longest pass, the
 // most processor time of one pass, the pass count, page faults and context
-// switches of the thread. Each record is written only by its own task.
+// switches of the thread. Each record is written by its own task, and its
+// maxima are also cleared by whoever resets them (the watchdog, the reset
+// command); the screens and the watchdog read every record. So each field is
+// a relaxed atomic: a value on its own, never torn, and a reset stored while
+// its task runs is kept (the task's next longer pass is a new maximum).
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -27,22 +32,22 @@ enum Task : unsigned {
 };
 
 struct TaskInfo {
-    std::uint64_t cpuTime = 0;
-    std::uint64_t cpuTimeAtStart = 0;
-    std::uint64_t startTick = 0;
-    std::uint64_t runCount = 0;
-    bool running = false;
-    bool resetRequested = false;
-    std::uint32_t maxDuration = 0;
-    std::uint32_t maxCpuTime = 0;
-    std::int32_t minorFaults = 0;
-    std::int32_t majorFaults = 0;
-    std::int32_t minorFaultsAtReset = 0;
-    std::int32_t majorFaultsAtReset = 0;
-    std::int32_t voluntarySwitches = 0;
-    std::int32_t involuntarySwitches = 0;
-    std::int64_t thread = -1;
-    std::int32_t registered = -1;
+    std::atomic<std::uint64_t> cpuTime{0};
+    std::atomic<std::uint64_t> cpuTimeAtStart{0};
+    std::atomic<std::uint64_t> startTick{0};
+    std::atomic<std::uint64_t> runCount{0};
+    std::atomic<bool> running{false};
+    std::atomic<bool> resetRequested{false};
+    std::atomic<std::uint32_t> maxDuration{0};
+    std::atomic<std::uint32_t> maxCpuTime{0};
+    std::atomic<std::int32_t> minorFaults{0};
+    std::atomic<std::int32_t> majorFaults{0};
+    std::atomic<std::int32_t> minorFaultsAtReset{0};
+    std::atomic<std::int32_t> majorFaultsAtReset{0};
+    std::atomic<std::int32_t> voluntarySwitches{0};
+    std::atomic<std::int32_t> involuntarySwitches{0};
+    std::atomic<std::int64_t> thread{-1};
+    std::atomic<std::int32_t> registered{-1};
 };
 
 class RTMonitoring {
@@ -56,9 +61,9 @@ public:
     static void ResetMaxTime(Task task);
     static void ResetMaxTime();
     static std::string ToString(Task task);
-    static void SetDebugMemoryIt(char c) { S_DebugMemoryIt_c = c; }
-    static void SetDebugMemoryBgLevel1(char c) { S_DebugMemoryBgTask1_c = c; }
-    static void SetDebugMemoryBgLevel2(char c) { S_DebugMemoryBgTask2_c = c; }
+    static void SetDebugMemoryIt(char c) { S_DebugMemoryIt_c.store(c, std::memory_order_relaxed); }
+    static void SetDebugMemoryBgLevel1(char c) { S_DebugMemoryBgTask1_c.store(c, std::memory_order_relaxed); }
+    static void SetDebugMemoryBgLevel2(char c) { S_DebugMemoryBgTask2_c.store(c, std::memory_order_relaxed); }
     static std::string GetMemoryDebugString();
 
     // Test seams: the tick clock (GL_NqzTimer_O by default) and the source
@@ -70,9 +75,10 @@ public:
     static void ClearAll();
 
     static TaskInfo pInfos_X[TaskCount];
-    static char S_DebugMemoryIt_c;
-    static char S_DebugMemoryBgTask1_c;
-    static char S_DebugMemoryBgTask2_c;
+    // Set by the tasks, read by the watchdog's report.
+    static std::atomic<char> S_DebugMemoryIt_c;
+    static std::atomic<char> S_DebugMemoryBgTask1_c;
+    static std::atomic<char> S_DebugMemoryBgTask2_c;
 };
 
 } // namespace Qrv::Tavrolix::Monitoring

@@ -24,11 +24,18 @@ void Log(short code, const char* text)
     CSysLogServer::GetInstance().mTavrolixSource.LogMessage(LogChannel, 1, code, 0, 0, "%s", text);
 }
 
+// The shared bytes are read by the display thread and by another process:
+// each is one atomic byte access.
 void SetByte(int index, char c)
 {
     if (volatile char* memory = DebugCharacters::m_cDebugMemory.load()) {
-        memory[index] = c;
+        __atomic_store_n(memory + index, c, __ATOMIC_RELAXED);
     }
+}
+
+char GetByte(volatile char* memory, int index)
+{
+    return __atomic_load_n(memory + index, __ATOMIC_RELAXED);
 }
 
 } // namespace
@@ -100,7 +107,7 @@ void DebugCharacters::DebugMemoryBgLevel2(char c)
 void DebugCharacters::DisplayDebugInfo()
 {
     if (volatile char* memory = m_cDebugMemory.load()) {
-        const char text[3] = {memory[1], memory[2], memory[3]};
+        const char text[3] = {GetByte(memory, 1), GetByte(memory, 2), GetByte(memory, 3)};
         CScreen::getInstance().directOutput(1, 78, text, 3);
     }
 }

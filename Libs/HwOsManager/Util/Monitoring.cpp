@@ -99,6 +99,11 @@ void CopyText(char* to, const char* from, std::size_t size)
 
 using Lock = SupervisionHooks::Lock;
 
+void ClearStat6(MON_STAT6& s)
+{
+    s = MON_STAT6{};
+}
+
 } // namespace
 
 void CMonitoring::SetLogSink(LogSink sink)
@@ -149,47 +154,53 @@ void CMonitoring::InitNames()
 void CMonitoring::ClearStatistics()
 {
     fieldCount = 0;
-    std::memset(stepLineSum, 0, sizeof stepLineSum);
-    std::memset(stepDeltaSum, 0, sizeof stepDeltaSum);
-    std::memset(line, 0, sizeof line);
-    std::memset(meanLine, 0, sizeof meanLine);
-    std::memset(maxLine, 0, sizeof maxLine);
-    std::memset(delta, 0, sizeof delta);
-    std::memset(meanDelta, 0, sizeof meanDelta);
-    std::memset(maxDelta, 0, sizeof maxDelta);
-    std::memset(itTaskTotal, 0, sizeof itTaskTotal);
-    std::memset(itTaskLast, 0, sizeof itTaskLast);
-    std::memset(itTaskMean, 0, sizeof itTaskMean);
-    std::memset(itTaskMax, 0, sizeof itTaskMax);
+    StoreAll(stepLineSum);
+    StoreAll(stepDeltaSum);
+    StoreAll(line);
+    StoreAll(meanLine);
+    StoreAll(maxLine);
+    StoreAll(delta);
+    StoreAll(meanDelta);
+    StoreAll(maxDelta);
+    StoreAll(itTaskTotal);
+    StoreAll(itTaskLast);
+    StoreAll(itTaskMean);
+    StoreAll(itTaskMax);
     clockedTotal = 0;
     clockedCount = clockedLast = clockedMean = clockedMax = 0;
     intrCount = 0;
-    std::memset(intrCountByKind, 0, sizeof intrCountByKind);
-    std::memset(intrTimeouts, 0, sizeof intrTimeouts);
-    std::memset(intrTooLate, 0, sizeof intrTooLate);
+    StoreAll(intrCountByKind);
+    StoreAll(intrTimeouts);
+    StoreAll(intrTooLate);
     periodMin = periodCur = periodMax = periodSum = 0;
-    std::memset(waitMin, 0, sizeof waitMin);
-    std::memset(waitCur, 0, sizeof waitCur);
-    std::memset(waitMax, 0, sizeof waitMax);
-    std::memset(waitSum, 0, sizeof waitSum);
-    std::memset(latencyBefore, 0, sizeof latencyBefore);
-    std::memset(latencyAfter, 0, sizeof latencyAfter);
+    StoreAll(waitMin);
+    StoreAll(waitCur);
+    StoreAll(waitMax);
+    StoreAll(waitSum);
+    ClearStat6(latencyBefore[0]);
+    ClearStat6(latencyBefore[1]);
+    ClearStat6(latencyAfter[0]);
+    ClearStat6(latencyAfter[1]);
     irqDivergence = 0;
     irqExceedCount = 0;
     errorFlags = 0;
     errorFlagsHistory = 0;
     alarmHistory = 0;
-    std::memset(serialWorst, 0, sizeof serialWorst);
+    StoreAll(serialWorst);
     serialMeasureValid = false;
     bgSpeedSum = 0;
     bgSpeedLast = bgSpeedMax = 0;
-    bgSpeedMin = 0xFFFF;
+    bgSpeedMin = 0xFFFFu;
     bytesWritten = 0;
     sdtiCmdTimeouts = sdtiBroadcastTimeouts = sdtiLight = sdtiHeavy = 0;
     cpuMHz = memoryPercent = 0;
-    std::memset(rates, 0, sizeof rates);
-    std::memcpy(offsetReference, offsetData, sizeof offsetReference);
-    std::memset(offsetDelta, 0, sizeof offsetDelta);
+    for (MON_RATE& rate : rates) {
+        rate = MON_RATE{};
+    }
+    for (int k = 0; k < 7; ++k) {
+        offsetReference[k] = offsetData[k].load();
+    }
+    StoreAll(offsetDelta);
 }
 
 void CMonitoring::Reset()
@@ -236,7 +247,9 @@ void CMonitoring::ProcessRTBlanking()
     }
     const std::uint32_t previousTick = S_LastTick;
     std::uint32_t previous[Words];
-    std::memcpy(previous, ucodeWords, sizeof previous);
+    for (int k = 0; k < Words; ++k) {
+        previous[k] = ucodeWords[k];
+    }
 
     const std::uint64_t now = GL_NqzTimer_O.GetCurrentTick();
     if (lastBlankingTick != 0) {
@@ -282,7 +295,7 @@ void CMonitoring::ProcessRTBlanking()
     if (expected != tick) {
         char text[87];
         const std::int32_t offset = static_cast<std::int32_t>(tick - fieldCount);
-        CString::Format(text, sizeof text, "Exp %u Read %u Fld %u Off %d Per %u.%03u ms", expected, tick, fieldCount,
+        CString::Format(text, sizeof text, "Exp %u Read %u Fld %u Off %d Per %u.%03u ms", expected, tick, fieldCount.load(),
                         offset, lastPeriodUs / 1000, lastPeriodUs % 1000);
         ++S_DivergenceCount;
         // Every divergent field counts, whichever way it went: a field
@@ -421,7 +434,8 @@ void CMonitoring::SetClockedTaskDuration(unsigned us)
     if (disabled) {
         return;
     }
-    clockedTotal += us;
+    // The clocked thread takes no lock; the reset takes the global one.
+    clockedTotal.Add(us);
     clockedLast = us;
     if (clockedCount != 0) {
         clockedMean = static_cast<std::uint32_t>(clockedTotal / clockedCount);

@@ -6,6 +6,7 @@
 // with their text for the application; BgTask ends the start-up phase and
 // writes the periodic report.
 #include "ClockValue.h"
+#include <HwOsBase/RelaxedFigure.h>
 
 #include <cstdint>
 
@@ -43,20 +44,25 @@ enum MON_UCINSTRUCTIONS : unsigned {
     MON_UC_CLEAR_COUNTERS = 0,
 };
 
+// The figures are written by the real-time thread (most of them under the
+// global lock, some before it) and by the clocked thread, and read by the
+// debug screens, the report and the watchdog: each is a RelaxedFigure.
+template <typename T> using MonFigure = RelaxedFigure<T>;
+
 struct MON_STAT6 {
-    std::uint32_t minimum;
-    std::uint32_t current;
-    std::uint32_t maximum;
-    std::uint32_t sum;
-    std::uint32_t mean;
-    std::uint32_t aboveTwiceMean;
+    MonFigure<std::uint32_t> minimum;
+    MonFigure<std::uint32_t> current;
+    MonFigure<std::uint32_t> maximum;
+    MonFigure<std::uint32_t> sum;
+    MonFigure<std::uint32_t> mean;
+    MonFigure<std::uint32_t> aboveTwiceMean;
 };
 
 struct MON_RATE {
-    double average;
-    double maximum;
-    std::uint32_t queueUsage;
-    std::uint32_t count;
+    MonFigure<double> average;
+    MonFigure<double> maximum;
+    MonFigure<std::uint32_t> queueUsage;
+    MonFigure<std::uint32_t> count;
 };
 
 class CMonitoring {
@@ -110,60 +116,77 @@ public:
     static void SetLogSink(LogSink sink);
 
     // Settings and phases.
-    std::uint32_t fieldsPerPeriod = 100;
-    std::uint32_t fieldsPerSecond = 50;
-    bool keepZeroLines = false;
-    bool startupPhase = true;
-    bool disabled = false;
-    bool exceedLatch = false;
-    std::uint32_t exceedThreshold = 65;
-    std::uint32_t alarmMode = 0;
-    bool clearRatesRequested = false;
+    MonFigure<std::uint32_t> fieldsPerPeriod = 100;
+    MonFigure<std::uint32_t> fieldsPerSecond = 50;
+    MonFigure<bool> keepZeroLines = false;
+    MonFigure<bool> startupPhase = true;
+    MonFigure<bool> disabled = false;
+    MonFigure<bool> exceedLatch = false;
+    MonFigure<std::uint32_t> exceedThreshold = 65;
+    MonFigure<std::uint32_t> alarmMode = 0;
+    MonFigure<bool> clearRatesRequested = false;
 
     // Fields and interrupt counters.
-    std::uint32_t fieldCount = 0;
-    std::uint32_t sendCmdCount = 0;
-    std::uint32_t lockEntries = 0;
-    std::uint32_t lockExits = 0;
+    MonFigure<std::uint32_t> fieldCount = 0;
+    MonFigure<std::uint32_t> sendCmdCount = 0;
+    MonFigure<std::uint32_t> lockEntries = 0;
+    MonFigure<std::uint32_t> lockExits = 0;
     // Divergent field ticks counted: the sum of |expected - read|.
-    std::int32_t irqDivergence = 0;
-    std::uint32_t irqExceedCount = 0;
-    std::uint32_t intrCount = 0;
-    std::uint32_t intrCountByKind[2] = {};
-    std::uint32_t intrTimeouts[2] = {};
-    std::uint32_t intrTooLate[2] = {};
-    std::uint32_t periodMin = 0, periodCur = 0, periodMax = 0, periodSum = 0;
-    std::uint32_t waitMin[2] = {}, waitCur[2] = {}, waitMax[2] = {}, waitSum[2] = {};
+    MonFigure<std::int32_t> irqDivergence = 0;
+    MonFigure<std::uint32_t> irqExceedCount = 0;
+    MonFigure<std::uint32_t> intrCount = 0;
+    MonFigure<std::uint32_t> intrCountByKind[2] = {};
+    MonFigure<std::uint32_t> intrTimeouts[2] = {};
+    MonFigure<std::uint32_t> intrTooLate[2] = {};
+    MonFigure<std::uint32_t> periodMin = 0;
+    MonFigure<std::uint32_t> periodCur = 0;
+    MonFigure<std::uint32_t> periodMax = 0;
+    MonFigure<std::uint32_t> periodSum = 0;
+    MonFigure<std::uint32_t> waitMin[2] = {};
+    MonFigure<std::uint32_t> waitCur[2] = {};
+    MonFigure<std::uint32_t> waitMax[2] = {};
+    MonFigure<std::uint32_t> waitSum[2] = {};
     MON_STAT6 latencyBefore[2] = {};
     MON_STAT6 latencyAfter[2] = {};
 
     // Task durations (microseconds).
-    std::uint64_t itTaskTotal[4] = {};
-    std::uint32_t itTaskLast[4] = {}, itTaskMean[4] = {}, itTaskMax[4] = {};
-    std::uint64_t clockedTotal = 0;
-    std::uint32_t clockedCount = 0, clockedLast = 0, clockedMean = 0, clockedMax = 0;
+    MonFigure<std::uint64_t> itTaskTotal[4] = {};
+    MonFigure<std::uint32_t> itTaskLast[4] = {};
+    MonFigure<std::uint32_t> itTaskMean[4] = {};
+    MonFigure<std::uint32_t> itTaskMax[4] = {};
+    MonFigure<std::uint64_t> clockedTotal = 0;
+    MonFigure<std::uint32_t> clockedCount = 0;
+    MonFigure<std::uint32_t> clockedLast = 0;
+    MonFigure<std::uint32_t> clockedMean = 0;
+    MonFigure<std::uint32_t> clockedMax = 0;
 
     // Step profile.
     char stepName[Steps][11] = {};
-    std::uint64_t stepLineSum[Steps] = {};
-    std::uint64_t stepDeltaSum[Steps] = {};
-    std::uint32_t line[Steps] = {}, meanLine[Steps] = {}, maxLine[Steps] = {};
-    std::uint32_t delta[Steps] = {}, meanDelta[Steps] = {}, maxDelta[Steps] = {};
+    MonFigure<std::uint64_t> stepLineSum[Steps] = {};
+    MonFigure<std::uint64_t> stepDeltaSum[Steps] = {};
+    MonFigure<std::uint32_t> line[Steps] = {};
+    MonFigure<std::uint32_t> meanLine[Steps] = {};
+    MonFigure<std::uint32_t> maxLine[Steps] = {};
+    MonFigure<std::uint32_t> delta[Steps] = {};
+    MonFigure<std::uint32_t> meanDelta[Steps] = {};
+    MonFigure<std::uint32_t> maxDelta[Steps] = {};
 
     // Microcode link.
     volatile std::uint8_t* ucodeBlock = nullptr;
-    std::uint32_t ucodeWords[Words] = {};
-    std::uint64_t lastBlankingTick = 0;
-    std::uint32_t lastPeriodUs = 0;
-    bool word44Changed = false;
-    bool word52Changed = false;
-    std::uint32_t word60Changes = 0;
-    std::uint64_t word56ChangeSeconds = 0;
-    std::uint64_t word56ChangeTick = 0;
-    std::uint32_t word64Copy = 0;
-    bool ucodeFrozen = false;
-    bool simulateFreeze = false;
-    std::uint32_t offsetData[7] = {}, offsetReference[7] = {}, offsetDelta[7] = {};
+    MonFigure<std::uint32_t> ucodeWords[Words] = {};
+    MonFigure<std::uint64_t> lastBlankingTick = 0;
+    MonFigure<std::uint32_t> lastPeriodUs = 0;
+    MonFigure<bool> word44Changed = false;
+    MonFigure<bool> word52Changed = false;
+    MonFigure<std::uint32_t> word60Changes = 0;
+    MonFigure<std::uint64_t> word56ChangeSeconds = 0;
+    MonFigure<std::uint64_t> word56ChangeTick = 0;
+    MonFigure<std::uint32_t> word64Copy = 0;
+    MonFigure<bool> ucodeFrozen = false;
+    MonFigure<bool> simulateFreeze = false;
+    MonFigure<std::uint32_t> offsetData[7] = {};
+    MonFigure<std::uint32_t> offsetReference[7] = {};
+    MonFigure<std::uint32_t> offsetDelta[7] = {};
 
     // Companions of the microcode checks, one set for the process.
     static std::uint32_t S_LastTick;
@@ -172,24 +195,30 @@ public:
     static std::uint8_t S_DivergenceCount;
 
     // Error flags and alarms.
-    std::uint32_t errorFlags = 0;
-    std::uint32_t errorFlagsHistory = 0;
-    std::uint32_t activeAlarms = 0;
-    std::uint32_t alarmHistory = 0;
+    MonFigure<std::uint32_t> errorFlags = 0;
+    MonFigure<std::uint32_t> errorFlagsHistory = 0;
+    MonFigure<std::uint32_t> activeAlarms = 0;
+    MonFigure<std::uint32_t> alarmHistory = 0;
     std::uint32_t alarmQueue[AlarmSlots] = {};
     char alarmText[AlarmSlots][TextSize] = {};
 
     // Other.
-    std::uint32_t serialWorst[SerialWorst] = {};
-    bool serialMeasureValid = false;
+    MonFigure<std::uint32_t> serialWorst[SerialWorst] = {};
+    MonFigure<bool> serialMeasureValid = false;
     Qrv::Tavrolix::Clock::ClockValue resetDate;
 
     // Report-only figures, filled by the application.
-    std::uint64_t bgSpeedSum = 0;
-    std::uint32_t bgSpeedLast = 0, bgSpeedMin = 0xFFFF, bgSpeedMax = 0;
-    std::uint64_t bytesWritten = 0;
-    std::uint32_t sdtiCmdTimeouts = 0, sdtiBroadcastTimeouts = 0, sdtiLight = 0, sdtiHeavy = 0;
-    std::uint32_t cpuMHz = 0, memoryPercent = 0;
+    MonFigure<std::uint64_t> bgSpeedSum = 0;
+    MonFigure<std::uint32_t> bgSpeedLast = 0;
+    MonFigure<std::uint32_t> bgSpeedMin = 0xFFFF;
+    MonFigure<std::uint32_t> bgSpeedMax = 0;
+    MonFigure<std::uint64_t> bytesWritten = 0;
+    MonFigure<std::uint32_t> sdtiCmdTimeouts = 0;
+    MonFigure<std::uint32_t> sdtiBroadcastTimeouts = 0;
+    MonFigure<std::uint32_t> sdtiLight = 0;
+    MonFigure<std::uint32_t> sdtiHeavy = 0;
+    MonFigure<std::uint32_t> cpuMHz = 0;
+    MonFigure<std::uint32_t> memoryPercent = 0;
     MON_RATE rates[Rates] = {};
 
 private:

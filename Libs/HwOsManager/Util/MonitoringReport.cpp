@@ -35,6 +35,16 @@ void Add(std::string& block, const char* format, ...)
     block += text;
 }
 
+// The value of a figure, for the printf-style arguments.
+template <typename T> T V(const RelaxedFigure<T>& figure)
+{
+    return figure.load();
+}
+template <typename T> T V(T value)
+{
+    return value;
+}
+
 void Line(std::string& block, const char* text = "")
 {
     block += text;
@@ -49,11 +59,11 @@ unsigned Div(std::uint64_t a, std::uint64_t b)
 void RateRow(std::string& block, const char* label, const MON_RATE& r, const char* ending, bool usage,
              const char* after = "")
 {
-    Add(block, "%s%6.2f |   %.2f%s", label, r.average, r.maximum, ending);
+    Add(block, "%s%6.2f |   %.2f%s", V(label), V(r.average), V(r.maximum), V(ending));
     if (usage) {
-        Add(block, "%u", r.queueUsage);
+        Add(block, "%u", V(r.queueUsage));
     }
-    Add(block, "%s\r\n", after);
+    Add(block, "%s\r\n", V(after));
 }
 
 } // namespace
@@ -91,36 +101,36 @@ void CMonitoring::Write2File(unsigned char, bool exiting)
     Line(block, "Monitoring");
     Line(block, "----------");
     Line(block);
-    Add(block, "Pc Date&Time     : %s\r\n", date);
-    Add(block, "Serial Number    : %u\r\n", serial);
-    Add(block, "Tavrolix Version : %15s\r\n", GL_PyvVersion_O.mFullVersion_C);
+    Add(block, "Pc Date&Time     : %s\r\n", V(date));
+    Add(block, "Serial Number    : %u\r\n", V(serial));
+    Add(block, "Tavrolix Version : %15s\r\n", V(GL_PyvVersion_O.mFullVersion_C));
     Line(block, exiting ? "Exiting Tavrolix" : "Extracting File");
     Line(block);
-    Add(block, "Duration         : 0x%08X interrupts\r\n", fieldCount);
+    Add(block, "Duration         : 0x%08X interrupts\r\n", V(fieldCount));
     Add(block, "Global ref       : 0x%08X \r\n", CSysLogServer::GetInstance().GetFieldStamp());
-    Add(block, "CPU / Memory     : %5u MHz     %u%%\r\n", cpuMHz, memoryPercent);
+    Add(block, "CPU / Memory     : %5u MHz     %u%%\r\n", V(cpuMHz), V(memoryPercent));
     Line(block);
-    Add(block, "IRQ           divergence / exceed limit : %10d   %10u\r\n", irqDivergence, irqExceedCount);
+    Add(block, "IRQ           divergence / exceed limit : %10d   %10u\r\n", V(irqDivergence), V(irqExceedCount));
     Add(block, "BgTask speed     average / last 100 irq : %10u   %10u\r\n", Div(bgSpeedSum * 100, fieldCount),
-        bgSpeedLast);
-    Add(block, "BgTask speed     min     / max          : %10u   %10u\r\n", bgSpeedMin, bgSpeedMax);
+        V(bgSpeedLast));
+    Add(block, "BgTask speed     min     / max          : %10u   %10u\r\n", V(bgSpeedMin), V(bgSpeedMax));
     Add(block, "Writings (bytes) total   / per 1000 irq : %10llu   %10u\r\n",
         static_cast<unsigned long long>(bytesWritten), Div(bytesWritten * 1000, fieldCount));
     Line(block);
-    Add(block, "SDTI Time Out command    / broadcast    : %10u   %10u\r\n", sdtiCmdTimeouts, sdtiBroadcastTimeouts);
+    Add(block, "SDTI Time Out command    / broadcast    : %10u   %10u\r\n", V(sdtiCmdTimeouts), V(sdtiBroadcastTimeouts));
     if (sdtiLight + sdtiHeavy != 0) {
         const unsigned light = Div(std::uint64_t{sdtiLight} * 100, std::uint64_t{sdtiLight} + sdtiHeavy);
-        Add(block, "SDTI          light      / heavy        : %10u%%  %10u%%\r\n", light, 100 - light);
+        Add(block, "SDTI          light      / heavy        : %10u%%  %10u%%\r\n", V(light), V(100 - light));
     } else {
         Line(block, "SDTI          light      / heavy        : Not connected");
     }
     Line(block);
-    Add(block, "Error flags history                     : 0x%08X\r\n", errorFlagsHistory);
-    Add(block, "Error flags                             : 0x%08X\r\n", errorFlags);
+    Add(block, "Error flags history                     : 0x%08X\r\n", V(errorFlagsHistory));
+    Add(block, "Error flags                             : 0x%08X\r\n", V(errorFlags));
     Line(block);
     Line(block, "Freeze on players       1      2      3      4      5      6");
-    Add(block, "Tavrolix            %5u  %5u  %5u  %5u  %5u  %5u\r\n", offsetDelta[0], offsetDelta[1], offsetDelta[2],
-        offsetDelta[3], offsetDelta[4], offsetDelta[5]);
+    Add(block, "Tavrolix            %5u  %5u  %5u  %5u  %5u  %5u\r\n", V(offsetDelta[0]), V(offsetDelta[1]), V(offsetDelta[2]),
+        V(offsetDelta[3]), V(offsetDelta[4]), V(offsetDelta[5]));
     Line(block, "----------------");
     Line(block, "ItTask Profiling");
     Line(block, "----------------");
@@ -128,28 +138,28 @@ void CMonitoring::Write2File(unsigned char, bool exiting)
     Line(block);
     for (int s = 0; s < Steps - 1; ++s) {
         if (s == 0 || s == 8) {
-            Add(block, "%s :  %03u       %03u       ---       ---\r\n", stepName[s], meanLine[s], maxLine[s]);
+            Add(block, "%s :  %03u       %03u       ---       ---\r\n", V(stepName[s]), V(meanLine[s]), V(maxLine[s]));
         } else if (meanLine[s] != 0 || maxLine[s] != 0) {
-            Add(block, "%s :  %03u       %03u       %03u       %03u%s\r\n", stepName[s], meanLine[s], maxLine[s],
-                meanDelta[s], maxDelta[s], maxDelta[s] >= 11 && maxDelta[s] > 2 * meanDelta[s] ? "     !!!" : "");
+            Add(block, "%s :  %03u       %03u       %03u       %03u%s\r\n", V(stepName[s]), V(meanLine[s]), V(maxLine[s]),
+                V(meanDelta[s]), V(maxDelta[s]), V(maxDelta[s] >= 11 && maxDelta[s] > 2 * meanDelta[s] ? "     !!!" : ""));
         }
     }
     Line(block);
     const char* const parts[4] = {"Blanking   :", "Sleep B-SC :", "SendCommand:", "Sleep B-SC :"};
     for (int p = 0; p < 4; ++p) {
-        Add(block, "%s%5u    %6u\r\n", parts[p], itTaskMean[p], itTaskMax[p]);
+        Add(block, "%s%5u    %6u\r\n", V(parts[p]), V(itTaskMean[p]), V(itTaskMax[p]));
     }
-    Add(block, "Clocked    :%5u    %6u\r\n", clockedMean, clockedMax);
+    Add(block, "Clocked    :%5u    %6u\r\n", V(clockedMean), V(clockedMax));
     Line(block, "----------------------");
     Line(block, " Interruption details");
     Line(block, "----------------------");
-    Add(block, "[Intr counters] Total %u Ln1 %u Ln2 %u Delta %d/%d uCode %d/%u\r\n", intrCount, intrCountByKind[0],
-        intrCountByKind[1], static_cast<int>(intrCountByKind[0] - intrCountByKind[1]),
-        static_cast<int>(intrCount - intrCountByKind[0] - intrCountByKind[1]), irqDivergence, irqExceedCount);
-    Add(block, "[Intr errors]   Timeouts %u %u TooLate %u %u Nb Disable %u Enable %u Delta %d\r\n", intrTimeouts[0],
-        intrTimeouts[1], intrTooLate[0], intrTooLate[1], lockEntries, lockExits,
+    Add(block, "[Intr counters] Total %u Ln1 %u Ln2 %u Delta %d/%d uCode %d/%u\r\n", V(intrCount), V(intrCountByKind[0]),
+        V(intrCountByKind[1]), static_cast<int>(intrCountByKind[0] - intrCountByKind[1]),
+        static_cast<int>(intrCount - intrCountByKind[0] - intrCountByKind[1]), V(irqDivergence), V(irqExceedCount));
+    Add(block, "[Intr errors]   Timeouts %u %u TooLate %u %u Nb Disable %u Enable %u Delta %d\r\n", V(intrTimeouts[0]),
+        V(intrTimeouts[1]), V(intrTooLate[0]), V(intrTooLate[1]), V(lockEntries), V(lockExits),
         static_cast<int>(lockEntries - lockExits));
-    Add(block, "[Intr timings]  Period (Min,Cur,Max -> Mean) %u, %u, %u  ->  %ums\r\n", periodMin, periodCur, periodMax,
+    Add(block, "[Intr timings]  Period (Min,Cur,Max -> Mean) %u, %u, %u  ->  %ums\r\n", V(periodMin), V(periodCur), V(periodMax),
         Div(std::uint64_t{periodSum} * 2, intrCount));
     const unsigned lines[2] = {6, 85};
     for (int k = 0; k < 2; ++k) {
@@ -159,9 +169,9 @@ void CMonitoring::Write2File(unsigned char, bool exiting)
         Add(block,
             "[Int_%02u]       WaitForInterrupt(Min, Cur, Max->Mean) %02u, %02u, %02u -> %02u ms Latency(Min, Cur, "
             "Max->Mean) Before : %02u, %02u, %02u->%u : %u lines  After : %02u, %02u, %02u->%u : %u lines\r\n",
-            lines[k], waitMin[k], waitCur[k], waitMax[k], Div(waitSum[k], count), b.minimum, b.current, b.maximum,
-            Div(b.sum, count), b.aboveTwiceMean, a.minimum, a.current, a.maximum, Div(a.sum, count),
-            a.aboveTwiceMean);
+            lines[k], V(waitMin[k]), V(waitCur[k]), V(waitMax[k]), Div(waitSum[k], count), V(b.minimum), V(b.current),
+            V(b.maximum), Div(b.sum, count), V(b.aboveTwiceMean), V(a.minimum), V(a.current), V(a.maximum),
+            Div(a.sum, count), V(a.aboveTwiceMean));
     }
     Line(block);
     Line(block, "----------------------");
@@ -177,11 +187,11 @@ void CMonitoring::Write2File(unsigned char, bool exiting)
     RateRow(block, " - Sent broadcast messages      |   ", rates[4], " | ", false);
     RateRow(block, " - Sent commands                |   ", rates[5], " | ", true);
     RateRow(block, " - Sent replies                 |   ", rates[6], " | ", true);
-    Add(block, " - Received broadcast messages  |   %6.2f |   %.2f | H:%u\r\n", rates[7].average, rates[7].maximum,
-        rates[7].count);
+    Add(block, " - Received broadcast messages  |   %6.2f |   %.2f | H:%u\r\n", V(rates[7].average), V(rates[7].maximum),
+        V(rates[7].count));
     RateRow(block, " - Received commands            |   ", rates[8], " | ", true);
-    Add(block, " - Received replies             |   %6.2f |   %.2f | %u - H:%u\r\n", rates[9].average,
-        rates[9].maximum, rates[9].queueUsage, rates[9].count);
+    Add(block, " - Received replies             |   %6.2f |   %.2f | %u - H:%u\r\n", V(rates[9].average),
+        V(rates[9].maximum), V(rates[9].queueUsage), V(rates[9].count));
     Line(block, " GBE  ");
     RateRow(block, " - GBE operations               |   ", rates[10], " | ", true, " ");
 

@@ -13,7 +13,9 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 CTimeMeasure* gpMeasure = nullptr;
@@ -370,8 +372,10 @@ void CTimeMeasure::endIntVid(bool keepMinMax)
         d = diff > 0 ? static_cast<std::uint32_t>(diff) : 0;
         AddInterrupt(mIntStat[mVidBlanking ? 0 : 1], d, keepMinMax);
         mInVid = false;
+        // The records interrupted are the background's and the clocked
+        // thread's, which change them under the lock too.
+        Exclude(d);
     }
-    Exclude(d);
 }
 
 void CTimeMeasure::startInt()
@@ -402,8 +406,8 @@ void CTimeMeasure::endInt(bool keepMinMax)
             mVidExcluded += d;
         }
         mInInt = false;
+        Exclude(d);
     }
-    Exclude(d);
 }
 
 void CTimeMeasure::Disable(unsigned kind, const char* file, int line)
@@ -461,6 +465,37 @@ void CTimeMeasure::GetMaxIntTime(const DISENASTATE** normal, const DISENASTATE**
     }
     if (realTime != nullptr) {
         *realTime = mLongest[1];
+    }
+}
+
+void CTimeMeasure::CopyMaxIntTime(DISENASTATE (&normal)[LockEntries], DISENASTATE (&realTime)[LockEntries]) const
+{
+    Lock lock;
+    std::memcpy(normal, mLongest[0], sizeof normal);
+    std::memcpy(realTime, mLongest[1], sizeof realTime);
+}
+
+void CTimeMeasure::TakeSnapshot(Snapshot& copy) const
+{
+    Lock lock;
+    for (int t = 0; t < 3; ++t) {
+        const Table& table = mTables[t];
+        copy.counts[t] = table.count;
+        // Only the records in use: the real-time thread waits for this lock.
+        const auto used = static_cast<std::size_t>(std::clamp<int>(table.count, 0, table.size));
+        std::memcpy(copy.records[t], table.records, sizeof(TASKMEASURE) * used);
+    }
+    std::memcpy(copy.intStat, mIntStat, sizeof copy.intStat);
+    copy.blankingPeriod = mBlankingPeriod;
+    copy.sendCmdOffset = mSendCmdOffset;
+    std::memcpy(copy.longest, mLongest, sizeof copy.longest);
+}
+
+void CTimeMeasure::Counts(std::int16_t (&counts)[3]) const
+{
+    Lock lock;
+    for (int t = 0; t < 3; ++t) {
+        counts[t] = mTables[t].count;
     }
 }
 
@@ -526,6 +561,8 @@ std::string MinText(std::int64_t minimum)
 
 void CTimeMeasure::logInfo()
 {
+    const auto copy = std::make_unique<Snapshot>();
+    TakeSnapshot(*copy);
     CFileHandle file(Jvx::Os::RootedPath(ReportPath).c_str());
     file.FOpen("w+b");
     char line[500];
@@ -533,7 +570,7 @@ void CTimeMeasure::logInfo()
     file.FWriteLine("                                      times     us       us         ms       us");
     file.FWriteLine(Dashes);
     for (int k = 0; k < 3; ++k) {
-        const INTSTATISTIC& s = mIntStat[k];
+        const INTSTATISTIC& s = copy->intStat[k];
         // A minimum never measured reads "N/A", as on the screen.
         int n = CString::Format(line, sizeof line, "%-32.32s %10lu %6s %8lu %10lu", IntNames[k],
                                 static_cast<unsigned long>(s.calls), MinText(s.minTime).c_str(),
@@ -544,7 +581,7 @@ void CTimeMeasure::logInfo()
         }
         file.FWriteLine(line);
         if (k < 2) {
-            const ELAPSEDSTATISTIC& e = k == 0 ? mBlankingPeriod : mSendCmdOffset;
+            const ELAPSEDSTATISTIC& e = k == 0 ? copy->blankingPeriod : copy->sendCmdOffset;
             CString::Format(line, sizeof line, "%-43.43s %6s %8lu",
                             k == 0 ? "itTask Video Blanking (Elapsed)" : "itTask Video SendCmd (Elapsed)",
                             MinText(e.minTime).c_str(), static_cast<unsigned long>(e.maxTime));
@@ -553,7 +590,7 @@ void CTimeMeasure::logInfo()
     }
     file.FWriteLine(Dashes);
     for (int c = 0; c < 2; ++c) {
-        for (const DISENASTATE& d : mLongest[c]) {
+        for (const DISENASTATE& d : copy->longest[c]) {
             CString::Format(line, sizeof line,
                             c == 0 ? "BGTASK Disable-Enable %-8lu %20.20s - %-8d Prio %02d"
                                    : "OTHER  Disable-Enable %-8lu %20.20s - %-8d Prio %02d",
@@ -564,9 +601,8 @@ void CTimeMeasure::logInfo()
     }
     for (int t : {1, 0}) {
         file.FWriteLine(Dashes);
-        const Table& table = mTables[t];
-        for (int i = 0; i < table.count; ++i) {
-            const TASKMEASURE& r = table.records[i];
+        for (int i = 0; i < copy->counts[t]; ++i) {
+            const TASKMEASURE& r = copy->records[t][i];
             const std::string tree = TreeName(r, '|', '-', t == 1 ? 9 : 1000);
             int n = CString::Format(line, sizeof line, "%-34.34s %8lu %6s %8lu %10lu", tree.c_str(),
                                     static_cast<unsigned long>(r.calls), MinText(r.minTime).c_str(),
@@ -603,8 +639,10 @@ void CTimeMeasure::ecranBkg()
     gotoxy(1, 4);
     cprintf("%s", Dashes);
     gotoxy(1, 8);
-    cprintf("--<O>n/Off---Write to <F>ile--------------It:%2d---Clk:%2d---Bg:%2d-------Depth:%d-",
-            mTables[1].count, mTables[2].count, mTables[0].count, mDepthLimit - 1);
+    std::int16_t counts[3];
+    Counts(counts);
+    cprintf("--<O>n/Off---Write to <F>ile--------------It:%2d---Clk:%2d---Bg:%2d-------Depth:%d-", counts[1],
+            counts[2], counts[0], mDepthLimit - 1);
     gotoxy(1, 9);
     cprintf("Longest Disable-Enable (%cs):", 230);
     DrawRows(true);
@@ -612,8 +650,10 @@ void CTimeMeasure::ecranBkg()
 
 void CTimeMeasure::DrawRows(bool full)
 {
+    const auto copy = std::make_unique<Snapshot>();
+    TakeSnapshot(*copy);
     for (int k = 0; k < 3; ++k) {
-        const INTSTATISTIC& s = mIntStat[k];
+        const INTSTATISTIC& s = copy->intStat[k];
         gotoxy(1, 5 + k);
         textattr(15);
         if (full) {
@@ -624,13 +664,13 @@ void CTimeMeasure::DrawRows(bool full)
             gotoxy(23, 5 + k);
             cprintf("(Elapsed)");
             gotoxy(34, 5 + k);
-            const ELAPSEDSTATISTIC& e = k == 0 ? mBlankingPeriod : mSendCmdOffset;
+            const ELAPSEDSTATISTIC& e = k == 0 ? copy->blankingPeriod : copy->sendCmdOffset;
             if (k == 0) {
-                cprintf("%10lu %6s %8lu %8lu         ", static_cast<unsigned long>(mIntStat[0].calls),
+                cprintf("%10lu %6s %8lu %8lu         ", static_cast<unsigned long>(copy->intStat[0].calls),
                         MinText(e.minTime).c_str(), static_cast<unsigned long>(e.maxTime),
                         static_cast<unsigned long>(e.last));
             } else {
-                cprintf("%10lu %+6ld %+8ld %+8ld         ", static_cast<unsigned long>(mIntStat[1].calls),
+                cprintf("%10lu %+6ld %+8ld %+8ld         ", static_cast<unsigned long>(copy->intStat[1].calls),
                         static_cast<long>(e.minTime == NoMin ? 0 : e.minTime), static_cast<long>(e.maxTime),
                         static_cast<long>(e.last));
             }
@@ -650,19 +690,18 @@ void CTimeMeasure::DrawRows(bool full)
     }
     textattr(15);
     gotoxy(24, 9);
-    cprintf("BGTSK %-8lu %20.20s - %-8d", static_cast<unsigned long>(mLongest[0][0].duration), mLongest[0][0].file,
-            static_cast<int>(mLongest[0][0].line));
+    cprintf("BGTSK %-8lu %20.20s - %-8d", static_cast<unsigned long>(copy->longest[0][0].duration),
+            copy->longest[0][0].file, static_cast<int>(copy->longest[0][0].line));
     gotoxy(24, 10);
-    cprintf("OTHER %-8lu %20.20s - %-8d", static_cast<unsigned long>(mLongest[1][0].duration), mLongest[1][0].file,
-            static_cast<int>(mLongest[1][0].line));
+    cprintf("OTHER %-8lu %20.20s - %-8d", static_cast<unsigned long>(copy->longest[1][0].duration),
+            copy->longest[1][0].file, static_cast<int>(copy->longest[1][0].line));
 
     // Interrupt records first, then clocked, then background.
     int row = FirstTableRow;
     int index = 0;
     for (int t : {1, 2, 0}) {
-        const Table& table = mTables[t];
-        for (int i = 0; i < table.count && row < FirstTableRow + VisibleRows; ++i, ++index) {
-            const TASKMEASURE& r = table.records[i];
+        for (int i = 0; i < copy->counts[t] && row < FirstTableRow + VisibleRows; ++i, ++index) {
+            const TASKMEASURE& r = copy->records[t][i];
             if (index < mScroll || r.level >= mDepthLimit) {
                 continue;
             }
@@ -695,12 +734,13 @@ void CTimeMeasure::ecranUpdate()
     if (mFrozen) {
         return;
     }
-    const int records = RecordCount();
+    std::int16_t counts[3];
+    Counts(counts);
+    const int records = counts[0] + counts[1] + counts[2];
     bool redraw = false;
-    if (mDrawnCounts[0] != mTables[0].count || mDrawnCounts[1] != mTables[1].count ||
-        mDrawnCounts[2] != mTables[2].count) {
+    if (mDrawnCounts[0] != counts[0] || mDrawnCounts[1] != counts[1] || mDrawnCounts[2] != counts[2]) {
         for (int t = 0; t < 3; ++t) {
-            mDrawnCounts[t] = mTables[t].count;
+            mDrawnCounts[t] = counts[t];
         }
         if (mScroll + 14 >= records) {
             mScroll = 0;
@@ -719,7 +759,9 @@ void CTimeMeasure::ecranUpdate()
 
 void CTimeMeasure::ecranKey(unsigned short key)
 {
-    const int records = RecordCount();
+    std::int16_t counts[3];
+    Counts(counts);
+    const int records = counts[0] + counts[1] + counts[2];
     bool moved = true;
     switch (key) {
     case 'O':
@@ -754,11 +796,11 @@ void CTimeMeasure::ecranKey(unsigned short key)
         break;
     case 'C':
     case 'c':
-        mScroll = mTables[1].count;
+        mScroll = counts[1];
         break;
     case 'B':
     case 'b':
-        mScroll = static_cast<std::int16_t>(mTables[1].count + mTables[2].count);
+        mScroll = static_cast<std::int16_t>(counts[1] + counts[2]);
         break;
     case 0x111:
         mScroll = 0;
@@ -783,7 +825,7 @@ void CTimeMeasure::ecranKey(unsigned short key)
             --mDepthLimit;
             mScroll = 0;
         }
-        mScroll = static_cast<std::int16_t>(mTables[1].count + mTables[2].count);
+        mScroll = static_cast<std::int16_t>(counts[1] + counts[2]);
         break;
     case 0x1110:
         if (mDepthLimit <= 9) {

@@ -8,6 +8,8 @@
 #include "Debug.h"
 #include "TscTimer.h"
 
+#include <HwOsBase/RelaxedFigure.h>
+
 #include <cstdint>
 
 struct TASKMEASURE {
@@ -52,11 +54,14 @@ public:
     static constexpr int LockEntries = 4;
     static constexpr std::uint32_t NoMin = 0xFFFFFFFFu;
 
+    // The records change under the global lock; the count and the record
+    // open are also peeked at without it, by a thread deciding whether to
+    // measure at all.
     struct Table {
         TASKMEASURE* records;
         int size;
-        std::int16_t count;
-        std::int16_t current;
+        RelaxedFigure<std::int16_t> count;
+        RelaxedFigure<std::int16_t> current;
     };
 
     CTimeMeasure();
@@ -83,6 +88,9 @@ public:
     void Disable(unsigned kind, const char* file, int line);
     void Enable(unsigned kind);
     void GetMaxIntTime(const DISENASTATE** normal, const DISENASTATE** realTime) const;
+    // The two tables of GetMaxIntTime, copied under the global lock (for a
+    // screen: the tables change under the lock while the threads run).
+    void CopyMaxIntTime(DISENASTATE (&normal)[LockEntries], DISENASTATE (&realTime)[LockEntries]) const;
     std::uint64_t GetTimeStart(unsigned slot);
     std::uint64_t GetTimeStop(unsigned slot);
     std::uint64_t getTimer();
@@ -103,9 +111,9 @@ public:
     const INTSTATISTIC& Others() const { return mIntStat[2]; }
     const ELAPSEDSTATISTIC& BlankingPeriod() const { return mBlankingPeriod; }
     const ELAPSEDSTATISTIC& SendCmdOffset() const { return mSendCmdOffset; }
-    bool Measuring() const { return mMeasuring; }
-    bool Frozen() const { return mFrozen; }
-    bool ElapsedView() const { return mElapsedView; }
+    bool Measuring() const { return mMeasuring.load(); }
+    bool Frozen() const { return mFrozen.load(); }
+    bool ElapsedView() const { return mElapsedView.load(); }
     std::int16_t ScrollPosition() const { return mScroll; }
     std::int16_t DepthLimit() const { return mDepthLimit; }
 
@@ -115,11 +123,24 @@ public:
     static void SetPriorityReader(PriorityReader reader);
 
 private:
+    // What a screen page or the report shows, copied under the global lock:
+    // the real-time, clocked and background threads change the tables under
+    // it, so a page is drawn from one consistent copy without holding it.
+    struct Snapshot {
+        TASKMEASURE records[3][BkgSize];
+        std::int16_t counts[3];
+        INTSTATISTIC intStat[3];
+        ELAPSEDSTATISTIC blankingPeriod;
+        ELAPSEDSTATISTIC sendCmdOffset;
+        DISENASTATE longest[2][LockEntries];
+    };
+    void TakeSnapshot(Snapshot& copy) const;
+    void Counts(std::int16_t (&counts)[3]) const;
+
     void StartIn(Table& table, const char* name);
     void EndIn(Table& table);
     void Exclude(std::uint32_t duration);
     std::uint32_t Now();
-    int RecordCount() const { return mTables[0].count + mTables[1].count + mTables[2].count; }
     void ClearLocked();
     void DrawRows(bool full);
 
@@ -131,13 +152,14 @@ private:
     ELAPSEDSTATISTIC mBlankingPeriod;
     ELAPSEDSTATISTIC mSendCmdOffset;
 
+    // Under the global lock; the two "in" flags are also peeked at before it.
     std::uint32_t mVidStart = 0;
     bool mVidBlanking = false;
-    bool mInVid = false;
+    RelaxedFigure<bool> mInVid = false;
     std::uint32_t mVidExcluded = 0;
     std::uint64_t mBlankingStamp = 0;
     std::uint32_t mIntStart = 0;
-    bool mInInt = false;
+    RelaxedFigure<bool> mInInt = false;
 
     std::uint64_t mLockStamp = 0;
     const char* mLockPath = nullptr;
@@ -145,11 +167,14 @@ private:
     std::int32_t mLockLine = 0;
     DISENASTATE mLongest[2][LockEntries];
 
-    bool mActive = true;
-    bool mMeasuring = false;
-    bool mBkgStarted = false;
-    bool mFrozen = false;
-    bool mElapsedView = false;
+    // Switched by the screen's keys and the background task, read by every
+    // measured thread before it takes the lock.
+    RelaxedFigure<bool> mActive = true;
+    RelaxedFigure<bool> mMeasuring = false;
+    RelaxedFigure<bool> mBkgStarted = false;
+    RelaxedFigure<bool> mFrozen = false;
+    RelaxedFigure<bool> mElapsedView = false;
+    // The screen's own state (the screen's thread alone).
     std::int16_t mScroll = 0;
     std::int16_t mDrawnCounts[3] = {};
     std::int16_t mDepthLimit = 5;

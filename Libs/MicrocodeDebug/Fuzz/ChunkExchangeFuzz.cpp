@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+#include "QrvFuzz.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 2)
@@ -33,4 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // The record's size (two bytes), then 5-byte chunk headers: chunk,
+    // length (two bytes), the seen flag, the kind (2: data).
+    seeds.Add("whole-record", {0x0B, 0xB8, 0, 0x04, 0xD3, 0, 2, 1, 0x04, 0xD3, 0, 2, 2, 0x02, 0x12, 0, 2,
+                               0, 0, 0, 0, 0, 9, 0, 5, 0, 2, 0, 0, 5, 1, 2});
+    seeds.Add("short-chunks", {0x03, 0x00, 0, 0, 100, 0, 2, 0, 3, 0x00, 0, 2, 1, 0, 1, 0, 2});
 }

@@ -11,6 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "QrvFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -37,4 +41,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     screen->V_Refresh(1);
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // States of the 1,024-byte console area: indexes, then ring text; the
+    // first bytes of each state also give the line sent back.
+    std::vector<std::uint8_t> bytes;
+    for (unsigned state = 0; state < 3; ++state) {
+        std::vector<std::uint8_t> area(1024, 0);
+        area[0] = static_cast<std::uint8_t>(10 + state * 20);
+        area[1] = 0;
+        area[2] = static_cast<std::uint8_t>(100 + state * 200);
+        area[3] = static_cast<std::uint8_t>(state);
+        const std::string text = "module " + std::to_string(state) + " ready\r\nvalue 0x1234\r\n";
+        for (std::size_t i = 0; i < 1000; ++i)
+            area[8 + i % 1016] = static_cast<std::uint8_t>(text[i % text.size()]);
+        bytes.insert(bytes.end(), area.begin(), area.end());
+    }
+    seeds.Add("three-states", bytes);
+    seeds.Add("short", "\x05help\r\n");
 }

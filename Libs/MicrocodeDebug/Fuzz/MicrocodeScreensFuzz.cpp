@@ -48,7 +48,11 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "QrvFuzz.h"
 
 namespace {
 struct Screens {
@@ -60,28 +64,41 @@ struct Screens {
     std::uint8_t sdtiInfos[64] = {};
     BrzPgGbe gigabit;
     std::unique_ptr<Qrv::Tavrolix::SystemTools::Net::Network> network;
-    std::vector<CUCodeDebugScreen*> all;
+    // Every screen, owned here (two screens share one slot of the table, so
+    // the table cannot own them); destroyed before the network they use.
+    std::vector<std::unique_ptr<CUCodeDebugScreen>> all;
+    CUCodeDebugScreenCodVModule* codVModule = nullptr;
+    CUCodeDebugScreenCodA* codA = nullptr;
+    CUCodeDebugScreenCache* cache = nullptr;
+
+    template <class Screen, class... Arguments>
+    Screen* Add(Arguments&&... arguments)
+    {
+        all.push_back(std::make_unique<Screen>(std::forward<Arguments>(arguments)...));
+        return static_cast<Screen*>(all.back().get());
+    }
+
     Screens()
     {
         CUCodeDebugScreen::S_Init(&console, in, out);
-        all = {new CUCodeDebugScreenOAL(&infos),
-               new CUCodeDebugScreenHAL(),
-               new CUCodeDebugScreenCOMRAM(window.data()),
-               new CUCodeDebugScreenConsole(window.data() + 0x2304),
-               new CUCodeDebugScreenHardwareLog(),
-               new CUCodeDebugScreenLogs(),
-               new CUCodeDebugScreenDiskSched(),
-               new CUCodeDebugScreenFileSystem(1),
-               new CUCodeDebugScreenFileGroup(),
-               new CUCodeDebugScreenFile(),
-               new CUCodeDebugScreenReader(),
-               new CUCodeDebugScreenReaderInterface(),
-               new CUCodeDebugScreenSamplesCache(),
-               new CUCodeDebugScreenPreloadEngine(),
-               new CUCodeDebugScreenPlayer(),
-               new CUCodeDebugScreenRecorder(),
-               new CUCodeDebugScreenPriority(),
-               new CUCodeDebugScreenPriority2()};
+        Add<CUCodeDebugScreenOAL>(&infos);
+        Add<CUCodeDebugScreenHAL>();
+        Add<CUCodeDebugScreenCOMRAM>(window.data());
+        Add<CUCodeDebugScreenConsole>(window.data() + 0x2304);
+        Add<CUCodeDebugScreenHardwareLog>();
+        Add<CUCodeDebugScreenLogs>();
+        Add<CUCodeDebugScreenDiskSched>();
+        Add<CUCodeDebugScreenFileSystem>(1);
+        Add<CUCodeDebugScreenFileGroup>();
+        Add<CUCodeDebugScreenFile>();
+        Add<CUCodeDebugScreenReader>();
+        Add<CUCodeDebugScreenReaderInterface>();
+        Add<CUCodeDebugScreenSamplesCache>();
+        Add<CUCodeDebugScreenPreloadEngine>();
+        Add<CUCodeDebugScreenPlayer>();
+        Add<CUCodeDebugScreenRecorder>();
+        Add<CUCodeDebugScreenPriority>();
+        Add<CUCodeDebugScreenPriority2>();
         // A network without a switch: the switch screen's keys reach no hardware.
         Qrv::Tavrolix::SystemTools::Net::Network::Options options;
         options.settingsFile = "/nonexistent/TavNet.config";
@@ -89,35 +106,38 @@ struct Screens {
         options.providePcLanSettings = false;
         options.makeSwitch = [](auto) { return std::unique_ptr<Qrv::HwOsManager::ISwitch>(); };
         network = std::make_unique<Qrv::Tavrolix::SystemTools::Net::Network>(options);
-        const std::vector<CUCodeDebugScreen*> more = {
-            new CUCodeDebugScreenAVBuffer(),
-            new CUCodeDebugScreenBlockWriter(),
-            new CUCodeDebugScreenHRWriter(),
-            new CUCodeDebugScreenLRWriter(),
-            new CUCodeDebugScreenLGWriter(),
-            new CUCodeDebugScreenUCode(),
-            new CUCodeDebugScreenSDTI(reinterpret_cast<SDTI_INFOS*>(sdtiInfos)),
-            new CUCodeDebugScreenSDTIUser(),
-            new CUCodeDebugScreenSdtiTransfers(),
-            new CUCodeDebugScreenADSP(),
-            new CUCodeDebugScreenADSPCommand(),
-            new CUCodeDebugScreenStorage(nullptr, window.data()),
-            new CUCodeDebugScreenKj3pSwitch(network.get()),
-            new CUCodeBzrxGbeDbg(),
-            new CUCodeDebugScreenGBE(&gigabit, window.data() + 0x3CE4, 40),
-            new CUCodeDebugScreenGBE(&gigabit, window.data() + 0x3CE4, 53),
-            new CUCodeDebugScreenGBE(nullptr, nullptr, 47)};
-        all.insert(all.end(), more.begin(), more.end());
+        Add<CUCodeDebugScreenAVBuffer>();
+        Add<CUCodeDebugScreenBlockWriter>();
+        Add<CUCodeDebugScreenHRWriter>();
+        Add<CUCodeDebugScreenLRWriter>();
+        Add<CUCodeDebugScreenLGWriter>();
+        Add<CUCodeDebugScreenUCode>();
+        Add<CUCodeDebugScreenSDTI>(reinterpret_cast<SDTI_INFOS*>(sdtiInfos));
+        Add<CUCodeDebugScreenSDTIUser>();
+        Add<CUCodeDebugScreenSdtiTransfers>();
+        Add<CUCodeDebugScreenADSP>();
+        Add<CUCodeDebugScreenADSPCommand>();
+        Add<CUCodeDebugScreenStorage>(nullptr, window.data());
+        Add<CUCodeDebugScreenKj3pSwitch>(network.get());
+        Add<CUCodeBzrxGbeDbg>();
+        Add<CUCodeDebugScreenGBE>(&gigabit, window.data() + 0x3CE4, 40);
+        Add<CUCodeDebugScreenGBE>(&gigabit, window.data() + 0x3CE4, 53);
+        Add<CUCodeDebugScreenGBE>(nullptr, nullptr, 47);
         // Codec and cache screens.
-        codVModule = new CUCodeDebugScreenCodVModule();
-        codA = new CUCodeDebugScreenCodA();
-        cache = new CUCodeDebugScreenCache();
-        all.insert(all.end(), {codVModule, new CUCodeDebugScreenCodVChannel(), codA, cache,
-                               new CUCodeDebugScreenChannelManager(), new CUCodeDebugScreenClipHandler()});
+        codVModule = Add<CUCodeDebugScreenCodVModule>();
+        Add<CUCodeDebugScreenCodVChannel>();
+        codA = Add<CUCodeDebugScreenCodA>();
+        cache = Add<CUCodeDebugScreenCache>();
+        Add<CUCodeDebugScreenChannelManager>();
+        Add<CUCodeDebugScreenClipHandler>();
     }
-    CUCodeDebugScreenCodVModule* codVModule = nullptr;
-    CUCodeDebugScreenCodA* codA = nullptr;
-    CUCodeDebugScreenCache* cache = nullptr;
+    ~Screens()
+    {
+        all.clear();
+        CUCodeDebugScreen::S_Init(nullptr, nullptr, nullptr);
+    }
+    Screens(const Screens&) = delete;
+    Screens& operator=(const Screens&) = delete;
 
     // The answer kind chosen by `hint`, for the screens that have kinds.
     void SetKind(CUCodeDebugScreen* screen, unsigned hint)
@@ -137,6 +157,12 @@ struct Screens {
     }
 };
 
+Screens& TheScreens()
+{
+    static Screens screens;
+    return screens;
+}
+
 // Both priority screens answer one screen id: the one the table does not
 // hold is drawn directly.
 void Refresh(CUCodeDebugScreen* screen, int full)
@@ -150,10 +176,10 @@ void Refresh(CUCodeDebugScreen* screen, int full)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static Screens s;
+    Screens& s = TheScreens();
     if (size < 1)
         return 0;
-    CUCodeDebugScreen* screen = s.all[data[0] % s.all.size()];
+    CUCodeDebugScreen* screen = s.all[data[0] % s.all.size()].get();
     const unsigned hint = data[0] / s.all.size();
     ++data;
     --size;
@@ -188,4 +214,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Refresh(screen, 0);
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Every screen once, with a patterned block and keys screens take.
+    const unsigned keys[] = {' ', 13, 27, '+', '-', 'n', 'p', 'r', 'R', 'x', '0', '5', 'a', 'f', 269, 270, 271, 272,
+                             274, 276, 0x400D, 0x2045, 0x4112, 0x4114};
+    const std::size_t count = TheScreens().all.size();
+    for (std::size_t screen = 0; screen < count; ++screen) {
+        std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(screen + count * (screen % 3))};
+        for (std::size_t i = 0; i < UCODE_DEBUG_BUFFER_IN_SIZE; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(i < 4 ? 0 : (i * 37 + screen) >> (i % 4)));
+        for (std::size_t n = 0; n < sizeof keys / sizeof keys[0]; ++n) {
+            const unsigned key = keys[(n + screen) % (sizeof keys / sizeof keys[0])];
+            if (key > 0xFF) {
+                bytes.insert(bytes.end(), {static_cast<std::uint8_t>(4 | 2 | (n & 1)), static_cast<std::uint8_t>(key),
+                                           static_cast<std::uint8_t>(key >> 8)});
+            } else {
+                bytes.insert(bytes.end(), {static_cast<std::uint8_t>(2 | (n & 1)), static_cast<std::uint8_t>(key)});
+            }
+        }
+        seeds.Add("screen-" + std::to_string(screen), bytes);
+    }
 }

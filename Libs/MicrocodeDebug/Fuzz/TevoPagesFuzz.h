@@ -4,10 +4,13 @@
 //
 // Input: byte 0 the number of keys (modulo 33), then that many key bytes
 // (each picks a key of the pages' tables), then the monitoring reply: a
-// command board on loopback answers the screen's refresh with exactly these
-// bytes. One pass of the screen's refresh loop brings them into the cache;
-// then every page and view is drawn after each key, against a table-only
-// engine of 20 nodes. Nothing may crash and no exception may escape.
+// command board on loopback answers the cache's refresh with exactly these
+// bytes. One refresh, made here, brings them into the cache; then the screen
+// (made once, on its first page again) and every page and view are drawn
+// after each key, against a table-only engine of 20 nodes. Nothing may crash
+// and no exception may escape. The screen's own refresh thread asks the same
+// board for the same bytes every 500 ms; refreshes are serialised, so the
+// cache holds this input's reply whichever comes last.
 #include "TevoDataDebugScreen.h"
 #include "TevoDebugEngine.h"
 #include "TevoMessageDebugScreen.h"
@@ -18,13 +21,11 @@
 
 #include <Sim/PeerBoards/CommandBoard.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace MicrocodeFuzz {
@@ -59,14 +60,25 @@ public:
         m_pages.emplace_back(std::make_unique<TevoMessageDebugScreen>());
         m_pages.emplace_back(std::make_unique<TevoMonitoringDebugScreen>());
         m_pages.emplace_back(std::make_unique<TevoDataAccessListDebugScreen>());
+        if (m_port > 0) {
+            m_scoped = std::make_unique<TevoDebug::ScopedEngineAccess>(m_access);
+            m_screen = std::make_unique<CUCodeDebugScreenTevo>("tcp://127.0.0.1:" + std::to_string(m_port));
+        }
     }
+    ~TevoPagesRig()
+    {
+        m_screen.reset();
+        m_scoped.reset();
+    }
+    TevoPagesRig(const TevoPagesRig&) = delete;
+    TevoPagesRig& operator=(const TevoPagesRig&) = delete;
 
     // False when the rig could not run the input (no port, no exchange).
     bool Run(const std::uint8_t* data, std::size_t size)
     {
-        static const unsigned keys[] = {9,      13,     27,     0x4009, 0x210D, 0x210E, 0x210F,
-                                        0x2110, 0x2112, 0x2114, 'R',    ' ',    0};
-        if (m_port <= 0)
+        static const unsigned keys[] = {9,      13,     27,     0x4009, 0x210D, 0x210E, 0x210F,  0x2110,
+                                        0x2112, 0x2114, 'R',    ' ',    0,      TevoDebug::KeyPgUp, TevoDebug::KeyPgDn};
+        if (m_port <= 0 || m_screen == nullptr)
             return false;
         const std::size_t count = size == 0 ? 0 : data[0] % 33;
         std::vector<unsigned> sequence;
@@ -77,23 +89,18 @@ public:
             std::lock_guard lock(m_mutex);
             m_reply.assign(data + at, data + size);
         }
-        TevoDebug::ScopedEngineAccess scoped(m_access);
         const std::size_t before = m_board.Served().size();
-        {
-            // One pass: the screen's thread refreshes at once; destroying the
-            // screen waits for that pass to end.
-            CUCodeDebugScreenTevo screen("tcp://127.0.0.1:" + std::to_string(m_port));
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (m_board.Served().size() == before && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            screen.V_Refresh(0);
-            for (unsigned key : sequence) {
-                screen.V_Key(key);
-                screen.V_Refresh(0);
-            }
-        }
+        (void)ITevoMonitoring::RefreshData();
         if (m_board.Served().size() == before)
             return false;
+        CUCodeDebugScreenTevo& screen = *m_screen;
+        for (unsigned turn = 0; turn < CUCodeDebugScreenTevo::PageCount && screen.CurrentPage() != 0; ++turn)
+            screen.V_Key(TevoDebug::KeyPgDn);
+        screen.V_Refresh(1);
+        for (unsigned key : sequence) {
+            screen.V_Key(key);
+            screen.V_Refresh(0);
+        }
         for (auto& page : m_pages) {
             page->RenderScreen();
             for (unsigned key : sequence) {
@@ -112,6 +119,8 @@ private:
     int m_port = -1;
     TevoDebug::EngineAccess m_access;
     std::vector<std::unique_ptr<ITevoDebugScreen>> m_pages;
+    std::unique_ptr<TevoDebug::ScopedEngineAccess> m_scoped;
+    std::unique_ptr<CUCodeDebugScreenTevo> m_screen;
 };
 
 } // namespace MicrocodeFuzz

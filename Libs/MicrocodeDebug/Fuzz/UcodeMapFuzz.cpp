@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
+
+#include "QrvFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -30,4 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CUcodeMap::FindSymbol(file, "S_OAL_pTasks_X", address, length);
     std::fclose(file);
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // A linker map: section lines, then symbols with addresses and sizes.
+    seeds.Add("map", " .text          0x80000000     0x20000 main.o\n"
+                     "                0x80000400                S_OAL_pTasks_X\n"
+                     "                0x80001000                OAL_Init\n"
+                     " .bss           0x80010000       0x100 oal.o\n"
+                     "                0x80010000       0x40     S_OAL_pTasks_X\n"
+                     "                0x800fffff                LastSymbol_With_A_Very_Long_Name_That_Goes_Past_"
+                     "The_Seventy_Nine_Characters_Of_A_Name\n");
+    seeds.Add("broken", "0x\n 0xZZZ name\n\t\t0x80000400\n" + std::string(5000, 'x') + "\n 0x80000400 tail");
 }

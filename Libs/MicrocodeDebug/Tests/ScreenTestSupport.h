@@ -14,11 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -219,25 +222,32 @@ protected:
 };
 
 // A tick clock moved by hand (1 tick = 1 ns), installed for a test's life.
+// Other threads (the log server's) read it too: the time is atomic, and
+// onRead runs only on the readings of the test's own thread (the one that
+// made the clock), the only one that sets it.
 class ManualTicks : public ITickGenerator {
 public:
-    ManualTicks() { GL_NqzTimer_O.SetTickGenerator(this); }
+    ManualTicks() : owner(std::this_thread::get_id()) { GL_NqzTimer_O.SetTickGenerator(this); }
     ~ManualTicks() { GL_NqzTimer_O.SetTickGenerator(nullptr); }
     ManualTicks(const ManualTicks&) = delete;
     ManualTicks& operator=(const ManualTicks&) = delete;
     unsigned long long GetCurrentTick() override
     {
-        if (onRead)
+        if (std::this_thread::get_id() == owner && onRead)
             onRead();
-        return now += step;
+        const unsigned long long by = step.load();
+        return now.fetch_add(by) + by;
     }
     unsigned long long GetCpuFrequency() override { return 1000000000ull; }
     unsigned long long GetTimerResolution() override { return ~0ull; }
     void AdvanceMs(unsigned long long ms) { now += ms * 1000000ull; }
 
-    unsigned long long now = 1000;
-    unsigned long long step = 0;
+    std::atomic<unsigned long long> now{1000};
+    std::atomic<unsigned long long> step{0};
     std::function<void()> onRead;
+
+private:
+    const std::thread::id owner;
 };
 
 } // namespace MicrocodeDebugTest

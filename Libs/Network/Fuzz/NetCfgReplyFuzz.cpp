@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "NetCfg/NetCfgApi.h"
+
+#include "QrvFuzz.h"
 
 namespace {
 
@@ -44,4 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (set == 0 && std::strcmp(answer, "ok") != 0)
         __builtin_trap();
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    seeds.AddTexts("reply", {R"({"error": 0, "reply": "192.168.10.21"})", R"({"error": 0, "reply": true})",
+                             R"({"reply": "ok"})", R"({"error": 4})", R"({"error": 2, "reply": "x"})",
+                             R"({"error": 18446744073709551615})",
+                             R"({"error": 0, "reply": "a value longer than the answer buffers"})",
+                             R"({"error": 0, "reply": [1]})"});
+    // Replies nested past the JSON reader's depth, left open and closed.
+    const std::string deep = R"({"error": 0, "reply": )" + std::string(1000, '[');
+    seeds.Add("reply-nested-open", deep);
+    seeds.Add("reply-nested-closed", deep + std::string(1000, ']') + "}");
 }

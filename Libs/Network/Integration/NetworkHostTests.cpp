@@ -4,7 +4,7 @@
 // twelve port queries once a second, a mode change and a switch change.
 //
 // The object lives until its process ends, so each case runs in a child
-// process of its own (made after the fixture is set up, before any thread).
+// process of its own, set up there (RunInChild).
 
 #include <gtest/gtest.h>
 
@@ -88,7 +88,7 @@ void Finish()
 
 // ---- Kj3p: the switch behind the simulated board's microcode.
 
-class Kj3pHost : public MicrocodeTest::ToolboxFixture {
+class Kj3pHostCase : public MicrocodeTest::ToolboxFixture {
 protected:
     void Run()
     {
@@ -146,14 +146,33 @@ protected:
     }
 };
 
-TEST_F(Kj3pHost, StartPollModeChange)
+// A case whole in the child of a death test: its fixture is set up there, so
+// the child is forked before any of the case's threads (the board's
+// responder, the log server) starts. A fork of a process that runs threads
+// can hang in any build, and the thread checker refuses threads started
+// after one.
+template <typename Case> void RunInChild()
 {
-    EXPECT_EXIT(Run(), ::testing::ExitedWithCode(0), "");
+    struct Child : Case {
+        void TestBody() override {}
+        void Go()
+        {
+            this->SetUp();
+            this->Run();
+        }
+    };
+    Child child;
+    child.Go();
+}
+
+TEST(Kj3pHost, StartPollModeChange)
+{
+    EXPECT_EXIT(RunInChild<Kj3pHostCase>(), ::testing::ExitedWithCode(0), "");
 }
 
 // ---- Kj4: the switch on its serial console.
 
-class Kj4Host : public DeviceTest::BoardFixture {
+class Kj4HostCase : public DeviceTest::BoardFixture {
 protected:
     void Run()
     {
@@ -196,9 +215,9 @@ protected:
     }
 };
 
-TEST_F(Kj4Host, StartPollModeChangeSwitchChange)
+TEST(Kj4Host, StartPollModeChangeSwitchChange)
 {
-    EXPECT_EXIT(Run(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunInChild<Kj4HostCase>(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(NetworkDefaults, FixedPathsUnderTheFileRoot)

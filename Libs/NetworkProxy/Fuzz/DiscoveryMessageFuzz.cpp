@@ -13,3 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzRecords::CheckBothOrders<RegisterEngineCmd>(data, size);
     return 0;
 }
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    FuzzRecords::AddSeed(seeds, "nodes",
+                         GetNodesResponse({FuzzRecords::SampleNode("server-1", 1), FuzzRecords::SampleNode("server-2", 2)},
+                                          QRV::Tevo::NodeId("server-2"), QRV::Tevo::NodeId("server-1")));
+    FuzzRecords::AddSeed(seeds, "publish", PublishResponse(true, FuzzRecords::SampleNode("server-1", 1)));
+    FuzzRecords::AddSeed(seeds, "discovery", StartStopDiscoveryResponse(true, true));
+    FuzzRecords::AddSeed(seeds, "register", RegisterEngineCmd("tcp://127.0.0.1:9101"));
+}

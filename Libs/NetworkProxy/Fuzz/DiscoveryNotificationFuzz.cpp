@@ -5,8 +5,13 @@
 #include <QRV/Generic/Memory/Frames.h>
 #include <QRV/Tevo/Discovery/RemoteEngine.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "QrvFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -27,4 +32,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at += 2 + length;
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Notifications: command, length, then the sequence byte and a node.
+    std::vector<std::uint8_t> run;
+    std::uint8_t sequence = 0;
+    for (int command : {0, 2, 3, 1, 4}) {
+        QRV::Tevo::Node node{QRV::Tevo::NodeId("n" + std::to_string(command)), QRV::Tevo::NetNumber(7),
+                             QRV::Tevo::Node::Preferred};
+        std::vector<std::uint8_t> bytes;
+        node.ToKLV(bytes);
+        run.push_back(static_cast<std::uint8_t>(command));
+        run.push_back(static_cast<std::uint8_t>(bytes.size() + 1));
+        run.push_back(sequence++);
+        run.insert(run.end(), bytes.begin(), bytes.end());
+    }
+    seeds.Add("events", run);
+    seeds.Add("repeat-and-skip", {4, 2, 0, 0, 4, 2, 0, 0, 4, 2, 5, 0, 9, 2, 1, 0});
 }

@@ -9,3 +9,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzRecords::CheckBothOrders<QRV::Tevo::Service>(data, size);
     return 0;
 }
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    FuzzRecords::AddSeed(seeds, "node", FuzzRecords::SampleNode("server-3", 3));
+    FuzzRecords::AddSeed(seeds, "node-empty", QRV::Tevo::Node());
+    FuzzRecords::AddSeed(seeds, "service", FuzzRecords::SampleService("messaging", 9100));
+}

@@ -3,8 +3,12 @@
 // sockets. A request handler answers, so the response path runs too.
 #include <QRV/Generic/Memory/Frames.h>
 #include <QRV/Tevo/Messaging/ProxyClient.h>
+#include <QRV/Tevo/Messaging/Records.h>
 
 #include <cstdint>
+#include <vector>
+
+#include "QrvFuzz.h"
 
 namespace {
 struct Table : QRV::Tevo::Discovery::IEngineImpl {
@@ -33,4 +37,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Keep the sender's queue from growing without bound: nothing is connected.
     client.Process();
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    using namespace QRV::Tevo::Messaging;
+    std::vector<std::uint8_t> bytes;
+    RemoteRequest("server-2", ProtocolId(0), RemoteTicket(9), {1, 2, 3}).ToKLV(bytes);
+    bytes.insert(bytes.begin(), 0);
+    seeds.Add("request", bytes);
+    bytes.clear();
+    RemoteResponse(false, "server-2", ProtocolId(0), RemoteTicket(9), {}).ToKLV(bytes);
+    bytes.insert(bytes.begin(), 1);
+    seeds.Add("response", bytes);
+    seeds.Add("other", {2, 0, 0, 0, 0});
 }

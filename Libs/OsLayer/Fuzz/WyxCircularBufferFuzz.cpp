@@ -9,6 +9,8 @@
 #include <deque>
 #include <vector>
 
+#include "QrvFuzz.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 2)
@@ -61,4 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Capacity, slot choice, then operations: pushes (low bits 0 or 1, the
+    // length above), pops (2) and peeks (3, the index above).
+    seeds.Add("bytes-ring", {40, 0, 0x14, 0x21, 0x02, 0x7C, 0x0B, 0x03, 0x07, 0x02, 0x02, 0x02, 0xFC, 0x01, 0x02});
+    seeds.Add("fixed-slots", {16, 3, 0x10, 0x11, 0x14, 0x15, 0x18, 0x03, 0x07, 0x0B, 0x02, 0x02, 0x02, 0x02, 0x02});
 }

@@ -464,8 +464,14 @@ bool WyxThread::SetThreadPriorityLevel(int policy, int priority)
 {
     // A priority outside the policy's range is clamped into it.
     priority = ClampPriority(policy, priority);
-    mThreadParam_X.Policy_S32 = policy;
-    mThreadParam_X.Priority_S32 = priority;
+    {
+        // The starting thread copies the settings to the tracking table
+        // (CopyParamToTracking) under this lock while the thread itself may
+        // set its priority from V_OnCreate.
+        std::lock_guard<std::mutex> guard(PotLock());
+        mThreadParam_X.Policy_S32 = policy;
+        mThreadParam_X.Priority_S32 = priority;
+    }
     const pthread_t handle = mThread_h;
     if (!mThreadCreated_B || handle == pthread_t{})
         return true; // the thread applies the stored settings when it starts

@@ -296,6 +296,49 @@ TEST(WyxThread, PriorityIsReadableFromTheThreadsFirstCallback)
     }
 }
 
+// The hub's threads set their own scheduling from their first callback
+// while the starting thread copies the settings to the tracking pool: both
+// reach the settings under the pool's lock (the thread checker shows it),
+// the record tracked holds the start's setting or the callback's, and the
+// thread runs with the callback's.
+class SelfSchedulingThread : public WyxThread {
+public:
+    ~SelfSchedulingThread() override { StopThread(); }
+    int V_OnCreate() override
+    {
+        SetThreadPriorityLevel(SCHED_BATCH, 0);
+        called = true;
+        return 0;
+    }
+    std::atomic<bool> called{false};
+};
+
+TEST(WyxThread, SchedulingSetFromTheFirstCallbackMeetsTheTrackingCopy)
+{
+    for (int run = 0; run < 30; ++run) {
+        SelfSchedulingThread thread;
+        WYXTHREADPARAM p = Param("self-sched", 0, 1, "");
+        ASSERT_EQ(thread.InitializeThread(&p), 0);
+        ASSERT_EQ(thread.StartThread(false, 0), 0);
+        ASSERT_TRUE(WaitUntil([&] { return thread.called.load(); }));
+        std::vector<WYXTHREADPARAM> records(WYX_THREAD_POT_SIZE);
+        const unsigned int n = WyxThread::S_CopyTrackedThreads(records.data(), WYX_THREAD_POT_SIZE);
+        for (unsigned int i = 0; i < n; ++i) {
+            if (std::strcmp(records[i].Name_c, "self-sched") != 0)
+                continue;
+            EXPECT_TRUE(records[i].Policy_S32 == SCHED_OTHER || records[i].Policy_S32 == SCHED_BATCH) << "run " << run;
+            EXPECT_EQ(records[i].Priority_S32, 0) << "run " << run;
+        }
+        int policy = -1;
+        int priority = -1;
+        ASSERT_TRUE(thread.GetThreadPriorityLevel(policy, priority));
+        EXPECT_EQ(policy, SCHED_BATCH) << "run " << run;
+        thread.StopThread();
+        if (HasFailure())
+            break;
+    }
+}
+
 TEST(WyxThread, TrackingPoolHoldsTheSettings)
 {
     auto thread = std::make_unique<RecordingThread>();

@@ -2,6 +2,7 @@
 // Tick clock of the board runtime. GL_NqzTimer_O reads the raw monotonic clock
 // in nanoseconds; GetCurrentTick and IsTimeElapsed make one clock read, take no
 // lock and allocate nothing.
+#include <atomic>
 #include <cstdint>
 
 class ITickGenerator {
@@ -33,7 +34,9 @@ public:
 
     void ClockFreqDetection();
     // Replaces the clock (tests drive time by hand); null goes back to the
-    // monotonic clock. Set it while no other thread reads the timer.
+    // monotonic clock. Threads may read the timer meanwhile: the call returns
+    // once no reading uses the previous generator any more, so its owner may
+    // destroy it then. Not to be called from inside a generator.
     void SetTickGenerator(ITickGenerator* generator);
     unsigned long long GetCurrentTick();
     bool IsTimeElapsed(unsigned long long startTick, unsigned long long durationTicks);
@@ -42,21 +45,28 @@ public:
     unsigned long long GetCurrentTimeInMs();
     unsigned int GetDeltaInMs(unsigned int earlierMs);
     int GetDateAndTime(DATE_AND_TIME* record);
-    unsigned long long GetCpuFrequency() const { return m_frequency; }
-    unsigned long long GetTimerResolution() const { return m_resolution; }
+    unsigned long long GetCpuFrequency() const { return m_frequency.load(std::memory_order_relaxed); }
+    unsigned long long GetTimerResolution() const { return m_resolution.load(std::memory_order_relaxed); }
 
     // Elapsed ticks from start to now, counting one wrap when now < start.
     unsigned long long Elapsed(unsigned long long startTick, unsigned long long nowTick) const
     {
-        return nowTick >= startTick ? nowTick - startTick : nowTick - startTick + m_resolution;
+        return nowTick >= startTick ? nowTick - startTick
+                                    : nowTick - startTick + m_resolution.load(std::memory_order_relaxed);
     }
 
 private:
-    unsigned long long m_frequency = 0;
-    bool m_defaultClock = false;
+    unsigned long long ReadGenerator();
+
+    // The clock's figures may change under running readers (relaxed: each is
+    // a value on its own, as a generator's are).
+    std::atomic<unsigned long long> m_frequency{0};
+    std::atomic<bool> m_defaultClock{false};
     unsigned long long m_startTick = 0;
-    unsigned long long m_resolution = 0;
-    ITickGenerator* m_generator = nullptr;
+    std::atomic<unsigned long long> m_resolution{0};
+    std::atomic<ITickGenerator*> m_generator{nullptr};
+    // Readings in progress through a generator (see GetCurrentTick).
+    std::atomic<unsigned> m_generatorReaders{0};
 };
 
 extern CNqzTimer GL_NqzTimer_O;

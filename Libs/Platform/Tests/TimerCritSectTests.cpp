@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -75,6 +76,58 @@ TEST(NqzTimer, DeltaAcrossThirtyTwoBitWrap)
     const unsigned int before = static_cast<unsigned int>(t.GetCurrentTimeInMs());
     ticks.now = 0x100000010ull;
     EXPECT_EQ(t.GetDeltaInMs(before), 0x20u);
+}
+
+// Readers on other threads while the clock is swapped and each replaced
+// generator destroyed at once: a reading never calls a generator already
+// gone (AddressSanitizer) and the swap orders itself with the readings
+// (ThreadSanitizer). Each generator answers its own tick, so a reading
+// gives one of the clocks installed, never a torn or stale value.
+TEST(NqzTimer, GeneratorSwappedUnderRunningReaders)
+{
+    struct CountedTicks : ITickGenerator {
+        explicit CountedTicks(unsigned long long t) : tick(t) {}
+        unsigned long long GetCurrentTick() override { return tick; }
+        unsigned long long GetCpuFrequency() override { return 1000; }
+        unsigned long long GetTimerResolution() override { return ~0ull; }
+        const unsigned long long tick;
+    };
+    constexpr unsigned long long FirstTick = 1ull << 62;
+    constexpr int Swaps = 300;
+    CNqzTimer timer(nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<unsigned> wrongReadings{0};
+    std::atomic<unsigned long long> readings{0};
+    std::thread readers[3];
+    for (std::thread& reader : readers)
+        reader = std::thread([&] {
+            for (unsigned i = 0; i < 50000000u && !stop.load(); ++i) {
+                const unsigned long long tick = timer.GetCurrentTick();
+                // Either the monotonic clock (well below FirstTick) or one of
+                // the generators' ticks.
+                if (tick > FirstTick + Swaps)
+                    wrongReadings.fetch_add(1);
+                readings.fetch_add(1, std::memory_order_relaxed);
+            }
+        });
+    // Two generators in a row, then back to the monotonic clock; the one
+    // replaced is destroyed as soon as the swap returns.
+    std::unique_ptr<CountedTicks> current;
+    for (int i = 0; i < Swaps; ++i) {
+        auto next = i % 3 == 2 ? nullptr : std::make_unique<CountedTicks>(FirstTick + static_cast<unsigned long long>(i));
+        timer.SetTickGenerator(next.get());
+        current = std::move(next);
+        const unsigned long long before = readings.load();
+        for (int spin = 0; spin < 100000 && readings.load() < before + 3; ++spin)
+            std::this_thread::yield();
+    }
+    timer.SetTickGenerator(nullptr);
+    current.reset();
+    stop = true;
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrongReadings.load(), 0u);
+    EXPECT_EQ(timer.GetCpuFrequency(), 1000000000ull);
 }
 
 TEST(NqzTimer, DateAndTime)

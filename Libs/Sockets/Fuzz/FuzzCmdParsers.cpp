@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+#include "QrvFuzz.h"
 
 namespace {
 using namespace QRV::SockApi;
@@ -60,4 +63,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rig.peer.Receive(reply, std::chrono::milliseconds(100), &rig.clientPort);
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // A request (command, ticket, data) is 8 bytes of head; a reply has a
+    // status byte after the ticket.
+    std::vector<std::uint8_t> request;
+    QrvFuzz::PutBe(request, 4, 4);
+    QrvFuzz::PutBe(request, 0xFFFFFFFEu, 4);
+    QrvFuzz::Put(request, "payload");
+    seeds.Add("request", request);
+    std::vector<std::uint8_t> reply;
+    QrvFuzz::PutBe(reply, 3, 4);
+    QrvFuzz::PutBe(reply, 0xFFFFFFFFu, 4);
+    reply.push_back(0);
+    QrvFuzz::Put(reply, "answer");
+    seeds.Add("reply", reply);
+    seeds.Add("no-reply-status", {0, 0, 0, 1, 0, 0, 0, 2, 0xCC});
+    seeds.Add("short", {0, 0, 0, 1, 0});
 }

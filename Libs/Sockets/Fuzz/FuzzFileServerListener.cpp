@@ -7,7 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "QrvFuzz.h"
 
 using namespace QRV::Communication::FileXfer;
 
@@ -56,4 +59,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reply.ToBytes(bytes); // touches every served byte
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Commands, each: the command, a 16-bit little-endian length, the
+    // payload (big-endian words).
+    const auto command = [](std::vector<std::uint8_t>& run, int id, std::initializer_list<std::uint32_t> words,
+                            const std::string& bytes = std::string()) {
+        std::vector<std::uint8_t> payload;
+        for (std::uint32_t word : words)
+            QrvFuzz::PutBe(payload, word, 4);
+        QrvFuzz::Put(payload, bytes);
+        run.push_back(static_cast<std::uint8_t>(id));
+        QrvFuzz::PutLe(run, payload.size(), 2);
+        run.insert(run.end(), payload.begin(), payload.end());
+    };
+    std::vector<std::uint8_t> read;
+    command(read, CmdConnect, {0});
+    command(read, CmdRequestOpen, {0, 1});
+    command(read, CmdRequestRead, {1000});
+    command(read, CmdRequestRead, {2500});
+    command(read, CmdCloseConnection, {0});
+    seeds.Add("read", read);
+    std::vector<std::uint8_t> write;
+    command(write, CmdOpenConnection, {3, 0});
+    command(write, CmdReceivedData, {3, 1, 0, 0, 5}, "hello");
+    command(write, CmdReceivedData, {3, 1, 1, 5, 3}, "abc");
+    command(write, CmdCloseConnection, {3});
+    command(write, CmdOpenConnectionWithContext, {1, 0, 7});
+    seeds.Add("write", write);
 }

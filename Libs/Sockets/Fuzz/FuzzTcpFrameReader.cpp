@@ -8,6 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "QrvFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -35,4 +39,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     close(pair[0]);
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Frames: '<', a big-endian payload size, the payload, '>'.
+    const auto frame = [](std::vector<std::uint8_t>& out, const std::string& payload, char end = '>') {
+        out.push_back('<');
+        QrvFuzz::PutBe(out, payload.size(), 4);
+        QrvFuzz::Put(out, payload);
+        out.push_back(static_cast<std::uint8_t>(end));
+    };
+    std::vector<std::uint8_t> frames;
+    frame(frames, "first command");
+    frame(frames, std::string(300, 'x'));
+    frame(frames, "");
+    seeds.Add("frames", frames);
+    std::vector<std::uint8_t> bad;
+    frame(bad, "bad end", '!');
+    QrvFuzz::Put(bad, "xx<");
+    frame(bad, std::string(600, 'y')); // larger than the reader's buffer
+    seeds.Add("bad-end-and-oversized", bad);
+    seeds.Add("cut-head", {'<', 0, 0});
 }

@@ -4,6 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "QrvFuzz.h"
 
 using namespace QRV::Communication::UdpExchange;
 
@@ -29,4 +33,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at += n;
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Datagrams, each after its 16-bit little-endian length: a header of
+    // 160 bytes (magic, id, size, fragment count, user header length, user
+    // header), then the payload, whole or in 1,400-byte fragments.
+    const auto header = [](std::uint32_t id, std::uint32_t size, std::uint32_t fragments, const std::string& user) {
+        std::vector<std::uint8_t> datagram(Magic, Magic + sizeof Magic);
+        QrvFuzz::PutBe(datagram, id, 4);
+        QrvFuzz::PutBe(datagram, size, 4);
+        QrvFuzz::PutBe(datagram, fragments, 4);
+        QrvFuzz::PutBe(datagram, user.size(), 4);
+        QrvFuzz::Put(datagram, user);
+        datagram.resize(HeaderSize, 0);
+        return datagram;
+    };
+    const auto append = [](std::vector<std::uint8_t>& run, const std::vector<std::uint8_t>& datagram) {
+        QrvFuzz::PutLe(run, datagram.size(), 2);
+        run.insert(run.end(), datagram.begin(), datagram.end());
+    };
+    std::vector<std::uint8_t> whole;
+    std::vector<std::uint8_t> single = header(1, 40, 0, "user header");
+    single.resize(HeaderSize + 40, 0x5A);
+    append(whole, single);
+    seeds.Add("single", whole);
+    std::vector<std::uint8_t> fragmented;
+    append(fragmented, header(2, 2000, 2, "frag"));
+    append(fragmented, std::vector<std::uint8_t>(DatagramSize, 0x11));
+    append(fragmented, std::vector<std::uint8_t>(600, 0x22));
+    seeds.Add("fragments", fragmented);
 }

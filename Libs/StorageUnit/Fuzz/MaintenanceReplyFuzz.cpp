@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "QrvFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -47,4 +50,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    seeds.Add("status-ok", {0, 1, 2, 3});
+    seeds.Add("status-error", {1, 0x2A});
+    std::vector<std::uint8_t> text{0};
+    QrvFuzz::Put(text, "board firmware 4.2 ready");
+    text.insert(text.end(), {0, 0});
+    seeds.Add("text", text);
+    seeds.Add("archive-port", {0, 0, 0, 0, 0x23, 0x29});
+    // A global-information reply: status, tag, both magic words, 63 bytes of
+    // text, then the values.
+    std::vector<std::uint8_t> global{0, 0, 0, 0};
+    QrvFuzz::Put(global, ZUQ::GlobalInfoTag, 4);
+    QrvFuzz::PutBe(global, ZUQ::GlobalInfoMagic, 4);
+    QrvFuzz::PutBe(global, ZUQ::GlobalInfoSecondMagic, 4);
+    std::string name = "storage unit 1";
+    name.resize(63, '\0');
+    QrvFuzz::Put(global, name);
+    while (global.size() < 96)
+        global.push_back(0);
+    for (std::uint32_t value : {1u, 2u, 3u, 4u, 5u})
+        QrvFuzz::PutBe(global, value, 4);
+    seeds.Add("global", global);
 }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "QrvFuzz.h"
+
 using namespace QRV::STRV::Data;
 
 namespace {
@@ -127,4 +129,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fuzz<ReadWriteRequest>(data, size);
     Fuzz<ReadWriteResponse>(data, size);
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Every sample reply whole, after two bytes that splice it at offset 0.
+    const auto add = [&seeds](const char* name, const std::vector<std::uint8_t>& reply) {
+        std::vector<std::uint8_t> bytes{0, 0};
+        bytes.insert(bytes.end(), reply.begin(), reply.end());
+        seeds.Add(name, bytes);
+    };
+    add("disks", Sample<Collection<DiskImpl::Disk>>().ToKLV());
+    add("partitions", Sample<Collection<Partition>>().ToKLV());
+    add("orchestrator", Sample<OrchestratorImpl::Orchestrator>().ToKLV());
+    add("log-channels", Sample<Collection<LogChannel>>().ToKLV());
+    add("version", Sample<Version>().ToKLV());
+    add("ready", Sample<SystemReady>().ToKLV());
+    add("read-write-request", Sample<ReadWriteRequest>().ToKLV());
+    add("read-write-response", Sample<ReadWriteResponse>().ToKLV());
 }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "QrvFuzz.h"
+
 using namespace QRV::STRV;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -34,4 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (bOk != parses || b.Get() != (parses && expected != 0))
         __builtin_trap();
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    seeds.AddTexts("number", {"0", "1", "4294967295", "4294967296", "18446744073709551616", "  12 ", "-1", "+7",
+                              "12abc", ""});
 }

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "QrvFuzz.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -21,4 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (QRV::Generic::FromBase64(QRV::Generic::ToBase64(bytes)) != bytes)
         __builtin_trap();
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    seeds.AddTexts("text", {"", "Zg==", "Zm8=", "Zm9v", "cmVwbGF5IHNlcnZlcg==", "YW\nJj", "A===", "@@@@",
+                            "QUJD\r\nREVG"});
 }

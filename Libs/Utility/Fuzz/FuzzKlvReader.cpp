@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "QrvFuzz.h"
 
 using namespace QRV::Generic;
 using namespace QRV::Generic::Serialization;
@@ -65,4 +68,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    Root root;
+    root.u8 = 7;
+    root.u64 = 0x0102030405060708ull;
+    root.flag = true;
+    root.proto = "tcp";
+    root.blob = {1, 2, 3, 4, 5};
+    root.leaf.id = 9;
+    root.leaf.name = "leaf";
+    root.leaves.resize(3);
+    root.leaves[1].name = "second";
+    for (auto order : {Endianness::little, Endianness::big}) {
+        std::vector<std::uint8_t> bytes;
+        root.ToKLV(bytes, order);
+        seeds.Add(order == Endianness::little ? "root-le" : "root-be", bytes);
+    }
+    std::vector<std::uint8_t> empty;
+    Root().ToKLV(empty);
+    seeds.Add("empty", empty);
 }

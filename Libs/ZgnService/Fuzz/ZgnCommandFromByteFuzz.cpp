@@ -22,6 +22,8 @@
 #include <cstring>
 #include <vector>
 
+#include "QrvFuzz.h"
+
 namespace {
 
 void Check(CZgnBaseCommand& command, const std::vector<unsigned char>& image)
@@ -84,4 +86,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Command images as the co-processor's records write them.
+    const auto image = [&seeds](const char* name, const CZgnBaseCommand& command) {
+        unsigned char bytes[4096] = {};
+        const unsigned written = command.ToByte(bytes, sizeof bytes);
+        seeds.Add(name, bytes, written);
+    };
+    CZgnCmdGetVersion version;
+    version.SetStatus(0);
+    image("get-version", version);
+    CZgnCmdDownloadFtp ftp;
+    image("download-ftp", ftp);
+    CZgnCmdGetCapabilities caps;
+    image("capabilities", caps);
+    CZgnCmdSetIpSettings ip;
+    ip.SetNbIp(2);
+    CIpV4Settings entry;
+    entry.SetAddress(0xC0A80A15);
+    entry.SetNetmask(0xFFFFFF00);
+    entry.SetGateway(0xC0A80A01);
+    ip.SetIpSettings(0, &entry);
+    ip.SetIpSettings(1, &entry);
+    image("set-ip", ip);
+    CZgnCmdSetDateTime dateTime;
+    image("date-time", dateTime);
 }

@@ -68,6 +68,16 @@ int Load(int const& state)
 {
     return __atomic_load_n(&state, __ATOMIC_SEQ_CST);
 }
+// The id is stored by the starting thread and by the new thread itself
+// (whichever comes first), and read by both.
+void StoreId(long long& id, long long value)
+{
+    __atomic_store_n(&id, value, __ATOMIC_RELAXED);
+}
+long long LoadId(long long const& id)
+{
+    return __atomic_load_n(&id, __ATOMIC_RELAXED);
+}
 bool TakeFlag(bool& flag)
 {
     return __atomic_exchange_n(&flag, false, __ATOMIC_SEQ_CST);
@@ -213,8 +223,9 @@ Thread::~Thread()
     {
         RegistryStep step;
         Sp<ThreadData> entry;
-        if (step && GetThreads().TryGetValue(data_->threadId, entry) && entry == data_) {
-            GetThreads().Remove(data_->threadId);
+        const long long id = LoadId(data_->threadId);
+        if (step && GetThreads().TryGetValue(id, entry) && entry == data_) {
+            GetThreads().Remove(id);
             removed = true;
         }
     }
@@ -267,7 +278,7 @@ void Thread::Start(Object* parameter)
     }
     data.handle = handle;
     ClearBits(data.state, ThreadState::Unstarted);
-    data.threadId = id;
+    StoreId(data.threadId, id);
     {
         RegistryStep step;
         if (step) {
@@ -284,12 +295,13 @@ void Thread::ThreadRun(void* argument)
     Sp<ThreadData> data(*static_cast<Sp<ThreadData>*>(argument));
     delete static_cast<Sp<ThreadData>*>(argument);
     ThreadData& d = data.ToObject();
-    d.threadId = Os::Thread::GetCurrentThreadId();
+    const long long self = Os::Thread::GetCurrentThreadId();
+    StoreId(d.threadId, self);
     {
         // The registry may not hold the thread yet when it starts quickly.
         RegistryStep step;
-        if (step && !GetThreads().ContainsKey(d.threadId)) {
-            GetThreads()[d.threadId] = data;
+        if (step && !GetThreads().ContainsKey(self)) {
+            GetThreads()[self] = data;
         }
     }
     ClearBits(d.state, ThreadState::Unstarted);
@@ -522,7 +534,7 @@ IntPtr Thread::GetHandle() const
 
 long long Thread::GetThreadId() const
 {
-    return data_->threadId;
+    return LoadId(data_->threadId);
 }
 
 } // namespace Jvx::System::Threading

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "QrvFuzz.h"
+
 namespace {
 
 template <typename T>
@@ -71,4 +73,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A dotted text of any shape.
     Vp4z::CIpV4Param::makeUint32(std::string(reinterpret_cast<const char*>(data), size));
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Byte 0 picks the type; each type's binary form as it writes itself,
+    // and a text form.
+    const auto binary = [&seeds](std::uint8_t which, const char* name, const auto& value) {
+        unsigned char out[4096];
+        ZuqUtils::CSerializer writer(out, sizeof out, 0);
+        value.serialize(writer);
+        std::vector<std::uint8_t> bytes{which};
+        bytes.insert(bytes.end(), out, out + writer.count());
+        seeds.Add(name, bytes);
+    };
+    binary(0, "point", Vp4z::CPoint());
+    binary(2, "thumbnail", Vp4z::CThumbnail());
+    binary(8, "ip-in-stream", Vp4z::CIpInStreamParams());
+    binary(11, "ipv4-param", Vp4z::CIpV4Param());
+    binary(12, "ipv4-config", Vp4z::CIpV4Config());
+    binary(14, "ip-status", Vp4z::CIpStatus());
+    binary(16, "yond-config", Vp4z::CYondConfig());
+    seeds.Add("text-address", "\x0B" "192.168.10.21 255.255.255.0");
+    seeds.Add("text-point", std::string("\0" "12 34", 6));
 }

@@ -328,6 +328,7 @@ void CScreen::directOutput(short row, short column, const char* text, int length
     if (text == nullptr || length <= 0 || row < 1 || row > Rows || column < 1 || column > Columns) {
         return;
     }
+    std::lock_guard<std::recursive_mutex> lock(m_ScreenMutex);
     int cell = (row - 1) * Columns + (column - 1);
     int last = cell;
     for (int i = 0; i < length && cell < Rows * Columns; ++i, ++cell) {

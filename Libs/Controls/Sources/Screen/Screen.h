@@ -133,7 +133,11 @@ public:
     static void fillBuffer(ScreenChar (*buffer)[Columns], int left, int top, int right, int bottom, ScreenChar value);
 
     // The cell as drawn, and as the terminal is known to show it.
-    ScreenChar cell(int row, int column) const { return m_Buffer[row - 1][column - 1]; }
+    ScreenChar cell(int row, int column) const
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_ScreenMutex);
+        return m_Buffer[row - 1][column - 1];
+    }
     ScreenChar shownCell(int row, int column) const { return m_Shown[row - 1][column - 1]; }
     // The displayed-cell copy: 4,000 bytes, row by row, a character then an
     // attribute per cell; its address is stable for the screen's life.
@@ -192,7 +196,9 @@ private:
     volatile bool m_VirtualScreen = false;
     bool m_ProcessesSuspended = false;
     bool m_CursorVisible = false;
-    std::recursive_mutex m_ScreenMutex;
+    // Held by refresh and by directOutput, which another thread (the debug
+    // characters' display) calls while the screen's own thread draws.
+    mutable std::recursive_mutex m_ScreenMutex;
     std::mutex m_KeyMutex;
     termios m_SavedTermios{};
     bool m_HaveSavedTermios = false;

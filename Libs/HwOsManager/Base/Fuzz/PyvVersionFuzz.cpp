@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "QrvFuzz.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     // Three texts separated by zero bytes.
@@ -37,4 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (v.GetMajor() != 0 && v.mFullVersion_C[0] == '\0')
         std::abort();
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    using namespace std::string_literals;
+    seeds.Add("release", "QRV\0" "12.03.05\0"s);
+    seeds.Add("special", "QRV server\0" "12.03.05.0017b\0" "XX.XX.XX.XXXXX"s);
+    seeds.Add("long", "a very long application name that does not fit\0" "1.2.3.4.5.6.7.8.9.10.11\0" "******"s);
+    seeds.Add("odd", "\0" "99.99\0" "9"s);
 }

@@ -37,7 +37,15 @@ struct MailboxPoll {
 
 class cBrzBase : public CBrzCommunicator {
 public:
+    // The microcode's answer limit of a mailbox command: 100 ms. A build with
+    // the thread checker (tests only, never a server) runs every thread, the
+    // simulated microcode's among them, several times slower, and waits its
+    // limit ten times as long; the tests read the limit here.
+#if defined(__SANITIZE_THREAD__)
+    static constexpr std::uint32_t MailboxTimeoutMs = 1000;
+#else
     static constexpr std::uint32_t MailboxTimeoutMs = 100;
+#endif
     static constexpr std::size_t DoorbellOffset = 0x7FFF;
     static constexpr std::size_t InfoBlockOffset = 0x100;
     static constexpr unsigned LogChannel = 65;

@@ -553,19 +553,30 @@ void cDorvOsd::SetBitmap(std::uint8_t n, const std::uint8_t* bitmap)
 
 void cDorvOsd::SetBorder(std::uint8_t* bitmap, std::uint32_t width)
 {
-    bool body[OsdBitmapRows][OsdHdColumns];
-    for (unsigned r = 0; r < OsdBitmapRows; ++r)
-        for (unsigned c = 0; c < OsdHdColumns; ++c) {
-            body[r][c] = GetBodyPixel(bitmap, r, c);
-            SetBorderPixel(bitmap, r, c, false);
-        }
-    const int w = static_cast<int>(std::min<std::uint32_t>(width, OsdBitmapRows));
-    for (int r = 0; r < int(OsdBitmapRows); ++r)
-        for (int c = 0; c < int(OsdHdColumns); ++c) {
-            if (!body[r][c])
-                continue;
-            for (int rr = std::max(0, r - w); rr <= std::min(int(OsdBitmapRows) - 1, r + w); ++rr)
-                for (int cc = std::max(0, c - w); cc <= std::min(int(OsdHdColumns) - 1, c + w); ++cc)
-                    SetBorderPixel(bitmap, static_cast<unsigned>(rr), static_cast<unsigned>(cc), true);
-        }
+    // The border is the body widened by `width` pixels every way (a square
+    // around each body pixel, cut at the glyph's edges): each row's body as
+    // a mask, widened along the row by shifts, then ORed with the rows
+    // within `width`.
+    static_assert(OsdHdColumns < 32);
+    constexpr std::uint32_t AllColumns = (1u << OsdHdColumns) - 1;
+    const unsigned w = std::min<std::uint32_t>(width, OsdBitmapRows);
+    std::uint32_t wide[OsdBitmapRows];
+    for (unsigned r = 0; r < OsdBitmapRows; ++r) {
+        std::uint32_t body = 0;
+        for (unsigned c = 0; c < OsdHdColumns; ++c)
+            body |= static_cast<std::uint32_t>(GetBodyPixel(bitmap, r, c)) << c;
+        std::uint32_t row = body;
+        for (unsigned shift = 1; shift <= w && shift < OsdHdColumns; ++shift)
+            row |= (body << shift) | (body >> shift);
+        wide[r] = row & AllColumns;
+    }
+    for (unsigned r = 0; r < OsdBitmapRows; ++r) {
+        std::uint32_t lit = 0;
+        const unsigned first = r > w ? r - w : 0;
+        const unsigned last = std::min(OsdBitmapRows - 1, r + w);
+        for (unsigned rr = first; rr <= last; ++rr)
+            lit |= wide[rr];
+        for (unsigned c = 0; c < OsdHdColumns; ++c)
+            SetBorderPixel(bitmap, r, c, ((lit >> c) & 1) != 0);
+    }
 }

@@ -12,6 +12,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "QrvFuzz.h"
 
 namespace {
 
@@ -78,4 +81,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Qrv::Device::InstallDeviceOps(nullptr);
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Byte 0: generation (bit 0), failed mappings (bits 1, 2), refused port
+    // access (bit 3); then the device configuration as each generation's
+    // driver reports it, and cut-down windows.
+    const auto make = [](std::uint8_t flags, std::uint32_t memory, std::uint32_t memoryLength, std::uint32_t ports,
+                         std::uint32_t portCount) {
+        COMRAM_GETDEVICECONFIG_IOCTL config{};
+        config.SysIntr_S32 = -1;
+        config.pZone_X[0] = {memory, memoryLength, 0, {}};
+        config.pZone_X[1] = {ports, portCount, 1, {}};
+        std::vector<std::uint8_t> bytes{flags};
+        QrvFuzz::PutRecord(bytes, config);
+        return bytes;
+    };
+    seeds.Add("older", make(0, 0xD8000, 0x8000, 100, 924));
+    seeds.Add("pcie", make(1, 0, 0x8000, 0x10000, 0x1000));
+    seeds.Add("short-window", make(0, 0xD8000, 0x7FFF, 100, 10));
+    seeds.Add("failed-mappings", make(1 | 2 | 4 | 8, 0, 0x8000, 0x10000, 0x1000));
 }

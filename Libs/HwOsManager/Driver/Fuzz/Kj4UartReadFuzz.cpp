@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "QrvFuzz.h"
 
 namespace {
 
@@ -72,4 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (buffer[i] != 0xCD)
             std::abort();
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Length and time-out, then what the ports read: status bytes with the
+    // data-ready bit and data bytes in turn.
+    std::vector<std::uint8_t> ready{12, 20};
+    for (unsigned i = 0; i < 16; ++i)
+        ready.insert(ready.end(), {0x01, static_cast<std::uint8_t>('a' + i)});
+    seeds.Add("data", ready);
+    seeds.Add("errors", {199, 49, 0x1F, 0x41, 0x8E, 0x42, 0x00, 0x00, 0x01, 0x43, 0x02, 0x44});
+    seeds.Add("nothing", {5, 3});
 }

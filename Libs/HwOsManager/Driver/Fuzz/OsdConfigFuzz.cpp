@@ -8,23 +8,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "QrvFuzz.h"
 
 namespace {
 std::string Root()
 {
     static std::string root = [] {
-        char pattern[] = "/tmp/qrv-osdcfg-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr)
-            std::abort();
-        setenv("QRV_ROOT", made, 1);
-        static std::string s_made = made;
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(s_made, ec);
-        });
-        std::filesystem::create_directories(std::string(made) + cDorvOsdExtended::ConfigDirectory);
-        return std::string(made);
+        const std::string made = QrvFuzz::Scratch();
+        setenv("QRV_ROOT", made.c_str(), 1);
+        std::filesystem::create_directories(made + cDorvOsdExtended::ConfigDirectory);
+        return made;
     }();
     return root;
 }
@@ -50,4 +45,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < sizeof(OSD_CONFIG) && (c.MeterAdjustment_U32 != 256 || c.OutlineWidth_U32 != 2))
         std::abort();
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // The settings record: style, thickness, adjustment, scale, outline
+    // width, spare (little-endian words), whole and cut.
+    std::vector<std::uint8_t> record;
+    for (std::uint32_t value : {2u, 1u, 300u, 1u, 4u, 0u})
+        QrvFuzz::PutLe(record, value, 4);
+    seeds.Add("settings", record);
+    std::vector<std::uint8_t> odd;
+    for (std::uint32_t value : {9u, 7u, 0xFFFFFFFFu, 2u, 99u, 5u})
+        QrvFuzz::PutLe(odd, value, 4);
+    seeds.Add("out-of-range", odd);
+    record.resize(13);
+    seeds.Add("cut", record);
 }

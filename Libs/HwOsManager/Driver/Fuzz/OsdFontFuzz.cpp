@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "QrvFuzz.h"
 
 namespace {
 alignas(64) volatile std::uint8_t g_Window[0x1000];
@@ -17,17 +20,8 @@ alignas(64) volatile std::uint8_t g_Window[0x1000];
 struct Fixture {
     Fixture()
     {
-        char pattern[] = "/tmp/qrv-osdfont-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr)
-            std::abort();
-        root = made;
-        setenv("QRV_ROOT", made, 1);
-        static std::string s_made = made;
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(s_made, ec);
-        });
+        root = QrvFuzz::Scratch();
+        setenv("QRV_ROOT", root.c_str(), 1);
         std::filesystem::create_directories(root + "/mnt/APPS/const/codec/video");
         // Port bytes go to a memory block: no port instruction runs.
         GL_pBaseIsaIoAccess_U8 = g_Window;
@@ -68,4 +62,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (result != expected)
         std::abort();
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Byte 0 picks the length around a bound (none, the header, one glyph
+    // short, whole); the file repeats the input. A glyph's rows: the border
+    // plane's bits, then the body's from bit 36.
+    for (std::uint8_t anchor = 0; anchor < 4; ++anchor) {
+        std::vector<std::uint8_t> bytes{anchor};
+        for (unsigned i = 0; i < OsdBitmapSize; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(i % OsdBitmapRowBytes >= 4 && (i / OsdBitmapRowBytes) % 7 < 3 ? 0x3C : 0));
+        seeds.Add("font-" + std::to_string(anchor), bytes);
+    }
 }

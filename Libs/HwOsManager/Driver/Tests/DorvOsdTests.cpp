@@ -254,6 +254,10 @@ TEST_F(OsdTest, BitmapLoadAndBorders)
         {{{63, 23}}, 6, {57, 63}, {17, 23}},
         {{{30, 12}}, 2, {28, 32}, {10, 14}},
         {{{30, 3}}, 0, {30, 30}, {3, 3}},
+        // Two squares that meet, and widths past the glyph's size.
+        {{{10, 2}, {10, 20}}, 9, {1, 19}, {0, 23}},
+        {{{30, 12}}, 40, {0, 63}, {0, 23}},
+        {{{0, 23}}, 100, {0, 63}, {0, 23}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.width);

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "QrvFuzz.h"
 
 namespace {
 
@@ -65,4 +68,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     world.board.answer = nullptr;
     world.board.TakeSerial(2);
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Up to six buffer-status records as the driver answers them.
+    const auto answer = [](std::uint32_t records, std::uint32_t portBase, std::uint32_t level) {
+        std::vector<std::uint8_t> bytes;
+        for (std::uint32_t r = 0; r < 6; ++r) {
+            DSPUART_GETPORTBUFFERSTATUS_IOCTL status{};
+            status.Port_U32 = portBase + r;
+            status.RxFifoLevel_U32 = level + r;
+            status.RxFifoSize_U32 = 1024;
+            status.TxRingFree_U32 = 512;
+            status.TxRingSize_U32 = 1024;
+            status.NbRecord_U32 = records;
+            status.PortMask_U32 = 0x3F;
+            QrvFuzz::PutRecord(bytes, status);
+        }
+        return bytes;
+    };
+    seeds.Add("two-ports", answer(2, 0, 3));
+    seeds.Add("all-ports", answer(6, 0, 1000));
+    seeds.Add("out-of-range", answer(40, 8, 0xFFFFFFFFu));
 }

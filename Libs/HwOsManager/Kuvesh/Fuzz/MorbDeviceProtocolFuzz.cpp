@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "QrvFuzz.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 2)
@@ -59,4 +61,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::memcmp(whole.get(), cut.get(), sizeof *whole) != 0 || cutAnswer != wholeAnswer)
         std::abort();
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Field count, cut seed, then every command byte followed by a few
+    // value bytes (each command takes its own frame length from them).
+    std::vector<std::uint8_t> every{3, 17};
+    for (unsigned command = 0; command < MorbDeviceProtocol::NbFrameLength; ++command) {
+        every.push_back(static_cast<std::uint8_t>(command));
+        for (unsigned i = 0; i < 6; ++i)
+            every.push_back(static_cast<std::uint8_t>(command + i * 9));
+    }
+    seeds.Add("every-command", every);
+    std::vector<std::uint8_t> text{70, 5};
+    for (unsigned i = 0; i < 400; ++i)
+        text.push_back(static_cast<std::uint8_t>(i % 5 == 0 ? 'A' + i % 26 : i % 80));
+    seeds.Add("long-stream", text);
 }

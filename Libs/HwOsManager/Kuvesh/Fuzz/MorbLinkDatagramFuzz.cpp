@@ -10,6 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "QrvFuzz.h"
 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -36,4 +40,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (status == 0 && (data[size - 1] != MORB_LINK_TRAILER || capacity != size - 1))
         std::abort();
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    seeds.Add("connect", MORB_LINK_CONNECT_TEXT);
+    seeds.Add("connect-idle", std::string(MORB_LINK_CONNECT_TEXT) + ":1500");
+    seeds.Add("connect-idle-over", std::string(MORB_LINK_CONNECT_TEXT) + ":999999999");
+    std::vector<std::uint8_t> data{20};
+    QrvFuzz::Put(data, "serial bytes");
+    data.push_back(MORB_LINK_TRAILER);
+    seeds.Add("data", data);
+    std::vector<std::uint8_t> large(MORB_LINK_MAX_DATA, 0x33);
+    large.push_back(MORB_LINK_TRAILER);
+    seeds.Add("data-large", large);
 }

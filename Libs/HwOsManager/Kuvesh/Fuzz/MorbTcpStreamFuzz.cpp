@@ -14,6 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "QrvFuzz.h"
 
 namespace {
 
@@ -117,4 +121,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     IntoTheReader(data, size);
     IntoTheServer(data, size);
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Commands of every id: magic, id, arguments, payload size, payload.
+    const auto command = [](std::vector<std::uint8_t>& stream, std::uint32_t id, std::uint32_t argument,
+                            const std::string& payload) {
+        QrvFuzz::PutLe(stream, MORB_CMD_MAGIC, 4);
+        QrvFuzz::PutLe(stream, id, 4);
+        QrvFuzz::PutLe(stream, 0, 4);
+        for (unsigned a = 0; a < MORB_CMD_NB_ARG; ++a)
+            QrvFuzz::PutLe(stream, a == 0 ? argument : a, 4);
+        QrvFuzz::PutLe(stream, 0, 4);
+        QrvFuzz::PutLe(stream, 0, 4);
+        QrvFuzz::PutLe(stream, payload.size(), 4);
+        QrvFuzz::Put(stream, payload);
+    };
+    std::vector<std::uint8_t> every;
+    for (std::uint32_t id = 0; id <= MORB_CMDID_MAX; ++id)
+        command(every, id, id == MORB_CMDID_REBOOT ? 0 : id % 3, id == MORB_CMDID_CONSOLE ? "help\r" : "");
+    seeds.Add("every-command", every);
+    std::vector<std::uint8_t> database;
+    command(database, MORB_CMDID_DATABASE_7, 1, std::string(40, 'd'));
+    command(database, MORB_CMDID_DATABASE_8, 2, std::string(300, 'e'));
+    command(database, MORB_CMDID_KEEPALIVE, 0, "");
+    seeds.Add("database", database);
+    std::vector<std::uint8_t> cut;
+    command(cut, MORB_CMDID_OPENDSPPORT, 2, "");
+    command(cut, MORB_CMDID_CONSOLE, 0, std::string(100, 'c'));
+    cut.resize(cut.size() - 50);
+    seeds.Add("cut", cut);
 }

@@ -9,24 +9,18 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "QrvFuzz.h"
 
 namespace {
 
 std::string MakeRoot()
 {
-    char pattern[] = "/tmp/qrv-logsettings-fuzz-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    if (made == nullptr) {
-        std::abort();
-    }
-    std::filesystem::create_directories(std::string(made) + "/mnt/APPS/data/log");
-    std::filesystem::create_directories(std::string(made) + "/mnt/APPS/data/qrv");
-    ::setenv("QRV_ROOT", made, 1);
-    static std::string folder = made;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    });
+    const std::string made = QrvFuzz::Scratch();
+    std::filesystem::create_directories(made + "/mnt/APPS/data/log");
+    std::filesystem::create_directories(made + "/mnt/APPS/data/qrv");
+    ::setenv("QRV_ROOT", made.c_str(), 1);
     return made;
 }
 
@@ -55,4 +49,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Byte 0 splits the input: what comes before the split (byte 0 and six
+    // filler bytes make the first, unreadable record) is "logcfg.cfg", 7-byte
+    // records "ccc-t\r\n" ("*": the selected channel); the rest is
+    // "logcfgparam.json", one object a line.
+    const auto make = [](const std::vector<std::string>& records, const std::string& sizes) {
+        std::string thresholds = "xxxxxx";
+        for (const std::string& record : records)
+            thresholds += record;
+        return static_cast<char>(thresholds.size() + 1) + thresholds + sizes;
+    };
+    seeds.Add("settings", make({"064-2\r\n", "100*1\r\n", "277-3\r\n", "030-0\r\n", "278-1\r\n"},
+                               "{\"Channel\": 64, \"FileSize\": 10485760}\n{\"Channel\": 100, \"FileSize\": 5242880}\n"
+                               "{\"Channel\": 277, \"FileSize\": 1073741824}\n{\"Channel\": \"x\"}\n"));
+    seeds.Add("odd", make({"999*9\r\n", "12a-1\r\n", "064*4\r\n", "065-\r\n\r"},
+                          "{\"FileSize\": 6000000}\nnot json\n{\"Channel\": 70.5, \"FileSize\": 5242880.5}\n"));
 }

@@ -10,6 +10,8 @@
 #include <deque>
 #include <vector>
 
+#include "QrvFuzz.h"
+
 namespace {
 inline unsigned Footprint(unsigned length)
 {
@@ -95,4 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // The capacity, then operations: pushes (0, 1; the length above), pops
+    // (2), a look and a lock toggle (3), an empty (4, above 250).
+    seeds.Add("push-pop", {6, 0x28, 0x51, 0x7C, 0x02, 0x03, 0xF5, 0x78, 0x02, 0x02, 0x03, 0x02});
+    seeds.Add("overflow", {1, 0xF0, 0xF5, 0xF0, 0xF5, 0x03, 0xF0, 0xF5, 0x03, 0xFF, 0x29, 0x02});
 }

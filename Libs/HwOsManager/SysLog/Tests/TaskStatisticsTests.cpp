@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
@@ -17,13 +19,14 @@ using namespace Qrv::Tavrolix::Monitoring;
 
 namespace {
 
-// 1,000,000 ticks per second, wrapping at 2^32.
+// 1,000,000 ticks per second, wrapping at 2^32. The log server's task reads
+// it too, so the time is atomic.
 class FakeTicks : public ITickGenerator {
 public:
-    unsigned long long GetCurrentTick() override { return now; }
+    unsigned long long GetCurrentTick() override { return now.load(); }
     unsigned long long GetCpuFrequency() override { return 1000000; }
     unsigned long long GetTimerResolution() override { return 1ULL << 32; }
-    unsigned long long now = 0;
+    std::atomic<unsigned long long> now{0};
 };
 
 long g_cpuUs = 0;
@@ -107,6 +110,53 @@ TEST_F(TaskStatistics, PassesMaximaAndCpuTime)
     RTMonitoring::SetDebugMemoryIt('a');
     RTMonitoring::SetDebugMemoryBgLevel2('c');
     EXPECT_EQ(RTMonitoring::GetMemoryDebugString(), "a c");
+}
+
+// The watchdog resets the maxima and the screens read the records from
+// other threads while the task runs its passes: the records are shared
+// field by field (the thread checker sees no plain one), and a reset made
+// between passes is kept: the maximum after it is the longest pass since.
+TEST_F(TaskStatistics, ResetAndReadsFromOtherThreadsWhileTheTaskRuns)
+{
+    // The task's passes last 5 ms until told otherwise, then 2 ms; it moves
+    // the clock itself (no other thread reads it meanwhile).
+    std::atomic<bool> shortPasses{false};
+    std::atomic<bool> shortSeen{false};
+    std::atomic<bool> stop{false};
+    std::thread task([&] {
+        unsigned long long at = 1000;
+        for (int i = 0; i < 100000 && !stop.load(); ++i) {
+            const bool isShort = shortPasses.load();
+            ticks.now = at;
+            RTMonitoring::OnTaskStart(DspUart);
+            if (isShort)
+                shortSeen = true;
+            at += isShort ? 2000 : 5000;
+            ticks.now = at;
+            RTMonitoring::OnTaskStop(DspUart);
+            at += 1000;
+        }
+    });
+    const TaskInfo* info = RTMonitoring::GetInfo(DspUart);
+    auto waitPasses = [&](std::uint64_t count) {
+        for (int i = 0; i < 20000 && info->runCount.load() < count; ++i) {
+            (void)RTMonitoring::ToString(DspUart);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        return info->runCount.load() >= count;
+    };
+    ASSERT_TRUE(waitPasses(50));
+    EXPECT_EQ(info->maxDuration.load(), 5u);
+    shortPasses = true;
+    for (int i = 0; i < 20000 && !shortSeen.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    ASSERT_TRUE(shortSeen.load());
+    RTMonitoring::ResetMaxTime();
+    const std::uint64_t afterReset = info->runCount.load();
+    ASSERT_TRUE(waitPasses(afterReset + 50));
+    stop = true;
+    task.join();
+    EXPECT_EQ(info->maxDuration.load(), 2u);
 }
 
 TEST(TscTimer, InjectedCounter)

@@ -13,6 +13,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "QrvFuzz.h"
 
 namespace {
 
@@ -76,4 +80,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ZoltSetComramWindow(nullptr);
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Mode byte (bit 0 a dual board, bit 1 the start-up phase, bits 6 and 7
+    // the alarm mode), then fields: 17 words, a line and a step.
+    for (std::uint8_t mode : {0x00, 0x43, 0xC1}) {
+        std::vector<std::uint8_t> bytes{mode};
+        for (unsigned field = 0; field < 6; ++field) {
+            for (unsigned word = 0; word < 17; ++word)
+                QrvFuzz::PutLe(bytes, field == 3 ? 0xFFFFFFFFu : (field + 1) * 0x00010001u * (word + 1), 4);
+            QrvFuzz::PutLe(bytes, 100 + field * 50, 2);
+            QrvFuzz::PutLe(bytes, field % 2 == 0 ? 0x0305 : 0x0617, 2);
+        }
+        seeds.Add("fields-" + std::to_string(mode), bytes);
+    }
 }

@@ -18,8 +18,8 @@ namespace TimeMeasureTestsCases {
 
 namespace {
 
-// One counter tick is one microsecond.
-std::uint64_t g_ticks = 1000;
+// One counter tick is one microsecond (moved by the measured threads).
+std::atomic<std::uint64_t> g_ticks{1000};
 std::uint64_t FakeCounter() { return g_ticks; }
 int g_priority = 0;
 int FakePriority() { return g_priority; }
@@ -290,6 +290,43 @@ TEST_F(TimeMeasureTest, ReportFileListsStatisticsAndTrees)
     // Nothing measured yet: "N/A", as the screen shows it, never the marker.
     EXPECT_EQ(text.find("4294967295"), std::string::npos) << text;
     EXPECT_NE(text.find("itTask Video Blanking (Elapsed)                N/A"), std::string::npos) << text;
+}
+
+// The real-time thread measures its works under the global lock while the
+// screen's thread draws the page, keys it and writes the report: a page is
+// drawn from one copy taken under the lock (the thread checker sees every
+// figure shared through it), and no measure is lost meanwhile.
+TEST_F(TimeMeasureTest, PageDrawnWhileTheRealTimeThreadMeasures)
+{
+    TestRoot root;
+    measure->startBkg("bg-root", true);
+    measure->endBkg();
+    constexpr int Fields = 2000;
+    std::atomic<bool> done{false};
+    std::thread realTime([&] {
+        for (int i = 0; i < Fields; ++i) {
+            ZoltDisableInterrupt(__FILE__, __LINE__);
+            measure->startIntVid(true);
+            measure->startInInt("rt-work");
+            g_ticks += 5;
+            measure->endInInt();
+            measure->endIntVid(true);
+            ZoltEnableInterrupt(__FILE__, __LINE__);
+        }
+        done = true;
+    });
+    for (int page = 0; page < 400 && !done.load(); ++page) {
+        measure->v_debugScreen(page % 50 == 0);
+        if (page == 10)
+            measure->ecranKey('F');
+        measure->ecranKey(0x114);
+        std::this_thread::yield();
+    }
+    realTime.join();
+    const TASKMEASURE* work = Find(measure->Interrupt(), "rt-work");
+    ASSERT_NE(work, nullptr);
+    EXPECT_EQ(work->calls, static_cast<std::uint32_t>(Fields));
+    EXPECT_EQ(measure->Blanking().calls, static_cast<std::uint32_t>(Fields));
 }
 
 TEST(GlobalLockHooks, EightThreadsKeepDepthAndPeriodsExact)

@@ -8,9 +8,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "Qrv/Tavrolix/SystemTools/Net/ConfigMode.h"
+
+#include "QrvFuzz.h"
 
 using Qrv::Tavrolix::SystemTools::Net::ConfigMode;
 
@@ -18,13 +22,7 @@ namespace {
 
 const std::string& Folder()
 {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/qrv-tavnet-fuzz-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            std::abort();
-        return std::string(pattern);
-    }();
-    return folder;
+    return QrvFuzz::Scratch();
 }
 
 } // namespace
@@ -32,12 +30,7 @@ const std::string& Folder()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string const path = Folder() + "/TavNet.config";
-    if (FILE* file = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, file);
-        std::fclose(file);
-    } else {
-        std::abort();
-    }
+    QrvFuzz::WriteFile(path, data, size);
     ConfigMode mode;
     mode.SetConfigFilePath(path.c_str());
     if (!mode.LoadFromFile()) {
@@ -58,4 +51,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         again.IsDualPCLanEnabled() != mode.IsDualPCLanEnabled() || again.IsSwitchKj4() != mode.IsSwitchKj4())
         __builtin_trap();
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // The settings file as the server saves it, in each mode.
+    std::string const path = Folder() + "/saved.config";
+    int n = 0;
+    for (auto set : {&ConfigMode::SetSinglePcLan, &ConfigMode::SetDualPcLan, &ConfigMode::SetRedundancy}) {
+        ConfigMode mode;
+        mode.SetConfigFilePath(path.c_str());
+        (mode.*set)();
+        if (n % 2 == 0)
+            mode.SetSwitchKj3p();
+        else
+            mode.SetSwitchKj4();
+        if (!mode.SaveToFile())
+            QrvFuzz::SeedWriter::Fail("cannot save the network settings");
+        std::ifstream in(path, std::ios::binary);
+        seeds.Add("mode-" + std::to_string(n++), std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    }
 }

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "QrvFuzz.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     // Half the inputs begin with the header's mark.
@@ -29,4 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     std::fclose(file);
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // An odd first byte puts "QRV TAG " in front of the rest; a header is
+    // 128 bytes.
+    std::vector<std::uint8_t> tagged{1};
+    tagged.resize(1 + 120, ' ');
+    QrvFuzz::Put(tagged, "firmware payload");
+    seeds.Add("tagged", tagged);
+    seeds.Add("tagged-short", "\x01" "short header");
+    seeds.Add("plain", "\x02" "raw image without a tag");
 }

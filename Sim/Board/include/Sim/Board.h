@@ -222,6 +222,15 @@ public:
     // removes it.
     using CommandHandler = std::function<Reply(std::size_t zone, const std::vector<std::uint8_t>& posted)>;
     void SetCommandHandler(std::uint8_t command, CommandHandler handler);
+    // Runs `read` under the lock the handlers run under and returns what it
+    // returns: what a test's handler recorded on the responder thread is read
+    // there, ordered after the handler (the PC side's volatile reads of the
+    // status byte order nothing for the thread checker).
+    template <typename Read> auto UnderHandlerLock(Read&& read) const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return read();
+    }
     // Answers a command that has neither a handler nor a scripted reply
     // (the simulated microcode's unknown-command error); empty: the
     // default reply answers it.

@@ -13,11 +13,12 @@
 // responder thread, so tests read their state through the families' own
 // getters.
 //
-// The microcode's side reaches the window through std::atomic_ref while the
-// PC side uses plain volatile accesses: the two race on the shared bytes by
-// design, as on the real board, each hand-over going through a status or
-// busy byte. Nothing here hides those races.
+// The microcode's side reaches the window through Sim::SharedRam (atomic
+// accesses) while the PC side uses plain volatile accesses: the two race on
+// the shared bytes by design, as on the real board, each hand-over going
+// through a status or busy byte.
 #include "Sim/Board.h"
+#include "Sim/SharedRam.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -86,7 +87,7 @@ public:
 
     Board& GetBoard() { return m_board; }
     // The window as the microcode reaches it.
-    std::atomic_ref<std::uint8_t> At(std::size_t offset);
+    SharedRam::Cell At(std::size_t offset);
     void Write(std::size_t offset, const void* bytes, std::size_t length);
     void Read(std::size_t offset, void* bytes, std::size_t length);
     void WriteU32BigEndian(std::size_t offset, std::uint32_t value);

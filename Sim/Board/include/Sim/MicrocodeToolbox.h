@@ -10,6 +10,7 @@
 // and keep their state under a lock of their own, so tests may read and
 // script it while the responder runs.
 #include "Sim/Board.h"
+#include "Sim/SharedRam.h"
 
 #include <UcodeApiRecords.h>
 
@@ -213,7 +214,8 @@ private:
     void InstallSystem();
     void InstallGenlockTime();
     Board::Reply Status(std::uint8_t status) const;
-    std::uint8_t* Window() const { return reinterpret_cast<std::uint8_t*>(m_board.Comram()); }
+    // The window, reached atomically (see SharedRam).
+    SharedRam::Span Window() const { return SharedRam::Span(reinterpret_cast<std::uint8_t*>(m_board.Comram())); }
     std::uint8_t MemoryByte(std::uint32_t address) const;
     void CoprocessorStep();
 

@@ -38,7 +38,7 @@ public:
     void Stop();
 
 private:
-    volatile std::uint8_t* Base() const;
+    std::uint8_t* Base() const;
 
     _MMAP_COMRAM* m_window;
     std::atomic<Script> m_script{Script::Steady};

@@ -119,7 +119,7 @@ protected:
     {
         unsigned n = 0;
         for (unsigned i = 0; i < MORB_MAX_TCP_CLIENT; ++i)
-            n += server->TcpClient(i).pClient_O != nullptr ? 1 : 0;
+            n += server->IsTcpClientConnected(i) ? 1 : 0;
         return n;
     }
 

@@ -7,6 +7,8 @@
 
 #include "Dependencies/Version.h"
 
+#include "QrvFuzz.h"
+
 using Qrv::Tavrolix::Configuration::Version;
 
 namespace {
@@ -33,4 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(orderings == 1);
     Check((version != other) == !(version == other));
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    seeds.AddTexts("version", {"1.5.19.1234", "2.0", "10", "1.2.3-beta", "3.4.", "99999999999.1", "0.0.0.0.7", ""});
 }

@@ -8,6 +8,8 @@
 
 #include "IPConfiguration/AudioConfigurationHelpers.h"
 
+#include "QrvFuzz.h"
+
 namespace Audio = ::Qrv::Tavrolix::Configuration::AudioConfigurationHelpers;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -23,4 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (mono != 0 && std::to_string(mono) != text)
         std::abort();
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    seeds.AddTexts("group", {"M", "DM", "ST", "LtRt", "5.1", "7.1", "16", "2", "08"});
 }

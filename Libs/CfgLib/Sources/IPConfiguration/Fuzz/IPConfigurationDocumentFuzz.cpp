@@ -3,6 +3,7 @@
 // list reset. Reading may refuse the document; nothing may crash, and no
 // list may end up outside its bounds.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +16,11 @@
 #include "IPConfiguration/ConfigurationFactory.h"
 #include "Qrv/Configuration/Configuration.hpp"
 #include "Qrv/Configuration/Deserializer.hpp"
+#include "Qrv/Configuration/IntegerValueMetadata.hpp"
 #include "Qrv/Configuration/ListValueMetadata.hpp"
+#include "Qrv/Configuration/Serializer.hpp"
+
+#include "QrvFuzz.h"
 
 namespace C = ::Qrv::Configuration;
 
@@ -35,11 +40,22 @@ struct BackToDefaults {
     ~BackToDefaults() { configuration.Reset(); }
 };
 
+// The lists of the tree as it stands, as the configuration's getters name
+// them: below the root (ParamaterURIs() names the root node too).
+std::vector<C::URI> Lists(const C::Configuration& configuration)
+{
+    std::vector<C::URI> lists;
+    for (const C::URI& named : configuration.ParamaterURIs()) {
+        const C::URI uri = named.WithoutPrefix(1);
+        if (configuration.GetParameterType(uri) == C::Configuration::List)
+            lists.push_back(uri);
+    }
+    return lists;
+}
+
 void CheckLists(C::Configuration& configuration)
 {
-    for (const C::URI& uri : configuration.ParamaterURIs()) {
-        if (configuration.GetParameterType(uri) != C::Configuration::List)
-            continue;
+    for (const C::URI& uri : Lists(configuration)) {
         auto list = configuration.GetListParameter(uri);
         const C::ListValueMetadata bounds = list->GetMetadata().GetValueMetadata();
         if (list->GetValue() > bounds.maximum)
@@ -76,13 +92,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckLists(configuration);
     C::ValidationResults results = configuration.Validate();
     (void)results;
-    std::vector<C::URI> lists;
-    for (const C::URI& uri : configuration.ParamaterURIs())
-        if (configuration.GetParameterType(uri) == C::Configuration::List)
-            lists.push_back(uri);
-    for (const C::URI& uri : lists)
+    for (const C::URI& uri : Lists(configuration))
         if (configuration.Exists(uri))
             configuration.Reset(uri);
     CheckLists(configuration);
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // The document the service stores, as the server's own tree writes it:
+    // whole at its defaults, and only what differs after lists grew and
+    // numbers changed.
+    C::Configuration& configuration = Tree();
+    const BackToDefaults restore{configuration};
+    seeds.Add("defaults", C::Serializer().Serialize(configuration, C::Serializer::ValuesOnly).text);
+    unsigned grown = 0;
+    for (const C::URI& uri : Lists(configuration)) {
+        auto list = configuration.GetListParameter(uri);
+        const unsigned maximum = list->GetMetadata().GetValueMetadata().maximum;
+        if (grown < 6 && maximum > list->GetValue() && list->SetValue(std::min(maximum, list->GetValue() + 2)).IsValid())
+            ++grown;
+    }
+    unsigned changed = 0;
+    for (const C::URI& named : configuration.ParamaterURIs()) {
+        const C::URI uri = named.WithoutPrefix(1);
+        if (changed == 24 || configuration.GetParameterType(uri) != C::Configuration::Integer)
+            continue;
+        auto number = configuration.GetIntegerParameter(uri);
+        const C::IntegerValueMetadata bounds = number->GetMetadata().GetValueMetadata();
+        const int step = bounds.step > 0 ? bounds.step : 1;
+        if (number->GetValue() <= bounds.maximum - step && number->SetValue(number->GetValue() + step).IsValid())
+            ++changed;
+    }
+    seeds.Add("changed", C::Serializer().Serialize(configuration, C::Serializer::SkipDefaults).text);
+    seeds.Add("changed-metadata",
+              C::Serializer().Serialize(configuration, C::Serializer::WithMetadata | C::Serializer::SkipDefaults).text);
 }

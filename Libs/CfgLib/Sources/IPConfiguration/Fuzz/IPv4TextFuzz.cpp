@@ -8,6 +8,8 @@
 
 #include "IPConfiguration/Helpers.h"
 
+#include "QrvFuzz.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -26,4 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (pieces != 0 && pieces != 4)
         std::abort();
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    seeds.AddTexts("address", {"192.168.1.10", "", "...", "256.1.1.1", "10.0.0", "1.2.3.4.5", "010.001.000.255",
+                               " 1.2.3.4"});
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Dependencies/Features.h"
 #include "IPConfiguration/ConfigurationFactory.h"
@@ -15,6 +16,9 @@
 #include "ParameterStore/ConfigControl.h"
 #include "Qrv/Configuration/Configuration.hpp"
 #include "Qrv/Configuration/Deserializer.hpp"
+#include "Qrv/Configuration/Serializer.hpp"
+
+#include "QrvFuzz.h"
 
 namespace C = ::Qrv::Configuration;
 using Bridge = ::Qrv::Tavrolix::Configuration::IPConfigurationBridge;
@@ -67,4 +71,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Convert(store, tree);
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // The default store's blob, and the updater's own document (whole, and
+    // only what differs from the defaults after a conversion).
+    static const CConfigControl store;
+    std::vector<std::uint8_t> blob{1};
+    QrvFuzz::Put(blob, store.Adapter().data->blob, Data::BlobSize);
+    seeds.Add("default-store", blob);
+    C::Configuration tree = Fresh();
+    seeds.Add("default-document", std::string(1, '\0') + C::Serializer().Serialize(tree, C::Serializer::ValuesOnly).text);
+    Convert(store, tree);
+    seeds.Add("converted-document", std::string(1, '\2') + C::Serializer().Serialize(tree, C::Serializer::SkipDefaults).text);
 }

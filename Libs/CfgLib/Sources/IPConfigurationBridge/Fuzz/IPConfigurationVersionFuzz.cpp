@@ -9,6 +9,8 @@
 
 #include "IPConfigurationBridge/IPConfigurationBridge.h"
 
+#include "QrvFuzz.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -17,4 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (text.find('.') == std::string::npos && (minor != 0 || patch != 0))
         std::abort();
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    seeds.AddTexts("version", {"1.2.3", "10", "1..", "a.b.c", "4.17.2.9", "-1.2147483648.3"});
 }

@@ -1,13 +1,18 @@
 // Arbitrary bytes as a configuration line file: the load and the CSV
 // conversion report a code from their set, read nothing outside the file
 // and write nothing outside the blob.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "ParameterStore/ConfigIO.h"
 #include "ParameterStore/ConfigModel.h"
 #include "ParameterStore/Fuzz/FuzzInputFile.h"
+
+#include "QrvFuzz.h"
 
 namespace {
 
@@ -43,4 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(IsLoadCode(converted) || converted == CFG_RC_CANNOT_CREATE);
     std::remove(CConfigIO::ReplaceExtension(path, ".lin", ".csv").c_str());
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // The line file of the default store as the store saves it, whole and
+    // cut short.
+    std::string const path = QrvFuzz::Scratch() + "/saved.lin";
+    CConfigModel model;
+    if (model.Save(path.c_str(), true) != CFG_RC_OK)
+        QrvFuzz::SeedWriter::Fail("cannot save a line file");
+    std::ifstream in(path, std::ios::binary);
+    std::string const file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    seeds.Add("default", file);
+    seeds.Add("cut", file.substr(0, file.size() / 3));
+    seeds.Add("header-only", file.substr(0, std::min<std::size_t>(file.size(), 64)));
 }

@@ -9,6 +9,8 @@
 
 #include "ParameterStore/Fuzz/StoreQueries.h"
 
+#include "QrvFuzz.h"
+
 using namespace Qrv::Tavrolix::Configuration;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -24,4 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const CConfigControl defaults;
     Testing::RunWholeConfigurationQueries(store, defaults);
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Whole blobs: the default store, and one with more channels.
+    CConfigControl store;
+    seeds.Add("default-store", store.Adapter().data->blob, Data::BlobSize);
+    store.SetParamValue(CFG_PARAM_NB_PLAYER, 4u);
+    store.SetParamValue(CFG_PARAM_NB_RECORDER, 6u);
+    seeds.Add("more-channels", store.Adapter().data->blob, Data::BlobSize);
 }

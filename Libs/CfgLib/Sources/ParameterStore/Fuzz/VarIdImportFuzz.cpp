@@ -10,6 +10,8 @@
 #include "ParameterStore/Config.h"
 #include "ParameterStore/Fuzz/FuzzInputFile.h"
 
+#include "QrvFuzz.h"
+
 namespace {
 
 using namespace Qrv::Tavrolix::Configuration::Testing;
@@ -45,4 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(number <= 29);
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    seeds.Add("settings", "; clip identifiers\r\nUNIQUENESS=GLOBAL\r\nFORMAT=BINARY\r\nLENGTH=8\r\n1=1,2,3\r\n2=*\r\n3=\r\n");
+    seeds.Add("lower-case", "  uniqueness = local\nformat = ascii\nlength = 32\n8 = 29 30 0 7\n");
+    seeds.Add("bad-values", "LENGTH=-8\nLENGTH=99999999999\nFORMAT=HEX\n9=1\n1=,,,\n");
 }

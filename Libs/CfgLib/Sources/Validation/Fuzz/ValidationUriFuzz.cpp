@@ -9,6 +9,8 @@
 #include "Dependencies/ConfigurationException.h"
 #include "Validation/Uri.h"
 
+#include "QrvFuzz.h"
+
 using Qrv::Tavrolix::Configuration::ConfigurationException;
 using Qrv::Tavrolix::Configuration::Validation::Uri;
 
@@ -42,4 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(e.GetMessage() == "Invalid URI format");
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    seeds.AddTexts("uri", {"/network/interfaces/1/address", "/", "", "/Video/Outs/2", "//double//slash",
+                           "relative/path", "/a b/c"});
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <future>
 #include <map>
@@ -59,16 +61,28 @@ public:
 private:
     std::string Send(const std::string& command);
     void RunEventReception();
+    // The turn of one request: false when an earlier caller still holds it
+    // at `deadline`. A turn taken is given back when its TurnEnd goes.
+    bool TakeTurn(std::chrono::steady_clock::time_point deadline);
+    void TakeTurn();
+    struct TurnEnd {
+        RemoteData* self;
+        ~TurnEnd();
+    };
 
     Common::Messaging::EndPoint requestEndPoint;
-    // Replaced under requestMutex when it stopped.
+    // Replaced in a request's turn when it stopped.
     std::shared_ptr<ServiceClient> client;
     std::unique_ptr<Common::Messaging::Client::Subscription> subscription;
     std::future<void> eventReception;
     std::atomic<bool> running{false};
-    // Held while a reply is awaited; a caller waits for it and for its reply
-    // together at most `timeout`.
-    std::timed_mutex requestMutex;
+    // One request's turn, held while a reply is awaited (requestBusy under
+    // requestMutex); a caller waits for the turn and for its reply together
+    // at most `timeout`. A condition variable carries the deadline, so the
+    // turn is an ordinary mutex that every thread checker understands.
+    std::mutex requestMutex;
+    std::condition_variable requestFree;
+    bool requestBusy = false;
     std::mutex revisionMutex;
     std::map<std::string, int32_t> revisions;
     uint32_t timeout;

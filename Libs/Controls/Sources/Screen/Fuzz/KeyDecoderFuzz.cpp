@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "QrvFuzz.h"
+
 namespace {
 
 class Keymap : public RawKeyDecoder::Console {
@@ -65,4 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(k);
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Escape sequences as a terminal sends them (read sizes come from the
+    // bytes themselves), then key numbers with press and release.
+    seeds.Add("arrows", "\x1B[A\x1B[B\x1B[1;5C\x1B[D\x1BOP\x1B[15~\x1B[3;2~\x7F\r\t");
+    seeds.Add("partial", "\x1B[\x1B[1;\x1B\x1B\x1BO");
+    seeds.Add("raw", {0x1C, 0x00, 0x9C, 0x02, 0x2A, 0x00, 0x1E, 0x00, 0xAA, 0x02, 0x48, 0x01, 0xE0, 0x00, 0x38, 0x02});
 }

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "QrvFuzz.h"
+
 using Qrv::Tavrolix::CString;
 
 namespace {
@@ -137,4 +139,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Length, text length, text, six address bytes, then conversions: a
+    // prefix flag, the flags, the shape, its width and precision, the
+    // conversion's index and its argument bytes.
+    seeds.Add("numbers", {120, 4, 'c', 'a', 'm', '1', 0, 1, 2, 3, 4, 5,
+                          1, 0x11, 0x07, 12, 3, 0, 0, 0, 0, 0, 0, 0, 42,       // %-12.9d
+                          0, 0x08, 0x0B, 8, 2, 4, 0xFF, 0xFF, 0, 0, 0, 0, 0, 1, // %#8.6lx
+                          1, 0, 0x00, 14, 0x3F, 0xF8, 0, 0, 0, 0, 0, 0});     // %f
+    seeds.Add("texts", {40, 8, 'r', 'e', 'p', 'l', 'a', 'y', ' ', '2', 0xC0, 0xA8, 0, 1, 0, 1,
+                        0, 0x01, 0x03, 20, 5, 8, // %-20.15s
+                        1, 0, 0x40, 16,          // %a of a null
+                        0, 0, 0x00, 16,          // %a
+                        1, 0, 0x80, 9,           // %c then "cd"
+                        0, 0, 0x00, 18});        // %n
+    seeds.Add("short-buffer", {3, 2, 'x', 'y', 0, 0, 0, 0, 0, 0, 0, 0x1F, 0x07, 99, 233, 13, 0, 0, 0, 0, 0, 0, 0, 1});
 }

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "QrvFuzz.h"
 
 using Qrv::Tavrolix::Clock::ClockValue;
 namespace Alg = Qrv::Tavrolix::Clock::Algorithms;
@@ -64,4 +67,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Seven big-endian numbers (day, month, year, hour, minute, second; a
+    // time in seconds since 1970), then the pattern.
+    const auto make = [](std::initializer_list<std::uint32_t> numbers, const char* pattern) {
+        std::vector<std::uint8_t> bytes;
+        for (std::uint32_t number : numbers)
+            QrvFuzz::PutBe(bytes, number, 4);
+        QrvFuzz::Put(bytes, pattern);
+        return bytes;
+    };
+    seeds.Add("date", make({29, 2, 2024, 23, 59, 58, 1709251198}, "DD/MM/YYYY hh:mm:ss"));
+    seeds.Add("invalid", make({31, 4, 2023, 24, 0, 60, 0xFFFFFFFFu}, "YYYY-MM-DD"));
+    seeds.Add("runs", make({1, 1, 1970, 0, 0, 0, 0x7FFFFFFFu}, "DDDDDDDD hhh m s YYYYYYY xyz"));
 }

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "QrvFuzz.h"
 
 using Qrv::Tavrolix::CString;
 using Qrv::Tavrolix::SafeFormatArguments;
@@ -64,4 +67,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Byte 0: the argument bytes (three per argument: kind, high, low), then
+    // the format text.
+    const auto make = [](std::initializer_list<std::uint8_t> arguments, const char* format) {
+        std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(arguments.size())};
+        bytes.insert(bytes.end(), arguments);
+        QrvFuzz::Put(bytes, format);
+        return bytes;
+    };
+    seeds.Add("numbers", make({4, 1, 2, 5, 0xFF, 7, 9, 3, 4}, "{0} {1,8:x} {2:f3}|{0,-6:d4}|"));
+    seeds.Add("texts", make({10, 0, 0, 11, 0, 0, 13, 0, 0x41, 12, 0, 1}, "[{0,10}] [{1}] [{2}] [{3:b}]"));
+    seeds.Add("wide", make({6, 0x7F, 0xFF, 7, 0x80, 0, 8, 1, 1, 9, 2, 2}, "{0:X16}{1:u}{2:g}{3:e2}{4:p}{9}{{}}"));
 }

@@ -8,15 +8,17 @@
 #ifndef HWOSBASE_GLOBALINTLOCK_H
 #define HWOSBASE_GLOBALINTLOCK_H
 
+#include <HwOsBase/RelaxedFigure.h>
 #include <Wyx/WyxSync.h>
 
 #include <cstdint>
 
 extern WYX_CRITICAL_SECTION GL_WyxCs_X;
-/* Nesting depth in the thread that holds the lock; 0 when free. */
-extern uint32_t GL_WyxCsRefCount_U32;
+/* Nesting depth in the thread that holds the lock; 0 when free. Written by
+   the holder, read by the debug screens without the lock. */
+extern RelaxedFigure<uint32_t> GL_WyxCsRefCount_U32;
 /* Deepest nesting seen; the hub's monitoring page shows and resets it. */
-extern uint32_t GL_MaxWyxCsRefCount_U32;
+extern RelaxedFigure<uint32_t> GL_MaxWyxCsRefCount_U32;
 
 /* Observers of the lock: the time measure and the real-time supervisor hook
    in here when they exist. `entered` runs after the outermost entry,

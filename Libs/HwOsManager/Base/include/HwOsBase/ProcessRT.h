@@ -9,6 +9,7 @@
 #ifndef HWOSBASE_PROCESSRT_H
 #define HWOSBASE_PROCESSRT_H
 
+#include <HwOsBase/RelaxedFigure.h>
 #include <Wyx/WyxThread.h>
 
 #include <atomic>
@@ -58,8 +59,9 @@ public:
   bool Is50Hz() const { return m_Standard50Hz_B; }
 
   /* 0 while on the blanking interrupt (line 6), 1 on the send-command
-     interrupt (line 85). */
-  static int S_NumIntr_i;
+     interrupt (line 85). Set by the real-time thread, read by the time
+     measure on the background task. */
+  static RelaxedFigure<int> S_NumIntr_i;
   /* Status of the last genlock wait (0 once one succeeded). */
   static std::atomic<int> S_LastWaitStatus_i;
 
@@ -82,6 +84,9 @@ private:
 /* Progress marker of the real-time work: the supervisor's FillItLine sets it
    to step + 5,000; the real-time thread sets 1 on taking the global lock and
    clears it after each interrupt's work, the serial thread uses 2. */
-extern uint32_t GL_InterruptExclusionCounter_U32;
+// The owner mark of the global lock: written by the thread that holds it
+// (the real-time and the serial thread, the supervisor's steps), read by the
+// background task without it.
+extern RelaxedFigure<uint32_t> GL_InterruptExclusionCounter_U32;
 
 #endif

@@ -7,6 +7,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "QrvFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -33,4 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // 6-byte states (lock flag, request byte, read and write indexes,
+    // big-endian) then the text the ring is filled from.
+    std::vector<std::uint8_t> bytes{0, 0, 0, 0, 0, 40, 0, 0, 0, 40, 0, 120, 1, 7, 0, 120, 0, 200,
+                                    0, 2, 0x03, 0x90, 0, 20, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    QrvFuzz::Put(bytes, "microcode console: boot done\r\nmodule 3 ready\r\n> ");
+    seeds.Add("console", bytes);
+    seeds.Add("wrap", {0, 0, 0x03, 0xA0, 0, 30, 0, 0, 0x03, 0xB0, 0, 10, 'w', 'r', 'a', 'p'});
 }

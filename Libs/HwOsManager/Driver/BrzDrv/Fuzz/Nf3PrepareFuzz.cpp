@@ -10,18 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "QrvFuzz.h"
+#include "QrvFuzz.h"
+
 namespace {
 
 const std::string& Folder()
 {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/qrv-nf3-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr)
-            std::abort();
-        return std::string(made);
-    }();
-    return folder;
+    return QrvFuzz::Scratch();
 }
 
 std::vector<std::uint8_t> Read(const std::string& path)
@@ -81,4 +77,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(prepared, CBrzToolBox::PrepareNF3Code(path.c_str(), prepared.c_str()));
     Check(prepared, CBrzToolBox::PrepareNF3Fpga(path.c_str(), prepared.c_str()));
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Sources with and without the tag header (its version and date bytes),
+    // and FPGA sources with the sync pair and the closing block of 0xFF.
+    std::vector<std::uint8_t> tagged(128, 0);
+    std::memcpy(tagged.data(), "QRV TAG ", 8);
+    tagged[9] = 1;
+    tagged[10] = 2;
+    tagged[11] = 3;
+    tagged[12] = 29;
+    tagged[13] = 2;
+    tagged[14] = 24;
+    for (unsigned i = 0; i < 600; ++i)
+        tagged.push_back(static_cast<std::uint8_t>(i * 3));
+    seeds.Add("code-tagged", tagged);
+    std::vector<std::uint8_t> fpga{0}; // bit 0 clear: not stretched
+    fpga.resize(1 + 100, 0x11);
+    fpga.push_back(0xFF);
+    fpga.push_back(0x6A);
+    for (unsigned i = 0; i < 2000; ++i)
+        fpga.push_back(static_cast<std::uint8_t>(i % 251));
+    while (fpga.size() % 1024 != 0)
+        fpga.push_back(0xFF);
+    fpga.resize(fpga.size() + 1024, 0xFF);
+    seeds.Add("fpga", fpga);
+    seeds.Add("stretched", {1, 0xFF, 0x6A, 0, 1, 2, 3});
 }

@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
+
+#include "QrvFuzz.h"
 
 namespace {
 
@@ -27,7 +30,8 @@ std::uint8_t Next()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Sim::Board& board = MicrocodeSim::OpenedBoard();
+    // The microcode answers in this thread, as the toolbox polls.
+    static Sim::Board& board = MicrocodeSim::SteppedBoard();
     static const bool started = [&] {
         // Each reply takes 14 bytes of the input; once they run out the
         // board flags the last block.
@@ -46,7 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 reply.data[157 + i] = Next(); // total at 161
             return reply;
         });
-        board.Start();
         return true;
     }();
     (void)started;
@@ -69,4 +72,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (result < 0 || result > 10)
         std::abort();
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // 14 bytes a reply: status choice, length, checksum, last-block flag,
+    // total (little-endian words).
+    const auto reply = [](std::vector<std::uint8_t>& bytes, std::uint8_t status, std::uint32_t length,
+                          std::uint32_t checksum, bool last, std::uint32_t total) {
+        bytes.push_back(status);
+        QrvFuzz::PutLe(bytes, length, 4);
+        QrvFuzz::PutLe(bytes, checksum, 4);
+        bytes.push_back(last ? 1 : 0);
+        QrvFuzz::PutLe(bytes, total, 4);
+    };
+    std::vector<std::uint8_t> upload;
+    reply(upload, 1, 1536, 0x12345, false, 3000);
+    reply(upload, 1, 1464, 0x1000, true, 3000);
+    seeds.Add("two-blocks", upload);
+    std::vector<std::uint8_t> odd;
+    reply(odd, 8, 0xFFFFFFFFu, 0, false, 10);
+    reply(odd, 1, 0, 0, false, 0);
+    reply(odd, 3, 2000, 7, true, 1);
+    seeds.Add("odd-lengths", odd);
 }

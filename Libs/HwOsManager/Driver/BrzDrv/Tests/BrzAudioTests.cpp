@@ -233,11 +233,12 @@ TEST_F(AudioTest, CloseDspsSendsThePreparedRequestOrOnlyWarns)
     auto& server = CSysLogServer::GetInstance();
     const unsigned char threshold = server.GetThreshold(65);
     server.SetThreshold(65, 3);
-    std::vector<std::uint8_t> seen;
+    std::vector<std::uint8_t> recorded;
     board.SetCommandHandler(68, [&](std::size_t, const std::vector<std::uint8_t>& posted) {
-        seen = posted;
+        recorded = posted;
         return Sim::Board::Reply{};
     });
+    auto seenNow = [&] { return board.UnderHandlerLock([&] { return recorded; }); };
     board.Start();
     Window()[4] = 0;
     MicrocodeTest::DrainLog();
@@ -245,13 +246,14 @@ TEST_F(AudioTest, CloseDspsSendsThePreparedRequestOrOnlyWarns)
     auto lines = MicrocodeTest::DrainLog();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [](const auto& l) { return l.first == 65 && l.second == "UCODE COMMAND WARNING : no DSP to close"; }));
-    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(seenNow().empty());
 
     cBrzDsp dsp0(0), dsp7(7), dsp40(40);
     dsp7.PrepareDspClosure(0, 1, 2);
     dsp40.PrepareDspClosure(1, 3, 0x104);
     dsp0.PrepareDspClosure(2, 5, 6);
     EXPECT_TRUE(out->CloseDsps());
+    const std::vector<std::uint8_t> seen = seenNow();
     ASSERT_EQ(seen.size(), 256u);
     CHNL_MGR_CLOSE_DSP_COMMAND_PARAMS request;
     std::memcpy(&request, seen.data() + 4, sizeof request);

@@ -102,7 +102,7 @@ TEST_F(MailboxTest, HandledCommandAnswersFromWhatWasPostedAndWinsOverAScript)
     module.Mailbox()[4] = 21;
     EXPECT_TRUE(module.SendCmd(33, false));
     EXPECT_EQ(module.Mailbox()[5], 42);
-    EXPECT_EQ(zones, (std::vector<std::size_t>{0}));
+    EXPECT_EQ(board.UnderHandlerLock([&] { return zones; }), (std::vector<std::size_t>{0}));
     // Without the handler the script answers again.
     board.SetCommandHandler(33, nullptr);
     EXPECT_FALSE(module.SendCmd(33, false));
@@ -141,7 +141,7 @@ TEST_F(MailboxTest, SilentMicrocodeTimesOutAndRingsStopAtEight)
     EXPECT_EQ(cBrzBase::pErrBuff->Storage()[1], 0x1001);
     EXPECT_EQ(cBrzBase::pErrBuff->Storage()[2], 0x1180);
     EXPECT_FALSE(module.SendCmd(40, false));
-    EXPECT_GE(cBrzBase::S_mpCommandsProcessTime_U32[40], 90000u);
+    EXPECT_GE(cBrzBase::S_mpCommandsProcessTime_U32[40], cBrzBase::MailboxTimeoutMs * 900u); // 90 % of the limit, in us
     EXPECT_EQ(cBrzBase::pErrBuff->Held(), 6);
     // Seven held: only the command entry fits.
     cBrzBase::pErrBuff->Write(0x9999);

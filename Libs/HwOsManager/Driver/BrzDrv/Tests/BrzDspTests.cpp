@@ -109,15 +109,16 @@ TEST_F(EffectsTest, OutOfRangeUnitsStayInert)
 
 TEST_F(EffectsTest, CloseRequestsReachTheMicrocodeInTheirLayout)
 {
-    std::vector<std::uint8_t> seen;
+    std::vector<std::uint8_t> recorded;
     board.SetCommandHandler(68, [&](std::size_t, const std::vector<std::uint8_t>& posted) {
-        seen = posted;
+        recorded = posted;
         return Sim::Board::Reply{};
     });
     board.Start();
     cBrzDsp dsp0(0);
     cBrzDsp dsp(9);
     ASSERT_TRUE(dsp.CloseDsp(0x105, -1));
+    const std::vector<std::uint8_t> seen = board.UnderHandlerLock([&] { return recorded; });
     ASSERT_EQ(seen.size(), 256u);
     EXPECT_EQ(seen[4], 1);
     EXPECT_EQ(seen[5], 9);

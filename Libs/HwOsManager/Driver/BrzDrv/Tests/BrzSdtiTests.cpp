@@ -58,15 +58,16 @@ protected:
 
 TEST_F(SdtiTest, SetUpCommands)
 {
-    std::vector<std::vector<std::uint8_t>> posted;
+    std::vector<std::vector<std::uint8_t>> recorded;
     for (std::uint8_t cmd : {96, 100, 102})
         board.SetCommandHandler(cmd, [&](std::size_t, const std::vector<std::uint8_t>& bytes) {
-            posted.push_back(bytes);
+            recorded.push_back(bytes);
             return Sim::Board::Reply{};
         });
     EXPECT_TRUE(sdti->SdtiDef(7));
     EXPECT_TRUE(sdti->InNet(true, false));
     EXPECT_TRUE(sdti->Kill(3));
+    const std::vector<std::vector<std::uint8_t>> posted = board.UnderHandlerLock([&] { return recorded; });
     ASSERT_EQ(posted.size(), 3u);
     EXPECT_EQ(posted[0][0], 96);
     EXPECT_EQ(posted[0][4], 7);

@@ -138,11 +138,13 @@ CDataSaveGrp::CDataSaveGrp(bool registerInstance)
         S_mExternalFileSaveStatus_E = DSG_EXTERNAL_FILE_SAVE_STATUS_IDLE;
         S_mFileOpened_B = false;
         S_mReadPosition_U32 = 0;
+        S_mpInternalDataBuffer_U8 = new unsigned char[WindowSize]();
+        S_mpDataHandler_O = new DataHandler(DataBufferSize);
+        // Published only once what it serves exists: the file exchange may
+        // call it on its own thread at once.
         RemoteFileHandler& files = RemoteFileHandler::Instance();
         files.RegisterHandler(ExternalFileId, &CDataSaveGrp::IpServerListener);
         files.RegisterHandler(DataFileId, &CDataSaveGrp::IpServerListener);
-        S_mpInternalDataBuffer_U8 = new unsigned char[WindowSize]();
-        S_mpDataHandler_O = new DataHandler(DataBufferSize);
         std::fill(std::begin(S_mpTabInst_O), std::end(S_mpTabInst_O), nullptr);
         if (S_mSnmp_H.Open("snmp", SnmpSize)) {
             SnmpMapping = S_mSnmp_H.Map();

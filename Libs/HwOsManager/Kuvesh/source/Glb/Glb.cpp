@@ -284,10 +284,9 @@ void CGlb::Construct(unsigned genlockOption, bool supervisionOption, unsigned co
     GL_pGlb_O = this;
     m_SchedulingFlag_U32 = 1;
 
-    // 23. The UDP data exchange with the main board.
-    StartUdpExchange();
-
-    // 24.
+    // 24. The state the exchange's handlers fill, reset before the exchange
+    // starts: its thread may deliver the first codec information or low
+    // resolution frame at once, and a reset after it would wipe or tear it.
     m_ThumbnailCallback = nullptr;
     m_Gv4InfoIn_X = GLB_GV4_INFO{};
     m_Gv4InfoOut_X = GLB_GV4_INFO{};
@@ -297,6 +296,9 @@ void CGlb::Construct(unsigned genlockOption, bool supervisionOption, unsigned co
         m_LoResLastDelivered_U32[i] = 0;
     }
     m_TemperatureTimer_U64 = GL_NqzTimer_O.GetCurrentTick();
+
+    // 23. The UDP data exchange with the main board.
+    StartUdpExchange();
 }
 
 void CGlb::WaitTsc(unsigned ms)

@@ -124,7 +124,7 @@ void CGlb::bgTask()
     if (m_BlankingCount_U32.load(std::memory_order_relaxed) == ResetBlankingCount)
         ResetPerfTracketVariable();
     // The word is written by the thread that holds the lock; only its value matters here.
-    if (const std::uint32_t mark = std::atomic_ref<std::uint32_t>(GL_InterruptExclusionCounter_U32).load(std::memory_order_relaxed);
+    if (const std::uint32_t mark = GL_InterruptExclusionCounter_U32.load();
         mark != 0) {
         const unsigned kind = mark == 2 ? 2 : 3;
         m_Stats.ExclusionErrors_U32[kind].fetch_add(1, std::memory_order_relaxed);

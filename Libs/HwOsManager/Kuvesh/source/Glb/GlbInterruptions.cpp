@@ -177,7 +177,7 @@ void CGlb::debug00(bool repaint)
             Row(row, "%s Intr Total %d Ln1 %d Ln2 %d Delta %d/%d uCode %d/%d", "FESKO", static_cast<int>(m->intrCount),
                 static_cast<int>(m->intrCountByKind[0]), static_cast<int>(m->intrCountByKind[1]),
                 static_cast<int>(m->intrCountByKind[0] - m->intrCountByKind[1]),
-                static_cast<int>(m->intrCount - m->intrCountByKind[0] - m->intrCountByKind[1]), m->irqDivergence,
+                static_cast<int>(m->intrCount - m->intrCountByKind[0] - m->intrCountByKind[1]), m->irqDivergence.load(),
                 static_cast<int>(m->irqExceedCount));
             Row(row, "Intr err To %d %d TooLate %d %d Nb Dis %d Ena %d Delta %d", static_cast<int>(m->intrTimeouts[0]),
                 static_cast<int>(m->intrTimeouts[1]), static_cast<int>(m->intrTooLate[0]),
@@ -214,11 +214,11 @@ void CGlb::debug00(bool repaint)
             }
         }
         if (const CTimeMeasure* measure = gpMeasure) {
-            const DISENASTATE* background = nullptr;
-            const DISENASTATE* others = nullptr;
-            measure->GetMaxIntTime(&background, &others);
-            for (auto [label, list] : {std::pair{"BG ", background}, {"OTH", others}}) {
-                for (int k = 0; k < CTimeMeasure::LockEntries && list != nullptr; ++k)
+            DISENASTATE background[CTimeMeasure::LockEntries];
+            DISENASTATE others[CTimeMeasure::LockEntries];
+            measure->CopyMaxIntTime(background, others);
+            for (auto [label, list] : {std::pair<const char*, const DISENASTATE*>{"BG ", background}, {"OTH", others}}) {
+                for (int k = 0; k < CTimeMeasure::LockEntries; ++k)
                     Row(row, "%s DisEna: %05d us Prio %02d at %.32s:%d                  ", label,
                         static_cast<int>(list[k].duration), static_cast<int>(list[k].priority), list[k].file,
                         static_cast<int>(list[k].line));
@@ -230,7 +230,7 @@ void CGlb::debug00(bool repaint)
         GENLOCK_GETDRIVERLIVEINFORMATION_IOCTL info{};
         GenlockDriverApi* genlock = GL_FeskoInterface_X.pGenlockDriverApi_O;
         if (genlock != nullptr && genlock->GetInfo(0, &info) == 0) {
-            const unsigned total = m != nullptr ? m->intrCount : 0u;
+            const unsigned total = m != nullptr ? m->intrCount.load() : 0u;
             Row(row, "Drv nb %d - Mc %d = %d Spurious: %d  LckRefCnt: %d/%d",
                 static_cast<int>(info.NbTotalInterrupt_U32), static_cast<int>(total),
                 static_cast<int>(info.NbTotalInterrupt_U32 - total), static_cast<int>(info.NbSpuriousInterrupt_U32),
@@ -254,7 +254,7 @@ void CGlb::debug00(bool repaint)
             runs != 0 ? static_cast<double>(gap) / runs / 1000.0 : 0.0,
             static_cast<int>(TimerManagerInterrupt::S_mNbTimerInterruptSignal_U32));
         const std::uint64_t passes = m_Stats.BgPassesTotal_U64.load(relaxed);
-        const unsigned interrupts = m != nullptr ? m->intrCount : 0u;
+        const unsigned interrupts = m != nullptr ? m->intrCount.load() : 0u;
         Row(row, "Bg %d /It %d: %.2f", static_cast<int>(passes), static_cast<int>(interrupts),
             interrupts != 0 ? static_cast<double>(passes) / interrupts : 0.0);
         break;
@@ -375,7 +375,7 @@ void CGlb::debug00(bool repaint)
         auto mean = [&](int path, unsigned calls) {
             return ratio(static_cast<float>(m_Stats.SerialIoGapSum_U64[path].load(relaxed)), static_cast<float>(calls));
         };
-        Row(row, "It: %d Slw %d Fst %d Fst/Slw %.2f FstDelayed 1: %d 2: %d", static_cast<int>(m != nullptr ? m->intrCount : 0),
+        Row(row, "It: %d Slw %d Fst %d Fst/Slw %.2f FstDelayed 1: %d 2: %d", static_cast<int>(m != nullptr ? m->intrCount.load() : 0u),
             static_cast<int>(slow), static_cast<int>(fast),
             static_cast<double>(ratio(static_cast<float>(fast), static_cast<float>(slow))),
             static_cast<int>(m_Stats.BgMissedTotal_U32.load(relaxed)),

@@ -386,14 +386,14 @@ void CGlb::ResetDebugCounters()
     // The supervisor's field count and its per-step line statistics.
     if (CMonitoring* monitoring = GL_pMonitoring_O) {
         monitoring->fieldCount = 0;
-        std::memset(monitoring->stepLineSum, 0, sizeof monitoring->stepLineSum);
-        std::memset(monitoring->stepDeltaSum, 0, sizeof monitoring->stepDeltaSum);
-        std::memset(monitoring->line, 0, sizeof monitoring->line);
-        std::memset(monitoring->meanLine, 0, sizeof monitoring->meanLine);
-        std::memset(monitoring->maxLine, 0, sizeof monitoring->maxLine);
-        std::memset(monitoring->delta, 0, sizeof monitoring->delta);
-        std::memset(monitoring->meanDelta, 0, sizeof monitoring->meanDelta);
-        std::memset(monitoring->maxDelta, 0, sizeof monitoring->maxDelta);
+        StoreAll(monitoring->stepLineSum);
+        StoreAll(monitoring->stepDeltaSum);
+        StoreAll(monitoring->line);
+        StoreAll(monitoring->meanLine);
+        StoreAll(monitoring->maxLine);
+        StoreAll(monitoring->delta);
+        StoreAll(monitoring->meanDelta);
+        StoreAll(monitoring->maxDelta);
     }
 }
 
@@ -401,6 +401,10 @@ void CGlb::ResetPerfTracketVariable()
 {
     ResetDebugCounters();
     if (m_pBrzGlb_O != nullptr) {
+        // The real-time thread writes the command timings under the global
+        // lock, as it sends the commands: cleared under it too (the
+        // background task clears them once the start-up fields are done).
+        ZoltDisableInterrupt(__FILE__, __LINE__);
         std::memset(cBrzBase::S_mpCommandsProcessTime_U32, 0, sizeof cBrzBase::S_mpCommandsProcessTime_U32);
         std::memset(cBrzBase::S_mpCommandsProcessTimeMax_U32, 0, sizeof cBrzBase::S_mpCommandsProcessTimeMax_U32);
         std::memset(cBrzBase::S_mpCommandsProcessTimeMaxLine_S16, 0,
@@ -409,6 +413,7 @@ void CGlb::ResetPerfTracketVariable()
         cBrzBase::S_mCommandsGlobalProcessTime_U32 = 0;
         cBrzBase::S_mCommandsGlobalProcessTimeMax_U32 = 0;
         cBrzBase::S_mCommandsMaxPerItTask_U32 = 0;
+        ZoltEnableInterrupt(__FILE__, __LINE__);
     }
     if (MorbServer* server = GL_pMorbServer_O)
         server->ResetStatistics();

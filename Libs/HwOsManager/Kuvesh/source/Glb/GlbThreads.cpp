@@ -109,6 +109,9 @@ unsigned Microseconds(std::uint64_t from, std::uint64_t to)
     return static_cast<unsigned>((to - from) / (frequency / 1000000));
 }
 
+// The lateness before the lock is counted outside it, while the supervisor's
+// reset clears it under the lock: the sums are locked additions, so that a
+// reset is never undone.
 void Stat6(MON_STAT6& s, std::int32_t value, std::uint32_t count)
 {
     const auto v = static_cast<std::uint32_t>(value);
@@ -117,11 +120,11 @@ void Stat6(MON_STAT6& s, std::int32_t value, std::uint32_t count)
         s.minimum = v;
     if (count <= 1 || static_cast<std::int32_t>(v) > static_cast<std::int32_t>(s.maximum))
         s.maximum = v;
-    s.sum += v;
+    const std::uint32_t sum = s.sum.Add(v);
     if (count != 0)
-        s.mean = static_cast<std::uint32_t>(static_cast<std::int32_t>(s.sum) / static_cast<std::int32_t>(count));
+        s.mean = static_cast<std::uint32_t>(static_cast<std::int32_t>(sum) / static_cast<std::int32_t>(count));
     if (count > 1 && static_cast<std::int32_t>(v) > 2 * static_cast<std::int32_t>(s.mean))
-        ++s.aboveTwiceMean;
+        s.aboveTwiceMean.Add(1);
 }
 
 // The threads' own stack sizes; the address sanitizer's frames need more
@@ -221,7 +224,7 @@ void CProcessRT::RTIntrFunction(bool extraStatistics)
         if (status != previous)
             Qrv::Device::LogText(LOG_CRIT, "[RTIntrFunction] >> WaitForGenlockInterrupt Sts %d != %d\n", status,
                                  previous);
-        ++monitor->intrTimeouts[kind];
+        monitor->intrTimeouts[kind].Add(1); // outside the lock: see Stat6
         MonitorRTTasks();
         if (IsStopRequested() || gQuit_S16.load(std::memory_order_relaxed) == -1)
             return;
@@ -245,7 +248,7 @@ void CProcessRT::RTIntrWork(bool extraStatistics)
     const unsigned target = kind == 0 ? BlankingLine : CommandLine;
 
     // Lateness before the lock.
-    const std::uint32_t activations = ++monitor->intrCountByKind[kind];
+    const std::uint32_t activations = monitor->intrCountByKind[kind].Add(1); // outside the lock: see Stat6
     Stat6(monitor->latencyBefore[kind],
           static_cast<std::int32_t>(CurrentLine(glb, target)) - static_cast<std::int32_t>(target),
           activations);
@@ -468,7 +471,7 @@ void CProcessRT::MonitorRTTasks()
     CMonitoring* monitor = GL_pMonitoring_O;
     const GlbSettings& settings = m_pGlb_O->HubSettings();
     const auto* info = RTMonitoring::GetInfo(Task::BgTask);
-    const std::uint64_t completed = info != nullptr ? info->runCount : 0;
+    const std::uint64_t completed = info != nullptr ? info->runCount.load(std::memory_order_relaxed) : 0;
     if (monitor == nullptr || monitor->intrCount <= settings.WatchdogArmActivations ||
         gQuit_S16.load(std::memory_order_relaxed) <= 0) {
         RTMonitoring::ResetMaxTime();
@@ -576,7 +579,7 @@ void CProcessClocked::ClockedFunction(bool restart)
     const std::uint64_t start = Wyx_RdTsc();
     stats.ClockedStart_U64.store(start, std::memory_order_relaxed);
     if (CMonitoring* monitor = GL_pMonitoring_O)
-        ++monitor->clockedCount;
+        monitor->clockedCount.Add(1); // the clocked thread takes no lock: see Stat6
     if (m_LastTick_U64 != 0 && tick > m_LastTick_U64)
         Bump(stats.ClockedGapSum_U64, tick - m_LastTick_U64);
     m_LastTick_U64 = tick;

@@ -218,6 +218,15 @@ public:
         return mpUdpLink_X[link].pUdpClient_O != nullptr;
     }
     const MORB_TCPCLIENT& TcpClient(unsigned int client) const { return mpTcpClient_X[client]; }
+    // Whether the slot holds a client, read under the table's lock (the
+    // server's thread fills and empties the slots).
+    bool IsTcpClientConnected(unsigned int client)
+    {
+        if (client >= MORB_MAX_TCP_CLIENT)
+            return false;
+        std::lock_guard<std::mutex> lock(mTcpTableLock);
+        return mpTcpClient_X[client].pClient_O != nullptr;
+    }
     std::uint32_t NbTcpClient() const { return mNbTcpClient_U32.load(); }
     std::uint32_t NbUdpLink() const { return mNbUdpLink_U32.load(); }
     std::uint32_t Flags() const { return mFlag_U32.load(); }

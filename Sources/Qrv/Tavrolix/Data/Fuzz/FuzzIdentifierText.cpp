@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "QrvFuzz.h"
+
 using namespace Qrv::Tavrolix::Data;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -48,4 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::invalid_argument&) {
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    seeds.AddTexts("id", {"0123ABCD-4567-89ef-0123-456789ABCDEF", "0123ABCD456789ef0123456789ABCDEF",
+                          "{0123ABCD-4567-89EF-0123-456789ABCDEF}", "0123ABCD-4567-89EF-0123-456789ABCDEG",
+                          "00000000-0000-0000-0000-000000000000", "AB12CD34", "AB12CD34-0001"});
 }

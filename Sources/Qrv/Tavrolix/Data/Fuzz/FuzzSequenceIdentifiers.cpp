@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "QrvFuzz.h"
+
 using namespace Qrv::Tavrolix::Data;
 
 namespace {
@@ -100,4 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(rawElement);
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    seeds.AddTexts("id", {"41424344-4546-4748-0012-003400000000", "41424300-0000-0000-1234-567800000000",
+                          "00000000-0000-0000-FFFF-FFFF00000000", "41424344454647480012003400000000",
+                          "41424344-4546-4748-0012-0034000000XY"});
 }

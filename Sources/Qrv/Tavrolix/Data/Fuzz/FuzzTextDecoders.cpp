@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "QrvFuzz.h"
+
 using namespace Qrv::Tavrolix::Unicode;
 using Qrv::Tavrolix::Data::StringEncoder;
 
@@ -45,4 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string back = StringEncoder::Ucs2ToUtf8(ucs2.data(), static_cast<unsigned int>(ucs2.size()));
     StringEncoder::Ucs2ToUtf8(data, static_cast<unsigned int>(size));
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    seeds.Add("utf8", "Cam\xC3\xA9ra \xE2\x82\xAC \xF0\x9F\x8E\xA5");
+    seeds.Add("utf8-broken", "\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80\xE2\x82");
+    seeds.Add("utf16", {0xFF, 0xFE, 'A', 0, 0x3D, 0xD8, 0xA5, 0xDF, 0x00, 0xDC, 'B', 0});
+    seeds.Add("utf32", {0, 0, 0, 'A', 0, 1, 0xF3, 0xA5, 0, 0x11, 0, 0});
 }

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
+
+#include "QrvFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -33,4 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
         }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    std::vector<std::uint8_t> block;
+    for (std::uint32_t word = 0; word < GlbExchange::CodecInfoSize / 4; ++word)
+        QrvFuzz::PutBe(block, word * 0x01010101u + 7, 4);
+    seeds.Add("block", block);
+    block.pop_back();
+    seeds.Add("short", block);
 }

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "QrvFuzz.h"
 
 using QRV::Tavrolix::DataBackup::DataHandler;
 using QRV::Tavrolix::DataBackup::KeyDescriptor;
@@ -56,4 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Buffers as the handler itself fills them.
+    for (unsigned size : {256u, 1024u, 4096u}) {
+        DataHandler buffer(size);
+        const unsigned char value[40] = {1, 2, 3, 4, 5, 6, 7, 8};
+        for (unsigned key = 1; key <= size / 128; ++key)
+            buffer.AddData(key * 11, value, 1 + key % 40, false);
+        buffer.RemoveData(22);
+        seeds.Add("buffer-" + std::to_string(size), buffer.Buffer(), buffer.BufferSize());
+    }
 }

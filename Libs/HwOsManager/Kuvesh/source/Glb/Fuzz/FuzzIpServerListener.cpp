@@ -10,7 +10,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 #include <unistd.h>
+
+#include "QrvFuzz.h"
 
 namespace FileXfer = QRV::Communication::FileXfer;
 
@@ -24,8 +27,8 @@ struct Setup {
     {
         const std::string prefix = "qrvfuzzdsg" + std::to_string(::getpid());
         ::setenv("QRV_IPC_PREFIX", prefix.c_str(), 1);
-        char pattern[] = "/tmp/qrv-fuzz-extdata-XXXXXX";
-        const int fd = ::mkstemp(pattern);
+        std::string pattern = QrvFuzz::Scratch() + "/extdata-XXXXXX";
+        const int fd = ::mkstemp(pattern.data());
         if (fd < 0)
             std::abort();
         // 3 MiB: more than the window.
@@ -136,4 +139,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     CDataSaveGrp::SetExternalDataFileName(std::string());
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Requests as (word, length) pairs, little-endian: bit 0 of the word the
+    // file, bits 1 and up the request (0 sets the external file name, 1
+    // opens, 2 and 3 read, 4 closes).
+    const auto run = [](std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> requests) {
+        std::vector<std::uint8_t> bytes;
+        for (const auto& [word, length] : requests) {
+            QrvFuzz::PutLe(bytes, word, 4);
+            QrvFuzz::PutLe(bytes, length, 4);
+        }
+        return bytes;
+    };
+    seeds.Add("data-file", run({{2, 0}, {4, 4096}, {4, 70000}, {6, 0x200000}, {8, 0}}));
+    seeds.Add("external-file", run({{0x11, 0}, {3, 0}, {5, 1 << 20}, {7, 3 << 20}, {9, 0}, {1, 0}, {3, 0}}));
 }

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
+
+#include "QrvFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -56,4 +59,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // Header length, held slots, the header (recorder, frame id, size), the
+    // frame.
+    const auto frame = [](std::uint8_t headerLength, std::uint8_t held, std::uint32_t recorder, std::uint32_t size,
+                          std::size_t payload) {
+        std::vector<std::uint8_t> bytes{headerLength, held};
+        QrvFuzz::PutBe(bytes, recorder, 4);
+        QrvFuzz::PutBe(bytes, 0x1234, 4);
+        QrvFuzz::PutBe(bytes, size, 4);
+        bytes.resize(2 + headerLength, 0xEE);
+        for (std::size_t i = 0; i < payload; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(i));
+        return bytes;
+    };
+    seeds.Add("frame", frame(12, 0, 3, 200, 200));
+    seeds.Add("held", frame(16, 0x08, 3, 100, 120));
+    seeds.Add("recorder-11", frame(12, 0xF7, 11, 0, 0));
+    seeds.Add("too-big", frame(12, 0, 12, 300, 100));
 }

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "QrvFuzz.h"
+
 namespace {
 
 template <typename T>
@@ -70,4 +72,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // The metadata fields in order (frame rate, locking status, flags,
+    // offsets, jump and jam times, daylight saving, leap second), then the
+    // flags, the buffer size and a time.
+    const auto make = [](std::uint32_t status, std::uint16_t bufferSize, std::uint64_t time, std::uint8_t flags) {
+        std::vector<std::uint8_t> bytes;
+        QrvFuzz::PutLe(bytes, 50, 4);
+        QrvFuzz::PutLe(bytes, 1, 4);
+        QrvFuzz::PutLe(bytes, status, 4);
+        bytes.push_back(0x07);
+        QrvFuzz::PutLe(bytes, static_cast<std::uint32_t>(-3600), 4);
+        QrvFuzz::PutLe(bytes, 1, 4);
+        QrvFuzz::PutLe(bytes, 1719792000ull << 32, 8);
+        QrvFuzz::PutLe(bytes, 1719795600ull << 32, 8);
+        QrvFuzz::PutLe(bytes, 1719788400ull << 32, 8);
+        QrvFuzz::PutLe(bytes, 7200, 4);
+        bytes.push_back(1);
+        bytes.push_back(1);
+        bytes.push_back(flags);
+        QrvFuzz::PutLe(bytes, bufferSize, 2);
+        QrvFuzz::PutLe(bytes, time, 8);
+        return bytes;
+    };
+    seeds.Add("locked", make(2, 4000, 1719792000123456789ull, 3));
+    seeds.Add("short-buffer", make(1, 40, 0, 1));
+    seeds.Add("odd-status", make(0xFFFFFFFFu, 1, 0xFFFFFFFFFFFFFFFFull, 0));
 }

@@ -411,6 +411,43 @@ TEST_F(DataSaveGrpTest, BoardAskingMoreThanTheWindow)
     EXPECT_TRUE(Sim::SaveFetcher::ReadKept(fetcher->PathOf(28)) == external);
 }
 
+// A board that fetches the backup while the hub starts its first group: an
+// open reaches the group's handler the moment it is registered, on the file
+// exchange's thread. It finds the data buffer whole (its size) or is refused
+// while no group exists; never a buffer half made (the thread checker sees
+// the handler published after what it serves).
+TEST_F(DataSaveGrpTest, BoardFetchingAsTheGroupStartsFindsTheBufferWhole)
+{
+    fetcher.reset();
+    const std::string endpoint = Endpoint(RemoteFileHandler::Instance().GetPort());
+    std::atomic<bool> stop{false};
+    std::atomic<unsigned> opened{0};
+    std::atomic<unsigned> wrongSize{0};
+    std::thread board([&] {
+        FileXfer::FileExchange exchange(200);
+        exchange.SetRetryTimeouts(50, 50);
+        for (int i = 0; i < 3000 && !stop.load(); ++i) {
+            if (exchange.Open(endpoint, Sim::SaveFetcher::DataFileId, FileXfer::ReadAccess, FileXfer::Synchronous,
+                              50) != FileXfer::Success)
+                continue;
+            opened.fetch_add(1);
+            if (exchange.GetFileSize() != CDataSaveGrp::DataBufferSize)
+                wrongSize.fetch_add(1);
+            exchange.Close();
+        }
+    });
+    for (int round = 0; round < 10; ++round) {
+        CDataSaveGrp group(true);
+        const unsigned before = opened.load();
+        for (int wait = 0; wait < 2000 && opened.load() == before; ++wait)
+            std::this_thread::sleep_for(1ms);
+    }
+    stop = true;
+    board.join();
+    EXPECT_GT(opened.load(), 0u);
+    EXPECT_EQ(wrongSize.load(), 0u);
+}
+
 // Loading at start, as a table: what the board's file server has, how many
 // opens it refuses, what LoadTable returns and logs.
 TEST_F(DataSaveGrpTest, LoadTableCases)

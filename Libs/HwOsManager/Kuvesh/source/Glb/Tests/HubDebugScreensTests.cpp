@@ -606,7 +606,7 @@ TEST_F(HubDebugScreens, StepPageSkipsStepsNotReached)
     CMonitoring* m = GL_pMonitoring_O;
     ASSERT_NE(m, nullptr);
     m->Reset();
-    std::memset(m->line, 0, sizeof m->line);
+    StoreAll(m->line);
     m->line[0] = 20, m->maxLine[0] = 30;
     m->line[3] = 40, m->maxLine[3] = 50, m->meanLine[3] = 45, m->delta[3] = 2;
     m->line[9] = 60, m->maxLine[9] = 400;
@@ -622,8 +622,8 @@ TEST_F(HubDebugScreens, StepPageSkipsStepsNotReached)
     EXPECT_EQ(RowText(6).substr(1, 10), std::string(m->stepName[9]).substr(0, 10));
     EXPECT_EQ(Background(6, 2), 4u); // above the line threshold
     EXPECT_EQ(RowText(7).substr(1, 40), std::string(40, ' '));
-    std::memset(m->line, 0, sizeof m->line);
-    std::memset(m->maxLine, 0, sizeof m->maxLine);
+    StoreAll(m->line);
+    StoreAll(m->maxLine);
 }
 
 TEST_F(HubDebugScreens, TevoIpRatesOnlyOnTheirNetwork)

@@ -4,6 +4,8 @@
 // thread.
 #include "HubFixture.h"
 
+#include <Sim/SharedRam.h>
+
 #include <HwOsBase/GlobalIntLock.h>
 #include <Screen.h>
 #include <SysLogCapture.h>
@@ -55,8 +57,10 @@ protected:
         slow.delayMs = 30;
         microcode.SetScript(Sim::MicrocodeInformation::ShutDownCommand, slow);
         board.AddPollHook([this](Sim::Board& b) {
-            const auto* window = reinterpret_cast<volatile std::uint8_t*>(b.Comram());
-            if (window[0] == Sim::MicrocodeInformation::ShutDownCommand && window[1] == 0xFF) {
+            // The board's side of the window (see Sim::SharedRam).
+            const auto* window = reinterpret_cast<const std::uint8_t*>(b.Comram());
+            if (Sim::SharedRam::Load(window) == Sim::MicrocodeInformation::ShutDownCommand &&
+                Sim::SharedRam::Load(window + 1) == 0xFF) {
                 ++seen82;
                 if (GL_WyxCsRefCount_U32 == 0)
                     ++unlocked82;

@@ -21,6 +21,7 @@
 #include <Wyx/WyxTime.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <chrono>
@@ -63,8 +64,37 @@ protected:
     }
     void TearDown() override
     {
+        StopFields();
         GlbSetPolicyRequest(nullptr);
         HubFixture::TearDown();
+    }
+    // The board's genlock stepped on a thread of its own, the hub's
+    // interrupts started and its first command works done.
+    void StartFields()
+    {
+        m_genlock = std::thread([this] {
+            while (!m_stopFields) {
+                board.AdvanceLines(8);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        ASSERT_TRUE(hub->startIntr());
+        WaitForSendsPast(0);
+    }
+    void StopFields()
+    {
+        if (!m_genlock.joinable())
+            return;
+        hub->stopIntr();
+        m_stopFields = true;
+        m_genlock.join();
+    }
+    // Until five command works past `count` ended (bounded).
+    void WaitForSendsPast(std::uint32_t count)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (hub->sendCmdEnd.load() < count + 5 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     // Moves the board's genlock to `line` of the current field, or of the
     // next one when it is already past it.
@@ -96,6 +126,10 @@ protected:
                 out.push_back(line);
         return out;
     }
+
+private:
+    std::thread m_genlock;
+    std::atomic<bool> m_stopFields{false};
 };
 
 TEST_F(HubThreads, EachLineDoesItsWorkAndALateWorkKeepsItsTarget)
@@ -461,6 +495,53 @@ TEST_F(HubThreads, StartWithGenlockRunsFieldsAndTheClockedCycle)
     // The destructor's call after the application's: nothing more is said.
     hub->stopIntr();
     EXPECT_FALSE(Logged(DrainLog(), "Stop ProcessRT, ProcessClocked and UartManager"));
+}
+
+// The supervisor is reset (under the global lock) and its figures read (as
+// the screens read them, without it) while the real-time thread runs its
+// fields, counting some of them before it takes the lock: every figure is
+// shared as a relaxed atomic (the thread checker sees no plain one), and a
+// reset is never undone by a count that read the value before it.
+TEST_F(HubThreads, SupervisorResetAndReadWhileTheFieldsRun)
+{
+    Build();
+    ASSERT_NO_FATAL_FAILURE(StartFields());
+    CMonitoring* monitor = GL_pMonitoring_O;
+    ASSERT_NE(monitor, nullptr);
+    unsigned undone = 0;
+    std::uint64_t seen = 0;
+    for (int round = 0; round < 30; ++round) {
+        const std::uint32_t before = hub->sendCmdEnd.load();
+        monitor->Reset();
+        // At most the works that ended since, and the one in progress.
+        const std::uint32_t counted = monitor->intrCountByKind[1];
+        if (counted > hub->sendCmdEnd.load() - before + 1)
+            ++undone;
+        seen += monitor->intrCount + monitor->latencyBefore[0].sum + monitor->latencyBefore[1].sum +
+                monitor->itTaskMax[2] + monitor->line[0] + monitor->fieldCount;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    StopFields();
+    EXPECT_EQ(undone, 0u);
+    (void)seen;
+}
+
+// The background task's performance reset (once the start-up fields are
+// done, or the 'r' key) clears the command timings while the real-time
+// thread sends commands and writes them: both under the global lock (the
+// thread checker shows it).
+TEST_F(HubThreads, PerformanceResetWhileTheFieldsSendCommands)
+{
+    Build();
+    ASSERT_NO_FATAL_FAILURE(StartFields());
+    const std::uint32_t before = hub->sendCmdEnd.load();
+    for (int round = 0; round < 30; ++round) {
+        hub->ResetPerfTracketVariable();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    WaitForSendsPast(before);
+    StopFields();
+    EXPECT_GE(hub->sendCmdEnd.load(), before + 5);
 }
 
 TEST_F(HubThreads, ARefusedPolicyIsOneWarningAndTheThreadRuns)

@@ -15,6 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -170,6 +176,47 @@ TEST_F(HubServices, CodecInformationIsTakenOnlyFromExactly512Bytes)
     for (unsigned r = 0; r < 32; ++r)
         for (unsigned w = 0; w < 4; ++w)
             ASSERT_EQ(info.Word_U32[w][r], 0x10203040u + 4 * r + w) << r << "," << w;
+}
+
+// The main board sends its codec information while the hub is being built:
+// the first message may arrive as soon as the exchange is started. The state
+// it lands in is reset before the exchange starts, so nothing wipes it (the
+// thread checker sees the reset ordered before the exchange's thread), and
+// the hub holds the board's information.
+TEST_F(HubServices, CodecInformationSentWhileTheHubStartsIsKept)
+{
+    // A port of the hub's address that the exchange will bind, known before.
+    const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(probe, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = ::inet_addr(BoardAddress(1).c_str());
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    socklen_t length = sizeof at;
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&at), &length), 0);
+    ::close(probe);
+    const unsigned port = ntohs(at.sin_port);
+    CGlb::ProcessSettings().UdpLocalPort = port;
+
+    Sim::PeerBoards::DataExchangeBoard board;
+    ASSERT_TRUE(board.Start(BoardAddress(6).c_str(), 60100, BoardAddress(1).c_str(), port));
+    std::array<std::uint32_t, 128> words{};
+    words[0] = 0xC1;
+    words[127] = 0xD2;
+    board.SetCodecInfo(words);
+    board.SendCodecInfoEvery(1ms);
+    ProbeHub& h = BuildProbe();
+    ASSERT_NE(h.UdpExchange(), nullptr);
+    bool arrived = false;
+    for (int i = 0; i < 500 && !arrived; ++i) {
+        const GLB_GV4_INFO info = h.GetGv4Info();
+        arrived = info.Word_U32[0][0] == 0xC1 && info.Word_U32[3][31] == 0xD2;
+        if (!arrived)
+            std::this_thread::sleep_for(10ms);
+    }
+    board.StopCodecInfo();
+    EXPECT_TRUE(arrived);
+    EXPECT_GT(board.CodecInfoSent(), 0u);
 }
 
 TEST_F(HubServices, FramesAndCodecInformationComeFromTheMainBoardOverTheExchange)

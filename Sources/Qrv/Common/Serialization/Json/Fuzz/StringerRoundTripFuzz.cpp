@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 
+#include "QrvFuzz.h"
+
 using Qrv::Common::Serialization::Json::Stringer;
 
 namespace {
@@ -162,4 +164,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     return 0;
+}
+
+QRV_FUZZ_SEEDS(seeds)
+{
+    // The bytes choose the document's shape: objects, arrays, keys, values.
+    seeds.Add("nested", {1, 1, 6, 3, 'k', 'e', 'y', 6, 2, 'a', 'b', 7, 4, 2, 0x7F, 0xFF, 0xFF, 0xFF, 3, 0x40, 9, 0x21,
+                         0xFB, 0x54, 0x44, 0x2D, 0x18, 4, 5, 'v', 'a', 'l', '"', '\\', 0, 1, 1, 2});
+    seeds.Add("pretty", {0, 0, 5, 4, 4, 'x', 0xC3, 0xA9, '\n', 5, 2, 'a', 0, 1, 0, 7, 8, 7, 7});
 }
