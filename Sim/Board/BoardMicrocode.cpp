@@ -117,8 +117,19 @@ void Board::ResponderLoop()
     // does so above everything else: it drops to normal priority while it
     // spins and takes the real-time policy back when polite again.
     bool realTime = false;
+    // Polite passes follow the PC's work, as a microcode polling its zones
+    // between its other tasks: soon after a post (in a burst the PC posts its
+    // next command within about 100 us of the answer) a pass every
+    // EagerPeriod; while a delayed answer is due every DuePeriod; an idle
+    // board looks once a millisecond, with the poll hooks (the PC, which
+    // polls for the answer, waits half a millisecond on average for a post
+    // that comes alone, as the codec status refresh's few a second do).
     constexpr auto HookPeriod = std::chrono::milliseconds(1);
+    constexpr auto EagerPeriod = std::chrono::microseconds(50);
+    constexpr auto EagerSpan = std::chrono::microseconds(500);
+    constexpr auto DuePeriod = std::chrono::microseconds(200);
     auto lastHooks = std::chrono::steady_clock::now() - HookPeriod;
+    auto lastPost = lastHooks - EagerSpan;
     while (m_running.load()) {
         const bool spinning = m_spinning.load(std::memory_order_relaxed);
         const bool wanted = m_responderRealTime.load(std::memory_order_relaxed) && !spinning;
@@ -136,9 +147,17 @@ void Board::ResponderLoop()
         const bool hooks = spinning || now - lastHooks >= HookPeriod;
         if (hooks)
             lastHooks = now;
-        RespondPass(hooks);
-        if (!spinning)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        const PassWork work = RespondPass(hooks);
+        if (spinning)
+            continue;
+        if (work.tookPost)
+            lastPost = now;
+        if (now - lastPost < EagerSpan)
+            std::this_thread::sleep_for(EagerPeriod);
+        else if (work.answerDue)
+            std::this_thread::sleep_for(DuePeriod);
+        else
+            std::this_thread::sleep_until(lastHooks + HookPeriod);
     }
 }
 
@@ -190,7 +209,10 @@ void Board::SetDeliveryHook(DeliveryHook hook)
 void Board::AddPollHook(std::function<void(Board&)> hook)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_pollHooks.push_back(std::move(hook));
+    // A new list: a pass running the old one keeps it.
+    auto hooks = std::make_shared<std::vector<std::function<void(Board&)>>>(*m_pollHooks);
+    hooks->push_back(std::move(hook));
+    m_pollHooks = std::move(hooks);
 }
 
 void Board::RespondOnce()
@@ -198,9 +220,10 @@ void Board::RespondOnce()
     RespondPass(true);
 }
 
-void Board::RespondPass(bool withHooks)
+Board::PassWork Board::RespondPass(bool withHooks)
 {
-    std::vector<std::function<void(Board&)>> hooks;
+    PassWork work;
+    std::shared_ptr<const std::vector<std::function<void(Board&)>>> hooks;
     bool busy = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -272,12 +295,16 @@ void Board::RespondPass(bool withHooks)
                     Byte(m_comram, zone + COMRAM_ZONE_STATUS).store(reply.status, std::memory_order_release);
                     pending.active = false;
                 }
+                work.answerDue = work.answerDue || pending.active;
             }
         }
     }
     m_responderPasses.fetch_add(1, std::memory_order_relaxed);
-    for (auto& hook : hooks)
-        hook(*this);
+    if (hooks)
+        for (const auto& hook : *hooks)
+            hook(*this);
+    work.tookPost = busy;
+    return work;
 }
 
 // ------------------------------------------------------------ DSP serial

@@ -95,6 +95,54 @@ bool RealTimeAllowed()
     return allowed;
 }
 
+// A thread at the hub's real-time priority that sleeps to a deadline every
+// 2 ms and keeps its worst lateness: how long the machine itself held a
+// real-time thread meanwhile (a virtual machine's host can stop its cores
+// for tens of milliseconds). Over half a field, the supervisor's alarms
+// were the machine's, rightly raised.
+class RealTimeLateness {
+public:
+    RealTimeLateness()
+        : m_thread([this] {
+              sched_param param{};
+              param.sched_priority = 90;
+              pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+              timespec due{};
+              clock_gettime(CLOCK_MONOTONIC, &due);
+              while (!m_stop.load()) {
+                  due.tv_nsec += 2'000'000;
+                  if (due.tv_nsec >= 1'000'000'000) {
+                      due.tv_nsec -= 1'000'000'000;
+                      ++due.tv_sec;
+                  }
+                  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+                  timespec now{};
+                  clock_gettime(CLOCK_MONOTONIC, &now);
+                  const long long late = (now.tv_sec - due.tv_sec) * 1'000'000'000LL + (now.tv_nsec - due.tv_nsec);
+                  if (late > m_worstNs.load())
+                      m_worstNs.store(late);
+                  if (late > 2'000'000) // a long stop: start again from now
+                      due = now;
+              }
+          })
+    {
+    }
+    ~RealTimeLateness() { Stop(); }
+    // Stops the probe; its worst lateness in milliseconds.
+    double Stop()
+    {
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+        return static_cast<double>(m_worstNs.load()) / 1e6;
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<long long> m_worstNs{0};
+    std::thread m_thread;
+};
+
 // Whether a field's work holds in its 20 ms here. Under the thread checker
 // the hub's threads run several times slower and the checker's own work can
 // hold one for tens of milliseconds, so on a loaded machine the supervisor
@@ -829,6 +877,7 @@ TEST(DebugConsoleUnderTmux, AHealthyServerUnderRemoteControlRaisesNoAlarm)
 
     const sockaddr_in server = Sim::Morb::Endpoint(("127.0." + std::to_string(run.net) + ".1").c_str(), MORB_TCP_PORT);
     std::atomic<unsigned> answered{0}, failed{0};
+    RealTimeLateness machine;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::vector<std::thread> clients;
     for (int c = 0; c < 4; ++c) {
@@ -857,23 +906,29 @@ TEST(DebugConsoleUnderTmux, AHealthyServerUnderRemoteControlRaisesNoAlarm)
     EXPECT_EQ(failed.load(), 0u);
 
     const std::string logs = run.AllLogs();
-    const std::size_t alarm = logs.find("ALARM");
-    if (FieldsOnTime) {
-        EXPECT_EQ(alarm, std::string::npos) << logs.substr(alarm == std::string::npos ? 0 : alarm, 400);
-    }
     run.Keys({"C-M-m"});
     ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
     run.Keys({"1", "F", "E"});
     ASSERT_TRUE(run.WaitForScreen(" IRQ      div / exc :")) << run.Screen();
     const std::string screen = run.Screen();
-    const std::size_t row = screen.find(" IRQ      div / exc :");
-    if (FieldsOnTime) {
-        EXPECT_EQ(NumberAfter(screen.substr(row, screen.find('\n', row) - row), "div / exc :"), 0) << screen;
-    }
+    const double machineLateMs = machine.Stop();
 
     run.Keys({"C-c"});
     EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
     ExpectNothingLeft(run);
+
+    if (!FieldsOnTime)
+        return;
+    if (machineLateMs > 10.0) {
+        GTEST_SKIP() << "the machine itself held a real-time thread " << machineLateMs
+                     << " ms during the run: a field was rightly missed, the alarms are not judged";
+    }
+    const std::size_t alarm = logs.find("ALARM");
+    EXPECT_EQ(alarm, std::string::npos) << logs.substr(alarm == std::string::npos ? 0 : alarm, 400)
+                                        << "\n(a real-time thread beside it was at most " << machineLateMs
+                                        << " ms late)";
+    const std::size_t row = screen.find(" IRQ      div / exc :");
+    EXPECT_EQ(NumberAfter(screen.substr(row, screen.find('\n', row) - row), "div / exc :"), 0) << screen;
 }
 
 // The codec and cache screens, each drawn from the simulated microcode's

@@ -1,11 +1,15 @@
 // An idle simulated server is idle: the menu shown, no client, the whole
 // process (the stand-ins' threads included) over 20 s, from /proc.
 //
-// Disabled for now: the simulated board's genlock loop and its microcode
-// responder still wake every millisecond and every 200 us, about 9 % of a
-// core between them, and the other threads of the run take about 11 % more
-// (figures of the release build on the development machine). The test is
-// turned on once the run, stand-ins included, idles under 5 %.
+// Disabled for now: the run idles at about 10 % of a core (release build, on
+// the development machine under the other builds' load): the simulated
+// board's microcode responder, which polls its zones once a millisecond,
+// about 3 %; the host's background passes (up to 200 a second) about 2.5 %;
+// the hub's serial thread (a 3 ms wait for the serial interrupt) and its
+// real-time thread about 1 % each; some 35 other threads, each waking every
+// 10 to 50 ms, about 2 % together. The test is turned on once the run,
+// stand-ins included, idles under 5 %; its bound then weighs the sanitized
+// build's cost, two to three times the release build's.
 #include "AppcoreRun.h"
 
 #include <unistd.h>

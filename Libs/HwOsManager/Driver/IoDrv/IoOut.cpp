@@ -78,6 +78,7 @@ void CIODorvOsdCch::PutCell(std::uint8_t code)
     if (m_Position_U16 >= m_NbCells_U16)
         m_Position_U16 = 0;
     m_pCells_U16[m_Position_U16] = static_cast<std::uint16_t>(m_Attribute_U16 | code);
+    m_Changed_B.store(true, std::memory_order_release);
     if (++m_Position_U16 >= m_NbCells_U16)
         m_Position_U16 = 0;
 }
@@ -95,6 +96,10 @@ void CIODorvOsdCch::Write(std::uint16_t cell)
 
 void CIODorvOsdCch::Send()
 {
+    // Nothing written since the last scan: nothing differs. The flag is
+    // taken before the scan, so a cell written during it is seen next time.
+    if (!m_Changed_B.exchange(false, std::memory_order_acq_rel))
+        return;
     bool run = false;
     for (std::uint16_t i = 0; i < m_NbCells_U16; ++i) {
         const std::uint16_t cell = m_pCells_U16[i];

@@ -51,6 +51,9 @@ private:
     std::uint16_t* m_pCells_U16;
     std::uint16_t m_Position_U16 = 0;
     std::uint16_t m_Attribute_U16 = 0;
+    // A cell was written since the last scan (at first every cell differs
+    // from what was sent).
+    std::atomic<bool> m_Changed_B{true};
 };
 
 class CIOOutDorv : public CIOBase, public cDorvOsdExtended, public CIODorvOsdCch {

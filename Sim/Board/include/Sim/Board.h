@@ -250,8 +250,9 @@ public:
     // millisecond at most (every pass while it spins).
     void AddPollHook(std::function<void(Board&)> hook);
     // Spinning: the responder passes without sleeping (benchmarks, on a core
-    // of its own); polite (the default): a short sleep (200 us) between
-    // passes.
+    // of its own); polite (the default): a pass every 50 us for 500 us after
+    // a post, every 200 us while a delayed answer is due, else once a
+    // millisecond.
     void SetResponderSpinning(bool spinning) { m_spinning.store(spinning); }
 
     // ---- Genlock timer --------------------------------------------------
@@ -402,9 +403,14 @@ private:
     static std::int64_t MonotonicNs();
     static int AskRealTime(pthread_t thread, bool refuse);
     static void UseNormalPriority(pthread_t thread);
+    // What a pass saw: a post taken, an answer still due (a delayed reply).
+    struct PassWork {
+        bool tookPost = false;
+        bool answerDue = false;
+    };
     // One pass of the responder over the zones, the poll hooks after it
     // when asked.
-    void RespondPass(bool withHooks);
+    PassWork RespondPass(bool withHooks);
     void ResponderLoop();
     void GenlockLoop();
 
@@ -470,7 +476,9 @@ private:
     DeliveryHook m_delivered;
     Reply m_defaultReply{};
     std::vector<std::pair<std::size_t, std::uint8_t>> m_posted;
-    std::vector<std::function<void(Board&)>> m_pollHooks;
+    // Replaced whole when a hook is added, so a pass takes it without a copy.
+    std::shared_ptr<const std::vector<std::function<void(Board&)>>> m_pollHooks =
+        std::make_shared<const std::vector<std::function<void(Board&)>>>();
     struct Pending {
         bool active = false;
         bool silent = false;        // a silent post left at 0x80
