@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <future>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -220,19 +221,35 @@ TEST_F(PubSub, ShutDownFromAnotherThreadEndsAWaitingReceive)
         if (pooled) {
             options.EnableResourceMutualization("subscription-shutdown-pool");
         }
-        Client::Subscription subscription(std::vector<EndPoint>{Ipc("quiet")}, std::vector<std::string>{"t"},
-                                          options);
-        auto waiting = std::async(std::launch::async, [&] { return subscription.Receive(); });
-        std::this_thread::sleep_for(50ms);
-        const auto start = Clock::now();
-        subscription.ShutDown();
-        ASSERT_EQ(std::future_status::ready, waiting.wait_for(3s)) << pooled;
-        EXPECT_LT(Clock::now() - start, 2500ms);
-        Event e = waiting.get();
-        EXPECT_FALSE(e.Payload());
-        EXPECT_TRUE(subscription.IsShutDown());
-        EXPECT_THROW(subscription.Receive(), ObjectShutDownException);
-        EXPECT_THROW(subscription.Receive(10ms), ObjectShutDownException);
+        // The receive must be waiting when the shut-down comes: on a loaded
+        // machine its thread may start after it (the receive then refuses at
+        // once), so that attempt is made again, a bounded number of times.
+        bool waited = false;
+        for (int attempt = 0; attempt < 10 && !waited; ++attempt) {
+            Client::Subscription subscription(std::vector<EndPoint>{Ipc("quiet")}, std::vector<std::string>{"t"},
+                                              options);
+            auto waiting = std::async(std::launch::async, [&] {
+                try {
+                    return std::optional<Event>(subscription.Receive());
+                } catch (const ObjectShutDownException&) {
+                    return std::optional<Event>();
+                }
+            });
+            std::this_thread::sleep_for(50ms);
+            const auto start = Clock::now();
+            subscription.ShutDown();
+            ASSERT_EQ(std::future_status::ready, waiting.wait_for(3s)) << pooled;
+            EXPECT_LT(Clock::now() - start, 2500ms);
+            const std::optional<Event> e = waiting.get();
+            waited = e.has_value();
+            if (waited) {
+                EXPECT_FALSE(e->Payload());
+            }
+            EXPECT_TRUE(subscription.IsShutDown());
+            EXPECT_THROW(subscription.Receive(), ObjectShutDownException);
+            EXPECT_THROW(subscription.Receive(10ms), ObjectShutDownException);
+        }
+        EXPECT_TRUE(waited) << "no receive was waiting when the shut-down came, in 10 attempts";
     }
 }
 
