@@ -1,5 +1,5 @@
 // A configuration composed through a factory with lists of lists and
-// unions, at 1,000 and 10,000 parameters: building it end to end (compose,
+// unions, at 1,000 to 20,000 parameters: building it end to end (compose,
 // expand the dependencies, force the defaults, decide permissions), cloning
 // it, validating it, comparing it with a copy that lost one list item, and
 // one list growth and shrink on the user road.
@@ -153,9 +153,18 @@ void BM_ListTree_GrowAndShrink(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ListTree_Build)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_ListTree_BuildDataOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_ListTree_Clone)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_ListTree_Validate)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_ListTree_Compare)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_ListTree_GrowAndShrink)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+// Five sizes from 1,000 to 20,000 parameters: the fitted complexity rests on
+// all of them, not on two points.
+void ListSizes(benchmark::internal::Benchmark* benchmark)
+{
+    for (int parameters : {1000, 2000, 5000, 10000, 20000})
+        benchmark->Arg(parameters);
+    benchmark->Unit(benchmark::kMillisecond)->Complexity();
+}
+
+BENCHMARK(BM_ListTree_Build)->Apply(ListSizes);
+BENCHMARK(BM_ListTree_BuildDataOnly)->Apply(ListSizes);
+BENCHMARK(BM_ListTree_Clone)->Apply(ListSizes);
+BENCHMARK(BM_ListTree_Validate)->Apply(ListSizes);
+BENCHMARK(BM_ListTree_Compare)->Apply(ListSizes);
+BENCHMARK(BM_ListTree_GrowAndShrink)->Apply(ListSizes);

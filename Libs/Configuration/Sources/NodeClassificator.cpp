@@ -7,7 +7,9 @@
 #include <unordered_map>
 
 #include "Qrv/Configuration/ParameterNode.hpp"
+#include "Qrv/Configuration/ResetDependency.hpp"
 #include "Qrv/Configuration/ResetDependencyLoopDetector.hpp"
+#include "Qrv/Configuration/TopologicalDependencies.hpp"
 #include "Qrv/Configuration/TopologicalDependency.hpp"
 #include "ResetGraph.hpp"
 
@@ -25,38 +27,58 @@ void CollectParameters(const Node* node, std::vector<const Node*>& parameters)
 
 } // namespace
 
-NodeClassificator::NodeClassificator(Node* root) : root_(root)
-{
-    LoadDependencies();
-}
+NodeClassificator::NodeClassificator(Node* root) : root_(root) {}
 
 void NodeClassificator::LoadDependencies()
 {
     dependencies_.clear();
     above_.clear();
+    parameters_.clear();
+    sortedParameters_.clear();
     if (root_ == nullptr)
         return;
     ResetDependencyLoopDetector::LoadDependencies(root_, dependencies_);
+    CollectParameters(root_, parameters_);
+    sortedParameters_ = parameters_;
+    std::sort(sortedParameters_.begin(), sortedParameters_.end());
     // A parameter of the subtree may also be the dependent of a reset
     // dependency anchored above it (a rule that reads parameters elsewhere in
     // the tree): its default is computed from its dependors there too, so
     // those instances order the subtree's parameters among themselves.
+    std::vector<std::size_t> positions;
     for (const Node* ancestor = root_->GetParent(); ancestor != nullptr; ancestor = ancestor->GetParent())
-        for (const TopologicalDependency* instance : ancestor->GetDependencies().GetTopologicalDependencies())
-            for (const auto& dependent : instance->GetDependents())
-                if (std::any_of(dependent.second.begin(), dependent.second.end(),
-                                [this](const ParameterNode* w) { return Below(w); })) {
-                    above_.push_back(instance);
-                    break;
-                }
+        for (const auto& dependency : ancestor->GetDependencies().GetResetDependencies()) {
+            const TopologicalDependencies& instances = dependency->GetTopologicalDependencies();
+            if (instances.Size() <= parameters_.size()) {
+                // Few instances: each looked at.
+                for (const TopologicalDependency& instance : instances)
+                    for (const auto& dependent : instance.GetDependents())
+                        if (std::any_of(dependent.second.begin(), dependent.second.end(),
+                                        [this](const ParameterNode* w) { return Below(w); })) {
+                            above_.push_back(&instance);
+                            break;
+                        }
+                continue;
+            }
+            // Many: the instances of each parameter of the subtree, in
+            // instance order, as the walk above would find them.
+            positions.clear();
+            for (const Node* parameter : parameters_) {
+                const auto& named = instances.WithDependent(static_cast<const ParameterNode*>(parameter));
+                positions.insert(positions.end(), named.begin(), named.end());
+            }
+            std::sort(positions.begin(), positions.end());
+            positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+            for (std::size_t position : positions)
+                above_.push_back(&*(instances.begin() + static_cast<std::ptrdiff_t>(position)));
+        }
 }
 
 bool NodeClassificator::Below(const Node* node) const
 {
-    for (; node != nullptr; node = node->GetParent())
-        if (node == root_)
-            return true;
-    return false;
+    // Dependents and dependors are parameters: a parameter is below the root
+    // when it is one of the subtree's.
+    return std::binary_search(sortedParameters_.begin(), sortedParameters_.end(), node);
 }
 
 std::vector<URI> NodeClassificator::OrderParameterForReset()
@@ -66,8 +88,7 @@ std::vector<URI> NodeClassificator::OrderParameterForReset()
         return {};
 
     // Every parameter of the subtree, then those that only the dependencies name.
-    std::vector<const Node*> nodes;
-    CollectParameters(root_, nodes);
+    const std::vector<const Node*>& nodes = parameters_;
     Detail::ResetGraph dependsOn;
     for (const TopologicalDependency* instance : dependencies_)
         for (const auto& dependent : instance->GetDependents())

@@ -102,6 +102,7 @@ void TopologicalDependencies::Invalidate()
 {
     indexed_ = false;
     dependorsIndexed_ = false;
+    dependentsIndexed_ = false;
 }
 
 std::size_t TopologicalDependencies::URIHash::operator()(const URI* uri) const
@@ -171,6 +172,25 @@ const std::vector<std::size_t>& TopologicalDependencies::DependingOn(const URI& 
     }
     auto found = byDependor_.find(&relative);
     return found == byDependor_.end() ? none : found->second;
+}
+
+const std::vector<std::size_t>& TopologicalDependencies::WithDependent(const ParameterNode* parameter) const
+{
+    static const std::vector<std::size_t> none;
+    if (!dependentsIndexed_) {
+        byDependent_.clear();
+        for (std::size_t i = 0; i < instances_.size(); ++i)
+            for (const auto& dependent : instances_[i].GetDependents())
+                for (const ParameterNode* named : dependent.second) {
+                    // Each instance once per parameter, however many aliases name it.
+                    std::vector<std::size_t>& positions = byDependent_[named];
+                    if (positions.empty() || positions.back() != i)
+                        positions.push_back(i);
+                }
+        dependentsIndexed_ = true;
+    }
+    auto found = byDependent_.find(parameter);
+    return found == byDependent_.end() ? none : found->second;
 }
 
 bool TopologicalDependencies::GoesThrough(const std::vector<URI::NodeID>& changed) const

@@ -123,6 +123,37 @@ TEST(ConfigurationNodeClassificator, DependorsComeFirstTiesByURI)
     EXPECT_EQ(order.front(), URI("/cfg/channels/outs/2/audio/streams/1/channelcount"));
 }
 
+TEST(ConfigurationNodeClassificator, DependenciesAnchoredAboveOrderTheSubtree)
+{
+    // Anchored at /cfg/channels/outs, one instance per stream: 6 of them. A
+    // subtree with fewer parameters than that finds its instances through
+    // the dependents' index, one with more looks at each instance; both give
+    // the same order.
+    auto tree = MakeTree(3, 2);
+    AddReset(*tree, "/channels/outs/{l}/audio/streams/{n}/channelcount",
+             {{"/channels/outs/{l}/audio/streams/{n}/startaudiotrack", "start"}}, ResetDependency::Always);
+    auto order = [&tree](const std::string& subtree) {
+        return Texts(NodeClassificator(&At<Node>(*tree, subtree)).OrderParameterForReset());
+    };
+    const std::string out = "/cfg/channels/outs/2/audio/streams/";
+    EXPECT_EQ(order("/channels/outs/2/audio/streams/1"),
+              (std::vector<std::string>{out + "1/codec", out + "1/enabled", out + "1/startaudiotrack",
+                                        out + "1/channelcount"}));
+    EXPECT_EQ(order("/channels/outs/2"),
+              (std::vector<std::string>{out + "1/codec", out + "1/enabled", out + "1/startaudiotrack",
+                                        out + "1/channelcount", out + "2/codec", out + "2/enabled",
+                                        out + "2/startaudiotrack", out + "2/channelcount", "/cfg/channels/outs/2/name"}));
+    EXPECT_EQ(order("/channels/outs/2/audio/streams/1/channelcount"), std::vector<std::string>{out + "1/channelcount"});
+
+    // An output added after the orders above: its streams are ordered by the
+    // instances made for it.
+    ASSERT_TRUE(At<Node>(*tree, "/channels/outs").AddChild(MakeOutput("4", 2), true));
+    const std::string added = "/cfg/channels/outs/4/audio/streams/2/";
+    EXPECT_EQ(order("/channels/outs/4/audio/streams/2"),
+              (std::vector<std::string>{added + "codec", added + "enabled", added + "startaudiotrack",
+                                        added + "channelcount"}));
+}
+
 TEST(ConfigurationNodeClassificator, LargeGraphOrderIsCompleteConsistentAndReproducible)
 {
     // Many independent parameters between dependent ones: the situation in

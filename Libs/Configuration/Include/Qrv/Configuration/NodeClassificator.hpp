@@ -24,11 +24,15 @@ public:
     std::vector<URI> OrderParameterForReset();
 
 private:
+    // Whether the parameter is one of the subtree's.
     bool Below(const Node* node) const;
 
     std::vector<const TopologicalDependency*> dependencies_;
     // Instances anchored above the root with a dependent below it.
     std::vector<const TopologicalDependency*> above_;
+    // The subtree's parameters in walk order, and by address for Below().
+    std::vector<const Node*> parameters_;
+    std::vector<const Node*> sortedParameters_;
     Node* root_;
 };
 

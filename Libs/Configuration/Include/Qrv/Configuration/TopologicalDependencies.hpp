@@ -65,6 +65,12 @@ public:
     // use after the instances last changed.
     const std::vector<std::size_t>& DependingOn(const URI& relative) const;
 
+    // The positions, ascending, of the instances, valid or not, that name the
+    // parameter among their dependents: those whose GetDependents() holds it
+    // under some alias. Looked up in an index made on first use after the
+    // instances last changed.
+    const std::vector<std::size_t>& WithDependent(const ParameterNode* parameter) const;
+
     // Whether a change of the children of the node at `changed` (names from
     // the root) can change what Build() makes: some templated URI goes
     // through that node's children. When none does, a rebuild would make
@@ -107,6 +113,8 @@ private:
     mutable bool indexed_ = false;
     mutable std::unordered_map<const URI*, std::vector<std::size_t>, URIHash, URIEqual> byDependor_;
     mutable bool dependorsIndexed_ = false;
+    mutable std::unordered_map<const ParameterNode*, std::vector<std::size_t>> byDependent_;
+    mutable bool dependentsIndexed_ = false;
 };
 
 } // namespace Qrv::Configuration
