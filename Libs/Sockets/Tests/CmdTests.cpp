@@ -106,7 +106,7 @@ TEST(CmdClient, LateReplyOfAnEarlierRequestIsSkippedByTicket)
 
 TEST(CmdClient, RepliesThatCameTogetherAreReadOneByOneAndShowAsReady)
 {
-    // A failed reply and a good one in one piece: the failed one reads as nothing, and the
+    // A failed reply and a good one in one write: the failed one reads as nothing, and the
     // good one is kept, shown ready, and read without the connection.
     EvilListener listener;
     CmdClient client;

@@ -341,7 +341,7 @@ TEST(TcpServer, AZeroTimeoutReadLooksAtNewConnectionsAndReadyClients)
 }
 
 // The buffered reader against the stateless one, which takes one frame and nothing more: the
-// same bytes, written in the same pieces, give the same results and payloads, whether the
+// same bytes, written in the same chunks, give the same results and payloads, whether the
 // buffered reader reads the whole stream or takes over after the stateless one read the first
 // frame. Each stream ends with the writer's close, so every read ends on a result.
 TEST(TcpFrameReader, GivesWhatTheStatelessReaderGives)
@@ -353,11 +353,11 @@ TEST(TcpFrameReader, GivesWhatTheStatelessReaderGives)
             out.insert(out.end(), p.begin(), p.end());
         return out;
     };
-    auto inPieces = [](const Bytes& b, std::size_t piece) {
+    auto inChunks = [](const Bytes& b, std::size_t chunk) {
         std::vector<Bytes> out;
-        for (std::size_t at = 0; at < b.size(); at += piece)
+        for (std::size_t at = 0; at < b.size(); at += chunk)
             out.emplace_back(b.begin() + static_cast<std::ptrdiff_t>(at),
-                             b.begin() + static_cast<std::ptrdiff_t>(std::min(at + piece, b.size())));
+                             b.begin() + static_cast<std::ptrdiff_t>(std::min(at + chunk, b.size())));
         return out;
     };
     Bytes many;
@@ -375,12 +375,12 @@ TEST(TcpFrameReader, GivesWhatTheStatelessReaderGives)
     const Bytes cut = frame("abcdef");
     struct Case {
         const char* name;
-        std::vector<Bytes> pieces;
+        std::vector<Bytes> writes;
         unsigned bufferSize;
         std::vector<int> results; // up to the first result that is not a payload
     } cases[] = {
-        {"two frames in one piece", {join({frame("one"), frame("two")})}, 16, {3, 3, 0}},
-        {"frames byte by byte", inPieces(join({frame("split"), frame("ab")}), 1), 16, {5, 2, 0}},
+        {"two frames in one write", {join({frame("one"), frame("two")})}, 16, {3, 3, 0}},
+        {"frames byte by byte", inChunks(join({frame("split"), frame("ab")}), 1), 16, {5, 2, 0}},
         {"head cut, then the rest", {{0x3C, 0, 0}, {0, 2, 'h', 'i', 0x3E}}, 16, {2, 0}},
         {"head and payload cut apart", {{0x3C, 0, 0, 0, 3}, {'a'}, {'b', 'c'}, {0x3E}}, 16, {3, 0}},
         {"a frame and the next one's head", {join({frame("x"), {0x3C, 0}}), {0, 0, 1, 'y', 0x3E}}, 16, {1, 1, 0}},
@@ -390,9 +390,9 @@ TEST(TcpFrameReader, GivesWhatTheStatelessReaderGives)
         {"garbage before a frame", {join({{'A', 'B'}, frame("z")})}, 16, {1, 0}},
         {"bad end byte after a frame", {join({frame("ok"), {0x3C, 0, 0, 0, 1, 'a', 'X'}})}, 16, {2, -10}},
         {"too big for the buffer", {join({frame("fits"), EvilPeer::Frame(Bytes(100, 1))})}, 16, {4, -11}},
-        {"many small frames in one piece", {many}, 64, manyResults},
+        {"many small frames in one write", {many}, 64, manyResults},
         {"a frame larger than the store, then a small one", {largeThenSmall}, 30000, {20000, 3, 0}},
-        {"the same in pieces of 3,000 bytes", inPieces(largeThenSmall, 3000), 30000, {20000, 3, 0}},
+        {"the same in chunks of 3,000 bytes", inChunks(largeThenSmall, 3000), 30000, {20000, 3, 0}},
     };
     ShortInterPacketDelay delay(2s);
     enum class Mode { Stateless, Buffered, StatelessFirst };
@@ -401,9 +401,9 @@ TEST(TcpFrameReader, GivesWhatTheStatelessReaderGives)
         for (Mode mode : {Mode::Stateless, Mode::Buffered, Mode::StatelessFirst}) {
             SocketPair p;
             std::thread writer([&] {
-                for (const Bytes& piece : c.pieces) {
-                    p.Write(piece);
-                    if (c.pieces.size() > 1)
+                for (const Bytes& chunk : c.writes) {
+                    p.Write(chunk);
+                    if (c.writes.size() > 1)
                         std::this_thread::sleep_for(1ms);
                 }
                 p.CloseWriter();
@@ -488,7 +488,7 @@ TEST(TcpFrameReader, WaitsForALateFrameOnBlockingAndNonBlockingSocketsAndTimesOu
 
 TEST(TcpServer, ServesFramesThatCameTogetherInOneProcess)
 {
-    // Two requests in one piece from one client, and one from another: one Process of the
+    // Two requests in one write from one client, and one from another: one Process of the
     // facade serves the three, the kept one included.
     Server server(64);
     server.RegisterHandler([](const unsigned char* d, unsigned n, Mem::IWritable& reply) { return reply.Add(d, n); });
