@@ -196,8 +196,13 @@ bool AsyncSender::ProcessRx()
     for (;;) {
         unsigned linkTicket = 0;
         const Mem::Descriptor reply = d.m_client.ReadAsynchronous(linkTicket, nanoseconds(0), false);
-        if (!reply.GetPointer())
+        if (!reply.GetPointer()) {
+            // A failed or malformed reply ends nothing while replies read with it are kept:
+            // the descriptor would not wake the driving thread for them.
+            if (d.m_client.HasFrameReady())
+                continue;
             return any;
+        }
         any = true;
         std::unique_ptr<Commands> found;
         {

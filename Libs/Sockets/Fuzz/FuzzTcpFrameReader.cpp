@@ -1,6 +1,8 @@
-// The TCP frame reader over any bytes a peer may write: every frame is read
+// The TCP frame readers over any bytes a peer may write: every frame is read
 // until the stream ends or a frame fails, with a buffer smaller than the
-// largest frame the input can announce.
+// largest frame the input can announce. The buffered reader (whole, or after
+// the stateless one took the first frame) must give what the stateless one
+// gives, result for result and byte for byte.
 #include <QRV/SockApi/Tcp.h>
 
 #include <sys/socket.h>
@@ -9,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QrvFuzz.h"
@@ -22,22 +25,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)once;
     if (size > 60000)
         return 0;
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0)
-        return 0;
-    if (size && write(pair[1], data, size) != static_cast<ssize_t>(size)) {
-        close(pair[0]);
+    std::vector<std::pair<int, std::string>> seen[3];
+    for (int mode = 0; mode < 3; ++mode) {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0)
+            return 0;
+        const bool written = size == 0 || write(pair[1], data, size) == static_cast<ssize_t>(size);
         close(pair[1]);
-        return 0;
+        if (!written) {
+            close(pair[0]);
+            return 0;
+        }
+        QRV::SockApi::TcpFrameReader reader;
+        char buffer[512];
+        for (int frames = 0; frames < 1000; ++frames) {
+            auto timeout = std::chrono::nanoseconds(0);
+            const bool stateless = mode == 0 || (mode == 2 && frames == 0);
+            const int n = stateless ? QRV::SockApi::TcpCommon::_ReadMsg(pair[0], buffer, sizeof buffer, timeout, nullptr)
+                                    : reader.Read(pair[0], buffer, sizeof buffer, timeout, nullptr);
+            seen[mode].emplace_back(n, n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string());
+            if (n <= 0)
+                break;
+        }
+        close(pair[0]);
     }
-    close(pair[1]);
-    char buffer[512];
-    for (int frames = 0; frames < 1000; ++frames) {
-        auto timeout = std::chrono::nanoseconds(0);
-        if (QRV::SockApi::TcpCommon::_ReadMsg(pair[0], buffer, sizeof buffer, timeout, nullptr) <= 0)
-            break;
-    }
-    close(pair[0]);
+    if (seen[1] != seen[0] || seen[2] != seen[0])
+        __builtin_trap();
     return 0;
 }
 

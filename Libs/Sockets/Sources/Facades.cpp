@@ -149,12 +149,20 @@ int Server::Process(nanoseconds timeout)
         return -1;
     }
     int sum = 0;
+    int failed = 0;
     int n = m_transport->Process(timeout);
-    while (n > 0) {
-        sum += n;
+    // Frames kept by an earlier read are served too, after a failed read as well: nothing
+    // on their descriptors would wake a wait for them.
+    while (n > 0 || m_transport->HasFrameReady()) {
+        if (n > 0)
+            sum += n;
+        else if (n < 0 && failed == 0)
+            failed = n;
         n = m_transport->Process(nanoseconds(0));
     }
-    return n < 0 ? n : sum;
+    if (n < 0 && failed == 0)
+        failed = n;
+    return failed < 0 ? failed : sum;
 }
 
 bool Server::Purge(nanoseconds timeout)

@@ -232,6 +232,8 @@ int NativeSocket::TimedRead(const char* who, int descriptor, char* buffer, unsig
         n = ::recvfrom(descriptor, buffer, size, flags | MSG_DONTWAIT, sender, sender ? &length : nullptr);
         if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
             return Finish(descriptor, n, size, sender, senderLength, length, checkTruncation, logger);
+        if (timeout.count() <= 0)
+            return 0; // nothing has come, and the caller does not wait
     }
     const auto start = std::chrono::steady_clock::now();
     const int ready = Poll::Wait(descriptor, true, false, timeout);

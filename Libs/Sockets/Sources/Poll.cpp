@@ -125,19 +125,20 @@ int Poll::Wait(PollEvent* events, unsigned int maxEvents, const std::chrono::nan
     return Collect(events, maxEvents, ready);
 }
 
-int Poll::Look(int other, bool& otherReady, PollEvent* events, unsigned int maxEvents)
+int Poll::Look(int other, bool& otherReady, PollEvent* events, unsigned int maxEvents,
+               const std::chrono::nanoseconds& timeout)
 {
     otherReady = false;
     constexpr std::size_t Room = 64;
     if (m_items.empty() || m_items.size() >= Room) {
         otherReady = Wait(other, true, false, std::chrono::nanoseconds(0)) > 0;
-        return Wait(events, maxEvents, std::chrono::nanoseconds(0));
+        return Wait(events, maxEvents, otherReady ? std::chrono::nanoseconds(0) : timeout);
     }
     pollfd set[Room];
     set[0] = pollfd{other, POLLIN, 0};
     for (std::size_t i = 0; i < m_items.size(); ++i)
         set[i + 1] = pollfd{m_items[i].fd, m_items[i].events, 0};
-    int ready = ::poll(set, m_items.size() + 1, 0);
+    int ready = ::poll(set, m_items.size() + 1, ToMilliseconds(timeout));
     if (ready < 0)
         return -1;
     if (set[0].revents) {

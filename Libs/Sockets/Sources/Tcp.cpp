@@ -257,6 +257,317 @@ int ReadFrame(int descriptor, char* buffer, unsigned bufferSize, nanoseconds& ti
 }
 } // namespace
 
+// ------------------------------------------------------------------ buffered frame reader
+
+char* TcpFrameReader::Room()
+{
+    if (!m_store)
+        m_store = std::make_unique<char[]>(StoreSize);
+    if (m_begin == m_end) {
+        m_begin = m_end = 0;
+    } else if (m_begin > 0) {
+        std::memmove(m_store.get(), m_store.get() + m_begin, m_end - m_begin);
+        m_end -= m_begin;
+        m_begin = 0;
+    }
+    return m_store.get() + m_end;
+}
+
+bool TcpFrameReader::FrameReady() const
+{
+    const unsigned kept = Kept();
+    if (kept == 0)
+        return false;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(m_store.get() + m_begin);
+    if (p[0] != '<')
+        return true;
+    if (kept < 5)
+        return false;
+    const std::uint64_t size = (std::uint64_t(p[1]) << 24) | (std::uint64_t(p[2]) << 16) | (std::uint64_t(p[3]) << 8) | p[4];
+    return kept >= size + TcpCommon::FrameOverhead;
+}
+
+void TcpFrameReader::Take(void* bytes, unsigned size)
+{
+    if (bytes && size)
+        std::memcpy(bytes, m_store.get() + m_begin, size);
+    m_begin += size;
+}
+
+// More bytes into the store, as a timed read brings them: what has arrived is taken at once
+// (unless waitFirst), else the wait comes first. The count added, 0 for nothing in time or a
+// connection closed, -1 for an error.
+int TcpFrameReader::Fill(int descriptor, nanoseconds& timeout, bool waitFirst, ILogger* logger)
+{
+    char* room = Room();
+    const std::size_t free = StoreSize - m_end;
+    ssize_t n = -2;
+    if (!waitFirst || timeout.count() <= 0) {
+        n = ::recv(descriptor, room, free, MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            n = -2;
+    }
+    if (n == -2) {
+        if (timeout.count() <= 0)
+            return 0; // nothing has come, and the caller does not wait
+        if (SetReceiveTimeout(descriptor, timeout)) {
+            // A read that waits itself (no timer of its own to arm and cancel, as a poll has):
+            // the socket's time-out is set short of the caller's, its clock being coarse, and a
+            // poll waits what is left. A socket in non-blocking mode goes to the poll at once.
+            const auto start = std::chrono::steady_clock::now();
+            n = ::recv(descriptor, room, free, 0);
+            const int e = errno;
+            const auto spent = std::chrono::steady_clock::now() - start;
+            timeout = spent >= timeout ? nanoseconds(0) : nanoseconds(timeout - spent);
+            if (n < 0 && (e == EAGAIN || e == EWOULDBLOCK || e == EINTR)) {
+                n = -2;
+                if (timeout.count() <= 0)
+                    return 0;
+            }
+            errno = e;
+        }
+    }
+    if (n == -2) {
+        const auto start = std::chrono::steady_clock::now();
+        const int ready = Poll::Wait(descriptor, true, false, timeout);
+        const auto spent = std::chrono::steady_clock::now() - start;
+        timeout = spent >= timeout ? nanoseconds(0) : nanoseconds(timeout - spent);
+        if (ready < 0) {
+            const int e = errno;
+            LogError(logger, "[NativeSocket::Read] >> Wait failed with status %d (errno %d : %s)", ready, e,
+                     GetStrErrno(e).c_str());
+            return -1;
+        }
+        if (ready == 0)
+            return 0;
+        n = ::recv(descriptor, room, free, MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return 0; // readiness vanished (another reader): nothing for now
+    }
+    if (n < 0) {
+        const int e = errno;
+        LogError(logger, "[NativeSocket::Read] >> recvfrom failed with status %d (errno %d : %s)", -1, e,
+                 GetStrErrno(e).c_str());
+        return -1;
+    }
+    m_end += static_cast<unsigned>(n);
+    return static_cast<int>(n);
+}
+
+// The socket's receive time-out for a wait of up to `timeout`: whole steps of 10 ms, 10 ms short
+// of it (so that a caller asking the same time again finds it set). false for a wait too short
+// to be worth it, or when the option could not be set: a poll waits instead.
+bool TcpFrameReader::SetReceiveTimeout(int descriptor, nanoseconds timeout)
+{
+    constexpr std::int64_t Step = 10000000;
+    const std::int64_t wanted = (timeout.count() / Step - 1) * Step;
+    if (wanted < Step)
+        return false;
+    if (wanted == m_receiveTimeout)
+        return true;
+    const timeval tv = ToTimeval(nanoseconds(wanted));
+    if (::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) {
+        m_receiveTimeout = -1;
+        return false;
+    }
+    m_receiveTimeout = wanted;
+    return true;
+}
+
+// Up to the 5 bytes of a head, kept: as a look at the connection, which it waits for when
+// nothing is kept. The count kept (at most 5), 0 for nothing, -1 for an error.
+int TcpFrameReader::Look(int descriptor, nanoseconds& timeout, bool waitFirst, ILogger* logger)
+{
+    if (Kept() == 0) {
+        const int n = Fill(descriptor, timeout, waitFirst, logger);
+        if (n <= 0)
+            return n;
+    } else if (Kept() < 5) {
+        nanoseconds now(0);
+        if (Fill(descriptor, now, false, logger) < 0)
+            return -1;
+    }
+    return static_cast<int>(std::min(Kept(), 5u));
+}
+
+// size bytes, the kept ones first; what arrives beyond them is kept. As NativeSocket::ReadExact:
+// the count read (less when the time ran out or the peer closed), -1 for an error.
+int TcpFrameReader::ReadExact(int descriptor, char* bytes, unsigned size, nanoseconds& timeout, ILogger* logger)
+{
+    if (!bytes) {
+        LogError(logger, "[NativeSocket::ReadExact] >> Invalid data buffer (nullptr)");
+        return -1;
+    }
+    unsigned done = std::min(Kept(), size);
+    Take(bytes, done);
+    while (done < size) {
+        // The store is empty here: the rest goes to the caller, what follows it to the store.
+        char* room = Room();
+        iovec parts[2] = {{bytes + done, size - done}, {room, StoreSize - m_end}};
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = 2;
+        ssize_t n = ::recvmsg(descriptor, &message, MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (timeout.count() <= 0)
+                return static_cast<int>(done);
+            const auto start = std::chrono::steady_clock::now();
+            const int ready = Poll::Wait(descriptor, true, false, timeout);
+            const auto spent = std::chrono::steady_clock::now() - start;
+            timeout = spent >= timeout ? nanoseconds(0) : nanoseconds(timeout - spent);
+            if (ready == 0)
+                return static_cast<int>(done);
+            n = ready < 0 ? -1 : ::recvmsg(descriptor, &message, MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return static_cast<int>(done);
+        }
+        if (n < 0) {
+            const int e = errno;
+            LogError(logger, "[NativeSocket::Read] >> recvfrom failed with status %d (errno %d : %s)", -1, e,
+                     GetStrErrno(e).c_str());
+            LogError(logger, "[NativeSocket::ReadExact] >> Read failed at Idx %d (Size %d)", static_cast<int>(done),
+                     static_cast<int>(size));
+            return -1;
+        }
+        if (n == 0)
+            return static_cast<int>(done);
+        const auto got = static_cast<std::size_t>(n);
+        if (got > size - done) {
+            m_end += static_cast<unsigned>(got - (size - done));
+            done = size;
+        } else {
+            done += static_cast<unsigned>(got);
+        }
+    }
+    return static_cast<int>(size);
+}
+
+// The payload and the end byte that have arrived, without a wait: the kept bytes first, then
+// one read of the connection (what follows the frame is kept). false for an error.
+bool TcpFrameReader::TakeArrived(int descriptor, char* payload, unsigned size, char* end, unsigned& in, bool& endIn)
+{
+    in = std::min(Kept(), size);
+    Take(payload, in);
+    endIn = false;
+    if (in == size && Kept() > 0) {
+        Take(end, 1);
+        endIn = true;
+        return true;
+    }
+    char* room = Room();
+    iovec parts[3] = {{payload + in, size - in}, {end, 1}, {room, StoreSize - m_end}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 3;
+    const ssize_t n = ::recvmsg(descriptor, &message, MSG_DONTWAIT);
+    if (n < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+    const auto got = static_cast<std::uint64_t>(n);
+    if (got > size - in) {
+        endIn = true;
+        m_end += static_cast<unsigned>(got - (size - in) - 1);
+        in = size;
+    } else {
+        in += static_cast<unsigned>(got);
+    }
+    return true;
+}
+
+int TcpFrameReader::Read(int descriptor, char* buffer, unsigned bufferSize, nanoseconds& timeout, ILogger* logger,
+                         bool waitFirst)
+{
+    if (descriptor == -1) {
+        LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> invalid socket");
+        return -1;
+    }
+    nanoseconds remaining = timeout;
+    unsigned char head[5];
+    int seen = 0;
+    for (int retries = 3;; --retries) {
+        seen = Look(descriptor, remaining, waitFirst && retries == 3, logger);
+        if (seen < 0) {
+            LogError(logger, "[NativeSocket::ReadExact] >> Read failed at Idx %d (Size %d)", 0, 1);
+            LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Error reading SOF (%d)", -1);
+            return -2;
+        }
+        if (seen == 0)
+            return 0;
+        Take(head, 1);
+        if (head[0] == '<')
+            break;
+        LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Invalid start descriptor (0x%02X != <) - Retries %d",
+                 static_cast<unsigned>(head[0]), retries);
+        if (retries == 1) {
+            LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Out of retries : giving up");
+            return -12;
+        }
+    }
+    const nanoseconds delay = TcpCommon::GetTcpInterPacketMaxDelay();
+    if (remaining < delay)
+        remaining = delay;
+    // The start byte is taken; the size follows.
+    int n = 0;
+    if (seen == static_cast<int>(sizeof head)) {
+        Take(head + 1, 4);
+    } else {
+        n = ReadExact(descriptor, reinterpret_cast<char*>(head + 1), 4, remaining, logger);
+        if (n < 0) {
+            LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Error reading payload size (%d)", n);
+            return -4;
+        }
+        if (n < 4) {
+            LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Payload size too short (%d < 4)", n);
+            return -5;
+        }
+    }
+    const std::uint32_t size = (std::uint32_t(head[1]) << 24) | (std::uint32_t(head[2]) << 16) |
+                               (std::uint32_t(head[3]) << 8) | head[4];
+    const bool fits = size <= bufferSize && size <= 0x7FFFFFFFu;
+    unsigned payloadIn = 0;
+    bool endIn = false;
+    char end = 0;
+    if (!fits) {
+        // The head alone is taken; an oversized payload stays on the connection.
+        LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Msg size (%d) too big for buffer (%d)",
+                 static_cast<int>(size), static_cast<int>(bufferSize));
+        return -11;
+    }
+    if (seen == static_cast<int>(sizeof head) && buffer && !TakeArrived(descriptor, buffer, size, &end, payloadIn, endIn)) {
+        LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Error reading payload size (%d)", -1);
+        return -4;
+    }
+    if (payloadIn < size) {
+        n = buffer ? ReadExact(descriptor, buffer + payloadIn, size - payloadIn, remaining, logger)
+                   : ReadExact(descriptor, nullptr, size, remaining, logger);
+        if (n < 0) {
+            LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Error reading data (%d)", n);
+            return -6;
+        }
+        if (payloadIn + static_cast<unsigned>(n) < size) {
+            LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Data too short (%d < %d)",
+                     static_cast<int>(payloadIn) + n, static_cast<int>(size));
+            return -7;
+        }
+    }
+    if (!endIn) {
+        n = ReadExact(descriptor, &end, 1, remaining, logger);
+        if (n < 0) {
+            LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Error reading EOF (%d)", n);
+            return -8;
+        }
+        if (n == 0) {
+            LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> EOF too short (%d < 1)", n);
+            return -9;
+        }
+    }
+    if (end != '>') {
+        LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> Invalid end delimitor (0x%02X != >)",
+                 static_cast<unsigned>(static_cast<unsigned char>(end)));
+        return -10;
+    }
+    return static_cast<int>(size);
+}
+
 int TcpCommon::_ReadMsg(int descriptor, char* buffer, unsigned bufferSize, nanoseconds& timeout, ILogger* logger)
 {
     return ReadFrame(descriptor, buffer, bufferSize, timeout, logger, false);
@@ -285,6 +596,7 @@ bool TcpClient::Internal_Connect(const Endpoint& endpoint, const nanoseconds& ti
         LogError(m_logger.get(), "[QRV::SockApi::TcpClient::Connect] >> Not an TCP endpoint (%s)", endpoint.c_str());
         return false;
     }
+    m_reader.Clear();
     m_fd = TcpCommon::CreateDefaultSocket(m_bufferSize, m_logger.get());
     if (m_fd == -1) {
         LogError(m_logger.get(), "[QRV::SockApi::TcpClient::Connect] >> Could not create socket to connect %s",
@@ -347,8 +659,9 @@ int TcpClient::ReadRaw(char* buffer, unsigned int size, nanoseconds timeout)
                  m_endpoint.c_str());
         return -1;
     }
-    // The reply to a request just sent is not there yet: wait before looking.
-    const int n = ReadFrame(m_fd, buffer, size, timeout, m_logger.get(), true);
+    // The reply to a request just sent is not there yet: wait before looking (unless it
+    // came with an earlier read and is kept).
+    const int n = m_reader.Read(m_fd, buffer, size, timeout, m_logger.get(), true);
     if (n < 0)
         LogError(m_logger.get(), "[QRV::SockApi::TcpClient::ReadRaw] >> (Endpoint %s) : Error reading raw message (Status %d)",
                  m_endpoint.c_str(), n);
@@ -358,6 +671,7 @@ int TcpClient::ReadRaw(char* buffer, unsigned int size, nanoseconds timeout)
 void TcpClient::Close()
 {
     CloseDescriptor(m_fd);
+    m_reader.Clear();
 }
 
 TcpServer::TcpServer(unsigned int bufferSize) : IServer(bufferSize) {}
@@ -445,16 +759,29 @@ void TcpServer::AcceptOne()
 
 int TcpServer::Read(char* buffer, unsigned int size, nanoseconds timeout)
 {
+    // A frame that came with an earlier read is served first, without a look at the sockets.
+    for (auto& c : m_clients) {
+        if (c.reader.FrameReady()) {
+            m_replyAddress = c.address;
+            nanoseconds left(0);
+            const int fd = c.descriptor;
+            const int result = c.reader.Read(fd, buffer, size, left, m_logger.get());
+            if (result <= 0)
+                RemoveSocket(fd);
+            CleanUp();
+            return result;
+        }
+    }
     IPoll::PollEvent event;
     int ready = 0;
     bool looked = false;
+    const auto start = std::chrono::steady_clock::now();
     if (m_fd != -1 && !m_clients.empty()) {
-        // The listening socket and the clients in one look, without waiting. A new
-        // connection changes the set, which is then waited on as a whole; with nothing
-        // ready yet, the clients are waited on for the timeout.
+        // The listening socket and the clients in one wait. A new connection changes the set,
+        // which is then waited on as a whole for the time left.
         bool connecting = false;
-        ready = m_poll.Look(m_fd, connecting, &event, 1);
-        looked = !connecting && (ready != 0 || timeout.count() <= 0);
+        ready = m_poll.Look(m_fd, connecting, &event, 1, timeout);
+        looked = !connecting;
         if (connecting)
             AcceptOne();
     } else {
@@ -462,9 +789,10 @@ int TcpServer::Read(char* buffer, unsigned int size, nanoseconds timeout)
     }
     if (m_clients.empty())
         return -1;
-    const auto start = std::chrono::steady_clock::now();
-    if (!looked)
-        ready = m_poll.Wait(&event, 1, timeout);
+    if (!looked) {
+        const auto spent = std::chrono::steady_clock::now() - start;
+        ready = m_poll.Wait(&event, 1, spent >= timeout ? nanoseconds(0) : nanoseconds(timeout - spent));
+    }
     if (ready < 0) {
         LogError(m_logger.get(), "[QRV::SockApi::Tcp::ReadClients] >> select failed with status %d", ready);
         return -1;
@@ -475,10 +803,10 @@ int TcpServer::Read(char* buffer, unsigned int size, nanoseconds timeout)
     const auto spent = std::chrono::steady_clock::now() - start;
     nanoseconds left = spent >= timeout ? nanoseconds(0) : nanoseconds(timeout - spent);
     int result = -1;
-    for (const auto& c : m_clients) {
+    for (auto& c : m_clients) {
         if (c.descriptor == fd) {
             m_replyAddress = c.address;
-            result = TcpCommon::_ReadMsg(fd, buffer, size, left, m_logger.get());
+            result = c.reader.Read(fd, buffer, size, left, m_logger.get());
             break;
         }
     }
@@ -488,10 +816,18 @@ int TcpServer::Read(char* buffer, unsigned int size, nanoseconds timeout)
     return result;
 }
 
+bool TcpServer::HasFrameReady() const
+{
+    for (const auto& c : m_clients)
+        if (c.reader.FrameReady())
+            return true;
+    return false;
+}
+
 void TcpServer::AddSocket(int descriptor, const sockaddr_in& address)
 {
     RemoveSocket(address);
-    m_clients.push_back(ClientEntry{descriptor, address});
+    m_clients.push_back(ClientEntry{descriptor, address, TcpFrameReader()});
     Notify(SocketEvent::Opened, descriptor);
     m_poll.Add(descriptor, IPoll::PollEvent{IPoll::Readable, reinterpret_cast<void*>(static_cast<std::intptr_t>(descriptor))});
 }

@@ -104,6 +104,35 @@ TEST(CmdClient, LateReplyOfAnEarlierRequestIsSkippedByTicket)
     EXPECT_EQ(log->Count("is not the expected one"), 1);
 }
 
+TEST(CmdClient, RepliesThatCameTogetherAreReadOneByOneAndShowAsReady)
+{
+    // A failed reply and a good one in one write: the failed one reads as nothing, and the
+    // good one is kept, shown ready, and read without the connection.
+    EvilListener listener;
+    CmdClient client;
+    ASSERT_TRUE(client.Connect(Tcp(listener.Port())));
+    auto peer = listener.Accept(1s);
+    ASSERT_TRUE(peer);
+    EXPECT_FALSE(client.HasFrameReady());
+    Bytes both = EvilPeer::Frame({0, 0, 0, 7, 0, 0, 0, 1, 0xFF});
+    const Bytes good = EvilPeer::Frame({0, 0, 0, 7, 0, 0, 0, 2, 0, 'o', 'k'});
+    both.insert(both.end(), good.begin(), good.end());
+    ASSERT_TRUE(peer->Write(both));
+    unsigned ticket = 0;
+    EXPECT_EQ(client.ReadAsynchronous(ticket, 2s, false).GetPointer(), nullptr);
+    EXPECT_EQ(ticket, 1u);
+    EXPECT_TRUE(client.HasFrameReady());
+    EXPECT_EQ(Text(client.ReadAsynchronous(ticket, 0ns, false)), "ok");
+    EXPECT_EQ(ticket, 2u);
+    EXPECT_FALSE(client.HasFrameReady());
+    // What is kept goes with the connection.
+    ASSERT_TRUE(peer->Write(both));
+    EXPECT_EQ(client.ReadAsynchronous(ticket, 2s, false).GetPointer(), nullptr);
+    EXPECT_TRUE(client.HasFrameReady());
+    client.Close();
+    EXPECT_FALSE(client.HasFrameReady());
+}
+
 TEST(CmdClient, FailedSendDoesNotUseUpATicket)
 {
     auto listener = std::make_unique<EvilListener>();

@@ -1,3 +1,4 @@
+#include <QRV/SockApi/Facades.h>
 #include <QRV/SockApi/Tcp.h>
 #include <Sim/PeerBoards/EvilPeer.h>
 #include <Sim/PeerBoards/RecordingLogger.h>
@@ -337,6 +338,181 @@ TEST(TcpServer, AZeroTimeoutReadLooksAtNewConnectionsAndReadyClients)
     EXPECT_EQ(first->Read(7, 1s), EvilPeer::Frame({'c'}));
     EXPECT_EQ(second->Read(7, 1s), EvilPeer::Frame({'d'}));
     EXPECT_EQ(server.Process(0ns), 0);
+}
+
+// The buffered reader against the stateless one, which takes one frame and nothing more: the
+// same bytes, written in the same chunks, give the same results and payloads, whether the
+// buffered reader reads the whole stream or takes over after the stateless one read the first
+// frame. Each stream ends with the writer's close, so every read ends on a result.
+TEST(TcpFrameReader, GivesWhatTheStatelessReaderGives)
+{
+    auto frame = [](const std::string& text) { return EvilPeer::Frame(Bytes(text.begin(), text.end())); };
+    auto join = [](std::vector<Bytes> parts) {
+        Bytes out;
+        for (const Bytes& p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    auto inChunks = [](const Bytes& b, std::size_t chunk) {
+        std::vector<Bytes> out;
+        for (std::size_t at = 0; at < b.size(); at += chunk)
+            out.emplace_back(b.begin() + static_cast<std::ptrdiff_t>(at),
+                             b.begin() + static_cast<std::ptrdiff_t>(std::min(at + chunk, b.size())));
+        return out;
+    };
+    Bytes many;
+    std::vector<int> manyResults;
+    for (int i = 0; i < 100; ++i) {
+        const Bytes f = EvilPeer::Frame(Bytes(50, static_cast<std::uint8_t>(i)));
+        many.insert(many.end(), f.begin(), f.end());
+        manyResults.push_back(50);
+    }
+    manyResults.push_back(0);
+    Bytes large(20000);
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<std::uint8_t>(i * 13);
+    const Bytes largeThenSmall = join({EvilPeer::Frame(large), frame("end")});
+    const Bytes cut = frame("abcdef");
+    struct Case {
+        const char* name;
+        std::vector<Bytes> writes;
+        unsigned bufferSize;
+        std::vector<int> results; // up to the first result that is not a payload
+    } cases[] = {
+        {"two frames in one write", {join({frame("one"), frame("two")})}, 16, {3, 3, 0}},
+        {"frames byte by byte", inChunks(join({frame("split"), frame("ab")}), 1), 16, {5, 2, 0}},
+        {"head cut, then the rest", {{0x3C, 0, 0}, {0, 2, 'h', 'i', 0x3E}}, 16, {2, 0}},
+        {"head and payload cut apart", {{0x3C, 0, 0, 0, 3}, {'a'}, {'b', 'c'}, {0x3E}}, 16, {3, 0}},
+        {"a frame and the next one's head", {join({frame("x"), {0x3C, 0}}), {0, 0, 1, 'y', 0x3E}}, 16, {1, 1, 0}},
+        {"closed in the payload", {Bytes(cut.begin(), cut.begin() + 7)}, 16, {-7}},
+        {"closed in the head", {{0x3C, 0, 0}}, 16, {-5}},
+        {"closed before the end byte", {join({frame("ok"), {0x3C, 0, 0, 0, 1, 'a'}})}, 16, {2, -9}},
+        {"garbage before a frame", {join({{'A', 'B'}, frame("z")})}, 16, {1, 0}},
+        {"bad end byte after a frame", {join({frame("ok"), {0x3C, 0, 0, 0, 1, 'a', 'X'}})}, 16, {2, -10}},
+        {"too big for the buffer", {join({frame("fits"), EvilPeer::Frame(Bytes(100, 1))})}, 16, {4, -11}},
+        {"many small frames in one write", {many}, 64, manyResults},
+        {"a frame larger than the store, then a small one", {largeThenSmall}, 30000, {20000, 3, 0}},
+        {"the same in chunks of 3,000 bytes", inChunks(largeThenSmall, 3000), 30000, {20000, 3, 0}},
+    };
+    ShortInterPacketDelay delay(2s);
+    enum class Mode { Stateless, Buffered, StatelessFirst };
+    for (const auto& c : cases) {
+        std::vector<std::pair<int, Bytes>> seen[3];
+        for (Mode mode : {Mode::Stateless, Mode::Buffered, Mode::StatelessFirst}) {
+            SocketPair p;
+            std::thread writer([&] {
+                for (const Bytes& chunk : c.writes) {
+                    p.Write(chunk);
+                    if (c.writes.size() > 1)
+                        std::this_thread::sleep_for(1ms);
+                }
+                p.CloseWriter();
+            });
+            TcpFrameReader reader;
+            std::vector<char> buffer(c.bufferSize);
+            auto& out = seen[static_cast<int>(mode)];
+            for (std::size_t i = 0; i < c.results.size() + 1; ++i) {
+                auto t = std::chrono::nanoseconds(5s);
+                const bool stateless = mode == Mode::Stateless || (mode == Mode::StatelessFirst && i == 0);
+                const int n = stateless ? TcpCommon::_ReadMsg(p.fd[0], buffer.data(), c.bufferSize, t, nullptr)
+                                        : reader.Read(p.fd[0], buffer.data(), c.bufferSize, t, nullptr);
+                out.emplace_back(n, n > 0 ? Bytes(buffer.begin(), buffer.begin() + n) : Bytes());
+                if (n <= 0)
+                    break;
+            }
+            writer.join();
+        }
+        std::vector<int> results;
+        for (const auto& r : seen[0])
+            results.push_back(r.first);
+        EXPECT_EQ(results, c.results) << c.name;
+        EXPECT_EQ(seen[1], seen[0]) << c.name << ": buffered";
+        EXPECT_EQ(seen[2], seen[0]) << c.name << ": buffered after the stateless reader";
+    }
+}
+
+TEST(TcpFrameReader, KeepsWhatCameAfterAFrameAndSaysWhenAWholeOneIsKept)
+{
+    SocketPair p;
+    const Bytes second = EvilPeer::Frame({'t', 'w', 'o'});
+    Bytes stream = EvilPeer::Frame({'o', 'n', 'e'});
+    stream.insert(stream.end(), second.begin(), second.end());
+    stream.insert(stream.end(), {0x3C, 0, 0});
+    p.Write(stream);
+    TcpFrameReader reader;
+    EXPECT_FALSE(reader.FrameReady());
+    char buffer[16];
+    auto t = std::chrono::nanoseconds(1s);
+    ASSERT_EQ(reader.Read(p.fd[0], buffer, sizeof buffer, t, nullptr), 3);
+    // One read of the connection brought everything: the second frame is kept whole, and is
+    // taken with the connection closed on the reading side.
+    EXPECT_TRUE(reader.FrameReady());
+    EXPECT_EQ(reader.Kept(), second.size() + 3);
+    shutdown(p.fd[0], SHUT_RD);
+    ASSERT_EQ(reader.Read(p.fd[0], buffer, sizeof buffer, t, nullptr), 3);
+    EXPECT_EQ(std::string(buffer, 3), "two");
+    // A kept start of a head is no frame yet; a kept byte no frame starts with reads at once.
+    EXPECT_FALSE(reader.FrameReady());
+    EXPECT_EQ(reader.Kept(), 3u);
+    reader.Clear();
+    EXPECT_EQ(reader.Kept(), 0u);
+    SocketPair q;
+    q.Write({'X', 0x3C, 0, 0, 0, 1, 'a', 0x3E});
+    auto zero = std::chrono::nanoseconds(0);
+    ASSERT_EQ(reader.Read(q.fd[0], buffer, sizeof buffer, zero, nullptr), 1);
+    EXPECT_EQ(reader.Read(-1, buffer, sizeof buffer, zero, nullptr), -1);
+}
+
+TEST(TcpFrameReader, WaitsForALateFrameOnBlockingAndNonBlockingSocketsAndTimesOut)
+{
+    for (const bool blocking : {true, false}) {
+        SocketPair p;
+        if (!blocking) {
+            ASSERT_TRUE(TcpCommon::SetBlockingMode(p.fd[0], false, nullptr));
+        }
+        TcpFrameReader reader;
+        char buffer[16];
+        // Nothing comes: the read ends with nothing once its time is out.
+        auto t = std::chrono::nanoseconds(30ms);
+        EXPECT_EQ(reader.Read(p.fd[0], buffer, sizeof buffer, t, nullptr, true), 0) << blocking;
+        std::thread late([&] {
+            std::this_thread::sleep_for(20ms);
+            p.Write(EvilPeer::Frame({'l', 'a', 't', 'e'}));
+        });
+        t = std::chrono::nanoseconds(10s);
+        EXPECT_EQ(reader.Read(p.fd[0], buffer, sizeof buffer, t, nullptr, true), 4) << blocking;
+        EXPECT_EQ(std::string(buffer, 4), "late");
+        late.join();
+    }
+}
+
+TEST(TcpServer, ServesFramesThatCameTogetherInOneProcess)
+{
+    // Two requests in one write from one client, and one from another: one Process of the
+    // facade serves the three, the kept one included.
+    Server server(64);
+    server.RegisterHandler([](const unsigned char* d, unsigned n, Mem::IWritable& reply) { return reply.Add(d, n); });
+    const int port = server.Bind("tcp://127.0.0.1:*");
+    ASSERT_GT(port, 0);
+    auto first = EvilPeer::Connect(port);
+    ASSERT_TRUE(first && first->Write(EvilPeer::Frame({'a'})));
+    int processed = 0;
+    for (int i = 0; i < 20 && processed <= 0; ++i)
+        processed = server.Process(50ms);
+    ASSERT_EQ(processed, 1);
+    EXPECT_EQ(first->Read(7, 1s), EvilPeer::Frame({'a'}));
+    Bytes both = EvilPeer::Frame({'b', 'b'});
+    const Bytes third = EvilPeer::Frame({'c', 'c', 'c'});
+    both.insert(both.end(), third.begin(), third.end());
+    ASSERT_TRUE(first->Write(both));
+    processed = 0;
+    for (int i = 0; i < 20 && processed <= 0; ++i)
+        processed = server.Process(50ms);
+    EXPECT_EQ(processed, 5);
+    EXPECT_FALSE(server.GetTransport()->HasFrameReady());
+    Bytes replies = EvilPeer::Frame({'b', 'b'});
+    replies.insert(replies.end(), third.begin(), third.end());
+    EXPECT_EQ(first->Read(replies.size(), 1s), replies);
 }
 
 }  // namespace TcpTestsCases

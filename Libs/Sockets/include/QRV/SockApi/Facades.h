@@ -22,6 +22,8 @@ public:
     // message (valid until the next read); size 0 when nothing came, null on error.
     QRV::Generic::Memory::Descriptor Read(const QRV::Generic::Memory::ISgList& headers, std::chrono::nanoseconds timeout);
     QRV::Generic::Memory::Descriptor Read(std::chrono::nanoseconds timeout);
+    // A message came with an earlier read and is kept: the next Read takes it at once.
+    bool HasFrameReady() const { return m_transport && m_transport->HasFrameReady(); }
     void Close();
     void SetLogger(std::shared_ptr<ILogger> logger);
     Endpoint GetEndpoint() const;

@@ -67,6 +67,9 @@ public:
     virtual void Close() = 0;
     virtual int Send(const QRV::Generic::Memory::ISgList& payload) = 0;
     virtual int ReadRaw(char* buffer, unsigned int size, std::chrono::nanoseconds timeout) = 0;
+    // A message has been read from the connection and kept: the next ReadRaw takes it without
+    // the descriptor becoming readable (a caller that waits on the descriptor looks here first).
+    virtual bool HasFrameReady() const { return false; }
     virtual void SetLogger(std::shared_ptr<ILogger> logger) = 0;
     virtual Endpoint GetEndpoint() const = 0;
 };
@@ -84,6 +87,8 @@ public:
     virtual void SetLogger(std::shared_ptr<ILogger> logger) = 0;
     virtual int Read(char* buffer, unsigned int size, std::chrono::nanoseconds timeout) = 0;
     virtual bool Send(const QRV::Generic::Memory::ISgList& reply) = 0;
+    // As IClient::HasFrameReady, for any of the connections.
+    virtual bool HasFrameReady() const { return false; }
 
     unsigned int GetRxBufSize() const { return m_receiveSize; }
     int GetPort() const { return m_port; }

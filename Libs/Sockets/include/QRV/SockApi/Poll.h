@@ -114,10 +114,11 @@ public:
 
     // One descriptor: the result of poll (-1 error, 0 timeout, 1 ready).
     static int Wait(int descriptor, bool read, bool write, const std::chrono::nanoseconds& timeout);
-    // One look without waiting at the set and at one more descriptor (read interest), in a
-    // single poll: the set's ready entries as Wait gives them, and whether the other
-    // descriptor showed an event. -1 when poll failed.
-    int Look(int other, bool& otherReady, PollEvent* events, unsigned int maxEvents);
+    // One look at the set and at one more descriptor (read interest), in a single poll that
+    // waits up to timeout (none by default): the set's ready entries as Wait gives them, and
+    // whether the other descriptor showed an event. -1 when poll failed.
+    int Look(int other, bool& otherReady, PollEvent* events, unsigned int maxEvents,
+             const std::chrono::nanoseconds& timeout = std::chrono::nanoseconds(0));
 
 private:
     int Collect(PollEvent* events, unsigned int maxEvents, int ready);

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 
 #include <chrono>
+#include <memory>
 #include <vector>
 
 namespace QRV::SockApi {
@@ -22,9 +23,49 @@ public:
     static void SetTcpInterPacketMaxDelay(const std::chrono::nanoseconds& delay);
     static std::chrono::nanoseconds GetTcpInterPacketMaxDelay();
     static int SendMsg(int descriptor, const QRV::Generic::Memory::ISgList& payload, ILogger* logger);
-    // Payload size, 0 for nothing, or a negative code (see the frame reader's table).
+    // Payload size, 0 for nothing, or a negative code (see the frame reader's table). Takes one
+    // frame and nothing of the next one (it looks before it reads), so any reader may follow it.
     static int _ReadMsg(int descriptor, char* buffer, unsigned bufferSize, std::chrono::nanoseconds& timeout,
                         ILogger* logger);
+};
+
+// Reads the frames of one connection through a store of its own: one call to the system
+// usually brings a whole frame, and whatever came after it is kept for the next read. Results,
+// codes and waits are those of TcpCommon::_ReadMsg. Every byte of a connection read this way
+// must go through its reader (another reader would miss what is kept); Clear it when the
+// connection is closed or replaced.
+class TcpFrameReader {
+public:
+    static constexpr unsigned StoreSize = 8192;
+
+    // waitFirst: the caller has just asked for the frame (a reply to a request just sent), so
+    // with nothing kept the wait comes before the first look at the connection.
+    int Read(int descriptor, char* buffer, unsigned bufferSize, std::chrono::nanoseconds& timeout, ILogger* logger,
+             bool waitFirst = false);
+    // A read would return without the connection: a whole frame is kept, or bytes that no frame
+    // starts with. Whoever waits on the descriptor before reading must look here first.
+    bool FrameReady() const;
+    unsigned Kept() const { return m_end - m_begin; }
+    void Clear()
+    {
+        m_begin = m_end = 0;
+        m_receiveTimeout = -1;
+    }
+
+private:
+    bool SetReceiveTimeout(int descriptor, std::chrono::nanoseconds timeout);
+    int Fill(int descriptor, std::chrono::nanoseconds& timeout, bool waitFirst, ILogger* logger);
+    int Look(int descriptor, std::chrono::nanoseconds& timeout, bool waitFirst, ILogger* logger);
+    void Take(void* bytes, unsigned size);
+    int ReadExact(int descriptor, char* bytes, unsigned size, std::chrono::nanoseconds& timeout, ILogger* logger);
+    bool TakeArrived(int descriptor, char* payload, unsigned size, char* end, unsigned& in, bool& endIn);
+    char* Room();
+
+    std::unique_ptr<char[]> m_store;
+    unsigned m_begin = 0;
+    unsigned m_end = 0;
+    // The receive time-out last set on the socket (nanoseconds), -1 when not known.
+    std::int64_t m_receiveTimeout = -1;
 };
 
 class TcpClient : public IClient {
@@ -39,6 +80,7 @@ public:
     void Close() override;
     int Send(const QRV::Generic::Memory::ISgList& payload) override;
     int ReadRaw(char* buffer, unsigned int size, std::chrono::nanoseconds timeout) override;
+    bool HasFrameReady() const override { return m_reader.FrameReady(); }
     void SetLogger(std::shared_ptr<ILogger> logger) override { m_logger = std::move(logger); }
     Endpoint GetEndpoint() const override { return m_endpoint; }
     std::vector<int> GetSockets() const override;
@@ -57,6 +99,7 @@ private:
     Endpoint m_endpoint;
     std::chrono::nanoseconds m_connectTimeout = DefaultConnectTimeout;
     std::chrono::nanoseconds m_reconnectTimeout = DefaultReconnectTimeout;
+    TcpFrameReader m_reader;
 };
 
 class TcpServer : public IServer {
@@ -64,6 +107,7 @@ public:
     struct ClientEntry {
         int descriptor;
         sockaddr_in address;
+        TcpFrameReader reader;
     };
     static constexpr int Backlog = 128;
 
@@ -75,6 +119,7 @@ public:
     void SetLogger(std::shared_ptr<ILogger> logger) override { m_logger = std::move(logger); }
     int Read(char* buffer, unsigned int size, std::chrono::nanoseconds timeout) override;
     bool Send(const QRV::Generic::Memory::ISgList& reply) override;
+    bool HasFrameReady() const override;
     std::vector<int> GetSockets() const override;
 
     void AcceptConnections(std::chrono::nanoseconds timeout);
