@@ -596,6 +596,9 @@ bool TcpClient::Internal_Connect(const Endpoint& endpoint, const nanoseconds& ti
         LogError(m_logger.get(), "[QRV::SockApi::TcpClient::Connect] >> Not an TCP endpoint (%s)", endpoint.c_str());
         return false;
     }
+    // A connection still open is closed first: its descriptor would be lost.
+    if (m_fd != -1)
+        Close();
     m_reader.Clear();
     m_fd = TcpCommon::CreateDefaultSocket(m_bufferSize, m_logger.get());
     if (m_fd == -1) {

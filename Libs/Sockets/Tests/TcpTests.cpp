@@ -244,6 +244,27 @@ TEST(TcpClient, ReconnectsOnceWhenThePeerHasGone)
     EXPECT_EQ(events[2].first, ISocket::SocketEvent::Opened);
 }
 
+TEST(TcpClient, ASecondConnectClosesTheFirstConnection)
+{
+    EvilListener listener;
+    std::vector<std::pair<ISocket::SocketEvent, int>> events;
+    TcpClient client(4096);
+    client.RegisterOnSocketEvent([&](ISocket::SocketEvent e, int fd) { events.push_back({e, fd}); });
+    const auto endpoint = QRV::SockApi::make_endpoint("tcp", "127.0.0.1", listener.Port());
+    ASSERT_TRUE(client.Connect(endpoint));
+    auto first = listener.Accept(1s);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(client.Connect(endpoint));
+    auto second = listener.Accept(1s);
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(first->WaitClosed(2s)) << "the first connection was left open";
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].first, ISocket::SocketEvent::Opened);
+    EXPECT_EQ(events[1], std::make_pair(ISocket::SocketEvent::Closed, events[0].second));
+    EXPECT_EQ(events[2].first, ISocket::SocketEvent::Opened);
+    EXPECT_EQ(client.GetSockets().size(), 1u);
+}
+
 TEST(TcpServer, ServesFramesAndDropsMisbehavingClients)
 {
     ShortInterPacketDelay delay(100ms);
