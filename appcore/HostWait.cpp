@@ -40,8 +40,8 @@ void HostWait::Until(std::chrono::steady_clock::time_point deadline)
     } else {
         m_serverSockets.clear();
     }
-    std::vector<pollfd> items;
-    items.reserve(m_serverSockets.size() + 2);
+    std::vector<pollfd>& items = m_items;
+    items.clear();
     if (m_wake >= 0) {
         items.push_back({m_wake, POLLIN, 0});
     }

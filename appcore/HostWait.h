@@ -5,6 +5,8 @@
 // handshake, a management request), or the hub's field (Wake(), from the
 // real-time thread). A socket seen ready makes the server's next step run
 // at once.
+#include <poll.h>
+
 #include <chrono>
 #include <vector>
 
@@ -25,4 +27,7 @@ private:
     // longer waited on (it would stay ready), the reads report it.
     bool m_terminal = true;
     std::vector<int> m_serverSockets;
+    // The wait's set, kept from pass to pass (filled anew, never reallocated
+    // once it has grown to the server's sockets).
+    std::vector<pollfd> m_items;
 };

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -158,6 +159,7 @@ std::string AnotherHostOf(const std::string& address)
 
 RawUdp::RawUdp(int port, const char* address)
 {
+    m_interrupt = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in in = Loopback(port, address);
     const int size = 4 * 1024 * 1024; // room for a whole fragmented message
@@ -170,6 +172,20 @@ RawUdp::~RawUdp()
 {
     if (m_fd != -1)
         ::close(m_fd);
+    if (m_interrupt != -1)
+        ::close(m_interrupt);
+}
+
+void RawUdp::Interrupt()
+{
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(m_interrupt, &one, sizeof one);
+}
+
+void RawUdp::ClearInterrupt()
+{
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t read = ::read(m_interrupt, &count, sizeof count);
 }
 
 bool RawUdp::SendTo(int port, const Bytes& bytes, const char* address)
@@ -187,6 +203,20 @@ bool RawUdp::Receive(Bytes& out, std::chrono::milliseconds timeout, int* fromPor
 {
     if (!WaitFor(m_fd, POLLIN, timeout))
         return false;
+    return Take(out, fromPort);
+}
+
+bool RawUdp::Receive(Bytes& out, int* fromPort)
+{
+    pollfd items[2] = {{m_fd, POLLIN, 0}, {m_interrupt, POLLIN, 0}};
+    // A signal ends the wait early; the caller asks again.
+    if (::poll(items, 2, -1) <= 0 || items[1].revents != 0 || items[0].revents == 0)
+        return false;
+    return Take(out, fromPort);
+}
+
+bool RawUdp::Take(Bytes& out, int* fromPort)
+{
     // A datagram's largest size in the caller's buffer, cut to what came: a
     // buffer used again keeps its room.
     out.resize(65536);

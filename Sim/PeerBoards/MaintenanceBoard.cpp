@@ -56,6 +56,7 @@ bool MaintenanceBoard::Start()
         return false;
     if (!m_thread.joinable()) {
         m_stop = false;
+        m_socket.ClearInterrupt();
         m_thread = std::thread([this] { Run(); });
     }
     return true;
@@ -64,6 +65,7 @@ bool MaintenanceBoard::Start()
 void MaintenanceBoard::Stop()
 {
     m_stop = true;
+    m_socket.Interrupt();
     if (m_thread.joinable())
         m_thread.join();
     std::vector<std::thread> side;
@@ -165,7 +167,8 @@ void MaintenanceBoard::Run()
     while (!m_stop) {
         Bytes request;
         int from = 0;
-        if (m_socket.Receive(request, std::chrono::milliseconds(50), &from))
+        // Asleep until a request or the stop.
+        if (m_socket.Receive(request, &from))
             Answer(request, from);
     }
 }

@@ -16,6 +16,7 @@ ScriptedUdpResponder::ScriptedUdpResponder(int port, const char* address, Handle
 ScriptedUdpResponder::~ScriptedUdpResponder()
 {
     m_stop = true;
+    m_socket.Interrupt();
     m_thread.join();
 }
 
@@ -36,7 +37,8 @@ void ScriptedUdpResponder::Run()
     Bytes request; // one receive buffer for the responder's life
     while (!m_stop) {
         int from = 0;
-        if (!m_socket.Receive(request, std::chrono::milliseconds(50), &from))
+        // Asleep until a request or the stop.
+        if (!m_socket.Receive(request, &from))
             continue;
         Step step;
         {

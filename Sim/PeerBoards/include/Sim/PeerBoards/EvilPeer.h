@@ -76,10 +76,19 @@ public:
     bool SendTo(int port, const void* data, std::size_t size, const char* address = "127.0.0.1");
     // One datagram, or false on time-out; the sender's port goes to `fromPort` when given.
     bool Receive(Bytes& out, std::chrono::milliseconds timeout, int* fromPort = nullptr);
+    // One datagram, waited for as long as it takes; false once interrupted.
+    bool Receive(Bytes& out, int* fromPort = nullptr);
+    // From any thread: the untimed Receive that waits, and every later one,
+    // returns false at once, until ClearInterrupt (a server's prompt stop).
+    void Interrupt();
+    void ClearInterrupt();
 
 private:
+    bool Take(Bytes& out, int* fromPort);
+
     int m_fd = -1;
     int m_port = -1;
+    int m_interrupt = -1;
 };
 
 } // namespace Sim::PeerBoards
