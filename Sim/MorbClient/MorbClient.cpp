@@ -7,9 +7,11 @@
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace Sim::Morb {
 
@@ -47,6 +49,40 @@ sockaddr_in Endpoint(const char* dotted, std::uint16_t port)
     inet_pton(AF_INET, dotted, &a.sin_addr);
     a.sin_port = htons(port);
     return a;
+}
+
+bool BoardNetworkFree(int n)
+{
+    const std::string net = "127.0." + std::to_string(n) + ".";
+    const struct {
+        const char* host;
+        std::uint16_t port;
+        int type;
+    } ports[] = {{"1", 50000, SOCK_STREAM}, {"6", 60000, SOCK_STREAM}, {"6", 60100, SOCK_DGRAM}, {"3", 7000, SOCK_STREAM}};
+    for (const auto& p : ports) {
+        const int fd = ::socket(AF_INET, p.type | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        const sockaddr_in a = Endpoint((net + p.host).c_str(), p.port);
+        const bool taken = ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0;
+        ::close(fd);
+        if (taken)
+            return false;
+    }
+    return true;
+}
+
+int FreeBoardNetwork(int first, int count)
+{
+    if (count <= 0)
+        return -1;
+    const int start = static_cast<int>(::getpid() % count);
+    for (int k = 0; k < count; ++k) {
+        const int n = first + (start + k) % count;
+        if (BoardNetworkFree(n))
+            return n;
+    }
+    return -1;
 }
 
 MorbSettings LoopbackServerSettings(std::uint16_t eventPort)

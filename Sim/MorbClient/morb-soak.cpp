@@ -533,28 +533,6 @@ double Slope(const std::vector<double>& x, const std::vector<double>& y)
     return d == 0 ? 0 : (n * sxy - sx * sy) / d;
 }
 
-// Whether a board network 127.0.N answers nowhere on the ports of a run.
-bool NetworkFree(int n)
-{
-    const std::string net = "127.0." + std::to_string(n) + ".";
-    const struct {
-        const char* host;
-        int port;
-        int type;
-    } ports[] = {{"1", 50000, SOCK_STREAM}, {"6", 60000, SOCK_STREAM}, {"6", 60100, SOCK_DGRAM}, {"3", 7000, SOCK_STREAM}};
-    for (const auto& p : ports) {
-        const int fd = ::socket(AF_INET, p.type | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return false;
-        const sockaddr_in a = Sim::Morb::Endpoint((net + p.host).c_str(), static_cast<std::uint16_t>(p.port));
-        const bool taken = ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0;
-        ::close(fd);
-        if (taken)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -563,13 +541,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--free-net") {
-            const int first = 100 + static_cast<int>(::getpid() % 100);
-            for (int k = 0; k < 100; ++k) {
-                const int n = 100 + (first - 100 + k) % 100;
-                if (NetworkFree(n)) {
-                    std::printf("127.0.%d\n", n);
-                    return 0;
-                }
+            const int n = Sim::Morb::FreeBoardNetwork(100, 100);
+            if (n >= 0) {
+                std::printf("127.0.%d\n", n);
+                return 0;
             }
             std::fprintf(stderr, "morb-soak: no free board network in 127.0.100-199\n");
             return 1;

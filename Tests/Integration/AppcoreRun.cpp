@@ -1,5 +1,7 @@
 #include "AppcoreRun.h"
 
+#include <MorbClient/MorbClient.h>
+
 #include "../../appcore/HostRoot.h"
 
 #include <arpa/inet.h>
@@ -139,16 +141,8 @@ bool Listens(const std::string& address, int port)
 int FreeBoardNetwork()
 {
     // 127.0.0.x is the default network of ./dev.sh run: never taken here.
-    const int first = 16 + static_cast<int>(getpid() % 224);
-    for (int i = 0; i < 224; ++i) {
-        const int n = 16 + (first - 16 + i) % 224;
-        const std::string net = "127.0." + std::to_string(n) + ".";
-        if (!PortTaken(net + "1", 50000, false) && !PortTaken(net + "6", 60000, false) &&
-            !PortTaken(net + "6", 60100, true) && !PortTaken(net + "3", 7000, false)) {
-            return n;
-        }
-    }
-    return 250;
+    const int n = Sim::Morb::FreeBoardNetwork(16, 224);
+    return n < 0 ? 250 : n;
 }
 
 AppcoreRun::AppcoreRun(int columns, int rows, std::string givenRoot)

@@ -51,30 +51,11 @@ constexpr std::uint16_t MorbPort = 50000;
 // From the first answer to the first measure.
 constexpr int SettleSeconds = 30;
 
-// True when something holds the TCP port of the address (a probe bind fails).
-bool PortTaken(const std::string& address, int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    in.sin_port = htons(static_cast<std::uint16_t>(port));
-    inet_pton(AF_INET, address.c_str(), &in.sin_addr);
-    const bool taken = ::bind(fd, reinterpret_cast<sockaddr*>(&in), sizeof in) != 0;
-    ::close(fd);
-    return taken;
-}
-
 // A board network 127.0.N nobody serves now (127.0.0 is ./dev.sh run's).
 std::string FreeBoardNetwork()
 {
-    const int first = 16 + static_cast<int>(getpid() % 224);
-    for (int i = 0; i < 224; ++i) {
-        const int n = 16 + (first - 16 + i) % 224;
-        const std::string net = "127.0." + std::to_string(n);
-        if (!PortTaken(net + ".1", MorbPort) && !PortTaken(net + ".6", 60000) && !PortTaken(net + ".3", 7000))
-            return net;
-    }
-    return "127.0.250";
+    const int n = Sim::Morb::FreeBoardNetwork(16, 224);
+    return "127.0." + std::to_string(n < 0 ? 250 : n);
 }
 
 class SimulatedRun {

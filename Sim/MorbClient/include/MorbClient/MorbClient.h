@@ -25,6 +25,14 @@ using Bytes = std::vector<std::uint8_t>;
 
 sockaddr_in Endpoint(const char* dotted, std::uint16_t port);
 
+// Whether nothing holds the ports a simulated run takes on the board network
+// 127.0.`n` (remote access, file exchange, data exchange, storage unit).
+bool BoardNetworkFree(int n);
+// A free board network among the `count` from 127.0.`first` on, the search
+// starting at a place of this process's own, so that runs started together
+// take different ones; -1 when every one is taken.
+int FreeBoardNetwork(int first, int count);
+
 // Settings of a server for tests: bound to 127.0.0.1, every port chosen by
 // the system, events sent through "lo" to 127.0.0.1:`eventPort`.
 MorbSettings LoopbackServerSettings(std::uint16_t eventPort);
