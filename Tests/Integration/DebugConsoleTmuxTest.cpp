@@ -37,6 +37,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
+#include <mutex>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -95,53 +98,96 @@ bool RealTimeAllowed()
     return allowed;
 }
 
-// A thread at the hub's real-time priority that sleeps to a deadline every
-// 2 ms and keeps its worst lateness: how long the machine itself held a
-// real-time thread meanwhile (a virtual machine's host can stop its cores
-// for tens of milliseconds). Over half a field, the supervisor's alarms
-// were the machine's, rightly raised.
+// A thread at the hub's real-time priority, free to run on any core, that
+// sleeps to a deadline every 2 ms: when and how long the machine held
+// real-time threads (the scheduler moves it to any core not taken by a
+// real-time thread, so it is held only when none is free: a virtual
+// machine's host stopping its cores, or every core taken). A field missed
+// while it was held over a quarter of a field (the hub then finds the line it
+// waits for past) is the machine's, and its alarm rightly raised.
 class RealTimeLateness {
 public:
-    RealTimeLateness()
-        : m_thread([this] {
-              sched_param param{};
-              param.sched_priority = 90;
-              pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-              timespec due{};
-              clock_gettime(CLOCK_MONOTONIC, &due);
-              while (!m_stop.load()) {
-                  due.tv_nsec += 2'000'000;
-                  if (due.tv_nsec >= 1'000'000'000) {
-                      due.tv_nsec -= 1'000'000'000;
-                      ++due.tv_sec;
-                  }
-                  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
-                  timespec now{};
-                  clock_gettime(CLOCK_MONOTONIC, &now);
-                  const long long late = (now.tv_sec - due.tv_sec) * 1'000'000'000LL + (now.tv_nsec - due.tv_nsec);
-                  if (late > m_worstNs.load())
-                      m_worstNs.store(late);
-                  if (late > 2'000'000) // a long stop: start again from now
-                      due = now;
-              }
-          })
-    {
-    }
+    static constexpr long long HeldNs = 5'000'000;
+
+    RealTimeLateness() : m_thread([this] { Probe(); }) {}
     ~RealTimeLateness() { Stop(); }
-    // Stops the probe; its worst lateness in milliseconds.
-    double Stop()
+    void Stop()
     {
         m_stop.store(true);
         if (m_thread.joinable())
             m_thread.join();
-        return static_cast<double>(m_worstNs.load()) / 1e6;
+    }
+    // The worst lateness, in milliseconds.
+    double WorstMs() const { return static_cast<double>(m_worstNs.load()) / 1e6; }
+    // Whether it was held over HeldNs within a second of the wall-clock
+    // second (as the logs stamp their lines).
+    bool HeldNear(std::time_t second) const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (const auto& [from, to] : m_held)
+            if (from <= second + 2 && to >= second - 1)
+                return true;
+        return false;
     }
 
 private:
+    void Probe()
+    {
+        sched_param param{};
+        param.sched_priority = 90;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+        timespec due{};
+        clock_gettime(CLOCK_MONOTONIC, &due);
+        while (!m_stop.load()) {
+            due.tv_nsec += 2'000'000;
+            if (due.tv_nsec >= 1'000'000'000) {
+                due.tv_nsec -= 1'000'000'000;
+                ++due.tv_sec;
+            }
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const long long late = (now.tv_sec - due.tv_sec) * 1'000'000'000LL + (now.tv_nsec - due.tv_nsec);
+            long long worst = m_worstNs.load();
+            while (late > worst && !m_worstNs.compare_exchange_weak(worst, late)) {
+            }
+            if (late > HeldNs) {
+                const std::time_t wall = std::time(nullptr);
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_held.emplace_back(wall - static_cast<std::time_t>(late / 1'000'000'000LL) - 1, wall);
+            }
+            if (late > 2'000'000) // a long stop: start again from now
+                due = now;
+        }
+    }
+
     std::atomic<bool> m_stop{false};
     std::atomic<long long> m_worstNs{0};
+    mutable std::mutex m_lock;
+    std::vector<std::pair<std::time_t, std::time_t>> m_held;
     std::thread m_thread;
 };
+
+// The alarm lines of the logs that carry their time ("dd/mm/yy|hh:mm:ss|"
+// first), with that time.
+std::vector<std::pair<std::time_t, std::string>> StampedAlarms(const std::string& logs)
+{
+    std::vector<std::pair<std::time_t, std::string>> alarms;
+    std::istringstream lines(logs);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("ALARM") == std::string::npos)
+            continue;
+        std::tm when{};
+        if (std::sscanf(line.c_str(), "%2d/%2d/%2d|%2d:%2d:%2d|", &when.tm_mday, &when.tm_mon, &when.tm_year,
+                        &when.tm_hour, &when.tm_min, &when.tm_sec) != 6)
+            continue;
+        when.tm_mon -= 1;
+        when.tm_year += 100;
+        when.tm_isdst = -1;
+        alarms.emplace_back(std::mktime(&when), line);
+    }
+    return alarms;
+}
 
 // Whether a field's work holds in its 20 ms here. Under the thread checker
 // the hub's threads run several times slower and the checker's own work can
@@ -846,7 +892,8 @@ TEST(DebugConsoleUnderTmux, HubScreensShowTheLiveFigures)
 // parameters, about 25 requests a second) raise no alarm in the run's logs,
 // and the divergence figure of "1 F E" stays 0 (in a build whose fields
 // hold on time; the thread checker's build still serves the controllers and
-// checks the run for races).
+// checks the run for races). An alarm raised while the machine itself held a
+// real-time thread (a probe beside the run) is the machine's, rightly raised.
 TEST(DebugConsoleUnderTmux, AHealthyServerUnderRemoteControlRaisesNoAlarm)
 {
     SKIP_WITHOUT_TMUX();
@@ -911,7 +958,7 @@ TEST(DebugConsoleUnderTmux, AHealthyServerUnderRemoteControlRaisesNoAlarm)
     run.Keys({"1", "F", "E"});
     ASSERT_TRUE(run.WaitForScreen(" IRQ      div / exc :")) << run.Screen();
     const std::string screen = run.Screen();
-    const double machineLateMs = machine.Stop();
+    machine.Stop();
 
     run.Keys({"C-c"});
     EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
@@ -919,14 +966,28 @@ TEST(DebugConsoleUnderTmux, AHealthyServerUnderRemoteControlRaisesNoAlarm)
 
     if (!FieldsOnTime)
         return;
-    if (machineLateMs > 10.0) {
-        GTEST_SKIP() << "the machine itself held a real-time thread " << machineLateMs
-                     << " ms during the run: a field was rightly missed, the alarms are not judged";
-    }
+    // Every alarm must come with a moment the machine itself held a
+    // real-time thread; one without is the server's.
+    const auto alarms = StampedAlarms(logs);
     const std::size_t alarm = logs.find("ALARM");
-    EXPECT_EQ(alarm, std::string::npos) << logs.substr(alarm == std::string::npos ? 0 : alarm, 400)
-                                        << "\n(a real-time thread beside it was at most " << machineLateMs
-                                        << " ms late)";
+    if (alarm != std::string::npos && alarms.empty()) {
+        ADD_FAILURE() << "an alarm without its time: " << logs.substr(alarm, 400);
+    }
+    std::size_t explained = 0;
+    for (const auto& [when, line] : alarms) {
+        if (machine.HeldNear(when)) {
+            ++explained;
+        } else {
+            ADD_FAILURE() << "an alarm while the machine kept time (worst lateness of the probe "
+                          << machine.WorstMs() << " ms):\n"
+                          << line;
+        }
+    }
+    if (explained > 0) {
+        std::printf("%zu alarm(s) came while the machine held a real-time thread (worst %.1f ms): the machine's\n",
+                    explained, machine.WorstMs());
+        return;
+    }
     const std::size_t row = screen.find(" IRQ      div / exc :");
     EXPECT_EQ(NumberAfter(screen.substr(row, screen.find('\n', row) - row), "div / exc :"), 0) << screen;
 }
