@@ -302,21 +302,17 @@ void CGlb::debug00(bool repaint)
         Row(row, " uCode commands timings (unit: micro-seconds)");
         if (m_pBrzGlb_O == nullptr)
             break;
-        unsigned order[256];
-        GlbScreens::CommandsByLongestTime(order);
+        GlbScreens::CommandTimings timings;
+        GlbScreens::TakeCommandTimings(timings);
         Row(row, " CMD   CURRENT      MAX          END VID LINE #sent");
         for (unsigned k = 0; k < 16; ++k) {
-            const unsigned id = order[k];
-            Row(row, " 0x%3.3x %12.12ld %12.12ld %12d %12.12d", id,
-                static_cast<long>(cBrzBase::S_mpCommandsProcessTime_U32[id]),
-                static_cast<long>(cBrzBase::S_mpCommandsProcessTimeMax_U32[id]),
-                static_cast<int>(cBrzBase::S_mpCommandsProcessTimeMaxLine_S16[id]),
-                static_cast<int>(cBrzBase::S_mpCommandsProcessCounter_U32[id]));
+            const unsigned id = timings.order[k];
+            Row(row, " 0x%3.3x %12.12ld %12.12ld %12d %12.12d", id, static_cast<long>(timings.current[id]),
+                static_cast<long>(timings.maximum[id]), static_cast<int>(timings.maximumLine[id]),
+                static_cast<int>(timings.sent[id]));
         }
-        Row(row, " ALL   %12.12ld %12.12ld", static_cast<long>(cBrzBase::S_mCommandsGlobalProcessTime_U32),
-            static_cast<long>(cBrzBase::S_mCommandsGlobalProcessTimeMax_U32));
-        Row(row, " #/it  %12.12ld %12.12ld", static_cast<long>(cBrzBase::S_mCommandsPerItTask_U32),
-            static_cast<long>(cBrzBase::S_mCommandsMaxPerItTask_U32));
+        Row(row, " ALL   %12.12ld %12.12ld", static_cast<long>(timings.all), static_cast<long>(timings.allMaximum));
+        Row(row, " #/it  %12.12ld %12.12ld", static_cast<long>(timings.perIt), static_cast<long>(timings.maximumPerIt));
         break;
     }
     case 3: {

@@ -9,6 +9,7 @@
 #include <BrzMonitoring.h>
 #include <Conio.h>
 #include <DeviceClock.h>
+#include <HwOsBase/GlobalIntLock.h>
 #include <IoGlk.h>
 #include <MorbServer.h>
 #include <Screen/ScreenWrappers.h>
@@ -16,6 +17,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 using QRV::WZ::Hardware::GV4PTP::SynchronizationMetadatas;
@@ -24,11 +26,23 @@ using Scr::Color;
 
 namespace GlbScreens {
 
-void CommandsByLongestTime(unsigned (&order)[256])
+void TakeCommandTimings(CommandTimings& timings)
 {
+    ZoltDisableInterrupt(__FILE__, __LINE__);
+    std::memcpy(timings.current, cBrzBase::S_mpCommandsProcessTime_U32, sizeof timings.current);
+    std::memcpy(timings.maximum, cBrzBase::S_mpCommandsProcessTimeMax_U32, sizeof timings.maximum);
+    std::memcpy(timings.maximumLine, cBrzBase::S_mpCommandsProcessTimeMaxLine_S16, sizeof timings.maximumLine);
+    std::memcpy(timings.sent, cBrzBase::S_mpCommandsProcessCounter_U32, sizeof timings.sent);
+    timings.all = cBrzBase::S_mCommandsGlobalProcessTime_U32;
+    timings.allMaximum = cBrzBase::S_mCommandsGlobalProcessTimeMax_U32;
+    timings.perIt = cBrzBase::S_mCommandsPerItTask_U32;
+    timings.maximumPerIt = cBrzBase::S_mCommandsMaxPerItTask_U32;
+    ZoltEnableInterrupt(__FILE__, __LINE__);
+
+    unsigned* order = timings.order;
     for (unsigned i = 0; i < 256; ++i)
         order[i] = i;
-    const auto* maximum = cBrzBase::S_mpCommandsProcessTimeMax_U32;
+    const std::uint32_t* maximum = timings.maximum;
     for (unsigned i = 255; i >= 1; --i)
         for (unsigned j = 0; j < i; ++j)
             if (maximum[order[j]] < maximum[order[i]])

@@ -17,10 +17,23 @@ class SynchronizationMetadatas;
 
 namespace GlbScreens {
 
-// The 256 microcode command numbers, largest maximum processing time first;
-// of two equal maxima the one found first by the exchange keeps its place
-// (the order of the "timings_uCode.log" file).
-void CommandsByLongestTime(unsigned (&order)[256]);
+// The microcode commands' timings as one moment had them. The real-time
+// thread writes them under the global lock as it sends each command, so a
+// screen or the statistics file reads this copy, never the live figures.
+struct CommandTimings {
+    std::uint32_t current[256];
+    std::uint32_t maximum[256];
+    std::int16_t maximumLine[256];
+    std::uint32_t sent[256];
+    std::uint32_t all, allMaximum, perIt, maximumPerIt;
+    // The 256 command numbers, largest maximum processing time first; of two
+    // equal maxima the one found first by the exchange keeps its place (the
+    // order of the "timings_uCode.log" file).
+    unsigned order[256];
+};
+
+// Copies the timings under the global lock, then orders them.
+void TakeCommandTimings(CommandTimings& timings);
 
 // Nanoseconds since 1970-01-01 as "YYYY-MM-DD hh:mm:ss,nnnnnnnnnn": whole
 // days on the proleptic Gregorian calendar, no leap seconds. Writes at most

@@ -299,8 +299,8 @@ void CGlb::logInfo()
     if (!file.FOpen("w"))
         return;
     if (m_pBrzGlb_O != nullptr) {
-        unsigned order[256];
-        GlbScreens::CommandsByLongestTime(order);
+        GlbScreens::CommandTimings timings;
+        GlbScreens::TakeCommandTimings(timings);
         const char rule[] = "----------------------------------------------------------";
         static_assert(sizeof rule == 59);
         file.FWriteLine(" uCode commands timings (unit: micro-seconds)");
@@ -309,21 +309,19 @@ void CGlb::logInfo()
         file.FWriteLine(rule);
         char line[128];
         for (unsigned k = 0; k < 16; ++k) {
-            const unsigned id = order[k];
+            const unsigned id = timings.order[k];
             std::snprintf(line, sizeof line, " 0x%3.3x %12.12ld %12.12ld %12d %12.12d", id,
-                          static_cast<long>(cBrzBase::S_mpCommandsProcessTime_U32[id]),
-                          static_cast<long>(cBrzBase::S_mpCommandsProcessTimeMax_U32[id]),
-                          static_cast<int>(cBrzBase::S_mpCommandsProcessTimeMaxLine_S16[id]),
-                          static_cast<int>(cBrzBase::S_mpCommandsProcessCounter_U32[id]));
+                          static_cast<long>(timings.current[id]), static_cast<long>(timings.maximum[id]),
+                          static_cast<int>(timings.maximumLine[id]), static_cast<int>(timings.sent[id]));
             file.FWriteLine(line);
         }
         file.FWriteLine("");
         file.FWriteLine("");
-        std::snprintf(line, sizeof line, " ALL   %12.12ld %12.12ld", static_cast<long>(cBrzBase::S_mCommandsGlobalProcessTime_U32),
-                      static_cast<long>(cBrzBase::S_mCommandsGlobalProcessTimeMax_U32));
+        std::snprintf(line, sizeof line, " ALL   %12.12ld %12.12ld", static_cast<long>(timings.all),
+                      static_cast<long>(timings.allMaximum));
         file.FWriteLine(line);
-        std::snprintf(line, sizeof line, " #/it  %12.12ld %12.12ld", static_cast<long>(cBrzBase::S_mCommandsPerItTask_U32),
-                      static_cast<long>(cBrzBase::S_mCommandsMaxPerItTask_U32));
+        std::snprintf(line, sizeof line, " #/it  %12.12ld %12.12ld", static_cast<long>(timings.perIt),
+                      static_cast<long>(timings.maximumPerIt));
         file.FWriteLine(line);
     }
     file.FClose();

@@ -11,6 +11,7 @@
 #include <Debug.h>
 #include <DeviceClock.h>
 #include <DorvOsd/DorvOsd.h>
+#include <HwOsBase/GlobalIntLock.h>
 #include <Monitoring.h>
 #include <MorbHooks.h>
 #include <MorbServer.h>
@@ -25,12 +26,16 @@
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
@@ -331,6 +336,48 @@ TEST_F(HubDebugScreens, CommandTimingsAreOrderedByTheirMaxima)
     EXPECT_EQ(RowText(2).substr(0, 45), " uCode commands timings (unit: micro-seconds)");
     EXPECT_EQ(RowText(4).substr(0, 58), " 0x005 000000000017 000000000900          123 000000000003");
     EXPECT_EQ(RowText(5).substr(0, 45), " 0x021 000000000000 000000000700           45");
+    h.ResetPerfTracketVariable();
+}
+
+// The real-time thread writes a command's timing figures together under the
+// global lock; the page shows them as one moment had them, never the current
+// time of one send beside the count of another.
+TEST_F(HubDebugScreens, CommandTimingsAreShownAsOneSendLeftThem)
+{
+    ScreenHub& h = Make();
+    ASSERT_NE(h.m_pBrzGlb_O, nullptr);
+    h.ResetPerfTracketVariable();
+    Selection::Select(true, 0, 15, 0);
+    h.m_DebugPage_X.Page_S32 = 2;
+    std::atomic<bool> stop{false};
+    std::thread sender([&] {
+        for (std::uint32_t k = 1; !stop.load(); ++k) {
+            ZoltDisableInterrupt(__FILE__, __LINE__);
+            cBrzBase::S_mpCommandsProcessTime_U32[0x05] = k;
+            cBrzBase::S_mpCommandsProcessTimeMax_U32[0x05] = k;
+            cBrzBase::S_mpCommandsProcessCounter_U32[0x05] = k;
+            ZoltEnableInterrupt(__FILE__, __LINE__);
+        }
+    });
+    auto sent = [] {
+        ZoltDisableInterrupt(__FILE__, __LINE__);
+        const std::uint32_t count = cBrzBase::S_mpCommandsProcessCounter_U32[0x05];
+        ZoltEnableInterrupt(__FILE__, __LINE__);
+        return count;
+    };
+    for (int wait = 0; wait < 10000 && sent() == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int draw = 0; draw < 200 && !HasFailure(); ++draw) {
+        h.v_debugScreen(true);
+        const std::string row = RowText(4);
+        EXPECT_EQ(row.substr(0, 6), " 0x005") << row;
+        const long current = std::atol(row.c_str() + 7);
+        EXPECT_GT(current, 0) << row;
+        EXPECT_EQ(std::atol(row.c_str() + 20), current) << "the maximum of another send: " << row;
+        EXPECT_EQ(std::atol(row.c_str() + 46), current) << "the count of another send: " << row;
+    }
+    stop = true;
+    sender.join();
     h.ResetPerfTracketVariable();
 }
 
