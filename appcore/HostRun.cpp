@@ -329,11 +329,33 @@ std::string HostRun::RunConsole(const HostRoot& root, std::chrono::steady_clock:
     return cause;
 }
 
+void HostRun::ServeRemoteAccess()
+{
+    MorbServer* server = GL_pMorbServer_O;
+    if (server == nullptr) {
+        return;
+    }
+    server->RequestStep();
+    server->BgTask();
+    // A connection taken: its first command, usually in already, is read by
+    // the next step, at once rather than after the pass.
+    if (server->TookConnection()) {
+        server->RequestStep();
+        server->BgTask();
+    }
+}
+
 void HostRun::BackgroundPass()
 {
     namespace Tasks = Qrv::Tavrolix::Monitoring;
     Tasks::RTMonitoring::OnTaskStart(Tasks::BgTask);
     m_measure.measure->startBkg("BgTask", true);
+    // A remote controller's socket was ready: its step first, before the
+    // pass's other work (the hub's own call of the step is then gated until
+    // the next field).
+    if (m_wait.TakeServerWork()) {
+        ServeRemoteAccess();
+    }
     m_hub.hub->bgTask();
     m_clips.clips->BgTask();
     m_output.BgTask();

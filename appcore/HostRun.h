@@ -42,6 +42,8 @@ public:
     // Tevo engine, a configuration change reaching the modules, the boards'
     // own pass, and the alarms the supervisor queued.
     void BackgroundPass();
+    // The remote-access server's step asked for by a ready socket.
+    void ServeRemoteAccess();
 
 private:
     // The log files' header, before the run's first line.

@@ -2,17 +2,38 @@
 
 #include <MorbServer.h>
 
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <thread>
 
-HostWait::HostWait() : m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+namespace {
+
+// What a ready event names: the wake-up, the terminal, or a server socket.
+constexpr std::uint64_t WakeTag = 0;
+constexpr std::uint64_t TerminalTag = 1;
+constexpr std::uint64_t SocketTag = 2;
+// Every server socket, the wake-up and the terminal fit.
+constexpr int MaxEvents = 48;
+
+bool Add(int epoll, int fd, std::uint64_t tag)
+{
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = tag;
+    return ::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) == 0;
+}
+
+} // namespace
+
+HostWait::HostWait(bool terminal) : m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_terminal(terminal) {}
 
 HostWait::~HostWait()
 {
+    if (m_epoll >= 0) {
+        ::close(m_epoll);
+    }
     if (m_wake >= 0) {
         ::close(m_wake);
     }
@@ -27,6 +48,37 @@ void HostWait::Wake()
     }
 }
 
+bool HostWait::Register()
+{
+    // A new set, not changes to the old one: a registration of a socket
+    // closed since cannot be taken back by its number.
+    if (m_epoll >= 0) {
+        ::close(m_epoll);
+    }
+    m_registered = false;
+    m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    if (m_epoll < 0) {
+        return false;
+    }
+    if (m_wake >= 0 && !Add(m_epoll, m_wake, WakeTag)) {
+        return false;
+    }
+    // A terminal that cannot be waited on (not pollable) is read at each pass
+    // as before, no wait ends on it.
+    if (m_terminal && !Add(m_epoll, STDIN_FILENO, TerminalTag)) {
+        m_terminal = false;
+    }
+    for (const int fd : m_serverSockets) {
+        if (!Add(m_epoll, fd, SocketTag)) {
+            return false;
+        }
+    }
+    m_registeredSockets = m_serverSockets;
+    m_registeredTerminal = m_terminal;
+    m_registered = true;
+    return true;
+}
+
 void HostWait::Until(std::chrono::steady_clock::time_point deadline)
 {
     using namespace std::chrono;
@@ -34,46 +86,44 @@ void HostWait::Until(std::chrono::steady_clock::time_point deadline)
     if (left.count() <= 0) {
         return;
     }
+    // The count first: a socket closed after it was read makes the next pass
+    // register anew.
+    const std::uint32_t closed = MorbServer::SocketsClosed();
     MorbServer* server = GL_pMorbServer_O;
     if (server != nullptr) {
         server->WaitDescriptors(m_serverSockets);
     } else {
         m_serverSockets.clear();
     }
-    std::vector<pollfd>& items = m_items;
-    items.clear();
-    if (m_wake >= 0) {
-        items.push_back({m_wake, POLLIN, 0});
-    }
-    const std::size_t terminal = items.size();
-    if (m_terminal) {
-        items.push_back({STDIN_FILENO, POLLIN, 0});
-    }
-    const std::size_t sockets = items.size();
-    for (const int fd : m_serverSockets) {
-        items.push_back({fd, POLLIN, 0});
-    }
-    if (items.empty()) {
+    const bool same = m_registered && closed == m_closed && m_terminal == m_registeredTerminal &&
+                      m_serverSockets == m_registeredSockets;
+    m_closed = closed;
+    if (!same && !Register()) {
         std::this_thread::sleep_until(deadline);
         return;
     }
+    epoll_event events[MaxEvents];
     // A signal ends the wait early (EINTR): the loop then sees the quit.
-    if (::poll(items.data(), items.size(), static_cast<int>(left.count())) <= 0) {
-        return;
-    }
-    if (m_wake >= 0 && items[0].revents != 0) {
-        std::uint64_t count;
-        [[maybe_unused]] const ssize_t drained = ::read(m_wake, &count, sizeof count);
-    }
-    if (m_terminal && (items[terminal].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-        m_terminal = false;
-    }
-    for (std::size_t i = sockets; i < items.size(); ++i) {
-        if (items[i].revents != 0) {
-            if (server != nullptr) {
-                server->RequestStep();
-            }
+    const int ready = ::epoll_wait(m_epoll, events, MaxEvents, static_cast<int>(left.count()));
+    bool work = false;
+    for (int i = 0; i < ready; ++i) {
+        switch (events[i].data.u64) {
+        case WakeTag: {
+            std::uint64_t count;
+            [[maybe_unused]] const ssize_t drained = ::read(m_wake, &count, sizeof count);
             break;
         }
+        case TerminalTag:
+            if ((events[i].events & (EPOLLHUP | EPOLLERR)) != 0) {
+                m_terminal = false;
+            }
+            break;
+        default:
+            work = true;
+            break;
+        }
+    }
+    if (work) {
+        m_serverWork = true;
     }
 }

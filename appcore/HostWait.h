@@ -3,16 +3,16 @@
 // at the latest, ended early by what can bring work: a key on the terminal,
 // a socket of the remote-access server (a connection, a command, a link's
 // handshake, a management request), or the hub's field (Wake(), from the
-// real-time thread). A socket seen ready makes the server's next step run
-// at once.
-#include <poll.h>
-
+// real-time thread). A socket of the server seen ready is said by
+// TakeServerWork(): the host then runs the server's step at once.
 #include <chrono>
+#include <cstdint>
 #include <vector>
 
 class HostWait {
 public:
-    HostWait();
+    // `terminal`: whether keys on standard input end the wait.
+    explicit HostWait(bool terminal = true);
     ~HostWait();
     HostWait(const HostWait&) = delete;
     HostWait& operator=(const HostWait&) = delete;
@@ -20,14 +20,33 @@ public:
     // From any thread, the real-time one included: ends the current or next wait.
     void Wake();
     void Until(std::chrono::steady_clock::time_point deadline);
+    // Whether a wait since the last call saw a socket of the remote-access
+    // server ready.
+    bool TakeServerWork()
+    {
+        const bool work = m_serverWork;
+        m_serverWork = false;
+        return work;
+    }
 
 private:
+    // Makes the registrations anew for the wake-up, the terminal and `sockets`.
+    bool Register();
+
     int m_wake = -1;
-    // False once the terminal reported a hang-up or an error: it is then no
-    // longer waited on (it would stay ready), the reads report it.
+    // The wait's set, kept from pass to pass while what it watches stays the
+    // same: the remote-access server's descriptors and its count of closed
+    // sockets (a number closed and taken again looks unchanged), and whether
+    // the terminal is watched.
+    int m_epoll = -1;
+    bool m_registered = false;
+    // False once the terminal reported a hang-up or an error (or cannot be
+    // waited on): it is then no longer waited on (it would stay ready), the
+    // reads report it.
     bool m_terminal = true;
+    bool m_registeredTerminal = false;
+    bool m_serverWork = false;
+    std::uint32_t m_closed = 0;
     std::vector<int> m_serverSockets;
-    // The wait's set, kept from pass to pass (filled anew, never reallocated
-    // once it has grown to the server's sockets).
-    std::vector<pollfd> m_items;
+    std::vector<int> m_registeredSockets;
 };

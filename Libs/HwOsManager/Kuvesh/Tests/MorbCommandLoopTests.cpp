@@ -84,6 +84,28 @@ TEST_F(MorbLoopTest, TheHostWaitsOnTheSocketsAStepServesAndAReadySocketGivesASte
     EXPECT_NE(client->ReadAnswer(&answer, 50), 0u);
 }
 
+// A step that took a connection says so until the next step runs: the host
+// then asks for one at once, which reads the first command that came with it.
+TEST_F(MorbLoopTest, AStepThatTookAConnectionSaysSoAndTheNextReadsItsCommand)
+{
+    Build();
+    Step();
+    EXPECT_FALSE(server->TookConnection());
+    Client client;
+    ASSERT_TRUE(client.Connect(TcpEndpoint(), 2000));
+    ASSERT_EQ(client.Send(MORB_CMDID_KEEPALIVE), 0u);
+    ASSERT_TRUE(StepUntil([&] { return server->TookConnection(); }));
+    MORB_CMD answer{};
+    EXPECT_NE(client.ReadAnswer(&answer, 50), 0u) << "the new client is not read in the step that took it";
+    server->BgTask(); // gated: no field, nothing asked
+    EXPECT_TRUE(server->TookConnection()) << "a gated call is no step";
+    server->RequestStep();
+    server->BgTask();
+    EXPECT_FALSE(server->TookConnection());
+    ASSERT_EQ(client.ReadAnswer(&answer, 2000), 0u);
+    EXPECT_EQ(answer.CmdId_U32, MORB_CMDID_KEEPALIVE);
+}
+
 // The background task held (the server not called): a client's connection
 // and command wait, the listening socket stays the same, and a hold a
 // controller notices is logged with its length once the task runs again.

@@ -49,6 +49,7 @@ void MorbServer::BgTask()
         return;
     mFieldElapsed_B.store(0, std::memory_order_relaxed);
     mNoBgTaskCounter_U16 = 0;
+    mTookConnection_B.store(0, std::memory_order_relaxed);
     mFieldTick_U32.store(Qrv::Device::Clock().NowMs(), std::memory_order_relaxed);
 
     const std::uint32_t global = GL_MorbFlag_U32.load(std::memory_order_relaxed);
@@ -330,6 +331,7 @@ void MorbServer::DisconnectTcpClient(unsigned int slot)
     }
     {
         std::lock_guard<std::mutex> table(mTcpTableLock);
+        NoteSocketClosed();
         delete c.pClient_O; // leaves the TCP server's table
         c.pClient_O = nullptr;
         c.RxFill_U32 = 0;
@@ -380,6 +382,7 @@ void MorbServer::ServeTcpClients()
                 c.Address_X = MORB_IPADDRESS{};
                 std::memcpy(c.Address_X.pIp_U8, &client->RemoteAddress().sin_addr.s_addr, 4);
             }
+            mTookConnection_B.store(1, std::memory_order_relaxed);
             const std::uint8_t* a = c.Address_X.pIp_U8;
             MorbLog(263, 1, "%.3d.%.3d.%.3d.%.3d connected to index %d", a[0], a[1], a[2], a[3], slot);
             MorbLog(221, 3, "[MORB] Tcp %d connected", slot);

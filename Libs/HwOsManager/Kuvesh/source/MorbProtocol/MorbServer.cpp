@@ -35,6 +35,10 @@ MorbServer* GL_pMorbServer_O = nullptr;
 
 namespace {
 
+// Counted before the socket goes, so a reader never sees the count
+// unchanged once the number is free again.
+std::atomic<std::uint32_t> gSocketsClosed{0};
+
 std::mutex gSettingsLock;
 MorbSettings& Settings()
 {
@@ -327,9 +331,14 @@ MorbServer::MorbServer(MORBSERVERPARAM* param)
     param->Sts_U32 = 0;
 }
 
+std::uint32_t MorbServer::SocketsClosed() { return gSocketsClosed.load(std::memory_order_acquire); }
+
+void MorbServer::NoteSocketClosed() { gSocketsClosed.fetch_add(1, std::memory_order_acq_rel); }
+
 MorbServer::~MorbServer()
 {
     RemoteAccessSetBgTask(nullptr);
+    NoteSocketClosed();
     {
         std::lock_guard<std::mutex> table(mTcpTableLock);
         delete mpTcpServer_O; // and its client sockets
@@ -544,6 +553,8 @@ bool MorbServer::CloseRemoteIpDspPort(unsigned int link)
         tcp = l.LinkedTcpId;
         dbg = l.Dbg1_U32;
         // Deleting the socket frees its place in the link's UDP server.
+        if (l.pUdpClient_O != nullptr)
+            NoteSocketClosed();
         delete l.pUdpClient_O;
         l.pUdpClient_O = nullptr;
     }

@@ -173,9 +173,18 @@ public:
     // listener while a client slot is free, the clients, the management
     // socket, the links still waiting for their peer). Replaces `out`.
     void WaitDescriptors(std::vector<int>& out);
+    // How many sockets the servers of the process have closed so far. A host
+    // that keeps its own registrations of those descriptors (epoll) makes them
+    // anew when the count moved: a socket closed and another opened under the
+    // same number within a step leaves the list of descriptors unchanged,
+    // while the kernel dropped the old registration with the old socket.
+    static std::uint32_t SocketsClosed();
     // The host saw one of them ready: the next BgTask runs a full step even
     // when no field has elapsed since the last one.
     void RequestStep() { mStepRequested_B.store(1, std::memory_order_relaxed); }
+    // Whether the last step that ran took a TCP connection (its first command
+    // is read by the next step, and has usually come with the connection).
+    bool TookConnection() const { return mTookConnection_B.load(std::memory_order_relaxed) != 0; }
     void ShutDown();
     void DropStatsToFile(bool exiting);
     // Zeroes the traffic statistics of the TCP client entries and the UDP
@@ -241,6 +250,7 @@ public:
     bool HasEventSocket(unsigned int index) const { return index < 2 && mpEventSocket_O[index] != nullptr; }
 
 private:
+    static void NoteSocketClosed();
     // Command loop steps and the TCP handlers.
     void DrainEvents(std::uint32_t flags);
     void ServeManagement();
@@ -280,6 +290,7 @@ private:
     std::uint32_t mMaxNotifyEventQueued_U32 = 0;
     std::atomic<std::uint8_t> mFieldElapsed_B{1};
     std::atomic<std::uint8_t> mStepRequested_B{0};
+    std::atomic<std::uint8_t> mTookConnection_B{0};
     std::atomic<std::uint32_t> mFieldTick_U32{0};
     MorbDatabaseCallback mGetDatabaseCallback;
     std::mutex mCallbackLock;
