@@ -64,6 +64,42 @@ bool AppendNodes(Node* root, const TopologicalDependency::URIAliases& uris, std:
     return true;
 }
 
+// The first URI with a placeholder, dependents first; null when none has one.
+const TemplatedURI* FirstTemplated(const TopologicalDependencies::TemplatedAliases& dependents,
+                                   const TopologicalDependencies::TemplatedAliases& dependors)
+{
+    for (const auto& entry : dependents)
+        if (entry.first.HasTemplatedNode())
+            return &entry.first;
+    for (const auto& entry : dependors)
+        if (entry.first.HasTemplatedNode())
+            return &entry.first;
+    return nullptr;
+}
+
+// Whether some URI of the maps goes through a changed child; with
+// `expanding`, only the URIs whose first placeholder is an expandable one
+// (those the expansion of this level resolves) are looked at.
+bool Crosses(const TopologicalDependencies::TemplatedAliases& dependents,
+             const TopologicalDependencies::TemplatedAliases& dependors, const std::vector<LayoutChange>& changes,
+             bool expanding)
+{
+    auto crosses = [&changes, expanding](const TopologicalDependencies::TemplatedAliases& side) {
+        for (const auto& entry : side) {
+            const TemplatedURI& templated = entry.first;
+            if (expanding && (!templated.HasTemplatedNode() ||
+                              templated.GetTemplatedNodeType(templated.GetFirstTemplatedNode()) !=
+                                  TemplatedURI::Expendable))
+                continue;
+            for (const LayoutChange& change : changes)
+                if (change.IsCrossedBy(templated.Names()))
+                    return true;
+        }
+        return false;
+    };
+    return crosses(dependents) || crosses(dependors);
+}
+
 TopologicalDependencies::TemplatedAliases SingleDependent(const TemplatedURI& dependent)
 {
     TopologicalDependencies::TemplatedAliases map;
@@ -123,6 +159,89 @@ void TopologicalDependencies::Build()
     TemplatedAliases dependents(dependents_);
     TemplatedAliases dependors(dependors_);
     Build(root_, std::move(dependents), std::move(dependors), Values());
+}
+
+void TopologicalDependencies::ReBuild(const std::vector<LayoutChange>& changes)
+{
+    if (root_ == nullptr)
+        throw std::runtime_error("Dependency root is null");
+    if (!GoesThrough(changes))
+        return;
+    Invalidate();
+    std::vector<TopologicalDependency> old;
+    old.swap(instances_);
+    instances_.reserve(old.size());
+    TemplatedAliases dependents(dependents_);
+    TemplatedAliases dependors(dependors_);
+    BuildKeeping(root_, std::move(dependents), std::move(dependors), Values(), old, 0, old.size(), changes);
+}
+
+void TopologicalDependencies::BuildKeeping(Node* root, TemplatedAliases&& dependents, TemplatedAliases&& dependors,
+                                           Values&& values, std::vector<TopologicalDependency>& old,
+                                           std::size_t first, std::size_t last,
+                                           const std::vector<LayoutChange>& changes)
+{
+    // Nothing these maps lead to changed: the old expansion of the same maps
+    // made these instances from the same nodes.
+    if (!Crosses(dependents, dependors, changes, false)) {
+        for (std::size_t i = first; i < last; ++i)
+            instances_.push_back(std::move(old[i]));
+        return;
+    }
+    // Nothing old to keep, or an expandable placeholder over changed
+    // children (the maps below differ from the old ones): expanded anew.
+    if (first == last || Crosses(dependents, dependors, changes, true)) {
+        Build(root, std::move(dependents), std::move(dependors), std::move(values));
+        return;
+    }
+    // The expandable placeholders resolve over unchanged children, as they
+    // did for the old instances: the maps below are the old ones.
+    if (!ResolveExplandable(root, dependents, dependors))
+        return;
+    const TemplatedURI* templated = FirstTemplated(dependents, dependors);
+    if (templated == nullptr) {
+        AddTopologicalDependency(root, dependents, dependors, std::move(values));
+        return;
+    }
+    const std::string name = templated->GetFirstTemplatedNode();
+    const TemplatedURI::TemplatedNodeType type = templated->GetTemplatedNodeType(name);
+    const Node* holder = root->GetChild(SubURI(templated->GetFirstTemplatedNodeURI()));
+    if (holder == nullptr || type != TemplatedURI::Generic)
+        return;
+    // The old instances of these maps come in the order of the holder's
+    // children then, by the value of this placeholder: those of each child
+    // that is still there are found past those of the children before it.
+    static const std::string none;
+    auto valueOf = [&name](const TopologicalDependency& instance) -> const std::string& {
+        auto found = instance.GetValues().find(name);
+        return found == instance.GetValues().end() ? none : found->second;
+    };
+    const auto begin = old.begin();
+    auto cursor = begin + static_cast<std::ptrdiff_t>(first);
+    const auto end = begin + static_cast<std::ptrdiff_t>(last);
+    const std::vector<URI::NodeID> children = holder->ChildrenName();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const URI::NodeID& child = children[i];
+        const std::string& text = child.ToString();
+        const auto from = std::partition_point(
+            cursor, end, [&](const TopologicalDependency& instance) { return valueOf(instance) < text; });
+        const auto to = std::partition_point(
+            from, end, [&](const TopologicalDependency& instance) { return valueOf(instance) == text; });
+        cursor = to;
+        const bool lastChild = i + 1 == children.size();
+        Values instanceValues = lastChild ? std::move(values) : Values(values);
+        instanceValues[name] = text;
+        const auto from_ = static_cast<std::size_t>(from - begin);
+        const auto to_ = static_cast<std::size_t>(to - begin);
+        if (lastChild)
+            BuildKeeping(root, InstantiateGenericOf(std::move(dependents), name, child),
+                         InstantiateGenericOf(std::move(dependors), name, child), std::move(instanceValues), old,
+                         from_, to_, changes);
+        else
+            BuildKeeping(root, InstantiateGenericOf(dependents, name, child),
+                         InstantiateGenericOf(dependors, name, child), std::move(instanceValues), old, from_, to_,
+                         changes);
+    }
 }
 
 void TopologicalDependencies::UpdateValidity()
@@ -217,6 +336,11 @@ bool TopologicalDependencies::GoesThrough(const std::vector<URI::NodeID>& change
     return false;
 }
 
+bool TopologicalDependencies::GoesThrough(const std::vector<LayoutChange>& changes) const
+{
+    return Crosses(dependents_, dependors_, changes, false);
+}
+
 TopologicalDependencies::TopologicalDependencies(Node* root, const TopologicalDependencies& other)
     : root_(root), dependents_(other.dependents_), dependors_(other.dependors_), modifier_(other.modifier_)
 {
@@ -264,18 +388,7 @@ void TopologicalDependencies::Build(Node* root, TemplatedAliases&& dependents, T
     if (!ResolveExplandable(root, dependents, dependors))
         return;
 
-    const TemplatedURI* templated = nullptr;
-    for (const auto& entry : dependents)
-        if (entry.first.HasTemplatedNode()) {
-            templated = &entry.first;
-            break;
-        }
-    if (templated == nullptr)
-        for (const auto& entry : dependors)
-            if (entry.first.HasTemplatedNode()) {
-                templated = &entry.first;
-                break;
-            }
+    const TemplatedURI* templated = FirstTemplated(dependents, dependors);
     if (templated == nullptr) {
         AddTopologicalDependency(root, dependents, dependors, std::move(values));
         return;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Qrv/Configuration/LayoutChange.hpp"
 #include "Qrv/Configuration/LightMap.hpp"
 #include "Qrv/Configuration/TemplatedURI.hpp"
 #include "Qrv/Configuration/TopologicalDependency.hpp"
@@ -38,6 +39,13 @@ public:
 
     void Build();
     void ReBuild() { Build(); }
+    // The instances made again after the layout changes, the same as Build()
+    // would make them, in the same order: those that go through a changed
+    // node's changed children are made again, the others kept as they are
+    // (their nodes are the ones a new expansion would find). The changes are
+    // every change of the tree under the root since the instances were made,
+    // their children settled. Nothing is done when none goes through.
+    void ReBuild(const std::vector<LayoutChange>& changes);
     void UpdateValidity();
     TopologicalDependencies clone(Node* root, CloneInstances instances = CloneInstances::Expand) const;
 
@@ -76,6 +84,8 @@ public:
     // through that node's children. When none does, a rebuild would make
     // the same instances again.
     bool GoesThrough(const std::vector<URI::NodeID>& changed) const;
+    // As above, for changes that may name the children that changed.
+    bool GoesThrough(const std::vector<LayoutChange>& changes) const;
 
     // The steps of the expansion.
     void Build(Node* root, TemplatedAliases&& dependents, TemplatedAliases&& dependors, Values&& values);
@@ -91,6 +101,13 @@ private:
     // The other's instances, resolved under this root; false, with no
     // instance, when one does not resolve to parameters.
     bool CopyInstances(const TopologicalDependencies& other);
+
+    // One level of ReBuild(changes): the expansion of these maps, taking
+    // the old instances [first, last) (what the old expansion made from the
+    // same maps) where nothing below them changed.
+    void BuildKeeping(Node* root, TemplatedAliases&& dependents, TemplatedAliases&& dependors, Values&& values,
+                      std::vector<TopologicalDependency>& old, std::size_t first, std::size_t last,
+                      const std::vector<LayoutChange>& changes);
 
     // The dependors' index is keyed by the instances' own URIs, compared by
     // value: making it copies none.
