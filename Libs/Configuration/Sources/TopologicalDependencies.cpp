@@ -141,11 +141,11 @@ void TopologicalDependencies::Invalidate()
     dependentsIndexed_ = false;
 }
 
-std::size_t TopologicalDependencies::URIHash::operator()(const URI* uri) const
+std::size_t TopologicalDependencies::HashOf(const URI& uri)
 {
     // Names are interned: the address of a name's text identifies it.
-    std::size_t hash = uri->Size();
-    for (const URI::NodeID& name : uri->Names())
+    std::size_t hash = uri.Size();
+    for (const URI::NodeID& name : uri.Names())
         hash = hash * 1000003u ^ std::hash<const void*>()(&name.ToString());
     return hash;
 }
@@ -251,30 +251,81 @@ void TopologicalDependencies::UpdateValidity()
         instance.UpdateValidity();
 }
 
-const std::vector<const TopologicalDependency*>&
+namespace {
+
+// Splits pairs sorted by key into the keys and, in the same order, the values.
+template <class K, class V>
+void Split(std::vector<std::pair<K, V>>& pairs, std::vector<K>& keys, std::vector<V>& values)
+{
+    keys.clear();
+    values.clear();
+    keys.reserve(pairs.size());
+    values.reserve(pairs.size());
+    for (const auto& [key, value] : pairs) {
+        keys.push_back(key);
+        values.push_back(value);
+    }
+}
+
+// The run of `values` whose keys equal `key`, `keys` sorted.
+template <class K, class V>
+std::span<const V> RunOf(const std::vector<K>& keys, const std::vector<V>& values, const K& key)
+{
+    const auto range = std::equal_range(keys.begin(), keys.end(), key);
+    return std::span<const V>(values.data() + (range.first - keys.begin()),
+                              static_cast<std::size_t>(range.second - range.first));
+}
+
+// An order of URIs that keeps equal ones together: by their names'
+// interned addresses.
+bool NamesBefore(const URI& a, const URI& b)
+{
+    const auto& left = a.Names();
+    const auto& right = b.Names();
+    if (left.size() != right.size())
+        return left.size() < right.size();
+    for (std::size_t i = 0; i < left.size(); ++i)
+        if (left[i] != right[i])
+            return std::less<const void*>()(&left[i].ToString(), &right[i].ToString());
+    return false;
+}
+
+} // namespace
+
+std::span<const TopologicalDependency* const>
 TopologicalDependencies::WithSingleDependent(const ParameterNode* parameter) const
 {
-    static const std::vector<const TopologicalDependency*> none;
     if (!indexed_) {
-        bySingleDependent_.clear();
+        std::vector<std::pair<const ParameterNode*, const TopologicalDependency*>> pairs;
         for (const TopologicalDependency& instance : instances_) {
             if (!instance.IsValid())
                 continue;
             const auto& dependents = instance.GetDependents();
             if (dependents.size() == 1 && dependents.begin()->second.size() == 1)
-                bySingleDependent_[dependents.begin()->second.front()].push_back(&instance);
+                pairs.emplace_back(dependents.begin()->second.front(), &instance);
         }
+        // By parameter, then in instance order (the instances' addresses ascend).
+        std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+            return std::less<const void*>()(a.first, b.first) ||
+                   (a.first == b.first && std::less<const void*>()(a.second, b.second));
+        });
+        Split(pairs, singleDependents_, bySingleDependent_);
         indexed_ = true;
     }
-    auto found = bySingleDependent_.find(parameter);
-    return found == bySingleDependent_.end() ? none : found->second;
+    const auto range = std::equal_range(singleDependents_.begin(), singleDependents_.end(), parameter,
+                                        std::less<const void*>());
+    return std::span<const TopologicalDependency* const>(
+        bySingleDependent_.data() + (range.first - singleDependents_.begin()),
+        static_cast<std::size_t>(range.second - range.first));
 }
 
-const std::vector<std::size_t>& TopologicalDependencies::DependingOn(const URI& relative) const
+std::span<const std::size_t> TopologicalDependencies::DependingOn(const URI& relative) const
 {
-    static const std::vector<std::size_t> none;
+    auto before = [](const DependorKey& a, const DependorKey& b) {
+        return a.hash != b.hash ? a.hash < b.hash : NamesBefore(*a.uri, *b.uri);
+    };
     if (!dependorsIndexed_) {
-        byDependor_.clear();
+        std::vector<std::pair<DependorKey, std::size_t>> pairs;
         for (std::size_t i = 0; i < instances_.size(); ++i) {
             const TopologicalDependency& instance = instances_[i];
             if (!instance.IsValid())
@@ -285,31 +336,42 @@ const std::vector<std::size_t>& TopologicalDependencies::DependingOn(const URI& 
             if (instance.GetDependentURIs().empty())
                 continue;
             for (const auto& dependor : instance.GetDependorURIs())
-                byDependor_[&dependor.first].push_back(i);
+                pairs.emplace_back(DependorKey{HashOf(dependor.first), &dependor.first}, i);
         }
+        // Equal URIs together, each one's positions ascending.
+        std::sort(pairs.begin(), pairs.end(), [&before](const auto& a, const auto& b) {
+            if (before(a.first, b.first))
+                return true;
+            if (before(b.first, a.first))
+                return false;
+            return a.second < b.second;
+        });
+        Split(pairs, dependorKeys_, byDependor_);
         dependorsIndexed_ = true;
     }
-    auto found = byDependor_.find(&relative);
-    return found == byDependor_.end() ? none : found->second;
+    const DependorKey key{HashOf(relative), &relative};
+    const auto range = std::equal_range(dependorKeys_.begin(), dependorKeys_.end(), key, before);
+    return std::span<const std::size_t>(byDependor_.data() + (range.first - dependorKeys_.begin()),
+                                        static_cast<std::size_t>(range.second - range.first));
 }
 
-const std::vector<std::size_t>& TopologicalDependencies::WithDependent(const ParameterNode* parameter) const
+std::span<const std::size_t> TopologicalDependencies::WithDependent(const ParameterNode* parameter) const
 {
-    static const std::vector<std::size_t> none;
     if (!dependentsIndexed_) {
-        byDependent_.clear();
+        std::vector<std::pair<const ParameterNode*, std::size_t>> pairs;
         for (std::size_t i = 0; i < instances_.size(); ++i)
             for (const auto& dependent : instances_[i].GetDependents())
-                for (const ParameterNode* named : dependent.second) {
-                    // Each instance once per parameter, however many aliases name it.
-                    std::vector<std::size_t>& positions = byDependent_[named];
-                    if (positions.empty() || positions.back() != i)
-                        positions.push_back(i);
-                }
+                for (const ParameterNode* named : dependent.second)
+                    pairs.emplace_back(named, i);
+        std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+            return std::less<const void*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
+        });
+        // Each instance once per parameter, however many aliases name it.
+        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+        Split(pairs, dependentKeys_, byDependent_);
         dependentsIndexed_ = true;
     }
-    auto found = byDependent_.find(parameter);
-    return found == byDependent_.end() ? none : found->second;
+    return RunOf(dependentKeys_, byDependent_, parameter);
 }
 
 bool TopologicalDependencies::GoesThrough(const std::vector<URI::NodeID>& changed) const
