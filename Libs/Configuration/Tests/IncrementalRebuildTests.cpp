@@ -267,14 +267,23 @@ TEST(ConfigurationIncrementalRebuild, LayoutChangesMakeWhatAWholeExpansionMakes)
         {"outer list empties", [](Node& t) { Expect(Outs(t).SetValue(0u)); }},
         {"outer list grows from nothing", [](Node& t) { Expect(Outs(t).SetValue(12u)); }},
     };
-    auto tree = MakeLongListTree(2, 2);
-    AddDependencies(*tree);
-    ExpectSameAsWholeExpansion(*tree, "as built");
-    for (const Step& step : steps) {
-        step.change(*tree);
-        ExpectSameAsWholeExpansion(*tree, step.name);
-        if (HasFailure())
-            return;
+    // Once on the tree as built, once on a copy taken midway (its instances
+    // copied from the original's, not expanded).
+    for (const std::size_t copyAt : {steps.size(), std::size_t{3}}) {
+        SCOPED_TRACE(copyAt == steps.size() ? "the tree as built" : "a copy taken after three steps");
+        std::unique_ptr<Node> tree = MakeLongListTree(2, 2);
+        AddDependencies(*tree);
+        ExpectSameAsWholeExpansion(*tree, "as built");
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            if (i == copyAt) {
+                tree = tree->clone(nullptr);
+                ExpectSameAsWholeExpansion(*tree, "copied");
+            }
+            steps[i].change(*tree);
+            ExpectSameAsWholeExpansion(*tree, steps[i].name);
+            if (HasFailure())
+                return;
+        }
     }
 }
 
