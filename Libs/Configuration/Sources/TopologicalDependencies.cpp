@@ -196,17 +196,9 @@ void TopologicalDependencies::BuildKeeping(Node* root, TemplatedAliases&& depend
     }
     // The expandable placeholders resolve over unchanged children, as they
     // did for the old instances: the maps below are the old ones.
-    if (!ResolveExplandable(root, dependents, dependors))
-        return;
-    const TemplatedURI* templated = FirstTemplated(dependents, dependors);
-    if (templated == nullptr) {
-        AddTopologicalDependency(root, dependents, dependors, std::move(values));
-        return;
-    }
-    const std::string name = templated->GetFirstTemplatedNode();
-    const TemplatedURI::TemplatedNodeType type = templated->GetTemplatedNodeType(name);
-    const Node* holder = root->GetChild(SubURI(templated->GetFirstTemplatedNodeURI()));
-    if (holder == nullptr || type != TemplatedURI::Generic)
+    std::string name;
+    const Node* holder = Level(root, dependents, dependors, values, name);
+    if (holder == nullptr)
         return;
     // The old instances of these maps come in the order of the holder's
     // children then, by the value of this placeholder: those of each child
@@ -381,10 +373,8 @@ bool TopologicalDependencies::GoesThrough(const std::vector<URI::NodeID>& change
         if (names.size() <= changed.size())
             return false;
         for (std::size_t i = 0; i < changed.size(); ++i) {
-            const std::string& text = names[i].ToString();
             // A placeholder stands for any child, the changed one included.
-            const bool placeholder = !text.empty() && (text.front() == '{' || text.front() == '[');
-            if (!placeholder && names[i] != changed[i])
+            if (!TemplatedURI::IsPlaceholder(names[i]) && names[i] != changed[i])
                 return false;
         }
         return true;
@@ -447,19 +437,9 @@ bool TopologicalDependencies::CopyInstances(const TopologicalDependencies& other
 void TopologicalDependencies::Build(Node* root, TemplatedAliases&& dependents, TemplatedAliases&& dependors,
                                     Values&& values)
 {
-    if (!ResolveExplandable(root, dependents, dependors))
-        return;
-
-    const TemplatedURI* templated = FirstTemplated(dependents, dependors);
-    if (templated == nullptr) {
-        AddTopologicalDependency(root, dependents, dependors, std::move(values));
-        return;
-    }
-
-    const std::string name = templated->GetFirstTemplatedNode();
-    const TemplatedURI::TemplatedNodeType type = templated->GetTemplatedNodeType(name);
-    const Node* holder = root->GetChild(SubURI(templated->GetFirstTemplatedNodeURI()));
-    if (holder == nullptr || type != TemplatedURI::Generic)
+    std::string name;
+    const Node* holder = Level(root, dependents, dependors, values, name);
+    if (holder == nullptr)
         return;
     const std::vector<URI::NodeID> children = holder->ChildrenName();
     for (std::size_t i = 0; i < children.size(); ++i) {
@@ -475,6 +455,22 @@ void TopologicalDependencies::Build(Node* root, TemplatedAliases&& dependents, T
             Build(root, InstantiateGenericOf(dependents, name, child), InstantiateGenericOf(dependors, name, child),
                   std::move(instanceValues));
     }
+}
+
+const Node* TopologicalDependencies::Level(Node* root, TemplatedAliases& dependents, TemplatedAliases& dependors,
+                                           Values& values, std::string& name)
+{
+    if (!ResolveExplandable(root, dependents, dependors))
+        return nullptr;
+    const TemplatedURI* templated = FirstTemplated(dependents, dependors);
+    if (templated == nullptr) {
+        AddTopologicalDependency(root, dependents, dependors, std::move(values));
+        return nullptr;
+    }
+    name = templated->GetFirstTemplatedNode();
+    const TemplatedURI::TemplatedNodeType type = templated->GetTemplatedNodeType(name);
+    const Node* holder = root->GetChild(SubURI(templated->GetFirstTemplatedNodeURI()));
+    return type == TemplatedURI::Generic ? holder : nullptr;
 }
 
 bool TopologicalDependencies::ResolveExplandable(Node* root, TemplatedAliases& dependents,

@@ -103,6 +103,12 @@ private:
     // instance, when one does not resolve to parameters.
     bool CopyInstances(const TopologicalDependencies& other);
 
+    // One level of the expansion: resolves the expandable placeholders, then
+    // makes the instance when no placeholder is left; else gives the holder
+    // of the first placeholder and its name. Null when the level is done
+    // (an instance made, or none to make).
+    const Node* Level(Node* root, TemplatedAliases& dependents, TemplatedAliases& dependors, Values& values,
+                      std::string& name);
     // One level of ReBuild(changes): the expansion of these maps, taking
     // the old instances [first, last) (what the old expansion made from the
     // same maps) where nothing below them changed.
