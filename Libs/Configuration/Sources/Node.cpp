@@ -65,7 +65,7 @@ bool Node::AddChild(std::unique_ptr<Node>&& child, bool notify)
     if (notify)
         OnNodeAdded({added});
     else
-        NoteUnreportedChange();
+        NoteUnreportedChange(added->name_);
     return true;
 }
 
@@ -100,7 +100,7 @@ std::shared_ptr<Node> Node::DetachChild(const URI::NodeID& name)
         return nullptr;
     std::shared_ptr<Node> detached(it->second.release());
     children_.erase(it);
-    NoteUnreportedChange();
+    NoteUnreportedChange(detached->name_);
     return detached;
 }
 
@@ -353,7 +353,7 @@ void Node::OnNodeAdded(const std::vector<Node*>& nodes)
 
 void Node::ReportRemoved(const std::vector<std::shared_ptr<Node>>& nodes, const Node& changed)
 {
-    dependencies_.OnLayoutChanged(changed);
+    dependencies_.OnLayoutChanged(changed, nodes);
     if (parent_ != nullptr)
         parent_->ReportRemoved(nodes, changed);
     if (hasRemovedCallBack_)
@@ -362,17 +362,17 @@ void Node::ReportRemoved(const std::vector<std::shared_ptr<Node>>& nodes, const 
 
 void Node::ReportAdded(const std::vector<Node*>& nodes, const Node& changed)
 {
-    dependencies_.OnLayoutChanged(changed);
+    dependencies_.OnLayoutChanged(changed, nodes);
     if (parent_ != nullptr)
         parent_->ReportAdded(nodes, changed);
     if (hasAddedCallBack_)
         addedCallBack_(nodes);
 }
 
-void Node::NoteUnreportedChange()
+void Node::NoteUnreportedChange(const URI::NodeID& child)
 {
     for (Node* node = this; node != nullptr; node = node->parent_)
-        node->dependencies_.NoteUnreportedChange(*this);
+        node->dependencies_.NoteUnreportedChange(*this, child);
 }
 
 Node* Node::copy(Node* destination) const

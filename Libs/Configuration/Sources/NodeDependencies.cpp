@@ -88,6 +88,17 @@ bool NodeDependencies::PathFromOwner(const Node& node, std::vector<URI::NodeID>&
 
 void NodeDependencies::NoteUnreportedChange(const Node& changed)
 {
+    Note(changed, nullptr);
+}
+
+void NodeDependencies::NoteUnreportedChange(const Node& changed, const URI::NodeID& child)
+{
+    const std::vector<URI::NodeID> children{child};
+    Note(changed, &children);
+}
+
+void NodeDependencies::Note(const Node& changed, const std::vector<URI::NodeID>* children)
+{
     // With nothing anchored here, a dependency added later is built on the
     // tree as it is then.
     if (Empty() || allUnreported_)
@@ -98,19 +109,34 @@ void NodeDependencies::NoteUnreportedChange(const Node& changed)
         unreported_.clear();
         return;
     }
-    if (std::find(unreported_.begin(), unreported_.end(), path) != unreported_.end())
-        return;
+    auto addChildren = [children](LayoutChange& change) {
+        if (change.anyChild)
+            return;
+        if (children == nullptr || children->empty()) {
+            change.anyChild = true;
+            change.children.clear();
+            return;
+        }
+        change.children.insert(change.children.end(), children->begin(), children->end());
+    };
+    for (LayoutChange& change : unreported_)
+        if (change.path == path) {
+            addChildren(change);
+            return;
+        }
     if (unreported_.size() < 16) {
-        unreported_.push_back(std::move(path));
+        unreported_.push_back(LayoutChange{std::move(path), {}, false});
+        addChildren(unreported_.back());
         return;
     }
     // Past a handful, the path joins the one it shares most with: their
-    // common part stands for both, as whatever goes through either goes
-    // through it.
+    // common part stands for both, with the children through which each
+    // goes on from it (whatever goes through either goes through one of
+    // them), or any child when one of the two ends there.
     std::size_t best = 0;
     std::size_t bestShared = 0;
     for (std::size_t i = 0; i < unreported_.size(); ++i) {
-        const auto& other = unreported_[i];
+        const auto& other = unreported_[i].path;
         const auto mismatch = std::mismatch(other.begin(), other.end(), path.begin(), path.end());
         const auto shared = static_cast<std::size_t>(mismatch.first - other.begin());
         if (shared >= bestShared) {
@@ -118,31 +144,72 @@ void NodeDependencies::NoteUnreportedChange(const Node& changed)
             bestShared = shared;
         }
     }
-    auto& joined = unreported_[best];
-    joined.erase(joined.begin() + static_cast<std::ptrdiff_t>(bestShared), joined.end());
+    LayoutChange& joined = unreported_[best];
+    if (joined.path.size() > bestShared) {
+        const URI::NodeID through = joined.path[bestShared];
+        joined.path.erase(joined.path.begin() + static_cast<std::ptrdiff_t>(bestShared), joined.path.end());
+        joined.children.assign(1, through);
+        joined.anyChild = false;
+    }
+    if (path.size() > bestShared) {
+        if (!joined.anyChild)
+            joined.children.push_back(path[bestShared]);
+    } else {
+        addChildren(joined);
+    }
+}
+
+template <class Nodes>
+void NodeDependencies::OnLayoutChangedOf(const Node& changed, const Nodes& nodes)
+{
+    if (Empty())
+        return;
+    std::vector<URI::NodeID> children;
+    children.reserve(nodes.size());
+    for (const auto& node : nodes) {
+        if (node == nullptr || node->GetParent() != &changed) {
+            children.clear();
+            break;
+        }
+        children.push_back(node->GetName());
+    }
+    Note(changed, &children);
+    RebuildNoted();
+}
+
+void NodeDependencies::OnLayoutChanged(const Node& changed, const std::vector<Node*>& added)
+{
+    OnLayoutChangedOf(changed, added);
+}
+
+void NodeDependencies::OnLayoutChanged(const Node& changed, const std::vector<std::shared_ptr<Node>>& removed)
+{
+    OnLayoutChangedOf(changed, removed);
 }
 
 void NodeDependencies::OnLayoutChanged(const Node& changed)
 {
-    NoteUnreportedChange(changed);
+    Note(changed, nullptr);
+    RebuildNoted();
+}
+
+void NodeDependencies::RebuildNoted()
+{
     if (Empty())
         return;
     if (allUnreported_) {
         ReBuildDependenciesAndValidations();
         return;
     }
-    std::vector<std::vector<URI::NodeID>> changes;
+    std::vector<LayoutChange> changes;
     changes.swap(unreported_);
+    for (LayoutChange& change : changes)
+        change.Settle();
     auto rebuild = [this, &changes](TopologicalDependencies& dependencies) {
-        if (dependencies.Root() != owner_) {
+        if (dependencies.Root() != owner_)
             dependencies.ReBuild();
-            return;
-        }
-        for (const auto& path : changes)
-            if (dependencies.GoesThrough(path)) {
-                dependencies.ReBuild();
-                return;
-            }
+        else
+            dependencies.ReBuild(changes);
     };
     // The same order as a full rebuild.
     for (auto& dependency : resetDependencies_)

@@ -13,7 +13,7 @@ ImpactedParameters ResetDependency::Apply(const URI& changed)
     // rebuilds the instances, and the walk goes on past the same position
     // among the new ones.
     for (std::size_t next = 0;;) {
-        const std::vector<std::size_t>& depending = dependencies_.DependingOn(changed);
+        const auto depending = dependencies_.DependingOn(changed);
         auto position = std::lower_bound(depending.begin(), depending.end(), next);
         if (position == depending.end())
             break;

@@ -7,15 +7,11 @@
 
 namespace Qrv::Configuration {
 
-namespace {
-
-bool IsPlaceholder(const URI::NodeID& name)
+bool TemplatedURI::IsPlaceholder(const URI::NodeID& name)
 {
     const std::string& text = name.ToString();
     return !text.empty() && (text.front() == '{' || text.front() == '[');
 }
-
-} // namespace
 
 TemplatedURI::TemplatedURI(const std::string& text) : names_(Detail::SplitNames(text))
 {

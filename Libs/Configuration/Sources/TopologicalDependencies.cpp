@@ -64,6 +64,42 @@ bool AppendNodes(Node* root, const TopologicalDependency::URIAliases& uris, std:
     return true;
 }
 
+// The first URI with a placeholder, dependents first; null when none has one.
+const TemplatedURI* FirstTemplated(const TopologicalDependencies::TemplatedAliases& dependents,
+                                   const TopologicalDependencies::TemplatedAliases& dependors)
+{
+    for (const auto& entry : dependents)
+        if (entry.first.HasTemplatedNode())
+            return &entry.first;
+    for (const auto& entry : dependors)
+        if (entry.first.HasTemplatedNode())
+            return &entry.first;
+    return nullptr;
+}
+
+// Whether some URI of the maps goes through a changed child; with
+// `expanding`, only the URIs whose first placeholder is an expandable one
+// (those the expansion of this level resolves) are looked at.
+bool Crosses(const TopologicalDependencies::TemplatedAliases& dependents,
+             const TopologicalDependencies::TemplatedAliases& dependors, const std::vector<LayoutChange>& changes,
+             bool expanding)
+{
+    auto crosses = [&changes, expanding](const TopologicalDependencies::TemplatedAliases& side) {
+        for (const auto& entry : side) {
+            const TemplatedURI& templated = entry.first;
+            if (expanding && (!templated.HasTemplatedNode() ||
+                              templated.GetTemplatedNodeType(templated.GetFirstTemplatedNode()) !=
+                                  TemplatedURI::Expendable))
+                continue;
+            for (const LayoutChange& change : changes)
+                if (change.IsCrossedBy(templated.Names()))
+                    return true;
+        }
+        return false;
+    };
+    return crosses(dependents) || crosses(dependors);
+}
+
 TopologicalDependencies::TemplatedAliases SingleDependent(const TemplatedURI& dependent)
 {
     TopologicalDependencies::TemplatedAliases map;
@@ -105,11 +141,11 @@ void TopologicalDependencies::Invalidate()
     dependentsIndexed_ = false;
 }
 
-std::size_t TopologicalDependencies::URIHash::operator()(const URI* uri) const
+std::size_t TopologicalDependencies::HashOf(const URI& uri)
 {
     // Names are interned: the address of a name's text identifies it.
-    std::size_t hash = uri->Size();
-    for (const URI::NodeID& name : uri->Names())
+    std::size_t hash = uri.Size();
+    for (const URI::NodeID& name : uri.Names())
         hash = hash * 1000003u ^ std::hash<const void*>()(&name.ToString());
     return hash;
 }
@@ -125,6 +161,81 @@ void TopologicalDependencies::Build()
     Build(root_, std::move(dependents), std::move(dependors), Values());
 }
 
+void TopologicalDependencies::ReBuild(const std::vector<LayoutChange>& changes)
+{
+    if (root_ == nullptr)
+        throw std::runtime_error("Dependency root is null");
+    if (!GoesThrough(changes))
+        return;
+    Invalidate();
+    std::vector<TopologicalDependency> old;
+    old.swap(instances_);
+    instances_.reserve(old.size());
+    TemplatedAliases dependents(dependents_);
+    TemplatedAliases dependors(dependors_);
+    BuildKeeping(root_, std::move(dependents), std::move(dependors), Values(), old, 0, old.size(), changes);
+}
+
+void TopologicalDependencies::BuildKeeping(Node* root, TemplatedAliases&& dependents, TemplatedAliases&& dependors,
+                                           Values&& values, std::vector<TopologicalDependency>& old,
+                                           std::size_t first, std::size_t last,
+                                           const std::vector<LayoutChange>& changes)
+{
+    // Nothing these maps lead to changed: the old expansion of the same maps
+    // made these instances from the same nodes.
+    if (!Crosses(dependents, dependors, changes, false)) {
+        for (std::size_t i = first; i < last; ++i)
+            instances_.push_back(std::move(old[i]));
+        return;
+    }
+    // Nothing old to keep, or an expandable placeholder over changed
+    // children (the maps below differ from the old ones): expanded anew.
+    if (first == last || Crosses(dependents, dependors, changes, true)) {
+        Build(root, std::move(dependents), std::move(dependors), std::move(values));
+        return;
+    }
+    // The expandable placeholders resolve over unchanged children, as they
+    // did for the old instances: the maps below are the old ones.
+    std::string name;
+    const Node* holder = Level(root, dependents, dependors, values, name);
+    if (holder == nullptr)
+        return;
+    // The old instances of these maps come in the order of the holder's
+    // children then, by the value of this placeholder: those of each child
+    // that is still there are found past those of the children before it.
+    static const std::string none;
+    auto valueOf = [&name](const TopologicalDependency& instance) -> const std::string& {
+        auto found = instance.GetValues().find(name);
+        return found == instance.GetValues().end() ? none : found->second;
+    };
+    const auto begin = old.begin();
+    auto cursor = begin + static_cast<std::ptrdiff_t>(first);
+    const auto end = begin + static_cast<std::ptrdiff_t>(last);
+    const std::vector<URI::NodeID> children = holder->ChildrenName();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const URI::NodeID& child = children[i];
+        const std::string& text = child.ToString();
+        const auto from = std::partition_point(
+            cursor, end, [&](const TopologicalDependency& instance) { return valueOf(instance) < text; });
+        const auto to = std::partition_point(
+            from, end, [&](const TopologicalDependency& instance) { return valueOf(instance) == text; });
+        cursor = to;
+        const bool lastChild = i + 1 == children.size();
+        Values instanceValues = lastChild ? std::move(values) : Values(values);
+        instanceValues[name] = text;
+        const auto from_ = static_cast<std::size_t>(from - begin);
+        const auto to_ = static_cast<std::size_t>(to - begin);
+        if (lastChild)
+            BuildKeeping(root, InstantiateGenericOf(std::move(dependents), name, child),
+                         InstantiateGenericOf(std::move(dependors), name, child), std::move(instanceValues), old,
+                         from_, to_, changes);
+        else
+            BuildKeeping(root, InstantiateGenericOf(dependents, name, child),
+                         InstantiateGenericOf(dependors, name, child), std::move(instanceValues), old, from_, to_,
+                         changes);
+    }
+}
+
 void TopologicalDependencies::UpdateValidity()
 {
     Invalidate();
@@ -132,30 +243,81 @@ void TopologicalDependencies::UpdateValidity()
         instance.UpdateValidity();
 }
 
-const std::vector<const TopologicalDependency*>&
+namespace {
+
+// Splits pairs sorted by key into the keys and, in the same order, the values.
+template <class K, class V>
+void Split(std::vector<std::pair<K, V>>& pairs, std::vector<K>& keys, std::vector<V>& values)
+{
+    keys.clear();
+    values.clear();
+    keys.reserve(pairs.size());
+    values.reserve(pairs.size());
+    for (const auto& [key, value] : pairs) {
+        keys.push_back(key);
+        values.push_back(value);
+    }
+}
+
+// The run of `values` whose keys equal `key`, `keys` sorted.
+template <class K, class V>
+std::span<const V> RunOf(const std::vector<K>& keys, const std::vector<V>& values, const K& key)
+{
+    const auto range = std::equal_range(keys.begin(), keys.end(), key);
+    return std::span<const V>(values.data() + (range.first - keys.begin()),
+                              static_cast<std::size_t>(range.second - range.first));
+}
+
+// An order of URIs that keeps equal ones together: by their names'
+// interned addresses.
+bool NamesBefore(const URI& a, const URI& b)
+{
+    const auto& left = a.Names();
+    const auto& right = b.Names();
+    if (left.size() != right.size())
+        return left.size() < right.size();
+    for (std::size_t i = 0; i < left.size(); ++i)
+        if (left[i] != right[i])
+            return std::less<const void*>()(&left[i].ToString(), &right[i].ToString());
+    return false;
+}
+
+} // namespace
+
+std::span<const TopologicalDependency* const>
 TopologicalDependencies::WithSingleDependent(const ParameterNode* parameter) const
 {
-    static const std::vector<const TopologicalDependency*> none;
     if (!indexed_) {
-        bySingleDependent_.clear();
+        std::vector<std::pair<const ParameterNode*, const TopologicalDependency*>> pairs;
         for (const TopologicalDependency& instance : instances_) {
             if (!instance.IsValid())
                 continue;
             const auto& dependents = instance.GetDependents();
             if (dependents.size() == 1 && dependents.begin()->second.size() == 1)
-                bySingleDependent_[dependents.begin()->second.front()].push_back(&instance);
+                pairs.emplace_back(dependents.begin()->second.front(), &instance);
         }
+        // By parameter, then in instance order (the instances' addresses ascend).
+        std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+            return std::less<const void*>()(a.first, b.first) ||
+                   (a.first == b.first && std::less<const void*>()(a.second, b.second));
+        });
+        Split(pairs, singleDependents_, bySingleDependent_);
         indexed_ = true;
     }
-    auto found = bySingleDependent_.find(parameter);
-    return found == bySingleDependent_.end() ? none : found->second;
+    const auto range = std::equal_range(singleDependents_.begin(), singleDependents_.end(), parameter,
+                                        std::less<const void*>());
+    return std::span<const TopologicalDependency* const>(
+        bySingleDependent_.data() + (range.first - singleDependents_.begin()),
+        static_cast<std::size_t>(range.second - range.first));
 }
 
-const std::vector<std::size_t>& TopologicalDependencies::DependingOn(const URI& relative) const
+std::span<const std::size_t> TopologicalDependencies::DependingOn(const URI& relative) const
 {
-    static const std::vector<std::size_t> none;
+    auto before = [](const DependorKey& a, const DependorKey& b) {
+        return a.hash != b.hash ? a.hash < b.hash : NamesBefore(*a.uri, *b.uri);
+    };
     if (!dependorsIndexed_) {
-        byDependor_.clear();
+        std::vector<std::pair<DependorKey, std::size_t>> pairs;
         for (std::size_t i = 0; i < instances_.size(); ++i) {
             const TopologicalDependency& instance = instances_[i];
             if (!instance.IsValid())
@@ -166,31 +328,42 @@ const std::vector<std::size_t>& TopologicalDependencies::DependingOn(const URI& 
             if (instance.GetDependentURIs().empty())
                 continue;
             for (const auto& dependor : instance.GetDependorURIs())
-                byDependor_[&dependor.first].push_back(i);
+                pairs.emplace_back(DependorKey{HashOf(dependor.first), &dependor.first}, i);
         }
+        // Equal URIs together, each one's positions ascending.
+        std::sort(pairs.begin(), pairs.end(), [&before](const auto& a, const auto& b) {
+            if (before(a.first, b.first))
+                return true;
+            if (before(b.first, a.first))
+                return false;
+            return a.second < b.second;
+        });
+        Split(pairs, dependorKeys_, byDependor_);
         dependorsIndexed_ = true;
     }
-    auto found = byDependor_.find(&relative);
-    return found == byDependor_.end() ? none : found->second;
+    const DependorKey key{HashOf(relative), &relative};
+    const auto range = std::equal_range(dependorKeys_.begin(), dependorKeys_.end(), key, before);
+    return std::span<const std::size_t>(byDependor_.data() + (range.first - dependorKeys_.begin()),
+                                        static_cast<std::size_t>(range.second - range.first));
 }
 
-const std::vector<std::size_t>& TopologicalDependencies::WithDependent(const ParameterNode* parameter) const
+std::span<const std::size_t> TopologicalDependencies::WithDependent(const ParameterNode* parameter) const
 {
-    static const std::vector<std::size_t> none;
     if (!dependentsIndexed_) {
-        byDependent_.clear();
+        std::vector<std::pair<const ParameterNode*, std::size_t>> pairs;
         for (std::size_t i = 0; i < instances_.size(); ++i)
             for (const auto& dependent : instances_[i].GetDependents())
-                for (const ParameterNode* named : dependent.second) {
-                    // Each instance once per parameter, however many aliases name it.
-                    std::vector<std::size_t>& positions = byDependent_[named];
-                    if (positions.empty() || positions.back() != i)
-                        positions.push_back(i);
-                }
+                for (const ParameterNode* named : dependent.second)
+                    pairs.emplace_back(named, i);
+        std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+            return std::less<const void*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
+        });
+        // Each instance once per parameter, however many aliases name it.
+        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+        Split(pairs, dependentKeys_, byDependent_);
         dependentsIndexed_ = true;
     }
-    auto found = byDependent_.find(parameter);
-    return found == byDependent_.end() ? none : found->second;
+    return RunOf(dependentKeys_, byDependent_, parameter);
 }
 
 bool TopologicalDependencies::GoesThrough(const std::vector<URI::NodeID>& changed) const
@@ -200,10 +373,8 @@ bool TopologicalDependencies::GoesThrough(const std::vector<URI::NodeID>& change
         if (names.size() <= changed.size())
             return false;
         for (std::size_t i = 0; i < changed.size(); ++i) {
-            const std::string& text = names[i].ToString();
             // A placeholder stands for any child, the changed one included.
-            const bool placeholder = !text.empty() && (text.front() == '{' || text.front() == '[');
-            if (!placeholder && names[i] != changed[i])
+            if (!TemplatedURI::IsPlaceholder(names[i]) && names[i] != changed[i])
                 return false;
         }
         return true;
@@ -215,6 +386,11 @@ bool TopologicalDependencies::GoesThrough(const std::vector<URI::NodeID>& change
         if (through(entry.first))
             return true;
     return false;
+}
+
+bool TopologicalDependencies::GoesThrough(const std::vector<LayoutChange>& changes) const
+{
+    return Crosses(dependents_, dependors_, changes, false);
 }
 
 TopologicalDependencies::TopologicalDependencies(Node* root, const TopologicalDependencies& other)
@@ -261,30 +437,9 @@ bool TopologicalDependencies::CopyInstances(const TopologicalDependencies& other
 void TopologicalDependencies::Build(Node* root, TemplatedAliases&& dependents, TemplatedAliases&& dependors,
                                     Values&& values)
 {
-    if (!ResolveExplandable(root, dependents, dependors))
-        return;
-
-    const TemplatedURI* templated = nullptr;
-    for (const auto& entry : dependents)
-        if (entry.first.HasTemplatedNode()) {
-            templated = &entry.first;
-            break;
-        }
-    if (templated == nullptr)
-        for (const auto& entry : dependors)
-            if (entry.first.HasTemplatedNode()) {
-                templated = &entry.first;
-                break;
-            }
-    if (templated == nullptr) {
-        AddTopologicalDependency(root, dependents, dependors, std::move(values));
-        return;
-    }
-
-    const std::string name = templated->GetFirstTemplatedNode();
-    const TemplatedURI::TemplatedNodeType type = templated->GetTemplatedNodeType(name);
-    const Node* holder = root->GetChild(SubURI(templated->GetFirstTemplatedNodeURI()));
-    if (holder == nullptr || type != TemplatedURI::Generic)
+    std::string name;
+    const Node* holder = Level(root, dependents, dependors, values, name);
+    if (holder == nullptr)
         return;
     const std::vector<URI::NodeID> children = holder->ChildrenName();
     for (std::size_t i = 0; i < children.size(); ++i) {
@@ -300,6 +455,22 @@ void TopologicalDependencies::Build(Node* root, TemplatedAliases&& dependents, T
             Build(root, InstantiateGenericOf(dependents, name, child), InstantiateGenericOf(dependors, name, child),
                   std::move(instanceValues));
     }
+}
+
+const Node* TopologicalDependencies::Level(Node* root, TemplatedAliases& dependents, TemplatedAliases& dependors,
+                                           Values& values, std::string& name)
+{
+    if (!ResolveExplandable(root, dependents, dependors))
+        return nullptr;
+    const TemplatedURI* templated = FirstTemplated(dependents, dependors);
+    if (templated == nullptr) {
+        AddTopologicalDependency(root, dependents, dependors, std::move(values));
+        return nullptr;
+    }
+    name = templated->GetFirstTemplatedNode();
+    const TemplatedURI::TemplatedNodeType type = templated->GetTemplatedNodeType(name);
+    const Node* holder = root->GetChild(SubURI(templated->GetFirstTemplatedNodeURI()));
+    return type == TemplatedURI::Generic ? holder : nullptr;
 }
 
 bool TopologicalDependencies::ResolveExplandable(Node* root, TemplatedAliases& dependents,

@@ -119,9 +119,9 @@ private:
     // The reports go up from the node whose children changed.
     void ReportRemoved(const std::vector<std::shared_ptr<Node>>& nodes, const Node& changed);
     void ReportAdded(const std::vector<Node*>& nodes, const Node& changed);
-    // This node's children changed without a report: noted by the
-    // dependencies of this node and of its ancestors.
-    void NoteUnreportedChange();
+    // This node's child of that name was added or removed without a
+    // report: noted by the dependencies of this node and of its ancestors.
+    void NoteUnreportedChange(const URI::NodeID& child);
 
     URI::NodeID name_;
     Node* parent_ = nullptr;

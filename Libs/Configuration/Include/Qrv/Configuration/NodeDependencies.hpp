@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "Qrv/Configuration/LayoutChange.hpp"
 #include "Qrv/Configuration/URI.hpp"
 
 namespace Qrv::Configuration {
@@ -58,10 +59,18 @@ public:
     // removed and reported: rebuilds the dependencies and rules that go
     // through its children or through those of a node changed unreported
     // since; the others would come out the same.
+    // Which children changed is not known: any may have.
     void OnLayoutChanged(const Node& changed);
+    // As above, the changed children being these nodes (when one is not a
+    // child of `changed`, or there is none, any child may have changed).
+    // Instances that do not go through a changed child are kept.
+    void OnLayoutChanged(const Node& changed, const std::vector<Node*>& added);
+    void OnLayoutChanged(const Node& changed, const std::vector<std::shared_ptr<Node>>& removed);
     // The children of `changed` were added or removed without a report: the
     // next report rebuilds what goes through them.
     void NoteUnreportedChange(const Node& changed);
+    // As above, the child of that name added or removed.
+    void NoteUnreportedChange(const Node& changed, const URI::NodeID& child);
 
     // Replaces every list by copies of the other's elements, re-anchored at
     // the new owner and expanded over its tree.
@@ -74,6 +83,13 @@ private:
     // The names from the owner down to the node; false when the node is not
     // below the owner.
     bool PathFromOwner(const Node& node, std::vector<URI::NodeID>& path) const;
+    // Notes a change of `changed`'s children: those named, or any when null.
+    void Note(const Node& changed, const std::vector<URI::NodeID>* children);
+    // Rebuilds, after a report, what goes through the changes noted since
+    // the last rebuild.
+    void RebuildNoted();
+    template <class Nodes>
+    void OnLayoutChangedOf(const Node& changed, const Nodes& nodes);
 
     const Node* owner_;
     ResetDependencies resetDependencies_;
@@ -82,8 +98,9 @@ private:
     ParameterValidationRules parameterRules_;
     VisibilityDependencies visibilityDependencies_;
     // The nodes changed without a report since the last rebuild, as paths
-    // from the owner; past a handful, paths are shortened to shared parts.
-    std::vector<std::vector<URI::NodeID>> unreported_;
+    // from the owner with their changed children; past a handful, paths are
+    // shortened to shared parts.
+    std::vector<LayoutChange> unreported_;
     bool allUnreported_ = false;
 };
 

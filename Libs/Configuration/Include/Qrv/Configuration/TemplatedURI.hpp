@@ -14,6 +14,9 @@ class TemplatedURI {
 public:
     enum TemplatedNodeType { Generic = 0, Expendable = 1 };
 
+    // Whether the name is a placeholder, {x} or [x].
+    static bool IsPlaceholder(const URI::NodeID& name);
+
     TemplatedURI() = default;
     TemplatedURI(const std::string& text);
     TemplatedURI(const char* text) : TemplatedURI(std::string(text)) {}

@@ -2,10 +2,11 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "Qrv/Configuration/LayoutChange.hpp"
 #include "Qrv/Configuration/LightMap.hpp"
 #include "Qrv/Configuration/TemplatedURI.hpp"
 #include "Qrv/Configuration/TopologicalDependency.hpp"
@@ -38,6 +39,13 @@ public:
 
     void Build();
     void ReBuild() { Build(); }
+    // The instances made again after the layout changes, the same as Build()
+    // would make them, in the same order: those that go through a changed
+    // node's changed children are made again, the others kept as they are
+    // (their nodes are the ones a new expansion would find). The changes are
+    // every change of the tree under the root since the instances were made,
+    // their children settled. Nothing is done when none goes through.
+    void ReBuild(const std::vector<LayoutChange>& changes);
     void UpdateValidity();
     TopologicalDependencies clone(Node* root, CloneInstances instances = CloneInstances::Expand) const;
 
@@ -57,25 +65,28 @@ public:
     // The valid instances whose only dependent is the parameter, in instance
     // order. Looked up in an index made on first use after the instances
     // last changed (Build, UpdateValidity).
-    const std::vector<const TopologicalDependency*>& WithSingleDependent(const ParameterNode* parameter) const;
+    // The answers of the three lookups stay valid until the instances change.
+    std::span<const TopologicalDependency* const> WithSingleDependent(const ParameterNode* parameter) const;
 
     // The positions, ascending, of the instances that are valid and depend
     // on the parameter at `relative` (relative to the root): those for which
     // IsValid() && DependsOn(relative). Looked up in an index made on first
     // use after the instances last changed.
-    const std::vector<std::size_t>& DependingOn(const URI& relative) const;
+    std::span<const std::size_t> DependingOn(const URI& relative) const;
 
     // The positions, ascending, of the instances, valid or not, that name the
     // parameter among their dependents: those whose GetDependents() holds it
     // under some alias. Looked up in an index made on first use after the
     // instances last changed.
-    const std::vector<std::size_t>& WithDependent(const ParameterNode* parameter) const;
+    std::span<const std::size_t> WithDependent(const ParameterNode* parameter) const;
 
     // Whether a change of the children of the node at `changed` (names from
     // the root) can change what Build() makes: some templated URI goes
     // through that node's children. When none does, a rebuild would make
     // the same instances again.
     bool GoesThrough(const std::vector<URI::NodeID>& changed) const;
+    // As above, for changes that may name the children that changed.
+    bool GoesThrough(const std::vector<LayoutChange>& changes) const;
 
     // The steps of the expansion.
     void Build(Node* root, TemplatedAliases&& dependents, TemplatedAliases&& dependors, Values&& values);
@@ -92,14 +103,29 @@ private:
     // instance, when one does not resolve to parameters.
     bool CopyInstances(const TopologicalDependencies& other);
 
-    // The dependors' index is keyed by the instances' own URIs, compared by
-    // value: making it copies none.
-    struct URIHash {
-        std::size_t operator()(const URI* uri) const;
+    // One level of the expansion: resolves the expandable placeholders, then
+    // makes the instance when no placeholder is left; else gives the holder
+    // of the first placeholder and its name. Null when the level is done
+    // (an instance made, or none to make).
+    const Node* Level(Node* root, TemplatedAliases& dependents, TemplatedAliases& dependors, Values& values,
+                      std::string& name);
+    // One level of ReBuild(changes): the expansion of these maps, taking
+    // the old instances [first, last) (what the old expansion made from the
+    // same maps) where nothing below them changed.
+    void BuildKeeping(Node* root, TemplatedAliases&& dependents, TemplatedAliases&& dependors, Values&& values,
+                      std::vector<TopologicalDependency>& old, std::size_t first, std::size_t last,
+                      const std::vector<LayoutChange>& changes);
+
+    // The indexes are sorted vectors, made in one pass over the instances:
+    // the keys in one, what each key gives, in the same order, in the other.
+    // The dependors' keys are the instances' own URIs, ordered by a hash of
+    // their names then by the names themselves (interned: by address), so
+    // equal URIs lie together; making the index copies no URI.
+    struct DependorKey {
+        std::size_t hash;
+        const URI* uri;
     };
-    struct URIEqual {
-        bool operator()(const URI* a, const URI* b) const { return *a == *b; }
-    };
+    static std::size_t HashOf(const URI& uri);
 
     // The instances changed: the indexes are made again on their next use.
     void Invalidate();
@@ -109,11 +135,14 @@ private:
     TemplatedAliases dependors_;
     std::vector<TopologicalDependency> instances_;
     std::shared_ptr<DependencyOwnerModifier> modifier_;
-    mutable std::unordered_map<const ParameterNode*, std::vector<const TopologicalDependency*>> bySingleDependent_;
+    mutable std::vector<const ParameterNode*> singleDependents_;
+    mutable std::vector<const TopologicalDependency*> bySingleDependent_;
     mutable bool indexed_ = false;
-    mutable std::unordered_map<const URI*, std::vector<std::size_t>, URIHash, URIEqual> byDependor_;
+    mutable std::vector<DependorKey> dependorKeys_;
+    mutable std::vector<std::size_t> byDependor_;
     mutable bool dependorsIndexed_ = false;
-    mutable std::unordered_map<const ParameterNode*, std::vector<std::size_t>> byDependent_;
+    mutable std::vector<const ParameterNode*> dependentKeys_;
+    mutable std::vector<std::size_t> byDependent_;
     mutable bool dependentsIndexed_ = false;
 };
 
