@@ -25,6 +25,20 @@ void CollectParameters(const Node* node, std::vector<const Node*>& parameters)
         CollectParameters(child.second.get(), parameters);
 }
 
+// The URIs of the parameters of the subtree at `names`, in the walk order
+// of CollectParameters: each built from its parent's names, the same URIs as
+// AbsoluteURI() without a walk up per parameter.
+void CollectURIs(const Node* node, std::vector<URI::NodeID>& names, std::vector<URI>& uris)
+{
+    if (dynamic_cast<const ParameterNode*>(node) != nullptr)
+        uris.emplace_back(names);
+    for (const auto& child : node->GetChildren()) {
+        names.push_back(child.first);
+        CollectURIs(child.second.get(), names, uris);
+        names.pop_back();
+    }
+}
+
 } // namespace
 
 NodeClassificator::NodeClassificator(Node* root) : root_(root) {}
@@ -41,6 +55,10 @@ void NodeClassificator::LoadDependencies()
     CollectParameters(root_, parameters_);
     sortedParameters_ = parameters_;
     std::sort(sortedParameters_.begin(), sortedParameters_.end());
+    // The instances anchored above give only links between two parameters
+    // of the subtree: a subtree of one parameter (a leaf reset) has none.
+    if (parameters_.size() < 2)
+        return;
     // A parameter of the subtree may also be the dependent of a reset
     // dependency anchored above it (a rule that reads parameters elsewhere in
     // the tree): its default is computed from its dependors there too, so
@@ -72,6 +90,15 @@ void NodeClassificator::LoadDependencies()
             for (std::size_t position : positions)
                 above_.push_back(&*(instances.begin() + static_cast<std::ptrdiff_t>(position)));
         }
+}
+
+std::vector<URI> NodeClassificator::SubtreeURIs() const
+{
+    std::vector<URI> uris;
+    uris.reserve(parameters_.size());
+    std::vector<URI::NodeID> names = root_->GetNodeNames();
+    CollectURIs(root_, names, uris);
+    return uris;
 }
 
 bool NodeClassificator::Below(const Node* node) const
@@ -108,14 +135,25 @@ std::vector<URI> NodeClassificator::OrderParameterForReset()
                             if (s != w && Below(s))
                                 dependsOn[w].push_back(s);
 
+    // With no link at all, the order is the walk's, which is URI order.
+    if (dependsOn.empty())
+        return SubtreeURIs();
+
     std::unordered_map<const Node*, std::size_t> index;
     std::vector<std::pair<URI, const Node*>> ordered;
     auto known = [&](const Node* node) {
         if (index.emplace(node, ordered.size()).second)
             ordered.emplace_back(node->AbsoluteURI(), node);
     };
-    for (const Node* node : nodes)
-        known(node);
+    {
+        std::vector<URI> uris = SubtreeURIs();
+        index.reserve(nodes.size());
+        ordered.reserve(nodes.size());
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            index.emplace(nodes[i], i);
+            ordered.emplace_back(std::move(uris[i]), nodes[i]);
+        }
+    }
     const std::size_t inSubtree = ordered.size();
     for (const auto& [w, dependors] : dependsOn) {
         known(w);
@@ -124,9 +162,12 @@ std::vector<URI> NodeClassificator::OrderParameterForReset()
     }
 
     // A loop has no valid order: report it before ordering anything.
+    // Only a parameter with links can be on a loop: the others are left out
+    // of the search, which then finds the same loop first.
     std::vector<const Node*> starts;
     for (const auto& entry : ordered)
-        starts.push_back(entry.second);
+        if (dependsOn.find(entry.second) != dependsOn.end())
+            starts.push_back(entry.second);
     const std::vector<const Node*> loop = Detail::FindLoop(dependsOn, starts);
     if (!loop.empty()) {
         std::vector<URI> uris;
@@ -160,7 +201,7 @@ std::vector<URI> NodeClassificator::OrderParameterForReset()
     while (!ready.empty()) {
         const std::size_t next = ready.top();
         ready.pop();
-        order.push_back(ordered[next].first);
+        order.push_back(std::move(ordered[next].first));
         for (std::size_t dependent : dependents[next])
             if (--pending[dependent] == 0)
                 ready.push(dependent);

@@ -24,6 +24,8 @@ public:
     std::vector<URI> OrderParameterForReset();
 
 private:
+    // The URIs of the subtree's parameters, in walk order.
+    std::vector<URI> SubtreeURIs() const;
     // Whether the parameter is one of the subtree's.
     bool Below(const Node* node) const;
 
