@@ -247,12 +247,25 @@ ValidationResults Configuration::Validate() const
     return results;
 }
 
+namespace {
+
+// The node at an absolute URI (the root's name first), looked up in place.
+Node* FindAbsolute(Node& root, const URI& uri)
+{
+    auto below = uri.cbegin();
+    if (below != uri.cend())
+        ++below;
+    return root.GetChild(SubURI(below, uri.cend()));
+}
+
+} // namespace
+
 void Configuration::Reset()
 {
     if (!root_)
         return;
     for (const URI& uri : NodeClassificator(root_.get()).OrderParameterForReset())
-        if (auto* parameter = dynamic_cast<ParameterNode*>(Find(uri.WithoutPrefix())))
+        if (auto* parameter = dynamic_cast<ParameterNode*>(FindAbsolute(*root_, uri)))
             parameter->ResetValue();
 }
 
@@ -263,7 +276,7 @@ SetValueResult Configuration::Reset(const URI& uri)
         return SetValueResult(ValidationResult("Invalid URI"));
     ImpactedParameters impacted;
     for (const URI& parameterURI : NodeClassificator(node).OrderParameterForReset()) {
-        auto* parameter = dynamic_cast<ParameterNode*>(Find(parameterURI.WithoutPrefix()));
+        auto* parameter = dynamic_cast<ParameterNode*>(FindAbsolute(*root_, parameterURI));
         if (parameter == nullptr)
             return SetValueResult(ValidationResult("Invalid parameter URI"));
         impacted.Merge(parameter->ResetValue().GetImpactedParameters());

@@ -132,13 +132,14 @@ SetValueResult ListParameterNode::SetValue(const unsigned int& count)
     if (count_ > oldCount) {
         const URI self = AbsoluteURI();
         for (const URI& uri : NodeClassificator(this).OrderParameterForReset()) {
-            const URI relative = uri.RelativeURIFrom(self);
-            if (relative.Empty())
+            // The part below this list, looked up in place.
+            if (uri.Size() <= self.Size() || !uri.IsRoot(self))
                 continue;
-            const unsigned int number = ItemNumber(relative.cbegin()->ToString());
+            const SubURI relative(uri.cbegin() + static_cast<std::ptrdiff_t>(self.Size()), uri.cend());
+            const unsigned int number = ItemNumber(relative.Root().ToString());
             if (number <= oldCount || number > count_)
                 continue;
-            if (auto* parameter = dynamic_cast<ParameterNode*>(GetChild(SubURI(relative))))
+            if (auto* parameter = dynamic_cast<ParameterNode*>(GetChild(relative)))
                 parameter->ForceResetValue(false);
         }
     }

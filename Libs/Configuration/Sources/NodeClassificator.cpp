@@ -25,6 +25,20 @@ void CollectParameters(const Node* node, std::vector<const Node*>& parameters)
         CollectParameters(child.second.get(), parameters);
 }
 
+// The URIs of the parameters of the subtree at `names`, in the walk order
+// of CollectParameters: each built from its parent's names, the same URIs as
+// AbsoluteURI() without a walk up per parameter.
+void CollectURIs(const Node* node, std::vector<URI::NodeID>& names, std::vector<URI>& uris)
+{
+    if (dynamic_cast<const ParameterNode*>(node) != nullptr)
+        uris.emplace_back(names);
+    for (const auto& child : node->GetChildren()) {
+        names.push_back(child.first);
+        CollectURIs(child.second.get(), names, uris);
+        names.pop_back();
+    }
+}
+
 } // namespace
 
 NodeClassificator::NodeClassificator(Node* root) : root_(root) {}
@@ -35,12 +49,27 @@ void NodeClassificator::LoadDependencies()
     above_.clear();
     parameters_.clear();
     sortedParameters_.clear();
+    walkPositions_.clear();
     if (root_ == nullptr)
         return;
     ResetDependencyLoopDetector::LoadDependencies(root_, dependencies_);
     CollectParameters(root_, parameters_);
-    sortedParameters_ = parameters_;
-    std::sort(sortedParameters_.begin(), sortedParameters_.end());
+    // By address, each with its place in the walk.
+    std::vector<std::pair<const Node*, std::size_t>> byAddress;
+    byAddress.reserve(parameters_.size());
+    for (std::size_t i = 0; i < parameters_.size(); ++i)
+        byAddress.emplace_back(parameters_[i], i);
+    std::sort(byAddress.begin(), byAddress.end());
+    sortedParameters_.reserve(byAddress.size());
+    walkPositions_.reserve(byAddress.size());
+    for (const auto& [node, position] : byAddress) {
+        sortedParameters_.push_back(node);
+        walkPositions_.push_back(position);
+    }
+    // The instances anchored above give only links between two parameters
+    // of the subtree: a subtree of one parameter (a leaf reset) has none.
+    if (parameters_.size() < 2)
+        return;
     // A parameter of the subtree may also be the dependent of a reset
     // dependency anchored above it (a rule that reads parameters elsewhere in
     // the tree): its default is computed from its dependors there too, so
@@ -74,6 +103,105 @@ void NodeClassificator::LoadDependencies()
         }
 }
 
+std::vector<URI> NodeClassificator::SubtreeURIs() const
+{
+    std::vector<URI> uris;
+    uris.reserve(parameters_.size());
+    std::vector<URI::NodeID> names = root_->GetNodeNames();
+    CollectURIs(root_, names, uris);
+    return uris;
+}
+
+std::size_t NodeClassificator::WalkPosition(const Node* node) const
+{
+    const auto it = std::lower_bound(sortedParameters_.begin(), sortedParameters_.end(), node);
+    return walkPositions_[static_cast<std::size_t>(it - sortedParameters_.begin())];
+}
+
+std::vector<URI> NodeClassificator::OrderWithinSubtree(const std::vector<std::pair<const Node*, const Node*>>& links) const
+{
+    // The graph by places in the walk, which is URI order: each parameter's
+    // dependors in the order of the links, as a search of the links by
+    // parameter finds them, and each parameter's dependents.
+    const std::size_t count = parameters_.size();
+    std::vector<std::pair<std::size_t, std::size_t>> edges;
+    edges.reserve(links.size());
+    for (const auto& [w, s] : links)
+        edges.emplace_back(WalkPosition(w), WalkPosition(s));
+    std::vector<std::size_t> dependorStart(count + 1, 0);
+    std::vector<std::size_t> dependentStart(count + 1, 0);
+    for (const auto& [w, s] : edges) {
+        ++dependorStart[w + 1];
+        ++dependentStart[s + 1];
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        dependorStart[i + 1] += dependorStart[i];
+        dependentStart[i + 1] += dependentStart[i];
+    }
+    std::vector<std::size_t> dependors(edges.size());
+    std::vector<std::size_t> dependents(edges.size());
+    {
+        std::vector<std::size_t> nextDependor(dependorStart.begin(), dependorStart.end() - 1);
+        std::vector<std::size_t> nextDependent(dependentStart.begin(), dependentStart.end() - 1);
+        for (const auto& [w, s] : edges) {
+            dependors[nextDependor[w]++] = s;
+            dependents[nextDependent[s]++] = w;
+        }
+    }
+
+    // A loop has no valid order: report it before ordering anything. The
+    // same search as the loop detector's, from each linked parameter in walk
+    // order, each one's dependors in link order.
+    enum : unsigned char { Unseen, Open, Done };
+    std::vector<unsigned char> marks(count, Unseen);
+    for (std::size_t start = 0; start < count; ++start) {
+        if (dependorStart[start] == dependorStart[start + 1] || marks[start] != Unseen)
+            continue;
+        std::vector<std::pair<std::size_t, std::size_t>> path{{start, dependorStart[start]}};
+        marks[start] = Open;
+        while (!path.empty()) {
+            auto& [node, next] = path.back();
+            if (next == dependorStart[node + 1]) {
+                marks[node] = Done;
+                path.pop_back();
+                continue;
+            }
+            const std::size_t successor = dependors[next++];
+            if (marks[successor] == Unseen) {
+                marks[successor] = Open;
+                path.emplace_back(successor, dependorStart[successor]);
+            } else if (marks[successor] == Open) {
+                std::vector<URI> uris;
+                for (const auto& step : path)
+                    uris.push_back(parameters_[step.first]->AbsoluteURI());
+                uris.push_back(parameters_[successor]->AbsoluteURI());
+                throw std::runtime_error(Detail::LoopMessage(uris));
+            }
+        }
+    }
+
+    // Topological sort; among the parameters ready at a time, the smallest URI first.
+    std::vector<std::size_t> pending(count, 0);
+    for (std::size_t i = 0; i < count; ++i)
+        pending[i] = dependorStart[i + 1] - dependorStart[i];
+    std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> ready;
+    for (std::size_t i = 0; i < count; ++i)
+        if (pending[i] == 0)
+            ready.push(i);
+    std::vector<URI> uris = SubtreeURIs();
+    std::vector<URI> order;
+    order.reserve(count);
+    while (!ready.empty()) {
+        const std::size_t next = ready.top();
+        ready.pop();
+        order.push_back(std::move(uris[next]));
+        for (std::size_t k = dependentStart[next]; k < dependentStart[next + 1]; ++k)
+            if (--pending[dependents[k]] == 0)
+                ready.push(dependents[k]);
+    }
+    return order;
+}
+
 bool NodeClassificator::Below(const Node* node) const
 {
     // Dependents and dependors are parameters: a parameter is below the root
@@ -87,15 +215,14 @@ std::vector<URI> NodeClassificator::OrderParameterForReset()
     if (root_ == nullptr)
         return {};
 
-    // Every parameter of the subtree, then those that only the dependencies name.
-    const std::vector<const Node*>& nodes = parameters_;
-    Detail::ResetGraph dependsOn;
+    // Every link, as (dependent, dependor), in the order the instances give them.
+    std::vector<std::pair<const Node*, const Node*>> links;
     for (const TopologicalDependency* instance : dependencies_)
         for (const auto& dependent : instance->GetDependents())
             for (const ParameterNode* w : dependent.second)
                 for (const auto& dependor : instance->GetDependors())
                     for (const ParameterNode* s : dependor.second)
-                        dependsOn[w].push_back(s);
+                        links.emplace_back(w, s);
     // Of the instances anchored above, only the links between two parameters
     // of the subtree: the order is of the subtree's parameters, and names no
     // parameter outside it.
@@ -106,7 +233,20 @@ std::vector<URI> NodeClassificator::OrderParameterForReset()
                     for (const auto& dependor : instance->GetDependors())
                         for (const ParameterNode* s : dependor.second)
                             if (s != w && Below(s))
-                                dependsOn[w].push_back(s);
+                                links.emplace_back(w, s);
+
+    // With no link at all, the order is the walk's, which is URI order.
+    if (links.empty())
+        return SubtreeURIs();
+    if (std::all_of(links.begin(), links.end(),
+                    [this](const auto& link) { return Below(link.first) && Below(link.second); }))
+        return OrderWithinSubtree(links);
+
+    // Every parameter of the subtree, then those that only the dependencies name.
+    const std::vector<const Node*>& nodes = parameters_;
+    Detail::ResetGraph dependsOn;
+    for (const auto& [w, s] : links)
+        dependsOn[w].push_back(s);
 
     std::unordered_map<const Node*, std::size_t> index;
     std::vector<std::pair<URI, const Node*>> ordered;
@@ -114,8 +254,15 @@ std::vector<URI> NodeClassificator::OrderParameterForReset()
         if (index.emplace(node, ordered.size()).second)
             ordered.emplace_back(node->AbsoluteURI(), node);
     };
-    for (const Node* node : nodes)
-        known(node);
+    {
+        std::vector<URI> uris = SubtreeURIs();
+        index.reserve(nodes.size());
+        ordered.reserve(nodes.size());
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            index.emplace(nodes[i], i);
+            ordered.emplace_back(std::move(uris[i]), nodes[i]);
+        }
+    }
     const std::size_t inSubtree = ordered.size();
     for (const auto& [w, dependors] : dependsOn) {
         known(w);
@@ -124,9 +271,12 @@ std::vector<URI> NodeClassificator::OrderParameterForReset()
     }
 
     // A loop has no valid order: report it before ordering anything.
+    // Only a parameter with links can be on a loop: the others are left out
+    // of the search, which then finds the same loop first.
     std::vector<const Node*> starts;
     for (const auto& entry : ordered)
-        starts.push_back(entry.second);
+        if (dependsOn.find(entry.second) != dependsOn.end())
+            starts.push_back(entry.second);
     const std::vector<const Node*> loop = Detail::FindLoop(dependsOn, starts);
     if (!loop.empty()) {
         std::vector<URI> uris;
@@ -160,7 +310,7 @@ std::vector<URI> NodeClassificator::OrderParameterForReset()
     while (!ready.empty()) {
         const std::size_t next = ready.top();
         ready.pop();
-        order.push_back(ordered[next].first);
+        order.push_back(std::move(ordered[next].first));
         for (std::size_t dependent : dependents[next])
             if (--pending[dependent] == 0)
                 ready.push(dependent);

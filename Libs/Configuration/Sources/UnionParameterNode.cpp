@@ -185,10 +185,11 @@ SetValueResult UnionParameterNode::SetValue(const Names& names, const ParameterM
     SetValueResult result(ApplyDependencies(*this));
     const URI self = AbsoluteURI();
     for (const URI& uri : NodeClassificator(this).OrderParameterForReset()) {
-        const URI relative = uri.RelativeURIFrom(self);
-        if (relative.Empty())
+        // The part below this union, looked up in place.
+        if (uri.Size() <= self.Size() || !uri.IsRoot(self))
             continue;
-        if (auto* parameter = dynamic_cast<ParameterNode*>(GetChild(SubURI(relative))))
+        const SubURI relative(uri.cbegin() + static_cast<std::ptrdiff_t>(self.Size()), uri.cend());
+        if (auto* parameter = dynamic_cast<ParameterNode*>(GetChild(relative)))
             parameter->ForceResetValue(false);
     }
     return result;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 
 #include "ConfigurationFixture.hpp"
 #include "Qrv/Configuration/NodeClassificator.hpp"
@@ -152,6 +153,105 @@ TEST(ConfigurationNodeClassificator, DependenciesAnchoredAboveOrderTheSubtree)
     EXPECT_EQ(order("/channels/outs/4/audio/streams/2"),
               (std::vector<std::string>{added + "codec", added + "enabled", added + "startaudiotrack",
                                         added + "channelcount"}));
+}
+
+// The order as the classificator's contract states it, computed the long
+// way: the subtree's parameters and every link of the reset instances
+// anchored in the subtree, plus the links between two of its parameters of
+// the instances anchored elsewhere; among the parameters whose dependors are
+// all placed, the smallest URI first.
+std::vector<std::string> ReferenceOrder(Node& tree, Node& subtree)
+{
+    std::set<URI> parameters;
+    for (const URI& uri : subtree.ParamaterURIs())
+        parameters.insert(uri);
+    std::set<URI> nodes = parameters;
+    std::map<URI, std::set<URI>> dependors;
+    std::vector<Node*> pending{&tree};
+    while (!pending.empty()) {
+        Node* node = pending.back();
+        pending.pop_back();
+        for (const auto& child : node->GetChildren())
+            pending.push_back(child.second.get());
+        const bool inside = node == &subtree || node->IsParent(subtree);
+        for (const auto& dependency : node->GetDependencies().GetResetDependencies())
+            for (const TopologicalDependency& instance : dependency->GetTopologicalDependencies())
+                for (const auto& dependent : instance.GetDependents())
+                    for (const ParameterNode* w : dependent.second)
+                        for (const auto& dependor : instance.GetDependors())
+                            for (const ParameterNode* s : dependor.second) {
+                                const URI wURI = w->AbsoluteURI();
+                                const URI sURI = s->AbsoluteURI();
+                                if (!inside && (w == s || !parameters.count(wURI) || !parameters.count(sURI)))
+                                    continue;
+                                nodes.insert(wURI);
+                                nodes.insert(sURI);
+                                dependors[wURI].insert(sURI);
+                            }
+    }
+    std::vector<std::string> order;
+    std::set<URI> placed;
+    while (placed.size() < nodes.size()) {
+        auto next = std::find_if(nodes.begin(), nodes.end(), [&](const URI& uri) {
+            if (placed.count(uri))
+                return false;
+            for (const URI& dependor : dependors[uri])
+                if (!placed.count(dependor))
+                    return false;
+            return true;
+        });
+        if (next == nodes.end())
+            break;
+        placed.insert(*next);
+        order.push_back(next->ToString());
+    }
+    return order;
+}
+
+TEST(ConfigurationNodeClassificator, OrderIsTheContractsOnATableOfSubtrees)
+{
+    // Links anchored above a subtree, inside it, across outputs, from a
+    // parameter to one outside the subtree, and none at all; the subtrees
+    // range from the whole tree to one leaf.
+    auto tree = MakeTree(3, 3);
+    AddReset(*tree, "/channels/outs/{l}/audio/streams/{n}/channelcount",
+             {{"/channels/outs/{l}/audio/streams/{n}/startaudiotrack", "start"}}, ResetDependency::Always);
+    AddReset(*tree, "/channels/outs/2/audio/streams/1/enabled", {{"/channels/outs/2/audio/streams/1/codec", "codec"}},
+             ResetDependency::Always);
+    AddReset(*tree, "/channels/outs/1/name", {{"/liveip/transport", "transport"}}, ResetDependency::Always);
+    AddReset(*tree, "/multiviewers/layout", {{"/channels/outs/3/audio/streams/2/channelcount", "count"}},
+             ResetDependency::WhenInvalid);
+    AddReset(*tree, "/channels/outs/3/name",
+             {{"/channels/outs/3/audio/streams/3/codec", "a"}, {"/channels/outs/3/audio/streams/1/enabled", "b"}},
+             ResetDependency::Always);
+    const std::vector<std::string> subtrees = {
+        "",
+        "/channels",
+        "/channels/outs",
+        "/channels/outs/1",
+        "/channels/outs/2",
+        "/channels/outs/3",
+        "/channels/outs/2/audio/streams/1",
+        "/channels/outs/3/audio/streams/2",
+        "/channels/outs/2/audio/streams/1/codec",
+        "/channels/outs/1/name",
+        "/multiviewers",
+        "/liveip",
+        "/liveip/transport",
+    };
+    auto check = [&](const std::string& when) {
+        for (const std::string& subtree : subtrees) {
+            Node& node = subtree.empty() ? *tree : At<Node>(*tree, subtree);
+            const std::vector<std::string> expected = ReferenceOrder(*tree, node);
+            EXPECT_EQ(Texts(NodeClassificator(&node).OrderParameterForReset()), expected)
+                << "subtree '" << subtree << "' " << when;
+            EXPECT_EQ(expected.size(), node.ParamaterURIs().size()) << "no parameter outside '" << subtree << "'";
+        }
+    };
+    check("as built");
+    // A layout change: the instances are made again, the orders follow them.
+    ASSERT_TRUE(At<Node>(*tree, "/channels/outs").AddChild(MakeOutput("4", 2), true));
+    check("after an output was added");
 }
 
 TEST(ConfigurationNodeClassificator, LargeGraphOrderIsCompleteConsistentAndReproducible)

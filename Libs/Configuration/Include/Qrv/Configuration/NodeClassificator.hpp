@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "Qrv/Configuration/URI.hpp"
@@ -24,6 +26,12 @@ public:
     std::vector<URI> OrderParameterForReset();
 
 private:
+    // The URIs of the subtree's parameters, in walk order.
+    std::vector<URI> SubtreeURIs() const;
+    // The order when every link joins two of the subtree's parameters.
+    std::vector<URI> OrderWithinSubtree(const std::vector<std::pair<const Node*, const Node*>>& links) const;
+    // The place in the walk of one of the subtree's parameters.
+    std::size_t WalkPosition(const Node* node) const;
     // Whether the parameter is one of the subtree's.
     bool Below(const Node* node) const;
 
@@ -33,6 +41,8 @@ private:
     // The subtree's parameters in walk order, and by address for Below().
     std::vector<const Node*> parameters_;
     std::vector<const Node*> sortedParameters_;
+    // For each of sortedParameters_, its place in parameters_.
+    std::vector<std::size_t> walkPositions_;
     Node* root_;
 };
 
