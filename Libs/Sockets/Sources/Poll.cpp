@@ -1,6 +1,7 @@
 #include <QRV/SockApi/Poll.h>
 
 #include <poll.h>
+#include <sched.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
@@ -22,6 +23,8 @@ int ToMilliseconds(const std::chrono::nanoseconds& timeout)
         return 0;
     return ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(ms);
 }
+
+void YieldCore() { ::sched_yield(); }
 
 namespace {
 short ToPoll(std::uint32_t flags)

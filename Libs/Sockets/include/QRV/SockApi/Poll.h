@@ -163,5 +163,26 @@ private:
 };
 
 int ToMilliseconds(const std::chrono::nanoseconds& timeout);
+// Lets another thread that is ready run on this core (sched_yield).
+void YieldCore();
+
+// Right after work, what answers it is often microseconds away (the peer's reply, the next
+// request of a client that has just been answered). A thread that has just done work looks for
+// it for this long, giving the core away between looks, before a wait that sleeps: a wake-up
+// costs tens of microseconds on a loaded or virtual machine, and a wait with a time-out arms and
+// cancels a timer. Never run without work just done, so an idle thread stays asleep.
+inline constexpr std::chrono::microseconds BriefLookWindow{30};
+
+// Calls look() (0: nothing yet) until it gives something else or the window has passed;
+// gives the last result.
+template <typename Look>
+int LookBriefly(Look&& look, std::chrono::nanoseconds window = BriefLookWindow)
+{
+    const auto until = std::chrono::steady_clock::now() + window;
+    int n;
+    while ((n = look()) == 0 && std::chrono::steady_clock::now() < until)
+        YieldCore();
+    return n;
+}
 
 } // namespace QRV::SockApi
