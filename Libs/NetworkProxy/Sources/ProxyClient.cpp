@@ -505,8 +505,11 @@ bool ProxyClient::AsyncProcessing(const nanoseconds& limit)
             if (source == static_cast<QRV::SockApi::ISocket*>(&m_server)) {
                 processed |= m_server.Process(nanoseconds(0)) > 0;
             } else if (source == static_cast<QRV::SockApi::ISocket*>(&m_sender)) {
-                const bool rx = m_sender.ProcessRx();
-                const bool tx = m_sender.ProcessTx();
+                // The wake-up asks for writes, the connection for reads; a descriptor that is
+                // neither (one replaced since) gets both.
+                const int fd = events[i].descriptor;
+                const bool rx = !m_sender.IsWakeUp(fd) && m_sender.ProcessRx();
+                const bool tx = !m_sender.IsConnection(fd) && m_sender.ProcessTx();
                 processed |= rx || tx;
             } else if (source == static_cast<QRV::SockApi::ISocket*>(&m_event)) {
                 m_event.Reset();

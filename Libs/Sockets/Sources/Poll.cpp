@@ -166,7 +166,7 @@ int Poll::Collect(PollEvent* events, unsigned int maxEvents, int ready)
         const short wanted = static_cast<short>(entry.revents & entry.events);
         entry.revents = 0;
         if (wanted && events)
-            events[written++] = PollEvent{FromPoll(wanted), m_contexts[i]};
+            events[written++] = PollEvent{FromPoll(wanted), m_contexts[i], entry.fd};
     }
     return static_cast<int>(written);
 }
@@ -190,9 +190,10 @@ ePoll::~ePoll()
 
 int ePoll::Add(int descriptor, const PollEvent& event)
 {
+    // The kernel's entry holds the descriptor; a wait finds the caller's data by it.
     epoll_event e{};
     e.events = ToEpoll(event.flags);
-    e.data.ptr = event.data;
+    e.data.fd = descriptor;
     const int status = ::epoll_ctl(m_fd, EPOLL_CTL_ADD, descriptor, &e);
     if (status != 0)
         return status;
@@ -239,8 +240,11 @@ int ePoll::Wait(PollEvent* events, unsigned int maxEvents, const std::chrono::na
     }
     if (n < 0)
         return n;
-    for (int i = 0; i < n; ++i)
-        events[i] = PollEvent{FromEpoll(buffer[i].events), buffer[i].data.ptr};
+    for (int i = 0; i < n; ++i) {
+        const int fd = buffer[i].data.fd;
+        const auto it = std::find_if(m_items.begin(), m_items.end(), [&](const Entry& e) { return e.fd == fd; });
+        events[i] = PollEvent{FromEpoll(buffer[i].events), it == m_items.end() ? nullptr : it->data, fd};
+    }
     return n;
 }
 

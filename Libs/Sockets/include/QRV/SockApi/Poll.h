@@ -15,6 +15,8 @@ public:
     struct PollEvent {
         std::uint32_t flags = 0;
         void* data = nullptr;
+        // In a wait's results: the descriptor the event is of (one object may have several).
+        int descriptor = -1;
     };
     enum : std::uint32_t {
         Readable = 0x01, Writable = 0x02, HangUp = 0x04, Urgent = 0x08,
@@ -173,15 +175,18 @@ void YieldCore();
 // cancels a timer. Never run without work just done, so an idle thread stays asleep.
 inline constexpr std::chrono::microseconds BriefLookWindow{30};
 
-// Calls look() (0: nothing yet) until it gives something else or the window has passed;
-// gives the last result.
+// Calls look() (0: nothing yet) until it gives something else or the window has passed, the
+// core given away before each look (the caller has just looked, or just done the work whose
+// answer another thread is to give); gives the last result.
 template <typename Look>
 int LookBriefly(Look&& look, std::chrono::nanoseconds window = BriefLookWindow)
 {
     const auto until = std::chrono::steady_clock::now() + window;
     int n;
-    while ((n = look()) == 0 && std::chrono::steady_clock::now() < until)
+    do {
         YieldCore();
+        n = look();
+    } while (n == 0 && std::chrono::steady_clock::now() < until);
     return n;
 }
 
