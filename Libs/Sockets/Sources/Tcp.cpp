@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 namespace QRV::SockApi {
 
@@ -773,7 +772,6 @@ int TcpServer::Read(char* buffer, unsigned int size, nanoseconds timeout)
             if (result <= 0)
                 RemoveSocket(fd);
             CleanUp();
-            m_justServed = result > 0;
             return result;
         }
     }
@@ -781,21 +779,11 @@ int TcpServer::Read(char* buffer, unsigned int size, nanoseconds timeout)
     int ready = 0;
     bool looked = false;
     const auto start = std::chrono::steady_clock::now();
-    // A request was just served: the next one of the same client is often microseconds away.
-    const bool brief = std::exchange(m_justServed, false) && timeout > BriefLookWindow;
     if (m_fd != -1 && !m_clients.empty()) {
         // The listening socket and the clients in one wait. A new connection changes the set,
         // which is then waited on as a whole for the time left.
         bool connecting = false;
-        if (brief)
-            LookBriefly([&] {
-                ready = m_poll.Look(m_fd, connecting, &event, 1, nanoseconds(0));
-                return ready != 0 || connecting ? 1 : 0;
-            });
-        if (!brief || (ready == 0 && !connecting)) {
-            const auto spent = std::chrono::steady_clock::now() - start;
-            ready = m_poll.Look(m_fd, connecting, &event, 1, spent >= timeout ? nanoseconds(0) : nanoseconds(timeout - spent));
-        }
+        ready = m_poll.Look(m_fd, connecting, &event, 1, timeout);
         looked = !connecting;
         if (connecting)
             AcceptOne();
@@ -828,7 +816,6 @@ int TcpServer::Read(char* buffer, unsigned int size, nanoseconds timeout)
     if (result <= 0)
         RemoveSocket(fd);
     CleanUp();
-    m_justServed = result > 0;
     return result;
 }
 

@@ -141,8 +141,6 @@ private:
     std::vector<ClientEntry> m_clients;
     sockaddr_in m_replyAddress{};
     Poll m_poll;
-    // The last read brought a request: the next wait looks briefly before it sleeps.
-    bool m_justServed = false;
 };
 
 } // namespace QRV::SockApi
