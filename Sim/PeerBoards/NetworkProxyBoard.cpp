@@ -102,12 +102,18 @@ public:
             return -1;
         m_stop = false;
         m_thread = std::thread([this] {
-            while (!m_stop)
+            while (!m_stop) {
                 if (m_server.Process(50ms) < 0)
                     std::this_thread::sleep_for(1ms);
+                if (m_afterReplies)
+                    m_afterReplies();
+            }
         });
         return m_port;
     }
+    // Work of the handlers that follows their replies, run by the service's thread once the
+    // replies of a turn are sent. Set before Start.
+    void SetAfterReplies(std::function<void()> work) { m_afterReplies = std::move(work); }
     void Stop()
     {
         m_stop = true;
@@ -119,6 +125,7 @@ public:
 private:
     QRV::SockApi::Server m_server;
     Handler m_handler;
+    std::function<void()> m_afterReplies;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
     int m_port = -1;
@@ -139,11 +146,16 @@ public:
     }
     void Post(std::function<void()> task, std::chrono::milliseconds delay = 0ms)
     {
+        bool first;
         {
             std::lock_guard lock(m_mutex);
-            m_tasks.emplace(std::chrono::steady_clock::now() + delay, std::move(task));
+            const auto due = std::chrono::steady_clock::now() + delay;
+            // A task due after the earliest one changes nothing of the worker's wait.
+            first = m_tasks.empty() || due < m_tasks.begin()->first;
+            m_tasks.emplace(due, std::move(task));
         }
-        m_wake.notify_all();
+        if (first)
+            m_wake.notify_all();
     }
 
 private:
@@ -206,29 +218,62 @@ struct Link {
     }
 };
 
-// A delivery answered 0 or 0xFF: the command server's status byte is not
-// visible through SendSynchronous, so the deliverer reads replies itself.
-int DeliverOnce(QRV::SockApi::CmdClient& client, int command, const Bytes& data)
-{
-    Mem::SgList<1> list;
-    list.Add(Mem::Descriptor(data.data(), static_cast<std::uint32_t>(data.size())));
-    unsigned ticket = 0;
-    if (!client.SendAsynchronous(static_cast<unsigned>(command), list, ticket))
-        return -1;
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        // Raw read of the reply header to see the status byte.
-        unsigned char head[9] = {};
-        Mem::SgList<1> headers;
-        headers.Add(Mem::Descriptor(head, 9));
-        const Mem::Descriptor rest = client.Read(headers, 100ms);
-        if (!rest.GetPointer())
-            return -1;
-        if (LoadBE(head + 4) == ticket) // tickets are never 0: a reply came
-            return head[8];
+// A delivery to the host, answered 0 or 0xFF: the command server's status byte is not
+// visible through SendSynchronous, so the deliverer reads replies itself. Deliveries are sent
+// by the worker (one at a time, sent then awaited) or, when due at once, by the messaging
+// service right after its acceptance (awaited by the worker): a reply read while awaiting
+// another is kept for its own waiter.
+class Deliverer {
+public:
+    // The delivery's ticket, 0 when it could not be sent.
+    unsigned Send(int command, const Bytes& data)
+    {
+        Mem::SgList<1> list;
+        list.Add(Mem::Descriptor(data.data(), static_cast<std::uint32_t>(data.size())));
+        unsigned ticket = 0;
+        return client.SendAsynchronous(static_cast<unsigned>(command), list, ticket) ? ticket : 0;
     }
-    return -1;
-}
+    // The host's status for the delivery of `ticket`, -1 for none within 3 s or a failed read.
+    int Await(unsigned ticket)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (const auto it = answered.find(ticket); it != answered.end()) {
+                const int status = it->second;
+                answered.erase(it);
+                return status;
+            }
+            // Raw read of the reply header to see the status byte.
+            unsigned char head[9] = {};
+            Mem::SgList<1> headers;
+            headers.Add(Mem::Descriptor(head, 9));
+            const Mem::Descriptor rest = client.Read(headers, 100ms);
+            if (!rest.GetPointer())
+                return -1;
+            if (const unsigned got = LoadBE(head + 4); got != 0) // tickets are never 0: a reply came
+                answered[got] = head[8];
+        }
+        return -1;
+    }
+    bool Connect(const QRV::SockApi::Endpoint& endpoint)
+    {
+        answered.clear();
+        connected = client.Connect(endpoint);
+        return connected;
+    }
+    void Close()
+    {
+        client.Close();
+        connected = false;
+        answered.clear();
+    }
+
+    QRV::SockApi::CmdClient client{65535};
+    bool connected = false;
+
+private:
+    std::map<unsigned, int> answered;
+};
 
 } // namespace
 
@@ -273,8 +318,10 @@ struct NetworkProxyBoard::State {
     ScriptedService monitor{65535};
     Link pusher;
     std::mutex deliverMutex;
-    QRV::SockApi::CmdClient deliverer{65535};
-    bool delivererConnected = false;
+    Deliverer deliverer;
+    // Deliveries due at once, handed by the messaging service's handler; its thread sends them
+    // after its acceptance (only that thread touches them).
+    std::vector<std::pair<int, Bytes>> dueNow;
     Worker worker;
 
     Bytes NodesResponse()
@@ -285,32 +332,70 @@ struct NetworkProxyBoard::State {
     int Deliver(int command, const Bytes& data)
     {
         std::lock_guard lock(deliverMutex);
-        if (!delivererConnected) {
+        if (!deliverer.connected) {
             QRV::SockApi::Endpoint endpoint;
             {
                 std::lock_guard state(mutex);
                 endpoint = endpoints.hostMessaging;
             }
-            delivererConnected = deliverer.Connect(endpoint);
-            if (!delivererConnected)
+            if (!deliverer.Connect(endpoint))
                 return -1;
         }
-        const int status = DeliverOnce(deliverer, command, data);
-        if (status < 0) {
+        const unsigned ticket = deliverer.Send(command, data);
+        return Settle(ticket ? deliverer.Await(ticket) : -1);
+    }
+    // Under deliverMutex: a delivery that failed closes the link (the next one connects again).
+    int Settle(int status)
+    {
+        if (status < 0)
             deliverer.Close();
-            delivererConnected = false;
-        }
         return status;
+    }
+    void Record(int status)
+    {
+        std::lock_guard lock(mutex);
+        deliveries.push_back(status);
     }
     void PostDelivery(int command, Bytes data, std::chrono::milliseconds delay)
     {
-        worker.Post(
-            [this, command, data = std::move(data)] {
-                const int status = Deliver(command, data);
-                std::lock_guard lock(mutex);
-                deliveries.push_back(status);
-            },
-            delay);
+        worker.Post([this, command, data = std::move(data)] { Record(Deliver(command, data)); }, delay);
+    }
+    // A delivery due at once: sent by the messaging service's thread once its acceptance is out,
+    // as the proxy forwards an answer that is there, without a hand-off to the worker first.
+    void DeliverAfterAcceptance(int command, Bytes data) { dueNow.emplace_back(command, std::move(data)); }
+    void SendDueNow()
+    {
+        for (auto& [command, data] : dueNow) {
+            std::unique_lock lock(deliverMutex, std::try_to_lock);
+            if (!lock || !deliverer.connected) {
+                // The link is busy (a delivery being awaited) or not yet made: the worker delivers.
+                if (lock)
+                    lock.unlock();
+                PostDelivery(command, std::move(data), 0ms);
+                continue;
+            }
+            const unsigned ticket = deliverer.Send(command, data);
+            if (!ticket) {
+                Settle(-1);
+                lock.unlock();
+                Record(-1);
+                continue;
+            }
+            lock.unlock();
+            // The host's answer is taken a little later, with those of the deliveries sent
+            // meanwhile: the worker wakes once for a burst of them, not once each.
+            worker.Post(
+                [this, ticket] {
+                    int status;
+                    {
+                        std::lock_guard awaiting(deliverMutex);
+                        status = Settle(deliverer.Await(ticket));
+                    }
+                    Record(status);
+                },
+                1ms);
+        }
+        dueNow.clear();
     }
 
     std::optional<ScriptedService::Reply> OnMessaging(int command, const unsigned char* data, unsigned size);
@@ -427,14 +512,18 @@ std::optional<ScriptedService::Reply> NetworkProxyBoard::State::OnMessaging(int 
                 script.behaviour = Remote::NotDelivered;
             switch (script.behaviour) {
             case Remote::Answer:
+                DeliverAfterAcceptance(1, ToBytes(Msg::RemoteResponse(true, r.GetId(), handed.header.GetProtocolId(),
+                                                                      r.GetTicket(), script.answer)));
+                break;
             case Remote::AnswerLate:
                 PostDelivery(1,
                              ToBytes(Msg::RemoteResponse(true, r.GetId(), handed.header.GetProtocolId(), r.GetTicket(),
                                                          script.answer)),
-                             script.behaviour == Remote::AnswerLate ? script.delay : 0ms);
+                             script.delay);
                 break;
             case Remote::NotDelivered:
-                PostDelivery(1, ToBytes(Msg::RemoteResponse(false, r.GetId(), handed.header.GetProtocolId(), r.GetTicket(), {})), 0ms);
+                DeliverAfterAcceptance(1, ToBytes(Msg::RemoteResponse(false, r.GetId(), handed.header.GetProtocolId(),
+                                                                      r.GetTicket(), {})));
                 break;
             case Remote::NeverAnswer: break;
             }
@@ -496,6 +585,7 @@ bool NetworkProxyBoard::Start(const Endpoints& endpoints)
         s.endpoints = endpoints;
     }
     const bool discovery = s.discovery.Start(endpoints.discovery) > 0;
+    s.messaging.SetAfterReplies([&s] { s.SendDueNow(); });
     const bool messaging = s.messaging.Start(endpoints.messaging, [&s](int c, const unsigned char* d, unsigned n) {
         return s.OnMessaging(c, d, n);
     }) > 0;
@@ -545,7 +635,6 @@ void NetworkProxyBoard::SetHostMessagingEndpoint(const QRV::SockApi::Endpoint& e
 {
     std::lock_guard deliver(m_state->deliverMutex);
     m_state->deliverer.Close();
-    m_state->delivererConnected = false;
     SIM_LOCKED(m_state->endpoints.hostMessaging = endpoint);
 }
 std::vector<NetworkProxyBoard::Handed> NetworkProxyBoard::Received() const { SIM_LOCKED(return m_state->handed); }

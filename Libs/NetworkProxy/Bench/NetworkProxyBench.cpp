@@ -50,8 +50,11 @@ struct Rig {
         board.SetHostMessagingEndpoint(Loopback(port).c_str());
         client->Connect(Loopback(board.MessagingPort()).c_str());
         client->RegisterOnResponseReceived([this](bool, const NodeId&, Ticket, const Mem::Descriptor&) {
-            std::lock_guard lock(mutex);
-            ++responses;
+            {
+                std::lock_guard lock(mutex);
+                ++responses;
+            }
+            // Woken after the lock is let go: a waiter woken under it would sleep again on it.
             changed.notify_all();
         });
         driver = std::thread([this] {

@@ -6,6 +6,7 @@
 #include <QRV/Tevo/Messaging/ByteWindow.h>
 #include <QRV/Tevo/Messaging/MessageBuffer.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -222,6 +223,17 @@ bool AsyncSender::ProcessRx()
         d.Report(true, found->ticket, found->command, reply);
     }
 }
+
+namespace {
+bool Holds(const QRV::SockApi::ISocket& socket, int descriptor)
+{
+    const std::vector<int> held = socket.GetSockets();
+    return descriptor != -1 && std::find(held.begin(), held.end(), descriptor) != held.end();
+}
+} // namespace
+
+bool AsyncSender::IsWakeUp(int descriptor) const { return Holds(m_impl->m_event, descriptor); }
+bool AsyncSender::IsConnection(int descriptor) const { return Holds(m_impl->m_client, descriptor); }
 
 void AsyncSender::CheckTimeout()
 {

@@ -480,11 +480,21 @@ void ProxyClient::CheckUcodeRequestTimeout()
 bool ProxyClient::AsyncProcessing(const nanoseconds& limit)
 {
     nanoseconds elapsed{0};
+    // Right after work, what answers it is often microseconds away (the proxy's acceptance and
+    // its delivery after a request, the caller's next request after a response): looked for
+    // briefly before a wait that sleeps.
+    bool look = m_justWorked.exchange(false) && limit > QRV::SockApi::BriefLookWindow;
     for (;;) {
         QRV::SockApi::IPoll::PollEvent events[10];
         const nanoseconds left = elapsed > limit ? nanoseconds(0) : limit - elapsed;
         const auto before = std::chrono::steady_clock::now();
-        const int n = m_poller.Wait(events, 10, left);
+        int n = 0;
+        if (look) {
+            look = false;
+            n = QRV::SockApi::LookBriefly([&] { return m_poller.Wait(events, 10, nanoseconds(0)); });
+        }
+        if (n == 0)
+            n = m_poller.Wait(events, 10, left);
         elapsed += std::chrono::steady_clock::now() - before;
         ProcessTimeout();
         if (n <= 0)
@@ -495,18 +505,25 @@ bool ProxyClient::AsyncProcessing(const nanoseconds& limit)
             if (source == static_cast<QRV::SockApi::ISocket*>(&m_server)) {
                 processed |= m_server.Process(nanoseconds(0)) > 0;
             } else if (source == static_cast<QRV::SockApi::ISocket*>(&m_sender)) {
-                const bool rx = m_sender.ProcessRx();
-                const bool tx = m_sender.ProcessTx();
+                // The wake-up asks for writes, the connection for reads; a descriptor that is
+                // neither (one replaced since) gets both.
+                const int fd = events[i].descriptor;
+                const bool rx = !m_sender.IsWakeUp(fd) && m_sender.ProcessRx();
+                const bool tx = !m_sender.IsConnection(fd) && m_sender.ProcessTx();
                 processed |= rx || tx;
             } else if (source == static_cast<QRV::SockApi::ISocket*>(&m_event)) {
                 m_event.Reset();
                 processed = true;
-                if (i == n - 1)
+                if (i == n - 1) {
+                    m_justWorked = true;
                     return true;
+                }
             }
         }
-        if (processed)
+        if (processed) {
+            m_justWorked = true;
             return true;
+        }
         if (elapsed >= limit)
             return false;
     }

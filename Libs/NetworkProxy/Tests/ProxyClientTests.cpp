@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <mutex>
 #include <string>
@@ -265,6 +266,38 @@ TEST(ProxyClient, MoreThan64RecipientsReachTheFirst64)
     // None of them is a node the proxy knows: 64 outcomes, not delivered.
     ASSERT_TRUE(f.UntilOutcomes(64));
     EXPECT_TRUE(f.Until([&] { return f.board.DeliveryStatuses().size() == 64; }));
+}
+
+// The stand-in delivers answers that are there right after its acceptance, from its messaging
+// thread, and late ones and its own requests from its worker, on one link to the host: every
+// delivery reaches the host and has its answer counted, whichever path it took.
+TEST(ProxyClient, DeliveriesAtOnceAndLateAllArriveAndAreAnswered)
+{
+    MessagingFixture f;
+    ASSERT_TRUE(f.started && f.connected);
+    f.board.SetRemote("R3", Remote::AnswerLate, B("late"), 2ms);
+    constexpr int Messages = 30, Requests = 10;
+    {
+        Pumper pump([&] { f.client->GetAsyncProcessor()->WaitFor(1ms); });
+        for (int i = 0; i < Messages; ++i) {
+            f.Send({"R1", "R3", "N9"}, "m" + std::to_string(i));
+            if (i % 3 == 0)
+                f.board.SendRequestFrom("R1", 0, B("in"));
+        }
+        for (int i = 0; i < Requests - (Messages + 2) / 3; ++i)
+            f.board.SendRequestFrom("R1", 0, B("in"));
+        EXPECT_TRUE(PumpUntil(nullptr, [&] { return f.Outcomes().size() >= 3u * Messages; }));
+        EXPECT_TRUE(PumpUntil(nullptr, [&] { return f.board.DeliveryStatuses().size() >= 3u * Messages + Requests; }));
+    }
+    const auto outcomes = f.Outcomes();
+    EXPECT_EQ(outcomes.size(), 3u * Messages);
+    for (const char* who : {"R1", "R3", "N9"})
+        EXPECT_EQ(std::count_if(outcomes.begin(), outcomes.end(), [&](const Outcome& o) { return o.source == who; }), Messages) << who;
+    for (const Outcome& o : outcomes)
+        EXPECT_EQ(o.delivered, o.source != "N9") << o.source;
+    const std::vector<int> statuses = f.board.DeliveryStatuses();
+    EXPECT_EQ(statuses.size(), 3u * Messages + Requests);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 0), static_cast<long>(statuses.size()));
 }
 
 TEST(ProxyClient, IncomingRequestsWithAndWithoutHandler)

@@ -1,6 +1,7 @@
 #include <QRV/SockApi/Poll.h>
 
 #include <poll.h>
+#include <sched.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
@@ -22,6 +23,8 @@ int ToMilliseconds(const std::chrono::nanoseconds& timeout)
         return 0;
     return ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(ms);
 }
+
+void YieldCore() { ::sched_yield(); }
 
 namespace {
 short ToPoll(std::uint32_t flags)
@@ -163,7 +166,7 @@ int Poll::Collect(PollEvent* events, unsigned int maxEvents, int ready)
         const short wanted = static_cast<short>(entry.revents & entry.events);
         entry.revents = 0;
         if (wanted && events)
-            events[written++] = PollEvent{FromPoll(wanted), m_contexts[i]};
+            events[written++] = PollEvent{FromPoll(wanted), m_contexts[i], entry.fd};
     }
     return static_cast<int>(written);
 }
@@ -187,9 +190,10 @@ ePoll::~ePoll()
 
 int ePoll::Add(int descriptor, const PollEvent& event)
 {
+    // The kernel's entry holds the descriptor; a wait finds the caller's data by it.
     epoll_event e{};
     e.events = ToEpoll(event.flags);
-    e.data.ptr = event.data;
+    e.data.fd = descriptor;
     const int status = ::epoll_ctl(m_fd, EPOLL_CTL_ADD, descriptor, &e);
     if (status != 0)
         return status;
@@ -236,8 +240,11 @@ int ePoll::Wait(PollEvent* events, unsigned int maxEvents, const std::chrono::na
     }
     if (n < 0)
         return n;
-    for (int i = 0; i < n; ++i)
-        events[i] = PollEvent{FromEpoll(buffer[i].events), buffer[i].data.ptr};
+    for (int i = 0; i < n; ++i) {
+        const int fd = buffer[i].data.fd;
+        const auto it = std::find_if(m_items.begin(), m_items.end(), [&](const Entry& e) { return e.fd == fd; });
+        events[i] = PollEvent{FromEpoll(buffer[i].events), it == m_items.end() ? nullptr : it->data, fd};
+    }
     return n;
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -127,6 +129,41 @@ TEST(ePoll, RemoveOfAClosedDescriptorSucceedsOnce)
     EXPECT_EQ(e.Remove(fd), 0);
     EXPECT_EQ(e.Remove(fd), -1);
     EXPECT_EQ(e.NbItems(), 0u);
+}
+
+// An object with two descriptors (as a sender's wake-up and its connection): a wait says which
+// of them is readable, in both kinds of set.
+TEST(PollSets, TellWhichDescriptorOfAnObjectWoke)
+{
+    struct Case {
+        const char* name;
+        std::unique_ptr<IPoll> set;
+    };
+    Case cases[] = {{"poll", std::make_unique<Poll>()}, {"epoll", std::make_unique<ePoll>()}};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pair wake, link;
+        int owner = 0;
+        ASSERT_EQ(c.set->Add(wake.fd[0], {IPoll::Readable, &owner}), 0);
+        ASSERT_EQ(c.set->Add(link.fd[0], {IPoll::Readable, &owner}), 0);
+        IPoll::PollEvent events[4];
+        for (int turn = 0; turn < 2; ++turn) {
+            Pair& written = turn == 0 ? link : wake;
+            ASSERT_EQ(write(written.fd[1], "x", 1), 1);
+            ASSERT_EQ(c.set->Wait(events, 4, 1s), 1);
+            EXPECT_EQ(events[0].data, &owner);
+            EXPECT_EQ(events[0].descriptor, written.fd[0]);
+            char byte;
+            ASSERT_EQ(read(written.fd[0], &byte, 1), 1);
+        }
+        ASSERT_EQ(write(wake.fd[1], "x", 1), 1);
+        ASSERT_EQ(write(link.fd[1], "x", 1), 1);
+        ASSERT_EQ(c.set->Wait(events, 4, 1s), 2);
+        EXPECT_NE(events[0].descriptor, events[1].descriptor);
+        for (const auto& e : {events[0], events[1]})
+            EXPECT_TRUE(e.descriptor == wake.fd[0] || e.descriptor == link.fd[0]);
+        EXPECT_EQ(c.set->Clear(), 0);
+    }
 }
 
 TEST(ePoll, AtMostFiftyEventsPerWait)

@@ -15,6 +15,8 @@ public:
     struct PollEvent {
         std::uint32_t flags = 0;
         void* data = nullptr;
+        // In a wait's results: the descriptor the event is of (one object may have several).
+        int descriptor = -1;
     };
     enum : std::uint32_t {
         Readable = 0x01, Writable = 0x02, HangUp = 0x04, Urgent = 0x08,
@@ -163,5 +165,29 @@ private:
 };
 
 int ToMilliseconds(const std::chrono::nanoseconds& timeout);
+// Lets another thread that is ready run on this core (sched_yield).
+void YieldCore();
+
+// Right after work, what answers it is often microseconds away (the peer's reply, the next
+// request of a client that has just been answered). A thread that has just done work looks for
+// it for this long, giving the core away between looks, before a wait that sleeps: a wake-up
+// costs tens of microseconds on a loaded or virtual machine, and a wait with a time-out arms and
+// cancels a timer. Never run without work just done, so an idle thread stays asleep.
+inline constexpr std::chrono::microseconds BriefLookWindow{30};
+
+// Calls look() (0: nothing yet) until it gives something else or the window has passed, the
+// core given away before each look (the caller has just looked, or just done the work whose
+// answer another thread is to give); gives the last result.
+template <typename Look>
+int LookBriefly(Look&& look, std::chrono::nanoseconds window = BriefLookWindow)
+{
+    const auto until = std::chrono::steady_clock::now() + window;
+    int n;
+    do {
+        YieldCore();
+        n = look();
+    } while (n == 0 && std::chrono::steady_clock::now() < until);
+    return n;
+}
 
 } // namespace QRV::SockApi

@@ -50,6 +50,10 @@ public:
     // The driving thread.
     bool ProcessTx();
     bool ProcessRx();
+    // Which of the sender's descriptors a poller saw: its wake-up (what is queued is to be
+    // written) or its connection (replies are to be read).
+    bool IsWakeUp(int descriptor) const;
+    bool IsConnection(int descriptor) const;
     void CheckTimeout();
     void ProcessByPolling();
     // Writes what is queued, closes the connection, fails what is in flight.

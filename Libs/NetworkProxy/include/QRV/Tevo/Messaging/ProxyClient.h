@@ -232,6 +232,8 @@ private:
     std::atomic<std::int64_t> m_checkPeriod{100000000};
     std::atomic<std::int64_t> m_timeoutToUcode{10000000000};
     std::atomic<bool> m_running{false};
+    // The driving thread's last turn did work: its next wait looks briefly before it sleeps.
+    std::atomic<bool> m_justWorked{false};
 };
 
 // The one client of the engine, following `engine`'s node table.
