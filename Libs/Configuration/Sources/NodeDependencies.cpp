@@ -63,7 +63,12 @@ ImpactedParameters NodeDependencies::ApplyDependencies(const ParameterNode* para
     ImpactedParameters impacted;
     if (parameter == nullptr)
         return impacted;
-    const URI changed = parameter->AbsoluteURI().RelativeURIFrom(owner_->AbsoluteURI());
+    return ApplyDependencies(parameter->AbsoluteURI().RelativeURIFrom(owner_->AbsoluteURI()));
+}
+
+ImpactedParameters NodeDependencies::ApplyDependencies(const URI& changed) const
+{
+    ImpactedParameters impacted;
     for (const auto& dependency : metadataDependencies_)
         ReportDependents(*dependency, changed, impacted);
     ImpactedParameters reset;
