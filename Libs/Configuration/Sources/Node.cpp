@@ -264,9 +264,27 @@ ImpactedParameters Node::ApplyNodeDependencies(const ParameterNode& parameter) c
 
 ImpactedParameters Node::ApplyDependencies(const ParameterNode& parameter) const
 {
-    ImpactedParameters impacted = ApplyNodeDependencies(parameter);
-    if (parent_ != nullptr)
-        impacted.Merge(parent_->ApplyDependencies(parameter));
+    // The parameter's path below each of its ancestors is the tail of its
+    // absolute path: made once for the whole walk, not twice per level.
+    const std::vector<URI::NodeID> names = parameter.GetNodeNames();
+    std::size_t depth = 0;
+    for (const Node* node = this; node != nullptr; node = node->parent_)
+        ++depth;
+    const Node* below = &parameter;
+    for (std::size_t step = depth; below != nullptr && step < names.size(); ++step)
+        below = below->parent_;
+    const bool ancestor = depth <= names.size() && below == this;
+    ImpactedParameters impacted;
+    for (const Node* node = this; node != nullptr; node = node->parent_, --depth) {
+        if (node->dependencies_.Empty())
+            continue;
+        if (!ancestor) {
+            impacted.Merge(node->dependencies_.ApplyDependencies(&parameter));
+            continue;
+        }
+        const URI changed(std::vector<URI::NodeID>(names.begin() + static_cast<std::ptrdiff_t>(depth), names.end()));
+        impacted.Merge(node->dependencies_.ApplyDependencies(changed));
+    }
     return impacted;
 }
 

@@ -14,10 +14,10 @@ namespace Qrv::Configuration {
 namespace {
 
 template <class D>
-void ReportDependents(const D& dependency, const URI& changed, ImpactedParameters& impacted)
+void ReportDependents(const D& dependency, const URI& changed, std::size_t hash, ImpactedParameters& impacted)
 {
     const TopologicalDependencies& instances = dependency.GetTopologicalDependencies();
-    for (std::size_t position : instances.DependingOn(changed))
+    for (std::size_t position : instances.DependingOn(changed, hash))
         impacted.Add((instances.begin() + static_cast<std::ptrdiff_t>(position))->DependentParameter());
 }
 
@@ -63,15 +63,21 @@ ImpactedParameters NodeDependencies::ApplyDependencies(const ParameterNode* para
     ImpactedParameters impacted;
     if (parameter == nullptr)
         return impacted;
-    const URI changed = parameter->AbsoluteURI().RelativeURIFrom(owner_->AbsoluteURI());
+    return ApplyDependencies(parameter->AbsoluteURI().RelativeURIFrom(owner_->AbsoluteURI()));
+}
+
+ImpactedParameters NodeDependencies::ApplyDependencies(const URI& changed) const
+{
+    ImpactedParameters impacted;
+    const std::size_t hash = TopologicalDependencies::HashOf(changed);
     for (const auto& dependency : metadataDependencies_)
-        ReportDependents(*dependency, changed, impacted);
+        ReportDependents(*dependency, changed, hash, impacted);
     ImpactedParameters reset;
     // By index: a reset that changes the tree's shape may rebuild this list's instances.
     for (std::size_t i = 0; i < resetDependencies_.size(); ++i)
-        reset.Merge(resetDependencies_[i]->Apply(changed));
+        reset.Merge(resetDependencies_[i]->Apply(changed, hash));
     for (const auto& dependency : visibilityDependencies_)
-        ReportDependents(*dependency, changed, impacted);
+        ReportDependents(*dependency, changed, hash, impacted);
     impacted.Merge(std::move(reset));
     return impacted;
 }

@@ -313,6 +313,11 @@ TopologicalDependencies::WithSingleDependent(const ParameterNode* parameter) con
 
 std::span<const std::size_t> TopologicalDependencies::DependingOn(const URI& relative) const
 {
+    return DependingOn(relative, HashOf(relative));
+}
+
+std::span<const std::size_t> TopologicalDependencies::DependingOn(const URI& relative, std::size_t hash) const
+{
     auto before = [](const DependorKey& a, const DependorKey& b) {
         return a.hash != b.hash ? a.hash < b.hash : NamesBefore(*a.uri, *b.uri);
     };
@@ -341,7 +346,7 @@ std::span<const std::size_t> TopologicalDependencies::DependingOn(const URI& rel
         Split(pairs, dependorKeys_, byDependor_);
         dependorsIndexed_ = true;
     }
-    const DependorKey key{HashOf(relative), &relative};
+    const DependorKey key{hash, &relative};
     const auto range = std::equal_range(dependorKeys_.begin(), dependorKeys_.end(), key, before);
     return std::span<const std::size_t>(byDependor_.data() + (range.first - dependorKeys_.begin()),
                                         static_cast<std::size_t>(range.second - range.first));

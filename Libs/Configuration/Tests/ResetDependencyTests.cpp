@@ -97,6 +97,68 @@ TEST(ConfigurationResetDependency, ResetsCascade)
     EXPECT_EQ(Texts(result.GetImpactedParameters()), std::vector<std::string>{"/cfg/b"});
 }
 
+// The walk up from a changed parameter hands each ancestor's dependencies
+// the parameter's path below it; it must apply the same dependencies to the
+// same nodes as asking each level with the parameter itself.
+TEST(ConfigurationResetDependency, WalkUpMatchesAskingEachLevel)
+{
+    auto make = [] {
+        auto tree = MakeTree(2, 2);
+        // Anchored at the root, at the outputs, at one output's stream list and at one stream.
+        AddReset(*tree, "/multiviewers/layout", {{"/liveip/transport", "t"}}, ResetDependency::Always);
+        AddReset(*tree, "/channels/outs/2/audio/streams/1/channelcount", {{"/channels/outs/1/audio/streams/1/codec", "c"}},
+                 ResetDependency::Always);
+        AddReset(*tree, "/channels/outs/1/audio/streams/2/startaudiotrack",
+                 {{"/channels/outs/1/audio/streams/1/channelcount", "n"}}, ResetDependency::Always);
+        AddReset(*tree, "/channels/outs/1/audio/streams/1/channelcount", {{"/channels/outs/1/audio/streams/1/enabled", "e"}},
+                 ResetDependency::Always);
+        // A cascade climbing to the root: the layout resets when a stream's count does.
+        AddReset(*tree, "/multiviewers/layout", {{"/channels/outs/2/audio/streams/1/channelcount", "n"}},
+                 ResetDependency::Always);
+        AddMetadata<IntegerValueMetadata>(*tree, "/channels/outs/1/audio/streams/2/startaudiotrack",
+                                          {{"/channels/outs/1/audio/streams/1/enabled", "e"}},
+                                          [](const InvolvedParameters&) { return IntegerValueMetadata{1, 1, 64, 1}; });
+        AddVisibility(*tree, {{"/multiviewers/layout", "l"}}, {{"/multiviewers/enabled", "e"}},
+                      [](const InvolvedParameters&) { return Visibility(); });
+        for (const char* uri : {"/channels/outs/1/audio/streams/1/channelcount", "/channels/outs/2/audio/streams/1/channelcount",
+                                "/channels/outs/1/audio/streams/2/startaudiotrack"})
+            At<IntegerParameterNode>(*tree, uri).ForceValue(3, false);
+        At<IntegerParameterNode>(*tree, "/multiviewers/layout").ForceValue(9, false);
+        return tree;
+    };
+    struct Case {
+        const char* changed;
+        const char* from; // the node the walk starts at ("" for the parameter)
+    };
+    const Case cases[] = {
+        {"/liveip/transport", ""},
+        {"/channels/outs/1/audio/streams/1/codec", ""},
+        {"/channels/outs/1/audio/streams/1/enabled", ""},
+        {"/channels/outs/1/audio/streams/1/channelcount", ""},
+        {"/channels/outs/1/audio/streams/1/enabled", "/channels/outs/1"},
+        {"/multiviewers/enabled", ""},
+        {"/multiviewers/layout", ""},
+        // Starting beside the parameter, not above it.
+        {"/channels/outs/1/audio/streams/1/codec", "/liveip"},
+        {"/channels/outs/1/audio/streams/1/enabled", "/channels/outs/2/audio"},
+    };
+    for (const Case& c : cases) {
+        auto walked = make();
+        auto asked = make();
+        const auto& changedWalked = At<ParameterNode>(*walked, c.changed);
+        const auto& changedAsked = At<ParameterNode>(*asked, c.changed);
+        const std::string from = c.from;
+        const Node& start = from.empty() ? static_cast<const Node&>(changedWalked) : At<Node>(*walked, from);
+        ImpactedParameters viaWalk = start.ApplyDependencies(changedWalked);
+        ImpactedParameters viaLevels;
+        for (const Node* node = from.empty() ? static_cast<const Node*>(&changedAsked) : &At<Node>(*asked, from); node != nullptr;
+             node = node->GetParent())
+            viaLevels.Merge(node->GetDependencies().ApplyDependencies(&changedAsked));
+        EXPECT_EQ(Texts(viaWalk), Texts(viaLevels)) << c.changed << " from " << c.from;
+        EXPECT_TRUE(walked->AreChildrenEqual(asked.get())) << c.changed << " from " << c.from;
+    }
+}
+
 TEST(ConfigurationNodeClassificator, DependorsComeFirstTiesByURI)
 {
     auto tree = Flat({"a", "b", "c", "d", "e"});

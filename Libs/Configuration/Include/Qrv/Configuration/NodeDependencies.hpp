@@ -50,6 +50,8 @@ public:
     // Reports the metadata and visibility dependents of the changed parameter
     // and runs the reset dependencies; sorted by URI, each parameter once.
     ImpactedParameters ApplyDependencies(const ParameterNode* parameter) const;
+    // As above, for the parameter at that URI relative to the owner.
+    ImpactedParameters ApplyDependencies(const URI& changed) const;
 
     void ReBuildDependenciesAndValidations();
     void UpdateDependenciesAndValidationsValidity();

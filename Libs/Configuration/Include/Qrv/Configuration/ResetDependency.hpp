@@ -26,6 +26,8 @@ public:
     // Resets the dependents of the instances that depend on the changed
     // parameter (URI relative to the dependency root); returns them.
     ImpactedParameters Apply(const URI& changed);
+    // As above, `hash` being TopologicalDependencies::HashOf(changed).
+    ImpactedParameters Apply(const URI& changed, std::size_t hash);
 
 private:
     TopologicalDependencies dependencies_;

@@ -73,6 +73,11 @@ public:
     // IsValid() && DependsOn(relative). Looked up in an index made on first
     // use after the instances last changed.
     std::span<const std::size_t> DependingOn(const URI& relative) const;
+    // As above, `hash` being HashOf(relative): one URI looked up in several
+    // dependencies is hashed once.
+    std::span<const std::size_t> DependingOn(const URI& relative, std::size_t hash) const;
+    // The hash the dependors' index orders its URIs by.
+    static std::size_t HashOf(const URI& uri);
 
     // The positions, ascending, of the instances, valid or not, that name the
     // parameter among their dependents: those whose GetDependents() holds it
@@ -125,7 +130,6 @@ private:
         std::size_t hash;
         const URI* uri;
     };
-    static std::size_t HashOf(const URI& uri);
 
     // The instances changed: the indexes are made again on their next use.
     void Invalidate();
