@@ -250,7 +250,7 @@ bool Node::AreChildrenEqual(const Node* other) const
 SetValueResult Node::ResetParameterValues()
 {
     ImpactedParameters impacted;
-    if (auto* parameter = dynamic_cast<ParameterNode*>(this)) {
+    if (auto* parameter = AsParameterNode()) {
         SetValueResult result = parameter->ResetValue();
         if (!result)
             return result;

@@ -39,6 +39,10 @@ public:
     virtual ValidationResults Validate() const;
     virtual bool AreTreesEqual(const Node* other) const;
     virtual void CopyParameterValues(const Node* other);
+    // This node as a parameter, null when it is not one: what
+    // dynamic_cast<ParameterNode*> gives, without the cast's search.
+    virtual ParameterNode* AsParameterNode() { return nullptr; }
+    virtual const ParameterNode* AsParameterNode() const { return nullptr; }
 
     // Tree structure
     bool AddChild(std::unique_ptr<Node>&& child, bool notify);
