@@ -42,6 +42,7 @@ SetValueResult BooleanParameterNode::SetValue(const bool& value, const Parameter
     if (value == value_)
         return SetValueResult(ImpactedParameters());
     value_ = value;
+    NoteChange();
     return SetValueResult(ApplyDependencies(*this));
 }
 
@@ -56,6 +57,7 @@ void BooleanParameterNode::ForceValue(bool value, bool applyDependencies)
     if (value == value_)
         return;
     value_ = value;
+    NoteChange();
     if (applyDependencies)
         ApplyDependencies(*this);
 }
@@ -85,8 +87,10 @@ bool BooleanParameterNode::IsParameterValueEqual(const ParameterNode* other) con
 
 void BooleanParameterNode::CopyParameterValue(const ParameterNode* other)
 {
-    if (const auto* flag = dynamic_cast<const BooleanParameterNode*>(other))
+    if (const auto* flag = dynamic_cast<const BooleanParameterNode*>(other)) {
         value_ = flag->value_;
+        NoteChange();
+    }
 }
 
 } // namespace Qrv::Configuration

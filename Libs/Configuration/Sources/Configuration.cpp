@@ -258,6 +258,11 @@ Node* FindAbsolute(Node& root, const URI& uri)
     return root.GetChild(SubURI(below, uri.cend()));
 }
 
+ParameterNode* AsParameter(Node* node)
+{
+    return node != nullptr ? node->AsParameterNode() : nullptr;
+}
+
 } // namespace
 
 void Configuration::Reset()
@@ -265,7 +270,7 @@ void Configuration::Reset()
     if (!root_)
         return;
     for (const URI& uri : NodeClassificator(root_.get()).OrderParameterForReset())
-        if (auto* parameter = dynamic_cast<ParameterNode*>(FindAbsolute(*root_, uri)))
+        if (auto* parameter = AsParameter(FindAbsolute(*root_, uri)))
             parameter->ResetValue();
 }
 
@@ -276,7 +281,7 @@ SetValueResult Configuration::Reset(const URI& uri)
         return SetValueResult(ValidationResult("Invalid URI"));
     ImpactedParameters impacted;
     for (const URI& parameterURI : NodeClassificator(node).OrderParameterForReset()) {
-        auto* parameter = dynamic_cast<ParameterNode*>(FindAbsolute(*root_, parameterURI));
+        auto* parameter = AsParameter(FindAbsolute(*root_, parameterURI));
         if (parameter == nullptr)
             return SetValueResult(ValidationResult("Invalid parameter URI"));
         impacted.Merge(parameter->ResetValue().GetImpactedParameters());
@@ -289,7 +294,7 @@ SetValueResult Configuration::ResetParameter(const URI& uri) const
     Node* node = Find(uri);
     if (node == nullptr)
         return SetValueResult(ValidationResult("Invalid URI"));
-    auto* parameter = dynamic_cast<ParameterNode*>(node);
+    auto* parameter = node->AsParameterNode();
     if (parameter == nullptr)
         return SetValueResult(ValidationResult("Invalid parameter URI"));
     return parameter->ResetValue();

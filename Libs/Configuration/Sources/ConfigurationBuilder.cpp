@@ -118,9 +118,15 @@ void ConfigurationBuilder::BuildDependencies(Node* root)
 
 void ConfigurationBuilder::ForceReset(Node* root)
 {
-    for (const URI& uri : NodeClassificator(root).OrderParameterForReset())
-        if (auto* parameter = dynamic_cast<ParameterNode*>(root->GetChild(SubURI(uri.WithoutPrefix()))))
+    for (const URI& uri : NodeClassificator(root).OrderParameterForReset()) {
+        // The URI below the root's name, looked up in place.
+        auto below = uri.cbegin();
+        if (below != uri.cend())
+            ++below;
+        Node* node = root->GetChild(SubURI(below, uri.cend()));
+        if (auto* parameter = node != nullptr ? node->AsParameterNode() : nullptr)
             parameter->ForceResetValue(false);
+    }
 }
 
 void ConfigurationBuilder::ComputePermissions()

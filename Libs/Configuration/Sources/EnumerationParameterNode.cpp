@@ -69,6 +69,7 @@ SetValueResult EnumerationParameterNode::SetValue(const std::string& value,
     if (value == value_)
         return SetValueResult(ImpactedParameters());
     value_ = value;
+    NoteChange();
     return SetValueResult(ApplyDependencies(*this));
 }
 
@@ -83,6 +84,7 @@ void EnumerationParameterNode::ForceValue(const std::string& value, bool applyDe
     if (!metadata_.IsKnownValue(value) || value == value_)
         return;
     value_ = value;
+    NoteChange();
     if (applyDependencies)
         ApplyDependencies(*this);
 }

@@ -1,6 +1,6 @@
 #include "Qrv/Configuration/ImpactedParameters.hpp"
 
-#include <algorithm>
+#include <iterator>
 
 #include "Qrv/Configuration/ParameterNode.hpp"
 
@@ -11,8 +11,16 @@ void ImpactedParameters::Add(const ParameterNode* parameter)
     if (parameter == nullptr)
         return;
     ImpactedParameter entry(parameter->AbsoluteURI(), *parameter);
-    auto position = std::find_if(parameters_.begin(), parameters_.end(),
-                                 [&](const ImpactedParameter& existing) { return !(existing < entry); });
+    // Before the first entry that is not less than the new one. The list is
+    // sorted, so that place is found walking back from the end: one step
+    // when entries come in URI order, as a reset cascade adds them.
+    auto position = parameters_.end();
+    while (position != parameters_.begin()) {
+        const auto previous = std::prev(position);
+        if (*previous < entry)
+            break;
+        position = previous;
+    }
     parameters_.insert(position, std::move(entry));
 }
 

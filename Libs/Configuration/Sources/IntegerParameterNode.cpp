@@ -77,6 +77,7 @@ SetValueResult IntegerParameterNode::SetValue(const int& value, const ParameterM
     if (value == value_)
         return SetValueResult(ImpactedParameters());
     value_ = value;
+    NoteChange();
     return SetValueResult(ApplyDependencies(*this));
 }
 
@@ -91,6 +92,7 @@ void IntegerParameterNode::ForceValue(int value, bool applyDependencies)
     if (value == value_)
         return;
     value_ = value;
+    NoteChange();
     if (applyDependencies)
         ApplyDependencies(*this);
 }
@@ -123,8 +125,10 @@ bool IntegerParameterNode::IsParameterValueEqual(const ParameterNode* other) con
 
 void IntegerParameterNode::CopyParameterValue(const ParameterNode* other)
 {
-    if (const auto* integer = dynamic_cast<const IntegerParameterNode*>(other))
+    if (const auto* integer = dynamic_cast<const IntegerParameterNode*>(other)) {
         value_ = integer->value_;
+        NoteChange();
+    }
 }
 
 } // namespace Qrv::Configuration

@@ -82,6 +82,7 @@ Node* ListParameterNode::AddChild()
     Node* added = item.get();
     Node::AddChild(std::move(item), false);
     ++count_;
+    NoteChange();
     return added;
 }
 
@@ -91,6 +92,7 @@ std::shared_ptr<Node> ListParameterNode::RemoveChild()
     if (!removed)
         throw std::runtime_error("A child that is supposed to exist doesn't exist");
     --count_;
+    NoteChange();
     return removed;
 }
 
@@ -139,7 +141,7 @@ SetValueResult ListParameterNode::SetValue(const unsigned int& count)
             const unsigned int number = ItemNumber(relative.Root().ToString());
             if (number <= oldCount || number > count_)
                 continue;
-            if (auto* parameter = dynamic_cast<ParameterNode*>(GetChild(relative)))
+            if (Node* node = GetChild(relative); auto* parameter = node ? node->AsParameterNode() : nullptr)
                 parameter->ForceResetValue(false);
         }
     }

@@ -13,9 +13,17 @@
 
 namespace Qrv::Configuration {
 
-Node::Node(const URI::NodeID& name) : name_(name), dependencies_(this) {}
+// A new node counts as a change: what was computed about a node that has
+// gone must not be taken for one made since at the same address.
+Node::Node(const URI::NodeID& name) : name_(name), dependencies_(this)
+{
+    NoteChange();
+}
 
-Node::Node(const URI::NodeID& name, Node* parent) : name_(name), parent_(parent), dependencies_(this) {}
+Node::Node(const URI::NodeID& name, Node* parent) : name_(name), parent_(parent), dependencies_(this)
+{
+    NoteChange();
+}
 
 Node::~Node() = default;
 
@@ -62,6 +70,7 @@ bool Node::AddChild(std::unique_ptr<Node>&& child, bool notify)
     Node* added = child.get();
     added->parent_ = this;
     children_[added->name_] = std::move(child);
+    NoteChange();
     if (notify)
         OnNodeAdded({added});
     else
@@ -86,6 +95,7 @@ std::shared_ptr<Node> Node::RemoveChild(const URI& uri)
         return it->second->RemoveChild(uri.WithoutPrefix());
     std::shared_ptr<Node> removed(it->second.release());
     children_.erase(it);
+    NoteChange();
     // Reported while it still knows its place, so that observers receive its
     // absolute URI; detached from its parent afterwards.
     OnNodeRemoved({removed});
@@ -100,6 +110,7 @@ std::shared_ptr<Node> Node::DetachChild(const URI::NodeID& name)
         return nullptr;
     std::shared_ptr<Node> detached(it->second.release());
     children_.erase(it);
+    NoteChange();
     NoteUnreportedChange(detached->name_);
     return detached;
 }
@@ -239,7 +250,7 @@ bool Node::AreChildrenEqual(const Node* other) const
 SetValueResult Node::ResetParameterValues()
 {
     ImpactedParameters impacted;
-    if (auto* parameter = dynamic_cast<ParameterNode*>(this)) {
+    if (auto* parameter = AsParameterNode()) {
         SetValueResult result = parameter->ResetValue();
         if (!result)
             return result;
@@ -290,6 +301,7 @@ ImpactedParameters Node::ApplyDependencies(const ParameterNode& parameter) const
 
 void Node::UpdateDependenciesAndValidationsValidity()
 {
+    NoteChange();
     dependencies_.UpdateDependenciesAndValidationsValidity();
     for (auto& child : children_)
         child.second->UpdateDependenciesAndValidationsValidity();
@@ -297,6 +309,7 @@ void Node::UpdateDependenciesAndValidationsValidity()
 
 void Node::ReBuildDependenciesAndValidations()
 {
+    NoteChange();
     dependencies_.ReBuildDependenciesAndValidations();
     for (auto& child : children_)
         child.second->ReBuildDependenciesAndValidations();
@@ -372,6 +385,7 @@ void Node::OnNodeAdded(const std::vector<Node*>& nodes)
 void Node::ReportRemoved(const std::vector<std::shared_ptr<Node>>& nodes, const Node& changed)
 {
     dependencies_.OnLayoutChanged(changed, nodes);
+    NoteChange();
     if (parent_ != nullptr)
         parent_->ReportRemoved(nodes, changed);
     if (hasRemovedCallBack_)
@@ -381,6 +395,7 @@ void Node::ReportRemoved(const std::vector<std::shared_ptr<Node>>& nodes, const 
 void Node::ReportAdded(const std::vector<Node*>& nodes, const Node& changed)
 {
     dependencies_.OnLayoutChanged(changed, nodes);
+    NoteChange();
     if (parent_ != nullptr)
         parent_->ReportAdded(nodes, changed);
     if (hasAddedCallBack_)
@@ -410,6 +425,7 @@ Node* Node::copy(Node* destination) const
     destination->removedCallBack_ = removedCallBack_;
     destination->hasAddedCallBack_ = hasAddedCallBack_;
     destination->addedCallBack_ = addedCallBack_;
+    NoteChange();
     return destination;
 }
 

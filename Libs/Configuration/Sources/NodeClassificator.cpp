@@ -19,7 +19,7 @@ namespace {
 
 void CollectParameters(const Node* node, std::vector<const Node*>& parameters)
 {
-    if (dynamic_cast<const ParameterNode*>(node) != nullptr)
+    if (node->AsParameterNode() != nullptr)
         parameters.push_back(node);
     for (const auto& child : node->GetChildren())
         CollectParameters(child.second.get(), parameters);
@@ -30,7 +30,7 @@ void CollectParameters(const Node* node, std::vector<const Node*>& parameters)
 // AbsoluteURI() without a walk up per parameter.
 void CollectURIs(const Node* node, std::vector<URI::NodeID>& names, std::vector<URI>& uris)
 {
-    if (dynamic_cast<const ParameterNode*>(node) != nullptr)
+    if (node->AsParameterNode() != nullptr)
         uris.emplace_back(names);
     for (const auto& child : node->GetChildren()) {
         names.push_back(child.first);

@@ -103,6 +103,7 @@ SetValueResult StringParameterNode::SetValue(const std::string& value,
     if (value == value_)
         return SetValueResult(ImpactedParameters());
     value_ = value;
+    NoteChange();
     return SetValueResult(ApplyDependencies(*this));
 }
 
@@ -117,6 +118,7 @@ void StringParameterNode::ForceValue(const std::string& value, bool applyDepende
     if (value == value_)
         return;
     value_ = value;
+    NoteChange();
     if (applyDependencies)
         ApplyDependencies(*this);
 }

@@ -142,6 +142,7 @@ std::shared_ptr<Node> UnionParameterNode::RemoveChild(const std::string& name)
 
 void UnionParameterNode::SetChildren(const Names& names, bool notify)
 {
+    NoteChange();
     const Names wanted = Unique(names);
     std::vector<std::shared_ptr<Node>> removed;
     Names kept;
@@ -171,6 +172,7 @@ void UnionParameterNode::SetChildren(const Names& names, bool notify)
     if (notify && !added.empty())
         OnNodeAdded(added);
     value_ = wanted;
+    NoteChange();
 }
 
 SetValueResult UnionParameterNode::SetValue(const Names& names, const ParameterMetadata<UnionValueMetadata>& metadata)
@@ -189,7 +191,7 @@ SetValueResult UnionParameterNode::SetValue(const Names& names, const ParameterM
         if (uri.Size() <= self.Size() || !uri.IsRoot(self))
             continue;
         const SubURI relative(uri.cbegin() + static_cast<std::ptrdiff_t>(self.Size()), uri.cend());
-        if (auto* parameter = dynamic_cast<ParameterNode*>(GetChild(relative)))
+        if (Node* node = GetChild(relative); auto* parameter = node ? node->AsParameterNode() : nullptr)
             parameter->ForceResetValue(false);
     }
     return result;

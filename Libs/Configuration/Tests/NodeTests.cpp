@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ConfigurationFixture.hpp"
+#include "Qrv/Configuration/ListParameterNode.hpp"
+#include "Qrv/Configuration/NodeBuilder.hpp"
+#include "Qrv/Configuration/UnionParameterNode.hpp"
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -24,6 +27,41 @@ std::vector<std::string> Names(const Node& node)
 }
 
 } // namespace
+
+// AsParameterNode stands for dynamic_cast<ParameterNode*> on the reset
+// paths: the same answer for every kind of node, const or not.
+TEST(ConfigurationNode, AsParameterNodeIsTheCastToAParameter)
+{
+    std::vector<std::unique_ptr<Node>> nodes;
+    nodes.push_back(Plain("plain"));
+    nodes.push_back(MakeTree(1, 1));
+    nodes.push_back(std::make_unique<BooleanParameterNode>(URI::NodeID("flag"), true));
+    nodes.push_back(std::make_unique<IntegerParameterNode>(URI::NodeID("count"), 2, 1, 16));
+    nodes.push_back(std::make_unique<StringParameterNode>(URI::NodeID("name"), "out", 8));
+    nodes.push_back(std::make_unique<EnumerationParameterNode>(
+        URI::NodeID("codec"), std::vector<std::string>{"PCM", "AAC"}, std::string("PCM")));
+    nodes.push_back(std::make_unique<ListParameterNode>(
+        URI::NodeID("items"), 2, 0, 4, [](NodeBuilder& item) { item.CreateBooleanParameter(URI::NodeID("on"), false); }));
+    std::map<std::string, UnionParameterNode::Builder> alternatives;
+    alternatives["a"] = [](NodeBuilder& a) { a.CreateIntegerParameter(URI::NodeID("n"), 1, 0, 9); };
+    alternatives["b"] = [](NodeBuilder&) {};
+    nodes.push_back(std::make_unique<UnionParameterNode>(URI::NodeID("kind"), std::move(alternatives),
+                                                         UnionParameterNode::Names{"a"}));
+    int parameters = 0;
+    int others = 0;
+    std::function<void(Node&)> check = [&](Node& node) {
+        const Node& constant = node;
+        EXPECT_EQ(node.AsParameterNode(), dynamic_cast<ParameterNode*>(&node)) << node.GetName().ToString();
+        EXPECT_EQ(constant.AsParameterNode(), dynamic_cast<const ParameterNode*>(&constant));
+        ++(node.AsParameterNode() != nullptr ? parameters : others);
+        for (const auto& child : node.GetChildren())
+            check(*child.second);
+    };
+    for (const auto& node : nodes)
+        check(*node);
+    EXPECT_EQ(parameters, 17);
+    EXPECT_EQ(others, 13);
+}
 
 TEST(ConfigurationNode, ChildrenComeInNameOrder)
 {

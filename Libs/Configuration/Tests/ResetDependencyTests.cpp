@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <list>
 #include <map>
 #include <random>
 #include <set>
@@ -36,6 +37,66 @@ void Depends(Node& tree, const std::string& dependent, const std::vector<std::st
 }
 
 } // namespace
+
+// Add finds its place from the end of the sorted list; the place is the one
+// a search from the front finds (before the first entry not less than the
+// new one), for additions in any order, duplicates included, and merges.
+// The second half of the parameters are a twin tree's: the same URIs on
+// other nodes (as after a union's alternative is made again), so the order
+// of equal entries shows.
+TEST(ConfigurationImpactedParameters, AddPlacesAsASearchFromTheFront)
+{
+    auto tree = MakeTree(2, 2);
+    auto twin = MakeTree(2, 2);
+    std::vector<const ParameterNode*> parameters;
+    for (Node* root : {tree.get(), twin.get()})
+        for (const URI& uri : root->ParamaterURIs())
+            parameters.push_back(&At<ParameterNode>(*root, uri.WithoutPrefix().ToString()));
+    ASSERT_GE(parameters.size(), 16u);
+    const std::size_t n = parameters.size() / 2;
+    using Entries = std::list<std::pair<URI, const Parameter*>>;
+    auto add = [](Entries& reference, const ParameterNode* parameter) {
+        const URI uri = parameter->AbsoluteURI();
+        auto position =
+            std::find_if(reference.begin(), reference.end(), [&](const auto& e) { return !(e.first < uri); });
+        reference.insert(position, {uri, parameter});
+    };
+    auto same = [](const ImpactedParameters& impacted, const Entries& reference) {
+        Entries got;
+        for (const ImpactedParameter& entry : impacted)
+            got.emplace_back(entry.GetURI(), &entry.GetParameter());
+        return got == reference;
+    };
+    const std::vector<std::vector<std::size_t>> orders = {
+        {0, 1, 2, 3, 4, 5, 6, 7},
+        {7, 6, 5, 4, 3, 2, 1, 0},
+        {3, 0, 7, 1, 6, 2, 5, 4},
+        {2, 2, 0, 2, 7, 7, 0},
+        {2, n + 2, 0, n + 2, 2, n, n + 7, 7},
+        {n - 1, 0, 2 * n - 1, n, n / 2, n + n / 2},
+        {5},
+    };
+    for (std::size_t o = 0; o < orders.size(); ++o) {
+        ImpactedParameters impacted;
+        Entries reference;
+        for (std::size_t i : orders[o]) {
+            impacted.Add(parameters[i]);
+            add(reference, parameters[i]);
+            EXPECT_TRUE(same(impacted, reference)) << "order " << o << " at " << i;
+        }
+        // Merged with the next order's additions, then without duplicates.
+        ImpactedParameters other;
+        Entries otherReference;
+        for (std::size_t i : orders[(o + 1) % orders.size()]) {
+            other.Add(parameters[i]);
+            add(otherReference, parameters[i]);
+        }
+        impacted.Merge(std::move(other));
+        reference.merge(otherReference, [](const auto& a, const auto& b) { return a.first < b.first; });
+        reference.unique([](const auto& a, const auto& b) { return a.first == b.first; });
+        EXPECT_TRUE(same(impacted, reference)) << "order " << o << " merged";
+    }
+}
 
 TEST(ConfigurationResetDependency, AlwaysResetsOnEveryChange)
 {

@@ -1,7 +1,12 @@
 #include "IPConfiguration/Helpers.h"
 
+#include <atomic>
+#include <cstdint>
+#include <unordered_map>
+
 #include "Qrv/Configuration/EnumerationValueMetadata.hpp"
 #include "Qrv/Configuration/InvolvedParameters.hpp"
+#include "Qrv/Configuration/Node.hpp"
 #include "Qrv/Configuration/NodeBuilder.hpp"
 #include "Qrv/Configuration/Parameter.hpp"
 
@@ -10,6 +15,29 @@ namespace Qrv::Tavrolix::Configuration::Helpers {
 namespace Cfg = ::Qrv::Configuration;
 
 namespace {
+
+std::string Label(const Cfg::Parameter& port)
+{
+    const Cfg::EnumerationParameter& enumeration = port.AsEnumeration();
+    return enumeration.GetMetadata().GetValueMetadata().DisplayText(enumeration.GetValue());
+}
+
+std::atomic<bool> remembering{true};
+
+// The labels already worked out on this thread since the trees last
+// changed (Cfg::Node::ChangeCount). A port's label is its value's text in
+// its metadata, and the ports' metadata is computed from the trees alone
+// (the module, the aggregation switch and its modules, redundancy, the
+// port it copies), never from the store: so while no tree changes, a port
+// keeps its label. A reset cascade asks every port's label once per
+// make-before-break stream it resets; this gives one computation per port.
+struct Labels {
+    std::uint64_t changes = 0;
+    bool valid = false;
+    std::unordered_map<const Cfg::Parameter*, std::string> byPort;
+};
+
+thread_local Labels labels;
 
 template <bool Dependent>
 void Count(const std::string& portAlias, const std::string& enabledAlias, const Cfg::InvolvedParameters& involved,
@@ -40,8 +68,27 @@ bool IPv4OrEmptyFormat::operator()(const std::string& text) const
 
 std::string PortKey(const Cfg::Parameter& port)
 {
-    const Cfg::EnumerationParameter& enumeration = port.AsEnumeration();
-    return enumeration.GetMetadata().GetValueMetadata().DisplayText(enumeration.GetValue());
+    if (!remembering.load(std::memory_order_relaxed))
+        return Label(port);
+    const std::uint64_t changes = Cfg::Node::ChangeCount();
+    if (!labels.valid || labels.changes != changes) {
+        labels.byPort.clear();
+        labels.changes = changes;
+        labels.valid = true;
+    }
+    if (const auto known = labels.byPort.find(&port); known != labels.byPort.end())
+        return known->second;
+    std::string label = Label(port);
+    // Kept only when working it out changed nothing.
+    if (Cfg::Node::ChangeCount() == changes)
+        labels.byPort.emplace(&port, label);
+    return label;
+}
+
+bool RememberPortKeys(bool remember)
+{
+    labels = Labels();
+    return remembering.exchange(remember);
 }
 
 void CountSFPModuleEnabledDependentForValidations(const std::string& portAlias, const std::string& enabledAlias,

@@ -27,8 +27,12 @@ using PortCounts = std::map<std::string, int>;
 using ConcernedParameters = std::vector<std::reference_wrapper<const ::Qrv::Configuration::Parameter>>;
 
 // The display text of an enumeration parameter's current value in its
-// current metadata; empty when it has none.
+// current metadata; empty when it has none. Worked out once per port while
+// no configuration tree changes (see Node::ChangeCount).
 std::string PortKey(const ::Qrv::Configuration::Parameter& port);
+// Whether PortKey keeps what it worked out (the default) or works every
+// label out again; returns the former setting. For tests comparing both.
+bool RememberPortKeys(bool remember);
 
 // Walks a port list and its enabled list (aggregated dependents) in step and
 // adds 1 to the count of the port of every enabled entry.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "IPConfiguration/Families.h"
+#include "IPConfiguration/Helpers.h"
 #include "Qrv/Configuration/ConfigurationBuilder.hpp"
 #include "Qrv/Configuration/Deserializer.hpp"
 #include "Qrv/Configuration/DependencyBuilder.hpp"
@@ -596,6 +597,93 @@ TEST(IPConfigurationDependencies, MakeBeforeBreakDefaultMovesWithoutResetOnSpeed
     EXPECT_TRUE(Bool(c, mbb));
     SetEnum(c, "/video/resolution", "1080p");
     EXPECT_FALSE(Bool(c, mbb)) << "a resolution change resets it";
+}
+
+// The port labels that the make-before-break defaults and the port rules
+// count are worked out once while no tree changes. Two trees take the same
+// changes, one with the labels kept and one working every label out again:
+// after each change the whole trees (values, metadata, failures) are the
+// same. The changes are those that move a label (a module, the aggregation
+// switch and its modules, redundancy, a port's value), the count of streams
+// on a port (enabling, list growth and shrink, a kind's streams), and the
+// tree's layout.
+TEST(IPConfigurationDependencies, KeptPortLabelsGiveTheTreeOfLabelsWorkedOutEachTime)
+{
+    namespace Helpers = ::Qrv::Tavrolix::Configuration::Helpers;
+    struct Step {
+        const char* what;
+        std::function<bool(Cfg&)> change;
+    };
+    auto set = [](auto& parameter, auto value) { return parameter->SetValue(value).IsValid(); };
+    const std::string in1 = "/channels/ins/1/video/regular/streams/1/";
+    const std::string in2 = "/channels/ins/2/video/regular/streams/1/";
+    const std::string in3 = "/channels/ins/3/video/regular/streams/1/";
+    const Step steps[] = {
+        {"three inputs", [](Cfg& c) { return c.GetListParameter(URI("/channels/ins"))->SetValue(3).IsValid(); }},
+        {"the second input on the first one's module",
+         [&](Cfg& c) {
+             auto module = c.GetIntegerParameter(URI(in2 + "module"));
+             return set(module, Int(c, in1 + "module"));
+         }},
+        {"its port on the first one's", [&](Cfg& c) {
+             auto port = c.GetEnumerationParameter(URI(in2 + "physicalports"));
+             return set(port, Enum(c, in1 + "physicalports"));
+         }},
+        {"the first input's module moved", [&](Cfg& c) {
+             auto module = c.GetIntegerParameter(URI(in1 + "module"));
+             return set(module, Int(c, in1 + "module") + 1);
+         }},
+        {"and back", [&](Cfg& c) {
+             auto module = c.GetIntegerParameter(URI(in1 + "module"));
+             return set(module, Int(c, in1 + "module") - 1);
+         }},
+        {"the switch on", [](Cfg& c) { return c.GetBooleanParameter(URI("/hardware/yondzub/enabled"))->SetValue(true).IsValid(); }},
+        {"its primary module", [](Cfg& c) {
+             return c.GetIntegerParameter(URI("/hardware/yondzub/qsfpPrimaryModule"))->SetValue(30).IsValid();
+         }},
+        {"1080p", [](Cfg& c) { return c.GetEnumerationParameter(URI("/video/resolution"))->SetValue("1080p").IsValid(); }},
+        {"the third input's stream disabled", [&](Cfg& c) {
+             auto enabled = c.GetBooleanParameter(URI(in3 + "enabled"));
+             return set(enabled, false);
+         }},
+        {"redundancy on", [](Cfg& c) { return c.GetBooleanParameter(URI("/liveip/redundancies"))->SetValue(true).IsValid(); }},
+        {"a copy on the first input's port", [&](Cfg& c) {
+             auto port = c.GetEnumerationParameter(URI(in1 + "redundancies/1/physicalports"));
+             return set(port, Enum(c, in1 + "physicalports"));
+         }},
+        {"the switch off", [](Cfg& c) { return c.GetBooleanParameter(URI("/hardware/yondzub/enabled"))->SetValue(false).IsValid(); }},
+        {"1080i", [](Cfg& c) { return c.GetEnumerationParameter(URI("/video/resolution"))->SetValue("1080i").IsValid(); }},
+        {"slow motion on the first input", [](Cfg& c) {
+             return c.GetUnionParameter(URI("/channels/ins/1/video"))->SetValue({"regularspyv"}).IsValid();
+         }},
+        {"its speed", [](Cfg& c) { return c.GetIntegerParameter(URI("/video/spyv/1/speed"))->SetValue(3).IsValid(); }},
+        {"six inputs", [](Cfg& c) { return c.GetListParameter(URI("/channels/ins"))->SetValue(6).IsValid(); }},
+        {"two inputs", [](Cfg& c) { return c.GetListParameter(URI("/channels/ins"))->SetValue(2).IsValid(); }},
+        {"the first input regular again", [](Cfg& c) {
+             return c.GetUnionParameter(URI("/channels/ins/1/video"))->SetValue({"regular"}).IsValid();
+         }},
+        {"the whole tree reset", [](Cfg& c) {
+             c.Reset();
+             return true;
+         }},
+    };
+    const bool before = Helpers::RememberPortKeys(true);
+    for (const uint32_t chassis : {4u}) {
+        Cfg kept = Build("tavrolix", chassis);
+        Helpers::RememberPortKeys(false);
+        Cfg each = Build("tavrolix", chassis);
+        for (const Step& step : steps) {
+            Helpers::RememberPortKeys(false);
+            const bool eachTaken = step.change(each);
+            const std::string eachTree = Dump(each);
+            Helpers::RememberPortKeys(true);
+            const bool keptTaken = step.change(kept);
+            const std::string keptTree = Dump(kept);
+            EXPECT_EQ(keptTaken, eachTaken) << chassis << ": " << step.what;
+            ASSERT_EQ(keptTree, eachTree) << chassis << ": " << step.what;
+        }
+    }
+    Helpers::RememberPortKeys(before);
 }
 
 }  // namespace DependencyTestsCases

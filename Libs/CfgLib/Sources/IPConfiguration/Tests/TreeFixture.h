@@ -11,6 +11,12 @@
 #include <vector>
 
 #include "IPConfiguration/ConfigurationFactory.h"
+#include "Qrv/Configuration/BooleanParameterNode.hpp"
+#include "Qrv/Configuration/EnumerationParameterNode.hpp"
+#include "Qrv/Configuration/IntegerParameterNode.hpp"
+#include "Qrv/Configuration/ListParameterNode.hpp"
+#include "Qrv/Configuration/StringParameterNode.hpp"
+#include "Qrv/Configuration/UnionParameterNode.hpp"
 #include "Qrv/Configuration/BooleanValueMetadata.hpp"
 #include "Qrv/Configuration/Configuration.hpp"
 #include "Qrv/Configuration/EnumerationValueMetadata.hpp"
@@ -119,6 +125,73 @@ inline std::vector<std::string> Messages(const Cfg& c)
         if (!result.IsValid())
             messages.push_back(result.GetMessage());
     return messages;
+}
+
+namespace Detail {
+
+inline std::string Joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += name + ",";
+    return text;
+}
+
+template <class P>
+std::string Common(const P& parameter)
+{
+    const auto metadata = parameter.GetMetadata();
+    return std::string(metadata.IsVisible() ? " visible" : " hidden") + (metadata.IsEditable() ? " editable" : "");
+}
+
+inline void Dump(const ::Qrv::Configuration::Node& node, const std::string& path, std::string& text)
+{
+    namespace C = ::Qrv::Configuration;
+    std::string line;
+    if (const auto* b = dynamic_cast<const C::BooleanParameterNode*>(&node)) {
+        line = std::to_string(b->GetValue()) + " default " +
+               std::to_string(b->GetMetadata().GetValueMetadata().defaultValue) + Common(*b);
+    } else if (const auto* i = dynamic_cast<const C::IntegerParameterNode*>(&node)) {
+        const auto m = i->GetMetadata().GetValueMetadata();
+        line = std::to_string(i->GetValue()) + " default " + std::to_string(m.defaultValue) + " [" +
+               std::to_string(m.minimum) + ";" + std::to_string(m.maximum) + "]" + Common(*i);
+    } else if (const auto* t = dynamic_cast<const C::StringParameterNode*>(&node)) {
+        const auto m = t->GetMetadata().GetValueMetadata();
+        line = "'" + t->GetValue() + "' default '" + m.defaultValue + "' " + std::to_string(m.maximumLength) +
+               Common(*t);
+    } else if (const auto* e = dynamic_cast<const C::EnumerationParameterNode*>(&node)) {
+        const auto m = e->GetMetadata().GetValueMetadata();
+        line = e->GetValue() + " default " + m.GetDefaultValue() + " of";
+        for (const std::string& value : m.GetValues())
+            line += " " + value + "=" + m.DisplayText(value);
+        line += Common(*e);
+    } else if (const auto* l = dynamic_cast<const C::ListParameterNode*>(&node)) {
+        const auto m = l->GetMetadata().GetValueMetadata();
+        line = std::to_string(l->GetValue()) + " default " + std::to_string(m.defaultCount) + " [" +
+               std::to_string(m.minimum) + ";" + std::to_string(m.maximum) + "]" + Common(*l);
+    } else if (const auto* u = dynamic_cast<const C::UnionParameterNode*>(&node)) {
+        const auto m = u->GetMetadata().GetValueMetadata();
+        line = Joined(u->GetValue()) + " default " + Joined(m.GetDefaultValues()) + " of " + Joined(m.GetValues()) +
+               Common(*u);
+    }
+    if (!line.empty())
+        text += path + " " + line + "\n";
+    for (const auto& child : node.GetChildren())
+        Dump(*child.second, path + "/" + child.first.ToString(), text);
+}
+
+} // namespace Detail
+
+// Every parameter of the tree, one a line: its URI, value and whole
+// metadata (defaults, bounds, values and their texts, visibility), then
+// every validation failure.
+inline std::string Dump(const Cfg& c)
+{
+    std::string text;
+    Detail::Dump(*c.GetRoot(), "", text);
+    for (const std::string& message : Messages(c))
+        text += "failure: " + message + "\n";
+    return text;
 }
 
 } // namespace Tree

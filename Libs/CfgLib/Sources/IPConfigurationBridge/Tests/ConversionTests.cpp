@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "BridgeFixture.h"
+#include "IPConfiguration/Helpers.h"
 #include "IPConfigurationBridge/IPConfigurationBridge.h"
 #include "ParameterStore/ChannelsAssignmentHelpers.h"
 #include "Qrv/Configuration/Node.hpp"
@@ -276,6 +277,50 @@ TEST(Outputs, SwitchToQuadResetsPorts)
     Move(line.tree, "channels/outs/1/audio/streams/2" + Port);
     line.Convert(v);
     EXPECT_TRUE(Moved(line.tree, "channels/outs/1/audio/streams/2" + Port));
+}
+
+// A line converted again and again on a chassis that computes
+// make-before-break defaults, once with the port labels kept while no tree
+// changes and once working every label out again: after every conversion
+// the two trees are the same, values, metadata and failures.
+TEST(Convert, KeptPortLabelsGiveTheTreeOfLabelsWorkedOutEachTime)
+{
+    namespace Helpers = ::Qrv::Tavrolix::Configuration::Helpers;
+    struct Step
+    {
+        const char* what;
+        unsigned players, recorders, mode, uhd, cameras, speed, secondCameras, secondSpeed;
+        bool yond;
+    };
+    const Step steps[] = {
+        {"a blank line filled", 2, 4, 2, 0, 0, 0, 0, 0, false},
+        {"the switch found", 2, 4, 2, 0, 0, 0, 0, 0, true},
+        {"slow motion at 1080p", 2, 4, 3, 0, 2, 1, 1, 2, true},
+        {"fewer channels at 720p, no switch", 1, 3, 1, 0, 1, 0, 0, 0, false},
+        {"UHD in quads", 1, 3, 4, 0, 1, 2, 0, 0, false},
+    };
+    const bool before = Helpers::RememberPortKeys(true);
+    const auto store = MakeStore();
+    const Tree::Factory factory("configuration_updater", nullptr, {4});
+    Cfg kept = factory.Create();
+    Cfg each = factory.Create();
+    for (const Step& step : steps) {
+        auto v = Counts(step.players, step.recorders);
+        v.resolution = step.mode;
+        v.uhdFormat = step.uhd;
+        v.nbSPYV = step.cameras;
+        v.spyvSpeed = step.speed;
+        v.nbSPYVSec = step.secondCameras;
+        v.spyvSpeedSec = step.secondSpeed;
+        v.yondZubDetected = step.yond;
+        Helpers::RememberPortKeys(false);
+        Bridge::Convert(CommonData(v), each, *store);
+        const std::string eachTree = Dump(each);
+        Helpers::RememberPortKeys(true);
+        Bridge::Convert(CommonData(v), kept, *store);
+        ASSERT_EQ(Dump(kept), eachTree) << step.what;
+    }
+    Helpers::RememberPortKeys(before);
 }
 
 TEST(Inputs, KindsAndStreamCounts)

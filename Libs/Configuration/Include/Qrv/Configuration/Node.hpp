@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,6 +39,10 @@ public:
     virtual ValidationResults Validate() const;
     virtual bool AreTreesEqual(const Node* other) const;
     virtual void CopyParameterValues(const Node* other);
+    // This node as a parameter, null when it is not one: what
+    // dynamic_cast<ParameterNode*> gives, without the cast's search.
+    virtual ParameterNode* AsParameterNode() { return nullptr; }
+    virtual const ParameterNode* AsParameterNode() const { return nullptr; }
 
     // Tree structure
     bool AddChild(std::unique_ptr<Node>&& child, bool notify);
@@ -92,11 +97,22 @@ public:
     bool IsInterParameterDependencyOwner() const { return interParameterDependencyOwner_ != 0; }
     bool IsParameterDependencyOwner() const { return parameterDependencyOwner_ != 0; }
     bool IsCommonMetadataDependencyOwner() const { return commonMetadataDependencyOwner_ != 0; }
-    void SetResetDependencyOwner(bool owner) { resetDependencyOwner_ = owner ? 1 : 0; }
-    void SetDynamicMetadataDependencyOwner(bool owner) { dynamicMetadataDependencyOwner_ = owner ? 1 : 0; }
-    void SetInterParameterDependencyOwner(bool owner) { interParameterDependencyOwner_ = owner ? 1 : 0; }
-    void SetParameterDependencyOwner(bool owner) { parameterDependencyOwner_ = owner ? 1 : 0; }
-    void SetCommonMetadataDependencyOwner(bool owner) { commonMetadataDependencyOwner_ = owner ? 1 : 0; }
+    // Setting a flag counts as a change (see ChangeCount): it is how a new
+    // dependency instance reaches its dependent.
+    void SetResetDependencyOwner(bool owner) { SetFlag(resetDependencyOwner_, owner); }
+    void SetDynamicMetadataDependencyOwner(bool owner) { SetFlag(dynamicMetadataDependencyOwner_, owner); }
+    void SetInterParameterDependencyOwner(bool owner) { SetFlag(interParameterDependencyOwner_, owner); }
+    void SetParameterDependencyOwner(bool owner) { SetFlag(parameterDependencyOwner_, owner); }
+    void SetCommonMetadataDependencyOwner(bool owner) { SetFlag(commonMetadataDependencyOwner_, owner); }
+
+    // The number of changes made so far to the configuration trees of the
+    // process: a node made, a parameter's value changed, a child added,
+    // removed or detached, an owner flag set, the dependencies rebuilt or
+    // their validity updated. While it stays the same no tree has changed,
+    // so anything computed from the trees alone (values, metadata) still
+    // holds. It counts every tree, so a change anywhere makes every such
+    // result stale.
+    static std::uint64_t ChangeCount() { return changes_.load(std::memory_order_relaxed); }
 
     // Notifications
     void SetOnNodeRemovedCallBack(RemovedCallBack callBack);
@@ -108,6 +124,8 @@ public:
     Node* copy(Node* destination) const;
 
 protected:
+    // Counts one change (see ChangeCount); every change of a value calls it.
+    static void NoteChange() { changes_.fetch_add(1, std::memory_order_relaxed); }
     // Copies only the name; used by clone.
     Node(const URI::NodeID& name, Node* parent);
     // Takes the named child out of the children without any report; it
@@ -116,6 +134,11 @@ protected:
     std::shared_ptr<Node> DetachChild(const URI::NodeID& name);
 
 private:
+    static void SetFlag(int32_t& flag, bool owner)
+    {
+        flag = owner ? 1 : 0;
+        NoteChange();
+    }
     // The reports go up from the node whose children changed.
     void ReportRemoved(const std::vector<std::shared_ptr<Node>>& nodes, const Node& changed);
     void ReportAdded(const std::vector<Node*>& nodes, const Node& changed);
@@ -136,6 +159,7 @@ private:
     RemovedCallBack removedCallBack_;
     bool hasAddedCallBack_ = false;
     AddedCallBack addedCallBack_;
+    static inline std::atomic<std::uint64_t> changes_{0};
 };
 
 } // namespace Qrv::Configuration

@@ -21,6 +21,8 @@ public:
     const std::shared_ptr<const Permission>& GetPermission() const { return permission_; }
 
     void ParamaterChildsURIs(std::vector<URI>& uris) const override;
+    ParameterNode* AsParameterNode() final { return this; }
+    const ParameterNode* AsParameterNode() const final { return this; }
     ValidationResults Validate() const override = 0;
     bool AreTreesEqual(const Node* other) const override;
     void CopyParameterValues(const Node* other) override;
