@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
@@ -534,6 +535,160 @@ TEST(TcpServer, ServesFramesThatCameTogetherInOneProcess)
     Bytes replies = EvilPeer::Frame({'b', 'b'});
     replies.insert(replies.end(), third.begin(), third.end());
     EXPECT_EQ(first->Read(replies.size(), 1s), replies);
+}
+
+// A server with one client and time to wait waits in that client's read; with no time to wait
+// it looks at the listener and every client in one poll. On a table of streams from the one
+// client (written while the server waits), both give the same results, the same replies, and
+// keep or drop the client alike.
+TEST(TcpServer, AWaitOnTheOnlyClientGivesWhatALookAtAllGives)
+{
+    ShortInterPacketDelay delay(300ms);
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const Bytes& p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const Bytes request = EvilPeer::Frame({'r', 'e', 'q'});
+    const Bytes bad{'B', 'A', 'D'};
+    struct Case {
+        const char* name;
+        std::vector<Bytes> pieces; // written 10 ms apart
+        bool closeAfter;           // the peer shuts its side after the pieces
+        std::vector<int> results;  // the non-zero results of the facade's Process, in order
+        Bytes replies;             // all the peer receives
+        bool keptAfter;            // the client is still known at the end
+    };
+    const Case cases[] = {
+        {"one request", {request}, false, {3}, request, true},
+        {"two requests in one piece", {join({EvilPeer::Frame({'a'}), EvilPeer::Frame({'b', 'b'})})}, false, {3},
+         join({EvilPeer::Frame({'a'}), EvilPeer::Frame({'b', 'b'})}), true},
+        {"a request in three pieces",
+         {Bytes(request.begin(), request.begin() + 2), Bytes(request.begin() + 2, request.begin() + 6),
+          Bytes(request.begin() + 6, request.end())},
+         false, {3}, request, true},
+        {"a request and the next one's head", {join({request, Bytes{0x3C, 0}}), Bytes{0, 0, 1, 'z', 0x3E}}, false, {3, 1},
+         join({request, EvilPeer::Frame({'z'})}), true},
+        {"nothing", {}, false, {}, {}, true},
+        {"the peer closes", {}, true, {}, {}, false},
+        {"a request, then the peer closes", {request}, true, {3}, request, false},
+        {"a request cut by a close", {Bytes{0x3C, 0, 0, 0, 9, 'x'}}, true, {-7}, {}, false},
+        {"bytes no frame starts with", {bad}, false, {-12}, {}, false},
+        {"a request, then bytes no frame starts with", {join({request, bad})}, false, {-12}, request, false},
+        {"a request with a bad end byte", {Bytes{0x3C, 0, 0, 0, 1, 'x', 'y'}}, false, {-10}, {}, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool wait : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (wait ? ", waited on" : ", looked at"));
+            Server server(64);
+            server.RegisterHandler([](const unsigned char* d, unsigned n, Mem::IWritable& reply) { return reply.Add(d, n); });
+            const int port = server.Bind("tcp://127.0.0.1:*");
+            ASSERT_GT(port, 0);
+            auto peer = EvilPeer::Connect(port);
+            ASSERT_TRUE(peer && peer->Write(EvilPeer::Frame({'0'})));
+            int first = 0;
+            for (int i = 0; i < 20 && first <= 0; ++i)
+                first = server.Process(50ms);
+            ASSERT_EQ(first, 1);
+            ASSERT_EQ(peer->Read(7, 1s), EvilPeer::Frame({'0'}));
+            std::thread writer([&] {
+                for (const Bytes& piece : c.pieces) {
+                    std::this_thread::sleep_for(10ms);
+                    peer->Write(piece);
+                }
+                if (c.closeAfter)
+                    ::shutdown(peer->Descriptor(), SHUT_WR);
+            });
+            std::vector<int> results;
+            const auto end = std::chrono::steady_clock::now() + 300ms;
+            while (std::chrono::steady_clock::now() < end && server.GetTransport()->GetSockets().size() == 2) {
+                const int n = server.Process(wait ? 50ms : 0ns);
+                if (n != 0)
+                    results.push_back(n);
+                else if (!wait)
+                    std::this_thread::sleep_for(2ms);
+            }
+            writer.join();
+            EXPECT_EQ(results, c.results);
+            EXPECT_EQ(server.GetTransport()->GetSockets().size() == 2, c.keptAfter);
+            EXPECT_EQ(peer->Read(c.replies.size(), 1s), c.replies);
+            EXPECT_TRUE(peer->Read(1, 10ms).empty());
+        }
+    }
+}
+
+// The one client is waited on in its read, which a new connection does not wake: someone who
+// connects meanwhile is accepted by a later read, and nothing is lost.
+TEST(TcpServer, AClientConnectingWhileTheOnlyOneIsWaitedOnIsServed)
+{
+    Server server(64);
+    server.RegisterHandler([](const unsigned char* d, unsigned n, Mem::IWritable& reply) { return reply.Add(d, n); });
+    const int port = server.Bind("tcp://127.0.0.1:*");
+    ASSERT_GT(port, 0);
+    auto first = EvilPeer::Connect(port);
+    ASSERT_TRUE(first && first->Write(EvilPeer::Frame({'a'})));
+    int processed = 0;
+    for (int i = 0; i < 20 && processed <= 0; ++i)
+        processed = server.Process(50ms);
+    ASSERT_EQ(processed, 1);
+    std::unique_ptr<EvilPeer> second;
+    std::thread late([&] {
+        std::this_thread::sleep_for(10ms);
+        second = EvilPeer::Connect(port);
+        if (second)
+            second->Write(EvilPeer::Frame({'b'}));
+    });
+    processed = 0;
+    for (int i = 0; i < 40 && processed <= 0; ++i)
+        processed = server.Process(50ms);
+    late.join();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(processed, 1);
+    EXPECT_EQ(second->Read(7, 1s), EvilPeer::Frame({'b'}));
+    EXPECT_EQ(server.GetTransport()->GetSockets().size(), 3u);
+}
+
+// One Process serves every request pending when it is called, from several clients; a request
+// that comes while one is handled is served by the next Process.
+TEST(TcpServer, ProcessServesWhatIsPendingAndLeavesNothingBehind)
+{
+    Server server(64);
+    std::unique_ptr<EvilPeer> talker;
+    int handled = 0;
+    server.RegisterHandler([&](const unsigned char* d, unsigned n, Mem::IWritable& reply) {
+        // The first request of the talker brings a second one while it is handled.
+        if (++handled == 1 && talker)
+            talker->Write(EvilPeer::Frame({'n', 'e', 'x', 't'}));
+        return reply.Add(d, n);
+    });
+    const int port = server.Bind("tcp://127.0.0.1:*");
+    ASSERT_GT(port, 0);
+    talker = EvilPeer::Connect(port);
+    ASSERT_TRUE(talker && talker->Write(EvilPeer::Frame({'t'})));
+    int served = 0;
+    for (int i = 0; i < 40 && served < 5; ++i) {
+        const int n = server.Process(50ms);
+        if (n > 0)
+            served += n;
+    }
+    EXPECT_EQ(served, 5);
+    EXPECT_EQ(talker->Read(15, 1s), [] {
+        Bytes both = EvilPeer::Frame({'t'});
+        const Bytes next = EvilPeer::Frame({'n', 'e', 'x', 't'});
+        both.insert(both.end(), next.begin(), next.end());
+        return both;
+    }());
+    // Three clients, each with a request waiting: one call serves the three.
+    std::vector<std::unique_ptr<EvilPeer>> peers;
+    for (char name : {'x', 'y', 'z'}) {
+        peers.push_back(EvilPeer::Connect(port));
+        ASSERT_TRUE(peers.back() && peers.back()->Write(EvilPeer::Frame({static_cast<std::uint8_t>(name)})));
+    }
+    // On loopback a connection and a write are complete on the server's side once they return.
+    EXPECT_EQ(server.Process(50ms), 3);
+    for (std::size_t i = 0; i < peers.size(); ++i)
+        EXPECT_EQ(peers[i]->Read(7, 1s), EvilPeer::Frame({static_cast<std::uint8_t>("xyz"[i])}));
 }
 
 }  // namespace TcpTestsCases

@@ -89,6 +89,10 @@ public:
     virtual bool Send(const QRV::Generic::Memory::ISgList& reply) = 0;
     // As IClient::HasFrameReady, for any of the connections.
     virtual bool HasFrameReady() const { return false; }
+    // After a read that gave a request: false when it took everything its wait or look found
+    // pending (one connection was ready and nothing more was there), so another look without
+    // waiting could only find what came since, as the caller's next wait will. True when unsure.
+    virtual bool MoreMayBePending() const { return true; }
 
     unsigned int GetRxBufSize() const { return m_receiveSize; }
     int GetPort() const { return m_port; }
