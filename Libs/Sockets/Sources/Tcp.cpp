@@ -352,8 +352,7 @@ int TcpFrameReader::Fill(int descriptor, nanoseconds& timeout, bool waitFirst, I
     }
     if (n == 0)
         m_peerClosed = true;
-    else if (static_cast<std::size_t>(n) == free)
-        m_filledRoom = true;
+    m_filledRoom = static_cast<std::size_t>(n) == free;
     m_end += static_cast<unsigned>(n);
     return static_cast<int>(n);
 }
@@ -444,8 +443,7 @@ int TcpFrameReader::ReadExact(int descriptor, char* bytes, unsigned size, nanose
             return static_cast<int>(done);
         }
         const auto got = static_cast<std::size_t>(n);
-        if (got == size - done + (StoreSize - m_end))
-            m_filledRoom = true;
+        m_filledRoom = got == size - done + (StoreSize - m_end);
         if (got > size - done) {
             m_end += static_cast<unsigned>(got - (size - done));
             done = size;
@@ -477,8 +475,7 @@ bool TcpFrameReader::TakeArrived(int descriptor, char* payload, unsigned size, c
     if (n < 0)
         return errno == EAGAIN || errno == EWOULDBLOCK;
     const auto got = static_cast<std::uint64_t>(n);
-    if (got == std::uint64_t(size - in) + 1 + (StoreSize - m_end))
-        m_filledRoom = true;
+    m_filledRoom = got == std::uint64_t(size - in) + 1 + (StoreSize - m_end);
     if (got > size - in) {
         endIn = true;
         m_end += static_cast<unsigned>(got - (size - in) - 1);
@@ -496,7 +493,6 @@ int TcpFrameReader::Read(int descriptor, char* buffer, unsigned bufferSize, nano
         LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> invalid socket");
         return -1;
     }
-    m_filledRoom = false;
     m_peerClosed = false;
     nanoseconds remaining = timeout;
     unsigned char head[5];
@@ -785,7 +781,9 @@ int TcpServer::Read(char* buffer, unsigned int size, nanoseconds timeout)
     for (std::size_t i = 0; i < m_clients.size(); ++i) {
         if (m_clients[i].reader.FrameReady()) {
             nanoseconds left(0);
-            return ReadFrom(i, buffer, size, left, false);
+            const int result = ReadFrom(i, buffer, size, left, false);
+            m_moreMayBePending = true; // the other connections were not looked at
+            return result;
         }
     }
     IPoll::PollEvent events[2];

@@ -691,5 +691,53 @@ TEST(TcpServer, ProcessServesWhatIsPendingAndLeavesNothingBehind)
         EXPECT_EQ(peers[i]->Read(7, 1s), EvilPeer::Frame({static_cast<std::uint8_t>("xyz"[i])}));
 }
 
+// A reader that took all the connection held says so, and one that may have left some says
+// that: the replies are written at once, then read one by one without waiting.
+TEST(TcpClient, SaysWhetherAReadTookAllTheConnectionHeld)
+{
+    auto frames = [](std::initializer_list<std::size_t> sizes) {
+        Bytes out;
+        for (const std::size_t n : sizes) {
+            const Bytes f = EvilPeer::Frame(Bytes(n, 'p'));
+            out.insert(out.end(), f.begin(), f.end());
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        Bytes stream;
+        std::vector<int> results;   // of each read, in order
+        std::vector<bool> mayHaveMore; // after each read
+    };
+    const Case cases[] = {
+        {"one reply", frames({5}), {5}, {false}},
+        {"two replies in one piece", frames({5, 7}), {5, 7}, {true, false}},
+        {"a reply larger than the store", frames({10000}), {10000}, {false}},
+        {"replies beyond the store", frames({4000, 4000, 4000}), {4000, 4000, 4000}, {true, true, false}},
+        {"a reply that fills the store exactly, then another", frames({TcpFrameReader::StoreSize - 6, 3}),
+         {static_cast<int>(TcpFrameReader::StoreSize) - 6, 3}, {true, false}},
+        {"a reply and the next one's head", [&] {
+             Bytes b = frames({5});
+             b.push_back(0x3C);
+             return b;
+         }(), {5}, {true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EvilListener listener;
+        TcpClient client(16384);
+        ASSERT_TRUE(client.Connect(make_endpoint("tcp", "127.0.0.1", listener.Port())));
+        auto peer = listener.Accept(1s);
+        ASSERT_TRUE(peer && peer->Write(c.stream));
+        // The whole stream has arrived once the peer's write returns (loopback): each read
+        // below finds its reply, the first one after a wait.
+        std::vector<char> buffer(16384);
+        for (std::size_t i = 0; i < c.results.size(); ++i) {
+            EXPECT_EQ(client.ReadRaw(buffer.data(), static_cast<unsigned>(buffer.size()), i == 0 ? 1s : 0ns), c.results[i]);
+            EXPECT_EQ(client.MoreMayBePending(), c.mayHaveMore[i]) << "after read " << i;
+        }
+    }
+}
+
 }  // namespace TcpTestsCases
 }  // namespace

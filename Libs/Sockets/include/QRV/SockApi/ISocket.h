@@ -70,6 +70,10 @@ public:
     // A message has been read from the connection and kept: the next ReadRaw takes it without
     // the descriptor becoming readable (a caller that waits on the descriptor looks here first).
     virtual bool HasFrameReady() const { return false; }
+    // After a ReadRaw that gave a message: false when that read took all the connection held,
+    // so another read without waiting could only find what came since (which makes the
+    // descriptor readable again). True when unsure.
+    virtual bool MoreMayBePending() const { return true; }
     virtual void SetLogger(std::shared_ptr<ILogger> logger) = 0;
     virtual Endpoint GetEndpoint() const = 0;
 };

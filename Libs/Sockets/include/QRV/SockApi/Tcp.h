@@ -46,8 +46,8 @@ public:
     // starts with. Whoever waits on the descriptor before reading must look here first.
     bool FrameReady() const;
     unsigned Kept() const { return m_end - m_begin; }
-    // After a Read: the connection may hold more than what was taken (bytes are kept, or a
-    // read filled all the room it was given).
+    // After a Read: the connection may hold more than what was taken (bytes are kept, or the
+    // last read of the connection filled all the room it was given).
     bool MayHaveMore() const { return Kept() > 0 || m_filledRoom; }
     // After a Read that gave 0: the peer closed the connection (not: nothing came in time).
     bool PeerClosed() const { return m_peerClosed; }
@@ -58,6 +58,8 @@ public:
     {
         m_begin = m_end = 0;
         m_receiveTimeout = -1;
+        m_filledRoom = false;
+        m_peerClosed = false;
     }
 
 private:
@@ -91,6 +93,7 @@ public:
     int Send(const QRV::Generic::Memory::ISgList& payload) override;
     int ReadRaw(char* buffer, unsigned int size, std::chrono::nanoseconds timeout) override;
     bool HasFrameReady() const override { return m_reader.FrameReady(); }
+    bool MoreMayBePending() const override { return m_reader.MayHaveMore(); }
     void SetLogger(std::shared_ptr<ILogger> logger) override { m_logger = std::move(logger); }
     Endpoint GetEndpoint() const override { return m_endpoint; }
     std::vector<int> GetSockets() const override;
