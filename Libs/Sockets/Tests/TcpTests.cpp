@@ -537,6 +537,26 @@ TEST(TcpServer, ServesFramesThatCameTogetherInOneProcess)
     EXPECT_EQ(first->Read(replies.size(), 1s), replies);
 }
 
+// An echoing server facade on loopback with one client, whose first request ("0") it has served.
+struct EchoServerWithAClient {
+    Server server{64};
+    int port = -1;
+    std::unique_ptr<EvilPeer> peer;
+    void Start()
+    {
+        server.RegisterHandler([](const unsigned char* d, unsigned n, Mem::IWritable& reply) { return reply.Add(d, n); });
+        port = server.Bind("tcp://127.0.0.1:*");
+        ASSERT_GT(port, 0);
+        peer = EvilPeer::Connect(port);
+        ASSERT_TRUE(peer && peer->Write(EvilPeer::Frame({'0'})));
+        int first = 0;
+        for (int i = 0; i < 20 && first <= 0; ++i)
+            first = server.Process(50ms);
+        ASSERT_EQ(first, 1);
+        ASSERT_EQ(peer->Read(7, 1s), EvilPeer::Frame({'0'}));
+    }
+};
+
 // A server with one client and time to wait waits in that client's read; with no time to wait
 // it looks at the listener and every client in one poll. On a table of streams from the one
 // client (written while the server waits), both give the same results, the same replies, and
@@ -581,17 +601,11 @@ TEST(TcpServer, AWaitOnTheOnlyClientGivesWhatALookAtAllGives)
     for (const Case& c : cases) {
         for (const bool wait : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (wait ? ", waited on" : ", looked at"));
-            Server server(64);
-            server.RegisterHandler([](const unsigned char* d, unsigned n, Mem::IWritable& reply) { return reply.Add(d, n); });
-            const int port = server.Bind("tcp://127.0.0.1:*");
-            ASSERT_GT(port, 0);
-            auto peer = EvilPeer::Connect(port);
-            ASSERT_TRUE(peer && peer->Write(EvilPeer::Frame({'0'})));
-            int first = 0;
-            for (int i = 0; i < 20 && first <= 0; ++i)
-                first = server.Process(50ms);
-            ASSERT_EQ(first, 1);
-            ASSERT_EQ(peer->Read(7, 1s), EvilPeer::Frame({'0'}));
+            EchoServerWithAClient rig;
+            rig.Start();
+            ASSERT_FALSE(HasFatalFailure());
+            Server& server = rig.server;
+            EvilPeer* peer = rig.peer.get();
             std::thread writer([&] {
                 for (const Bytes& piece : c.pieces) {
                     std::this_thread::sleep_for(10ms);
@@ -622,16 +636,11 @@ TEST(TcpServer, AWaitOnTheOnlyClientGivesWhatALookAtAllGives)
 // connects meanwhile is accepted by a later read, and nothing is lost.
 TEST(TcpServer, AClientConnectingWhileTheOnlyOneIsWaitedOnIsServed)
 {
-    Server server(64);
-    server.RegisterHandler([](const unsigned char* d, unsigned n, Mem::IWritable& reply) { return reply.Add(d, n); });
-    const int port = server.Bind("tcp://127.0.0.1:*");
-    ASSERT_GT(port, 0);
-    auto first = EvilPeer::Connect(port);
-    ASSERT_TRUE(first && first->Write(EvilPeer::Frame({'a'})));
-    int processed = 0;
-    for (int i = 0; i < 20 && processed <= 0; ++i)
-        processed = server.Process(50ms);
-    ASSERT_EQ(processed, 1);
+    EchoServerWithAClient rig;
+    rig.Start();
+    ASSERT_FALSE(HasFatalFailure());
+    Server& server = rig.server;
+    const int port = rig.port;
     std::unique_ptr<EvilPeer> second;
     std::thread late([&] {
         std::this_thread::sleep_for(10ms);
@@ -639,7 +648,7 @@ TEST(TcpServer, AClientConnectingWhileTheOnlyOneIsWaitedOnIsServed)
         if (second)
             second->Write(EvilPeer::Frame({'b'}));
     });
-    processed = 0;
+    int processed = 0;
     for (int i = 0; i < 40 && processed <= 0; ++i)
         processed = server.Process(50ms);
     late.join();
