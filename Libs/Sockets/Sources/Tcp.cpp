@@ -357,9 +357,6 @@ int TcpFrameReader::Fill(int descriptor, nanoseconds& timeout, bool waitFirst, I
     return static_cast<int>(n);
 }
 
-// The socket's receive time-out for a wait of up to `timeout`: whole steps of 10 ms, 10 ms short
-// of it (so that a caller asking the same time again finds it set). false for a wait too short
-// to be worth it, or when the option could not be set: a poll waits instead.
 namespace {
 constexpr std::int64_t ReceiveTimeoutStep = 10000000;
 std::int64_t ReceiveTimeoutFor(nanoseconds timeout) { return (timeout.count() / ReceiveTimeoutStep - 1) * ReceiveTimeoutStep; }
@@ -367,6 +364,9 @@ std::int64_t ReceiveTimeoutFor(nanoseconds timeout) { return (timeout.count() / 
 
 bool TcpFrameReader::WaitsInRead(nanoseconds timeout) { return ReceiveTimeoutFor(timeout) >= ReceiveTimeoutStep; }
 
+// The socket's receive time-out for a wait of up to `timeout`: whole steps of 10 ms, 10 ms short
+// of it (so that a caller asking the same time again finds it set). false for a wait too short
+// to be worth it, or when the option could not be set: a poll waits instead.
 bool TcpFrameReader::SetReceiveTimeout(int descriptor, nanoseconds timeout)
 {
     const std::int64_t wanted = ReceiveTimeoutFor(timeout);
