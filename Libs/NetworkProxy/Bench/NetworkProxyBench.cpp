@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../../Sockets/Bench/ThreadPlacement.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -34,10 +36,14 @@ struct Table : Discovery::IEngineImpl {
 std::string Loopback(int port) { return "tcp://127.0.0.1:" + std::to_string(port); }
 
 // A client connected to the stand-in and driven by a thread of its own, as
-// the engine's message thread drives it.
+// the engine's message thread drives it. The stand-in's threads run on the peer's
+// core, the driving thread on the caller's, as the two command round trips of the
+// baseline put their server and their caller.
 struct Rig {
     Rig()
     {
+        LinkBench::ThreadPlacement placement;
+        placement.PeerSide();
         for (const char* id : {"host", "R1", "R2"})
             table.AddNode(Node(NodeId(id), NetNumber(1), Node::Allowed));
         table.SetMyNodeId("host");
@@ -45,6 +51,7 @@ struct Rig {
         board.SetRemote("R2", NetworkProxyBoard::Remote::NeverAnswer);
         board.SetRecording(false);
         board.Start(NetworkProxyBoard::Loopback());
+        placement.CallerSide();
         client = std::make_unique<ProxyClient>(&table);
         const int port = client->Listen("tcp://127.0.0.1:0");
         board.SetHostMessagingEndpoint(Loopback(port).c_str());
@@ -160,7 +167,9 @@ BENCHMARK(BM_MemcpyBaseline)->Arg(1024)->Arg(65536);
 
 void BM_RoundTripThroughProxy(benchmark::State& state)
 {
+    LinkBench::ThreadPlacement placement;
     Rig& rig = GetRig();
+    placement.CallerSide();
     const std::string text(64, 'r');
     Mem::SgList<1> payload;
     payload.Add(Mem::Descriptor(text.data(), static_cast<std::uint32_t>(text.size())));
@@ -179,9 +188,12 @@ BENCHMARK(BM_RoundTripThroughProxy)->UseRealTime();
 
 void BM_TwoRawCommandRoundTrips(benchmark::State& state)
 {
+    LinkBench::ThreadPlacement placement;
+    placement.PeerSide();
     Sim::PeerBoards::CommandBoard board;
     board.Register(0, [](const unsigned char* data, unsigned size, Mem::IWritable& reply) { return reply.Add(data, size); });
     const int port = board.Start();
+    placement.CallerSide();
     QRV::SockApi::CmdClient client;
     client.Connect(Loopback(port).c_str());
     const std::string text(64, 'r');

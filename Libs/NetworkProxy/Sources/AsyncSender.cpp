@@ -217,10 +217,15 @@ bool AsyncSender::ProcessRx()
                 }
             }
         }
-        if (!found)
-            continue;
-        d.m_failures = 0;
-        d.Report(true, found->ticket, found->command, reply);
+        // A read that took all the connection held ends the drain: a read more could only find
+        // what came since, and that wakes the driving thread's wait again.
+        const bool drained = !d.m_client.HasFrameReady() && !d.m_client.MoreMayBePending();
+        if (found) {
+            d.m_failures = 0;
+            d.Report(true, found->ticket, found->command, reply);
+        }
+        if (drained)
+            return any;
     }
 }
 

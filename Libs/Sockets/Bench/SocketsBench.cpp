@@ -7,6 +7,8 @@
 #include <Sim/PeerBoards/EvilPeer.h>
 #include <Sim/PeerBoards/FileServerBoard.h>
 
+#include "ThreadPlacement.h"
+
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -106,11 +108,16 @@ void BM_RawTcp(benchmark::State& state)
 }
 BENCHMARK(BM_RawTcp)->UseRealTime();
 
+// The command client and its raw baseline put their two threads alike: the caller on one core,
+// the server (the stand-in, the raw echo) on another.
 void BM_CmdClientRoundTrip(benchmark::State& state)
 {
+    LinkBench::ThreadPlacement placement;
+    placement.PeerSide();
     Sim::PeerBoards::CommandBoard board;
     board.Register(1, [](const unsigned char* d, unsigned n, Mem::IWritable& reply) { return reply.Add(d, n); });
     const int port = board.Start();
+    placement.CallerSide();
     QRV::SockApi::CmdClient client;
     client.Connect(QRV::SockApi::make_endpoint("tcp", "127.0.0.1", port));
     const std::uint64_t word = 42;
@@ -123,15 +130,22 @@ void BM_CmdClientRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_CmdClientRoundTrip)->UseRealTime();
 
+// The bytes the command client's round trip moves: a request frame of 8 data bytes is 22 bytes
+// (start byte, size, command id, ticket, data, end byte), its reply 23 (a status byte more).
+constexpr std::size_t CommandRequestFrame = 22, CommandReplyFrame = 23;
+
 void BM_RawPingPong(benchmark::State& state)
 {
+    LinkBench::ThreadPlacement placement;
     TcpPair pair;
+    placement.PeerSide();
     std::thread echo([&] {
-        char buffer[14];
-        while (ReadAll(pair.b, buffer, sizeof buffer)) // a request frame of 8 data bytes is 14 bytes
-            send(pair.b, buffer, sizeof buffer, MSG_NOSIGNAL);
+        char buffer[CommandReplyFrame] = {};
+        while (ReadAll(pair.b, buffer, CommandRequestFrame))
+            send(pair.b, buffer, CommandReplyFrame, MSG_NOSIGNAL);
     });
-    char out[14] = {}, in[14];
+    placement.CallerSide();
+    char out[CommandRequestFrame] = {}, in[CommandReplyFrame];
     for (auto _ : state) {
         send(pair.a, out, sizeof out, MSG_NOSIGNAL);
         ReadAll(pair.a, in, sizeof in);

@@ -152,12 +152,16 @@ int Server::Process(nanoseconds timeout)
     int failed = 0;
     int n = m_transport->Process(timeout);
     // Frames kept by an earlier read are served too, after a failed read as well: nothing
-    // on their descriptors would wake a wait for them.
+    // on their descriptors would wake a wait for them. After a request, the transport may
+    // know that its read took all that was pending: a look without waiting would then only
+    // find what came since, which the caller's next wait sees as well.
     while (n > 0 || m_transport->HasFrameReady()) {
         if (n > 0)
             sum += n;
         else if (n < 0 && failed == 0)
             failed = n;
+        if (n > 0 && !m_transport->HasFrameReady() && !m_transport->MoreMayBePending())
+            return failed < 0 ? failed : sum;
         n = m_transport->Process(nanoseconds(0));
     }
     if (n < 0 && failed == 0)

@@ -195,11 +195,29 @@ int NativeSocket::Gather(int descriptor, const QRV::Generic::Memory::ISgList& li
                          unsigned length, ILogger* logger)
 {
     iovec vectors[MaxGather];
-    const std::uint32_t count = list.GetNbFragments();
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const auto fragment = list.GetFragment(i);
-        vectors[i].iov_base = const_cast<std::uint8_t*>(fragment.GetPointer());
-        vectors[i].iov_len = fragment.GetSize();
+    std::uint32_t count = list.GetNbFragments();
+    // A small message (a command, its reply, a frame's head and end around them) is joined
+    // into one piece first: the kernel's cost per piece is more than the copy.
+    constexpr std::uint32_t JoinedLimit = 256;
+    std::uint8_t joined[JoinedLimit];
+    const std::uint32_t total = count > 1 ? list.GetPayloadSize() : 0;
+    if (count > 1 && total <= JoinedLimit) {
+        std::uint32_t at = 0;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const auto fragment = list.GetFragment(i);
+            if (fragment.GetSize())
+                std::memcpy(joined + at, fragment.GetPointer(), fragment.GetSize());
+            at += fragment.GetSize();
+        }
+        vectors[0].iov_base = joined;
+        vectors[0].iov_len = at;
+        count = 1;
+    } else {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const auto fragment = list.GetFragment(i);
+            vectors[i].iov_base = const_cast<std::uint8_t*>(fragment.GetPointer());
+            vectors[i].iov_len = fragment.GetSize();
+        }
     }
     msghdr message{};
     message.msg_name = const_cast<sockaddr*>(destination);

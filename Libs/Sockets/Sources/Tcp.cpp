@@ -350,18 +350,27 @@ int TcpFrameReader::Fill(int descriptor, nanoseconds& timeout, bool waitFirst, I
                  GetStrErrno(e).c_str());
         return -1;
     }
+    if (n == 0)
+        m_peerClosed = true;
+    m_filledRoom = static_cast<std::size_t>(n) == free;
     m_end += static_cast<unsigned>(n);
     return static_cast<int>(n);
 }
+
+namespace {
+constexpr std::int64_t ReceiveTimeoutStep = 10000000;
+std::int64_t ReceiveTimeoutFor(nanoseconds timeout) { return (timeout.count() / ReceiveTimeoutStep - 1) * ReceiveTimeoutStep; }
+} // namespace
+
+bool TcpFrameReader::WaitsInRead(nanoseconds timeout) { return ReceiveTimeoutFor(timeout) >= ReceiveTimeoutStep; }
 
 // The socket's receive time-out for a wait of up to `timeout`: whole steps of 10 ms, 10 ms short
 // of it (so that a caller asking the same time again finds it set). false for a wait too short
 // to be worth it, or when the option could not be set: a poll waits instead.
 bool TcpFrameReader::SetReceiveTimeout(int descriptor, nanoseconds timeout)
 {
-    constexpr std::int64_t Step = 10000000;
-    const std::int64_t wanted = (timeout.count() / Step - 1) * Step;
-    if (wanted < Step)
+    const std::int64_t wanted = ReceiveTimeoutFor(timeout);
+    if (wanted < ReceiveTimeoutStep)
         return false;
     if (wanted == m_receiveTimeout)
         return true;
@@ -429,9 +438,12 @@ int TcpFrameReader::ReadExact(int descriptor, char* bytes, unsigned size, nanose
                      static_cast<int>(size));
             return -1;
         }
-        if (n == 0)
+        if (n == 0) {
+            m_peerClosed = true;
             return static_cast<int>(done);
+        }
         const auto got = static_cast<std::size_t>(n);
+        m_filledRoom = got == size - done + (StoreSize - m_end);
         if (got > size - done) {
             m_end += static_cast<unsigned>(got - (size - done));
             done = size;
@@ -463,6 +475,7 @@ bool TcpFrameReader::TakeArrived(int descriptor, char* payload, unsigned size, c
     if (n < 0)
         return errno == EAGAIN || errno == EWOULDBLOCK;
     const auto got = static_cast<std::uint64_t>(n);
+    m_filledRoom = got == std::uint64_t(size - in) + 1 + (StoreSize - m_end);
     if (got > size - in) {
         endIn = true;
         m_end += static_cast<unsigned>(got - (size - in) - 1);
@@ -480,6 +493,7 @@ int TcpFrameReader::Read(int descriptor, char* buffer, unsigned bufferSize, nano
         LogError(logger, "[QRV::SockApi::TcpCommon::ReadMsg] >> invalid socket");
         return -1;
     }
+    m_peerClosed = false;
     nanoseconds remaining = timeout;
     unsigned char head[5];
     int seen = 0;
@@ -762,39 +776,51 @@ void TcpServer::AcceptOne()
 
 int TcpServer::Read(char* buffer, unsigned int size, nanoseconds timeout)
 {
+    m_moreMayBePending = true;
     // A frame that came with an earlier read is served first, without a look at the sockets.
-    for (auto& c : m_clients) {
-        if (c.reader.FrameReady()) {
-            m_replyAddress = c.address;
+    for (std::size_t i = 0; i < m_clients.size(); ++i) {
+        if (m_clients[i].reader.FrameReady()) {
             nanoseconds left(0);
-            const int fd = c.descriptor;
-            const int result = c.reader.Read(fd, buffer, size, left, m_logger.get());
-            if (result <= 0)
-                RemoveSocket(fd);
-            CleanUp();
+            const int result = ReadFrom(i, buffer, size, left, false);
+            m_moreMayBePending = true; // the other connections were not looked at
             return result;
         }
     }
-    IPoll::PollEvent event;
+    IPoll::PollEvent events[2];
     int ready = 0;
     bool looked = false;
+    bool accepted = false;
     const auto start = std::chrono::steady_clock::now();
-    if (m_fd != -1 && !m_clients.empty()) {
+    if (m_fd != -1 && m_clients.size() == 1 && TcpFrameReader::WaitsInRead(timeout)) {
+        // One client and time to wait: the listening socket is looked at without waiting, and
+        // with no one connecting the client is waited on by its read itself, which blocks under
+        // the socket's receive time-out (as a reply is waited for) instead of a poll. Someone
+        // connecting meanwhile is accepted by the next read.
+        if (Poll::Wait(m_fd, true, false, nanoseconds(0)) <= 0) {
+            nanoseconds left = timeout;
+            return ReadFrom(0, buffer, size, left, true);
+        }
+        AcceptOne();
+        accepted = true;
+    } else if (m_fd != -1 && !m_clients.empty()) {
         // The listening socket and the clients in one wait. A new connection changes the set,
         // which is then waited on as a whole for the time left.
         bool connecting = false;
-        ready = m_poll.Look(m_fd, connecting, &event, 1, timeout);
+        ready = m_poll.Look(m_fd, connecting, events, 2, timeout);
         looked = !connecting;
-        if (connecting)
+        if (connecting) {
             AcceptOne();
+            accepted = true;
+        }
     } else {
         AcceptConnections(m_clients.empty() ? timeout : nanoseconds(0));
+        accepted = true;
     }
     if (m_clients.empty())
         return -1;
     if (!looked) {
         const auto spent = std::chrono::steady_clock::now() - start;
-        ready = m_poll.Wait(&event, 1, spent >= timeout ? nanoseconds(0) : nanoseconds(timeout - spent));
+        ready = m_poll.Wait(events, 2, spent >= timeout ? nanoseconds(0) : nanoseconds(timeout - spent));
     }
     if (ready < 0) {
         LogError(m_logger.get(), "[QRV::SockApi::Tcp::ReadClients] >> select failed with status %d", ready);
@@ -802,18 +828,32 @@ int TcpServer::Read(char* buffer, unsigned int size, nanoseconds timeout)
     }
     if (ready == 0)
         return 0;
-    const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(event.data));
+    const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(events[0].data));
     const auto spent = std::chrono::steady_clock::now() - start;
     nanoseconds left = spent >= timeout ? nanoseconds(0) : nanoseconds(timeout - spent);
-    int result = -1;
-    for (auto& c : m_clients) {
-        if (c.descriptor == fd) {
-            m_replyAddress = c.address;
-            result = c.reader.Read(fd, buffer, size, left, m_logger.get());
-            break;
+    for (std::size_t i = 0; i < m_clients.size(); ++i) {
+        if (m_clients[i].descriptor == fd) {
+            const int result = ReadFrom(i, buffer, size, left, false);
+            m_moreMayBePending = m_moreMayBePending || accepted || ready > 1;
+            return result;
         }
     }
-    if (result <= 0)
+    RemoveSocket(fd);
+    CleanUp();
+    m_moreMayBePending = true;
+    return -1;
+}
+
+// One frame from the client at `position`, which becomes the one replied to. A connection that
+// ended or gave a bad frame is removed; a wait that found nothing in time keeps it.
+int TcpServer::ReadFrom(std::size_t position, char* buffer, unsigned int size, nanoseconds& timeout, bool waitFirst)
+{
+    ClientEntry& c = m_clients[position];
+    m_replyAddress = c.address;
+    const int fd = c.descriptor;
+    const int result = c.reader.Read(fd, buffer, size, timeout, m_logger.get(), waitFirst);
+    m_moreMayBePending = c.reader.MayHaveMore();
+    if (result < 0 || (result == 0 && (!waitFirst || c.reader.PeerClosed())))
         RemoveSocket(fd);
     CleanUp();
     return result;

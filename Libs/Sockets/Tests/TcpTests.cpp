@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
@@ -534,6 +535,217 @@ TEST(TcpServer, ServesFramesThatCameTogetherInOneProcess)
     Bytes replies = EvilPeer::Frame({'b', 'b'});
     replies.insert(replies.end(), third.begin(), third.end());
     EXPECT_EQ(first->Read(replies.size(), 1s), replies);
+}
+
+// An echoing server facade on loopback with one client, whose first request ("0") it has served.
+struct EchoServerWithAClient {
+    Server server{64};
+    int port = -1;
+    std::unique_ptr<EvilPeer> peer;
+    void Start()
+    {
+        server.RegisterHandler([](const unsigned char* d, unsigned n, Mem::IWritable& reply) { return reply.Add(d, n); });
+        port = server.Bind("tcp://127.0.0.1:*");
+        ASSERT_GT(port, 0);
+        peer = EvilPeer::Connect(port);
+        ASSERT_TRUE(peer && peer->Write(EvilPeer::Frame({'0'})));
+        int first = 0;
+        for (int i = 0; i < 20 && first <= 0; ++i)
+            first = server.Process(50ms);
+        ASSERT_EQ(first, 1);
+        ASSERT_EQ(peer->Read(7, 1s), EvilPeer::Frame({'0'}));
+    }
+};
+
+// A server with one client and time to wait waits in that client's read; with no time to wait
+// it looks at the listener and every client in one poll. On a table of streams from the one
+// client (written while the server waits), both give the same results, the same replies, and
+// keep or drop the client alike.
+TEST(TcpServer, AWaitOnTheOnlyClientGivesWhatALookAtAllGives)
+{
+    ShortInterPacketDelay delay(300ms);
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const Bytes& p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const Bytes request = EvilPeer::Frame({'r', 'e', 'q'});
+    const Bytes bad{'B', 'A', 'D'};
+    struct Case {
+        const char* name;
+        std::vector<Bytes> pieces; // written 10 ms apart
+        bool closeAfter;           // the peer shuts its side after the pieces
+        std::vector<int> results;  // the non-zero results of the facade's Process, in order
+        Bytes replies;             // all the peer receives
+        bool keptAfter;            // the client is still known at the end
+    };
+    const Case cases[] = {
+        {"one request", {request}, false, {3}, request, true},
+        {"two requests in one piece", {join({EvilPeer::Frame({'a'}), EvilPeer::Frame({'b', 'b'})})}, false, {3},
+         join({EvilPeer::Frame({'a'}), EvilPeer::Frame({'b', 'b'})}), true},
+        {"a request in three pieces",
+         {Bytes(request.begin(), request.begin() + 2), Bytes(request.begin() + 2, request.begin() + 6),
+          Bytes(request.begin() + 6, request.end())},
+         false, {3}, request, true},
+        {"a request and the next one's head", {join({request, Bytes{0x3C, 0}}), Bytes{0, 0, 1, 'z', 0x3E}}, false, {3, 1},
+         join({request, EvilPeer::Frame({'z'})}), true},
+        {"nothing", {}, false, {}, {}, true},
+        {"the peer closes", {}, true, {}, {}, false},
+        {"a request, then the peer closes", {request}, true, {3}, request, false},
+        {"a request cut by a close", {Bytes{0x3C, 0, 0, 0, 9, 'x'}}, true, {-7}, {}, false},
+        {"bytes no frame starts with", {bad}, false, {-12}, {}, false},
+        {"a request, then bytes no frame starts with", {join({request, bad})}, false, {-12}, request, false},
+        {"a request with a bad end byte", {Bytes{0x3C, 0, 0, 0, 1, 'x', 'y'}}, false, {-10}, {}, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool wait : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (wait ? ", waited on" : ", looked at"));
+            EchoServerWithAClient rig;
+            rig.Start();
+            ASSERT_FALSE(HasFatalFailure());
+            Server& server = rig.server;
+            EvilPeer* peer = rig.peer.get();
+            std::thread writer([&] {
+                for (const Bytes& piece : c.pieces) {
+                    std::this_thread::sleep_for(10ms);
+                    peer->Write(piece);
+                }
+                if (c.closeAfter)
+                    ::shutdown(peer->Descriptor(), SHUT_WR);
+            });
+            std::vector<int> results;
+            const auto end = std::chrono::steady_clock::now() + 300ms;
+            while (std::chrono::steady_clock::now() < end && server.GetTransport()->GetSockets().size() == 2) {
+                const int n = server.Process(wait ? 50ms : 0ns);
+                if (n != 0)
+                    results.push_back(n);
+                else if (!wait)
+                    std::this_thread::sleep_for(2ms);
+            }
+            writer.join();
+            EXPECT_EQ(results, c.results);
+            EXPECT_EQ(server.GetTransport()->GetSockets().size() == 2, c.keptAfter);
+            EXPECT_EQ(peer->Read(c.replies.size(), 1s), c.replies);
+            EXPECT_TRUE(peer->Read(1, 10ms).empty());
+        }
+    }
+}
+
+// The one client is waited on in its read, which a new connection does not wake: someone who
+// connects meanwhile is accepted by a later read, and nothing is lost.
+TEST(TcpServer, AClientConnectingWhileTheOnlyOneIsWaitedOnIsServed)
+{
+    EchoServerWithAClient rig;
+    rig.Start();
+    ASSERT_FALSE(HasFatalFailure());
+    Server& server = rig.server;
+    const int port = rig.port;
+    std::unique_ptr<EvilPeer> second;
+    std::thread late([&] {
+        std::this_thread::sleep_for(10ms);
+        second = EvilPeer::Connect(port);
+        if (second)
+            second->Write(EvilPeer::Frame({'b'}));
+    });
+    int processed = 0;
+    for (int i = 0; i < 40 && processed <= 0; ++i)
+        processed = server.Process(50ms);
+    late.join();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(processed, 1);
+    EXPECT_EQ(second->Read(7, 1s), EvilPeer::Frame({'b'}));
+    EXPECT_EQ(server.GetTransport()->GetSockets().size(), 3u);
+}
+
+// One Process serves every request pending when it is called, from several clients; a request
+// that comes while one is handled is served by the next Process.
+TEST(TcpServer, ProcessServesWhatIsPendingAndLeavesNothingBehind)
+{
+    Server server(64);
+    std::unique_ptr<EvilPeer> talker;
+    int handled = 0;
+    server.RegisterHandler([&](const unsigned char* d, unsigned n, Mem::IWritable& reply) {
+        // The first request of the talker brings a second one while it is handled.
+        if (++handled == 1 && talker)
+            talker->Write(EvilPeer::Frame({'n', 'e', 'x', 't'}));
+        return reply.Add(d, n);
+    });
+    const int port = server.Bind("tcp://127.0.0.1:*");
+    ASSERT_GT(port, 0);
+    talker = EvilPeer::Connect(port);
+    ASSERT_TRUE(talker && talker->Write(EvilPeer::Frame({'t'})));
+    int served = 0;
+    for (int i = 0; i < 40 && served < 5; ++i) {
+        const int n = server.Process(50ms);
+        if (n > 0)
+            served += n;
+    }
+    EXPECT_EQ(served, 5);
+    EXPECT_EQ(talker->Read(15, 1s), [] {
+        Bytes both = EvilPeer::Frame({'t'});
+        const Bytes next = EvilPeer::Frame({'n', 'e', 'x', 't'});
+        both.insert(both.end(), next.begin(), next.end());
+        return both;
+    }());
+    // Three clients, each with a request waiting: one call serves the three.
+    std::vector<std::unique_ptr<EvilPeer>> peers;
+    for (char name : {'x', 'y', 'z'}) {
+        peers.push_back(EvilPeer::Connect(port));
+        ASSERT_TRUE(peers.back() && peers.back()->Write(EvilPeer::Frame({static_cast<std::uint8_t>(name)})));
+    }
+    // On loopback a connection and a write are complete on the server's side once they return.
+    EXPECT_EQ(server.Process(50ms), 3);
+    for (std::size_t i = 0; i < peers.size(); ++i)
+        EXPECT_EQ(peers[i]->Read(7, 1s), EvilPeer::Frame({static_cast<std::uint8_t>("xyz"[i])}));
+}
+
+// A reader that took all the connection held says so, and one that may have left some says
+// that: the replies are written at once, then read one by one without waiting.
+TEST(TcpClient, SaysWhetherAReadTookAllTheConnectionHeld)
+{
+    auto frames = [](std::initializer_list<std::size_t> sizes) {
+        Bytes out;
+        for (const std::size_t n : sizes) {
+            const Bytes f = EvilPeer::Frame(Bytes(n, 'p'));
+            out.insert(out.end(), f.begin(), f.end());
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        Bytes stream;
+        std::vector<int> results;   // of each read, in order
+        std::vector<bool> mayHaveMore; // after each read
+    };
+    const Case cases[] = {
+        {"one reply", frames({5}), {5}, {false}},
+        {"two replies in one piece", frames({5, 7}), {5, 7}, {true, false}},
+        {"a reply larger than the store", frames({10000}), {10000}, {false}},
+        {"replies beyond the store", frames({4000, 4000, 4000}), {4000, 4000, 4000}, {true, true, false}},
+        {"a reply that fills the store exactly, then another", frames({TcpFrameReader::StoreSize - 6, 3}),
+         {static_cast<int>(TcpFrameReader::StoreSize) - 6, 3}, {true, false}},
+        {"a reply and the next one's head", [&] {
+             Bytes b = frames({5});
+             b.push_back(0x3C);
+             return b;
+         }(), {5}, {true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EvilListener listener;
+        TcpClient client(16384);
+        ASSERT_TRUE(client.Connect(make_endpoint("tcp", "127.0.0.1", listener.Port())));
+        auto peer = listener.Accept(1s);
+        ASSERT_TRUE(peer && peer->Write(c.stream));
+        // The whole stream has arrived once the peer's write returns (loopback): each read
+        // below finds its reply, the first one after a wait.
+        std::vector<char> buffer(16384);
+        for (std::size_t i = 0; i < c.results.size(); ++i) {
+            EXPECT_EQ(client.ReadRaw(buffer.data(), static_cast<unsigned>(buffer.size()), i == 0 ? 1s : 0ns), c.results[i]);
+            EXPECT_EQ(client.MoreMayBePending(), c.mayHaveMore[i]) << "after read " << i;
+        }
+    }
 }
 
 }  // namespace TcpTestsCases

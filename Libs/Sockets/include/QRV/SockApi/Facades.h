@@ -24,6 +24,8 @@ public:
     QRV::Generic::Memory::Descriptor Read(std::chrono::nanoseconds timeout);
     // A message came with an earlier read and is kept: the next Read takes it at once.
     bool HasFrameReady() const { return m_transport && m_transport->HasFrameReady(); }
+    // As IClient::MoreMayBePending.
+    bool MoreMayBePending() const { return !m_transport || m_transport->MoreMayBePending(); }
     void Close();
     void SetLogger(std::shared_ptr<ILogger> logger);
     Endpoint GetEndpoint() const;

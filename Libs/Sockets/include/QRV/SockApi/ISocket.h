@@ -70,6 +70,10 @@ public:
     // A message has been read from the connection and kept: the next ReadRaw takes it without
     // the descriptor becoming readable (a caller that waits on the descriptor looks here first).
     virtual bool HasFrameReady() const { return false; }
+    // After a ReadRaw that gave a message: false when that read took all the connection held,
+    // so another read without waiting could only find what came since (which makes the
+    // descriptor readable again). True when unsure.
+    virtual bool MoreMayBePending() const { return true; }
     virtual void SetLogger(std::shared_ptr<ILogger> logger) = 0;
     virtual Endpoint GetEndpoint() const = 0;
 };
@@ -89,6 +93,10 @@ public:
     virtual bool Send(const QRV::Generic::Memory::ISgList& reply) = 0;
     // As IClient::HasFrameReady, for any of the connections.
     virtual bool HasFrameReady() const { return false; }
+    // After a read that gave a request: false when it took everything its wait or look found
+    // pending (one connection was ready and nothing more was there), so another look without
+    // waiting could only find what came since, as the caller's next wait will. True when unsure.
+    virtual bool MoreMayBePending() const { return true; }
 
     unsigned int GetRxBufSize() const { return m_receiveSize; }
     int GetPort() const { return m_port; }

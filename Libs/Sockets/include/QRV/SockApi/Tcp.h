@@ -46,10 +46,20 @@ public:
     // starts with. Whoever waits on the descriptor before reading must look here first.
     bool FrameReady() const;
     unsigned Kept() const { return m_end - m_begin; }
+    // After a Read: the connection may hold more than what was taken (bytes are kept, or the
+    // last read of the connection filled all the room it was given).
+    bool MayHaveMore() const { return Kept() > 0 || m_filledRoom; }
+    // After a Read that gave 0: the peer closed the connection (not: nothing came in time).
+    bool PeerClosed() const { return m_peerClosed; }
+    // Whether a wait of `timeout` for the first byte is a read that blocks under the socket's
+    // receive time-out (no poll).
+    static bool WaitsInRead(std::chrono::nanoseconds timeout);
     void Clear()
     {
         m_begin = m_end = 0;
         m_receiveTimeout = -1;
+        m_filledRoom = false;
+        m_peerClosed = false;
     }
 
 private:
@@ -66,6 +76,8 @@ private:
     unsigned m_end = 0;
     // The receive time-out last set on the socket (nanoseconds), -1 when not known.
     std::int64_t m_receiveTimeout = -1;
+    bool m_filledRoom = false;
+    bool m_peerClosed = false;
 };
 
 class TcpClient : public IClient {
@@ -81,6 +93,7 @@ public:
     int Send(const QRV::Generic::Memory::ISgList& payload) override;
     int ReadRaw(char* buffer, unsigned int size, std::chrono::nanoseconds timeout) override;
     bool HasFrameReady() const override { return m_reader.FrameReady(); }
+    bool MoreMayBePending() const override { return m_reader.MayHaveMore(); }
     void SetLogger(std::shared_ptr<ILogger> logger) override { m_logger = std::move(logger); }
     Endpoint GetEndpoint() const override { return m_endpoint; }
     std::vector<int> GetSockets() const override;
@@ -120,6 +133,7 @@ public:
     int Read(char* buffer, unsigned int size, std::chrono::nanoseconds timeout) override;
     bool Send(const QRV::Generic::Memory::ISgList& reply) override;
     bool HasFrameReady() const override;
+    bool MoreMayBePending() const override { return m_moreMayBePending; }
     std::vector<int> GetSockets() const override;
 
     void AcceptConnections(std::chrono::nanoseconds timeout);
@@ -139,8 +153,12 @@ private:
     int m_fd = -1;
     std::shared_ptr<ILogger> m_logger;
     std::vector<ClientEntry> m_clients;
+    int ReadFrom(std::size_t position, char* buffer, unsigned int size, std::chrono::nanoseconds& timeout,
+                 bool waitFirst);
+
     sockaddr_in m_replyAddress{};
     Poll m_poll;
+    bool m_moreMayBePending = true;
 };
 
 } // namespace QRV::SockApi
