@@ -1,6 +1,7 @@
 #include "Qrv/Configuration/TopologicalDependencies.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <type_traits>
@@ -26,6 +27,32 @@ TopologicalDependencies::TemplatedAliases CheckedAliases(TopologicalDependencies
     return std::move(aliases);
 }
 
+// The position of the URI's first placeholder; the count of its names when
+// it has none.
+std::size_t FirstPlaceholderOf(const TemplatedURI& templated)
+{
+    const std::vector<URI::NodeID>& names = templated.Names();
+    if (!templated.HasTemplatedNode())
+        return names.size();
+    return static_cast<std::size_t>(std::find_if(names.begin(), names.end(), TemplatedURI::IsPlaceholder) -
+                                    names.begin());
+}
+
+// Whether the URI's first placeholder is an expandable one, [x].
+bool ExpendableFirst(const TemplatedURI& templated)
+{
+    const std::size_t first = FirstPlaceholderOf(templated);
+    return first != templated.Names().size() && templated.Names()[first].ToString().front() == '[';
+}
+
+// The node of the URI's names before its first placeholder; null when absent.
+const Node* HolderOfFirst(Node* root, const TemplatedURI& templated)
+{
+    const std::vector<URI::NodeID>& names = templated.Names();
+    return root->GetChild(SubURI(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(
+                                                                    FirstPlaceholderOf(templated))));
+}
+
 // The map with the generic placeholder `name` of its URIs set to `value`. A
 // map passed as an rvalue is no longer needed: its URIs and aliases are moved
 // instead of copied, and the same map comes out.
@@ -43,10 +70,15 @@ TopologicalDependencies::TemplatedAliases InstantiateGenericOf(Aliases&& map, co
     TopologicalDependencies::TemplatedAliases result;
     result.reserve(map.size());
     for (auto& [templated, alias] : map) {
-        if (templated.HasGenericTemplatedNode(name))
-            result[templated.InstantiateAs(name, value)] = take(alias);
-        else
+        if (!templated.HasGenericTemplatedNode(name)) {
             result[take(templated)] = take(alias);
+        } else if constexpr (moving) {
+            TemplatedURI bound(std::move(templated));
+            bound.Bind(name, value);
+            result[std::move(bound)] = std::move(alias);
+        } else {
+            result[templated.InstantiateAs(name, value)] = alias;
+        }
     }
     return result;
 }
@@ -87,9 +119,7 @@ bool Crosses(const TopologicalDependencies::TemplatedAliases& dependents,
     auto crosses = [&changes, expanding](const TopologicalDependencies::TemplatedAliases& side) {
         for (const auto& entry : side) {
             const TemplatedURI& templated = entry.first;
-            if (expanding && (!templated.HasTemplatedNode() ||
-                              templated.GetTemplatedNodeType(templated.GetFirstTemplatedNode()) !=
-                                  TemplatedURI::Expendable))
+            if (expanding && !ExpendableFirst(templated))
                 continue;
             for (const LayoutChange& change : changes)
                 if (change.IsCrossedBy(templated.Names()))
@@ -268,6 +298,15 @@ std::span<const V> RunOf(const std::vector<K>& keys, const std::vector<V>& value
                               static_cast<std::size_t>(range.second - range.first));
 }
 
+// The dependors' filter bit of a URI's hash: taken from the high half of
+// a product, which every bit of the hash reaches (names' addresses share
+// their low bits).
+std::size_t FilterBit(std::size_t hash, std::size_t mask)
+{
+    const std::uint64_t mixed = static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15u;
+    return static_cast<std::size_t>(mixed >> 32) & mask;
+}
+
 // An order of URIs that keeps equal ones together: by their names'
 // interned addresses.
 bool NamesBefore(const URI& a, const URI& b)
@@ -344,8 +383,24 @@ std::span<const std::size_t> TopologicalDependencies::DependingOn(const URI& rel
             return a.second < b.second;
         });
         Split(pairs, dependorKeys_, byDependor_);
+        // One bit per URI of the index, among eight or more per URI: a URI
+        // whose bit is clear is not in it.
+        std::size_t bits = 64;
+        while (bits < dependorKeys_.size() * 8)
+            bits *= 2;
+        dependorFilter_.assign(bits / 64, 0);
+        filterMask_ = bits - 1;
+        for (const DependorKey& key : dependorKeys_) {
+            const std::size_t bit = FilterBit(key.hash, filterMask_);
+            dependorFilter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+        }
         dependorsIndexed_ = true;
     }
+    // Most URIs asked about are not in the index: the filter tells them
+    // without a search.
+    const std::size_t bit = FilterBit(hash, filterMask_);
+    if ((dependorFilter_[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0)
+        return {};
     const DependorKey key{hash, &relative};
     const auto range = std::equal_range(dependorKeys_.begin(), dependorKeys_.end(), key, before);
     return std::span<const std::size_t>(byDependor_.data() + (range.first - dependorKeys_.begin()),
@@ -473,9 +528,7 @@ const Node* TopologicalDependencies::Level(Node* root, TemplatedAliases& depende
         return nullptr;
     }
     name = templated->GetFirstTemplatedNode();
-    const TemplatedURI::TemplatedNodeType type = templated->GetTemplatedNodeType(name);
-    const Node* holder = root->GetChild(SubURI(templated->GetFirstTemplatedNodeURI()));
-    return type == TemplatedURI::Generic ? holder : nullptr;
+    return ExpendableFirst(*templated) ? nullptr : HolderOfFirst(root, *templated);
 }
 
 bool TopologicalDependencies::ResolveExplandable(Node* root, TemplatedAliases& dependents,
@@ -483,10 +536,7 @@ bool TopologicalDependencies::ResolveExplandable(Node* root, TemplatedAliases& d
 {
     // Without an expendable placeholder first in some URI, the copy below
     // would make the same maps again.
-    auto expendable = [](const TemplatedURI& templated) {
-        return templated.HasTemplatedNode() &&
-               templated.GetTemplatedNodeType(templated.GetFirstTemplatedNode()) == TemplatedURI::Expendable;
-    };
+    auto expendable = ExpendableFirst;
     auto anyExpendable = [&expendable](const TemplatedAliases& side) {
         for (const auto& entry : side)
             if (expendable(entry.first))
@@ -496,18 +546,20 @@ bool TopologicalDependencies::ResolveExplandable(Node* root, TemplatedAliases& d
     if (!anyExpendable(dependents) && !anyExpendable(dependors))
         return true;
     bool expanded = false;
-    auto resolve = [&](const TemplatedAliases& side, TemplatedAliases& out) {
-        for (const auto& [templated, alias] : side) {
+    // The maps are made again: what they hold is moved over.
+    auto resolve = [&](TemplatedAliases& side, TemplatedAliases& out) {
+        out.reserve(side.size());
+        for (auto& [templated, alias] : side) {
             if (expendable(templated)) {
                 const std::string name = templated.GetFirstTemplatedNode();
-                const Node* holder = root->GetChild(SubURI(templated.GetFirstTemplatedNodeURI()));
+                const Node* holder = HolderOfFirst(root, templated);
                 if (holder == nullptr)
                     return false;
                 for (const URI::NodeID& child : holder->ChildrenName())
                     out[templated.InstantiateAs(name, child)] = alias;
                 expanded = true;
             } else {
-                out[templated] = alias;
+                out[std::move(templated)] = std::move(alias);
             }
         }
         return true;
@@ -532,10 +584,12 @@ void TopologicalDependencies::AddTopologicalDependency(Node* root, TemplatedAlia
                                                        TemplatedAliases& dependors, Values&& values)
 {
     Invalidate();
-    auto concrete = [](const TemplatedAliases& side, TopologicalDependency::URIAliases& out) {
+    // The maps hold no placeholder any more and are sorted by their names,
+    // as URIs are: their names, moved out, are the instance's URIs in order.
+    auto concrete = [](TemplatedAliases& side, TopologicalDependency::URIAliases& out) {
         out.reserve(side.size());
-        for (const auto& [templated, alias] : side)
-            out[templated.Instantiate()] = alias;
+        for (auto& [templated, alias] : side)
+            out.append_greatest(templated.TakeInstantiated(), std::move(alias));
     };
     TopologicalDependency::URIAliases dependentURIs;
     TopologicalDependency::URIAliases dependorURIs;
@@ -543,12 +597,11 @@ void TopologicalDependencies::AddTopologicalDependency(Node* root, TemplatedAlia
     concrete(dependors, dependorURIs);
     // An instance whose nodes are not all there is not made; the nodes found
     // here are the ones the instance resolves to.
-    std::vector<Node*> resolved;
-    resolved.reserve(dependentURIs.size() + dependorURIs.size());
-    if (!AppendNodes(root, dependentURIs, resolved) || !AppendNodes(root, dependorURIs, resolved))
+    resolved_.clear();
+    if (!AppendNodes(root, dependentURIs, resolved_) || !AppendNodes(root, dependorURIs, resolved_))
         return;
     instances_.emplace_back(root, std::move(dependentURIs), std::move(dependorURIs), std::move(values), modifier_,
-                            resolved);
+                            resolved_);
 }
 
 } // namespace Qrv::Configuration

@@ -92,6 +92,7 @@ void TopologicalDependency::Resolve(Node* const* resolved)
     dependentParameters_.clear();
     dependorParameters_.clear();
     auto resolve = [this, &resolved](const URIAliases& uris, AliasParameters& parameters, bool mark) {
+        parameters.reserve(uris.size());
         for (const auto& [uri, alias] : uris) {
             Node* node = resolved != nullptr ? *resolved++ : root_->GetChild(SubURI(uri));
             auto* parameter = dynamic_cast<ParameterNode*>(node);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -95,9 +96,14 @@ public:
 
     // The steps of the expansion.
     void Build(Node* root, TemplatedAliases&& dependents, TemplatedAliases&& dependors, Values&& values);
+    // Replaces each URI whose first placeholder is an expandable one by its
+    // URIs over the holder's children, until none is left; false, the maps
+    // left unusable, when a holder is missing.
     bool ResolveExplandable(Node* root, TemplatedAliases& dependents, TemplatedAliases& dependors) const;
     TemplatedAliases InstanciateGenericTemplatedURIs(const TemplatedAliases& map, const std::string& name,
                                                      const std::string& value) const;
+    // Makes the instance of maps that hold no placeholder any more; their
+    // URIs and aliases are moved into it (the maps are left to be dropped).
     void AddTopologicalDependency(Node* root, TemplatedAliases& dependents, TemplatedAliases& dependors,
                                   Values&& values);
 
@@ -139,11 +145,16 @@ private:
     TemplatedAliases dependors_;
     std::vector<TopologicalDependency> instances_;
     std::shared_ptr<DependencyOwnerModifier> modifier_;
+    // The nodes of the instance being made (kept for its storage).
+    std::vector<Node*> resolved_;
     mutable std::vector<const ParameterNode*> singleDependents_;
     mutable std::vector<const TopologicalDependency*> bySingleDependent_;
     mutable bool indexed_ = false;
     mutable std::vector<DependorKey> dependorKeys_;
     mutable std::vector<std::size_t> byDependor_;
+    // A bit set of the dependors' hashes, made with their index.
+    mutable std::vector<std::uint64_t> dependorFilter_;
+    mutable std::size_t filterMask_ = 0;
     mutable bool dependorsIndexed_ = false;
     mutable std::vector<const ParameterNode*> dependentKeys_;
     mutable std::vector<std::size_t> byDependent_;
