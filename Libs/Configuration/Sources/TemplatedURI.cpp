@@ -161,7 +161,9 @@ URI TemplatedURI::TakeInstantiated()
 {
     if (placeholders_ != 0)
         throw std::runtime_error("Invalid operation");
-    return URI(std::move(names_));
+    URI uri(std::move(names_));
+    names_.clear();
+    return uri;
 }
 
 TemplatedURI TemplatedURI::Instantiate(const std::string& name, const std::string& value) const

@@ -298,15 +298,6 @@ std::span<const V> RunOf(const std::vector<K>& keys, const std::vector<V>& value
                               static_cast<std::size_t>(range.second - range.first));
 }
 
-// The dependors' filter bit of a URI's hash: taken from the high half of
-// a product, which every bit of the hash reaches (names' addresses share
-// their low bits).
-std::size_t FilterBit(std::size_t hash, std::size_t mask)
-{
-    const std::uint64_t mixed = static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15u;
-    return static_cast<std::size_t>(mixed >> 32) & mask;
-}
-
 // An order of URIs that keeps equal ones together: by their names'
 // interned addresses.
 bool NamesBefore(const URI& a, const URI& b)
@@ -355,7 +346,7 @@ std::span<const std::size_t> TopologicalDependencies::DependingOn(const URI& rel
     return DependingOn(relative, HashOf(relative));
 }
 
-std::span<const std::size_t> TopologicalDependencies::DependingOn(const URI& relative, std::size_t hash) const
+std::span<const std::size_t> TopologicalDependencies::SearchDependors(const URI& relative, std::size_t hash) const
 {
     auto before = [](const DependorKey& a, const DependorKey& b) {
         return a.hash != b.hash ? a.hash < b.hash : NamesBefore(*a.uri, *b.uri);
@@ -396,10 +387,7 @@ std::span<const std::size_t> TopologicalDependencies::DependingOn(const URI& rel
         }
         dependorsIndexed_ = true;
     }
-    // Most URIs asked about are not in the index: the filter tells them
-    // without a search.
-    const std::size_t bit = FilterBit(hash, filterMask_);
-    if ((dependorFilter_[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0)
+    if (!MayHoldDependor(hash))
         return {};
     const DependorKey key{hash, &relative};
     const auto range = std::equal_range(dependorKeys_.begin(), dependorKeys_.end(), key, before);

@@ -127,6 +127,22 @@ TEST(ConfigurationTemplatedURI, BoundURIsAnswerAsWrittenOnes)
     }
 }
 
+TEST(ConfigurationTemplatedURI, MovedFromIsEmpty)
+{
+    TemplatedURI from("/a/{i}/[k]");
+    TemplatedURI to(std::move(from));
+    EXPECT_EQ(to, TemplatedURI("/a/{i}/[k]"));
+    EXPECT_TRUE(to.HasTemplatedNode());
+    EXPECT_EQ(from, TemplatedURI());
+    EXPECT_FALSE(from.HasTemplatedNode());
+    from = std::move(to);
+    EXPECT_EQ(from.GetFirstTemplatedNode(), "i");
+    EXPECT_FALSE(to.HasTemplatedNode());
+    TemplatedURI plain("/a/b");
+    EXPECT_EQ(plain.TakeInstantiated(), URI("/a/b"));
+    EXPECT_EQ(plain, TemplatedURI());
+}
+
 TEST(ConfigurationTemplatedURI, InstanceTest)
 {
     TemplatedURI templated("/a/{i}/b");

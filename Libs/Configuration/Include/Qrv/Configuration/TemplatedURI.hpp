@@ -23,6 +23,23 @@ public:
     TemplatedURI(const URI& uri);
     TemplatedURI(const std::vector<URI::NodeID>& names);
     TemplatedURI(std::vector<URI::NodeID>&& names);
+    TemplatedURI(const TemplatedURI&) = default;
+    TemplatedURI& operator=(const TemplatedURI&) = default;
+    // A URI moved from is left empty, with no placeholder.
+    TemplatedURI(TemplatedURI&& other) noexcept
+        : names_(std::move(other.names_)), placeholders_(std::exchange(other.placeholders_, 0))
+    {
+        other.names_.clear();
+    }
+    TemplatedURI& operator=(TemplatedURI&& other) noexcept
+    {
+        if (this != &other) {
+            names_ = std::move(other.names_);
+            other.names_.clear();
+            placeholders_ = std::exchange(other.placeholders_, 0);
+        }
+        return *this;
+    }
 
     bool HasTemplatedNode() const { return placeholders_ != 0; }
     bool HasTemplatedNode(const std::string& name) const;

@@ -76,7 +76,14 @@ public:
     std::span<const std::size_t> DependingOn(const URI& relative) const;
     // As above, `hash` being HashOf(relative): one URI looked up in several
     // dependencies is hashed once.
-    std::span<const std::size_t> DependingOn(const URI& relative, std::size_t hash) const;
+    std::span<const std::size_t> DependingOn(const URI& relative, std::size_t hash) const
+    {
+        // Most URIs asked about are in no instance: once the index is made,
+        // its filter tells them here, without a call.
+        if (dependorsIndexed_ && !MayHoldDependor(hash))
+            return {};
+        return SearchDependors(relative, hash);
+    }
     // The hash the dependors' index orders its URIs by.
     static std::size_t HashOf(const URI& uri);
 
@@ -136,6 +143,23 @@ private:
         std::size_t hash;
         const URI* uri;
     };
+
+    // The dependors' filter bit of a URI's hash: taken from the high half of
+    // a product, which every bit of the hash reaches (names' addresses share
+    // their low bits).
+    static std::size_t FilterBit(std::size_t hash, std::size_t mask)
+    {
+        const std::uint64_t mixed = static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15u;
+        return static_cast<std::size_t>(mixed >> 32) & mask;
+    }
+    // Whether the dependors' index, once made, may hold a URI of that hash.
+    bool MayHoldDependor(std::size_t hash) const
+    {
+        const std::size_t bit = FilterBit(hash, filterMask_);
+        return ((dependorFilter_[bit / 64] >> (bit % 64)) & 1u) != 0;
+    }
+    // DependingOn past the filter: the index made if need be, then searched.
+    std::span<const std::size_t> SearchDependors(const URI& relative, std::size_t hash) const;
 
     // The instances changed: the indexes are made again on their next use.
     void Invalidate();
