@@ -314,8 +314,22 @@ bool NamesBefore(const URI& a, const URI& b)
 
 } // namespace
 
+void TopologicalDependencies::MakeFilter(const std::vector<std::size_t>& hashes, std::vector<std::uint64_t>& filter,
+                                         std::size_t& mask)
+{
+    std::size_t bits = 64;
+    while (bits < hashes.size() * 8)
+        bits *= 2;
+    filter.assign(bits / 64, 0);
+    mask = bits - 1;
+    for (const std::size_t hash : hashes) {
+        const std::size_t bit = FilterBit(hash, mask);
+        filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+}
+
 std::span<const TopologicalDependency* const>
-TopologicalDependencies::WithSingleDependent(const ParameterNode* parameter) const
+TopologicalDependencies::SearchSingleDependent(const ParameterNode* parameter) const
 {
     if (!indexed_) {
         std::vector<std::pair<const ParameterNode*, const TopologicalDependency*>> pairs;
@@ -332,8 +346,15 @@ TopologicalDependencies::WithSingleDependent(const ParameterNode* parameter) con
                    (a.first == b.first && std::less<const void*>()(a.second, b.second));
         });
         Split(pairs, singleDependents_, bySingleDependent_);
+        std::vector<std::size_t> hashes;
+        hashes.reserve(singleDependents_.size());
+        for (const ParameterNode* single : singleDependents_)
+            hashes.push_back(PointerHash(single));
+        MakeFilter(hashes, singleFilter_, singleMask_);
         indexed_ = true;
     }
+    if (!MayHold(singleFilter_, singleMask_, PointerHash(parameter)))
+        return {};
     const auto range = std::equal_range(singleDependents_.begin(), singleDependents_.end(), parameter,
                                         std::less<const void*>());
     return std::span<const TopologicalDependency* const>(
@@ -374,17 +395,12 @@ std::span<const std::size_t> TopologicalDependencies::SearchDependors(const URI&
             return a.second < b.second;
         });
         Split(pairs, dependorKeys_, byDependor_);
-        // One bit per URI of the index, among eight or more per URI: a URI
-        // whose bit is clear is not in it.
-        std::size_t bits = 64;
-        while (bits < dependorKeys_.size() * 8)
-            bits *= 2;
-        dependorFilter_.assign(bits / 64, 0);
-        filterMask_ = bits - 1;
-        for (const DependorKey& key : dependorKeys_) {
-            const std::size_t bit = FilterBit(key.hash, filterMask_);
-            dependorFilter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
-        }
+        // A URI whose bit is clear is not in the index.
+        std::vector<std::size_t> hashes;
+        hashes.reserve(dependorKeys_.size());
+        for (const DependorKey& key : dependorKeys_)
+            hashes.push_back(key.hash);
+        MakeFilter(hashes, dependorFilter_, filterMask_);
         dependorsIndexed_ = true;
     }
     if (!MayHoldDependor(hash))

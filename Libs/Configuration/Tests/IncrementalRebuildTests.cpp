@@ -198,6 +198,21 @@ std::vector<std::size_t> ScanDependingOn(const TopologicalDependencies& dependen
     return positions;
 }
 
+// What WithSingleDependent gives by definition: the valid instances whose
+// one dependent is the parameter, by a scan of them all.
+std::vector<const TopologicalDependency*> ScanWithSingleDependent(const TopologicalDependencies& dependencies,
+                                                                  const ParameterNode* parameter)
+{
+    std::vector<const TopologicalDependency*> instances;
+    for (const TopologicalDependency& instance : dependencies) {
+        const auto& dependents = instance.GetDependents();
+        if (instance.IsValid() && dependents.size() == 1 && dependents.begin()->second.size() == 1 &&
+            dependents.begin()->second.front() == parameter)
+            instances.push_back(&instance);
+    }
+    return instances;
+}
+
 // Compares every dependency of the tree, as its layout changes left it, with
 // a whole expansion of the same templated URIs over the tree as it is.
 void ExpectSameAsWholeExpansion(Node& tree, const std::string& step)
@@ -230,6 +245,15 @@ void ExpectSameAsWholeExpansion(Node& tree, const std::string& step)
                 uris.insert(part);
         for (const URI& uri : uris)
             EXPECT_EQ(Positions(kept->DependingOn(uri)), ScanDependingOn(*kept, uri)) << uri.ToString();
+        // So does the single dependents' index, for every parameter.
+        ForEachNode(tree, [&](Node& node) {
+            if (auto* parameter = dynamic_cast<const ParameterNode*>(&node)) {
+                const auto found = kept->WithSingleDependent(parameter);
+                EXPECT_EQ(std::vector<const TopologicalDependency*>(found.begin(), found.end()),
+                          ScanWithSingleDependent(*kept, parameter))
+                    << node.AbsoluteURI().ToString();
+            }
+        });
     }
 }
 

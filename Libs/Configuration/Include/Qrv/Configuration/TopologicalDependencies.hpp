@@ -67,7 +67,13 @@ public:
     // order. Looked up in an index made on first use after the instances
     // last changed (Build, UpdateValidity).
     // The answers of the three lookups stay valid until the instances change.
-    std::span<const TopologicalDependency* const> WithSingleDependent(const ParameterNode* parameter) const;
+    std::span<const TopologicalDependency* const> WithSingleDependent(const ParameterNode* parameter) const
+    {
+        // Most parameters asked about are no instance's single dependent.
+        if (indexed_ && !MayHold(singleFilter_, singleMask_, PointerHash(parameter)))
+            return {};
+        return SearchSingleDependent(parameter);
+    }
 
     // The positions, ascending, of the instances that are valid and depend
     // on the parameter at `relative` (relative to the root): those for which
@@ -152,12 +158,19 @@ private:
         const std::uint64_t mixed = static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15u;
         return static_cast<std::size_t>(mixed >> 32) & mask;
     }
-    // Whether the dependors' index, once made, may hold a URI of that hash.
-    bool MayHoldDependor(std::size_t hash) const
+    static std::size_t PointerHash(const void* pointer) { return reinterpret_cast<std::uintptr_t>(pointer); }
+    // Whether a filter, made with its index, may hold a key of that hash.
+    static bool MayHold(const std::vector<std::uint64_t>& filter, std::size_t mask, std::size_t hash)
     {
-        const std::size_t bit = FilterBit(hash, filterMask_);
-        return ((dependorFilter_[bit / 64] >> (bit % 64)) & 1u) != 0;
+        const std::size_t bit = FilterBit(hash, mask);
+        return ((filter[bit / 64] >> (bit % 64)) & 1u) != 0;
     }
+    // A filter of one bit per key's hash, among eight or more per key.
+    static void MakeFilter(const std::vector<std::size_t>& hashes, std::vector<std::uint64_t>& filter,
+                           std::size_t& mask);
+    bool MayHoldDependor(std::size_t hash) const { return MayHold(dependorFilter_, filterMask_, hash); }
+    // WithSingleDependent past the filter: the index made if need be, then searched.
+    std::span<const TopologicalDependency* const> SearchSingleDependent(const ParameterNode* parameter) const;
     // DependingOn past the filter: the index made if need be, then searched.
     std::span<const std::size_t> SearchDependors(const URI& relative, std::size_t hash) const;
 
@@ -174,6 +187,9 @@ private:
     mutable std::vector<const ParameterNode*> singleDependents_;
     mutable std::vector<const TopologicalDependency*> bySingleDependent_;
     mutable bool indexed_ = false;
+    // A bit set of the single dependents' addresses, made with their index.
+    mutable std::vector<std::uint64_t> singleFilter_;
+    mutable std::size_t singleMask_ = 0;
     mutable std::vector<DependorKey> dependorKeys_;
     mutable std::vector<std::size_t> byDependor_;
     // A bit set of the dependors' hashes, made with their index.
