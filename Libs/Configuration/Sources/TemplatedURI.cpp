@@ -33,73 +33,102 @@ TemplatedURI::TemplatedURI(std::vector<URI::NodeID>&& names) : names_(std::move(
 void TemplatedURI::Classify()
 {
     static const char* const syntax = "Invalid templated node syntax";
-    templatedNodes_.clear();
+    placeholders_ = 0;
     for (const URI::NodeID& name : names_) {
         const std::string& text = name.ToString();
         if (!text.empty() && (text.front() == '{' || text.front() == '[')) {
             const char close = text.front() == '{' ? '}' : ']';
             if (text.size() < 3 || text.back() != close)
                 throw std::runtime_error(syntax);
-            templatedNodes_.emplace_back(URI::NodeID(text.substr(1, text.size() - 2)),
-                                         text.front() == '{' ? Generic : Expendable);
+            ++placeholders_;
         } else if (text.find_first_of("{}[]/") != std::string::npos) {
             throw std::runtime_error(syntax);
         }
     }
 }
 
+namespace {
+
+// Whether the placeholder's text ({x} or [x], checked when it was made)
+// names `name`.
+bool IsNamed(const std::string& placeholder, const std::string& name)
+{
+    return placeholder.size() == name.size() + 2 && placeholder.compare(1, name.size(), name) == 0;
+}
+
+TemplatedURI::TemplatedNodeType TypeOf(const std::string& placeholder)
+{
+    return placeholder.front() == '{' ? TemplatedURI::Generic : TemplatedURI::Expendable;
+}
+
+} // namespace
+
+std::size_t TemplatedURI::FindPlaceholder(const std::string* name) const
+{
+    if (placeholders_ == 0)
+        return names_.size();
+    for (std::size_t i = 0; i < names_.size(); ++i)
+        if (IsPlaceholder(names_[i]) && (name == nullptr || IsNamed(names_[i].ToString(), *name)))
+            return i;
+    return names_.size();
+}
+
 bool TemplatedURI::HasTemplatedNode(const std::string& name) const
 {
-    return std::any_of(templatedNodes_.begin(), templatedNodes_.end(),
-                       [&](const auto& node) { return node.first.ToString() == name; });
+    return FindPlaceholder(&name) != names_.size();
 }
 
 bool TemplatedURI::HasGenericTemplatedNode() const
 {
-    return std::any_of(templatedNodes_.begin(), templatedNodes_.end(),
-                       [](const auto& node) { return node.second == Generic; });
+    return std::any_of(names_.begin(), names_.end(), [](const URI::NodeID& node) {
+        return IsPlaceholder(node) && TypeOf(node.ToString()) == Generic;
+    });
 }
 
 bool TemplatedURI::HasGenericTemplatedNode(const std::string& name) const
 {
-    return std::any_of(templatedNodes_.begin(), templatedNodes_.end(), [&](const auto& node) {
-        return node.second == Generic && node.first.ToString() == name;
+    if (placeholders_ == 0)
+        return false;
+    return std::any_of(names_.begin(), names_.end(), [&](const URI::NodeID& node) {
+        return IsPlaceholder(node) && TypeOf(node.ToString()) == Generic && IsNamed(node.ToString(), name);
     });
 }
 
 bool TemplatedURI::HasExpendableTemplatedNode() const
 {
-    return std::any_of(templatedNodes_.begin(), templatedNodes_.end(),
-                       [](const auto& node) { return node.second == Expendable; });
+    return std::any_of(names_.begin(), names_.end(), [](const URI::NodeID& node) {
+        return IsPlaceholder(node) && TypeOf(node.ToString()) == Expendable;
+    });
 }
 
 bool TemplatedURI::HasExpendableTemplatedNode(const std::string& name) const
 {
-    return std::any_of(templatedNodes_.begin(), templatedNodes_.end(), [&](const auto& node) {
-        return node.second == Expendable && node.first.ToString() == name;
+    if (placeholders_ == 0)
+        return false;
+    return std::any_of(names_.begin(), names_.end(), [&](const URI::NodeID& node) {
+        return IsPlaceholder(node) && TypeOf(node.ToString()) == Expendable && IsNamed(node.ToString(), name);
     });
 }
 
 TemplatedURI::TemplatedNodeType TemplatedURI::GetTemplatedNodeType(const std::string& name) const
 {
-    for (const auto& node : templatedNodes_)
-        if (node.first.ToString() == name)
-            return node.second;
-    return Generic;
+    const std::size_t found = FindPlaceholder(&name);
+    return found != names_.size() ? TypeOf(names_[found].ToString()) : Generic;
 }
 
 std::string TemplatedURI::GetFirstTemplatedNode() const
 {
-    if (templatedNodes_.empty())
+    if (placeholders_ == 0)
         throw std::runtime_error("Not a templated URI");
-    return templatedNodes_.front().first.ToString();
+    const std::string& text = names_[FindPlaceholder(nullptr)].ToString();
+    return text.substr(1, text.size() - 2);
 }
 
 URI TemplatedURI::GetFirstTemplatedNodeURI() const
 {
-    if (templatedNodes_.empty())
+    if (placeholders_ == 0)
         throw std::runtime_error("Not a templated URI");
-    auto first = std::find_if(names_.begin(), names_.end(), IsPlaceholder);
+    const auto first = names_.begin() + static_cast<std::ptrdiff_t>(FindPlaceholder(nullptr));
     return URI(std::vector<URI::NodeID>(names_.begin(), first));
 }
 
@@ -123,9 +152,18 @@ bool TemplatedURI::IsInstantiatedURI(const URI& uri) const
 
 URI TemplatedURI::Instantiate() const
 {
-    if (!templatedNodes_.empty())
+    if (placeholders_ != 0)
         throw std::runtime_error("Invalid operation");
     return URI(names_);
+}
+
+URI TemplatedURI::TakeInstantiated()
+{
+    if (placeholders_ != 0)
+        throw std::runtime_error("Invalid operation");
+    URI uri(std::move(names_));
+    names_.clear();
+    return uri;
 }
 
 TemplatedURI TemplatedURI::Instantiate(const std::string& name, const std::string& value) const
@@ -135,19 +173,20 @@ TemplatedURI TemplatedURI::Instantiate(const std::string& name, const std::strin
 
 TemplatedURI TemplatedURI::InstantiateAs(const std::string& name, const URI::NodeID& value) const
 {
-    std::size_t placeholder = 0;
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-        if (!IsPlaceholder(names_[i]))
-            continue;
-        if (templatedNodes_[placeholder].first.ToString() == name) {
-            TemplatedURI result(*this);
-            result.names_[i] = value;
-            result.templatedNodes_.erase(result.templatedNodes_.begin() + static_cast<std::ptrdiff_t>(placeholder));
-            return result;
-        }
-        ++placeholder;
-    }
-    return *this;
+    TemplatedURI result(*this);
+    result.Bind(name, value);
+    return result;
+}
+
+void TemplatedURI::Bind(const std::string& name, const URI::NodeID& value)
+{
+    const std::size_t found = FindPlaceholder(&name);
+    if (found == names_.size())
+        return;
+    names_[found] = value;
+    // The value is a node's name: a placeholder only if the value is one.
+    if (!IsPlaceholder(value))
+        --placeholders_;
 }
 
 TemplatedURI TemplatedURI::Instantiate(const std::string& value) const

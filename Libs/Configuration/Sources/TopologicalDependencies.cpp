@@ -1,6 +1,7 @@
 #include "Qrv/Configuration/TopologicalDependencies.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <type_traits>
@@ -26,6 +27,32 @@ TopologicalDependencies::TemplatedAliases CheckedAliases(TopologicalDependencies
     return std::move(aliases);
 }
 
+// The position of the URI's first placeholder; the count of its names when
+// it has none.
+std::size_t FirstPlaceholderOf(const TemplatedURI& templated)
+{
+    const std::vector<URI::NodeID>& names = templated.Names();
+    if (!templated.HasTemplatedNode())
+        return names.size();
+    return static_cast<std::size_t>(std::find_if(names.begin(), names.end(), TemplatedURI::IsPlaceholder) -
+                                    names.begin());
+}
+
+// Whether the URI's first placeholder is an expandable one, [x].
+bool ExpendableFirst(const TemplatedURI& templated)
+{
+    const std::size_t first = FirstPlaceholderOf(templated);
+    return first != templated.Names().size() && templated.Names()[first].ToString().front() == '[';
+}
+
+// The node of the URI's names before its first placeholder; null when absent.
+const Node* HolderOfFirst(Node* root, const TemplatedURI& templated)
+{
+    const std::vector<URI::NodeID>& names = templated.Names();
+    return root->GetChild(SubURI(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(
+                                                                    FirstPlaceholderOf(templated))));
+}
+
 // The map with the generic placeholder `name` of its URIs set to `value`. A
 // map passed as an rvalue is no longer needed: its URIs and aliases are moved
 // instead of copied, and the same map comes out.
@@ -43,10 +70,15 @@ TopologicalDependencies::TemplatedAliases InstantiateGenericOf(Aliases&& map, co
     TopologicalDependencies::TemplatedAliases result;
     result.reserve(map.size());
     for (auto& [templated, alias] : map) {
-        if (templated.HasGenericTemplatedNode(name))
-            result[templated.InstantiateAs(name, value)] = take(alias);
-        else
+        if (!templated.HasGenericTemplatedNode(name)) {
             result[take(templated)] = take(alias);
+        } else if constexpr (moving) {
+            TemplatedURI bound(std::move(templated));
+            bound.Bind(name, value);
+            result[std::move(bound)] = std::move(alias);
+        } else {
+            result[templated.InstantiateAs(name, value)] = alias;
+        }
     }
     return result;
 }
@@ -87,9 +119,7 @@ bool Crosses(const TopologicalDependencies::TemplatedAliases& dependents,
     auto crosses = [&changes, expanding](const TopologicalDependencies::TemplatedAliases& side) {
         for (const auto& entry : side) {
             const TemplatedURI& templated = entry.first;
-            if (expanding && (!templated.HasTemplatedNode() ||
-                              templated.GetTemplatedNodeType(templated.GetFirstTemplatedNode()) !=
-                                  TemplatedURI::Expendable))
+            if (expanding && !ExpendableFirst(templated))
                 continue;
             for (const LayoutChange& change : changes)
                 if (change.IsCrossedBy(templated.Names()))
@@ -284,8 +314,22 @@ bool NamesBefore(const URI& a, const URI& b)
 
 } // namespace
 
+void TopologicalDependencies::MakeFilter(const std::vector<std::size_t>& hashes, std::vector<std::uint64_t>& filter,
+                                         std::size_t& mask)
+{
+    std::size_t bits = 64;
+    while (bits < hashes.size() * 8)
+        bits *= 2;
+    filter.assign(bits / 64, 0);
+    mask = bits - 1;
+    for (const std::size_t hash : hashes) {
+        const std::size_t bit = FilterBit(hash, mask);
+        filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+}
+
 std::span<const TopologicalDependency* const>
-TopologicalDependencies::WithSingleDependent(const ParameterNode* parameter) const
+TopologicalDependencies::SearchSingleDependent(const ParameterNode* parameter) const
 {
     if (!indexed_) {
         std::vector<std::pair<const ParameterNode*, const TopologicalDependency*>> pairs;
@@ -302,8 +346,15 @@ TopologicalDependencies::WithSingleDependent(const ParameterNode* parameter) con
                    (a.first == b.first && std::less<const void*>()(a.second, b.second));
         });
         Split(pairs, singleDependents_, bySingleDependent_);
+        std::vector<std::size_t> hashes;
+        hashes.reserve(singleDependents_.size());
+        for (const ParameterNode* single : singleDependents_)
+            hashes.push_back(PointerHash(single));
+        MakeFilter(hashes, singleFilter_, singleMask_);
         indexed_ = true;
     }
+    if (!MayHold(singleFilter_, singleMask_, PointerHash(parameter)))
+        return {};
     const auto range = std::equal_range(singleDependents_.begin(), singleDependents_.end(), parameter,
                                         std::less<const void*>());
     return std::span<const TopologicalDependency* const>(
@@ -316,7 +367,7 @@ std::span<const std::size_t> TopologicalDependencies::DependingOn(const URI& rel
     return DependingOn(relative, HashOf(relative));
 }
 
-std::span<const std::size_t> TopologicalDependencies::DependingOn(const URI& relative, std::size_t hash) const
+std::span<const std::size_t> TopologicalDependencies::SearchDependors(const URI& relative, std::size_t hash) const
 {
     auto before = [](const DependorKey& a, const DependorKey& b) {
         return a.hash != b.hash ? a.hash < b.hash : NamesBefore(*a.uri, *b.uri);
@@ -344,8 +395,16 @@ std::span<const std::size_t> TopologicalDependencies::DependingOn(const URI& rel
             return a.second < b.second;
         });
         Split(pairs, dependorKeys_, byDependor_);
+        // A URI whose bit is clear is not in the index.
+        std::vector<std::size_t> hashes;
+        hashes.reserve(dependorKeys_.size());
+        for (const DependorKey& key : dependorKeys_)
+            hashes.push_back(key.hash);
+        MakeFilter(hashes, dependorFilter_, filterMask_);
         dependorsIndexed_ = true;
     }
+    if (!MayHoldDependor(hash))
+        return {};
     const DependorKey key{hash, &relative};
     const auto range = std::equal_range(dependorKeys_.begin(), dependorKeys_.end(), key, before);
     return std::span<const std::size_t>(byDependor_.data() + (range.first - dependorKeys_.begin()),
@@ -420,7 +479,7 @@ bool TopologicalDependencies::CopyInstances(const TopologicalDependencies& other
     Invalidate();
     instances_.reserve(other.instances_.size());
     std::vector<Node*> resolved;
-    auto isParameter = [](Node* node) { return dynamic_cast<ParameterNode*>(node) != nullptr; };
+    auto isParameter = [](Node* node) { return TopologicalDependency::AsParameter(node) != nullptr; };
     for (const TopologicalDependency& instance : other.instances_) {
         resolved.clear();
         const bool found = instance.IsValid() && AppendNodes(root_, instance.GetDependentURIs(), resolved) &&
@@ -473,9 +532,7 @@ const Node* TopologicalDependencies::Level(Node* root, TemplatedAliases& depende
         return nullptr;
     }
     name = templated->GetFirstTemplatedNode();
-    const TemplatedURI::TemplatedNodeType type = templated->GetTemplatedNodeType(name);
-    const Node* holder = root->GetChild(SubURI(templated->GetFirstTemplatedNodeURI()));
-    return type == TemplatedURI::Generic ? holder : nullptr;
+    return ExpendableFirst(*templated) ? nullptr : HolderOfFirst(root, *templated);
 }
 
 bool TopologicalDependencies::ResolveExplandable(Node* root, TemplatedAliases& dependents,
@@ -483,10 +540,7 @@ bool TopologicalDependencies::ResolveExplandable(Node* root, TemplatedAliases& d
 {
     // Without an expendable placeholder first in some URI, the copy below
     // would make the same maps again.
-    auto expendable = [](const TemplatedURI& templated) {
-        return templated.HasTemplatedNode() &&
-               templated.GetTemplatedNodeType(templated.GetFirstTemplatedNode()) == TemplatedURI::Expendable;
-    };
+    auto expendable = ExpendableFirst;
     auto anyExpendable = [&expendable](const TemplatedAliases& side) {
         for (const auto& entry : side)
             if (expendable(entry.first))
@@ -496,18 +550,20 @@ bool TopologicalDependencies::ResolveExplandable(Node* root, TemplatedAliases& d
     if (!anyExpendable(dependents) && !anyExpendable(dependors))
         return true;
     bool expanded = false;
-    auto resolve = [&](const TemplatedAliases& side, TemplatedAliases& out) {
-        for (const auto& [templated, alias] : side) {
+    // The maps are made again: what they hold is moved over.
+    auto resolve = [&](TemplatedAliases& side, TemplatedAliases& out) {
+        out.reserve(side.size());
+        for (auto& [templated, alias] : side) {
             if (expendable(templated)) {
                 const std::string name = templated.GetFirstTemplatedNode();
-                const Node* holder = root->GetChild(SubURI(templated.GetFirstTemplatedNodeURI()));
+                const Node* holder = HolderOfFirst(root, templated);
                 if (holder == nullptr)
                     return false;
                 for (const URI::NodeID& child : holder->ChildrenName())
                     out[templated.InstantiateAs(name, child)] = alias;
                 expanded = true;
             } else {
-                out[templated] = alias;
+                out[std::move(templated)] = std::move(alias);
             }
         }
         return true;
@@ -532,10 +588,12 @@ void TopologicalDependencies::AddTopologicalDependency(Node* root, TemplatedAlia
                                                        TemplatedAliases& dependors, Values&& values)
 {
     Invalidate();
-    auto concrete = [](const TemplatedAliases& side, TopologicalDependency::URIAliases& out) {
+    // The maps hold no placeholder any more and are sorted by their names,
+    // as URIs are: their names, moved out, are the instance's URIs in order.
+    auto concrete = [](TemplatedAliases& side, TopologicalDependency::URIAliases& out) {
         out.reserve(side.size());
-        for (const auto& [templated, alias] : side)
-            out[templated.Instantiate()] = alias;
+        for (auto& [templated, alias] : side)
+            out.append_greatest(templated.TakeInstantiated(), std::move(alias));
     };
     TopologicalDependency::URIAliases dependentURIs;
     TopologicalDependency::URIAliases dependorURIs;
@@ -543,12 +601,11 @@ void TopologicalDependencies::AddTopologicalDependency(Node* root, TemplatedAlia
     concrete(dependors, dependorURIs);
     // An instance whose nodes are not all there is not made; the nodes found
     // here are the ones the instance resolves to.
-    std::vector<Node*> resolved;
-    resolved.reserve(dependentURIs.size() + dependorURIs.size());
-    if (!AppendNodes(root, dependentURIs, resolved) || !AppendNodes(root, dependorURIs, resolved))
+    resolved_.clear();
+    if (!AppendNodes(root, dependentURIs, resolved_) || !AppendNodes(root, dependorURIs, resolved_))
         return;
     instances_.emplace_back(root, std::move(dependentURIs), std::move(dependorURIs), std::move(values), modifier_,
-                            resolved);
+                            resolved_);
 }
 
 } // namespace Qrv::Configuration

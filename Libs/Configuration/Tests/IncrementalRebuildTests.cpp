@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <sstream>
 
 #include "ListFixture.hpp"
@@ -178,6 +179,40 @@ std::vector<std::string> IndexAnswers(const TopologicalDependencies& dependencie
     return answers;
 }
 
+std::vector<std::size_t> Positions(std::span<const std::size_t> positions)
+{
+    return std::vector<std::size_t>(positions.begin(), positions.end());
+}
+
+// What DependingOn gives by definition: the valid instances depending on
+// the URI, by a scan of them all.
+std::vector<std::size_t> ScanDependingOn(const TopologicalDependencies& dependencies, const URI& relative)
+{
+    std::vector<std::size_t> positions;
+    std::size_t at = 0;
+    for (const TopologicalDependency& instance : dependencies) {
+        if (instance.IsValid() && instance.DependsOn(relative))
+            positions.push_back(at);
+        ++at;
+    }
+    return positions;
+}
+
+// What WithSingleDependent gives by definition: the valid instances whose
+// one dependent is the parameter, by a scan of them all.
+std::vector<const TopologicalDependency*> ScanWithSingleDependent(const TopologicalDependencies& dependencies,
+                                                                  const ParameterNode* parameter)
+{
+    std::vector<const TopologicalDependency*> instances;
+    for (const TopologicalDependency& instance : dependencies) {
+        const auto& dependents = instance.GetDependents();
+        if (instance.IsValid() && dependents.size() == 1 && dependents.begin()->second.size() == 1 &&
+            dependents.begin()->second.front() == parameter)
+            instances.push_back(&instance);
+    }
+    return instances;
+}
+
 // Compares every dependency of the tree, as its layout changes left it, with
 // a whole expansion of the same templated URIs over the tree as it is.
 void ExpectSameAsWholeExpansion(Node& tree, const std::string& step)
@@ -199,6 +234,26 @@ void ExpectSameAsWholeExpansion(Node& tree, const std::string& step)
                 for (const auto& entry : instance.GetDependorURIs())
                     uris.insert(entry.first);
         EXPECT_EQ(IndexAnswers(*kept, tree, uris), IndexAnswers(whole, tree, uris));
+        // Asked about any URI, the dependors' index (and the filter in front
+        // of it) gives what its definition gives: the dependors' URIs, every
+        // node's URI from the root (most of them in no instance), and the
+        // parts of both.
+        const URI root = kept->Root()->AbsoluteURI();
+        ForEachNode(*kept->Root(), [&](Node& node) { uris.insert(node.AbsoluteURI().RelativeURIFrom(root)); });
+        for (std::set<URI> more = uris; const URI& uri : more)
+            for (URI part = uri; !part.Empty(); part = part.Parent())
+                uris.insert(part);
+        for (const URI& uri : uris)
+            EXPECT_EQ(Positions(kept->DependingOn(uri)), ScanDependingOn(*kept, uri)) << uri.ToString();
+        // So does the single dependents' index, for every parameter.
+        ForEachNode(tree, [&](Node& node) {
+            if (auto* parameter = dynamic_cast<const ParameterNode*>(&node)) {
+                const auto found = kept->WithSingleDependent(parameter);
+                EXPECT_EQ(std::vector<const TopologicalDependency*>(found.begin(), found.end()),
+                          ScanWithSingleDependent(*kept, parameter))
+                    << node.AbsoluteURI().ToString();
+            }
+        });
     }
 }
 

@@ -84,6 +84,65 @@ TEST(ConfigurationTemplatedURI, Instantiation)
     EXPECT_EQ(rest.GetFirstTemplatedNodeURI(), URI("/x/1/y"));
 }
 
+// A URI bound in place, or copied bound, answers every query as the same
+// URI written out does.
+TEST(ConfigurationTemplatedURI, BoundURIsAnswerAsWrittenOnes)
+{
+    struct Case {
+        const char* templated;
+        const char* name;
+        const char* value;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"/a/{i}/b/{j}", "i", "3", "/a/3/b/{j}"}, {"/a/{i}/b/{j}", "j", "x", "/a/{i}/b/x"},
+        {"/a/{i}/b/{i}", "i", "3", "/a/3/b/{i}"}, {"/a/[i]/b/{i}", "i", "0", "/a/0/b/{i}"},
+        {"/a/{i}/b/[k]", "k", "7", "/a/{i}/b/7"}, {"/a/{i}", "i", "10", "/a/10"},
+        {"/a/{i}", "j", "1", "/a/{i}"},           {"/a/b", "i", "1", "/a/b"},
+        {"/{i}", "i", "{j}", "/{j}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.templated) + " " + c.name + "=" + c.value);
+        const TemplatedURI written(c.written);
+        TemplatedURI bound(c.templated);
+        bound.Bind(c.name, URI::NodeID(c.value));
+        for (const TemplatedURI& uri : {bound, TemplatedURI(c.templated).InstantiateAs(c.name, c.value)}) {
+            EXPECT_EQ(uri, written);
+            EXPECT_EQ(uri.HasTemplatedNode(), written.HasTemplatedNode());
+            EXPECT_EQ(uri.HasGenericTemplatedNode(), written.HasGenericTemplatedNode());
+            EXPECT_EQ(uri.HasExpendableTemplatedNode(), written.HasExpendableTemplatedNode());
+            for (const char* name : {"i", "j", "k"}) {
+                EXPECT_EQ(uri.HasTemplatedNode(name), written.HasTemplatedNode(name)) << name;
+                EXPECT_EQ(uri.HasGenericTemplatedNode(name), written.HasGenericTemplatedNode(name)) << name;
+                EXPECT_EQ(uri.HasExpendableTemplatedNode(name), written.HasExpendableTemplatedNode(name)) << name;
+                EXPECT_EQ(uri.GetTemplatedNodeType(name), written.GetTemplatedNodeType(name)) << name;
+            }
+            if (written.HasTemplatedNode()) {
+                EXPECT_EQ(uri.GetFirstTemplatedNode(), written.GetFirstTemplatedNode());
+                EXPECT_EQ(uri.GetFirstTemplatedNodeURI(), written.GetFirstTemplatedNodeURI());
+            } else {
+                EXPECT_EQ(uri.Instantiate(), URI(c.written));
+            }
+        }
+    }
+}
+
+TEST(ConfigurationTemplatedURI, MovedFromIsEmpty)
+{
+    TemplatedURI from("/a/{i}/[k]");
+    TemplatedURI to(std::move(from));
+    EXPECT_EQ(to, TemplatedURI("/a/{i}/[k]"));
+    EXPECT_TRUE(to.HasTemplatedNode());
+    EXPECT_EQ(from, TemplatedURI());
+    EXPECT_FALSE(from.HasTemplatedNode());
+    from = std::move(to);
+    EXPECT_EQ(from.GetFirstTemplatedNode(), "i");
+    EXPECT_FALSE(to.HasTemplatedNode());
+    TemplatedURI plain("/a/b");
+    EXPECT_EQ(plain.TakeInstantiated(), URI("/a/b"));
+    EXPECT_EQ(plain, TemplatedURI());
+}
+
 TEST(ConfigurationTemplatedURI, InstanceTest)
 {
     TemplatedURI templated("/a/{i}/b");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ConfigurationFixture.hpp"
 
 // This file's cases and helpers, apart from the other test files compiled with it.
@@ -170,6 +172,30 @@ TEST(ConfigurationTopologicalDependencies, AliasesAndParameterAccess)
     EXPECT_EQ(ErrorOf([] { TopologicalDependency(nullptr, URI("/a"), {}, nullptr); }), "Dependency root is null");
     EXPECT_EQ(ErrorOf([] { TopologicalDependencies(nullptr, TemplatedURI("/a"), {}, nullptr); }),
               "Dependency root is null");
+}
+
+// The parameter test kept per node type answers as the cast does, for
+// every kind of node of a tree, asked first and again.
+TEST(ConfigurationTopologicalDependencies, ParametersAreToldAsTheCastTellsThem)
+{
+    auto tree = MakeTree(2, 2);
+    std::vector<Node*> nodes{nullptr};
+    std::function<void(Node&)> collect = [&](Node& node) {
+        nodes.push_back(&node);
+        for (const auto& child : node.GetChildren())
+            collect(*child.second);
+    };
+    collect(*tree);
+    std::size_t parameters = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (Node* node : nodes) {
+            ParameterNode* parameter = TopologicalDependency::AsParameter(node);
+            EXPECT_EQ(parameter, dynamic_cast<ParameterNode*>(node))
+                << (node != nullptr ? node->AbsoluteURI().ToString() : "null") << " pass " << pass;
+            parameters += parameter != nullptr ? 1 : 0;
+        }
+    EXPECT_GT(parameters, 0u);
+    EXPECT_LT(parameters, 2 * nodes.size() - 2);
 }
 
 TEST(ConfigurationTopologicalDependencies, ValidityFollowsTheTree)

@@ -57,6 +57,10 @@ public:
     }
     bool contains(const K& key) const { return find(key) != items_.end(); }
 
+    // Appends an item whose key is greater than every key of the map, as a
+    // caller going through keys in order has: no search, no shift.
+    void append_greatest(K&& key, V&& value) { items_.emplace_back(std::move(key), std::move(value)); }
+
     // Inserts the item, or replaces the value of an equal key.
     void insert_or_assign(const K& key, V value) { (*this)[key] = std::move(value); }
     iterator erase(const_iterator it) { return items_.erase(it); }

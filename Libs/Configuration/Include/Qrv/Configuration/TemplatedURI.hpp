@@ -23,8 +23,25 @@ public:
     TemplatedURI(const URI& uri);
     TemplatedURI(const std::vector<URI::NodeID>& names);
     TemplatedURI(std::vector<URI::NodeID>&& names);
+    TemplatedURI(const TemplatedURI&) = default;
+    TemplatedURI& operator=(const TemplatedURI&) = default;
+    // A URI moved from is left empty, with no placeholder.
+    TemplatedURI(TemplatedURI&& other) noexcept
+        : names_(std::move(other.names_)), placeholders_(std::exchange(other.placeholders_, 0))
+    {
+        other.names_.clear();
+    }
+    TemplatedURI& operator=(TemplatedURI&& other) noexcept
+    {
+        if (this != &other) {
+            names_ = std::move(other.names_);
+            other.names_.clear();
+            placeholders_ = std::exchange(other.placeholders_, 0);
+        }
+        return *this;
+    }
 
-    bool HasTemplatedNode() const { return !templatedNodes_.empty(); }
+    bool HasTemplatedNode() const { return placeholders_ != 0; }
     bool HasTemplatedNode(const std::string& name) const;
     bool HasGenericTemplatedNode() const;
     bool HasGenericTemplatedNode(const std::string& name) const;
@@ -37,9 +54,13 @@ public:
     bool IsInstantiatedURI(const URI& uri) const;
 
     URI Instantiate() const;
+    // As above, the names moved out: the URI is left empty.
+    URI TakeInstantiated();
     TemplatedURI Instantiate(const std::string& name, const std::string& value) const;
     // Instantiate(name, value) with the value's name already made.
     TemplatedURI InstantiateAs(const std::string& name, const URI::NodeID& value) const;
+    // InstantiateAs(name, value) made on this URI itself.
+    void Bind(const std::string& name, const URI::NodeID& value);
     TemplatedURI Instantiate(const std::string& value) const;
 
     TemplatedURI CommonPrefix(const TemplatedURI& other) const;
@@ -57,9 +78,14 @@ public:
 
 private:
     void Classify();
+    // The position in names_ of the first placeholder named `name`, or of
+    // the first placeholder when `name` is null; names_.size() when none.
+    std::size_t FindPlaceholder(const std::string* name) const;
 
+    // The placeholders are the names that are one ({x} or [x]); only their
+    // count is kept: a copy of a URI is one vector.
     std::vector<URI::NodeID> names_;
-    std::vector<std::pair<URI::NodeID, TemplatedNodeType>> templatedNodes_;
+    std::size_t placeholders_ = 0;
 };
 
 } // namespace Qrv::Configuration

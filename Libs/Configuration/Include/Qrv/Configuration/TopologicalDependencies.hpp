@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -66,7 +67,13 @@ public:
     // order. Looked up in an index made on first use after the instances
     // last changed (Build, UpdateValidity).
     // The answers of the three lookups stay valid until the instances change.
-    std::span<const TopologicalDependency* const> WithSingleDependent(const ParameterNode* parameter) const;
+    std::span<const TopologicalDependency* const> WithSingleDependent(const ParameterNode* parameter) const
+    {
+        // Most parameters asked about are no instance's single dependent.
+        if (indexed_ && !MayHold(singleFilter_, singleMask_, PointerHash(parameter)))
+            return {};
+        return SearchSingleDependent(parameter);
+    }
 
     // The positions, ascending, of the instances that are valid and depend
     // on the parameter at `relative` (relative to the root): those for which
@@ -75,7 +82,14 @@ public:
     std::span<const std::size_t> DependingOn(const URI& relative) const;
     // As above, `hash` being HashOf(relative): one URI looked up in several
     // dependencies is hashed once.
-    std::span<const std::size_t> DependingOn(const URI& relative, std::size_t hash) const;
+    std::span<const std::size_t> DependingOn(const URI& relative, std::size_t hash) const
+    {
+        // Most URIs asked about are in no instance: once the index is made,
+        // its filter tells them here, without a call.
+        if (dependorsIndexed_ && !MayHoldDependor(hash))
+            return {};
+        return SearchDependors(relative, hash);
+    }
     // The hash the dependors' index orders its URIs by.
     static std::size_t HashOf(const URI& uri);
 
@@ -95,9 +109,14 @@ public:
 
     // The steps of the expansion.
     void Build(Node* root, TemplatedAliases&& dependents, TemplatedAliases&& dependors, Values&& values);
+    // Replaces each URI whose first placeholder is an expandable one by its
+    // URIs over the holder's children, until none is left; false, the maps
+    // left unusable, when a holder is missing.
     bool ResolveExplandable(Node* root, TemplatedAliases& dependents, TemplatedAliases& dependors) const;
     TemplatedAliases InstanciateGenericTemplatedURIs(const TemplatedAliases& map, const std::string& name,
                                                      const std::string& value) const;
+    // Makes the instance of maps that hold no placeholder any more; their
+    // URIs and aliases are moved into it (the maps are left to be dropped).
     void AddTopologicalDependency(Node* root, TemplatedAliases& dependents, TemplatedAliases& dependors,
                                   Values&& values);
 
@@ -131,6 +150,30 @@ private:
         const URI* uri;
     };
 
+    // The dependors' filter bit of a URI's hash: taken from the high half of
+    // a product, which every bit of the hash reaches (names' addresses share
+    // their low bits).
+    static std::size_t FilterBit(std::size_t hash, std::size_t mask)
+    {
+        const std::uint64_t mixed = static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15u;
+        return static_cast<std::size_t>(mixed >> 32) & mask;
+    }
+    static std::size_t PointerHash(const void* pointer) { return reinterpret_cast<std::uintptr_t>(pointer); }
+    // Whether a filter, made with its index, may hold a key of that hash.
+    static bool MayHold(const std::vector<std::uint64_t>& filter, std::size_t mask, std::size_t hash)
+    {
+        const std::size_t bit = FilterBit(hash, mask);
+        return ((filter[bit / 64] >> (bit % 64)) & 1u) != 0;
+    }
+    // A filter of one bit per key's hash, among eight or more per key.
+    static void MakeFilter(const std::vector<std::size_t>& hashes, std::vector<std::uint64_t>& filter,
+                           std::size_t& mask);
+    bool MayHoldDependor(std::size_t hash) const { return MayHold(dependorFilter_, filterMask_, hash); }
+    // WithSingleDependent past the filter: the index made if need be, then searched.
+    std::span<const TopologicalDependency* const> SearchSingleDependent(const ParameterNode* parameter) const;
+    // DependingOn past the filter: the index made if need be, then searched.
+    std::span<const std::size_t> SearchDependors(const URI& relative, std::size_t hash) const;
+
     // The instances changed: the indexes are made again on their next use.
     void Invalidate();
 
@@ -139,11 +182,19 @@ private:
     TemplatedAliases dependors_;
     std::vector<TopologicalDependency> instances_;
     std::shared_ptr<DependencyOwnerModifier> modifier_;
+    // The nodes of the instance being made (kept for its storage).
+    std::vector<Node*> resolved_;
     mutable std::vector<const ParameterNode*> singleDependents_;
     mutable std::vector<const TopologicalDependency*> bySingleDependent_;
     mutable bool indexed_ = false;
+    // A bit set of the single dependents' addresses, made with their index.
+    mutable std::vector<std::uint64_t> singleFilter_;
+    mutable std::size_t singleMask_ = 0;
     mutable std::vector<DependorKey> dependorKeys_;
     mutable std::vector<std::size_t> byDependor_;
+    // A bit set of the dependors' hashes, made with their index.
+    mutable std::vector<std::uint64_t> dependorFilter_;
+    mutable std::size_t filterMask_ = 0;
     mutable bool dependorsIndexed_ = false;
     mutable std::vector<const ParameterNode*> dependentKeys_;
     mutable std::vector<std::size_t> byDependent_;

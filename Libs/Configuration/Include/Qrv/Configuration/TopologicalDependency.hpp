@@ -17,6 +17,10 @@ class DependencyOwnerModifier;
 // root, each with its alias, resolved to parameter nodes.
 class TopologicalDependency {
 public:
+    // The node as a parameter; null when it is none (or null). The same as
+    // dynamic_cast<ParameterNode*>, its answer kept per dynamic type.
+    static ParameterNode* AsParameter(Node* node);
+
     using URIAliases = LightMap<URI, std::string>;
     using AliasParameters = LightMap<std::string, std::vector<ParameterNode*>>;
     using Values = LightMap<std::string, std::string>;
