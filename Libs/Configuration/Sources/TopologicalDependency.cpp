@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <typeinfo>
 
 #include "Qrv/Configuration/DependencyOwnerModifier.hpp"
 #include "Qrv/Configuration/ParameterNode.hpp"
@@ -30,25 +29,7 @@ TopologicalDependency::URIAliases SingleDependent(const URI& dependent)
 
 ParameterNode* TopologicalDependency::AsParameter(Node* node)
 {
-    if (node == nullptr)
-        return nullptr;
-    // Whether a node is a parameter depends on its type alone, and a tree
-    // has a handful of types: each type's answer is kept (per thread, no
-    // lock), which spares the search of a cast across the parameters' two
-    // bases for every node of every instance.
-    struct Known {
-        const std::type_info* type;
-        bool parameter;
-    };
-    thread_local std::vector<Known> known;
-    const std::type_info* type = &typeid(*node);
-    for (const Known& entry : known)
-        if (entry.type == type)
-            return entry.parameter ? static_cast<ParameterNode*>(node) : nullptr;
-    auto* parameter = dynamic_cast<ParameterNode*>(node);
-    if (known.size() < 64)
-        known.push_back(Known{type, parameter != nullptr});
-    return parameter;
+    return node != nullptr ? node->AsParameterNode() : nullptr;
 }
 
 TopologicalDependency::TopologicalDependency(Node* root, URIAliases&& dependents, URIAliases&& dependors,

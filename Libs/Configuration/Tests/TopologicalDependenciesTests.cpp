@@ -174,8 +174,8 @@ TEST(ConfigurationTopologicalDependencies, AliasesAndParameterAccess)
               "Dependency root is null");
 }
 
-// The parameter test kept per node type answers as the cast does, for
-// every kind of node of a tree, asked first and again.
+// The instances' parameter test answers as the cast does, for every kind
+// of node of a tree, asked first and again.
 TEST(ConfigurationTopologicalDependencies, ParametersAreToldAsTheCastTellsThem)
 {
     auto tree = MakeTree(2, 2);

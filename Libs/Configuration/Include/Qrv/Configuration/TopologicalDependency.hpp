@@ -17,8 +17,8 @@ class DependencyOwnerModifier;
 // root, each with its alias, resolved to parameter nodes.
 class TopologicalDependency {
 public:
-    // The node as a parameter; null when it is none (or null). The same as
-    // dynamic_cast<ParameterNode*>, its answer kept per dynamic type.
+    // The node as a parameter; null when it is none (or null): what
+    // dynamic_cast<ParameterNode*> gives, without the cast's search.
     static ParameterNode* AsParameter(Node* node);
 
     using URIAliases = LightMap<URI, std::string>;
