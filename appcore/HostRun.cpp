@@ -47,6 +47,12 @@ constexpr bool SupervisionOption = true;
 constexpr unsigned CodecRefreshPeriodMs = 1000;
 constexpr unsigned TranscodingPeriodMs = 1000;
 constexpr char BoardRuntimeCannotStart[] = "appcore: the board runtime cannot start: ";
+// A step of the background pass that ran this long (the codec status
+// refresh waiting for the microcode's answer, the thumbnails' frames): a
+// remote command that came meanwhile is served before the next step rather
+// than after the pass. Shorter steps, an idle pass's, are not looked after:
+// the look costs an idle pass nothing.
+constexpr auto LongStep = std::chrono::microseconds(200);
 
 // A path cut to fit a help row.
 std::string Fit(const std::string& text, std::size_t width)
@@ -345,6 +351,17 @@ void HostRun::ServeRemoteAccess()
     }
 }
 
+void HostRun::ServeIfReadyAfterLongStep(std::chrono::steady_clock::time_point& since)
+{
+    if (std::chrono::steady_clock::now() - since < LongStep) {
+        return;
+    }
+    if (m_wait.ServerReady()) {
+        ServeRemoteAccess();
+    }
+    since = std::chrono::steady_clock::now();
+}
+
 void HostRun::BackgroundPass()
 {
     namespace Tasks = Qrv::Tavrolix::Monitoring;
@@ -356,9 +373,13 @@ void HostRun::BackgroundPass()
     if (m_wait.TakeServerWork()) {
         ServeRemoteAccess();
     }
+    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
     m_hub.hub->bgTask();
+    ServeIfReadyAfterLongStep(since);
     m_clips.clips->BgTask();
+    ServeIfReadyAfterLongStep(since);
     m_output.BgTask();
+    ServeIfReadyAfterLongStep(since);
     m_measure.measure->endBkg();
     Tasks::RTMonitoring::OnTaskStop(Tasks::BgTask);
     m_figures.BackgroundPass();

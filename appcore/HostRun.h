@@ -46,6 +46,9 @@ public:
     void ServeRemoteAccess();
 
 private:
+    // After a step of the pass that ran long (since `since`), the server's
+    // step when one of its sockets is ready now; `since` then restarts.
+    void ServeIfReadyAfterLongStep(std::chrono::steady_clock::time_point& since);
     // The log files' header, before the run's first line.
     struct LogHeader {
         LogHeader();

@@ -79,14 +79,9 @@ bool HostWait::Register()
     return true;
 }
 
-void HostWait::Until(std::chrono::steady_clock::time_point deadline)
+bool HostWait::Follow()
 {
-    using namespace std::chrono;
-    const auto left = duration_cast<milliseconds>(deadline - steady_clock::now() + microseconds(999));
-    if (left.count() <= 0) {
-        return;
-    }
-    // The count first: a socket closed after it was read makes the next pass
+    // The count first: a socket closed after it was read makes the next look
     // register anew.
     const std::uint32_t closed = MorbServer::SocketsClosed();
     MorbServer* server = GL_pMorbServer_O;
@@ -98,7 +93,32 @@ void HostWait::Until(std::chrono::steady_clock::time_point deadline)
     const bool same = m_registered && closed == m_closed && m_terminal == m_registeredTerminal &&
                       m_serverSockets == m_registeredSockets;
     m_closed = closed;
-    if (!same && !Register()) {
+    return same || Register();
+}
+
+bool HostWait::ServerReady()
+{
+    if (!Follow()) {
+        return false;
+    }
+    epoll_event events[MaxEvents];
+    const int ready = ::epoll_wait(m_epoll, events, MaxEvents, 0);
+    for (int i = 0; i < ready; ++i) {
+        if (events[i].data.u64 >= SocketTag) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void HostWait::Until(std::chrono::steady_clock::time_point deadline)
+{
+    using namespace std::chrono;
+    const auto left = duration_cast<milliseconds>(deadline - steady_clock::now() + microseconds(999));
+    if (left.count() <= 0) {
+        return;
+    }
+    if (!Follow()) {
         std::this_thread::sleep_until(deadline);
         return;
     }

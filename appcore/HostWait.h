@@ -4,7 +4,8 @@
 // a socket of the remote-access server (a connection, a command, a link's
 // handshake, a management request), or the hub's field (Wake(), from the
 // real-time thread). A socket of the server seen ready is said by
-// TakeServerWork(): the host then runs the server's step at once.
+// TakeServerWork(): the host then runs the server's step at once. Between
+// the steps of a pass, ServerReady() looks without waiting.
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -20,6 +21,10 @@ public:
     // From any thread, the real-time one included: ends the current or next wait.
     void Wake();
     void Until(std::chrono::steady_clock::time_point deadline);
+    // Whether a socket of the remote-access server is ready now, with no
+    // wait: for a look between the long steps of a pass. The wake-up stays
+    // pending for the next wait; keys are left to the pass's own reads.
+    bool ServerReady();
     // Whether a wait since the last call saw a socket of the remote-access
     // server ready.
     bool TakeServerWork()
@@ -32,6 +37,10 @@ public:
 private:
     // Makes the registrations anew for the wake-up, the terminal and `sockets`.
     bool Register();
+    // Takes the server's descriptors and its count of closed sockets, and
+    // registers anew when they or the terminal's watch changed; false when
+    // no set could be made.
+    bool Follow();
 
     int m_wake = -1;
     // The wait's set, kept from pass to pass while what it watches stays the

@@ -6,9 +6,15 @@
 //     `morb-client keepalive` does it, at random moments of the field: on a
 //     new connection each time (connection, command, answer) and on one
 //     held connection. Median, 99th percentile and maximum, in microseconds.
+//     Beside them the 1-minute load at the start and the end, and the time
+//     the virtual machine's host held the cores the run may use (steal, in
+//     percent of those cores' time): on a loaded host a thread woken for a
+//     command may wait milliseconds for its core to run at all, which the
+//     tail then shows.
 //   IdleProcessCpu: the whole process's CPU time over 20 s with the menu
 //     shown and no client, in percent of one core, and each thread's share
-//     (threads of the same name summed).
+//     (threads of the same name summed; the main thread also alone, as
+//     "(main)").
 // Every wait is bounded; the run is ended by SIGTERM (its orderly quit), then
 // SIGKILL if it has not gone within 30 s. QRV_APPCORE runs another build of
 // appcore, QRV_BENCH_ROOT keeps the run's root (and its logs) there.
@@ -22,6 +28,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -164,6 +171,64 @@ SimulatedRun* TheRun(benchmark::State& state)
     return run.get();
 }
 
+// The 1-minute load average.
+double Load()
+{
+    double load[1] = {0};
+    return ::getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// The host's hold on the cores this program may run on (and the run it
+// started, which inherits them): steal ticks summed from /proc/stat.
+class Steal {
+public:
+    Steal() : start_(Clock::now()), ticks_(Ticks()) {}
+    // Percent of those cores' time since construction; negative when unknown.
+    double Percent() const
+    {
+        const long long now = Ticks();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+        const int cpus = Cpus();
+        if (now < 0 || ticks_ < 0 || cpus == 0 || seconds <= 0)
+            return -1;
+        return 100.0 * static_cast<double>(now - ticks_) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / seconds /
+               cpus;
+    }
+
+private:
+    static int Cpus()
+    {
+        cpu_set_t set;
+        return ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+    }
+    static long long Ticks()
+    {
+        cpu_set_t set;
+        if (::sched_getaffinity(0, sizeof set, &set) != 0)
+            return -1;
+        std::ifstream in("/proc/stat");
+        std::string line;
+        long long sum = 0;
+        while (std::getline(in, line)) {
+            // "cpuN user nice system idle iowait irq softirq steal ..."
+            if (line.rfind("cpu", 0) != 0 || line.size() < 4 || line[3] < '0' || line[3] > '9')
+                continue;
+            std::istringstream fields(line.substr(3));
+            int cpu = -1;
+            long long value = 0, steal = 0;
+            fields >> cpu;
+            for (int i = 0; i < 8 && fields >> value; ++i)
+                steal = value;
+            if (cpu >= 0 && cpu < CPU_SETSIZE && CPU_ISSET(cpu, &set))
+                sum += steal;
+        }
+        return sum;
+    }
+
+    Clock::time_point start_;
+    long long ticks_;
+};
+
 void Report(benchmark::State& state, std::vector<double>& us)
 {
     if (us.empty())
@@ -193,12 +258,15 @@ void RemoteKeepAlive(benchmark::State& state, bool newConnection)
     SimulatedRun* run = TheRun(state);
     if (run == nullptr)
         return;
-    const int exchanges = newConnection ? 400 : 1000;
+    // Enough that the 99th percentile is not one stolen slice of the host's.
+    const int exchanges = newConnection ? 2000 : 1000;
     std::mt19937 random(12345);
     // Gaps of 0 to 7 ms: the exchanges fall on every moment of a 20 ms field.
     std::uniform_int_distribution<int> gapUs(0, 7000);
     auto answer = std::make_unique<MORB_CMD>();
     std::vector<double> us;
+    const double loadStart = Load();
+    const Steal steal;
     for (auto _ : state) {
         us.clear();
         Sim::Morb::Client held;
@@ -206,7 +274,7 @@ void RemoteKeepAlive(benchmark::State& state, bool newConnection)
             state.SkipWithError("no connection");
             return;
         }
-        const auto deadline = Clock::now() + 60s;
+        const auto deadline = Clock::now() + 90s;
         for (int i = 0; i < exchanges && Clock::now() < deadline; ++i) {
             std::this_thread::sleep_for(std::chrono::microseconds(gapUs(random)));
             double took;
@@ -229,6 +297,9 @@ void RemoteKeepAlive(benchmark::State& state, bool newConnection)
         }
     }
     Report(state, us);
+    state.counters["steal_percent"] = steal.Percent();
+    state.counters["load_start"] = loadStart;
+    state.counters["load_end"] = Load();
 }
 BENCHMARK_CAPTURE(RemoteKeepAlive, NewConnection, true)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RemoteKeepAlive, HeldConnection, false)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -270,8 +341,12 @@ std::map<std::string, unsigned long long> ThreadTicks(pid_t pid)
             continue;
         unsigned long long ticks = 0;
         std::string comm;
-        if (CpuTicks(folder + "/" + entry->d_name + "/stat", ticks, &comm))
+        if (CpuTicks(folder + "/" + entry->d_name + "/stat", ticks, &comm)) {
             byName[comm] += ticks;
+            // The main thread (the host's loop) also on its own.
+            if (std::to_string(pid) == entry->d_name)
+                byName["(main)"] += ticks;
+        }
     }
     ::closedir(dir);
     return byName;
@@ -288,6 +363,8 @@ void IdleProcessCpu(benchmark::State& state)
         // What the start and the keep-alives left settles first.
         std::this_thread::sleep_for(3s);
         unsigned long long before = 0, after = 0;
+        const double loadStart = Load();
+        const Steal steal;
         const auto threadsBefore = ThreadTicks(run->Pid());
         const auto start = Clock::now();
         if (!CpuTicks(stat, before)) {
@@ -299,6 +376,9 @@ void IdleProcessCpu(benchmark::State& state)
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const auto threadsAfter = ThreadTicks(run->Pid());
         state.counters["cpu_percent"] = 100.0 * static_cast<double>(after - before) / hz / seconds;
+        state.counters["steal_percent"] = steal.Percent();
+        state.counters["load_start"] = loadStart;
+        state.counters["load_end"] = Load();
         for (const auto& [name, ticks] : threadsAfter) {
             const auto was = threadsBefore.find(name);
             const unsigned long long used = ticks - (was != threadsBefore.end() ? std::min(was->second, ticks) : 0);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -96,6 +97,46 @@ TEST_F(HostWaitTest, TheWakeUpEndsTheWaitAndNothingElseDoes)
     wait.Until(start + 30ms);
     EXPECT_GE(Clock::now() - start, 29ms) << "the drained wake-up no longer ends a wait";
     EXPECT_FALSE(wait.TakeServerWork());
+}
+
+// The look between the steps of a pass: it never waits, leaves a pending
+// wake-up to the next wait, sees a command on a client accepted since the
+// last wait (the set follows the server), keeps seeing it until a step reads
+// it, and asks for no step by itself.
+TEST_F(HostWaitTest, ALookBetweenStepsSeesACommandAndLeavesTheWakeUp)
+{
+    Build();
+    HostWait wait(false);
+    server->BgTask();
+    wait.Until(Clock::now() + 1ms);
+    EXPECT_FALSE(wait.ServerReady());
+
+    wait.Wake();
+    EXPECT_FALSE(wait.ServerReady()) << "the wake-up is no server work";
+    auto start = Clock::now();
+    wait.Until(start + Long);
+    EXPECT_LT(Clock::now() - start, Long / 2) << "the look took the wake-up away from the wait";
+    EXPECT_FALSE(wait.TakeServerWork());
+
+    auto client = Accepted(); // by the fixture's steps: the set does not hold it yet
+    server->BgTask();
+    ASSERT_EQ(client->Send(MORB_CMDID_KEEPALIVE), 0u);
+    bool seen = false;
+    for (const auto until = Clock::now() + 2s; !seen && Clock::now() < until;) {
+        seen = wait.ServerReady();
+        if (!seen)
+            std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(seen) << "the command of a client accepted since the last wait was not seen";
+    EXPECT_TRUE(wait.ServerReady()) << "seen until a step reads it";
+    EXPECT_FALSE(wait.TakeServerWork()) << "a look asks for no step";
+
+    server->RequestStep();
+    server->BgTask();
+    MORB_CMD answer{};
+    ASSERT_EQ(client->ReadAnswer(&answer, 2000), 0u);
+    EXPECT_EQ(answer.CmdId_U32, MORB_CMDID_KEEPALIVE);
+    EXPECT_FALSE(wait.ServerReady());
 }
 
 } // namespace
