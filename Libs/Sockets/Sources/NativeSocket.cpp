@@ -197,7 +197,7 @@ int NativeSocket::Gather(int descriptor, const QRV::Generic::Memory::ISgList& li
     iovec vectors[MaxGather];
     std::uint32_t count = list.GetNbFragments();
     // A small message (a command, its reply, a frame's head and end around them) is joined
-    // into one piece first: the kernel's cost per piece is more than the copy.
+    // into one buffer first: the kernel's cost per fragment is more than the copy.
     constexpr std::uint32_t JoinedLimit = 256;
     std::uint8_t joined[JoinedLimit];
     const std::uint32_t total = count > 1 ? list.GetPayloadSize() : 0;

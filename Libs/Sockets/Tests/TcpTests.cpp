@@ -574,17 +574,17 @@ TEST(TcpServer, AWaitOnTheOnlyClientGivesWhatALookAtAllGives)
     const Bytes bad{'B', 'A', 'D'};
     struct Case {
         const char* name;
-        std::vector<Bytes> pieces; // written 10 ms apart
-        bool closeAfter;           // the peer shuts its side after the pieces
+        std::vector<Bytes> writes; // written 10 ms apart
+        bool closeAfter;           // the peer shuts its side after the writes
         std::vector<int> results;  // the non-zero results of the facade's Process, in order
         Bytes replies;             // all the peer receives
         bool keptAfter;            // the client is still known at the end
     };
     const Case cases[] = {
         {"one request", {request}, false, {3}, request, true},
-        {"two requests in one piece", {join({EvilPeer::Frame({'a'}), EvilPeer::Frame({'b', 'b'})})}, false, {3},
+        {"two requests in one write", {join({EvilPeer::Frame({'a'}), EvilPeer::Frame({'b', 'b'})})}, false, {3},
          join({EvilPeer::Frame({'a'}), EvilPeer::Frame({'b', 'b'})}), true},
-        {"a request in three pieces",
+        {"a request in three writes",
          {Bytes(request.begin(), request.begin() + 2), Bytes(request.begin() + 2, request.begin() + 6),
           Bytes(request.begin() + 6, request.end())},
          false, {3}, request, true},
@@ -607,9 +607,9 @@ TEST(TcpServer, AWaitOnTheOnlyClientGivesWhatALookAtAllGives)
             Server& server = rig.server;
             EvilPeer* peer = rig.peer.get();
             std::thread writer([&] {
-                for (const Bytes& piece : c.pieces) {
+                for (const Bytes& chunk : c.writes) {
                     std::this_thread::sleep_for(10ms);
-                    peer->Write(piece);
+                    peer->Write(chunk);
                 }
                 if (c.closeAfter)
                     ::shutdown(peer->Descriptor(), SHUT_WR);
@@ -720,7 +720,7 @@ TEST(TcpClient, SaysWhetherAReadTookAllTheConnectionHeld)
     };
     const Case cases[] = {
         {"one reply", frames({5}), {5}, {false}},
-        {"two replies in one piece", frames({5, 7}), {5, 7}, {true, false}},
+        {"two replies in one write", frames({5, 7}), {5, 7}, {true, false}},
         {"a reply larger than the store", frames({10000}), {10000}, {false}},
         {"replies beyond the store", frames({4000, 4000, 4000}), {4000, 4000, 4000}, {true, true, false}},
         {"a reply that fills the store exactly, then another", frames({TcpFrameReader::StoreSize - 6, 3}),
