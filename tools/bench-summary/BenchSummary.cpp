@@ -13,7 +13,8 @@
 //   #counter   the value of that counter instead of its time (microseconds
 //              when the counter's name ends in "_us", else as it stands).
 // `baseline` may be "BigO": the row shows the complexity Google Benchmark
-// fitted for `ours` (Complexity()), and the goal is the complexity wanted.
+// fitted for `ours` (Complexity()), and the goal is the complexity wanted,
+// or several that will do ("N or NlgN").
 // `goal` is the largest ratio wanted ("1.05"), or a bound on our figure
 // itself ("<2ms"), "-" when none was named.
 #include <json/json.h>
@@ -250,7 +251,14 @@ int main(int argc, char** argv)
     for (const Row& row : rows) {
         if (row.baseline == "BigO") {
             const std::string fitted = resultsOf(row.program).BigO(row.ours);
-            const std::string met = row.goal == "-" ? "" : (fitted == row.goal ? "yes" : "no");
+            // The goal may name several complexities that will do ("N or NlgN").
+            bool wanted = false;
+            for (std::size_t at = 0; at <= row.goal.size();) {
+                const std::size_t next = std::min(row.goal.find(" or ", at), row.goal.size());
+                wanted = wanted || row.goal.compare(at, next - at, fitted) == 0;
+                at = next + 4;
+            }
+            const std::string met = row.goal == "-" ? "" : (wanted ? "yes" : "no");
             missed += met == "no" ? 1 : 0;
             table.push_back({row.work, fitted, "-", "-", row.goal, met});
             continue;
