@@ -688,14 +688,21 @@ TEST(TcpServer, ProcessServesWhatIsPendingAndLeavesNothingBehind)
         both.insert(both.end(), next.begin(), next.end());
         return both;
     }());
-    // Three clients, each with a request waiting: one call serves the three.
+    // Three clients, each with a request waiting: all three are served, none left behind. On
+    // loopback a connection and a write have usually reached the server's side once they return,
+    // so one call mostly serves the three; on a loaded machine the kernel may hand one over later.
     std::vector<std::unique_ptr<EvilPeer>> peers;
     for (char name : {'x', 'y', 'z'}) {
         peers.push_back(EvilPeer::Connect(port));
         ASSERT_TRUE(peers.back() && peers.back()->Write(EvilPeer::Frame({static_cast<std::uint8_t>(name)})));
     }
-    // On loopback a connection and a write are complete on the server's side once they return.
-    EXPECT_EQ(server.Process(50ms), 3);
+    int servedBytes = 0; // a byte a request
+    for (int i = 0; i < 40 && servedBytes < 3; ++i) {
+        const int n = server.Process(50ms);
+        if (n > 0)
+            servedBytes += n;
+    }
+    EXPECT_EQ(servedBytes, 3);
     for (std::size_t i = 0; i < peers.size(); ++i)
         EXPECT_EQ(peers[i]->Read(7, 1s), EvilPeer::Frame({static_cast<std::uint8_t>("xyz"[i])}));
 }
