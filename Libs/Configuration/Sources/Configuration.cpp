@@ -258,11 +258,6 @@ Node* FindAbsolute(Node& root, const URI& uri)
     return root.GetChild(SubURI(below, uri.cend()));
 }
 
-ParameterNode* AsParameter(Node* node)
-{
-    return node != nullptr ? node->AsParameterNode() : nullptr;
-}
-
 } // namespace
 
 void Configuration::Reset()
@@ -270,7 +265,7 @@ void Configuration::Reset()
     if (!root_)
         return;
     for (const URI& uri : NodeClassificator(root_.get()).OrderParameterForReset())
-        if (auto* parameter = AsParameter(FindAbsolute(*root_, uri)))
+        if (auto* parameter = Node::ParameterOf(FindAbsolute(*root_, uri)))
             parameter->ResetValue();
 }
 
@@ -281,7 +276,7 @@ SetValueResult Configuration::Reset(const URI& uri)
         return SetValueResult(ValidationResult("Invalid URI"));
     ImpactedParameters impacted;
     for (const URI& parameterURI : NodeClassificator(node).OrderParameterForReset()) {
-        auto* parameter = AsParameter(FindAbsolute(*root_, parameterURI));
+        auto* parameter = Node::ParameterOf(FindAbsolute(*root_, parameterURI));
         if (parameter == nullptr)
             return SetValueResult(ValidationResult("Invalid parameter URI"));
         impacted.Merge(parameter->ResetValue().GetImpactedParameters());

@@ -124,7 +124,7 @@ void ConfigurationBuilder::ForceReset(Node* root)
         if (below != uri.cend())
             ++below;
         Node* node = root->GetChild(SubURI(below, uri.cend()));
-        if (auto* parameter = node != nullptr ? node->AsParameterNode() : nullptr)
+        if (auto* parameter = Node::ParameterOf(node))
             parameter->ForceResetValue(false);
     }
 }

@@ -141,7 +141,7 @@ SetValueResult ListParameterNode::SetValue(const unsigned int& count)
             const unsigned int number = ItemNumber(relative.Root().ToString());
             if (number <= oldCount || number > count_)
                 continue;
-            if (Node* node = GetChild(relative); auto* parameter = node ? node->AsParameterNode() : nullptr)
+            if (auto* parameter = ParameterOf(GetChild(relative)))
                 parameter->ForceResetValue(false);
         }
     }

@@ -479,7 +479,7 @@ bool TopologicalDependencies::CopyInstances(const TopologicalDependencies& other
     Invalidate();
     instances_.reserve(other.instances_.size());
     std::vector<Node*> resolved;
-    auto isParameter = [](Node* node) { return TopologicalDependency::AsParameter(node) != nullptr; };
+    auto isParameter = [](Node* node) { return Node::ParameterOf(node) != nullptr; };
     for (const TopologicalDependency& instance : other.instances_) {
         resolved.clear();
         const bool found = instance.IsValid() && AppendNodes(root_, instance.GetDependentURIs(), resolved) &&

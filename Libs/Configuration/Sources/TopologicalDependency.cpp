@@ -27,11 +27,6 @@ TopologicalDependency::URIAliases SingleDependent(const URI& dependent)
 
 } // namespace
 
-ParameterNode* TopologicalDependency::AsParameter(Node* node)
-{
-    return node != nullptr ? node->AsParameterNode() : nullptr;
-}
-
 TopologicalDependency::TopologicalDependency(Node* root, URIAliases&& dependents, URIAliases&& dependors,
                                              std::shared_ptr<DependencyOwnerModifier> modifier)
     : root_(root), dependentURIs_(std::move(dependents)), dependorURIs_(std::move(dependors)),
@@ -100,7 +95,7 @@ void TopologicalDependency::Resolve(Node* const* resolved)
         parameters.reserve(uris.size());
         for (const auto& [uri, alias] : uris) {
             Node* node = resolved != nullptr ? *resolved++ : root_->GetChild(SubURI(uri));
-            ParameterNode* parameter = AsParameter(node);
+            ParameterNode* parameter = Node::ParameterOf(node);
             if (parameter == nullptr)
                 return false;
             std::vector<ParameterNode*>& list = parameters[alias];

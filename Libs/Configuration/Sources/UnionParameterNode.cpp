@@ -191,7 +191,7 @@ SetValueResult UnionParameterNode::SetValue(const Names& names, const ParameterM
         if (uri.Size() <= self.Size() || !uri.IsRoot(self))
             continue;
         const SubURI relative(uri.cbegin() + static_cast<std::ptrdiff_t>(self.Size()), uri.cend());
-        if (Node* node = GetChild(relative); auto* parameter = node ? node->AsParameterNode() : nullptr)
+        if (auto* parameter = ParameterOf(GetChild(relative)))
             parameter->ForceResetValue(false);
     }
     return result;

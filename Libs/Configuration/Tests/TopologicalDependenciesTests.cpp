@@ -189,7 +189,7 @@ TEST(ConfigurationTopologicalDependencies, ParametersAreToldAsTheCastTellsThem)
     std::size_t parameters = 0;
     for (int pass = 0; pass < 2; ++pass)
         for (Node* node : nodes) {
-            ParameterNode* parameter = TopologicalDependency::AsParameter(node);
+            ParameterNode* parameter = Node::ParameterOf(node);
             EXPECT_EQ(parameter, dynamic_cast<ParameterNode*>(node))
                 << (node != nullptr ? node->AbsoluteURI().ToString() : "null") << " pass " << pass;
             parameters += parameter != nullptr ? 1 : 0;

@@ -43,6 +43,8 @@ public:
     // dynamic_cast<ParameterNode*> gives, without the cast's search.
     virtual ParameterNode* AsParameterNode() { return nullptr; }
     virtual const ParameterNode* AsParameterNode() const { return nullptr; }
+    // The same of a node that may be null.
+    static ParameterNode* ParameterOf(Node* node) { return node != nullptr ? node->AsParameterNode() : nullptr; }
 
     // Tree structure
     bool AddChild(std::unique_ptr<Node>&& child, bool notify);

@@ -17,10 +17,6 @@ class DependencyOwnerModifier;
 // root, each with its alias, resolved to parameter nodes.
 class TopologicalDependency {
 public:
-    // The node as a parameter; null when it is none (or null): what
-    // dynamic_cast<ParameterNode*> gives, without the cast's search.
-    static ParameterNode* AsParameter(Node* node);
-
     using URIAliases = LightMap<URI, std::string>;
     using AliasParameters = LightMap<std::string, std::vector<ParameterNode*>>;
     using Values = LightMap<std::string, std::string>;
