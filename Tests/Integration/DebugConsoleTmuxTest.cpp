@@ -98,28 +98,41 @@ bool RealTimeAllowed()
     return allowed;
 }
 
-// A thread at the hub's real-time priority, free to run on any core, that
-// sleeps to a deadline every 2 ms: when and how long the machine held
-// real-time threads (the scheduler moves it to any core not taken by a
-// real-time thread, so it is held only when none is free: a virtual
-// machine's host stopping its cores, or every core taken). A field missed
-// while it was held over a quarter of a field (the hub then finds the line it
-// waits for past) is the machine's, and its alarm rightly raised.
+// One thread at the hub's real-time priority on each core this process may
+// use, each sleeping to a deadline every 2 ms: when and how long the machine
+// held real-time threads. A virtual machine's host stops one core at a time,
+// and the guest cannot move a thread off a core it does not know is stopped,
+// so only a probe on that very core sees the hold; a probe on each core sees
+// every one (and every core taken, as before). A field missed while a core was
+// held over a quarter of a field (the hub then finds the line it waits for
+// past) is the machine's, and its alarm rightly raised.
 class RealTimeLateness {
 public:
     static constexpr long long HeldNs = 5'000'000;
 
-    RealTimeLateness() : m_thread([this] { Probe(); }) {}
+    RealTimeLateness()
+    {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0 || CPU_COUNT(&allowed) == 0) {
+            m_threads.emplace_back([this] { Probe(-1); });
+            return;
+        }
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed))
+                m_threads.emplace_back([this, cpu] { Probe(cpu); });
+    }
     ~RealTimeLateness() { Stop(); }
     void Stop()
     {
         m_stop.store(true);
-        if (m_thread.joinable())
-            m_thread.join();
+        for (std::thread& thread : m_threads)
+            if (thread.joinable())
+                thread.join();
     }
-    // The worst lateness, in milliseconds.
+    // The worst lateness on any core, in milliseconds.
     double WorstMs() const { return static_cast<double>(m_worstNs.load()) / 1e6; }
-    // Whether it was held over HeldNs within a second of the wall-clock
+    // Whether a core was held over HeldNs within a second of the wall-clock
     // second (as the logs stamp their lines).
     bool HeldNear(std::time_t second) const
     {
@@ -131,8 +144,15 @@ public:
     }
 
 private:
-    void Probe()
+    // On core `cpu` (any core when negative).
+    void Probe(int cpu)
     {
+        if (cpu >= 0) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
+        }
         sched_param param{};
         param.sched_priority = 90;
         pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
@@ -165,7 +185,7 @@ private:
     std::atomic<long long> m_worstNs{0};
     mutable std::mutex m_lock;
     std::vector<std::pair<std::time_t, std::time_t>> m_held;
-    std::thread m_thread;
+    std::vector<std::thread> m_threads;
 };
 
 // The alarm lines of the logs that carry their time ("dd/mm/yy|hh:mm:ss|"
