@@ -495,8 +495,8 @@ bool ProxyClient::AsyncProcessing(const nanoseconds& limit)
         int n = 0;
         if (look) {
             look = false;
-            n = QRV::SockApi::LookBrieflyUntil([&] { return m_poller.Wait(events, 10, nanoseconds(0)); },
-                                               [&] { return m_sender.QueueMarked(); });
+            n = QRV::SockApi::LookBriefly([&] { return m_poller.Wait(events, 10, nanoseconds(0)); },
+                                          [&] { return m_sender.QueueMarked(); });
         }
         bool marked = false;
         if (n == 0) {

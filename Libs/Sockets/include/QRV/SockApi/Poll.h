@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
-#include <utility>
 #include <vector>
 
 struct pollfd;
@@ -182,7 +181,7 @@ inline constexpr std::chrono::microseconds BriefLookWindow{30};
 // is true, asked after each giving away of the core, before the look: work that another thread
 // hands over in memory is seen without a call.
 template <typename Look, typename Seen>
-int LookBrieflyUntil(Look&& look, Seen&& seen, std::chrono::nanoseconds window = BriefLookWindow)
+int LookBriefly(Look&& look, Seen&& seen, std::chrono::nanoseconds window = BriefLookWindow)
 {
     const auto until = std::chrono::steady_clock::now() + window;
     int n;
@@ -193,12 +192,6 @@ int LookBrieflyUntil(Look&& look, Seen&& seen, std::chrono::nanoseconds window =
         n = look();
     } while (n == 0 && std::chrono::steady_clock::now() < until);
     return n;
-}
-
-template <typename Look>
-int LookBriefly(Look&& look, std::chrono::nanoseconds window = BriefLookWindow)
-{
-    return LookBrieflyUntil(std::forward<Look>(look), [] { return false; }, window);
 }
 
 } // namespace QRV::SockApi
