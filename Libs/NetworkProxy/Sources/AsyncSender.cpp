@@ -91,6 +91,9 @@ public:
     std::shared_ptr<QRV::SockApi::ILogger> m_logger;
     std::atomic<std::uint32_t> m_failures{0};
     NowFunction m_now = SteadyNow;
+    // Whether the driving thread will look at the queue before it sleeps (AwakeUntilQueueSeen).
+    enum : int { Asleep = 0, Awake = 1, Marked = 2 };
+    std::atomic<int> m_driver{Asleep};
 };
 
 AsyncSender::AsyncSender() : m_impl(std::make_unique<Impl>()) { AddISocketInstance(m_impl.get()); }
@@ -151,17 +154,34 @@ bool AsyncSender::Send(CmdId command, const Mem::ISgList& payload, const nanosec
         d.m_queue.push_back(std::move(record));
     }
     // The driving thread empties the whole queue once woken: a queue that
-    // already held commands has a wake-up on its way.
-    if (!wasEmpty || d.m_event.Notify())
+    // already held commands has a wake-up on its way (or a mark). A driving thread
+    // that is awake and will look at the queue before it sleeps is told by a mark.
+    if (!wasEmpty)
+        return true;
+    for (int driver = d.m_driver.load(); driver != Impl::Asleep;)
+        if (d.m_driver.compare_exchange_weak(driver, Impl::Marked))
+            return true;
+    if (d.m_event.Notify())
         return true;
     d.LogError("[AsyncSender] >> Failed to notify data to send (%s)\r\n", GetEndpoint().c_str());
     return false;
 }
 
+void AsyncSender::AwakeUntilQueueSeen() { m_impl->m_driver.store(Impl::Awake); }
+
+bool AsyncSender::QueueMarked() const { return m_impl->m_driver.load() == Impl::Marked; }
+
+bool AsyncSender::QueueSeen() { return m_impl->m_driver.exchange(Impl::Asleep) == Impl::Marked; }
+
 bool AsyncSender::ProcessTx()
 {
+    m_impl->m_event.Reset();
+    return WriteQueued();
+}
+
+bool AsyncSender::WriteQueued()
+{
     Impl& d = *m_impl;
-    d.m_event.Reset();
     std::unique_ptr<Commands> command;
     if (!d.TakeFront(command))
         return false;

@@ -484,6 +484,10 @@ bool ProxyClient::AsyncProcessing(const nanoseconds& limit)
     // its delivery after a request, the caller's next request after a response): looked for
     // briefly before a wait that sleeps.
     bool look = m_justWorked.exchange(false) && limit > QRV::SockApi::BriefLookWindow;
+    // Until this thread sleeps or returns, it looks at the sender's queue itself: a request or
+    // response sent meanwhile (by a caller, or by a handler on this thread) only marks the queue,
+    // and is written here, without the wake-up event's datagram.
+    m_sender.AwakeUntilQueueSeen();
     for (;;) {
         QRV::SockApi::IPoll::PollEvent events[10];
         const nanoseconds left = elapsed > limit ? nanoseconds(0) : limit - elapsed;
@@ -491,19 +495,24 @@ bool ProxyClient::AsyncProcessing(const nanoseconds& limit)
         int n = 0;
         if (look) {
             look = false;
-            n = QRV::SockApi::LookBriefly([&] { return m_poller.Wait(events, 10, nanoseconds(0)); });
+            n = QRV::SockApi::LookBriefly([&] { return m_poller.Wait(events, 10, nanoseconds(0)); },
+                                          [&] { return m_sender.QueueMarked(); });
         }
-        if (n == 0)
-            n = m_poller.Wait(events, 10, left);
+        bool marked = false;
+        if (n == 0) {
+            marked = m_sender.QueueSeen();
+            if (!marked)
+                n = m_poller.Wait(events, 10, left);
+            m_sender.AwakeUntilQueueSeen();
+        }
         elapsed += std::chrono::steady_clock::now() - before;
         ProcessTimeout();
-        if (n <= 0)
-            return false;
-        bool processed = false;
+        bool processed = marked && m_sender.WriteQueued();
         for (int i = 0; i < n; ++i) {
             void* source = events[i].data;
             if (source == static_cast<QRV::SockApi::ISocket*>(&m_server)) {
-                processed |= m_server.Process(nanoseconds(0)) > 0;
+                // The poller has said which of the server's descriptors is ready.
+                processed |= m_server.ProcessReady(events[i].descriptor) > 0;
             } else if (source == static_cast<QRV::SockApi::ISocket*>(&m_sender)) {
                 // The wake-up asks for writes, the connection for reads; a descriptor that is
                 // neither (one replaced since) gets both.
@@ -514,18 +523,18 @@ bool ProxyClient::AsyncProcessing(const nanoseconds& limit)
             } else if (source == static_cast<QRV::SockApi::ISocket*>(&m_event)) {
                 m_event.Reset();
                 processed = true;
-                if (i == n - 1) {
-                    m_justWorked = true;
-                    return true;
-                }
             }
         }
+        // What was sent while this turn ran is written before the thread sleeps or returns.
+        if (m_sender.QueueSeen())
+            processed |= m_sender.WriteQueued();
         if (processed) {
             m_justWorked = true;
             return true;
         }
-        if (elapsed >= limit)
+        if (n <= 0 || elapsed >= limit)
             return false;
+        m_sender.AwakeUntilQueueSeen();
     }
 }
 

@@ -2,6 +2,7 @@
 #include "ProxyFixture.h"
 
 #include <QRV/Generic/Memory/Frames.h>
+#include <QRV/SockApi/Poll.h>
 #include <QRV/Tevo/Messaging/AsyncSender.h>
 #include <QRV/Tevo/Messaging/MessageBuffer.h>
 #include <Sim/PeerBoards/CommandBoard.h>
@@ -209,6 +210,65 @@ TEST(AsyncSender, PayloadAboveTheLargestPoolFails)
     EXPECT_NE(t.Get(), 0u);
     EXPECT_EQ(f.logger->Count("failed to get valid buffer (out of pre-allocated memory ?)"), 1);
     EXPECT_EQ(f.sender.GetNbInQueue(), 0u);
+}
+
+// While the driving thread says it will look at the queue before it sleeps, a Send into an empty
+// queue marks it instead of signalling the wake-up event; otherwise it signals as ever. Either
+// way the commands are written once, in order, and end with their replies: on a table of
+// cases, the marked queue written by WriteQueued gives what the signalled one gives by ProcessTx.
+TEST(AsyncSender, ASendWhileTheDrivingThreadLooksMarksTheQueueInsteadOfSignalling)
+{
+    struct Case {
+        const char* name;
+        bool awake;       // AwakeUntilQueueSeen before the sends
+        bool seenBefore;  // then QueueSeen, before the sends (the thread is about to sleep)
+        int sends;
+        bool marked;      // what QueueMarked and QueueSeen say after the sends
+    };
+    const Case cases[] = {
+        {"asleep: signalled", false, false, 1, false},
+        {"asleep, three sends: signalled once", false, false, 3, false},
+        {"awake: marked", true, false, 1, true},
+        {"awake, three sends: marked", true, false, 3, true},
+        {"awake, then about to sleep: signalled", true, true, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SenderFixture f;
+        ASSERT_TRUE(f.connected);
+        int wakeUp = -1;
+        for (const int fd : f.sender.GetSockets())
+            if (f.sender.IsWakeUp(fd))
+                wakeUp = fd;
+        ASSERT_NE(wakeUp, -1);
+        if (c.awake)
+            f.sender.AwakeUntilQueueSeen();
+        if (c.seenBefore) {
+            EXPECT_FALSE(f.sender.QueueSeen());
+        }
+        std::vector<std::uint32_t> tickets;
+        for (int i = 0; i < c.sends; ++i) {
+            Ticket t(0);
+            ASSERT_TRUE(f.Send(7, "c" + std::to_string(i), 1s, t));
+            tickets.push_back(t.Get());
+        }
+        const bool signalled = QRV::SockApi::Poll::Wait(wakeUp, true, false, c.marked ? 20ms : 1s) > 0;
+        EXPECT_EQ(signalled, !c.marked);
+        EXPECT_EQ(f.sender.QueueMarked(), c.marked);
+        EXPECT_EQ(f.sender.QueueSeen(), c.marked);
+        EXPECT_FALSE(f.sender.QueueMarked());
+        EXPECT_TRUE(c.marked ? f.sender.WriteQueued() : f.sender.ProcessTx());
+        EXPECT_FALSE(f.sender.WriteQueued()); // nothing left
+        EXPECT_EQ(QRV::SockApi::Poll::Wait(wakeUp, true, false, 0ms), 0) << "the wake-up is drained or was never signalled";
+        ASSERT_TRUE(f.WaitOutcomes(tickets.size()));
+        ASSERT_EQ(f.outcomes.size(), tickets.size());
+        for (std::size_t i = 0; i < tickets.size(); ++i) {
+            EXPECT_TRUE(f.outcomes[i].ok);
+            EXPECT_EQ(f.outcomes[i].ticket, tickets[i]);
+            EXPECT_EQ(f.outcomes[i].data, "re:c" + std::to_string(i));
+        }
+        EXPECT_EQ(f.sender.GetNbInQueue(), 0u);
+    }
 }
 
 }  // namespace AsyncSenderTestsCases

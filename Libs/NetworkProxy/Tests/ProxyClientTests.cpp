@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
@@ -298,6 +300,68 @@ TEST(ProxyClient, DeliveriesAtOnceAndLateAllArriveAndAreAnswered)
     const std::vector<int> statuses = f.board.DeliveryStatuses();
     EXPECT_EQ(statuses.size(), 3u * Messages + Requests);
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 0), static_cast<long>(statuses.size()));
+}
+
+// Requests sent from several threads while a thread drives the client without a pause (most of
+// them find it awake, and only mark the sender's queue), and responses sent by the request
+// handler on the driving thread itself: every request ends once with its answer, and every
+// response reaches the proxy.
+TEST(ProxyClient, RequestsFromSeveralThreadsAndResponsesFromTheDrivingThreadAllGoOut)
+{
+    MessagingFixture f;
+    ASSERT_TRUE(f.started && f.connected);
+    ASSERT_TRUE(f.client->RegisterOnRequestReceived([](const NodeId&, const Mem::Descriptor& d, Mem::IWritable& reply) {
+        return reply.Add(d.GetPointer(), d.GetSize());
+    }));
+    constexpr int Threads = 4, PerThread = 25, Requests = 20;
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        while (!stop)
+            f.client->GetAsyncProcessor()->Wait();
+    });
+    std::vector<std::thread> senders;
+    for (int t = 0; t < Threads; ++t)
+        senders.emplace_back([&f, t] {
+            for (int i = 0; i < PerThread; ++i)
+                f.Send({"R1"}, "t" + std::to_string(t) + "." + std::to_string(i));
+        });
+    for (int i = 0; i < Requests; ++i)
+        f.board.SendRequestFrom("R1", 0, B("in" + std::to_string(i)));
+    for (std::thread& s : senders)
+        s.join();
+    auto responses = [&] {
+        const auto handed = f.board.Received();
+        return std::count_if(handed.begin(), handed.end(), [](const NetworkProxyBoard::Handed& h) { return h.command == 1; });
+    };
+    EXPECT_TRUE(PumpUntil(nullptr, [&] { return f.Outcomes().size() >= std::size_t(Threads * PerThread); }));
+    EXPECT_TRUE(PumpUntil(nullptr, [&] { return responses() >= Requests; }));
+    stop = true;
+    f.client->GetAsyncProcessor()->Notify();
+    driver.join();
+
+    const auto outcomes = f.Outcomes();
+    EXPECT_EQ(outcomes.size(), std::size_t(Threads * PerThread));
+    std::vector<std::uint32_t> tickets;
+    for (const Outcome& o : outcomes) {
+        EXPECT_TRUE(o.delivered);
+        EXPECT_EQ(o.payload, "pong");
+        tickets.push_back(o.ticket);
+    }
+    std::sort(tickets.begin(), tickets.end());
+    EXPECT_EQ(std::adjacent_find(tickets.begin(), tickets.end()), tickets.end()) << "a request ended twice";
+    const auto handed = f.board.Received();
+    EXPECT_EQ(std::count_if(handed.begin(), handed.end(), [](const NetworkProxyBoard::Handed& h) { return h.command == 0; }),
+              Threads * PerThread);
+    std::vector<std::string> answers;
+    for (const NetworkProxyBoard::Handed& h : handed)
+        if (h.command == 1)
+            answers.emplace_back(h.payload.begin(), h.payload.end());
+    std::sort(answers.begin(), answers.end());
+    std::vector<std::string> expected;
+    for (int i = 0; i < Requests; ++i)
+        expected.push_back("in" + std::to_string(i));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(answers, expected);
 }
 
 TEST(ProxyClient, IncomingRequestsWithAndWithoutHandler)

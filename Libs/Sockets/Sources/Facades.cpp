@@ -148,9 +148,23 @@ int Server::Process(nanoseconds timeout)
         LogError(m_logger, "[QRV::SockApi::Server::Process] >> pInstance_O == nullptr");
         return -1;
     }
+    return Drain(m_transport->Process(timeout));
+}
+
+int Server::ProcessReady(int descriptor)
+{
+    if (!m_transport) {
+        LogError(m_logger, "[QRV::SockApi::Server::Process] >> pInstance_O == nullptr");
+        return -1;
+    }
+    return Drain(m_transport->ProcessReady(descriptor));
+}
+
+// What Process gives, the transport's first call having given n.
+int Server::Drain(int n)
+{
     int sum = 0;
     int failed = 0;
-    int n = m_transport->Process(timeout);
     // Frames kept by an earlier read are served too, after a failed read as well: nothing
     // on their descriptors would wake a wait for them. After a request, the transport may
     // know that its read took all that was pending: a look without waiting would then only

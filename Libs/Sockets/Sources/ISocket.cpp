@@ -118,9 +118,15 @@ bool IServer::RegisterHandler(const Handler& handler)
     return true;
 }
 
-int IServer::Process(std::chrono::nanoseconds timeout)
+int IServer::ReadReady(int, char* buffer, unsigned int size) { return Read(buffer, size, std::chrono::nanoseconds(0)); }
+
+int IServer::Process(std::chrono::nanoseconds timeout) { return Serve(Read(m_receiveBuffer.get(), m_receiveSize, timeout)); }
+
+int IServer::ProcessReady(int descriptor) { return Serve(ReadReady(descriptor, m_receiveBuffer.get(), m_receiveSize)); }
+
+// The request that a read put in the receive buffer (n bytes, none when n <= 0) handled and answered.
+int IServer::Serve(int n)
 {
-    const int n = Read(m_receiveBuffer.get(), m_receiveSize, timeout);
     if (n <= 0)
         return n;
     m_reply.Clear();

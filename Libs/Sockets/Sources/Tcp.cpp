@@ -844,6 +844,21 @@ int TcpServer::Read(char* buffer, unsigned int size, nanoseconds timeout)
     return -1;
 }
 
+int TcpServer::ReadReady(int descriptor, char* buffer, unsigned int size)
+{
+    if (descriptor != -1 && !HasFrameReady()) {
+        for (std::size_t i = 0; i < m_clients.size(); ++i) {
+            if (m_clients[i].descriptor == descriptor) {
+                // Read as a wait of no time: a readiness already used (the connection read by an
+                // earlier call) finds nothing and keeps the client; a close still removes it.
+                nanoseconds left(0);
+                return ReadFrom(i, buffer, size, left, true);
+            }
+        }
+    }
+    return Read(buffer, size, nanoseconds(0));
+}
+
 // One frame from the client at `position`, which becomes the one replied to. A connection that
 // ended or gave a bad frame is removed; a wait that found nothing in time keeps it.
 int TcpServer::ReadFrom(std::size_t position, char* buffer, unsigned int size, nanoseconds& timeout, bool waitFirst)

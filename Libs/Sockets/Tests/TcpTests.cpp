@@ -557,13 +557,19 @@ struct EchoServerWithAClient {
     }
 };
 
-// A server with one client and time to wait waits in that client's read; with no time to wait
-// it looks at the listener and every client in one poll. On a table of streams from the one
-// client (written while the server waits), both give the same results, the same replies, and
-// keep or drop the client alike.
-TEST(TcpServer, AWaitOnTheOnlyClientGivesWhatALookAtAllGives)
+// Streams from a server's one client, written while the server serves it, and what any way of
+// serving them is to give.
+struct OneClientStream {
+    const char* name;
+    std::vector<Bytes> writes; // written 10 ms apart
+    bool closeAfter;           // the peer shuts its side after the writes
+    std::vector<int> results;  // the non-zero results of the facade's Process, in order
+    Bytes replies;             // all the peer receives
+    bool keptAfter;            // the client is still known at the end
+};
+
+std::vector<OneClientStream> OneClientStreams()
 {
-    ShortInterPacketDelay delay(300ms);
     auto join = [](std::initializer_list<Bytes> parts) {
         Bytes out;
         for (const Bytes& p : parts)
@@ -572,15 +578,7 @@ TEST(TcpServer, AWaitOnTheOnlyClientGivesWhatALookAtAllGives)
     };
     const Bytes request = EvilPeer::Frame({'r', 'e', 'q'});
     const Bytes bad{'B', 'A', 'D'};
-    struct Case {
-        const char* name;
-        std::vector<Bytes> writes; // written 10 ms apart
-        bool closeAfter;           // the peer shuts its side after the writes
-        std::vector<int> results;  // the non-zero results of the facade's Process, in order
-        Bytes replies;             // all the peer receives
-        bool keptAfter;            // the client is still known at the end
-    };
-    const Case cases[] = {
+    return {
         {"one request", {request}, false, {3}, request, true},
         {"two requests in one write", {join({EvilPeer::Frame({'a'}), EvilPeer::Frame({'b', 'b'})})}, false, {3},
          join({EvilPeer::Frame({'a'}), EvilPeer::Frame({'b', 'b'})}), true},
@@ -598,37 +596,100 @@ TEST(TcpServer, AWaitOnTheOnlyClientGivesWhatALookAtAllGives)
         {"a request, then bytes no frame starts with", {join({request, bad})}, false, {-12}, request, false},
         {"a request with a bad end byte", {Bytes{0x3C, 0, 0, 0, 1, 'x', 'y'}}, false, {-10}, {}, false},
     };
-    for (const Case& c : cases) {
+}
+
+// Serves the stream with `process` (one call of the server's, 0 for nothing) until the client
+// is gone or 300 ms have passed, and checks what the stream says.
+template <typename Process>
+void ServeOneClientStream(const OneClientStream& c, Process&& process)
+{
+    EchoServerWithAClient rig;
+    rig.Start();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    Server& server = rig.server;
+    EvilPeer* peer = rig.peer.get();
+    std::thread writer([&] {
+        for (const Bytes& chunk : c.writes) {
+            std::this_thread::sleep_for(10ms);
+            peer->Write(chunk);
+        }
+        if (c.closeAfter)
+            ::shutdown(peer->Descriptor(), SHUT_WR);
+    });
+    std::vector<int> results;
+    const auto end = std::chrono::steady_clock::now() + 300ms;
+    while (std::chrono::steady_clock::now() < end && server.GetTransport()->GetSockets().size() == 2) {
+        const int n = process(server);
+        if (n != 0)
+            results.push_back(n);
+    }
+    writer.join();
+    EXPECT_EQ(results, c.results);
+    EXPECT_EQ(server.GetTransport()->GetSockets().size() == 2, c.keptAfter);
+    EXPECT_EQ(peer->Read(c.replies.size(), 1s), c.replies);
+    EXPECT_TRUE(peer->Read(1, 10ms).empty());
+}
+
+// Told of a descriptor that is not a client's (the listener, or none), the server looks at every
+// socket as Process(0) does: a new connection is accepted and its request served.
+TEST(TcpServer, ToldOfTheListenerOrOfNoDescriptorTheServerLooksAtAll)
+{
+    for (const bool listener : {true, false}) {
+        SCOPED_TRACE(listener ? "the listener" : "no descriptor");
+        EchoServerWithAClient rig;
+        rig.Start();
+        ASSERT_FALSE(HasFatalFailure());
+        auto second = EvilPeer::Connect(rig.port);
+        ASSERT_TRUE(second && second->Write(EvilPeer::Frame({'n', 'e', 'w'})));
+        const int listening = rig.server.GetTransport()->GetSockets()[0];
+        const int told = listener ? listening : -1;
+        int served = 0;
+        for (int i = 0; i < 50 && served <= 0; ++i) {
+            served = rig.server.ProcessReady(told);
+            if (served <= 0)
+                Poll::Wait(listening, true, false, 20ms);
+        }
+        EXPECT_EQ(served, 3);
+        EXPECT_EQ(rig.server.GetTransport()->GetSockets().size(), 3u);
+        EXPECT_EQ(second->Read(9, 1s), EvilPeer::Frame({'n', 'e', 'w'}));
+    }
+}
+
+// A server with one client and time to wait waits in that client's read; with no time to wait
+// it looks at the listener and every client in one poll. On a table of streams from the one
+// client (written while the server waits), both give the same results, the same replies, and
+// keep or drop the client alike.
+TEST(TcpServer, AWaitOnTheOnlyClientGivesWhatALookAtAllGives)
+{
+    ShortInterPacketDelay delay(300ms);
+    for (const OneClientStream& c : OneClientStreams()) {
         for (const bool wait : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (wait ? ", waited on" : ", looked at"));
-            EchoServerWithAClient rig;
-            rig.Start();
-            ASSERT_FALSE(HasFatalFailure());
-            Server& server = rig.server;
-            EvilPeer* peer = rig.peer.get();
-            std::thread writer([&] {
-                for (const Bytes& chunk : c.writes) {
-                    std::this_thread::sleep_for(10ms);
-                    peer->Write(chunk);
-                }
-                if (c.closeAfter)
-                    ::shutdown(peer->Descriptor(), SHUT_WR);
-            });
-            std::vector<int> results;
-            const auto end = std::chrono::steady_clock::now() + 300ms;
-            while (std::chrono::steady_clock::now() < end && server.GetTransport()->GetSockets().size() == 2) {
+            ServeOneClientStream(c, [wait](Server& server) {
                 const int n = server.Process(wait ? 50ms : 0ns);
-                if (n != 0)
-                    results.push_back(n);
-                else if (!wait)
+                if (n == 0 && !wait)
                     std::this_thread::sleep_for(2ms);
-            }
-            writer.join();
-            EXPECT_EQ(results, c.results);
-            EXPECT_EQ(server.GetTransport()->GetSockets().size() == 2, c.keptAfter);
-            EXPECT_EQ(peer->Read(c.replies.size(), 1s), c.replies);
-            EXPECT_TRUE(peer->Read(1, 10ms).empty());
+                return n;
+            });
         }
+    }
+}
+
+// A caller whose own wait says which connection is ready has that one read, without the look at
+// the listener and every client: on the same table, the same results, replies and client kept or
+// dropped as the look at all gives. Its wait runs out too (a readiness that is not there, or
+// was used by the call before): the read then finds nothing and keeps the client.
+TEST(TcpServer, ReadingTheConnectionACallerSawReadyGivesWhatALookAtAllGives)
+{
+    ShortInterPacketDelay delay(300ms);
+    for (const OneClientStream& c : OneClientStreams()) {
+        SCOPED_TRACE(c.name);
+        ServeOneClientStream(c, [](Server& server) {
+            const std::vector<int> sockets = server.GetTransport()->GetSockets();
+            const int client = sockets.size() == 2 ? sockets[1] : -1;
+            Poll::Wait(client, true, false, 20ms);
+            return server.ProcessReady(client);
+        });
     }
 }
 

@@ -53,6 +53,10 @@ public:
     int Bind(const Endpoint& endpoint);
     int GetPort() const;
     int Process(std::chrono::nanoseconds timeout);
+    // Process(0) for a caller whose own wait has just said that `descriptor` (one of this
+    // server's) is ready: a TCP server reads that connection without a look at the others,
+    // which the caller's wait reports on their own.
+    int ProcessReady(int descriptor);
     bool Purge(std::chrono::nanoseconds timeout);
     void Close();
     bool RegisterHandler(const IServer::Handler& handler);
@@ -64,6 +68,8 @@ protected:
     const std::shared_ptr<ILogger>& GetLogger() const { return m_logger; }
 
 private:
+    int Drain(int n);
+
     std::shared_ptr<ILogger> m_logger;
     std::unique_ptr<IServer> m_transport;
     IServer::Handler m_handler;

@@ -90,6 +90,9 @@ public:
     virtual void Close() = 0;
     virtual void SetLogger(std::shared_ptr<ILogger> logger) = 0;
     virtual int Read(char* buffer, unsigned int size, std::chrono::nanoseconds timeout) = 0;
+    // As Read without waiting, for a caller whose own wait has just said that `descriptor` is
+    // ready: a server that knows it may read that connection alone. By default, Read(0).
+    virtual int ReadReady(int descriptor, char* buffer, unsigned int size);
     virtual bool Send(const QRV::Generic::Memory::ISgList& reply) = 0;
     // As IClient::HasFrameReady, for any of the connections.
     virtual bool HasFrameReady() const { return false; }
@@ -103,12 +106,16 @@ public:
     bool RegisterHandler(const Handler& handler);
     void SetSendTwice(bool on) { m_sendTwice = on; }
     int Process(std::chrono::nanoseconds timeout);
+    // Process(0) for a caller whose wait has said that `descriptor` is ready (ReadReady).
+    int ProcessReady(int descriptor);
     bool Purge(std::chrono::nanoseconds timeout);
 
 protected:
     int m_port = -1;
 
 private:
+    int Serve(int read);
+
     unsigned int m_receiveSize;
     std::unique_ptr<char[]> m_receiveBuffer;
     QRV::Generic::Memory::MixedFrame m_reply;

@@ -177,14 +177,18 @@ inline constexpr std::chrono::microseconds BriefLookWindow{30};
 
 // Calls look() (0: nothing yet) until it gives something else or the window has passed, the
 // core given away before each look (the caller has just looked, or just done the work whose
-// answer another thread is to give); gives the last result.
-template <typename Look>
-int LookBriefly(Look&& look, std::chrono::nanoseconds window = BriefLookWindow)
+// answer another thread is to give); gives the last result. Ended early (0) as soon as seen()
+// is true, asked after each giving away of the core, before the look: work that another thread
+// hands over in memory is seen without a call.
+template <typename Look, typename Seen>
+int LookBriefly(Look&& look, Seen&& seen, std::chrono::nanoseconds window = BriefLookWindow)
 {
     const auto until = std::chrono::steady_clock::now() + window;
     int n;
     do {
         YieldCore();
+        if (seen())
+            return 0;
         n = look();
     } while (n == 0 && std::chrono::steady_clock::now() < until);
     return n;

@@ -131,6 +131,10 @@ public:
     void Close() override;
     void SetLogger(std::shared_ptr<ILogger> logger) override { m_logger = std::move(logger); }
     int Read(char* buffer, unsigned int size, std::chrono::nanoseconds timeout) override;
+    // A client's descriptor: that connection read without a look at the others or at the
+    // listener (each has its own readiness in the caller's wait); a kept frame first, and
+    // anything else (the listener, a descriptor closed since), as Read(0).
+    int ReadReady(int descriptor, char* buffer, unsigned int size) override;
     bool Send(const QRV::Generic::Memory::ISgList& reply) override;
     bool HasFrameReady() const override;
     bool MoreMayBePending() const override { return m_moreMayBePending; }

@@ -50,6 +50,17 @@ public:
     // The driving thread.
     bool ProcessTx();
     bool ProcessRx();
+    // The driving thread, while it is awake and sure to come back to the queue before it
+    // sleeps or returns to its caller: from AwakeUntilQueueSeen to QueueSeen, a Send into an
+    // empty queue marks it for this thread instead of signalling the wake-up event (a datagram
+    // sent, received and drained for a thread that is not asleep). QueueSeen ends it and says
+    // whether a Send marked the queue meanwhile; WriteQueued then writes what is queued, as
+    // ProcessTx does, without draining the wake-up event (nothing was signalled). Outside
+    // these calls, and for a sender driven by ProcessByPolling, every Send signals as before.
+    void AwakeUntilQueueSeen();
+    bool QueueMarked() const;
+    bool QueueSeen();
+    bool WriteQueued();
     // Which of the sender's descriptors a poller saw: its wake-up (what is queued is to be
     // written) or its connection (replies are to be read).
     bool IsWakeUp(int descriptor) const;
