@@ -221,7 +221,7 @@ TEST(ConfigurationLightMap, SortedInsertionAndLookup)
 TEST(ConfigurationLightMap, FromItemsIsInsertingInTurn)
 {
     using Items = std::vector<std::pair<std::string, int>>;
-    const std::vector<Items> cases = {
+    std::vector<Items> cases = {
         {},
         {{"a", 1}},
         {{"a", 1}, {"b", 2}, {"c", 3}},
@@ -232,6 +232,11 @@ TEST(ConfigurationLightMap, FromItemsIsInsertingInTurn)
         {{"x", 1}, {"y", 2}, {"x", 3}, {"z", 4}, {"y", 5}, {"w", 6}},
         {{"k", 1}, {"k", 2}, {"k", 3}, {"a", 4}},
     };
+    // More items than are moved back one by one: sorted another way.
+    Items many;
+    for (int i = 0; i < 40; ++i)
+        many.emplace_back(std::to_string((i * 7) % 23), i);
+    cases.push_back(many);
     for (const Items& items : cases) {
         LightMap<std::string, int> inserted;
         for (const auto& [key, value] : items)

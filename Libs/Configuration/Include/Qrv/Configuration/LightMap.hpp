@@ -70,7 +70,21 @@ public:
         LightMap map;
         auto notAscending = [](const value_type& a, const value_type& b) { return !(a.first < b.first); };
         if (std::adjacent_find(items.begin(), items.end(), notAscending) != items.end()) {
-            std::stable_sort(items.begin(), items.end(), &CompareItems);
+            // A few items out of place are moved back in place, with no
+            // buffer; equal keys keep their order either way.
+            if (items.size() <= 16) {
+                for (auto it = items.begin() + 1; it != items.end(); ++it) {
+                    if (!(it->first < (it - 1)->first))
+                        continue;
+                    value_type item = std::move(*it);
+                    auto hole = it;
+                    for (; hole != items.begin() && item.first < (hole - 1)->first; --hole)
+                        *hole = std::move(*(hole - 1));
+                    *hole = std::move(item);
+                }
+            } else {
+                std::stable_sort(items.begin(), items.end(), &CompareItems);
+            }
             auto out = items.begin();
             for (auto run = items.begin(); run != items.end();) {
                 auto next = run + 1;
