@@ -1,6 +1,7 @@
 #include "Qrv/Configuration/DependencyBuilder.hpp"
 
 #include <stdexcept>
+#include <vector>
 
 #include "Qrv/Configuration/BooleanValueMetadata.hpp"
 #include "Qrv/Configuration/DependencyOwnerModifier.hpp"
@@ -26,6 +27,41 @@ std::map<TemplatedURI, std::string> Relative(const DependencyBuilder::Pairs& pai
     for (const auto& [text, alias] : pairs)
         relative[TemplatedURI(text).RelativeURIFrom(root)] = alias; // the later alias wins
     return relative;
+}
+
+// The texts of a side parsed, in order.
+std::vector<TemplatedURI> Parsed(const DependencyBuilder::Pairs& pairs)
+{
+    std::vector<TemplatedURI> parsed;
+    parsed.reserve(pairs.size());
+    for (const auto& entry : pairs)
+        parsed.emplace_back(entry.first);
+    return parsed;
+}
+
+// How many names of `first`, none a placeholder, begin `other` too.
+std::size_t SharedNames(const TemplatedURI& first, const TemplatedURI& other, std::size_t most)
+{
+    const std::vector<URI::NodeID>& a = first.Names();
+    const std::vector<URI::NodeID>& b = other.Names();
+    std::size_t count = 0;
+    while (count < most && count < b.size() && a[count] == b[count] && !TemplatedURI::IsPlaceholder(a[count]))
+        ++count;
+    return count;
+}
+
+// The URIs below their first `prefix` names, each with its alias (the
+// later alias wins).
+TopologicalDependencies::TemplatedAliases Below(std::vector<TemplatedURI>& parsed,
+                                                const DependencyBuilder::Pairs& pairs, std::size_t prefix)
+{
+    TopologicalDependencies::TemplatedAliases below;
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        const std::vector<URI::NodeID>& names = parsed[i].Names();
+        below[TemplatedURI(std::vector<URI::NodeID>(names.begin() + static_cast<std::ptrdiff_t>(prefix),
+                                                    names.end()))] = pairs[i].second;
+    }
+    return below;
 }
 
 } // namespace
@@ -73,10 +109,23 @@ std::map<TemplatedURI, std::string> DependencyBuilder::CreateRelativeDependorTem
 TopologicalDependencies DependencyBuilder::Expand(Node* root, std::shared_ptr<DependencyOwnerModifier> modifier,
                                                   Node*& anchor) const
 {
-    const URI rootURI = GetDependencyRootURI();
+    // What GetDependencyRootURI and the two CreateRelative... make, each
+    // text parsed once: the root is the names every URI begins with, up to
+    // the first placeholder of the first dependent, and every URI is taken
+    // below it.
+    std::vector<TemplatedURI> dependentURIs = Parsed(dependents_);
+    std::vector<TemplatedURI> dependorURIs = Parsed(dependors_);
+    const TemplatedURI& first = dependentURIs.front();
+    std::size_t prefix = first.Names().size();
+    for (const TemplatedURI& uri : dependentURIs)
+        prefix = SharedNames(first, uri, prefix);
+    for (const TemplatedURI& uri : dependorURIs)
+        prefix = SharedNames(first, uri, prefix);
+    const URI rootURI(std::vector<URI::NodeID>(first.Names().begin(),
+                                               first.Names().begin() + static_cast<std::ptrdiff_t>(prefix)));
     anchor = GetDependencyRoot(root, rootURI);
-    TopologicalDependencies::TemplatedAliases dependors(CreateRelativeDependorTemplatedURIAliases(rootURI));
-    TopologicalDependencies::TemplatedAliases dependents(CreateRelativeDependentTemplatedURIAliases(rootURI));
+    TopologicalDependencies::TemplatedAliases dependors = Below(dependorURIs, dependors_, prefix);
+    TopologicalDependencies::TemplatedAliases dependents = Below(dependentURIs, dependents_, prefix);
     return TopologicalDependencies(anchor, std::move(dependents), std::move(dependors), std::move(modifier));
 }
 

@@ -147,8 +147,8 @@ Node* FindChild(const Node::Children& children, const URI::NodeID& name)
 Node* Node::GetChildImpl(const SubURI& uri)
 {
     Node* node = this;
-    for (SubURI rest = uri; !rest.Empty(); rest = rest.WithoutPrefix()) {
-        node = FindChild(node->children_, rest.Root());
+    for (const URI::NodeID& name : uri) {
+        node = FindChild(node->children_, name);
         if (node == nullptr)
             return nullptr;
     }

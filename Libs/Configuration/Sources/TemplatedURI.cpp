@@ -7,12 +7,6 @@
 
 namespace Qrv::Configuration {
 
-bool TemplatedURI::IsPlaceholder(const URI::NodeID& name)
-{
-    const std::string& text = name.ToString();
-    return !text.empty() && (text.front() == '{' || text.front() == '[');
-}
-
 TemplatedURI::TemplatedURI(const std::string& text) : names_(Detail::SplitNames(text))
 {
     Classify();
@@ -187,6 +181,29 @@ void TemplatedURI::Bind(const std::string& name, const URI::NodeID& value)
     // The value is a node's name: a placeholder only if the value is one.
     if (!IsPlaceholder(value))
         --placeholders_;
+}
+
+bool TemplatedURI::BindGeneric(const std::string& name, const URI::NodeID& value)
+{
+    if (placeholders_ == 0)
+        return false;
+    // Bind takes the first placeholder of that name, which may be an
+    // expandable one before the generic one.
+    std::size_t first = names_.size();
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        const std::string& text = names_[i].ToString();
+        if (!IsPlaceholder(names_[i]) || !IsNamed(text, name))
+            continue;
+        if (first == names_.size())
+            first = i;
+        if (TypeOf(text) == Generic) {
+            names_[first] = value;
+            if (!IsPlaceholder(value))
+                --placeholders_;
+            return true;
+        }
+    }
+    return false;
 }
 
 TemplatedURI TemplatedURI::Instantiate(const std::string& value) const

@@ -67,20 +67,14 @@ TopologicalDependencies::TemplatedAliases InstantiateGenericOf(Aliases&& map, co
         else
             return item;
     };
-    TopologicalDependencies::TemplatedAliases result;
+    TopologicalDependencies::TemplatedAliases::container_type result;
     result.reserve(map.size());
     for (auto& [templated, alias] : map) {
-        if (!templated.HasGenericTemplatedNode(name)) {
-            result[take(templated)] = take(alias);
-        } else if constexpr (moving) {
-            TemplatedURI bound(std::move(templated));
-            bound.Bind(name, value);
-            result[std::move(bound)] = std::move(alias);
-        } else {
-            result[templated.InstantiateAs(name, value)] = alias;
-        }
+        result.emplace_back(take(templated), take(alias));
+        result.back().first.BindGeneric(name, value);
     }
-    return result;
+    // Binding mostly keeps the order: then no URI is searched for.
+    return TopologicalDependencies::TemplatedAliases::FromItems(std::move(result));
 }
 
 // Appends the node of each URI under `root` to `nodes`; false at the first
@@ -188,7 +182,8 @@ void TopologicalDependencies::Build()
         throw std::runtime_error("Dependency root is null");
     TemplatedAliases dependents(dependents_);
     TemplatedAliases dependors(dependors_);
-    Build(root_, std::move(dependents), std::move(dependors), Values());
+    Values values;
+    Expand(root_, std::move(dependents), std::move(dependors), values);
 }
 
 void TopologicalDependencies::ReBuild(const std::vector<LayoutChange>& changes)
@@ -203,11 +198,12 @@ void TopologicalDependencies::ReBuild(const std::vector<LayoutChange>& changes)
     instances_.reserve(old.size());
     TemplatedAliases dependents(dependents_);
     TemplatedAliases dependors(dependors_);
-    BuildKeeping(root_, std::move(dependents), std::move(dependors), Values(), old, 0, old.size(), changes);
+    Values values;
+    BuildKeeping(root_, std::move(dependents), std::move(dependors), values, old, 0, old.size(), changes);
 }
 
 void TopologicalDependencies::BuildKeeping(Node* root, TemplatedAliases&& dependents, TemplatedAliases&& dependors,
-                                           Values&& values, std::vector<TopologicalDependency>& old,
+                                           Values& values, std::vector<TopologicalDependency>& old,
                                            std::size_t first, std::size_t last,
                                            const std::vector<LayoutChange>& changes)
 {
@@ -221,7 +217,7 @@ void TopologicalDependencies::BuildKeeping(Node* root, TemplatedAliases&& depend
     // Nothing old to keep, or an expandable placeholder over changed
     // children (the maps below differ from the old ones): expanded anew.
     if (first == last || Crosses(dependents, dependors, changes, true)) {
-        Build(root, std::move(dependents), std::move(dependors), std::move(values));
+        Expand(root, std::move(dependents), std::move(dependors), values);
         return;
     }
     // The expandable placeholders resolve over unchanged children, as they
@@ -241,9 +237,11 @@ void TopologicalDependencies::BuildKeeping(Node* root, TemplatedAliases&& depend
     const auto begin = old.begin();
     auto cursor = begin + static_cast<std::ptrdiff_t>(first);
     const auto end = begin + static_cast<std::ptrdiff_t>(last);
-    const std::vector<URI::NodeID> children = holder->ChildrenName();
+    // The expansion reads the tree and changes none of its children.
+    const Node::Children& children = holder->GetChildren();
+    const Binding binding(values, name);
     for (std::size_t i = 0; i < children.size(); ++i) {
-        const URI::NodeID& child = children[i];
+        const URI::NodeID& child = (children.begin() + static_cast<std::ptrdiff_t>(i))->first;
         const std::string& text = child.ToString();
         const auto from = std::partition_point(
             cursor, end, [&](const TopologicalDependency& instance) { return valueOf(instance) < text; });
@@ -251,18 +249,16 @@ void TopologicalDependencies::BuildKeeping(Node* root, TemplatedAliases&& depend
             from, end, [&](const TopologicalDependency& instance) { return valueOf(instance) == text; });
         cursor = to;
         const bool lastChild = i + 1 == children.size();
-        Values instanceValues = lastChild ? std::move(values) : Values(values);
-        instanceValues[name] = text;
+        values[name] = text;
         const auto from_ = static_cast<std::size_t>(from - begin);
         const auto to_ = static_cast<std::size_t>(to - begin);
         if (lastChild)
             BuildKeeping(root, InstantiateGenericOf(std::move(dependents), name, child),
-                         InstantiateGenericOf(std::move(dependors), name, child), std::move(instanceValues), old,
-                         from_, to_, changes);
+                         InstantiateGenericOf(std::move(dependors), name, child), values, old, from_, to_,
+                         changes);
         else
             BuildKeeping(root, InstantiateGenericOf(dependents, name, child),
-                         InstantiateGenericOf(dependors, name, child), std::move(instanceValues), old, from_, to_,
-                         changes);
+                         InstantiateGenericOf(dependors, name, child), values, old, from_, to_, changes);
     }
 }
 
@@ -386,13 +382,15 @@ std::span<const std::size_t> TopologicalDependencies::SearchDependors(const URI&
             for (const auto& dependor : instance.GetDependorURIs())
                 pairs.emplace_back(DependorKey{HashOf(dependor.first), &dependor.first}, i);
         }
-        // Equal URIs together, each one's positions ascending.
-        std::sort(pairs.begin(), pairs.end(), [&before](const auto& a, const auto& b) {
-            if (before(a.first, b.first))
-                return true;
-            if (before(b.first, a.first))
-                return false;
-            return a.second < b.second;
+        // Equal URIs together, each one's positions ascending. Most keys of
+        // one hash are the same URI (in several instances): told by one
+        // comparison of their names.
+        std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+            if (a.first.hash != b.first.hash)
+                return a.first.hash < b.first.hash;
+            if (*a.first.uri == *b.first.uri)
+                return a.second < b.second;
+            return NamesBefore(*a.first.uri, *b.first.uri);
         });
         Split(pairs, dependorKeys_, byDependor_);
         // A URI whose bit is clear is not in the index.
@@ -498,37 +496,64 @@ bool TopologicalDependencies::CopyInstances(const TopologicalDependencies& other
     return true;
 }
 
+TopologicalDependencies::Binding::Binding(Values& values, const std::string& name) : values_(values), name_(name)
+{
+    auto found = values.find(name);
+    bound_ = found != values.end();
+    if (bound_)
+        former_ = found->second;
+}
+
+TopologicalDependencies::Binding::~Binding()
+{
+    if (bound_) {
+        values_[name_] = std::move(former_);
+        return;
+    }
+    auto found = values_.find(name_);
+    if (found != values_.end())
+        values_.erase(found);
+}
+
 void TopologicalDependencies::Build(Node* root, TemplatedAliases&& dependents, TemplatedAliases&& dependors,
                                     Values&& values)
+{
+    Values bound(std::move(values));
+    Expand(root, std::move(dependents), std::move(dependors), bound);
+}
+
+void TopologicalDependencies::Expand(Node* root, TemplatedAliases&& dependents, TemplatedAliases&& dependors,
+                                     Values& values)
 {
     std::string name;
     const Node* holder = Level(root, dependents, dependors, values, name);
     if (holder == nullptr)
         return;
-    const std::vector<URI::NodeID> children = holder->ChildrenName();
+    // The expansion reads the tree and changes none of its children.
+    const Node::Children& children = holder->GetChildren();
+    const Binding binding(values, name);
     for (std::size_t i = 0; i < children.size(); ++i) {
-        const URI::NodeID& child = children[i];
+        const URI::NodeID& child = (children.begin() + static_cast<std::ptrdiff_t>(i))->first;
         // The last child takes this level's maps: they are not used after it.
         const bool last = i + 1 == children.size();
-        Values instanceValues = last ? std::move(values) : Values(values);
-        instanceValues[name] = child.ToString();
+        values[name] = child.ToString();
         if (last)
-            Build(root, InstantiateGenericOf(std::move(dependents), name, child),
-                  InstantiateGenericOf(std::move(dependors), name, child), std::move(instanceValues));
+            Expand(root, InstantiateGenericOf(std::move(dependents), name, child),
+                   InstantiateGenericOf(std::move(dependors), name, child), values);
         else
-            Build(root, InstantiateGenericOf(dependents, name, child), InstantiateGenericOf(dependors, name, child),
-                  std::move(instanceValues));
+            Expand(root, InstantiateGenericOf(dependents, name, child), InstantiateGenericOf(dependors, name, child),
+                   values);
     }
 }
 
 const Node* TopologicalDependencies::Level(Node* root, TemplatedAliases& dependents, TemplatedAliases& dependors,
-                                           Values& values, std::string& name)
+                                           const Values& values, std::string& name)
 {
     if (!ResolveExplandable(root, dependents, dependors))
         return nullptr;
     const TemplatedURI* templated = FirstTemplated(dependents, dependors);
     if (templated == nullptr) {
-        AddTopologicalDependency(root, dependents, dependors, std::move(values));
+        AddTopologicalDependency(root, dependents, dependors, Values(values));
         return nullptr;
     }
     name = templated->GetFirstTemplatedNode();
@@ -551,7 +576,7 @@ bool TopologicalDependencies::ResolveExplandable(Node* root, TemplatedAliases& d
         return true;
     bool expanded = false;
     // The maps are made again: what they hold is moved over.
-    auto resolve = [&](TemplatedAliases& side, TemplatedAliases& out) {
+    auto resolve = [&](TemplatedAliases& side, TemplatedAliases::container_type& out) {
         out.reserve(side.size());
         for (auto& [templated, alias] : side) {
             if (expendable(templated)) {
@@ -559,21 +584,21 @@ bool TopologicalDependencies::ResolveExplandable(Node* root, TemplatedAliases& d
                 const Node* holder = HolderOfFirst(root, templated);
                 if (holder == nullptr)
                     return false;
-                for (const URI::NodeID& child : holder->ChildrenName())
-                    out[templated.InstantiateAs(name, child)] = alias;
+                for (const auto& child : holder->GetChildren())
+                    out.emplace_back(templated.InstantiateAs(name, child.first), alias);
                 expanded = true;
             } else {
-                out[std::move(templated)] = std::move(alias);
+                out.emplace_back(std::move(templated), std::move(alias));
             }
         }
         return true;
     };
-    TemplatedAliases newDependents;
-    TemplatedAliases newDependors;
+    TemplatedAliases::container_type newDependents;
+    TemplatedAliases::container_type newDependors;
     if (!resolve(dependents, newDependents) || !resolve(dependors, newDependors))
         return false;
-    dependents = std::move(newDependents);
-    dependors = std::move(newDependors);
+    dependents = TemplatedAliases::FromItems(std::move(newDependents));
+    dependors = TemplatedAliases::FromItems(std::move(newDependors));
     return expanded ? ResolveExplandable(root, dependents, dependors) : true;
 }
 

@@ -197,6 +197,66 @@ TEST(ConfigurationBuilder, RulePrioritiesAndAnchors)
               "A dependency needs at least one dependent");
 }
 
+// Exposes a builder's expansion.
+struct ExpandingBuilder : ResetDependencyBuilder {
+    ExpandingBuilder(Pairs dependents, Pairs dependors)
+        : ResetDependencyBuilder(std::move(dependents), std::move(dependors), ResetDependency::Always)
+    {
+    }
+    TopologicalDependencies Made(Node* root, Node*& anchor) const { return Expand(root, nullptr, anchor); }
+};
+
+// A builder's expansion parses each URI once: it anchors and takes the same
+// templated URIs as the root URI and the two relative maps it gives, or
+// fails with the same message.
+TEST(ConfigurationBuilder, ExpansionTakesTheRootAndRelativeURIsTheBuilderGives)
+{
+    auto tree = MakeListTree(2, 2);
+    using Pairs = DependencyBuilder::Pairs;
+    struct Case {
+        Pairs dependents;
+        Pairs dependors;
+    };
+    const std::vector<Case> cases = {
+        {{{"/channels/outs/{l}/audio/streams/{n}/channelcount", "count"}}, {{"/channels/outs/{l}/name", "name"}}},
+        {{{"/multiviewers/layout", "single"}}, {}},
+        {{{"/multiviewers/layout", "single"}}, {{"/channels/outs/[l]/audio/streams/[c]/channelcount", "counts"}}},
+        {{{"/channels/outs/{l}/name", "n"}, {"channels//outs/{l}/name", "m"}},
+         {{"/channels/outs/1/audio/streams/{n}/enabled", "e"}}},
+        {{{"/channels/outs/{l}/audio/streams/{n}/codec", "c"}},
+         {{"/channels/outs/{l}/audio/streams/{n}/enabled", "e"}, {"/liveip/transport", "t"}}},
+        {{{"/channels/outs/1/name", "single"}}, {{"/channels/outs/1/audio/streams/1/enabled", "e"}}},
+        {{{"/channels/outs/1/audio/streams/2/enabled", "single"}}, {{"/channels/outs/1/audio/streams/1/enabled", "e"}}},
+        {{{"/{x}/transport", "single"}}, {{"/liveip/transport", "t"}}},
+        // Failures: no node at the root, a placeholder written wrong.
+        {{{"/a/b", "first"}, {"a//b", "second"}}, {}},
+        {{{"/channels/outs/{l/name", "single"}}, {}},
+        {{{"/channels/outs/{l}/name", "single"}}, {{"/channels/outs/[l/name", "names"}}},
+    };
+    for (const Case& c : cases) {
+        const ExpandingBuilder builder(c.dependents, c.dependors);
+        std::string former;
+        Node* formerAnchor = nullptr;
+        TopologicalDependencies::TemplatedAliases dependents;
+        TopologicalDependencies::TemplatedAliases dependors;
+        former = ErrorOf([&] {
+            const URI root = builder.GetDependencyRootURI();
+            formerAnchor = builder.GetDependencyRoot(tree.get(), root);
+            dependents = builder.CreateRelativeDependentTemplatedURIAliases(root);
+            dependors = builder.CreateRelativeDependorTemplatedURIAliases(root);
+        });
+        Node* anchor = nullptr;
+        const std::string error = ErrorOf([&] {
+            const TopologicalDependencies made = builder.Made(tree.get(), anchor);
+            EXPECT_EQ(made.Root(), formerAnchor) << c.dependents.front().first;
+            EXPECT_TRUE(made.GetDependentTemplatedURIs() == dependents) << c.dependents.front().first;
+            EXPECT_TRUE(made.GetDependorTemplatedURIs() == dependors) << c.dependents.front().first;
+        });
+        EXPECT_EQ(error, former) << c.dependents.front().first;
+        EXPECT_EQ(anchor, formerAnchor) << c.dependents.front().first;
+    }
+}
+
 TEST(ConfigurationBuilder, BuildFailures)
 {
     ChannelsFactory missing("tester", [](ConfigurationBuilder& builder) {

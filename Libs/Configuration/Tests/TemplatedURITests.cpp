@@ -127,6 +127,29 @@ TEST(ConfigurationTemplatedURI, BoundURIsAnswerAsWrittenOnes)
     }
 }
 
+// BindGeneric binds as Bind does where HasGenericTemplatedNode says there is
+// such a placeholder, and leaves the URI as it is elsewhere.
+TEST(ConfigurationTemplatedURI, BindGenericIsBindWhereAGenericOneIs)
+{
+    const char* const uris[] = {"/a/{i}/b/{j}", "/a/{i}/b/{i}", "/a/[i]/b/{i}", "/a/[i]", "/a/{i}/b/[k]",
+                                "/a/b",         "/{i}",         "/[i]/{j}/{i}", "/{ii}/{i}", ""};
+    for (const char* text : uris) {
+        for (const char* name : {"i", "j", "k"}) {
+            SCOPED_TRACE(std::string(text) + " " + name);
+            const TemplatedURI written(text);
+            TemplatedURI expected(written);
+            const bool generic = written.HasGenericTemplatedNode(name);
+            if (generic)
+                expected.Bind(name, URI::NodeID("7"));
+            TemplatedURI bound(written);
+            EXPECT_EQ(bound.BindGeneric(name, URI::NodeID("7")), generic);
+            EXPECT_EQ(bound, expected);
+            EXPECT_EQ(bound.HasTemplatedNode(), expected.HasTemplatedNode());
+            EXPECT_EQ(bound.HasGenericTemplatedNode(), expected.HasGenericTemplatedNode());
+        }
+    }
+}
+
 TEST(ConfigurationTemplatedURI, MovedFromIsEmpty)
 {
     TemplatedURI from("/a/{i}/[k]");
@@ -191,6 +214,38 @@ TEST(ConfigurationLightMap, SortedInsertionAndLookup)
 
     LightMap<std::string, int> fromMap(std::map<std::string, int>{{"y", 2}, {"x", 1}});
     EXPECT_EQ(fromMap.begin()->first, "x");
+}
+
+// The map made from items at once is the one inserting them in turn makes:
+// the same keys in the same order, the last value of equal keys.
+TEST(ConfigurationLightMap, FromItemsIsInsertingInTurn)
+{
+    using Items = std::vector<std::pair<std::string, int>>;
+    std::vector<Items> cases = {
+        {},
+        {{"a", 1}},
+        {{"a", 1}, {"b", 2}, {"c", 3}},
+        {{"c", 3}, {"b", 2}, {"a", 1}},
+        {{"a", 1}, {"a", 2}},
+        {{"b", 1}, {"a", 2}, {"b", 3}, {"a", 4}, {"b", 5}},
+        {{"1", 1}, {"10", 2}, {"2", 3}, {"{n}", 4}, {"10", 5}},
+        {{"x", 1}, {"y", 2}, {"x", 3}, {"z", 4}, {"y", 5}, {"w", 6}},
+        {{"k", 1}, {"k", 2}, {"k", 3}, {"a", 4}},
+    };
+    // More items than are moved back one by one: sorted another way.
+    Items many;
+    for (int i = 0; i < 40; ++i)
+        many.emplace_back(std::to_string((i * 7) % 23), i);
+    cases.push_back(many);
+    for (const Items& items : cases) {
+        LightMap<std::string, int> inserted;
+        for (const auto& [key, value] : items)
+            inserted[key] = value;
+        Items copy = items;
+        const LightMap<std::string, int> made = LightMap<std::string, int>::FromItems(std::move(copy));
+        EXPECT_TRUE(made == inserted) << "case of " << items.size() << " items";
+        EXPECT_EQ(made.size(), inserted.size());
+    }
 }
 
 }  // namespace TemplatedURITestsCases

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "ConfigurationFixture.hpp"
@@ -28,6 +29,181 @@ std::vector<std::string> Values(const TopologicalDependencies& dependencies, con
 }
 
 } // namespace
+
+// The expansion as it was first written: each level's maps copied for each
+// child with the placeholder bound, every map made by inserting its URIs one
+// by one, and the values copied for each child.
+namespace Former {
+
+using Aliased = TopologicalDependencies::TemplatedAliases;
+using Values = TopologicalDependencies::Values;
+
+// An instance as text: its dependents, its dependors (URI and alias), its values.
+using Texts = std::vector<std::pair<std::string, std::string>>;
+struct Made {
+    Texts dependents;
+    Texts dependors;
+    Texts values;
+    bool operator==(const Made&) const = default;
+};
+
+std::size_t FirstPlaceholder(const TemplatedURI& uri)
+{
+    const auto& names = uri.Names();
+    return static_cast<std::size_t>(std::find_if(names.begin(), names.end(), TemplatedURI::IsPlaceholder) -
+                                    names.begin());
+}
+
+bool ExpandableFirst(const TemplatedURI& uri)
+{
+    const std::size_t first = FirstPlaceholder(uri);
+    return first != uri.Names().size() && uri.Names()[first].ToString().front() == '[';
+}
+
+const Node* HolderOfFirst(Node* root, const TemplatedURI& uri)
+{
+    const auto& names = uri.Names();
+    return root->GetChild(SubURI(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(FirstPlaceholder(uri))));
+}
+
+bool Resolve(Node* root, Aliased& dependents, Aliased& dependors)
+{
+    bool expanded = false;
+    auto resolve = [&](const Aliased& side, Aliased& out) {
+        for (const auto& [uri, alias] : side) {
+            if (!ExpandableFirst(uri)) {
+                out[uri] = alias;
+                continue;
+            }
+            const Node* holder = HolderOfFirst(root, uri);
+            if (holder == nullptr)
+                return false;
+            for (const URI::NodeID& child : holder->ChildrenName())
+                out[uri.InstantiateAs(uri.GetFirstTemplatedNode(), child)] = alias;
+            expanded = true;
+        }
+        return true;
+    };
+    Aliased newDependents;
+    Aliased newDependors;
+    if (!resolve(dependents, newDependents) || !resolve(dependors, newDependors))
+        return false;
+    dependents = newDependents;
+    dependors = newDependors;
+    return expanded ? Resolve(root, dependents, dependors) : true;
+}
+
+Aliased Bound(const Aliased& map, const std::string& name, const URI::NodeID& value)
+{
+    Aliased bound;
+    for (const auto& [uri, alias] : map)
+        bound[uri.HasGenericTemplatedNode(name) ? uri.InstantiateAs(name, value) : uri] = alias;
+    return bound;
+}
+
+// Appends the URIs as text; false when one names no parameter.
+bool Concrete(Node* root, const Aliased& side, Texts& out)
+{
+    for (const auto& [uri, alias] : side) {
+        const URI concrete = uri.Instantiate();
+        if (Node::ParameterOf(root->GetChild(SubURI(concrete))) == nullptr)
+            return false;
+        out.emplace_back(concrete.ToString(), alias);
+    }
+    return true;
+}
+
+void Build(Node* root, Aliased dependents, Aliased dependors, const Values& values, std::vector<Made>& made)
+{
+    if (!Resolve(root, dependents, dependors))
+        return;
+    const TemplatedURI* templated = nullptr;
+    for (const Aliased* side : {&dependents, &dependors})
+        for (const auto& entry : *side)
+            if (templated == nullptr && entry.first.HasTemplatedNode())
+                templated = &entry.first;
+    if (templated == nullptr) {
+        Made instance;
+        if (!Concrete(root, dependents, instance.dependents) || !Concrete(root, dependors, instance.dependors))
+            return;
+        instance.values.assign(values.begin(), values.end());
+        made.push_back(std::move(instance));
+        return;
+    }
+    const std::string name = templated->GetFirstTemplatedNode();
+    const Node* holder = ExpandableFirst(*templated) ? nullptr : HolderOfFirst(root, *templated);
+    if (holder == nullptr)
+        return;
+    for (const URI::NodeID& child : holder->ChildrenName()) {
+        Values childValues(values);
+        childValues[name] = child.ToString();
+        Build(root, Bound(dependents, name, child), Bound(dependors, name, child), childValues, made);
+    }
+}
+
+std::vector<Made> Of(const TopologicalDependencies& dependencies)
+{
+    std::vector<Made> made;
+    for (const TopologicalDependency& instance : dependencies) {
+        Made text;
+        for (const auto& [uri, alias] : instance.GetDependentURIs())
+            text.dependents.emplace_back(uri.ToString(), alias);
+        for (const auto& [uri, alias] : instance.GetDependorURIs())
+            text.dependors.emplace_back(uri.ToString(), alias);
+        text.values.assign(instance.GetValues().begin(), instance.GetValues().end());
+        made.push_back(std::move(text));
+    }
+    return made;
+}
+
+} // namespace Former
+
+// The expansion binds each level's placeholder in place and makes its maps
+// without searching them: it makes what the former one made, instance for
+// instance, on a tree whose lists differ in length (one empty) and whose
+// names do not sort as numbers.
+TEST(ConfigurationTopologicalDependencies, ExpansionMakesWhatTheFormerOneMade)
+{
+    auto tree = MakeTree(0, 0);
+    Node& outs = At<Node>(*tree, "/channels/outs");
+    outs.AddChild(MakeOutput("1", 2), false);
+    outs.AddChild(MakeOutput("2", 0), false);
+    outs.AddChild(MakeOutput("10", 3), false);
+    struct Case {
+        Aliases dependents;
+        Aliases dependors;
+    };
+    const std::vector<Case> cases = {
+        {{{"/channels/outs/{l}/audio/streams/{n}/startaudiotrack", "single"}},
+         {{"/channels/outs/{l}/audio/streams/{n}/enabled", "enabled"}}},
+        {{{"/multiviewers/layout", "single"}}, {{"/channels/outs/[l]/audio/streams/[c]/channelcount", "counts"}}},
+        {{{"/channels/outs/{l}/name", "single"}}, {{"/channels/outs/{l}/audio/streams/[n]/enabled", "all"}}},
+        {{{"/channels/outs/{l}/name", "single"}}, {{"/channels/outs/[l]/name", "names"}}},
+        // Bound, one dependor becomes another (the later alias stays), or
+        // sorts before one that had no placeholder.
+        {{{"/channels/outs/{l}/audio/streams/{n}/codec", "single"}},
+         {{"/channels/outs/{l}/audio/streams/1/enabled", "a"},
+          {"/channels/outs/{l}/audio/streams/{n}/enabled", "b"},
+          {"/channels/outs/{l}/audio/streams/3/enabled", "c"}}},
+        // A placeholder bound below some outputs' streams only: an output
+        // with no stream binds none.
+        {{{"/channels/outs/{l}/name", "single"}}, {{"/channels/outs/{l}/audio/streams/[s]/{p}", "parameters"}}},
+        // One name for two placeholders: the inner binding, then the outer again.
+        {{{"/channels/outs/{l}/audio/streams/{l}/enabled", "single"}}, {}},
+        {{{"/channels/outs/{l}/name", "name"}, {"/liveip/transport", "transport"}}, {{"/multiviewers/enabled", "on"}}},
+        {{{"/channels/outs/{l}/audio/streams/{n}/channelcount", "count"}},
+         {{"/channels/outs/{m}/name", "other"}, {"/channels/outs/{l}/name", "own"}}},
+    };
+    for (const Case& c : cases) {
+        Anchored anchored = Anchor(*tree, c.dependents, c.dependors);
+        std::vector<Former::Made> former;
+        Former::Build(anchored.root, anchored.dependents, anchored.dependors, {}, former);
+        const TopologicalDependencies made(anchored.root, std::move(anchored.dependents),
+                                           std::move(anchored.dependors), nullptr);
+        EXPECT_FALSE(former.empty()) << c.dependents.front().first;
+        EXPECT_TRUE(Former::Of(made) == former) << c.dependents.front().first;
+    }
+}
 
 TEST(ConfigurationTopologicalDependencies, GenericSegmentsMultiplyAndFollowTheTree)
 {

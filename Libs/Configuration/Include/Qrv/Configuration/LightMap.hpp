@@ -61,6 +61,49 @@ public:
     // caller going through keys in order has: no search, no shift.
     void append_greatest(K&& key, V&& value) { items_.emplace_back(std::move(key), std::move(value)); }
 
+    // The map that inserting each item in turn with operator[] and assigning
+    // its value makes: sorted, one item per key, the first of equal keys
+    // with the last of their values. Items already in strictly ascending
+    // key order are taken as they are, with no search.
+    static LightMap FromItems(container_type&& items)
+    {
+        LightMap map;
+        auto notAscending = [](const value_type& a, const value_type& b) { return !(a.first < b.first); };
+        if (std::adjacent_find(items.begin(), items.end(), notAscending) != items.end()) {
+            // A few items out of place are moved back in place, with no
+            // buffer; equal keys keep their order either way.
+            if (items.size() <= 16) {
+                for (auto it = items.begin() + 1; it != items.end(); ++it) {
+                    if (!(it->first < (it - 1)->first))
+                        continue;
+                    value_type item = std::move(*it);
+                    auto hole = it;
+                    for (; hole != items.begin() && item.first < (hole - 1)->first; --hole)
+                        *hole = std::move(*(hole - 1));
+                    *hole = std::move(item);
+                }
+            } else {
+                std::stable_sort(items.begin(), items.end(), &CompareItems);
+            }
+            auto out = items.begin();
+            for (auto run = items.begin(); run != items.end();) {
+                auto next = run + 1;
+                while (next != items.end() && !(run->first < next->first))
+                    ++next;
+                if (out != run)
+                    out->first = std::move(run->first);
+                auto last = next - 1;
+                if (out != last)
+                    out->second = std::move(last->second);
+                ++out;
+                run = next;
+            }
+            items.erase(out, items.end());
+        }
+        map.items_ = std::move(items);
+        return map;
+    }
+
     // Inserts the item, or replaces the value of an equal key.
     void insert_or_assign(const K& key, V value) { (*this)[key] = std::move(value); }
     iterator erase(const_iterator it) { return items_.erase(it); }

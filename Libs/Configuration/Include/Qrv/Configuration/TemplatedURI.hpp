@@ -15,7 +15,11 @@ public:
     enum TemplatedNodeType { Generic = 0, Expendable = 1 };
 
     // Whether the name is a placeholder, {x} or [x].
-    static bool IsPlaceholder(const URI::NodeID& name);
+    static bool IsPlaceholder(const URI::NodeID& name)
+    {
+        const std::string& text = name.ToString();
+        return !text.empty() && (text.front() == '{' || text.front() == '[');
+    }
 
     TemplatedURI() = default;
     TemplatedURI(const std::string& text);
@@ -61,6 +65,9 @@ public:
     TemplatedURI InstantiateAs(const std::string& name, const URI::NodeID& value) const;
     // InstantiateAs(name, value) made on this URI itself.
     void Bind(const std::string& name, const URI::NodeID& value);
+    // Bind(name, value) when HasGenericTemplatedNode(name), in one look at
+    // the names; false, nothing bound, when it has no such placeholder.
+    bool BindGeneric(const std::string& name, const URI::NodeID& value);
     TemplatedURI Instantiate(const std::string& value) const;
 
     TemplatedURI CommonPrefix(const TemplatedURI& other) const;

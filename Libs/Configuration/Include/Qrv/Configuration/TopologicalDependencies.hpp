@@ -131,12 +131,32 @@ private:
     // makes the instance when no placeholder is left; else gives the holder
     // of the first placeholder and its name. Null when the level is done
     // (an instance made, or none to make).
-    const Node* Level(Node* root, TemplatedAliases& dependents, TemplatedAliases& dependors, Values& values,
+    const Node* Level(Node* root, TemplatedAliases& dependents, TemplatedAliases& dependors, const Values& values,
                       std::string& name);
+    // The expansion of Build, the placeholders' values bound so far in
+    // `values`: each level binds its own in place for its children and puts
+    // the former value back after them, and an instance copies the values.
+    void Expand(Node* root, TemplatedAliases&& dependents, TemplatedAliases&& dependors, Values& values);
+    // One placeholder's value in the values of an expansion, for one
+    // level: the value it had before is put back (or the name dropped)
+    // when the level is done.
+    class Binding {
+    public:
+        Binding(Values& values, const std::string& name);
+        Binding(const Binding&) = delete;
+        Binding& operator=(const Binding&) = delete;
+        ~Binding();
+
+    private:
+        Values& values_;
+        const std::string& name_;
+        bool bound_ = false;
+        std::string former_;
+    };
     // One level of ReBuild(changes): the expansion of these maps, taking
     // the old instances [first, last) (what the old expansion made from the
     // same maps) where nothing below them changed.
-    void BuildKeeping(Node* root, TemplatedAliases&& dependents, TemplatedAliases&& dependors, Values&& values,
+    void BuildKeeping(Node* root, TemplatedAliases&& dependents, TemplatedAliases&& dependors, Values& values,
                       std::vector<TopologicalDependency>& old, std::size_t first, std::size_t last,
                       const std::vector<LayoutChange>& changes);
 

@@ -80,6 +80,8 @@ public:
     const URI::NodeID& Root() const;
     SubURI WithoutPrefix() const;
     bool Empty() const { return begin_ == end_; }
+    URI::const_iterator begin() const { return begin_; }
+    URI::const_iterator end() const { return end_; }
 
 private:
     URI::const_iterator begin_;
