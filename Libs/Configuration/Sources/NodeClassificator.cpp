@@ -144,10 +144,12 @@ std::vector<URI> NodeClassificator::OrderWithinSubtree(const std::vector<std::pa
     // order, each one's dependors in link order.
     enum : unsigned char { Unseen, Open, Done };
     std::vector<unsigned char> marks(count, Unseen);
+    std::vector<std::pair<std::size_t, std::size_t>> path;
     for (std::size_t start = 0; start < count; ++start) {
         if (dependorStart[start] == dependorStart[start + 1] || marks[start] != Unseen)
             continue;
-        std::vector<std::pair<std::size_t, std::size_t>> path{{start, dependorStart[start]}};
+        // Empty again here: each search ends with its path.
+        path.emplace_back(start, dependorStart[start]);
         marks[start] = Open;
         while (!path.empty()) {
             auto& [node, next] = path.back();
