@@ -258,6 +258,18 @@ Node* FindAbsolute(Node& root, const URI& uri)
     return root.GetChild(SubURI(below, uri.cend()));
 }
 
+// A node without children whose reset dependencies have no instance: the
+// order of its subtree links nothing, so it is the node alone.
+bool IsLoneLeaf(const Node& node)
+{
+    if (node.HasChildren())
+        return false;
+    for (const auto& dependency : node.GetDependencies().GetResetDependencies())
+        if (dependency->GetTopologicalDependencies().Size() != 0)
+            return false;
+    return true;
+}
+
 } // namespace
 
 void Configuration::Reset()
@@ -275,6 +287,12 @@ SetValueResult Configuration::Reset(const URI& uri)
     if (node == nullptr)
         return SetValueResult(ValidationResult("Invalid URI"));
     ImpactedParameters impacted;
+    // A leaf parameter with no reset instance of its own is its whole reset
+    // order: reset in place, without ordering or looking it up again.
+    if (auto* parameter = node->AsParameterNode(); parameter != nullptr && IsLoneLeaf(*node)) {
+        impacted.Merge(parameter->ResetValue().GetImpactedParameters());
+        return SetValueResult(std::move(impacted));
+    }
     for (const URI& parameterURI : NodeClassificator(node).OrderParameterForReset()) {
         auto* parameter = Node::ParameterOf(FindAbsolute(*root_, parameterURI));
         if (parameter == nullptr)

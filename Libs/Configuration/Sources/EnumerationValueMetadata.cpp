@@ -1,25 +1,40 @@
 #include "Qrv/Configuration/EnumerationValueMetadata.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 
 namespace Qrv::Configuration {
 
+namespace {
+
+bool HasDuplicates(const std::vector<std::string>& values)
+{
+    // A handful of values, as most enumerations have, compared pairwise;
+    // more through a set.
+    if (values.size() <= 16) {
+        for (auto it = values.begin(); it != values.end(); ++it)
+            if (std::find(std::next(it), values.end(), *it) != values.end())
+                return true;
+        return false;
+    }
+    return std::set<std::string>(values.begin(), values.end()).size() != values.size();
+}
+
+} // namespace
+
 EnumerationValueMetadata::EnumerationValueMetadata(std::vector<std::string>&& values, std::string&& defaultValue,
                                                    std::map<std::string, std::string>&& displayTexts)
-    : values_(values)
+    : values_(std::move(values)), displayTexts_(std::move(displayTexts))
 {
-    const bool noTexts = displayTexts.empty();
-    for (auto& [value, text] : displayTexts)
-        displayTexts_[value] = std::move(text);
     if (!IsKnownValue(defaultValue))
         throw std::runtime_error("Default value shall be a known value");
     defaultValue_ = std::move(defaultValue);
-    if (noTexts)
+    if (displayTexts_.empty())
         for (const std::string& value : values_)
             displayTexts_[value] = value;
-    if (std::set<std::string>(values_.begin(), values_.end()).size() != values_.size())
+    if (HasDuplicates(values_))
         throw std::runtime_error("Values shall not contain duplicates");
 }
 

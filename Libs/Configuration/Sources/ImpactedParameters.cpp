@@ -21,12 +21,17 @@ void ImpactedParameters::Add(const ParameterNode* parameter)
             break;
         position = previous;
     }
+    // The entry before is less than the new one; the one after may be of
+    // the same URI.
+    if (position != parameters_.end() && *position == entry)
+        mayHoldDuplicates_ = true;
     parameters_.insert(position, std::move(entry));
 }
 
-void ImpactedParameters::Merge(ImpactedParameters&& other)
+void ImpactedParameters::MergeEntries(ImpactedParameters&& other)
 {
     parameters_.merge(other.parameters_);
+    other.mayHoldDuplicates_ = false;
     RemoveDuplicates();
 }
 
@@ -39,6 +44,7 @@ void ImpactedParameters::Merge(const ImpactedParameters& other)
 void ImpactedParameters::RemoveDuplicates()
 {
     parameters_.unique();
+    mayHoldDuplicates_ = false;
 }
 
 } // namespace Qrv::Configuration

@@ -17,14 +17,28 @@ const Parameter* ParameterIterator::operator->() const
     return *position_;
 }
 
+namespace {
+
+// The one parameter of an alias, found with one look-up: an alias of
+// several is to be asked through the aggregated accessors, an alias of none
+// is unknown.
+const Parameter& OneParameter(const TopologicalDependency::AliasParameters& parameters, const std::string& alias,
+                              const char* aggregated)
+{
+    const auto it = parameters.find(alias);
+    if (it != parameters.end() && it->second.size() > 1)
+        throw std::runtime_error(aggregated);
+    if (it == parameters.end() || it->second.empty())
+        throw std::runtime_error("Unknown parameter alias");
+    return *it->second.front();
+}
+
+} // namespace
+
 const Parameter& InvolvedParameters::GetDependentParameter(const std::string& alias) const
 {
-    if (dependency_.IsAggregatedDependentParameterAlias(alias))
-        throw std::runtime_error("AggregatedDependentParameterAlias [accessible via GetAggregatedDependentParameter]");
-    const ParameterNode* parameter = dependency_.DependentParameter(alias);
-    if (parameter == nullptr)
-        throw std::runtime_error("Unknown parameter alias");
-    return *parameter;
+    return OneParameter(dependency_.GetDependents(), alias,
+                        "AggregatedDependentParameterAlias [accessible via GetAggregatedDependentParameter]");
 }
 
 const Parameter& InvolvedParameters::GetDependentParameter() const
@@ -34,12 +48,8 @@ const Parameter& InvolvedParameters::GetDependentParameter() const
 
 const Parameter& InvolvedParameters::GetDependorParameter(const std::string& alias) const
 {
-    if (dependency_.IsAggregatedDependorParameterAlias(alias))
-        throw std::runtime_error("AggregatedDependorParameterAlias [accessible via GetAggregatedDependorParameter]");
-    const ParameterNode* parameter = dependency_.DependorParameter(alias);
-    if (parameter == nullptr)
-        throw std::runtime_error("Unknown parameter alias");
-    return *parameter;
+    return OneParameter(dependency_.GetDependors(), alias,
+                        "AggregatedDependorParameterAlias [accessible via GetAggregatedDependorParameter]");
 }
 
 ParameterIterator InvolvedParameters::GetAggregatedDependentParameterCBegin(const std::string& alias) const

@@ -112,22 +112,12 @@ std::vector<URI> NodeClassificator::SubtreeURIs() const
     return uris;
 }
 
-std::size_t NodeClassificator::WalkPosition(const Node* node) const
-{
-    const auto it = std::lower_bound(sortedParameters_.begin(), sortedParameters_.end(), node);
-    return walkPositions_[static_cast<std::size_t>(it - sortedParameters_.begin())];
-}
-
-std::vector<URI> NodeClassificator::OrderWithinSubtree(const std::vector<std::pair<const Node*, const Node*>>& links) const
+std::vector<URI> NodeClassificator::OrderWithinSubtree(const std::vector<std::pair<std::size_t, std::size_t>>& edges) const
 {
     // The graph by places in the walk, which is URI order: each parameter's
     // dependors in the order of the links, as a search of the links by
     // parameter finds them, and each parameter's dependents.
     const std::size_t count = parameters_.size();
-    std::vector<std::pair<std::size_t, std::size_t>> edges;
-    edges.reserve(links.size());
-    for (const auto& [w, s] : links)
-        edges.emplace_back(WalkPosition(w), WalkPosition(s));
     std::vector<std::size_t> dependorStart(count + 1, 0);
     std::vector<std::size_t> dependentStart(count + 1, 0);
     for (const auto& [w, s] : edges) {
@@ -154,10 +144,12 @@ std::vector<URI> NodeClassificator::OrderWithinSubtree(const std::vector<std::pa
     // order, each one's dependors in link order.
     enum : unsigned char { Unseen, Open, Done };
     std::vector<unsigned char> marks(count, Unseen);
+    std::vector<std::pair<std::size_t, std::size_t>> path;
     for (std::size_t start = 0; start < count; ++start) {
         if (dependorStart[start] == dependorStart[start + 1] || marks[start] != Unseen)
             continue;
-        std::vector<std::pair<std::size_t, std::size_t>> path{{start, dependorStart[start]}};
+        // Empty again here: each search ends with its path.
+        path.emplace_back(start, dependorStart[start]);
         marks[start] = Open;
         while (!path.empty()) {
             auto& [node, next] = path.back();
@@ -209,38 +201,64 @@ bool NodeClassificator::Below(const Node* node) const
     return std::binary_search(sortedParameters_.begin(), sortedParameters_.end(), node);
 }
 
+std::size_t NodeClassificator::PlaceOf(const Node* node) const
+{
+    const auto it = std::lower_bound(sortedParameters_.begin(), sortedParameters_.end(), node);
+    if (it == sortedParameters_.end() || *it != node)
+        return Outside;
+    return walkPositions_[static_cast<std::size_t>(it - sortedParameters_.begin())];
+}
+
 std::vector<URI> NodeClassificator::OrderParameterForReset()
 {
     LoadDependencies();
     if (root_ == nullptr)
         return {};
 
-    // Every link, as (dependent, dependor), in the order the instances give them.
+    // Every link, as (dependent, dependor), in the order the instances give
+    // them; beside each, the places of its two ends in the walk (Outside for
+    // a parameter that is not the subtree's), each end looked up once.
     std::vector<std::pair<const Node*, const Node*>> links;
+    std::vector<std::pair<std::size_t, std::size_t>> places;
+    bool inside = true;
     for (const TopologicalDependency* instance : dependencies_)
         for (const auto& dependent : instance->GetDependents())
-            for (const ParameterNode* w : dependent.second)
+            for (const ParameterNode* w : dependent.second) {
+                const std::size_t wPlace = PlaceOf(w);
                 for (const auto& dependor : instance->GetDependors())
-                    for (const ParameterNode* s : dependor.second)
+                    for (const ParameterNode* s : dependor.second) {
+                        const std::size_t sPlace = PlaceOf(s);
+                        inside = inside && wPlace != Outside && sPlace != Outside;
                         links.emplace_back(w, s);
+                        places.emplace_back(wPlace, sPlace);
+                    }
+            }
     // Of the instances anchored above, only the links between two parameters
     // of the subtree: the order is of the subtree's parameters, and names no
     // parameter outside it.
     for (const TopologicalDependency* instance : above_)
         for (const auto& dependent : instance->GetDependents())
-            for (const ParameterNode* w : dependent.second)
-                if (Below(w))
-                    for (const auto& dependor : instance->GetDependors())
-                        for (const ParameterNode* s : dependor.second)
-                            if (s != w && Below(s))
-                                links.emplace_back(w, s);
+            for (const ParameterNode* w : dependent.second) {
+                const std::size_t wPlace = PlaceOf(w);
+                if (wPlace == Outside)
+                    continue;
+                for (const auto& dependor : instance->GetDependors())
+                    for (const ParameterNode* s : dependor.second) {
+                        if (s == w)
+                            continue;
+                        const std::size_t sPlace = PlaceOf(s);
+                        if (sPlace == Outside)
+                            continue;
+                        links.emplace_back(w, s);
+                        places.emplace_back(wPlace, sPlace);
+                    }
+            }
 
     // With no link at all, the order is the walk's, which is URI order.
     if (links.empty())
         return SubtreeURIs();
-    if (std::all_of(links.begin(), links.end(),
-                    [this](const auto& link) { return Below(link.first) && Below(link.second); }))
-        return OrderWithinSubtree(links);
+    if (inside)
+        return OrderWithinSubtree(places);
 
     // Every parameter of the subtree, then those that only the dependencies name.
     const std::vector<const Node*>& nodes = parameters_;

@@ -11,14 +11,14 @@ ImpactedParameters ResetDependency::Apply(const URI& changed)
     return Apply(changed, TopologicalDependencies::HashOf(changed));
 }
 
-ImpactedParameters ResetDependency::Apply(const URI& changed, std::size_t hash)
+ImpactedParameters ResetDependency::ApplyFrom(const URI& changed, std::size_t hash,
+                                              std::span<const std::size_t> depending)
 {
     ImpactedParameters reset;
     // In instance order, by position: a reset that adds or removes subtrees
     // rebuilds the instances, and the walk goes on past the same position
     // among the new ones.
-    for (std::size_t next = 0;;) {
-        const auto depending = dependencies_.DependingOn(changed, hash);
+    for (std::size_t next = 0;; depending = dependencies_.DependingOn(changed, hash)) {
         auto position = std::lower_bound(depending.begin(), depending.end(), next);
         if (position == depending.end())
             break;

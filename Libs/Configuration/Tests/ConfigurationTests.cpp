@@ -2,6 +2,7 @@
 
 #include "ListFixture.hpp"
 #include "Qrv/Configuration/ConfigurationComparator.hpp"
+#include "Qrv/Configuration/NodeClassificator.hpp"
 #include "Qrv/Configuration/Permission.hpp"
 #include "Qrv/Configuration/ResetDependencyLoopDetector.hpp"
 #include "Qrv/Configuration/TreeComponent.hpp"
@@ -190,6 +191,79 @@ TEST(ConfigurationConfiguration, ResetsInDependencyOrder)
     ResetDependencyLoopDetector detector(&configuration);
     EXPECT_EQ(detector.GetDependencies().size(), 2u);
     EXPECT_NO_THROW(detector.Detect());
+}
+
+// The reset of a leaf with no reset instance of its own takes a short way
+// (no order of its subtree worked out, no second look-up): the same values,
+// impacted parameters and errors as resetting its subtree's order one
+// parameter after the other, on a table of leaves and subtrees.
+TEST(ConfigurationConfiguration, LeafResetIsTheResetOfItsOrder)
+{
+    auto make = [] {
+        auto tree = MakeListTree(2, 2);
+        const char* count = "/channels/outs/{l}/audio/streams/{n}/channelcount";
+        AddReset(*tree, count, {{"/multiviewers/layout", "layout"}}, ResetDependency::Always);
+        AddMetadata<IntegerValueMetadata>(*tree, count, {{"/multiviewers/layout", "layout"}},
+                                          [](const InvolvedParameters& involved) {
+                                              const int layout =
+                                                  involved.GetDependorParameter("layout").AsInteger().GetValue();
+                                              return IntegerValueMetadata{layout, 1, 16, 1};
+                                          });
+        // Anchored at the leaf itself: its order is a loop.
+        AddReset(*tree, "/multiviewers/enabled", {{"/multiviewers/enabled", "self"}}, ResetDependency::Always);
+        Configuration configuration(std::move(tree));
+        EXPECT_TRUE(configuration.GetIntegerParameter(URI("/multiviewers/layout"))->SetValue(9).IsValid());
+        for (const char* stream : {"/channels/outs/1/audio/streams/1", "/channels/outs/2/audio/streams/2"})
+            EXPECT_TRUE(configuration.GetIntegerParameter(URI(stream).Append(URI("channelcount")))->SetValue(3).IsValid());
+        EXPECT_TRUE(configuration.GetStringParameter(URI("/channels/outs/2/name"))->SetValue("x").IsValid());
+        EXPECT_TRUE(configuration.GetEnumerationParameter(URI("/liveip/transport"))->SetValue("srt").IsValid());
+        return configuration;
+    };
+    // What Reset did before the short way, written out.
+    auto resetInOrder = [](Configuration& configuration, const URI& uri) {
+        Node* node = configuration.GetRoot()->GetChild(SubURI(uri));
+        if (node == nullptr)
+            return SetValueResult(ValidationResult("Invalid URI"));
+        ImpactedParameters impacted;
+        for (const URI& parameterURI : NodeClassificator(node).OrderParameterForReset()) {
+            const URI below = parameterURI.WithoutPrefix();
+            auto* parameter = Node::ParameterOf(configuration.GetRoot()->GetChild(SubURI(below)));
+            if (parameter == nullptr)
+                return SetValueResult(ValidationResult("Invalid parameter URI"));
+            impacted.Merge(parameter->ResetValue().GetImpactedParameters());
+        }
+        return SetValueResult(std::move(impacted));
+    };
+    auto outcome = [](const std::function<SetValueResult()>& reset) {
+        std::string text;
+        const std::string error = ErrorOf([&] {
+            const SetValueResult result = reset();
+            text = result.IsValid() ? "valid" : result.ErrorMessage();
+            for (const std::string& impacted : Texts(result.GetImpactedParameters()))
+                text += " " + impacted;
+        });
+        return error.empty() ? text : "throws " + error;
+    };
+    Configuration shortWay = make();
+    Configuration reference = make();
+    const char* const cases[] = {
+        "/multiviewers/layout",                              // its reset resets the counts
+        "/channels/outs/2/audio/streams/2/channelcount",     // a default from metadata
+        "/channels/outs/2/name",                             // a string
+        "/liveip/transport",                                 // an enumeration, nothing depends on it
+        "/channels/outs/2/audio/streams/2/channelcount",     // already at its default
+        "/multiviewers/enabled",                             // its own reset instance: a loop
+        "/channels/outs/1/audio/streams/1",                  // a subtree
+        "/channels/outs",                                    // a list
+        "/nothing",
+    };
+    for (const char* text : cases) {
+        const URI uri(text);
+        const std::string got = outcome([&] { return shortWay.Reset(uri); });
+        const std::string expected = outcome([&] { return resetInOrder(reference, uri); });
+        EXPECT_EQ(got, expected) << text;
+        EXPECT_TRUE(shortWay == reference) << "values after " << text;
+    }
 }
 
 TEST(ConfigurationConfiguration, CloneComparisonImportAndReport)

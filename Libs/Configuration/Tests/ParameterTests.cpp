@@ -325,6 +325,28 @@ TEST(ConfigurationEnumerationParameter, MetadataConstruction)
     EnumerationValueMetadata copy(partial);
     EXPECT_EQ(copy.GetDisplayTexts().begin()->first, "a");
     EXPECT_EQ(copy.GetDefaultValue(), "a");
+
+    // Among a few values or many, a value twice is told wherever the two are;
+    // distinct values are kept in their order, each its own text.
+    for (std::size_t count : {2u, 3u, 16u, 17u, 40u}) {
+        std::vector<std::string> values;
+        for (std::size_t i = count; i > 0; --i)
+            values.push_back("v" + std::to_string(i));
+        const EnumerationValueMetadata distinct(std::vector<std::string>(values), std::string(values.back()), {});
+        EXPECT_EQ(distinct.GetValues(), values) << count;
+        for (const std::string& value : values)
+            EXPECT_EQ(distinct.DisplayText(value), value) << count;
+        for (const auto& [first, second] : std::vector<std::pair<std::size_t, std::size_t>>{
+                 {0, 1}, {0, count - 1}, {count - 2, count - 1}, {count / 2, count - 1}}) {
+            if (first >= second)
+                continue;
+            std::vector<std::string> twice = values;
+            twice[second] = twice[first];
+            EXPECT_EQ(ErrorOf([&] { EnumerationValueMetadata(std::move(twice), std::string(values[first]), {}); }),
+                      "Values shall not contain duplicates")
+                << count << ": " << first << " and " << second;
+        }
+    }
 }
 
 TEST(ConfigurationEnumerationParameter, KnownValuesOnly)

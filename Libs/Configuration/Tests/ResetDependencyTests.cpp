@@ -43,7 +43,8 @@ void Depends(Node& tree, const std::string& dependent, const std::vector<std::st
 // new one), for additions in any order, duplicates included, and merges.
 // The second half of the parameters are a twin tree's: the same URIs on
 // other nodes (as after a union's alternative is made again), so the order
-// of equal entries shows.
+// of equal entries shows. A merge of nothing leaves each URI once, as a
+// merge of entries does.
 TEST(ConfigurationImpactedParameters, AddPlacesAsASearchFromTheFront)
 {
     auto tree = MakeTree(2, 2);
@@ -83,6 +84,25 @@ TEST(ConfigurationImpactedParameters, AddPlacesAsASearchFromTheFront)
             impacted.Add(parameters[i]);
             add(reference, parameters[i]);
             EXPECT_TRUE(same(impacted, reference)) << "order " << o << " at " << i;
+        }
+        // Nothing merged in, either way: every URI once, as merging and
+        // removing duplicates leaves it.
+        const auto sameURI = [](const auto& a, const auto& b) { return a.first == b.first; };
+        Entries once = reference;
+        once.unique(sameURI);
+        {
+            ImpactedParameters merged(impacted);
+            merged.Merge(ImpactedParameters());
+            EXPECT_TRUE(same(merged, once)) << "order " << o << " merged with nothing";
+            ImpactedParameters into;
+            into.Merge(impacted);
+            EXPECT_TRUE(same(into, once)) << "order " << o << " merged into nothing";
+            // Added again after a merge, then nothing merged in.
+            merged.Add(parameters[orders[o].front()]);
+            merged.Merge(ImpactedParameters());
+            add(once, parameters[orders[o].front()]);
+            once.unique(sameURI);
+            EXPECT_TRUE(same(merged, once)) << "order " << o << " added again";
         }
         // Merged with the next order's additions, then without duplicates.
         ImpactedParameters other;

@@ -2,6 +2,10 @@
 // a conversion, with the stream counts and multiviewer modules that are
 // fixed.
 
+#include <initializer_list>
+#include <string>
+#include <vector>
+
 #include "IPConfigurationBridge/IPConfigurationBridge.h"
 #include "IPConfigurationBridge/TreeAccess.h"
 
@@ -11,37 +15,52 @@ using namespace TreeAccess;
 
 namespace {
 
-constexpr const char* AudioLeaves[] = {
-    "redundancies/1/endaudiotrack",
-    "redundancies/1/startaudiotrack",
-    "redundancies/1/channelgroups",
-    "redundancies/1/channelcount",
-    "redundancies/1/name",
-    "redundancies/1/sourceaddressfilterenabled",
-    "redundancies/1/sourceportfilterenabled",
-    "redundancies/1/enabled",
-    "name",
-    "startaudiotrack",
-    "endaudiotrack",
-};
+// Leaves below a stream or a channel, parsed once for every conversion.
+using Leaves = std::vector<URI>;
 
-void ResetAll(Tree& t, const URI& base, std::initializer_list<const char*> leaves)
+Leaves Parsed(std::initializer_list<const char*> texts)
 {
-    for (const char* leaf : leaves)
-        Reset(t, Join(base, URI(leaf)));
+    Leaves leaves;
+    leaves.reserve(texts.size());
+    for (const char* text : texts)
+        leaves.emplace_back(text);
+    return leaves;
+}
+
+const Leaves& AudioLeaves()
+{
+    static const Leaves leaves = Parsed({
+        "redundancies/1/endaudiotrack",
+        "redundancies/1/startaudiotrack",
+        "redundancies/1/channelgroups",
+        "redundancies/1/channelcount",
+        "redundancies/1/name",
+        "redundancies/1/sourceaddressfilterenabled",
+        "redundancies/1/sourceportfilterenabled",
+        "redundancies/1/enabled",
+        "name",
+        "startaudiotrack",
+        "endaudiotrack",
+    });
+    return leaves;
+}
+
+void ResetAll(Tree& t, const URI& base, const Leaves& leaves)
+{
+    for (const URI& leaf : leaves)
+        Reset(t, Join(base, leaf));
 }
 
 void ResetAudioLeaves(Tree& t, const URI& stream)
 {
-    for (const char* leaf : AudioLeaves)
-        Reset(t, Join(stream, URI(leaf)));
+    ResetAll(t, stream, AudioLeaves());
 }
 
 // The streams of the kind named by the first element of the union at
 // `channel`/`which`: each stream's leaves reset in order.
-void ResetKindStreams(Tree& t, const URI& channel, const char* which, std::initializer_list<const char*> leaves)
+void ResetKindStreams(Tree& t, const URI& channel, const URI& which, const Leaves& leaves)
 {
-    const URI unionUri = Join(channel, URI(which));
+    const URI unionUri = Join(channel, which);
     const std::string kind = Kind(t, unionUri);
     if (kind.empty())
         return;
@@ -53,10 +72,11 @@ void ResetKindStreams(Tree& t, const URI& channel, const char* which, std::initi
 
 void FixMultiviewerOutStream(Tree& t, const URI& stream)
 {
+    static const Leaves names = Parsed({"name", "redundancies/1/name", "redundancies/1/module"});
     const URI module = Join(stream, URI("module"));
     if (GetInt(t, module) != 8)
         SetInt(t, module, 8);
-    ResetAll(t, stream, {"name", "redundancies/1/name", "redundancies/1/module"});
+    ResetAll(t, stream, names);
     if (!GetBool(t, Join(stream, URI("enabled"))))
         SetBool(t, Join(stream, URI("redundancies/1/enabled")), false);
 }
@@ -65,49 +85,63 @@ void FixMultiviewerOutStream(Tree& t, const URI& stream)
 
 void IPConfigurationBridge::ResetDependencyMetadata(const CommonData& data, Tree& t)
 {
-    const URI ins("channels/ins");
-    const URI outs("channels/outs");
-    const URI liveToTape("livetotape/outs");
+    static const URI ins("channels/ins");
+    static const URI outs("channels/outs");
+    static const URI liveToTape("livetotape/outs");
+    static const URI ancillary("ancillary/streams/1");
+    static const URI video("video");
+    static const URI monitoring("monitoring");
+    static const URI audioStreams("audio/streams");
+    static const URI audioMonitoringStreams("audiomonitoring/streams");
+    static const URI channelCountLeaf("channelcount");
+    static const URI nameLeaf("name");
+    static const Leaves inAncillary =
+        Parsed({"redundancies/1/physicalports", "redundancies/1/name", "redundancies/1/sourceaddressfilterenabled",
+                "redundancies/1/sourceportfilterenabled", "redundancies/1/module", "redundancies/1/content",
+                "redundancies/1/enabled", "name"});
+    static const Leaves inVideo = Parsed({"mbbenabled", "redundancies/1/module", "redundancies/1/name"});
+    static const Leaves inMonitoring = Parsed({"redundancies/1/module", "redundancies/1/name", "name"});
+    static const Leaves audioMonitoringLeaves = Parsed({"channelgroups", "channelcount", "status", "audiotype"});
+    static const Leaves outAncillary = Parsed({"redundancies/1/physicalports", "redundancies/1/name",
+                                                "redundancies/1/module", "redundancies/1/content",
+                                                "redundancies/1/enabled", "name"});
+    static const Leaves outStreams = Parsed({"name", "redundancies/1/module", "redundancies/1/name"});
+    static const Leaves names = Parsed({"name"});
 
     for (unsigned r = 1; r <= data.GetNbRecorder(); ++r) {
         const URI c = Number(ins, r);
-        ResetAll(t, Join(c, URI("ancillary/streams/1")),
-                 {"redundancies/1/physicalports", "redundancies/1/name", "redundancies/1/sourceaddressfilterenabled",
-                  "redundancies/1/sourceportfilterenabled", "redundancies/1/module", "redundancies/1/content",
-                  "redundancies/1/enabled", "name"});
-        ResetKindStreams(t, c, "video", {"mbbenabled", "redundancies/1/module", "redundancies/1/name"});
-        ResetKindStreams(t, c, "monitoring", {"redundancies/1/module", "redundancies/1/name", "name"});
-        const URI audio = Join(c, URI("audio/streams"));
-        const URI audioMonitoring = Join(c, URI("audiomonitoring/streams"));
+        ResetAll(t, Join(c, ancillary), inAncillary);
+        ResetKindStreams(t, c, video, inVideo);
+        ResetKindStreams(t, c, monitoring, inMonitoring);
+        const URI audio = Join(c, audioStreams);
+        const URI audioMonitoring = Join(c, audioMonitoringStreams);
         SetList(t, audio, 4);
         SetList(t, audioMonitoring, 4);
         for (unsigned j = 1; j <= 4; ++j) {
             ResetAudioLeaves(t, Number(audio, j));
-            const URI monitoring = Number(audioMonitoring, j);
-            ResetAudioLeaves(t, monitoring);
-            ResetAll(t, monitoring, {"channelgroups", "channelcount", "status", "audiotype"});
+            const URI monitoringStream = Number(audioMonitoring, j);
+            ResetAudioLeaves(t, monitoringStream);
+            ResetAll(t, monitoringStream, audioMonitoringLeaves);
         }
     }
 
     for (unsigned p = 1; p <= data.GetNbPlayer(); ++p) {
         const URI c = Number(outs, p);
-        ResetAll(t, Join(c, URI("ancillary/streams/1")),
-                 {"redundancies/1/physicalports", "redundancies/1/name", "redundancies/1/module",
-                  "redundancies/1/content", "redundancies/1/enabled", "name"});
-        const URI audio = Join(c, URI("audio/streams"));
+        ResetAll(t, Join(c, ancillary), outAncillary);
+        const URI audio = Join(c, audioStreams);
         for (unsigned j = 1; j <= 4; ++j) {
             const URI stream = Number(audio, j);
             ResetAudioLeaves(t, stream);
-            const URI channelCount = Join(stream, URI("channelcount"));
+            const URI channelCount = Join(stream, channelCountLeaf);
             if (GetInt(t, channelCount) == 1)
                 Reset(t, channelCount);
         }
-        ResetKindStreams(t, c, "video", {"name", "redundancies/1/module", "redundancies/1/name"});
-        ResetKindStreams(t, c, "monitoring", {"name", "redundancies/1/module", "redundancies/1/name"});
+        ResetKindStreams(t, c, video, outStreams);
+        ResetKindStreams(t, c, monitoring, outStreams);
         const URI l = Number(liveToTape, p);
-        ResetKindStreams(t, l, "video", {"name"});
+        ResetKindStreams(t, l, video, names);
         for (unsigned j = 1; j <= 4; ++j)
-            Reset(t, Join(Number(Join(l, URI("audio/streams")), j), URI("name")));
+            Reset(t, Join(Number(Join(l, audioStreams), j), nameLeaf));
     }
 
     const URI mvOuts("multiviewers/outs");

@@ -31,8 +31,18 @@ class ImpactedParameters {
 public:
     using const_iterator = std::list<ImpactedParameter>::const_iterator;
 
+    // Keeps the list sorted; an entry of a URI already there is kept too,
+    // next to it, until the next merge or RemoveDuplicates.
     void Add(const ParameterNode* parameter);
-    void Merge(ImpactedParameters&& other);
+    // The other's entries merged in, then every URI once.
+    void Merge(ImpactedParameters&& other)
+    {
+        // Most merges in a cascade are of an empty list into a list that
+        // holds each URI once already: nothing to do.
+        if (other.parameters_.empty() && !mayHoldDuplicates_)
+            return;
+        MergeEntries(std::move(other));
+    }
     void Merge(const ImpactedParameters& other);
     void RemoveDuplicates();
 
@@ -42,7 +52,12 @@ public:
     std::size_t Size() const { return parameters_.size(); }
 
 private:
+    void MergeEntries(ImpactedParameters&& other);
+
     std::list<ImpactedParameter> parameters_;
+    // Whether an Add may have left two entries of one URI side by side
+    // (the list being sorted, entries of one URI always lie together).
+    bool mayHoldDuplicates_ = false;
 };
 
 } // namespace Qrv::Configuration

@@ -28,10 +28,13 @@ public:
 private:
     // The URIs of the subtree's parameters, in walk order.
     std::vector<URI> SubtreeURIs() const;
-    // The order when every link joins two of the subtree's parameters.
-    std::vector<URI> OrderWithinSubtree(const std::vector<std::pair<const Node*, const Node*>>& links) const;
-    // The place in the walk of one of the subtree's parameters.
-    std::size_t WalkPosition(const Node* node) const;
+    // The order when every link joins two of the subtree's parameters, each
+    // link given by the places of its dependent and its dependor in the walk.
+    std::vector<URI> OrderWithinSubtree(const std::vector<std::pair<std::size_t, std::size_t>>& edges) const;
+    // The place in the walk of a parameter, Outside when it is not one of
+    // the subtree's.
+    static constexpr std::size_t Outside = static_cast<std::size_t>(-1);
+    std::size_t PlaceOf(const Node* node) const;
     // Whether the parameter is one of the subtree's.
     bool Below(const Node* node) const;
 

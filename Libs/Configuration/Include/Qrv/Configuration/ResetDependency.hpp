@@ -27,9 +27,20 @@ public:
     // parameter (URI relative to the dependency root); returns them.
     ImpactedParameters Apply(const URI& changed);
     // As above, `hash` being TopologicalDependencies::HashOf(changed).
-    ImpactedParameters Apply(const URI& changed, std::size_t hash);
+    ImpactedParameters Apply(const URI& changed, std::size_t hash)
+    {
+        // Most changes of a cascade reach no instance of this dependency:
+        // told here by the instances' index, without a call.
+        const auto depending = dependencies_.DependingOn(changed, hash);
+        if (depending.empty())
+            return ImpactedParameters();
+        return ApplyFrom(changed, hash, depending);
+    }
 
 private:
+    // The resets, `depending` being what DependingOn(changed, hash) gives now.
+    ImpactedParameters ApplyFrom(const URI& changed, std::size_t hash, std::span<const std::size_t> depending);
+
     TopologicalDependencies dependencies_;
     Type type_;
 };
