@@ -13,12 +13,23 @@ namespace Qrv::Configuration {
 
 namespace {
 
+// The dependents of the instances at `depending`, found depending on the change.
+void ReportDependents(const TopologicalDependencies& instances, std::span<const std::size_t> depending,
+                      ImpactedParameters& impacted)
+{
+    for (std::size_t position : depending)
+        impacted.Add((instances.begin() + static_cast<std::ptrdiff_t>(position))->DependentParameter());
+}
+
+// Most dependencies of a level depend on nothing the change is: their index's
+// filter tells it inline, and the call is made only for those that may.
 template <class D>
 void ReportDependents(const D& dependency, const URI& changed, std::size_t hash, ImpactedParameters& impacted)
 {
     const TopologicalDependencies& instances = dependency.GetTopologicalDependencies();
-    for (std::size_t position : instances.DependingOn(changed, hash))
-        impacted.Add((instances.begin() + static_cast<std::ptrdiff_t>(position))->DependentParameter());
+    const std::span<const std::size_t> depending = instances.DependingOn(changed, hash);
+    if (!depending.empty())
+        ReportDependents(instances, depending, impacted);
 }
 
 } // namespace
