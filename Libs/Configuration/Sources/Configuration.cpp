@@ -249,15 +249,6 @@ ValidationResults Configuration::Validate() const
 
 namespace {
 
-// The node at an absolute URI (the root's name first), looked up in place.
-Node* FindAbsolute(Node& root, const URI& uri)
-{
-    auto below = uri.cbegin();
-    if (below != uri.cend())
-        ++below;
-    return root.GetChild(SubURI(below, uri.cend()));
-}
-
 // A node without children whose reset dependencies have no instance: the
 // order of its subtree links nothing, so it is the node alone.
 bool IsLoneLeaf(const Node& node)
@@ -277,7 +268,7 @@ void Configuration::Reset()
     if (!root_)
         return;
     for (const URI& uri : NodeClassificator(root_.get()).OrderParameterForReset())
-        if (auto* parameter = Node::ParameterOf(FindAbsolute(*root_, uri)))
+        if (auto* parameter = Node::ParameterOf(root_->GetChild(SubURI::BelowRoot(uri))))
             parameter->ResetValue();
 }
 
@@ -294,7 +285,7 @@ SetValueResult Configuration::Reset(const URI& uri)
         return SetValueResult(std::move(impacted));
     }
     for (const URI& parameterURI : NodeClassificator(node).OrderParameterForReset()) {
-        auto* parameter = Node::ParameterOf(FindAbsolute(*root_, parameterURI));
+        auto* parameter = Node::ParameterOf(root_->GetChild(SubURI::BelowRoot(parameterURI)));
         if (parameter == nullptr)
             return SetValueResult(ValidationResult("Invalid parameter URI"));
         impacted.Merge(parameter->ResetValue().GetImpactedParameters());

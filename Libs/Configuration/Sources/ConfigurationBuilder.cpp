@@ -118,15 +118,9 @@ void ConfigurationBuilder::BuildDependencies(Node* root)
 
 void ConfigurationBuilder::ForceReset(Node* root)
 {
-    for (const URI& uri : NodeClassificator(root).OrderParameterForReset()) {
-        // The URI below the root's name, looked up in place.
-        auto below = uri.cbegin();
-        if (below != uri.cend())
-            ++below;
-        Node* node = root->GetChild(SubURI(below, uri.cend()));
-        if (auto* parameter = Node::ParameterOf(node))
+    for (const URI& uri : NodeClassificator(root).OrderParameterForReset())
+        if (auto* parameter = Node::ParameterOf(root->GetChild(SubURI::BelowRoot(uri))))
             parameter->ForceResetValue(false);
-    }
 }
 
 void ConfigurationBuilder::ComputePermissions()

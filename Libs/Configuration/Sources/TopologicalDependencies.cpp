@@ -515,13 +515,6 @@ TopologicalDependencies::Binding::~Binding()
         values_.erase(found);
 }
 
-void TopologicalDependencies::Build(Node* root, TemplatedAliases&& dependents, TemplatedAliases&& dependors,
-                                    Values&& values)
-{
-    Values bound(std::move(values));
-    Expand(root, std::move(dependents), std::move(dependors), bound);
-}
-
 void TopologicalDependencies::Expand(Node* root, TemplatedAliases&& dependents, TemplatedAliases&& dependors,
                                      Values& values)
 {

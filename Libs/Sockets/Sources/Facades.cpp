@@ -142,23 +142,17 @@ int Server::GetPort() const
     return m_transport->GetPort();
 }
 
-int Server::Process(nanoseconds timeout)
+bool Server::CanProcess() const
 {
-    if (!m_transport) {
-        LogError(m_logger, "[QRV::SockApi::Server::Process] >> pInstance_O == nullptr");
-        return -1;
-    }
-    return Drain(m_transport->Process(timeout));
+    if (m_transport)
+        return true;
+    LogError(m_logger, "[QRV::SockApi::Server::Process] >> pInstance_O == nullptr");
+    return false;
 }
 
-int Server::ProcessReady(int descriptor)
-{
-    if (!m_transport) {
-        LogError(m_logger, "[QRV::SockApi::Server::Process] >> pInstance_O == nullptr");
-        return -1;
-    }
-    return Drain(m_transport->ProcessReady(descriptor));
-}
+int Server::Process(nanoseconds timeout) { return CanProcess() ? Drain(m_transport->Process(timeout)) : -1; }
+
+int Server::ProcessReady(int descriptor) { return CanProcess() ? Drain(m_transport->ProcessReady(descriptor)) : -1; }
 
 // What Process gives, the transport's first call having given n.
 int Server::Drain(int n)

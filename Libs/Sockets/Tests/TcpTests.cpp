@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
@@ -599,7 +600,8 @@ std::vector<OneClientStream> OneClientStreams()
 }
 
 // Serves the stream with `process` (one call of the server's, 0 for nothing) until the client
-// is gone or 300 ms have passed, and checks what the stream says.
+// is gone or 300 ms have passed since the whole stream was written (a writer held on a loaded
+// machine still has its stream served; 10 s at most), and checks what the stream says.
 template <typename Process>
 void ServeOneClientStream(const OneClientStream& c, Process&& process)
 {
@@ -608,6 +610,7 @@ void ServeOneClientStream(const OneClientStream& c, Process&& process)
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     Server& server = rig.server;
     EvilPeer* peer = rig.peer.get();
+    std::atomic<bool> written{false};
     std::thread writer([&] {
         for (const Bytes& chunk : c.writes) {
             std::this_thread::sleep_for(10ms);
@@ -615,10 +618,16 @@ void ServeOneClientStream(const OneClientStream& c, Process&& process)
         }
         if (c.closeAfter)
             ::shutdown(peer->Descriptor(), SHUT_WR);
+        written = true;
     });
     std::vector<int> results;
-    const auto end = std::chrono::steady_clock::now() + 300ms;
+    auto end = std::chrono::steady_clock::now() + 10s;
+    bool settling = false;
     while (std::chrono::steady_clock::now() < end && server.GetTransport()->GetSockets().size() == 2) {
+        if (!settling && written) {
+            settling = true;
+            end = std::min(end, std::chrono::steady_clock::now() + 300ms);
+        }
         const int n = process(server);
         if (n != 0)
             results.push_back(n);

@@ -31,9 +31,10 @@ std::atomic<bool> remembering{true};
 // port it copies), never from the store: so while no tree changes, a port
 // keeps its label. A reset cascade asks every port's label once per
 // make-before-break stream it resets; this gives one computation per port.
+// A port exists only once a node has been made, so the count is above 0
+// then, and the initial 0 matches no state of the trees.
 struct Labels {
     std::uint64_t changes = 0;
-    bool valid = false;
     std::unordered_map<const Cfg::Parameter*, std::string> byPort;
 };
 
@@ -71,10 +72,9 @@ std::string PortKey(const Cfg::Parameter& port)
     if (!remembering.load(std::memory_order_relaxed))
         return Label(port);
     const std::uint64_t changes = Cfg::Node::ChangeCount();
-    if (!labels.valid || labels.changes != changes) {
+    if (labels.changes != changes) {
         labels.byPort.clear();
         labels.changes = changes;
-        labels.valid = true;
     }
     if (const auto known = labels.byPort.find(&port); known != labels.byPort.end())
         return known->second;

@@ -108,7 +108,6 @@ public:
     bool GoesThrough(const std::vector<LayoutChange>& changes) const;
 
     // The steps of the expansion.
-    void Build(Node* root, TemplatedAliases&& dependents, TemplatedAliases&& dependors, Values&& values);
     // Replaces each URI whose first placeholder is an expandable one by its
     // URIs over the holder's children, until none is left; false, the maps
     // left unusable, when a holder is missing.

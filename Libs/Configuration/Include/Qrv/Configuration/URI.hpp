@@ -76,6 +76,15 @@ class SubURI {
 public:
     SubURI(const URI& uri) : begin_(uri.cbegin()), end_(uri.cend()) {}
     SubURI(URI::const_iterator begin, URI::const_iterator end) : begin_(begin), end_(end) {}
+    // The names of an absolute URI below its first (the root's name); none
+    // for an empty URI.
+    static SubURI BelowRoot(const URI& uri)
+    {
+        auto below = uri.cbegin();
+        if (below != uri.cend())
+            ++below;
+        return SubURI(below, uri.cend());
+    }
 
     const URI::NodeID& Root() const;
     SubURI WithoutPrefix() const;

@@ -68,6 +68,8 @@ protected:
     const std::shared_ptr<ILogger>& GetLogger() const { return m_logger; }
 
 private:
+    // Whether there is a transport to process with; logs when there is none.
+    bool CanProcess() const;
     int Drain(int n);
 
     std::shared_ptr<ILogger> m_logger;
