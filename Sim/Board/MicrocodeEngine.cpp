@@ -98,19 +98,34 @@ SharedRam::Cell Microcode::At(std::size_t offset)
 
 // Each byte of the shared RAM is written with release and read with acquire
 // ordering (not relaxed accesses and a separate fence), so that the race
-// detector sees the same order the processors do.
+// detector sees the same order the processors do; a run that passes the
+// window's end goes on at its start, as single bytes do.
 void Microcode::Write(std::size_t offset, const void* bytes, std::size_t length)
 {
+    auto* window = reinterpret_cast<std::uint8_t*>(m_board.Comram());
     const auto* from = static_cast<const std::uint8_t*>(bytes);
-    for (std::size_t i = 0; i < length; ++i)
-        At(offset + i).store(from[i], std::memory_order_release);
+    while (length > 0) {
+        const std::size_t at = offset % COMRAM_SIZE;
+        const std::size_t run = std::min<std::size_t>(length, COMRAM_SIZE - at);
+        SharedRam::CopyIn(window + at, from, run, std::memory_order_release);
+        from += run;
+        offset += run;
+        length -= run;
+    }
 }
 
 void Microcode::Read(std::size_t offset, void* bytes, std::size_t length)
 {
+    const auto* window = reinterpret_cast<const std::uint8_t*>(m_board.Comram());
     auto* to = static_cast<std::uint8_t*>(bytes);
-    for (std::size_t i = 0; i < length; ++i)
-        to[i] = At(offset + i).load(std::memory_order_acquire);
+    while (length > 0) {
+        const std::size_t at = offset % COMRAM_SIZE;
+        const std::size_t run = std::min<std::size_t>(length, COMRAM_SIZE - at);
+        SharedRam::CopyOut(to, window + at, run, std::memory_order_acquire);
+        to += run;
+        offset += run;
+        length -= run;
+    }
 }
 
 void Microcode::WriteU32BigEndian(std::size_t offset, std::uint32_t value)

@@ -81,18 +81,18 @@ void Store32(void* word, std::uint32_t value, std::memory_order order)
     std::atomic_ref<std::uint32_t>(Word(word)).store(value, order);
 }
 
-void CopyIn(void* window, const void* bytes, std::size_t length)
+void CopyIn(void* window, const void* bytes, std::size_t length, std::memory_order order)
 {
     auto* to = static_cast<std::uint8_t*>(window);
     const auto* from = static_cast<const std::uint8_t*>(bytes);
     for (std::size_t i = 0; i < length; ++i) {
         const std::uint8_t value = from[i];
         const OutOfSight hidden;
-        std::atomic_ref<std::uint8_t>(to[i]).store(value, std::memory_order_relaxed);
+        std::atomic_ref<std::uint8_t>(to[i]).store(value, order);
     }
 }
 
-void CopyOut(void* bytes, const void* window, std::size_t length)
+void CopyOut(void* bytes, const void* window, std::size_t length, std::memory_order order)
 {
     auto* to = static_cast<std::uint8_t*>(bytes);
     const auto* from = static_cast<const std::uint8_t*>(window);
@@ -100,7 +100,7 @@ void CopyOut(void* bytes, const void* window, std::size_t length)
         std::uint8_t value;
         {
             const OutOfSight hidden;
-            value = std::atomic_ref<std::uint8_t>(Byte(from + i)).load(std::memory_order_relaxed);
+            value = std::atomic_ref<std::uint8_t>(Byte(from + i)).load(order);
         }
         to[i] = value;
     }

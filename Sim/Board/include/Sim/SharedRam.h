@@ -18,9 +18,9 @@ std::uint8_t Exchange(void* byte, std::uint8_t value, std::memory_order order = 
 // A word at a multiple of its size.
 std::uint32_t Load32(const void* word, std::memory_order order = std::memory_order_seq_cst);
 void Store32(void* word, std::uint32_t value, std::memory_order order = std::memory_order_seq_cst);
-// Bytes one by one, first to last, relaxed.
-void CopyIn(void* window, const void* bytes, std::size_t length);
-void CopyOut(void* bytes, const void* window, std::size_t length);
+// Bytes one by one, first to last, each access with `order`.
+void CopyIn(void* window, const void* bytes, std::size_t length, std::memory_order order = std::memory_order_relaxed);
+void CopyOut(void* bytes, const void* window, std::size_t length, std::memory_order order = std::memory_order_relaxed);
 void Fill(void* window, std::uint8_t value, std::size_t length);
 
 // One byte of the window, with the operations of std::atomic_ref; assigned
