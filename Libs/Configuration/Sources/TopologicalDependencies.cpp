@@ -56,18 +56,18 @@ template <class Aliases>
 TopologicalDependencies::TemplatedAliases InstantiateGenericOf(Aliases&& map, const std::string& name,
                                                                const URI::NodeID& value)
 {
-    constexpr bool moving = !std::is_lvalue_reference_v<Aliases>;
-    auto take = [](auto& item) -> decltype(auto) {
-        if constexpr (moving)
-            return std::move(item);
-        else
-            return item;
-    };
     TopologicalDependencies::TemplatedAliases::container_type result;
-    result.reserve(map.size());
-    for (auto& [templated, alias] : map) {
-        result.emplace_back(take(templated), take(alias));
-        result.back().first.BindGeneric(name, value);
+    if constexpr (!std::is_lvalue_reference_v<Aliases>) {
+        // Bound where they are.
+        result = std::move(map).TakeItems();
+        for (auto& item : result)
+            item.first.BindGeneric(name, value);
+    } else {
+        result.reserve(map.size());
+        for (const auto& [templated, alias] : map) {
+            result.emplace_back(templated, alias);
+            result.back().first.BindGeneric(name, value);
+        }
     }
     // Binding mostly keeps the order: then no URI is searched for.
     return TopologicalDependencies::TemplatedAliases::FromItems(std::move(result));
