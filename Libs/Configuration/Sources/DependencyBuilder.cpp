@@ -1,6 +1,8 @@
 #include "Qrv/Configuration/DependencyBuilder.hpp"
 
+#include <mutex>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 #include "Qrv/Configuration/BooleanValueMetadata.hpp"
@@ -29,13 +31,34 @@ std::map<TemplatedURI, std::string> Relative(const DependencyBuilder::Pairs& pai
     return relative;
 }
 
+// The URI of a text as TemplatedURI(text) parses it. The same texts are
+// registered again for every tree a factory makes: the names of a text that
+// parses are kept for the process (a handful of texts per dependency kind),
+// and the URI made again from them (a text that does not parse throws every
+// time).
+TemplatedURI ParsedOnce(const std::string& text)
+{
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::vector<URI::NodeID>> parsed;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        auto found = parsed.find(text);
+        if (found != parsed.end())
+            return TemplatedURI(found->second);
+    }
+    TemplatedURI uri(text);
+    const std::lock_guard<std::mutex> lock(mutex);
+    parsed.emplace(text, uri.Names());
+    return uri;
+}
+
 // The texts of a side parsed, in order.
 std::vector<TemplatedURI> Parsed(const DependencyBuilder::Pairs& pairs)
 {
     std::vector<TemplatedURI> parsed;
     parsed.reserve(pairs.size());
     for (const auto& entry : pairs)
-        parsed.emplace_back(entry.first);
+        parsed.push_back(ParsedOnce(entry.first));
     return parsed;
 }
 

@@ -28,13 +28,15 @@ void TemplatedURI::Classify()
 {
     static const char* const syntax = "Invalid templated node syntax";
     placeholders_ = 0;
+    first_ = names_.size();
     for (const URI::NodeID& name : names_) {
         const std::string& text = name.ToString();
         if (!text.empty() && (text.front() == '{' || text.front() == '[')) {
             const char close = text.front() == '{' ? '}' : ']';
             if (text.size() < 3 || text.back() != close)
                 throw std::runtime_error(syntax);
-            ++placeholders_;
+            if (placeholders_++ == 0)
+                first_ = static_cast<std::size_t>(&name - names_.data());
         } else if (text.find_first_of("{}[]/") != std::string::npos) {
             throw std::runtime_error(syntax);
         }
@@ -59,12 +61,25 @@ TemplatedURI::TemplatedNodeType TypeOf(const std::string& placeholder)
 
 std::size_t TemplatedURI::FindPlaceholder(const std::string* name) const
 {
-    if (placeholders_ == 0)
-        return names_.size();
-    for (std::size_t i = 0; i < names_.size(); ++i)
-        if (IsPlaceholder(names_[i]) && (name == nullptr || IsNamed(names_[i].ToString(), *name)))
+    if (name == nullptr || placeholders_ == 0)
+        return first_;
+    // No placeholder comes before the first.
+    for (std::size_t i = first_; i < names_.size(); ++i)
+        if (IsPlaceholder(names_[i]) && IsNamed(names_[i].ToString(), *name))
             return i;
     return names_.size();
+}
+
+void TemplatedURI::Bound(std::size_t position)
+{
+    --placeholders_;
+    if (position != first_)
+        return;
+    first_ = placeholders_ == 0 ? names_.size()
+                                : static_cast<std::size_t>(
+                                      std::find_if(names_.begin() + static_cast<std::ptrdiff_t>(position) + 1,
+                                                   names_.end(), IsPlaceholder) -
+                                      names_.begin());
 }
 
 bool TemplatedURI::HasTemplatedNode(const std::string& name) const
@@ -157,6 +172,7 @@ URI TemplatedURI::TakeInstantiated()
         throw std::runtime_error("Invalid operation");
     URI uri(std::move(names_));
     names_.clear();
+    first_ = 0;
     return uri;
 }
 
@@ -180,7 +196,7 @@ void TemplatedURI::Bind(const std::string& name, const URI::NodeID& value)
     names_[found] = value;
     // The value is a node's name: a placeholder only if the value is one.
     if (!IsPlaceholder(value))
-        --placeholders_;
+        Bound(found);
 }
 
 bool TemplatedURI::BindGeneric(const std::string& name, const URI::NodeID& value)
@@ -189,17 +205,17 @@ bool TemplatedURI::BindGeneric(const std::string& name, const URI::NodeID& value
         return false;
     // Bind takes the first placeholder of that name, which may be an
     // expandable one before the generic one.
-    std::size_t first = names_.size();
-    for (std::size_t i = 0; i < names_.size(); ++i) {
+    std::size_t named = names_.size();
+    for (std::size_t i = first_; i < names_.size(); ++i) {
         const std::string& text = names_[i].ToString();
         if (!IsPlaceholder(names_[i]) || !IsNamed(text, name))
             continue;
-        if (first == names_.size())
-            first = i;
+        if (named == names_.size())
+            named = i;
         if (TypeOf(text) == Generic) {
-            names_[first] = value;
+            names_[named] = value;
             if (!IsPlaceholder(value))
-                --placeholders_;
+                Bound(named);
             return true;
         }
     }
@@ -229,7 +245,7 @@ TemplatedURI TemplatedURI::RelativeURIFrom(const URI& base) const
 
 bool TemplatedURI::operator<(const TemplatedURI& other) const
 {
-    return std::lexicographical_compare(names_.begin(), names_.end(), other.names_.begin(), other.names_.end());
+    return URI::NamesBefore(names_, other.names_);
 }
 
 } // namespace Qrv::Configuration

@@ -31,11 +31,7 @@ TopologicalDependencies::TemplatedAliases CheckedAliases(TopologicalDependencies
 // it has none.
 std::size_t FirstPlaceholderOf(const TemplatedURI& templated)
 {
-    const std::vector<URI::NodeID>& names = templated.Names();
-    if (!templated.HasTemplatedNode())
-        return names.size();
-    return static_cast<std::size_t>(std::find_if(names.begin(), names.end(), TemplatedURI::IsPlaceholder) -
-                                    names.begin());
+    return templated.FirstPlaceholder();
 }
 
 // Whether the URI's first placeholder is an expandable one, [x].
@@ -60,29 +56,67 @@ template <class Aliases>
 TopologicalDependencies::TemplatedAliases InstantiateGenericOf(Aliases&& map, const std::string& name,
                                                                const URI::NodeID& value)
 {
-    constexpr bool moving = !std::is_lvalue_reference_v<Aliases>;
-    auto take = [](auto& item) -> decltype(auto) {
-        if constexpr (moving)
-            return std::move(item);
-        else
-            return item;
-    };
     TopologicalDependencies::TemplatedAliases::container_type result;
-    result.reserve(map.size());
-    for (auto& [templated, alias] : map) {
-        result.emplace_back(take(templated), take(alias));
-        result.back().first.BindGeneric(name, value);
+    if constexpr (!std::is_lvalue_reference_v<Aliases>) {
+        // Bound where they are.
+        result = std::move(map).TakeItems();
+        for (auto& item : result)
+            item.first.BindGeneric(name, value);
+    } else {
+        result.reserve(map.size());
+        for (const auto& [templated, alias] : map) {
+            result.emplace_back(templated, alias);
+            result.back().first.BindGeneric(name, value);
+        }
     }
     // Binding mostly keeps the order: then no URI is searched for.
     return TopologicalDependencies::TemplatedAliases::FromItems(std::move(result));
 }
 
-// Appends the node of each URI under `root` to `nodes`; false at the first
-// URI with no node.
-bool AppendNodes(Node* root, const TopologicalDependency::URIAliases& uris, std::vector<Node*>& nodes)
+// Finds the nodes of URIs under one root, as root->GetChild does, from the
+// deepest node the URI shares with the one found before it (the URIs of an
+// instance mostly differ in their last names): that node is the last one
+// found, or one of its ancestors. The tree must not change while it is used.
+class NodeWalk {
+public:
+    explicit NodeWalk(Node* root) : root_(root) {}
+
+    Node* Find(const URI& uri)
+    {
+        const std::vector<URI::NodeID>& names = uri.Names();
+        Node* from = root_;
+        std::size_t shared = 0;
+        if (last_ != nullptr) {
+            const std::vector<URI::NodeID>& before = *lastNames_;
+            const std::size_t most = std::min(before.size(), names.size());
+            while (shared < most && names[shared] == before[shared])
+                ++shared;
+            from = last_;
+            for (std::size_t up = before.size(); up > shared; --up)
+                from = from->GetParent();
+        }
+        Node* node = from->GetChild(SubURI(names.begin() + static_cast<std::ptrdiff_t>(shared), names.end()));
+        if (node != nullptr) {
+            last_ = node;
+            lastNames_ = &names;
+        }
+        return node;
+    }
+
+private:
+    Node* root_;
+    // The node of *lastNames_ (a URI of the maps being resolved, which
+    // outlive the walk), the last one found.
+    Node* last_ = nullptr;
+    const std::vector<URI::NodeID>* lastNames_ = nullptr;
+};
+
+// Appends the node of each URI under the walk's root to `nodes`; false at
+// the first URI with no node.
+bool AppendNodes(NodeWalk& walk, const TopologicalDependency::URIAliases& uris, std::vector<Node*>& nodes)
 {
     for (const auto& entry : uris) {
-        Node* node = root->GetChild(SubURI(entry.first));
+        Node* node = walk.Find(entry.first);
         if (node == nullptr)
             return false;
         nodes.push_back(node);
@@ -480,8 +514,9 @@ bool TopologicalDependencies::CopyInstances(const TopologicalDependencies& other
     auto isParameter = [](Node* node) { return Node::ParameterOf(node) != nullptr; };
     for (const TopologicalDependency& instance : other.instances_) {
         resolved.clear();
-        const bool found = instance.IsValid() && AppendNodes(root_, instance.GetDependentURIs(), resolved) &&
-                           AppendNodes(root_, instance.GetDependorURIs(), resolved) &&
+        NodeWalk walk(root_);
+        const bool found = instance.IsValid() && AppendNodes(walk, instance.GetDependentURIs(), resolved) &&
+                           AppendNodes(walk, instance.GetDependorURIs(), resolved) &&
                            std::all_of(resolved.begin(), resolved.end(), isParameter);
         if (!found) {
             instances_.clear();
@@ -620,7 +655,8 @@ void TopologicalDependencies::AddTopologicalDependency(Node* root, TemplatedAlia
     // An instance whose nodes are not all there is not made; the nodes found
     // here are the ones the instance resolves to.
     resolved_.clear();
-    if (!AppendNodes(root, dependentURIs, resolved_) || !AppendNodes(root, dependorURIs, resolved_))
+    NodeWalk walk(root);
+    if (!AppendNodes(walk, dependentURIs, resolved_) || !AppendNodes(walk, dependorURIs, resolved_))
         return;
     instances_.emplace_back(root, std::move(dependentURIs), std::move(dependorURIs), std::move(values), modifier_,
                             resolved_);

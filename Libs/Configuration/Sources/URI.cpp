@@ -136,9 +136,23 @@ URI URI::RelativeURIFrom(const URI& base) const
     return WithoutPrefix(static_cast<unsigned>(base.names_.size()));
 }
 
+bool URI::NamesBefore(const std::vector<NodeID>& names, const std::vector<NodeID>& other)
+{
+    // Interned names: the first pair of different addresses settles it, by
+    // their texts (two texts of different addresses differ).
+    const std::size_t common = std::min(names.size(), other.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const std::string& a = names[i].ToString();
+        const std::string& b = other[i].ToString();
+        if (&a != &b)
+            return a.compare(b) < 0;
+    }
+    return names.size() < other.size();
+}
+
 bool URI::operator<(const URI& other) const
 {
-    return std::lexicographical_compare(names_.begin(), names_.end(), other.names_.begin(), other.names_.end());
+    return NamesBefore(names_, other.names_);
 }
 
 const URI::NodeID& SubURI::Root() const

@@ -208,7 +208,9 @@ struct ExpandingBuilder : ResetDependencyBuilder {
 
 // A builder's expansion parses each URI once: it anchors and takes the same
 // templated URIs as the root URI and the two relative maps it gives, or
-// fails with the same message.
+// fails with the same message. The texts are expanded twice, by the same
+// builder and by a new one (as every new tree makes them): the second time
+// their parsed names are taken again.
 TEST(ConfigurationBuilder, ExpansionTakesTheRootAndRelativeURIsTheBuilderGives)
 {
     auto tree = MakeListTree(2, 2);
@@ -234,26 +236,31 @@ TEST(ConfigurationBuilder, ExpansionTakesTheRootAndRelativeURIsTheBuilderGives)
         {{{"/channels/outs/{l}/name", "single"}}, {{"/channels/outs/[l/name", "names"}}},
     };
     for (const Case& c : cases) {
-        const ExpandingBuilder builder(c.dependents, c.dependors);
-        std::string former;
-        Node* formerAnchor = nullptr;
-        TopologicalDependencies::TemplatedAliases dependents;
-        TopologicalDependencies::TemplatedAliases dependors;
-        former = ErrorOf([&] {
-            const URI root = builder.GetDependencyRootURI();
-            formerAnchor = builder.GetDependencyRoot(tree.get(), root);
-            dependents = builder.CreateRelativeDependentTemplatedURIAliases(root);
-            dependors = builder.CreateRelativeDependorTemplatedURIAliases(root);
-        });
-        Node* anchor = nullptr;
-        const std::string error = ErrorOf([&] {
-            const TopologicalDependencies made = builder.Made(tree.get(), anchor);
-            EXPECT_EQ(made.Root(), formerAnchor) << c.dependents.front().first;
-            EXPECT_TRUE(made.GetDependentTemplatedURIs() == dependents) << c.dependents.front().first;
-            EXPECT_TRUE(made.GetDependorTemplatedURIs() == dependors) << c.dependents.front().first;
-        });
-        EXPECT_EQ(error, former) << c.dependents.front().first;
-        EXPECT_EQ(anchor, formerAnchor) << c.dependents.front().first;
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            const ExpandingBuilder builder(c.dependents, c.dependors);
+            std::string former;
+            Node* formerAnchor = nullptr;
+            TopologicalDependencies::TemplatedAliases dependents;
+            TopologicalDependencies::TemplatedAliases dependors;
+            former = ErrorOf([&] {
+                const URI root = builder.GetDependencyRootURI();
+                formerAnchor = builder.GetDependencyRoot(tree.get(), root);
+                dependents = builder.CreateRelativeDependentTemplatedURIAliases(root);
+                dependors = builder.CreateRelativeDependorTemplatedURIAliases(root);
+            });
+            for (int again = 0; again < 2; ++again) {
+                Node* anchor = nullptr;
+                const std::string error = ErrorOf([&] {
+                    const TopologicalDependencies made = builder.Made(tree.get(), anchor);
+                    EXPECT_EQ(made.Root(), formerAnchor) << c.dependents.front().first;
+                    EXPECT_TRUE(made.GetDependentTemplatedURIs() == dependents) << c.dependents.front().first;
+                    EXPECT_TRUE(made.GetDependorTemplatedURIs() == dependors) << c.dependents.front().first;
+                });
+                EXPECT_EQ(error, former) << c.dependents.front().first;
+                EXPECT_EQ(anchor, formerAnchor) << c.dependents.front().first;
+            }
+        }
     }
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Qrv/Configuration/LightMap.hpp"
 #include "Qrv/Configuration/TemplatedURI.hpp"
@@ -146,6 +148,84 @@ TEST(ConfigurationTemplatedURI, BindGenericIsBindWhereAGenericOneIs)
             EXPECT_EQ(bound, expected);
             EXPECT_EQ(bound.HasTemplatedNode(), expected.HasTemplatedNode());
             EXPECT_EQ(bound.HasGenericTemplatedNode(), expected.HasGenericTemplatedNode());
+        }
+    }
+}
+
+// The first placeholder's place, kept with the URI, is where a look at its
+// names finds it: as made, and after each binding of a sequence.
+TEST(ConfigurationTemplatedURI, FirstPlaceholderIsWhereTheNamesHaveIt)
+{
+    auto scanned = [](const TemplatedURI& uri) {
+        const auto& names = uri.Names();
+        return static_cast<std::size_t>(std::find_if(names.begin(), names.end(), TemplatedURI::IsPlaceholder) -
+                                        names.begin());
+    };
+    struct Step {
+        bool generic; // BindGeneric, else Bind
+        const char* name;
+        const char* value;
+    };
+    struct Case {
+        const char* uri;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"/a/{i}/b/{j}", {{false, "i", "3"}, {false, "j", "4"}}},
+        {"/a/{i}/b/{j}", {{false, "j", "4"}, {false, "i", "3"}}},
+        {"/a/{i}/b/{i}", {{false, "i", "3"}, {false, "i", "5"}}},
+        {"/a/[i]/b/{i}", {{true, "i", "1"}, {true, "i", "2"}, {false, "i", "3"}}},
+        {"/[i]/{j}/{i}", {{true, "i", "1"}, {false, "j", "x"}, {false, "i", "2"}}},
+        {"/{i}/{j}", {{false, "i", "{k}"}, {false, "k", "1"}, {false, "j", "2"}}},
+        {"/{i}/{j}", {{false, "z", "1"}, {true, "z", "1"}, {false, "i", "[j]"}, {true, "j", "1"}}},
+        {"/a/b", {{false, "i", "1"}}},
+        {"", {{false, "i", "1"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uri);
+        TemplatedURI uri(c.uri);
+        EXPECT_EQ(uri.FirstPlaceholder(), scanned(uri));
+        EXPECT_EQ(TemplatedURI(uri.Names()).FirstPlaceholder(), scanned(uri));
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(std::string(step.name) + "=" + step.value);
+            if (step.generic)
+                uri.BindGeneric(step.name, URI::NodeID(step.value));
+            else
+                uri.Bind(step.name, URI::NodeID(step.value));
+            EXPECT_EQ(uri.FirstPlaceholder(), scanned(uri));
+            const TemplatedURI copied(uri);
+            EXPECT_EQ(copied.FirstPlaceholder(), scanned(uri));
+            EXPECT_EQ(uri.InstantiateAs(step.name, URI::NodeID("9")).FirstPlaceholder(),
+                      scanned(uri.InstantiateAs(step.name, URI::NodeID("9"))));
+        }
+        TemplatedURI moved(std::move(uri));
+        EXPECT_EQ(moved.FirstPlaceholder(), scanned(moved));
+        EXPECT_EQ(uri.FirstPlaceholder(), 0u);
+        if (!moved.HasTemplatedNode()) {
+            moved.TakeInstantiated();
+            EXPECT_EQ(moved.FirstPlaceholder(), 0u);
+        }
+    }
+}
+
+// URIs, with placeholders or not, are ordered as their names are,
+// lexicographically.
+TEST(ConfigurationTemplatedURI, OrderIsTheNamesLexicographicOrder)
+{
+    const char* const texts[] = {"",       "/a",       "/a/b",     "/a/b/c", "/a/c",   "/b",      "/a/B",
+                                 "/1",     "/10",      "/2",       "/1/0",   "/10/1",  "/a/{i}",  "/a/[i]",
+                                 "/a/{i}/b", "/a/{ii}", "/ab",     "/a/b/c/d/e", "/a/b/c/d/f"};
+    for (const char* a : texts) {
+        for (const char* b : texts) {
+            SCOPED_TRACE(std::string(a) + " " + b);
+            const TemplatedURI left(a);
+            const TemplatedURI right(b);
+            const bool expected = std::lexicographical_compare(left.Names().begin(), left.Names().end(),
+                                                               right.Names().begin(), right.Names().end());
+            EXPECT_EQ(left < right, expected);
+            if (!left.HasTemplatedNode() && !right.HasTemplatedNode()) {
+                EXPECT_EQ(URI(a) < URI(b), expected);
+            }
         }
     }
 }

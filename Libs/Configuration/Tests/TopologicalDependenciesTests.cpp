@@ -162,18 +162,26 @@ std::vector<Made> Of(const TopologicalDependencies& dependencies)
 // without searching them: it makes what the former one made, instance for
 // instance, on a tree whose lists differ in length (one empty) and whose
 // names do not sort as numbers.
-TEST(ConfigurationTopologicalDependencies, ExpansionMakesWhatTheFormerOneMade)
+// A tree whose outputs have 2, 0 and 3 streams and are named 1, 2 and 10.
+std::unique_ptr<Node> OutputsTree()
 {
     auto tree = MakeTree(0, 0);
     Node& outs = At<Node>(*tree, "/channels/outs");
     outs.AddChild(MakeOutput("1", 2), false);
     outs.AddChild(MakeOutput("2", 0), false);
     outs.AddChild(MakeOutput("10", 3), false);
-    struct Case {
-        Aliases dependents;
-        Aliases dependors;
-    };
-    const std::vector<Case> cases = {
+    return tree;
+}
+
+struct ExpansionCase {
+    Aliases dependents;
+    Aliases dependors;
+};
+
+// Dependencies over OutputsTree that exercise every step of the expansion.
+std::vector<ExpansionCase> ExpansionCases()
+{
+    return {
         {{{"/channels/outs/{l}/audio/streams/{n}/startaudiotrack", "single"}},
          {{"/channels/outs/{l}/audio/streams/{n}/enabled", "enabled"}}},
         {{{"/multiviewers/layout", "single"}}, {{"/channels/outs/[l]/audio/streams/[c]/channelcount", "counts"}}},
@@ -194,7 +202,12 @@ TEST(ConfigurationTopologicalDependencies, ExpansionMakesWhatTheFormerOneMade)
         {{{"/channels/outs/{l}/audio/streams/{n}/channelcount", "count"}},
          {{"/channels/outs/{m}/name", "other"}, {"/channels/outs/{l}/name", "own"}}},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(ConfigurationTopologicalDependencies, ExpansionMakesWhatTheFormerOneMade)
+{
+    auto tree = OutputsTree();
+    for (const ExpansionCase& c : ExpansionCases()) {
         Anchored anchored = Anchor(*tree, c.dependents, c.dependors);
         std::vector<Former::Made> former;
         Former::Build(anchored.root, anchored.dependents, anchored.dependors, {}, former);
@@ -203,6 +216,57 @@ TEST(ConfigurationTopologicalDependencies, ExpansionMakesWhatTheFormerOneMade)
         EXPECT_FALSE(former.empty()) << c.dependents.front().first;
         EXPECT_TRUE(Former::Of(made) == former) << c.dependents.front().first;
     }
+}
+
+// An instance's parameters by alias, each alias's in the order of the
+// URIs, as looking every URI up from the dependency's root finds them.
+TopologicalDependency::AliasParameters LookedUp(Node* root, const TopologicalDependency::URIAliases& uris)
+{
+    TopologicalDependency::AliasParameters parameters;
+    for (const auto& [uri, alias] : uris)
+        parameters[alias].push_back(Node::ParameterOf(root->GetChild(SubURI(uri))));
+    return parameters;
+}
+
+// The nodes an instance is made with, found URI after URI from the ones
+// before, are those a look-up of each URI from the root finds: in an
+// expansion and in a copy of its instances over a copy of the tree.
+TEST(ConfigurationTopologicalDependencies, InstancesResolveToTheNodesOfTheirURIs)
+{
+    auto tree = OutputsTree();
+    std::vector<ExpansionCase> cases = ExpansionCases();
+    // URIs of one instance at several depths, sharing more or fewer names
+    // with the one before, some of them siblings.
+    cases.push_back({{{"/channels/outs/{l}/audio/streams/{n}/enabled", "single"}},
+                     {{"/channels/outs/{l}/name", "name"},
+                      {"/channels/outs/{l}/audio/streams/{n}/codec", "codec"},
+                      {"/channels/outs/{l}/audio/streams/{n}/channelcount", "count"},
+                      {"/channels/outs/{l}/audio/streams/1/channelcount", "first"},
+                      {"/multiviewers/layout", "layout"},
+                      {"/liveip/transport", "transport"}}});
+    // A dependor missing under output 2 (no stream) and output 1 (no third).
+    cases.push_back({{{"/channels/outs/{l}/name", "single"}}, {{"/channels/outs/{l}/audio/streams/3/codec", "third"}}});
+    auto copy = tree->clone(nullptr);
+    std::size_t instances = 0;
+    for (const ExpansionCase& c : cases) {
+        SCOPED_TRACE(c.dependents.front().first + " " + (c.dependors.empty() ? "" : c.dependors.back().first));
+        Anchored anchored = Anchor(*tree, c.dependents, c.dependors);
+        const TopologicalDependencies made(anchored.root, std::move(anchored.dependents),
+                                           std::move(anchored.dependors), nullptr);
+        Node* copyRoot = copy->GetChild(SubURI::BelowRoot(made.Root()->AbsoluteURI()));
+        ASSERT_NE(copyRoot, nullptr);
+        const TopologicalDependencies copied = made.clone(copyRoot, TopologicalDependencies::CloneInstances::Copy);
+        ASSERT_EQ(copied.Size(), made.Size());
+        for (const TopologicalDependencies* side : {&made, &copied}) {
+            for (const TopologicalDependency& instance : *side) {
+                EXPECT_TRUE(instance.IsValid());
+                EXPECT_TRUE(instance.GetDependents() == LookedUp(side->Root(), instance.GetDependentURIs()));
+                EXPECT_TRUE(instance.GetDependors() == LookedUp(side->Root(), instance.GetDependorURIs()));
+                ++instances;
+            }
+        }
+    }
+    EXPECT_EQ(instances, 2u * 53u);
 }
 
 TEST(ConfigurationTopologicalDependencies, GenericSegmentsMultiplyAndFollowTheTree)

@@ -104,6 +104,14 @@ public:
         return map;
     }
 
+    // The items, moved out in key order: the map is left empty.
+    container_type TakeItems() &&
+    {
+        container_type items = std::move(items_);
+        items_.clear();
+        return items;
+    }
+
     // Inserts the item, or replaces the value of an equal key.
     void insert_or_assign(const K& key, V value) { (*this)[key] = std::move(value); }
     iterator erase(const_iterator it) { return items_.erase(it); }

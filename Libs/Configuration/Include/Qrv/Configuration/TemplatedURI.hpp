@@ -31,7 +31,8 @@ public:
     TemplatedURI& operator=(const TemplatedURI&) = default;
     // A URI moved from is left empty, with no placeholder.
     TemplatedURI(TemplatedURI&& other) noexcept
-        : names_(std::move(other.names_)), placeholders_(std::exchange(other.placeholders_, 0))
+        : names_(std::move(other.names_)), placeholders_(std::exchange(other.placeholders_, 0)),
+          first_(std::exchange(other.first_, 0))
     {
         other.names_.clear();
     }
@@ -41,11 +42,15 @@ public:
             names_ = std::move(other.names_);
             other.names_.clear();
             placeholders_ = std::exchange(other.placeholders_, 0);
+            first_ = std::exchange(other.first_, 0);
         }
         return *this;
     }
 
     bool HasTemplatedNode() const { return placeholders_ != 0; }
+    // The position in Names() of the first placeholder; the count of the
+    // names when there is none.
+    std::size_t FirstPlaceholder() const { return first_; }
     bool HasTemplatedNode(const std::string& name) const;
     bool HasGenericTemplatedNode() const;
     bool HasGenericTemplatedNode(const std::string& name) const;
@@ -88,11 +93,14 @@ private:
     // The position in names_ of the first placeholder named `name`, or of
     // the first placeholder when `name` is null; names_.size() when none.
     std::size_t FindPlaceholder(const std::string* name) const;
+    // The name at `position` was bound to a value that is no placeholder.
+    void Bound(std::size_t position);
 
-    // The placeholders are the names that are one ({x} or [x]); only their
-    // count is kept: a copy of a URI is one vector.
+    // The placeholders are the names that are one ({x} or [x]); their count
+    // and the place of the first are kept: a copy of a URI is one vector.
     std::vector<URI::NodeID> names_;
     std::size_t placeholders_ = 0;
+    std::size_t first_ = 0;
 };
 
 } // namespace Qrv::Configuration

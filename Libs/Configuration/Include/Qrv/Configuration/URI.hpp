@@ -63,6 +63,9 @@ public:
     bool operator==(const URI& other) const { return names_ == other.names_; }
     bool operator!=(const URI& other) const { return names_ != other.names_; }
     bool operator<(const URI& other) const;
+    // Whether the names come before the other names: lexicographically, by
+    // the names' order.
+    static bool NamesBefore(const std::vector<NodeID>& names, const std::vector<NodeID>& other);
     bool operator>(const URI& other) const { return other < *this; }
     bool operator<=(const URI& other) const { return !(other < *this); }
     bool operator>=(const URI& other) const { return !(*this < other); }
