@@ -162,7 +162,7 @@ SetValueResult ListParameterNode::ForceValue(int64_t count, bool applyDependenci
                                       "]"));
     SetChildCount(static_cast<unsigned int>(count), false);
     if (applyDependencies)
-        ApplyDependencies(*this);
+        ApplyResetDependencies(*this);
     return SetValueResult(ImpactedParameters());
 }
 
