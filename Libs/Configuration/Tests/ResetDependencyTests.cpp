@@ -253,7 +253,6 @@ TEST(ConfigurationResetDependency, ForcedCascadeResetsWhatTheFullOneResets)
 {
     auto make = [] {
         auto tree = MakeListTree(3, 3);
-        const char* count = "/channels/outs/{l}/audio/streams/{n}/channelcount";
         // The layout allows 16 with the multiviewers on, 4 without.
         AddMetadata<IntegerValueMetadata>(*tree, "/multiviewers/layout", {{"/multiviewers/enabled", "on"}},
                                           [](const InvolvedParameters& involved) {
@@ -264,13 +263,7 @@ TEST(ConfigurationResetDependency, ForcedCascadeResetsWhatTheFullOneResets)
         // A new layout resets every stream list (items go) and every count (to the layout).
         AddReset(*tree, "/channels/outs/{l}/audio/streams", {{"/multiviewers/layout", "layout"}},
                  ResetDependency::Always);
-        AddReset(*tree, count, {{"/multiviewers/layout", "layout"}}, ResetDependency::Always);
-        AddMetadata<IntegerValueMetadata>(*tree, count, {{"/multiviewers/layout", "layout"}},
-                                          [](const InvolvedParameters& involved) {
-                                              const int layout =
-                                                  involved.GetDependorParameter("layout").AsInteger().GetValue();
-                                              return IntegerValueMetadata{layout, 1, 16, 1};
-                                          });
+        CountsFollowTheLayout(*tree);
         // Another output count resets the transport, a transport resets every video (alternatives go).
         AddReset(*tree, "/liveip/transport", {{"/channels/outs", "outs"}}, ResetDependency::Always);
         AddReset(*tree, "/channels/outs/{l}/video", {{"/liveip/transport", "transport"}}, ResetDependency::Always);
