@@ -59,12 +59,12 @@ void BooleanParameterNode::ForceValue(bool value, bool applyDependencies)
     value_ = value;
     NoteChange();
     if (applyDependencies)
-        ApplyDependencies(*this);
+        ApplyResetDependencies(*this);
 }
 
 void BooleanParameterNode::ForceResetValue(bool applyDependencies)
 {
-    ForceValue(GetMetadata().GetValueMetadata().defaultValue, applyDependencies);
+    WithValueMetadata(metadata_, [&](const BooleanValueMetadata& m) { ForceValue(m.defaultValue, applyDependencies); });
 }
 
 ValidationResults BooleanParameterNode::Validate(bool value) const

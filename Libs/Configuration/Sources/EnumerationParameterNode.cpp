@@ -86,12 +86,12 @@ void EnumerationParameterNode::ForceValue(const std::string& value, bool applyDe
     value_ = value;
     NoteChange();
     if (applyDependencies)
-        ApplyDependencies(*this);
+        ApplyResetDependencies(*this);
 }
 
 void EnumerationParameterNode::ForceResetValue(bool applyDependencies)
 {
-    ForceValue(GetMetadata().GetValueMetadata().GetDefaultValue(), applyDependencies);
+    WithValueMetadata(metadata_, [&](const EnumerationValueMetadata& m) { ForceValue(m.GetDefaultValue(), applyDependencies); });
 }
 
 ValidationResults EnumerationParameterNode::Validate(const std::string& value) const

@@ -94,12 +94,12 @@ void IntegerParameterNode::ForceValue(int value, bool applyDependencies)
     value_ = value;
     NoteChange();
     if (applyDependencies)
-        ApplyDependencies(*this);
+        ApplyResetDependencies(*this);
 }
 
 void IntegerParameterNode::ForceResetValue(bool applyDependencies)
 {
-    ForceValue(GetMetadata().GetValueMetadata().defaultValue, applyDependencies);
+    WithValueMetadata(metadata_, [&](const IntegerValueMetadata& m) { ForceValue(m.defaultValue, applyDependencies); });
 }
 
 ValidationResults IntegerParameterNode::Validate(int value) const

@@ -1,5 +1,6 @@
 #include "Qrv/Configuration/ListParameterNode.hpp"
 
+#include <atomic>
 #include <charconv>
 #include <stdexcept>
 #include <vector>
@@ -28,6 +29,113 @@ unsigned int ItemNumber(const std::string& name)
     const char* end = name.data() + name.size();
     auto [last, error] = std::from_chars(name.data(), end, number);
     return error == std::errc() && last == end ? number : 0;
+}
+
+// Whether `node` lies below `ancestor`.
+bool IsBelow(const Node* node, const Node* ancestor)
+{
+    for (const Node* above = node->GetParent(); above != nullptr; above = above->GetParent())
+        if (above == ancestor)
+            return true;
+    return false;
+}
+
+// The former resets of a growth's new items, parameter by parameter in the
+// list's reset order, each looked up by its URI: kept for tests comparing
+// it with ResetNewItems (ListParameterNode::ResetNewItemsByURI).
+std::atomic<bool> resetNewItemsByURI{false};
+
+void ResetNewItemsLookingUp(ListParameterNode& list, unsigned int oldCount)
+{
+    const URI self = list.AbsoluteURI();
+    for (const URI& uri : NodeClassificator(&list).OrderParameterForReset()) {
+        // The part below this list, looked up in place.
+        if (uri.Size() <= self.Size() || !uri.IsRoot(self))
+            continue;
+        const SubURI relative(uri.cbegin() + static_cast<std::ptrdiff_t>(self.Size()), uri.cend());
+        const unsigned int number = ItemNumber(relative.Root().ToString());
+        if (number <= oldCount || number > list.GetValue())
+            continue;
+        if (auto* parameter = Node::ParameterOf(list.GetChild(relative)))
+            parameter->ForceResetValue(false);
+    }
+}
+
+// The parameters of the items past oldCount reset (without their cascades)
+// in the list's reset order, each taken by its node. Only the reset of a
+// list or a union changes the tree's shape, and only below it (its run in
+// the walk): before such a reset that may change it (a list whose count is
+// not its default; any union, whose default may come from metadata) the
+// URIs of its run are worked out, and when it did change, the run's
+// parameters are looked up by those URIs in their turn, as
+// ResetNewItemsLookingUp looks up all (a node gone is then not found).
+void ResetNewItems(ListParameterNode& list, unsigned int oldCount)
+{
+    if (resetNewItemsByURI.load(std::memory_order_relaxed)) {
+        ResetNewItemsLookingUp(list, oldCount);
+        return;
+    }
+    NodeClassificator classificator(&list);
+    const std::vector<std::size_t> places = classificator.OrderPlacesForReset();
+    const std::vector<const Node*>& walk = classificator.Parameters();
+    // Worked out while every node is there: each parameter's item number,
+    // and the end of the run below each list and union.
+    std::vector<unsigned int> items(walk.size(), 0);
+    std::vector<std::size_t> runEnds(walk.size(), 0);
+    for (std::size_t i = 0; i < walk.size(); ++i) {
+        const Node* item = walk[i];
+        while (item != nullptr && item->GetParent() != &list)
+            item = item->GetParent();
+        if (item != nullptr && item != walk[i])
+            items[i] = ItemNumber(item->GetName().ToString());
+        const ParameterNode* parameter = walk[i]->AsParameterNode();
+        if (parameter != nullptr && (parameter->IsList() || parameter->IsUnion())) {
+            std::size_t end = i + 1;
+            while (end < walk.size() && IsBelow(walk[end], walk[i]))
+                ++end;
+            runEnds[i] = end;
+        }
+    }
+    const std::size_t below = list.AbsoluteURI().Size();
+    std::vector<URI> uris(walk.size());
+    std::vector<bool> byURI(walk.size(), false);
+    for (const std::size_t place : places) {
+        const unsigned int number = items[place];
+        if (number <= oldCount || number > list.GetValue())
+            continue;
+        ParameterNode* parameter =
+            byURI[place] ? Node::ParameterOf(list.GetChild(
+                               SubURI(uris[place].cbegin() + static_cast<std::ptrdiff_t>(below), uris[place].cend())))
+                         : const_cast<Node*>(walk[place])->AsParameterNode();
+        if (parameter == nullptr)
+            continue;
+        const auto* nested = parameter->IsList() ? dynamic_cast<const ListParameterNode*>(parameter) : nullptr;
+        const bool mayReshape = runEnds[place] > place + 1 &&
+                                (parameter->IsUnion() || (nested != nullptr && nested->GetStaticMetadata().defaultCount !=
+                                                                                    nested->GetValue()));
+        if (!mayReshape) {
+            parameter->ForceResetValue(false);
+            continue;
+        }
+        // The run's URIs while its nodes are there (those already taken by
+        // URI keep theirs: a node's path never changes while it is there).
+        const std::size_t end = runEnds[place];
+        std::vector<URI> run(end - place - 1);
+        for (std::size_t q = place + 1; q < end; ++q)
+            run[q - place - 1] = byURI[q] ? uris[q] : walk[q]->AbsoluteURI();
+        const std::size_t children = parameter->ChildCount();
+        const std::vector<std::string> alternatives =
+            parameter->IsUnion() ? parameter->AsUnion().GetValue() : std::vector<std::string>();
+        parameter->ForceResetValue(false);
+        const bool changed = parameter->IsUnion() ? parameter->AsUnion().GetValue() != alternatives
+                                                  : parameter->ChildCount() != children;
+        if (!changed)
+            continue;
+        for (std::size_t q = place + 1; q < end; ++q) {
+            uris[q] = std::move(run[q - place - 1]);
+            byURI[q] = true;
+        }
+    }
 }
 
 } // namespace
@@ -131,21 +239,14 @@ SetValueResult ListParameterNode::SetValue(const unsigned int& count)
 {
     const unsigned int oldCount = count_;
     SetValueResult result = SetValue(count, GetMetadata());
-    if (count_ > oldCount) {
-        const URI self = AbsoluteURI();
-        for (const URI& uri : NodeClassificator(this).OrderParameterForReset()) {
-            // The part below this list, looked up in place.
-            if (uri.Size() <= self.Size() || !uri.IsRoot(self))
-                continue;
-            const SubURI relative(uri.cbegin() + static_cast<std::ptrdiff_t>(self.Size()), uri.cend());
-            const unsigned int number = ItemNumber(relative.Root().ToString());
-            if (number <= oldCount || number > count_)
-                continue;
-            if (auto* parameter = ParameterOf(GetChild(relative)))
-                parameter->ForceResetValue(false);
-        }
-    }
+    if (count_ > oldCount)
+        ResetNewItems(*this, oldCount);
     return result;
+}
+
+bool ListParameterNode::ResetNewItemsByURI(bool byURI)
+{
+    return resetNewItemsByURI.exchange(byURI);
 }
 
 SetValueResult ListParameterNode::ResetValue()
@@ -162,7 +263,7 @@ SetValueResult ListParameterNode::ForceValue(int64_t count, bool applyDependenci
                                       "]"));
     SetChildCount(static_cast<unsigned int>(count), false);
     if (applyDependencies)
-        ApplyDependencies(*this);
+        ApplyResetDependencies(*this);
     return SetValueResult(ImpactedParameters());
 }
 

@@ -1,6 +1,7 @@
 #include "Qrv/Configuration/Node.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include "Qrv/Configuration/BooleanParameterNode.hpp"
 #include "Qrv/Configuration/EnumerationParameterNode.hpp"
@@ -8,6 +9,7 @@
 #include "Qrv/Configuration/InterParameterValidationRule.hpp"
 #include "Qrv/Configuration/InvolvedParameters.hpp"
 #include "Qrv/Configuration/NodeLookups.hpp"
+#include "Qrv/Configuration/ResetDependency.hpp"
 #include "Qrv/Configuration/StringParameterNode.hpp"
 #include "Qrv/Configuration/UnionParameterNode.hpp"
 
@@ -273,30 +275,73 @@ ImpactedParameters Node::ApplyNodeDependencies(const ParameterNode& parameter) c
     return dependencies_.ApplyDependencies(&parameter);
 }
 
-ImpactedParameters Node::ApplyDependencies(const ParameterNode& parameter) const
+namespace {
+
+// Calls apply(dependencies, changed) for `from` and each of its ancestors
+// that has dependencies, `changed` being the parameter's URI relative to
+// that node. When `from` is an ancestor of the parameter (or the parameter
+// itself), the paths are the tails of the parameter's absolute path: made
+// once for the whole walk, not twice per level.
+template <class Apply>
+void WalkDependencies(const Node& from, const ParameterNode& parameter, Apply&& apply)
 {
-    // The parameter's path below each of its ancestors is the tail of its
-    // absolute path: made once for the whole walk, not twice per level.
     const std::vector<URI::NodeID> names = parameter.GetNodeNames();
     std::size_t depth = 0;
-    for (const Node* node = this; node != nullptr; node = node->parent_)
+    for (const Node* node = &from; node != nullptr; node = node->GetParent())
         ++depth;
     const Node* below = &parameter;
     for (std::size_t step = depth; below != nullptr && step < names.size(); ++step)
-        below = below->parent_;
-    const bool ancestor = depth <= names.size() && below == this;
-    ImpactedParameters impacted;
-    for (const Node* node = this; node != nullptr; node = node->parent_, --depth) {
-        if (node->dependencies_.Empty())
+        below = below->GetParent();
+    const bool ancestor = depth <= names.size() && below == &from;
+    for (const Node* node = &from; node != nullptr; node = node->GetParent(), --depth) {
+        const NodeDependencies& dependencies = node->GetDependencies();
+        if (dependencies.Empty())
             continue;
         if (!ancestor) {
-            impacted.Merge(node->dependencies_.ApplyDependencies(&parameter));
+            apply(dependencies, parameter.AbsoluteURI().RelativeURIFrom(node->AbsoluteURI()));
             continue;
         }
-        const URI changed(std::vector<URI::NodeID>(names.begin() + static_cast<std::ptrdiff_t>(depth), names.end()));
-        impacted.Merge(node->dependencies_.ApplyDependencies(changed));
+        apply(dependencies, URI(std::vector<URI::NodeID>(names.begin() + static_cast<std::ptrdiff_t>(depth), names.end())));
     }
+}
+
+} // namespace
+
+ImpactedParameters Node::ApplyDependencies(const ParameterNode& parameter) const
+{
+    ImpactedParameters impacted;
+    WalkDependencies(*this, parameter, [&impacted](const NodeDependencies& dependencies, const URI& changed) {
+        impacted.Merge(dependencies.ApplyDependencies(changed));
+    });
     return impacted;
+}
+
+namespace {
+std::atomic<bool> forcedInFull{false};
+} // namespace
+
+bool Node::CascadeForcedChangesInFull(bool full)
+{
+    return forcedInFull.exchange(full);
+}
+
+void Node::ApplyResetDependencies(const ParameterNode& parameter) const
+{
+    if (forcedInFull.load(std::memory_order_relaxed)) {
+        (void)ApplyDependencies(parameter);
+        return;
+    }
+    // What ApplyDependencies does at each level, less what only adds to the
+    // impacted parameters: the metadata and visibility dependents' reports.
+    WalkDependencies(*this, parameter, [](const NodeDependencies& dependencies, const URI& changed) {
+        const NodeDependencies::ResetDependencies& resets = dependencies.GetResetDependencies();
+        if (resets.empty())
+            return;
+        const std::size_t hash = TopologicalDependencies::HashOf(changed);
+        // By index: a reset that changes the tree's shape may rebuild this list's instances.
+        for (std::size_t i = 0; i < resets.size(); ++i)
+            resets[i]->ApplyUncollected(changed, hash);
+    });
 }
 
 void Node::UpdateDependenciesAndValidationsValidity()

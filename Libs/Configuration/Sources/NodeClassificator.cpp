@@ -112,7 +112,8 @@ std::vector<URI> NodeClassificator::SubtreeURIs() const
     return uris;
 }
 
-std::vector<URI> NodeClassificator::OrderWithinSubtree(const std::vector<std::pair<std::size_t, std::size_t>>& edges) const
+std::vector<std::size_t>
+NodeClassificator::OrderWithinSubtree(const std::vector<std::pair<std::size_t, std::size_t>>& edges) const
 {
     // The graph by places in the walk, which is URI order: each parameter's
     // dependors in the order of the links, as a search of the links by
@@ -180,13 +181,12 @@ std::vector<URI> NodeClassificator::OrderWithinSubtree(const std::vector<std::pa
     for (std::size_t i = 0; i < count; ++i)
         if (pending[i] == 0)
             ready.push(i);
-    std::vector<URI> uris = SubtreeURIs();
-    std::vector<URI> order;
+    std::vector<std::size_t> order;
     order.reserve(count);
     while (!ready.empty()) {
         const std::size_t next = ready.top();
         ready.pop();
-        order.push_back(std::move(uris[next]));
+        order.push_back(next);
         for (std::size_t k = dependentStart[next]; k < dependentStart[next + 1]; ++k)
             if (--pending[dependents[k]] == 0)
                 ready.push(dependents[k]);
@@ -211,6 +211,49 @@ std::size_t NodeClassificator::PlaceOf(const Node* node) const
 
 std::vector<URI> NodeClassificator::OrderParameterForReset()
 {
+    std::vector<std::pair<URI, const Node*>> ordered;
+    OrderKind kind = OrderKind::Walk;
+    const std::vector<std::size_t> indices = OrderIndices(ordered, kind);
+    if (kind == OrderKind::Walk)
+        return root_ == nullptr ? std::vector<URI>() : SubtreeURIs();
+    std::vector<URI> order;
+    order.reserve(indices.size());
+    if (kind == OrderKind::Ordered) {
+        for (std::size_t index : indices)
+            order.push_back(std::move(ordered[index].first));
+        return order;
+    }
+    std::vector<URI> uris = SubtreeURIs();
+    for (std::size_t place : indices)
+        order.push_back(std::move(uris[place]));
+    return order;
+}
+
+std::vector<std::size_t> NodeClassificator::OrderPlacesForReset()
+{
+    std::vector<std::pair<URI, const Node*>> ordered;
+    OrderKind kind = OrderKind::Walk;
+    std::vector<std::size_t> indices = OrderIndices(ordered, kind);
+    if (kind == OrderKind::Walk) {
+        indices.resize(parameters_.size());
+        for (std::size_t i = 0; i < indices.size(); ++i)
+            indices[i] = i;
+        return indices;
+    }
+    if (kind == OrderKind::Places)
+        return indices;
+    std::vector<std::size_t> places;
+    places.reserve(indices.size());
+    for (std::size_t index : indices)
+        if (const std::size_t place = PlaceOf(ordered[index].second); place != Outside)
+            places.push_back(place);
+    return places;
+}
+
+std::vector<std::size_t> NodeClassificator::OrderIndices(std::vector<std::pair<URI, const Node*>>& ordered,
+                                                         OrderKind& kind)
+{
+    kind = OrderKind::Walk;
     LoadDependencies();
     if (root_ == nullptr)
         return {};
@@ -256,9 +299,11 @@ std::vector<URI> NodeClassificator::OrderParameterForReset()
 
     // With no link at all, the order is the walk's, which is URI order.
     if (links.empty())
-        return SubtreeURIs();
+        return {};
+    kind = OrderKind::Places;
     if (inside)
         return OrderWithinSubtree(places);
+    kind = OrderKind::Ordered;
 
     // Every parameter of the subtree, then those that only the dependencies name.
     const std::vector<const Node*>& nodes = parameters_;
@@ -267,7 +312,7 @@ std::vector<URI> NodeClassificator::OrderParameterForReset()
         dependsOn[w].push_back(s);
 
     std::unordered_map<const Node*, std::size_t> index;
-    std::vector<std::pair<URI, const Node*>> ordered;
+    ordered.clear();
     auto known = [&](const Node* node) {
         if (index.emplace(node, ordered.size()).second)
             ordered.emplace_back(node->AbsoluteURI(), node);
@@ -323,12 +368,12 @@ std::vector<URI> NodeClassificator::OrderParameterForReset()
     for (std::size_t i = 0; i < ordered.size(); ++i)
         if (pending[i] == 0)
             ready.push(i);
-    std::vector<URI> order;
+    std::vector<std::size_t> order;
     order.reserve(ordered.size());
     while (!ready.empty()) {
         const std::size_t next = ready.top();
         ready.pop();
-        order.push_back(std::move(ordered[next].first));
+        order.push_back(next);
         for (std::size_t dependent : dependents[next])
             if (--pending[dependent] == 0)
                 ready.push(dependent);

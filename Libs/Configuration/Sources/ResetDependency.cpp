@@ -11,10 +11,9 @@ ImpactedParameters ResetDependency::Apply(const URI& changed)
     return Apply(changed, TopologicalDependencies::HashOf(changed));
 }
 
-ImpactedParameters ResetDependency::ApplyFrom(const URI& changed, std::size_t hash,
-                                              std::span<const std::size_t> depending)
+void ResetDependency::ApplyFrom(const URI& changed, std::size_t hash, std::span<const std::size_t> depending,
+                                ImpactedParameters* reset)
 {
-    ImpactedParameters reset;
     // In instance order, by position: a reset that adds or removes subtrees
     // rebuilds the instances, and the walk goes on past the same position
     // among the new ones.
@@ -32,9 +31,9 @@ ImpactedParameters ResetDependency::ApplyFrom(const URI& changed, std::size_t ha
             continue;
         }
         dependent->ForceResetValue(true);
-        reset.Add(dependent);
+        if (reset != nullptr)
+            reset->Add(dependent);
     }
-    return reset;
 }
 
 } // namespace Qrv::Configuration

@@ -120,12 +120,12 @@ void StringParameterNode::ForceValue(const std::string& value, bool applyDepende
     value_ = value;
     NoteChange();
     if (applyDependencies)
-        ApplyDependencies(*this);
+        ApplyResetDependencies(*this);
 }
 
 void StringParameterNode::ForceResetValue(bool applyDependencies)
 {
-    ForceValue(GetMetadata().GetValueMetadata().defaultValue, applyDependencies);
+    WithValueMetadata(metadata_, [&](const StringValueMetadata& m) { ForceValue(m.defaultValue, applyDependencies); });
 }
 
 bool StringParameterNode::IsParameterValueEqual(const ParameterNode* other) const

@@ -214,12 +214,12 @@ void UnionParameterNode::ForceValue(const Names& names, bool applyDependencies)
         return;
     SetChildren(names, false);
     if (applyDependencies)
-        ApplyDependencies(*this);
+        ApplyResetDependencies(*this);
 }
 
 void UnionParameterNode::ForceResetValue(bool applyDependencies)
 {
-    ForceValue(GetMetadata().GetValueMetadata().GetDefaultValues(), applyDependencies);
+    WithValueMetadata(metadata_, [&](const UnionValueMetadata& m) { ForceValue(m.GetDefaultValues(), applyDependencies); });
 }
 
 ValidationResults UnionParameterNode::Validate(const Names& names) const

@@ -201,14 +201,7 @@ TEST(ConfigurationConfiguration, LeafResetIsTheResetOfItsOrder)
 {
     auto make = [] {
         auto tree = MakeListTree(2, 2);
-        const char* count = "/channels/outs/{l}/audio/streams/{n}/channelcount";
-        AddReset(*tree, count, {{"/multiviewers/layout", "layout"}}, ResetDependency::Always);
-        AddMetadata<IntegerValueMetadata>(*tree, count, {{"/multiviewers/layout", "layout"}},
-                                          [](const InvolvedParameters& involved) {
-                                              const int layout =
-                                                  involved.GetDependorParameter("layout").AsInteger().GetValue();
-                                              return IntegerValueMetadata{layout, 1, 16, 1};
-                                          });
+        CountsFollowTheLayout(*tree);
         // Anchored at the leaf itself: its order is a loop.
         AddReset(*tree, "/multiviewers/enabled", {{"/multiviewers/enabled", "self"}}, ResetDependency::Always);
         Configuration configuration(std::move(tree));

@@ -74,6 +74,20 @@ inline std::unique_ptr<Node> MakeListTree(unsigned int outputs = 2, unsigned int
     return std::move(builder).GetTree();
 }
 
+// Every stream's channel count reset when the multiviewer layout changes,
+// its default the layout.
+inline void CountsFollowTheLayout(Node& tree)
+{
+    const char* count = "/channels/outs/{l}/audio/streams/{n}/channelcount";
+    AddReset(tree, count, {{"/multiviewers/layout", "layout"}}, ResetDependency::Always);
+    AddMetadata<IntegerValueMetadata>(tree, count, {{"/multiviewers/layout", "layout"}},
+                                      [](const InvolvedParameters& involved) {
+                                          const int layout =
+                                              involved.GetDependorParameter("layout").AsInteger().GetValue();
+                                          return IntegerValueMetadata{layout, 1, 16, 1};
+                                      });
+}
+
 // Records what a configuration tells its observers.
 struct Recorder : ConfigurationObserver {
     std::vector<std::string> removed;

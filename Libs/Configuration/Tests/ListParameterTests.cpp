@@ -132,6 +132,73 @@ TEST(ConfigurationListParameter, GrowthResetsOnlyTheNewItemsToTheirEffectiveDefa
         EXPECT_EQ(At<IntegerParameterNode>(*tree, uri).GetValue(), 4) << uri;
 }
 
+// A growth resets its new items' parameters taking each by its node, where
+// it looked each one up by its URI in the list's reset order: the same
+// results and trees after each growth of a table, with resets inside the
+// items ordering them, unions whose default comes from metadata (their reset
+// makes another alternative: the former one's parameters, later in the
+// order, are gone) and nested lists an observer set away from their default
+// (their reset removes or adds items).
+TEST(ConfigurationListParameter, GrowthResetsItsNewItemsAsLookingEachUp)
+{
+    auto make = [](int layout) {
+        auto tree = MakeListTree(1, 2);
+        CountsFollowTheLayout(*tree);
+        const Aliases firstCount{{"/channels/outs/{l}/audio/streams/1/channelcount", "count"}};
+        AddReset(*tree, "/channels/outs/{l}/name", {{"/channels/outs/{l}/audio/streams/1/codec", "codec"}},
+                 ResetDependency::Always);
+        AddReset(*tree, "/channels/outs/{l}/video/sdi/port", firstCount, ResetDependency::Always);
+        AddMetadata<IntegerValueMetadata>(*tree, "/channels/outs/{l}/video/sdi/port", firstCount,
+                                          [](const InvolvedParameters& involved) {
+                                              const int count =
+                                                  involved.GetDependorParameter("count").AsInteger().GetValue();
+                                              return IntegerValueMetadata{std::min(count, 4), 1, 4, 1};
+                                          });
+        const Aliases layoutAlias{{"/multiviewers/layout", "layout"}};
+        AddMetadata<UnionValueMetadata>(*tree, "/channels/outs/{l}/video", layoutAlias,
+                                        [](const InvolvedParameters& involved) {
+                                            const bool ip = involved.GetDependorParameter("layout").AsInteger().GetValue() > 4;
+                                            return UnionValueMetadata({"sdi", "ip"}, {ip ? "ip" : "sdi"});
+                                        });
+        At<IntegerParameterNode>(*tree, "/multiviewers/layout").ForceValue(layout, false);
+        // Every new output's stream list away from its default, as an observer might set it.
+        At<ListParameterNode>(*tree, "/channels/outs").SetOnNodeAddedCallBack([](std::vector<Node*> added) {
+            for (Node* output : added)
+                if (auto* streams = dynamic_cast<ListParameterNode*>(output->GetChild(SubURI(URI("audio/streams")))))
+                    (void)streams->ForceValue(std::stoi(output->GetName().ToString()) % 2 != 0 ? 3 : 1, false);
+        });
+        return tree;
+    };
+    struct Case {
+        int layout;
+        std::vector<unsigned int> counts;
+    };
+    const Case cases[] = {
+        {4, {3}}, {9, {3}}, {9, {6}}, {4, {2, 1, 4}}, {9, {2, 1, 4}}, {9, {1}}, {9, {0, 5}}, {7, {4, 6}},
+    };
+    for (const Case& c : cases) {
+        auto byNode = make(c.layout);
+        auto byURI = make(c.layout);
+        for (unsigned int count : c.counts) {
+            const std::string label = "layout " + std::to_string(c.layout) + ", count " + std::to_string(count);
+            const SetValueResult got = At<ListParameterNode>(*byNode, "/channels/outs").SetValue(count);
+            const bool before = ListParameterNode::ResetNewItemsByURI(true);
+            const SetValueResult expected = At<ListParameterNode>(*byURI, "/channels/outs").SetValue(count);
+            ListParameterNode::ResetNewItemsByURI(before);
+            EXPECT_EQ(got.IsValid(), expected.IsValid()) << label;
+            EXPECT_EQ(Texts(got.GetImpactedParameters()), Texts(expected.GetImpactedParameters())) << label;
+            EXPECT_TRUE(byNode->AreChildrenEqual(byURI.get())) << label;
+        }
+    }
+    // The table reaches both reshaping resets: a union made another
+    // alternative, a nested list shrunk back to its default.
+    auto grown = make(9);
+    ASSERT_TRUE(At<ListParameterNode>(*grown, "/channels/outs").SetValue(3u).IsValid());
+    EXPECT_EQ(At<UnionParameterNode>(*grown, "/channels/outs/3/video").GetValue(), std::vector<std::string>{"ip"});
+    EXPECT_EQ(At<ListParameterNode>(*grown, "/channels/outs/3/audio/streams").GetValue(), 2u);
+    EXPECT_EQ(At<IntegerParameterNode>(*grown, "/channels/outs/3/audio/streams/2/channelcount").GetValue(), 9);
+}
+
 TEST(ConfigurationListParameter, ForcedCountsOutsideTheStaticBoundsAreRefused)
 {
     Rooted tree(Streams(2, 1, 4));

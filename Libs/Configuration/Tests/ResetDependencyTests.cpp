@@ -7,6 +7,7 @@
 #include <set>
 
 #include "ConfigurationFixture.hpp"
+#include "ListFixture.hpp"
 #include "Qrv/Configuration/NodeClassificator.hpp"
 #include "Qrv/Configuration/ResetDependencyLoopDetector.hpp"
 
@@ -238,6 +239,213 @@ TEST(ConfigurationResetDependency, WalkUpMatchesAskingEachLevel)
         EXPECT_EQ(Texts(viaWalk), Texts(viaLevels)) << c.changed << " from " << c.from;
         EXPECT_TRUE(walked->AreChildrenEqual(asked.get())) << c.changed << " from " << c.from;
     }
+}
+
+// A forced value's cascade (ApplyResetDependencies) resets what the full
+// cascade (ApplyDependencies, its result dropped) resets, in the same order:
+// chained resets at several levels, a reset when invalid, resets of lists
+// and of a union that change the tree's shape in the middle of the walk, and
+// metadata and visibility dependents that only the full cascade reports. On
+// a table of changes, two identical trees must stay identical: the walk
+// started at the parameter, above it and beside it, and whole cascades of
+// forced values with the full way switched on for the reference.
+TEST(ConfigurationResetDependency, ForcedCascadeResetsWhatTheFullOneResets)
+{
+    auto make = [] {
+        auto tree = MakeListTree(3, 3);
+        // The layout allows 16 with the multiviewers on, 4 without.
+        AddMetadata<IntegerValueMetadata>(*tree, "/multiviewers/layout", {{"/multiviewers/enabled", "on"}},
+                                          [](const InvolvedParameters& involved) {
+                                              const bool on = involved.GetDependorParameter("on").AsBoolean().GetValue();
+                                              return IntegerValueMetadata{1, 1, on ? 16 : 4, 1};
+                                          });
+        AddReset(*tree, "/multiviewers/layout", {{"/multiviewers/enabled", "on"}}, ResetDependency::WhenInvalid);
+        // A new layout resets every stream list (items go) and every count (to the layout).
+        AddReset(*tree, "/channels/outs/{l}/audio/streams", {{"/multiviewers/layout", "layout"}},
+                 ResetDependency::Always);
+        CountsFollowTheLayout(*tree);
+        // Another output count resets the transport, a transport resets every video (alternatives go).
+        AddReset(*tree, "/liveip/transport", {{"/channels/outs", "outs"}}, ResetDependency::Always);
+        AddReset(*tree, "/channels/outs/{l}/video", {{"/liveip/transport", "transport"}}, ResetDependency::Always);
+        // Inside one output: its first codec resets its name and its SDI port.
+        AddReset(*tree, "/channels/outs/{l}/name", {{"/channels/outs/{l}/audio/streams/1/codec", "codec"}},
+                 ResetDependency::Always);
+        AddReset(*tree, "/channels/outs/{l}/video/sdi/port", {{"/channels/outs/{l}/audio/streams/1/codec", "codec"}},
+                 ResetDependency::Always);
+        // Reported by the full cascade only.
+        AddVisibility(*tree, {{"/channels/outs/{l}/name", "name"}}, {{"/liveip/transport", "transport"}},
+                      [](const InvolvedParameters&) { return Visibility(); });
+        AddMetadata<IntegerValueMetadata>(*tree, "/channels/outs/{l}/video/sdi/port",
+                                          {{"/channels/outs/{l}/audio/streams/1/enabled", "enabled"}},
+                                          [](const InvolvedParameters&) { return IntegerValueMetadata{1, 1, 4, 1}; });
+        // Away from every default.
+        At<BooleanParameterNode>(*tree, "/multiviewers/enabled").ForceValue(true, false);
+        At<IntegerParameterNode>(*tree, "/multiviewers/layout").ForceValue(9, false);
+        At<EnumerationParameterNode>(*tree, "/liveip/transport").ForceValue("srt", false);
+        At<UnionParameterNode>(*tree, "/channels/outs/1/video").ForceValue({"ip"}, false);
+        for (const char* output : {"/channels/outs/2", "/channels/outs/3"}) {
+            At<StringParameterNode>(*tree, std::string(output) + "/name").ForceValue("x", false);
+            At<IntegerParameterNode>(*tree, std::string(output) + "/video/sdi/port").ForceValue(3, false);
+            for (const char* stream : {"/audio/streams/1", "/audio/streams/3"})
+                At<IntegerParameterNode>(*tree, std::string(output) + stream + "/channelcount").ForceValue(7, false);
+        }
+        return tree;
+    };
+    struct Case {
+        const char* changed;
+        const char* value;
+        const char* from; // the node the walk starts at ("" for the parameter)
+    };
+    auto force = [](Node& tree, const Case& c, bool cascade) {
+        Node& node = At<Node>(tree, c.changed);
+        const std::string value = c.value;
+        if (auto* boolean = dynamic_cast<BooleanParameterNode*>(&node))
+            boolean->ForceValue(value == "true", cascade);
+        else if (auto* integer = dynamic_cast<IntegerParameterNode*>(&node))
+            integer->ForceValue(std::stoi(value), cascade);
+        else if (auto* enumeration = dynamic_cast<EnumerationParameterNode*>(&node))
+            enumeration->ForceValue(value, cascade);
+        else if (auto* list = dynamic_cast<ListParameterNode*>(&node))
+            (void)list->ForceValue(std::stoi(value), cascade);
+        else if (auto* alternatives = dynamic_cast<UnionParameterNode*>(&node))
+            alternatives->ForceValue({value}, cascade);
+        else
+            throw std::logic_error("fixture: not a kind of this test " + std::string(c.changed));
+    };
+    const Case cases[] = {
+        {"/multiviewers/enabled", "false", ""},       // the layout invalid: every list and count after it
+        {"/multiviewers/enabled", "false", "/multiviewers"},
+        {"/multiviewers/layout", "5", ""},
+        {"/multiviewers/layout", "9", ""},            // no change: nothing at all
+        {"/liveip/transport", "rtp", ""},             // every video back to "sdi"
+        {"/channels/outs", "4", ""},                  // a new output, then the transport and the videos
+        {"/channels/outs", "1", ""},                  // outputs gone
+        {"/channels/outs/2/audio/streams/1/codec", "AAC", ""},
+        {"/channels/outs/2/audio/streams/1/codec", "AAC", "/channels/outs/2/audio"},
+        {"/channels/outs/3/audio/streams", "1", ""},  // nothing depends on a stream count
+        {"/channels/outs/1/video", "sdi", ""},
+        // Starting beside the parameter, not above it.
+        {"/multiviewers/layout", "5", "/liveip"},
+        {"/channels/outs/2/audio/streams/1/codec", "AAC", "/channels/outs/3"},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.changed) + " = " + c.value + " from " + c.from;
+        auto forced = make();
+        auto full = make();
+        // The walk alone, from the given node.
+        force(*forced, c, false);
+        force(*full, c, false);
+        const std::string from = c.from;
+        const auto& changedForced = At<ParameterNode>(*forced, c.changed);
+        const auto& changedFull = At<ParameterNode>(*full, c.changed);
+        (from.empty() ? static_cast<const Node&>(changedForced) : At<Node>(*forced, from))
+            .ApplyResetDependencies(changedForced);
+        (void)(from.empty() ? static_cast<const Node&>(changedFull) : At<Node>(*full, from))
+            .ApplyDependencies(changedFull);
+        EXPECT_TRUE(forced->AreChildrenEqual(full.get())) << "walk of " << label;
+        if (!from.empty())
+            continue;
+        // Whole cascades of forced values: every level of resets below the first too.
+        auto forcedCascade = make();
+        auto fullCascade = make();
+        force(*forcedCascade, c, true);
+        const bool before = Node::CascadeForcedChangesInFull(true);
+        force(*fullCascade, c, true);
+        Node::CascadeForcedChangesInFull(before);
+        EXPECT_TRUE(forcedCascade->AreChildrenEqual(fullCascade.get())) << "cascade of " << label;
+        EXPECT_FALSE(forcedCascade->AreChildrenEqual(make().get()) && std::string(c.value) != "9")
+            << "the change and its cascade happened: " << label;
+    }
+}
+
+// A forced reset takes its default from the value metadata alone, without
+// the visibility: the default GetMetadata() gives, for each kind, from a
+// metadata dependency or the static metadata, shown or hidden, changing the
+// value or not, its cascade applied or not.
+TEST(ConfigurationResetDependency, ForcedResetTakesTheEffectiveDefault)
+{
+    auto make = [] {
+        auto tree = MakeListTree(2, 2);
+        const Aliases layout{{"/multiviewers/layout", "layout"}};
+        auto layoutOf = [](const InvolvedParameters& involved) {
+            return involved.GetDependorParameter("layout").AsInteger().GetValue();
+        };
+        AddMetadata<IntegerValueMetadata>(*tree, "/channels/outs/{l}/audio/streams/{n}/channelcount", layout,
+                                          [layoutOf](const InvolvedParameters& involved) {
+                                              return IntegerValueMetadata{layoutOf(involved), 1, 16, 1};
+                                          });
+        AddMetadata<EnumerationValueMetadata>(*tree, "/channels/outs/{l}/audio/streams/{n}/codec", layout,
+                                              [layoutOf](const InvolvedParameters& involved) {
+                                                  const bool aac = layoutOf(involved) > 4;
+                                                  return EnumerationValueMetadata({"PCM", "AAC"}, aac ? "AAC" : "PCM",
+                                                                                  {{"PCM", "pcm"}, {"AAC", "aac"}});
+                                              });
+        AddMetadata<StringValueMetadata>(*tree, "/channels/outs/{l}/name", layout,
+                                         [layoutOf](const InvolvedParameters& involved) {
+                                             return StringValueMetadata("l" + std::to_string(layoutOf(involved)), 8);
+                                         });
+        AddMetadata<BooleanValueMetadata>(*tree, "/channels/outs/{l}/audio/streams/{n}/enabled", layout,
+                                          [layoutOf](const InvolvedParameters& involved) {
+                                              return BooleanValueMetadata{layoutOf(involved) % 2 == 0};
+                                          });
+        // The second output's parameters hidden.
+        AddVisibility(*tree,
+                      {{"/channels/outs/2/name", "name"},
+                       {"/channels/outs/2/audio/streams/{n}/channelcount", "count"},
+                       {"/channels/outs/2/audio/streams/{n}/codec", "codec"}},
+                      layout, [](const InvolvedParameters&) { return Visibility(false); });
+        AddReset(*tree, "/multiviewers/enabled", {{"/channels/outs/1/audio/streams/1/codec", "codec"}},
+                 ResetDependency::Always);
+        At<IntegerParameterNode>(*tree, "/multiviewers/layout").ForceValue(7, false);
+        At<BooleanParameterNode>(*tree, "/multiviewers/enabled").ForceValue(true, false);
+        At<UnionParameterNode>(*tree, "/channels/outs/2/video").ForceValue({"ip"}, false);
+        At<IntegerParameterNode>(*tree, "/channels/outs/2/audio/streams/1/channelcount").ForceValue(3, false);
+        At<IntegerParameterNode>(*tree, "/channels/outs/1/audio/streams/2/channelcount").ForceValue(7, false);
+        At<StringParameterNode>(*tree, "/channels/outs/2/name").ForceValue("x", false);
+        return tree;
+    };
+    // What a forced reset did before: the default of the whole metadata.
+    auto formerReset = [](ParameterNode& parameter, bool cascade) {
+        if (auto* boolean = dynamic_cast<BooleanParameterNode*>(&parameter))
+            boolean->ForceValue(boolean->GetMetadata().GetValueMetadata().defaultValue, cascade);
+        else if (auto* integer = dynamic_cast<IntegerParameterNode*>(&parameter))
+            integer->ForceValue(integer->GetMetadata().GetValueMetadata().defaultValue, cascade);
+        else if (auto* text = dynamic_cast<StringParameterNode*>(&parameter))
+            text->ForceValue(text->GetMetadata().GetValueMetadata().defaultValue, cascade);
+        else if (auto* enumeration = dynamic_cast<EnumerationParameterNode*>(&parameter))
+            enumeration->ForceValue(enumeration->GetMetadata().GetValueMetadata().GetDefaultValue(), cascade);
+        else if (auto* alternatives = dynamic_cast<UnionParameterNode*>(&parameter))
+            alternatives->ForceValue(alternatives->GetMetadata().GetValueMetadata().GetDefaultValues(), cascade);
+        else
+            throw std::logic_error("fixture: not a kind of this test");
+    };
+    const char* const cases[] = {
+        "/channels/outs/2/audio/streams/1/channelcount", // from metadata, hidden
+        "/channels/outs/1/audio/streams/2/channelcount", // from metadata, already there
+        "/channels/outs/1/audio/streams/2/codec",        // an enumeration from metadata
+        "/channels/outs/1/audio/streams/1/codec",        // the same, its reset cascading
+        "/channels/outs/2/name",                         // a string from metadata, hidden
+        "/channels/outs/1/audio/streams/1/enabled",      // a boolean from metadata
+        "/multiviewers/enabled",                         // a boolean, static
+        "/multiviewers/layout",                          // an integer, static
+        "/liveip/transport",                             // an enumeration, static, already there
+        "/channels/outs/2/video",                        // a union, static
+    };
+    for (const bool cascade : {false, true})
+        for (const char* uri : cases) {
+            auto forced = make();
+            auto former = make();
+            At<ParameterNode>(*forced, uri).ForceResetValue(cascade);
+            formerReset(At<ParameterNode>(*former, uri), cascade);
+            EXPECT_TRUE(forced->AreChildrenEqual(former.get())) << uri << (cascade ? " with" : " without")
+                                                                << " its cascade";
+        }
+    // Not the same tree as before each reset, where one was due.
+    auto once = make();
+    At<ParameterNode>(*once, "/channels/outs/1/audio/streams/2/codec").ForceResetValue(false);
+    EXPECT_EQ(At<EnumerationParameterNode>(*once, "/channels/outs/1/audio/streams/2/codec").GetValue(), "AAC");
+    At<ParameterNode>(*once, "/channels/outs/2/name").ForceResetValue(false);
+    EXPECT_EQ(At<StringParameterNode>(*once, "/channels/outs/2/name").GetValue(), "l7");
 }
 
 TEST(ConfigurationNodeClassificator, DependorsComeFirstTiesByURI)

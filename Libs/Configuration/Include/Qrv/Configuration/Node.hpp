@@ -79,6 +79,14 @@ public:
     const NodeDependencies& GetDependencies() const { return dependencies_; }
     ImpactedParameters ApplyNodeDependencies(const ParameterNode& parameter) const;
     ImpactedParameters ApplyDependencies(const ParameterNode& parameter) const;
+    // ApplyDependencies for a change whose impacted parameters nobody reads
+    // (a forced value): the same resets in the same order, nothing reported
+    // or collected.
+    void ApplyResetDependencies(const ParameterNode& parameter) const;
+    // Whether ApplyResetDependencies takes ApplyDependencies' whole way and
+    // drops its result (off by default); returns the former setting. For
+    // tests comparing both.
+    static bool CascadeForcedChangesInFull(bool full);
     void UpdateDependenciesAndValidationsValidity();
     void ReBuildDependenciesAndValidations();
     ValidationResults ValidateParameterRules() const;

@@ -77,4 +77,15 @@ ParameterMetadata<M> ParameterNode::EffectiveMetadata(const M& staticMetadata) c
                                 IsPermissionGranted());
 }
 
+template <class M, class Use>
+void ParameterNode::WithValueMetadata(const M& staticMetadata, Use&& use) const
+{
+    if (IsDynamicMetadataDependencyOwner())
+        if (const std::optional<M> dynamic = GetDynamicMetadata<M>(*this)) {
+            use(*dynamic);
+            return;
+        }
+    use(staticMetadata);
+}
+
 } // namespace Qrv::Configuration

@@ -40,6 +40,11 @@ protected:
     // metadata (else the static one), the computed visibility, the permission.
     template <class M>
     ParameterMetadata<M> EffectiveMetadata(const M& staticMetadata) const;
+    // use(value metadata) with the value metadata EffectiveMetadata would
+    // give, without working out the visibility and the permission nor
+    // copying the static metadata: what a reset takes its default from.
+    template <class M, class Use>
+    void WithValueMetadata(const M& staticMetadata, Use&& use) const;
 
     // A failure about this parameter, at priority 0.
     ValidationResults Failure(const std::string& message) const;

@@ -32,14 +32,24 @@ public:
         // Most changes of a cascade reach no instance of this dependency:
         // told here by the instances' index, without a call.
         const auto depending = dependencies_.DependingOn(changed, hash);
-        if (depending.empty())
-            return ImpactedParameters();
-        return ApplyFrom(changed, hash, depending);
+        ImpactedParameters reset;
+        if (!depending.empty())
+            ApplyFrom(changed, hash, depending, &reset);
+        return reset;
+    }
+    // The same resets, their dependents not collected.
+    void ApplyUncollected(const URI& changed, std::size_t hash)
+    {
+        const auto depending = dependencies_.DependingOn(changed, hash);
+        if (!depending.empty())
+            ApplyFrom(changed, hash, depending, nullptr);
     }
 
 private:
-    // The resets, `depending` being what DependingOn(changed, hash) gives now.
-    ImpactedParameters ApplyFrom(const URI& changed, std::size_t hash, std::span<const std::size_t> depending);
+    // The resets, `depending` being what DependingOn(changed, hash) gives
+    // now; each dependent reset is added to `reset` unless it is null.
+    void ApplyFrom(const URI& changed, std::size_t hash, std::span<const std::size_t> depending,
+                   ImpactedParameters* reset);
 
     TopologicalDependencies dependencies_;
     Type type_;
