@@ -28,7 +28,7 @@ public:
         Close,  // the read end is gone at once: writes fail with EPIPE
         Exit,   // a real child that exits at once
         Ignore, // a real child that never reads and never ends by itself
-        Busy,   // a real child that works (uses the processor) 1 to 2 s without reading, then reads all
+        Busy,   // a real child that works (uses the processor) 2 to 3 s without reading, then reads all
         Spin,   // a real child that works without ever reading
     };
 
@@ -71,7 +71,7 @@ public:
                 mode == Reader::Exit     ? std::vector<std::string>{"true"}
                 : mode == Reader::Ignore ? std::vector<std::string>{"sleep", "60"}
                 : mode == Reader::Busy
-                    ? std::vector<std::string>{"perl", "-e", "$e = time + 2; 1 while time < $e; 1 while read(STDIN, $b, 65536)"}
+                    ? std::vector<std::string>{"perl", "-e", "$e = time + 3; 1 while time < $e; 1 while read(STDIN, $b, 65536)"}
                     : std::vector<std::string>{"perl", "-e", "1 while 1"};
             if (!m_real.OpenPipe(program, child))
                 return false;

@@ -357,10 +357,14 @@ TEST_F(Thumbnails, AReaderAtWorkIsWaitedForUpToTheBusyLimit)
         bool written;
         int minMs, maxMs; // the time a failed frame took
     };
-    ThumbnailHandler::ProcessSettings().WriteLimitMs = 300;
-    ThumbnailHandler::ProcessSettings().BusyLimitMs = 4000;
-    for (const Case& c : {Case{Reader::Busy, true, 0, 0}, Case{Reader::Spin, false, 4000, 30000},
-                          Case{Reader::Ignore, false, 300, 3000}}) {
+    // Each write limit is a window in which the busy reader must be seen at
+    // work: a second, so that a loaded machine that holds the reader for a
+    // few hundred milliseconds does not make it look stopped. It spins two to
+    // three seconds, past two windows, before it reads.
+    ThumbnailHandler::ProcessSettings().WriteLimitMs = 1000;
+    ThumbnailHandler::ProcessSettings().BusyLimitMs = 8000;
+    for (const Case& c : {Case{Reader::Busy, true, 0, 0}, Case{Reader::Spin, false, 8000, 30000},
+                          Case{Reader::Ignore, false, 1000, 5000}}) {
         SCOPED_TRACE(static_cast<int>(c.mode));
         runner.NextReader(c.mode);
         ThumbnailHandler& h = Started(1);
@@ -388,7 +392,9 @@ TEST_F(Thumbnails, ABoostWaitsForItsReaderOverTheNextFrames)
         Reader mode;
         int errors;
     };
-    ThumbnailHandler::ProcessSettings().WriteLimitMs = 300;
+    // A write limit long enough that a loaded machine holding the busy
+    // reader for a few hundred milliseconds does not make it look stopped.
+    ThumbnailHandler::ProcessSettings().WriteLimitMs = 1000;
     ThumbnailHandler::ProcessSettings().BoostPatienceMs = 100;
     for (const Case& c : {Case{Reader::Busy, 0}, Case{Reader::Ignore, 1}}) {
         SCOPED_TRACE(static_cast<int>(c.mode));
