@@ -281,8 +281,10 @@ TEST(ProxyClient, DeliveriesAtOnceAndLateAllArriveAndAreAnswered)
     constexpr int Messages = 30, Requests = 10;
     {
         Pumper pump([&] { f.client->GetAsyncProcessor()->WaitFor(1ms); });
+        // Outcomes come from the proxy, never from a time-out: a request that outlived its
+        // time-out on a loaded machine would have a second outcome when its answer came.
         for (int i = 0; i < Messages; ++i) {
-            f.Send({"R1", "R3", "N9"}, "m" + std::to_string(i));
+            f.Send({"R1", "R3", "N9"}, "m" + std::to_string(i), 60s);
             if (i % 3 == 0)
                 f.board.SendRequestFrom("R1", 0, B("in"));
         }
@@ -322,8 +324,9 @@ TEST(ProxyClient, RequestsFromSeveralThreadsAndResponsesFromTheDrivingThreadAllG
     std::vector<std::thread> senders;
     for (int t = 0; t < Threads; ++t)
         senders.emplace_back([&f, t] {
+            // No time-out on a loaded machine: a second outcome would follow the answer.
             for (int i = 0; i < PerThread; ++i)
-                f.Send({"R1"}, "t" + std::to_string(t) + "." + std::to_string(i));
+                f.Send({"R1"}, "t" + std::to_string(t) + "." + std::to_string(i), 60s);
         });
     for (int i = 0; i < Requests; ++i)
         f.board.SendRequestFrom("R1", 0, B("in" + std::to_string(i)));
