@@ -853,14 +853,16 @@ TEST_F(WizardSession, AResizeInTheDiskMenuKeepsItAndEscapeStillReturns)
     Send("Down");
     for (const auto& [columns, lines] : {std::pair {80, 24}, std::pair {128, 40}}) {
         Resize(columns, lines);
+        // The whole menu in one capture: a capture taken while a second resize's drawing is under
+        // way may show part of it.
         ASSERT_TRUE(WaitFor([&] {
             const std::string screen = Screen();
             return std::count(screen.begin(), screen.end(), '\n') == lines &&
                    screen.find("<ESC> return to the main menu, <ENTER> to select the disk") != std::string::npos &&
-                   screen.find("> " + work / "b.img") != std::string::npos;
+                   screen.find("> " + work / "b.img") != std::string::npos &&
+                   screen.find("Select the target disk:") != std::string::npos &&
+                   screen.find(work / "a.img" + " 4.8 GB") != std::string::npos;
         })) << columns << "x" << lines << "\n" << Screen();
-        EXPECT_NE(Screen().find("Select the target disk:"), std::string::npos) << Screen();
-        EXPECT_NE(Screen().find(work / "a.img" + " 4.8 GB"), std::string::npos) << Screen();
     }
     Send("Escape");
     ASSERT_TRUE(ScreenShows("<ENTER> or number to select the operation.")) << Screen();

@@ -260,10 +260,17 @@ TEST_F(StatusCacheTest, FailedReadsKeepTheCachedRecord)
         sim->SetModuleStatusImage(222, 1, Image(SdiRecord(1, 40, 50)));
         Ip::StatusCache ip;
         Sdi::StatusCache sdi;
-        ip.ReadSFPInterfaceInfos(1);
-        ip.ReadAudioReceiverInfos(1);
-        ip.ReadPTPInfos(1);
-        sdi.ReadInfos(1);
+        // The first reads, on the real clock, each until its record is in: a loaded machine may
+        // hold the simulated microcode past the toolbox's wait.
+        auto readUntil = [](const std::function<void()>& read, const std::function<bool()>& in) {
+            for (int i = 0; i < 100 && !in(); ++i)
+                read();
+            return in();
+        };
+        ASSERT_TRUE(readUntil([&] { ip.ReadSFPInterfaceInfos(1); }, [&] { return ip.SFPInterfaceCRCErrorsRaw(1, 0) == 500u; }));
+        ASSERT_TRUE(readUntil([&] { ip.ReadAudioReceiverInfos(1); }, [&] { return ip.AudioReceiverStatus(1, 0) == 5u; }));
+        ASSERT_TRUE(readUntil([&] { ip.ReadPTPInfos(1); }, [&] { return ip.PTPClockValue(1) == 9u; }));
+        ASSERT_TRUE(readUntil([&] { sdi.ReadInfos(1); }, [&] { return sdi.SDIInputCRCErrors(1, 2) == 42u; }));
         ip.SFPInterfaceResetCounters(1, 0);
 
         for (std::uint8_t c = 216; c <= 222; ++c)

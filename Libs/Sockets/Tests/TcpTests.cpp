@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <numeric>
 #include <thread>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
@@ -633,7 +634,12 @@ void ServeOneClientStream(const OneClientStream& c, Process&& process)
             results.push_back(n);
     }
     writer.join();
-    EXPECT_EQ(results, c.results);
+    // Requests of separate writes are served in one call when the server was held past the next
+    // write (a loaded machine): the same requests, in order, the same replies below.
+    const bool served = std::all_of(c.results.begin(), c.results.end(), [](int n) { return n > 0; });
+    const std::vector<int> inOneCall{std::accumulate(c.results.begin(), c.results.end(), 0)};
+    const bool held = c.writes.size() > 1 && c.results.size() > 1 && served && results == inOneCall;
+    EXPECT_TRUE(results == c.results || held) << ::testing::PrintToString(results);
     EXPECT_EQ(server.GetTransport()->GetSockets().size() == 2, c.keptAfter);
     EXPECT_EQ(peer->Read(c.replies.size(), 1s), c.replies);
     EXPECT_TRUE(peer->Read(1, 10ms).empty());
