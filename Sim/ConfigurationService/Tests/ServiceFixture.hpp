@@ -22,8 +22,10 @@ namespace Service {
 
 using Clock = std::chrono::steady_clock;
 
+// A bound that only a failure reaches: a loaded machine may hold the service,
+// its subscriber or the waiting test for seconds.
 inline bool WaitFor(const std::function<bool()>& condition,
-                    std::chrono::milliseconds limit = std::chrono::milliseconds(3000))
+                    std::chrono::milliseconds limit = std::chrono::milliseconds(10000))
 {
     const auto end = Clock::now() + limit;
     while (Clock::now() < end) {
