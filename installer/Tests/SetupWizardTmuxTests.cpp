@@ -865,8 +865,12 @@ TEST_F(WizardSession, AResizeInTheDiskMenuKeepsItAndEscapeStillReturns)
         })) << columns << "x" << lines << "\n" << Screen();
     }
     Send("Escape");
-    ASSERT_TRUE(ScreenShows("<ENTER> or number to select the operation.")) << Screen();
-    EXPECT_NE(Screen().find("Tavrolix Install and Rescue"), std::string::npos) << Screen();
+    // The start menu whole in one capture (a resize's redraw may still be under way).
+    ASSERT_TRUE(WaitFor([&] {
+        const std::string screen = Screen();
+        return screen.find("<ENTER> or number to select the operation.") != std::string::npos &&
+               screen.find("Tavrolix Install and Rescue") != std::string::npos;
+    })) << Screen();
     Send("5");
     EXPECT_EQ(ExitStatus(), "2") << Screen();
 }
