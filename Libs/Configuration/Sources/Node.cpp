@@ -9,7 +9,6 @@
 #include "Qrv/Configuration/InterParameterValidationRule.hpp"
 #include "Qrv/Configuration/InvolvedParameters.hpp"
 #include "Qrv/Configuration/NodeLookups.hpp"
-#include "Qrv/Configuration/ResetDependency.hpp"
 #include "Qrv/Configuration/StringParameterNode.hpp"
 #include "Qrv/Configuration/UnionParameterNode.hpp"
 
@@ -334,13 +333,7 @@ void Node::ApplyResetDependencies(const ParameterNode& parameter) const
     // What ApplyDependencies does at each level, less what only adds to the
     // impacted parameters: the metadata and visibility dependents' reports.
     WalkDependencies(*this, parameter, [](const NodeDependencies& dependencies, const URI& changed) {
-        const NodeDependencies::ResetDependencies& resets = dependencies.GetResetDependencies();
-        if (resets.empty())
-            return;
-        const std::size_t hash = TopologicalDependencies::HashOf(changed);
-        // By index: a reset that changes the tree's shape may rebuild this list's instances.
-        for (std::size_t i = 0; i < resets.size(); ++i)
-            resets[i]->ApplyUncollected(changed, hash);
+        dependencies.ApplyResetDependencies(changed);
     });
 }
 

@@ -93,6 +93,16 @@ ImpactedParameters NodeDependencies::ApplyDependencies(const URI& changed) const
     return impacted;
 }
 
+void NodeDependencies::ApplyResetDependencies(const URI& changed) const
+{
+    if (resetDependencies_.empty())
+        return;
+    const std::size_t hash = TopologicalDependencies::HashOf(changed);
+    // By index, as ApplyDependencies.
+    for (std::size_t i = 0; i < resetDependencies_.size(); ++i)
+        resetDependencies_[i]->ApplyUncollected(changed, hash);
+}
+
 bool NodeDependencies::PathFromOwner(const Node& node, std::vector<URI::NodeID>& path) const
 {
     path.clear();

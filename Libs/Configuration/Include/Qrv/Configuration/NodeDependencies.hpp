@@ -52,6 +52,9 @@ public:
     ImpactedParameters ApplyDependencies(const ParameterNode* parameter) const;
     // As above, for the parameter at that URI relative to the owner.
     ImpactedParameters ApplyDependencies(const URI& changed) const;
+    // Only the reset dependencies, in the same order, their resets not
+    // collected: for a change whose impacted parameters nobody reads.
+    void ApplyResetDependencies(const URI& changed) const;
 
     void ReBuildDependenciesAndValidations();
     void UpdateDependenciesAndValidationsValidity();
