@@ -155,6 +155,21 @@ protected:
     {
         return WaitFor([&] { return Screen().find(text) != std::string::npos; }, seconds);
     }
+    // Whether the screen comes to show only the line of the size needed, as
+    // the program says it at the start (wrapped at the terminal's width),
+    // with `hidden` no longer on it.
+    bool CoveredBySizeLine(int columns, int lines, const std::string& hidden)
+    {
+        using Qrv::Tavrolix::InstallerWizard::WizardStep;
+        std::string expected;
+        for (const std::string& row : WizardStep::WrapText(WizardStep::TooSmallNotice(columns, lines), columns)) {
+            expected += row + "\n";
+        }
+        return WaitFor([&] {
+            const std::string screen = Screen();
+            return screen.rfind(expected, 0) == 0 && screen.find(hidden) == std::string::npos;
+        });
+    }
     std::string ExitStatus(double seconds = 10)
     {
         WaitFor([&] { return !work.Read("status").empty(); }, seconds);
@@ -374,11 +389,7 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
     // Too small a terminal covers the form with the line the program
     // starts with; what is typed meanwhile is not taken.
     Resize(80, 23);
-    ASSERT_TRUE(WaitFor([&] {
-        const std::string screen = Screen();
-        return screen.rfind("setupwizard needs a terminal of at least 80 x 24 characters; this one is 80 x\n23.\n", 0) == 0 &&
-               screen.find("IP Address:") == std::string::npos;
-    })) << Screen();
+    ASSERT_TRUE(CoveredBySizeLine(80, 23, "IP Address:")) << Screen();
     Send("x Enter");
     // A resize draws the form again whole, with what it holds.
     for (const auto& [columns, lines] : {std::pair {110, 32}, std::pair {80, 25}}) {
@@ -792,11 +803,7 @@ TEST_F(WizardSession, StartMenuIsDrawnWholeAfterAResize)
     // and a key then chooses nothing.
     const auto shrinkAndGrow = [&] {
         resize(70, 20);
-        ASSERT_TRUE(WaitFor([&] {
-            const std::string screen = Screen();
-            return screen.find("<ENTER>") == std::string::npos &&
-                   screen.rfind("setupwizard needs a terminal of at least 80 x 24 characters; this one\nis 70 x 20.", 0) == 0;
-        })) << Screen();
+        ASSERT_TRUE(CoveredBySizeLine(70, 20, "<ENTER>")) << Screen();
         Send("Down");
         resize(90, 30);
     };
@@ -881,11 +888,7 @@ TEST_F(WizardSession, AResizeInTheDiskMenuKeepsItAndEscapeStillReturns)
     // Below 80 x 24 the menu is covered by the line the program starts
     // with, and Escape meanwhile does nothing.
     Resize(79, 30);
-    ASSERT_TRUE(WaitFor([&] {
-        const std::string screen = Screen();
-        return screen.rfind("setupwizard needs a terminal of at least 80 x 24 characters; this one is 79 x\n30.\n", 0) == 0 &&
-               screen.find("Select the target disk:") == std::string::npos;
-    })) << Screen();
+    ASSERT_TRUE(CoveredBySizeLine(79, 30, "Select the target disk:")) << Screen();
     Send("Escape");
     for (const auto& [columns, lines] : {std::pair {80, 24}, std::pair {128, 40}}) {
         Resize(columns, lines);
