@@ -288,6 +288,8 @@ void StartStep::ReadMenuSelection(bool countdown, bool escape)
             continue;
         }
         if (Covered() && key != ERR) {
+            // Someone is there: the countdown stops, and nothing is chosen.
+            countdown = false;
             continue;
         }
         if (key == 27 && escape) {

@@ -352,6 +352,19 @@ TEST_F(Curses, CountdownStartsTheCurrentVersionUnlessAKeyStopsIt)
         later.join();
         EXPECT_EQ(step.GetAction(), StartStep::ExitToShell);
     }
+    {
+        // Under the size line of a terminal too small a key stops it too,
+        // and chooses nothing; the input then ends.
+        resizeterm(20, 70);
+        StartStep step;
+        step.SetMaintenance(true);
+        step.SetCountdown(true);
+        step.SetCountdownSecond(1ms);
+        LastKeys("4");
+        EXPECT_FALSE(step.Run());
+        EXPECT_EQ(step.GetAction(), StartStep::NoAction);
+        resizeterm(25, 80);
+    }
     std::filesystem::current_path(old);
 }
 
