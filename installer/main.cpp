@@ -1,5 +1,6 @@
 // setupwizard: installs and maintains the server software from the console.
 #include "InstallerWizard/InstallWizard.h"
+#include "InstallerWizard/TerminalCheck.h"
 #include "ZoltLinuxTools/RecordingSystemRunner.h"
 
 #include <sys/stat.h>
@@ -31,6 +32,11 @@ int main(int argc, char** argv)
     }
     if (!options.error.empty()) {
         std::fprintf(stderr, "setupwizard: %s\n%s", options.error.c_str(), Qrv::Tavrolix::InstallerWizard::Usage());
+        return 2;
+    }
+    // Without a terminal nothing could be shown or answered.
+    if (const std::string problem = Qrv::Tavrolix::InstallerWizard::TerminalProblem(); !problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
         return 2;
     }
     int result = 0;

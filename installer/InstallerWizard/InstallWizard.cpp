@@ -79,13 +79,7 @@ const char* Usage()
 
 std::string InstallWizard::TerminalTooSmall(int columns, int lines)
 {
-    constexpr int kColumns = 80;
-    constexpr int kLines = 24;
-    if (columns >= kColumns && lines >= kLines) {
-        return {};
-    }
-    return "setupwizard needs a terminal of at least " + std::to_string(kColumns) + " x " + std::to_string(kLines) +
-           " characters; this one is " + std::to_string(columns) + " x " + std::to_string(lines) + ".";
+    return WizardStep::TooSmallNotice(columns, lines);
 }
 
 WizardOptions InstallWizard::ParseOptions(int argc, char** argv)

@@ -209,7 +209,24 @@ bool NetworkStep::ReadLinuxNetworkConfiguration()
     }
     std::stringstream output;
     const bool scriptOk = NetworkTools::UpdateNetworkConfiguration(output);
-    InstallWizard::log(scriptOk ? 0 : 2, output.str().c_str());
+    // What the script said, a log line each; a script that is missing or
+    // failed without a word is said so.
+    bool said = false;
+    for (std::string line; std::getline(output, line);) {
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            InstallWizard::log(scriptOk ? 0 : 2, line.c_str());
+            said = true;
+        }
+    }
+    if (!scriptOk && !said) {
+        InstallWizard::log(2, (std::string("The network settings script of the installed system (") +
+                               NetworkTools::SystemRoot +
+                               "/etc/init.d/S38UpdateNetworkSettings) is missing or failed without a message")
+                                  .c_str());
+    }
     network_ = std::make_unique<NetworkTools>();
     // The form shows what the system's files hold, whether or not its
     // script ran: made-up values would replace the running ones on Enter.
@@ -597,6 +614,14 @@ bool NetworkStep::Run()
     bool done = false;
     while (!done && form_ != nullptr) {
         const int key = ReadKey();
+        if (refusalShown_ && errors_ != nullptr) {
+            // Said until the next key, whichever it is (a move to another
+            // field included).
+            wclear(errors_);
+            ShowUnknownNotice();
+            wrefresh(errors_);
+        }
+        refusalShown_ = false;
         switch (key) {
         case ERR:
             // The terminal is gone: nothing can be confirmed.
@@ -667,12 +692,6 @@ bool NetworkStep::Run()
                     refusalShown_ = true;
                 }
                 break;
-            }
-            if (refusalShown_ && errors_ != nullptr) {
-                wclear(errors_);
-                ShowUnknownNotice();
-                wrefresh(errors_);
-                refusalShown_ = false;
             }
             form_driver(form_, key);
             break;

@@ -339,7 +339,8 @@ bool InstallStep::InstallPackage()
     }
     HideProgressPopup();
     const LibPackage::InstallStatus status = future.get();
-    drain(true);    switch (status) {
+    drain(true);
+    switch (status) {
     case LibPackage::InvalidPackage:
         InstallWizard::log(3, "Installation failed! Invalid package.");
         break;

@@ -169,9 +169,9 @@ void StartStep::DestroyWindow()
 
 void StartStep::Redraw(bool countdown, int remaining)
 {
-    // Too small a terminal cannot hold the frame: the next resize that
-    // makes room draws it.
-    if (!InstallWizard::TerminalTooSmall(COLS, LINES).empty()) {
+    // Too small a terminal cannot hold the frame: it says so until a
+    // resize makes room again, which draws the menu.
+    if (CoverIfTooSmall()) {
         return;
     }
     const int index = menu_ != nullptr ? item_index(current_item(menu_)) : -1;
@@ -212,6 +212,11 @@ void StartStep::Redraw(bool countdown, int remaining)
 
 void StartStep::PrintCountdown(int seconds)
 {
+    if (Covered()) {
+        // The count goes on; it is shown again once the terminal is large
+        // enough.
+        return;
+    }
     wattron(content_, A_BOLD | COLOR_PAIR(4));
     mvwprintw(content_, 16, (width_ - 34) / 2, "Automatically start in %d seconds", seconds);
     wattroff(content_, A_BOLD | COLOR_PAIR(4));
@@ -260,12 +265,17 @@ void StartStep::ReadMenuSelection(bool countdown, bool escape)
         wtimeout(content_, static_cast<int>(countdownSecond_.count()));
     }
     for (;;) {
-        const int key = wgetch(content_);
+        // Keys are read from the notice that covers the menu while the
+        // terminal is too small; they choose nothing then.
+        Window* input = InputWindow();
+        if (Covered()) {
+            // Over whatever was drawn since.
+            touchwin(input);
+        }
+        wtimeout(input, countdown ? static_cast<int>(countdownSecond_.count()) : -1);
+        const int key = wgetch(input);
         if (Interrupted()) {
             // SIGINT: nothing is chosen, and the wizard ends.
-            return;
-        }
-        if (key == 27 && escape) {
             return;
         }
         if (key == KEY_RESIZE) {
@@ -276,6 +286,14 @@ void StartStep::ReadMenuSelection(bool countdown, bool escape)
                 return;
             }
             continue;
+        }
+        if (Covered() && key != ERR) {
+            // Someone is there: the countdown stops, and nothing is chosen.
+            countdown = false;
+            continue;
+        }
+        if (key == 27 && escape) {
+            return;
         }
         if (countdown) {
             if (key == ERR) {

@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -161,6 +162,9 @@ WizardStep::~WizardStep()
     if (popup_ != nullptr) {
         delwin(popup_);
     }
+    if (cover_ != nullptr) {
+        delwin(cover_);
+    }
     if (frame_ != nullptr) {
         DestroyFrame();
     }
@@ -230,9 +234,7 @@ void WizardStep::DrawBottom()
 
 void WizardStep::CreateWindow()
 {
-    written_.clear();
-    drawnLines_ = 0;
-    shift_ = 0;
+    ForgetTexts();
     CreateFrame();
 }
 
@@ -248,10 +250,19 @@ void WizardStep::CreateFrame()
 
     // The size of the terminal as it is now: it may have changed since the
     // step was made.
+    const bool fits = TooSmallNotice(COLS, LINES).empty();
+    if (fits) {
+        Uncover();
+    }
+    laidColumns_ = COLS;
+    laidLines_ = LINES;
     width_ = COLS - 4;
     height_ = LINES - 2;
     frame_ = newwin(height_, width_, (LINES - height_) / 2, (COLS - width_) / 2);
     if (frame_ == nullptr) {
+        if (!fits) {
+            Cover();
+        }
         return;
     }
     titleWin_ = derwin(frame_, 1, width_, 0, 0);
@@ -279,14 +290,16 @@ void WizardStep::CreateFrame()
     if (bottom_ != nullptr) {
         wrefresh(bottom_);
     }
+    if (!fits) {
+        Cover();
+    }
 }
 
 void WizardStep::DestroyWindow()
 {
+    Uncover();
     DestroyFrame();
-    written_.clear();
-    drawnLines_ = 0;
-    shift_ = 0;
+    ForgetTexts();
 }
 
 void WizardStep::DestroyFrame()
@@ -315,17 +328,20 @@ void WizardStep::DetachMenu(StepMenu* menu)
 
 void WizardStep::Relayout()
 {
-    // A terminal below 80 x 24 cannot hold the frame: the resize that
-    // makes room again draws it.
-    if (frame_ == nullptr || COLS < 80 || LINES < 24) {
+    if (frame_ == nullptr && cover_ == nullptr) {
+        return;
+    }
+    // A terminal below 80 x 24 cannot hold the frame: it is covered by a
+    // notice until a resize makes room again, which draws the step whole.
+    if (!TooSmallNotice(COLS, LINES).empty()) {
+        Cover();
         return;
     }
     BeforeRelayout();
     for (StepMenu* menu : menus_) {
         menu->Unpost();
     }
-    const bool popup = popup_ != nullptr;
-    if (popup) {
+    if (popup_ != nullptr) {
         delwin(popup_);
         popup_ = nullptr;
     }
@@ -335,69 +351,201 @@ void WizardStep::Relayout()
     if (content_ == nullptr) {
         return;
     }
-    const std::vector<Line> lines = LayOut(&shift_);
-    DrawLines(lines, 0);
-    drawnLines_ = lines.size();
+    WrapAll();
+    DrawRows(shift_, shift_ + getmaxy(content_));
     for (StepMenu* menu : menus_) {
         menu->Repost(*this);
     }
     OnRelayout();
     wrefresh(content_);
-    if (popup) {
+    if (popupShown_) {
         ShowProgressPopup(popupText_.c_str(), popupDots_);
     }
 }
 
-std::vector<WizardStep::Line> WizardStep::LayOut(int* scrolled, int* end) const
+std::string WizardStep::TooSmallNotice(int columns, int lines)
 {
-    std::vector<Line> lines;
-    int last = 0;
-    if (content_ != nullptr) {
-        const int width = getmaxx(content_);
-        for (const Written& w : written_) {
-            const int start = w.belowPrevious ? last + w.gap : w.row;
-            const int available = w.col < 0 ? width - 2 : width - 2 * w.col;
-            const std::vector<std::string> wrapped = WrapText(w.text, std::max(1, available));
-            for (size_t i = 0; i < wrapped.size(); ++i) {
-                const int col = w.col < 0 ? std::max(0, (width - static_cast<int>(wrapped[i].size())) / 2) : w.col;
-                lines.push_back({start + static_cast<int>(i), col, wrapped[i], w.attributes});
-            }
-            last = start + static_cast<int>(wrapped.size());
-        }
+    constexpr int kColumns = 80;
+    constexpr int kLines = 24;
+    if (columns >= kColumns && lines >= kLines) {
+        return {};
     }
-    // The last text stays visible: earlier ones scroll out at the top.
-    int lowest = -1;
-    for (const Line& line : lines) {
-        lowest = std::max(lowest, line.row);
-    }
-    const int shift = content_ != nullptr ? std::max(0, lowest - (getmaxy(content_) - 1)) : 0;
-    std::vector<Line> shown;
-    for (Line line : lines) {
-        line.row -= shift;
-        if (line.row >= 0) {
-            shown.push_back(std::move(line));
-        }
-    }
-    if (scrolled != nullptr) {
-        *scrolled = shift;
-    }
-    if (end != nullptr) {
-        *end = last;
-    }
-    return shown;
+    return "setupwizard needs a terminal of at least " + std::to_string(kColumns) + " x " + std::to_string(kLines) +
+           " characters; this one is " + std::to_string(columns) + " x " + std::to_string(lines) + ".";
 }
 
-void WizardStep::DrawLines(const std::vector<Line>& lines, size_t from)
+bool WizardStep::CoverIfTooSmall()
+{
+    if (!TooSmallNotice(COLS, LINES).empty()) {
+        Cover();
+        return true;
+    }
+    Uncover();
+    return false;
+}
+
+Window* WizardStep::InputWindow() const
+{
+    if (cover_ != nullptr) {
+        return cover_;
+    }
+    return content_ != nullptr ? content_ : stdscr;
+}
+
+void WizardStep::Cover()
+{
+    if (cover_ != nullptr) {
+        delwin(cover_);
+    }
+    laidColumns_ = COLS;
+    laidLines_ = LINES;
+    cover_ = newwin(LINES, COLS, 0, 0);
+    if (cover_ == nullptr) {
+        return;
+    }
+    keypad(cover_, TRUE);
+    // Cleared whole on the terminal too, at its next refresh.
+    wclear(cover_);
+    const std::vector<std::string> rows = WrapText(TooSmallNotice(COLS, LINES), std::max(1, COLS));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        mvwaddstr(cover_, static_cast<int>(i), 0, rows[i].c_str());
+    }
+    wrefresh(cover_);
+}
+
+void WizardStep::Uncover()
+{
+    if (cover_ == nullptr) {
+        return;
+    }
+    // Nothing of the notice stays where the step does not draw.
+    werase(cover_);
+    wnoutrefresh(cover_);
+    delwin(cover_);
+    cover_ = nullptr;
+    clearok(curscr, TRUE);
+}
+
+void WizardStep::FollowResize()
+{
+    if (frame_ == nullptr && cover_ == nullptr) {
+        return;
+    }
+    // Curses takes a pending change of size when it updates the terminal.
+    doupdate();
+    if (COLS != laidColumns_ || LINES != laidLines_) {
+        Relayout();
+    } else if (cover_ != nullptr) {
+        // Kept over whatever the step drew meanwhile.
+        touchwin(cover_);
+        wrefresh(cover_);
+    }
+}
+
+void WizardStep::Wrap(Written& written, int width, int end) const
+{
+    written.start = written.belowPrevious ? end + written.gap : written.row;
+    const int available = written.col < 0 ? width - 2 : width - 2 * written.col;
+    written.rows = WrapText(written.text, std::max(1, available));
+}
+
+std::vector<WizardStep::Line> WizardStep::LinesOf(const Written& written, int width) const
+{
+    std::vector<Line> lines;
+    lines.reserve(written.rows.size());
+    for (size_t i = 0; i < written.rows.size(); ++i) {
+        const std::string& text = written.rows[i];
+        const int col = written.col < 0 ? std::max(0, (width - static_cast<int>(text.size())) / 2) : written.col;
+        lines.push_back({written.start + static_cast<int>(i), col, text, written.attributes});
+    }
+    return lines;
+}
+
+void WizardStep::AddLines(const std::vector<Line>& lines)
+{
+    for (const Line& line : lines) {
+        if (lines_.empty() || lines_.back().row <= line.row) {
+            lines_.push_back(line);
+        } else {
+            // Above texts written before: after the ones of its row.
+            const auto at = std::upper_bound(lines_.begin(), lines_.end(), line.row,
+                                             [](int row, const Line& other) { return row < other.row; });
+            lines_.insert(at, line);
+        }
+        lowest_ = std::max(lowest_, line.row);
+    }
+}
+
+void WizardStep::WrapAll()
+{
+    lines_.clear();
+    end_ = 0;
+    lowest_ = -1;
+    if (content_ == nullptr) {
+        shift_ = 0;
+        return;
+    }
+    const int width = getmaxx(content_);
+    for (Written& written : written_) {
+        Wrap(written, width, end_);
+        AddLines(LinesOf(written, width));
+        end_ = written.start + static_cast<int>(written.rows.size());
+    }
+    shift_ = Shift();
+}
+
+void WizardStep::ForgetOldTexts()
+{
+    if (written_.size() <= 2 * kKeptTexts || content_ == nullptr) {
+        return;
+    }
+    // Long scrolled out of sight; the rows of the others stay where they are.
+    written_.erase(written_.begin(), written_.end() - static_cast<std::ptrdiff_t>(kKeptTexts));
+    const int lowest = lowest_;
+    lines_.clear();
+    const int width = getmaxx(content_);
+    for (const Written& written : written_) {
+        AddLines(LinesOf(written, width));
+    }
+    lowest_ = lowest;
+}
+
+void WizardStep::ForgetTexts()
+{
+    written_.clear();
+    lines_.clear();
+    end_ = 0;
+    lowest_ = -1;
+    shift_ = 0;
+}
+
+int WizardStep::Shift() const
+{
+    // The last text stays visible: earlier ones scroll out at the top.
+    return content_ != nullptr ? std::max(0, lowest_ - (getmaxy(content_) - 1)) : 0;
+}
+
+void WizardStep::DrawLine(const Line& line)
+{
+    const int row = line.row - shift_;
+    if (row < 0) {
+        return;
+    }
+    const int width = getmaxx(content_);
+    wattron(content_, static_cast<attr_t>(line.attributes));
+    mvwaddnstr(content_, row, line.col, line.text.c_str(), std::max(0, width - line.col));
+    wattroff(content_, static_cast<attr_t>(line.attributes));
+}
+
+void WizardStep::DrawRows(int from, int to)
 {
     if (content_ == nullptr) {
         return;
     }
-    const int width = getmaxx(content_);
-    for (size_t i = from; i < lines.size(); ++i) {
-        const Line& line = lines[i];
-        wattron(content_, static_cast<attr_t>(line.attributes));
-        mvwaddnstr(content_, line.row, line.col, line.text.c_str(), std::max(0, width - line.col));
-        wattroff(content_, static_cast<attr_t>(line.attributes));
+    const auto first = std::lower_bound(lines_.begin(), lines_.end(), from,
+                                        [](const Line& line, int row) { return line.row < row; });
+    for (auto line = first; line != lines_.end() && line->row < to; ++line) {
+        DrawLine(*line);
     }
 }
 
@@ -409,47 +557,66 @@ int WizardStep::Record(Written written)
     if (!written.belowPrevious) {
         // Written at or below the end of the texts so far: it moves with
         // them when a resize wraps them anew.
-        int end = 0;
-        LayOut(nullptr, &end);
-        written.belowPrevious = written.row >= end;
-        written.gap = written.row - end;
+        written.belowPrevious = written.row >= end_;
+        written.gap = written.row - end_;
     }
+    // Wrapped once, here; again only when the width changes.
+    const int width = getmaxx(content_);
+    Wrap(written, width, end_);
+    const std::vector<Line> lines = LinesOf(written, width);
+    AddLines(lines);
+    end_ = written.start + static_cast<int>(written.rows.size());
     written_.push_back(std::move(written));
-    int shift = 0;
-    int end = 0;
-    const std::vector<Line> lines = LayOut(&shift, &end);
-    if (shift != shift_) {
-        // The texts scrolled: drawn again whole.
+    ForgetOldTexts();
+    const int shift = Shift();
+    if (cover_ != nullptr) {
+        // Kept, and drawn when the terminal is large enough again.
         shift_ = shift;
-        wclear(content_);
-        DrawLines(lines, 0);
+    } else if (shift != shift_) {
+        const int by = shift - shift_;
+        const int height = getmaxy(content_);
+        shift_ = shift;
+        if (by > 0 && by < height) {
+            // The texts scrolled up: the window's rows move with them and
+            // only the rows that came in at the bottom are drawn.
+            const bool scrolling = is_scrollok(content_);
+            scrollok(content_, TRUE);
+            wscrl(content_, by);
+            scrollok(content_, scrolling);
+            DrawRows(shift_ + height - by, shift_ + height);
+        } else {
+            werase(content_);
+            DrawRows(shift_, shift_ + height);
+        }
+        for (const Line& line : lines) {
+            DrawLine(line);
+        }
     } else {
-        DrawLines(lines, std::min(drawnLines_, lines.size()));
+        for (const Line& line : lines) {
+            DrawLine(line);
+        }
     }
-    drawnLines_ = lines.size();
-    return end - shift;
+    return end_ - shift_;
 }
 
 int WizardStep::WriteWrapped(int row, int col, const std::string& text, unsigned long attributes)
 {
-    return Record({row, std::max(0, col), text, attributes, false, 0});
+    return Record({row, std::max(0, col), text, attributes, false, 0, 0, {}});
 }
 
 int WizardStep::WriteCentred(int row, const std::string& text, unsigned long attributes)
 {
-    return Record({row, -1, text, attributes, false, 0});
+    return Record({row, -1, text, attributes, false, 0, 0, {}});
 }
 
 int WizardStep::Say(const std::string& text, int gap, unsigned long attributes)
 {
-    return Record({0, 3, text, attributes, true, std::max(0, gap)});
+    return Record({0, 3, text, attributes, true, std::max(0, gap), 0, {}});
 }
 
 void WizardStep::ClearContent()
 {
-    written_.clear();
-    drawnLines_ = 0;
-    shift_ = 0;
+    ForgetTexts();
     if (content_ != nullptr) {
         wclear(content_);
     }
@@ -534,6 +701,11 @@ void WizardStep::ShowProgressPopup(const char* text, int dots)
     popupText_ = text ? text : "";
     popupDots_ = dots < 0 ? 0 : dots;
     popupPosition_ = 0;
+    popupShown_ = true;
+    if (cover_ != nullptr) {
+        // Shown when the terminal is large enough again.
+        return;
+    }
     const int len = static_cast<int>(popupText_.size());
     popup_ = newwin(3, len + popupDots_ + 4, height_ / 2, (width_ - len - popupDots_) / 2);
     if (popup_ == nullptr) {
@@ -546,7 +718,9 @@ void WizardStep::ShowProgressPopup(const char* text, int dots)
 
 void WizardStep::UpdateProgressPopup()
 {
-    if (popup_ == nullptr || popupDots_ <= 0) {
+    // No key is read while the work goes on: a resize is followed here.
+    FollowResize();
+    if (cover_ != nullptr || popup_ == nullptr || popupDots_ <= 0) {
         return;
     }
     const int start = static_cast<int>(popupText_.size()) + 2;
@@ -564,11 +738,12 @@ void WizardStep::UpdateProgressPopup()
 
 void WizardStep::HideProgressPopup()
 {
+    popupShown_ = false;
     if (popup_ != nullptr) {
         delwin(popup_);
         popup_ = nullptr;
     }
-    if (content_ != nullptr) {
+    if (content_ != nullptr && cover_ == nullptr) {
         touchwin(content_);
         wrefresh(content_);
     }
@@ -580,15 +755,24 @@ int WizardStep::ReadKey()
         if (Interrupted()) {
             return ERR;
         }
-        const int key = wgetch(content_ != nullptr ? content_ : stdscr);
+        if (cover_ != nullptr) {
+            // Over whatever the step drew since.
+            touchwin(cover_);
+        }
+        const int key = wgetch(InputWindow());
         if (key == KEY_RESIZE) {
             Relayout();
             continue;
         }
-        if (key != ERR) {
-            return key;
+        if (key == ERR) {
+            ++failed;
+            continue;
         }
-        ++failed;
+        if (cover_ != nullptr) {
+            // The step cannot be seen: its keys wait for a larger terminal.
+            continue;
+        }
+        return key;
     }
     return ERR;
 }

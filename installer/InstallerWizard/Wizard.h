@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <future>
 #include <string>
 #include <utility>
@@ -63,9 +64,10 @@ public:
     static std::vector<std::string> WrapText(const std::string& text, int width);
     // Writes `text` from (`row`, `col`) of the content window, wrapped
     // between words at the window's right edge less `col`; the next free row.
-    // Every text written this way (and by WriteCentred and Say) is kept, so
-    // that a resize draws the step again whole, wrapped to the new width;
-    // text written below an earlier one moves with it.
+    // Each text written this way (and by WriteCentred and Say) is wrapped
+    // once and kept with its rows (the latest thousand texts at least), so
+    // that a resize draws the step again whole, wrapped anew to the new
+    // width; text written below an earlier one moves with it.
     int WriteWrapped(int row, int col, const std::string& text, unsigned long attributes = 0);
     // The same, each line centred in the content window.
     int WriteCentred(int row, const std::string& text, unsigned long attributes = 0);
@@ -75,9 +77,15 @@ public:
     // Empties the content window and forgets its texts.
     void ClearContent();
     // Draws the step again at the terminal's size: frame, title and bottom
-    // line, its texts, its menus and pop-up, then OnRelayout. ReadKey does
-    // it on a resize.
+    // line, its texts, its menus and pop-up, then OnRelayout; below 80 x 24,
+    // only the notice of the size needed. ReadKey does it on a resize, and
+    // the pop-up's animation when the size changed during the work.
     void Relayout();
+    // What a terminal smaller than the frame needs (80 x 24) is shown
+    // instead of the step: this line (empty when it is large enough).
+    static std::string TooSmallNotice(int columns, int lines);
+    // Whether that notice covers the step now.
+    bool Covered() const { return cover_ != nullptr; }
     // Menus posted in the content window are posted again by Relayout.
     void AttachMenu(StepMenu* menu);
     void DetachMenu(StepMenu* menu);
@@ -102,7 +110,8 @@ public:
 
     // Reads one key from the content window (the standard screen without
     // one); ERR once reads keep failing (the terminal is gone) or SIGINT
-    // came. A resize is not a key: the step is drawn again and the read goes on.
+    // came. A resize is not a key: the step is drawn again and the read goes
+    // on; keys typed while the notice covers the step are not the step's.
     int ReadKey();
     // Waits for the key; false when the terminal is gone.
     bool WaitForKey(int key);
@@ -129,6 +138,12 @@ protected:
     // terminal size; DestroyFrame deletes them.
     void CreateFrame();
     void DestroyFrame();
+    // On a terminal too small for the frame, covers the step with the
+    // notice and gives true; otherwise takes a cover away.
+    bool CoverIfTooSmall();
+    // Where keys are read: the cover while there is one, else the content
+    // window (the standard screen without one).
+    Window* InputWindow() const;
 
     Window* frame_ = nullptr;
     Window* content_ = nullptr;
@@ -144,6 +159,8 @@ protected:
     int popupPosition_ = 0;
 
 private:
+    // A text written into the content window, with its rows at the width
+    // it was last wrapped to.
     struct Written {
         int row;
         int col; // -1: centred
@@ -151,23 +168,55 @@ private:
         unsigned long attributes;
         bool belowPrevious; // placed `gap` rows below the text before it
         int gap;
+        int start = 0; // its first row, unscrolled
+        std::vector<std::string> rows;
     };
     struct Line {
-        int row;
+        int row; // unscrolled
         int col;
         std::string text;
         unsigned long attributes;
     };
-    // The rows of every text at the content window's width, scrolled so
-    // that the lowest one is visible (by `scrolled` rows); `end` is the row
-    // below the last text, unscrolled.
-    std::vector<Line> LayOut(int* scrolled = nullptr, int* end = nullptr) const;
+    // Texts kept for a resize: the latest ones, far more rows than any
+    // terminal shows; older ones are forgotten in batches.
+    static constexpr size_t kKeptTexts = 1000;
+    // Wraps the text at the content window's width, below `end` when it
+    // follows the text before it.
+    void Wrap(Written& written, int width, int end) const;
+    // Its rows as lines of the content window, `width` columns wide.
+    std::vector<Line> LinesOf(const Written& written, int width) const;
+    // Kept in row order; lines of one row in the order written.
+    void AddLines(const std::vector<Line>& lines);
+    // Every kept text wrapped again at the content window's width.
+    void WrapAll();
+    void ForgetOldTexts();
+    // Scrolled so that the lowest row is visible.
+    int Shift() const;
+    void DrawLine(const Line& line);
+    // The lines of rows `from` to `to` (excluded), unscrolled.
+    void DrawRows(int from, int to);
     int Record(Written written);
-    void DrawLines(const std::vector<Line>& lines, size_t from);
+    void ForgetTexts();
 
-    std::vector<Written> written_;
-    size_t drawnLines_ = 0;
+    // A terminal too small for the frame: one window over the whole screen
+    // saying so, until it is made large enough again. Keys meanwhile are
+    // not the step's.
+    void Cover();
+    void Uncover();
+    // Follows a change of the terminal's size noticed by curses while no
+    // key is read (a step working under its pop-up).
+    void FollowResize();
+
+    std::deque<Written> written_;
+    std::vector<Line> lines_; // in row order, each row's texts in the order written
+    int end_ = 0;             // the row below the last text, unscrolled
+    int lowest_ = -1;         // the lowest row of any text, unscrolled
     int shift_ = 0;
+    // The terminal size the frame was laid out for.
+    int laidColumns_ = 0;
+    int laidLines_ = 0;
+    bool popupShown_ = false;
+    Window* cover_ = nullptr;
     std::vector<StepMenu*> menus_;
 };
 

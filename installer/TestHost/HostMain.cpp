@@ -4,6 +4,7 @@
 // QRV_TEST_COUNTDOWN_MS sets how long one second of the start countdown lasts.
 #include "ImageRunner.h"
 #include "InstallerWizard/InstallWizard.h"
+#include "InstallerWizard/TerminalCheck.h"
 #include "ZoltLinuxTools/InstallerSettings.h"
 
 #include <sys/stat.h>
@@ -36,6 +37,11 @@ int main(int argc, char** argv)
     }
     if (!options.error.empty()) {
         std::fprintf(stderr, "setupwizard: %s\n%s", options.error.c_str(), Qrv::Tavrolix::InstallerWizard::Usage());
+        return 2;
+    }
+    // Without a terminal nothing could be shown or answered.
+    if (const std::string problem = Qrv::Tavrolix::InstallerWizard::TerminalProblem(); !problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
         return 2;
     }
     int result = 0;

@@ -496,6 +496,69 @@ TEST_F(NetworkForm, GatewayOutsideTheSubnetIsWarnedOnceThenKept)
     EXPECT_NE(File("network/interfaces").find("gateway 10.2.0.1"), std::string::npos) << File("network/interfaces");
 }
 
+// Lines of installer.log whose text is empty.
+std::vector<std::string> EmptyLogLines(const std::string& log)
+{
+    std::vector<std::string> empty;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 3 || line.compare(line.size() - 3, 3, "\t|\t") == 0) {
+            empty.push_back(line);
+        }
+    }
+    return empty;
+}
+
+// What the installed system's network script says is logged a line each,
+// and a script that is missing or says nothing leaves no empty line.
+TEST_F(NetworkForm, TheScriptsWordsAreLoggedLineByLine)
+{
+    const std::string script = etc + "init.d/S38UpdateNetworkSettings.sh";
+    const struct {
+        const char* name;
+        bool present;
+        const char* says;
+        bool succeeds;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"silent", true, "", true, {}},
+        {"two lines", true, "pc_lan_1 updated\n\ndns updated  \r\n", true,
+         {"\t|\t0\t|\tpc_lan_1 updated\n", "\t|\t0\t|\tdns updated\n"}},
+        {"failed", true, "no board found\n", false, {"\t|\t2\t|\tno board found\n"}},
+        {"failed in silence", true, "", false,
+         {"\t|\t2\t|\tThe network settings script of the installed system "
+          "(/mnt/SYS/Versions/current/etc/init.d/S38UpdateNetworkSettings) is missing or failed without a message\n"}},
+        {"missing", false, "", false,
+         {"\t|\t2\t|\tThe network settings script of the installed system "
+          "(/mnt/SYS/Versions/current/etc/init.d/S38UpdateNetworkSettings) is missing or failed without a message\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Qrv::Tavrolix::InstallerWizard::InstallWizard::CloseLog();
+        std::filesystem::remove(work / "installer.log");
+        std::filesystem::remove(root / script);
+        if (c.present) {
+            root.Write(script, "#!/bin/sh\n");
+        }
+        auto scriptRunner = std::make_shared<RecordingRunner>();
+        // Run through the "current" link, as the installed system names it.
+        scriptRunner->On(root / "mnt/SYS/Versions/current/etc/init.d/S38UpdateNetworkSettings.sh", [&c](const CommandLine&, std::ostream& out) {
+            out << c.says;
+            return c.succeeds;
+        });
+        Qrv::ZoltLinuxTools::ScopedRunner use {scriptRunner};
+        EXPECT_TRUE(network->ReadNetworkConfiguration());
+        const std::string log = Log();
+        EXPECT_EQ(EmptyLogLines(log), std::vector<std::string>()) << log;
+        for (const std::string& line : c.logged) {
+            EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+        }
+        if (c.logged.empty() || c.logged[0].find("without a message") == std::string::npos) {
+            EXPECT_EQ(log.find("without a message"), std::string::npos) << log;
+        }
+    }
+}
+
 // The running system's values are shown and kept, never replaced by defaults.
 TEST_F(NetworkForm, WithoutItsScriptTheFilesStillGiveTheRunningValues)
 {

@@ -155,6 +155,21 @@ protected:
     {
         return WaitFor([&] { return Screen().find(text) != std::string::npos; }, seconds);
     }
+    // Whether the screen comes to show only the line of the size needed, as
+    // the program says it at the start (wrapped at the terminal's width),
+    // with `hidden` no longer on it.
+    bool CoveredBySizeLine(int columns, int lines, const std::string& hidden)
+    {
+        using Qrv::Tavrolix::InstallerWizard::WizardStep;
+        std::string expected;
+        for (const std::string& row : WizardStep::WrapText(WizardStep::TooSmallNotice(columns, lines), columns)) {
+            expected += row + "\n";
+        }
+        return WaitFor([&] {
+            const std::string screen = Screen();
+            return screen.rfind(expected, 0) == 0 && screen.find(hidden) == std::string::npos;
+        });
+    }
     std::string ExitStatus(double seconds = 10)
     {
         WaitFor([&] { return !work.Read("status").empty(); }, seconds);
@@ -371,6 +386,11 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
     EXPECT_EQ(root.Read("mnt/DOS/boot/syslinux/syslinux.cfg"), "DEFAULT TavrolixLinux\n");
     EXPECT_NE(Screen().find("10.1.2.3"), std::string::npos) << Screen();
     EXPECT_EQ(Screen().find("192.168.1.1"), std::string::npos) << Screen();
+    // Too small a terminal covers the form with the line the program
+    // starts with; what is typed meanwhile is not taken.
+    Resize(80, 23);
+    ASSERT_TRUE(CoveredBySizeLine(80, 23, "IP Address:")) << Screen();
+    Send("x Enter");
     // A resize draws the form again whole, with what it holds.
     for (const auto& [columns, lines] : {std::pair {110, 32}, std::pair {80, 25}}) {
         Resize(columns, lines);
@@ -385,11 +405,16 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
     // The mode field says how it changes, in plain text.
     Send("Tab");
     ASSERT_TRUE(ScreenShows("Mode:       static   <SPACE> changes")) << Screen();
-    // A letter in an address field is refused in words; a bad mask is
-    // said, and the reason goes with a change of mode.
+    // A letter in an address field is refused in words, said until the next
+    // key (a move to another field); a bad mask is said, and the reason goes
+    // with a change of mode.
     Send("Tab x");
     ASSERT_TRUE(ScreenShows("An address takes digits and dots only.")) << Screen();
-    Send("Tab BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace");
+    Send("Tab");
+    ASSERT_TRUE(WaitFor([&] { return Screen().find("An address takes digits and dots only.") == std::string::npos; }))
+        << Screen();
+    EXPECT_NE(Screen().find("IP Address: 10.1.2.3 "), std::string::npos) << Screen();
+    Send("BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace");
     Send("255.0.255.0 Enter");
     AT("Invalid net mask", "BTab BTab Space");
     ASSERT_TRUE(WaitFor([&] { return Screen().find("Invalid net mask") == std::string::npos; })) << Screen();
@@ -422,6 +447,12 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
                                                        "15.02.01.4567\n" + Versions() + "\n");
     std::string log = work.Read("installer.log");
     EXPECT_NE(log.find("Installation succeed!"), std::string::npos) << log;
+    // Every line says something: the package brings no network script, which is said in words.
+    EXPECT_NE(log.find("\t|\t2\t|\tThe network settings script of the installed system"), std::string::npos) << log;
+    std::istringstream logLines(log);
+    for (std::string line; std::getline(logLines, line);) {
+        EXPECT_TRUE(line.size() > 3 && line.compare(line.size() - 3, 3, "\t|\t") != 0) << "[" << line << "]\n" << log;
+    }
     EXPECT_EQ(root.Read("mnt/SYS/Versions/15.02.01.4567/etc/hostname"), "studio-a\n");
     EXPECT_NE(root.Read("mnt/SYS/Versions/15.02.01.4567/etc/network/interfaces").find("address 10.1.2.3"), std::string::npos);
     EXPECT_NE(root.Read("mnt/SYS/Versions/15.02.01.4567/etc/hosts").find("127.0.1.1\tstudio-a"), std::string::npos);
@@ -768,9 +799,12 @@ TEST_F(WizardSession, StartMenuIsDrawnWholeAfterAResize)
         Capture("tmux -L " + socket_ + " resize-window -t wiz -x " + std::to_string(columns) + " -y " +
                 std::to_string(lines));
     };
+    // Too small: the menu is covered by the line the program starts with,
+    // and a key then chooses nothing.
     const auto shrinkAndGrow = [&] {
         resize(70, 20);
-        ASSERT_TRUE(WaitFor([&] { return Screen().find("<ENTER>") == std::string::npos; })) << Screen();
+        ASSERT_TRUE(CoveredBySizeLine(70, 20, "<ENTER>")) << Screen();
+        Send("Down");
         resize(90, 30);
     };
     Send("Down Down"); // on "3 Versions"
@@ -851,6 +885,11 @@ TEST_F(WizardSession, AResizeInTheDiskMenuKeepsItAndEscapeStillReturns)
     Send("4");
     ASSERT_TRUE(ScreenShows("Select the target disk:")) << Screen();
     Send("Down");
+    // Below 80 x 24 the menu is covered by the line the program starts
+    // with, and Escape meanwhile does nothing.
+    Resize(79, 30);
+    ASSERT_TRUE(CoveredBySizeLine(79, 30, "Select the target disk:")) << Screen();
+    Send("Escape");
     for (const auto& [columns, lines] : {std::pair {80, 24}, std::pair {128, 40}}) {
         Resize(columns, lines);
         // The whole menu in one capture: a capture taken while a second resize's drawing is under
@@ -873,6 +912,33 @@ TEST_F(WizardSession, AResizeInTheDiskMenuKeepsItAndEscapeStillReturns)
     })) << Screen();
     Send("5");
     EXPECT_EQ(ExitStatus(), "2") << Screen();
+}
+
+// On a terminal, the other ways to have none to draw on: an output that is
+// not the terminal, and a terminal type that is unset or unknown.
+TEST_F(WizardSession, WithoutAUsableTerminalItEndsWithOneLine)
+{
+    Boot("BOOT_IMAGE=/boot/vmlinuz");
+    const struct {
+        const char* environment;
+        const char* redirect;
+        const char* why;
+    } cases[] = {
+        {"", ">out", "standard output is not a terminal"},
+        {"TERM=qrv-no-such-terminal", "", "the terminal type \"qrv-no-such-terminal\" is unknown"},
+        {"TERM=", "", "TERM is not set"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::remove((work / "err").c_str());
+        LaunchProgram(QRV_SETUPWIZARD_PATH, std::string(c.environment) + " QRV_INSTALLER_DRY_RUN=" + (work / "journal"),
+                      std::string(c.redirect) + " 2>err");
+        ASSERT_EQ(ExitStatus(), "2") << Screen();
+        EXPECT_EQ(work.Read("err"), std::string("setupwizard: no terminal to show its screens on (") + c.why +
+                                        "); start it on the server's console or in a terminal\n");
+        EXPECT_EQ(work.Read("out"), "");
+        EXPECT_EQ(work.Read("installer.log"), "log of an earlier run\n");
+    }
 }
 
 // SIGINT while the menu waits for the operator ends the program at once, in order.
@@ -955,6 +1021,22 @@ TEST(SetupWizardCommandLine, UnknownOptionsAreRefusedBeforeAnythingStarts)
     const auto options = Qrv::Tavrolix::InstallerWizard::InstallWizard::ParseOptions;
     const char* argv[] = {"setupwizard", "--dry-run", nullptr};
     EXPECT_EQ(options(2, const_cast<char**>(argv)).error, "unknown option --dry-run");
+}
+
+// Without a terminal nothing is drawn: one line says why, status 2, as a
+// refused option; the help needs none.
+TEST(SetupWizardCommandLine, WithoutATerminalItEndsWithOneLine)
+{
+    TempDir work;
+    const std::string out = Capture("cd " + work.Path() + " && QRV_INSTALLER_DRY_RUN=" + (work / "journal") + " " +
+                                    QRV_SETUPWIZARD_PATH + " </dev/null >" + (work / "out") + " 2>" + (work / "err") +
+                                    "; echo status=$?");
+    EXPECT_EQ(out, "status=2\n");
+    EXPECT_EQ(work.Read("err"), "setupwizard: no terminal to show its screens on (standard input is not a terminal); start "
+                                "it on the server's console or in a terminal\n");
+    EXPECT_EQ(work.Read("out"), "");
+    EXPECT_EQ(work.Read("journal"), "");
+    EXPECT_FALSE(std::filesystem::exists(work / "installer.log"));
 }
 
 TEST(SetupWizardCommandLine, TooSmallTerminalIsNamedWithTheSizeNeeded)

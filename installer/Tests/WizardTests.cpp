@@ -119,6 +119,135 @@ TEST_F(Curses, ProgressPopupDots)
     step.DestroyWindow();
 }
 
+// What the output pane shows of texts said one below the other from
+// column 3, the first one `gap` rows down: the last rows that fit, each
+// text wrapped at the window's width less 6.
+std::vector<std::string> ExpectedPane(const std::vector<std::string>& said, int gap, int width, int height)
+{
+    std::vector<std::string> rows(static_cast<size_t>(gap), "");
+    for (const std::string& text : said) {
+        for (const std::string& row : WizardStep::WrapText(text, width - 6)) {
+            rows.push_back("   " + row);
+        }
+    }
+    if (rows.size() > static_cast<size_t>(height)) {
+        rows.erase(rows.begin(), rows.end() - height);
+    }
+    rows.resize(static_cast<size_t>(height));
+    return rows;
+}
+
+// Lines of an install script's output: some take two or three rows.
+std::vector<std::string> ScriptLines(int count)
+{
+    std::vector<std::string> said;
+    for (int i = 0; i < count; ++i) {
+        std::string line = "line " + std::to_string(i);
+        if (i % 4 == 3) {
+            for (int word = 0; word < 20; ++word) {
+                line += " word" + std::to_string(word);
+            }
+        }
+        said.push_back(line);
+    }
+    return said;
+}
+
+// Each said line is wrapped once and kept: the pane shows the latest rows,
+// on the terminal too, and a resize wraps what is kept at the new width,
+// which is always more than a screen of rows.
+TEST_F(Curses, SaidLinesScrollAndAResizeWrapsThemAgain)
+{
+    const auto shows = [](Window* content, const std::vector<std::string>& expected, int screenRow, int screenCol) {
+        for (int y = 0; y < getmaxy(content); ++y) {
+            EXPECT_EQ(Trim(Row(content, y)), expected[static_cast<size_t>(y)]) << "row " << y;
+            EXPECT_EQ(Trim(Row(curscr, screenRow + y, screenCol, getmaxx(content))), expected[static_cast<size_t>(y)])
+                << "terminal row " << screenRow + y;
+        }
+    };
+    for (const int count : {7, 60, 2500}) {
+        SCOPED_TRACE(std::to_string(count) + " lines");
+        PlainStep step("Install package", "");
+        step.CreateWindow();
+        const std::vector<std::string> said = ScriptLines(count);
+        for (int i = 0; i < count; ++i) {
+            step.Say(said[static_cast<size_t>(i)], i == 0 ? 1 : 0);
+            if (i % 100 == 0) {
+                wrefresh(step.ContentWindow());
+            }
+        }
+        wrefresh(step.ContentWindow());
+        shows(step.ContentWindow(), ExpectedPane(said, 1, 76, 20), 2, 2);
+        for (const auto& [rows, cols] : {std::pair {40, 120}, std::pair {25, 80}}) {
+            SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
+            resizeterm(rows, cols);
+            step.Relayout();
+            ASSERT_NE(step.ContentWindow(), nullptr);
+            ASSERT_EQ(getmaxx(step.ContentWindow()), cols - 4);
+            shows(step.ContentWindow(), ExpectedPane(said, 1, cols - 4, rows - 5), 2, 2);
+        }
+        step.DestroyWindow();
+    }
+}
+
+// Below 80 x 24 the step is covered by the line the program starts with,
+// whether the size changes while it waits for a key or works under its
+// pop-up; what it says meanwhile is kept, keys are not taken, and a
+// terminal large enough again shows the step whole.
+TEST_F(Curses, ATooSmallTerminalIsCoveredUntilItIsLargeAgain)
+{
+    const auto terminal = [] {
+        std::string text;
+        for (int y = 0; y < LINES; ++y) {
+            text += Trim(Row(curscr, y, 0, COLS)) + "\n";
+        }
+        return text;
+    };
+    PlainStep step("Install package", "");
+    step.CreateWindow();
+    step.Say("before the resize");
+    step.ShowProgressPopup("Installation in progress", 5);
+    wrefresh(step.ContentWindow());
+
+    // While it works: followed at the pop-up's next dot.
+    resizeterm(20, 70);
+    step.UpdateProgressPopup();
+    EXPECT_TRUE(step.Covered());
+    std::string screen = terminal();
+    EXPECT_EQ(screen.rfind("setupwizard needs a terminal of at least 80 x 24 characters; this one\nis 70 x 20.\n", 0), 0U)
+        << screen;
+    EXPECT_EQ(screen.find("before the resize"), std::string::npos) << screen;
+    step.Say("said while covered");
+    wrefresh(step.ContentWindow());
+    step.UpdateProgressPopup();
+    screen = terminal();
+    EXPECT_EQ(screen.find("said while covered"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Installation in progress"), std::string::npos) << screen;
+    resizeterm(25, 80);
+    step.UpdateProgressPopup();
+    EXPECT_FALSE(step.Covered());
+    screen = terminal();
+    for (const char* text : {"Install package", "before the resize", "said while covered", "Installation in progress"}) {
+        EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+    }
+    EXPECT_EQ(screen.find("needs a terminal"), std::string::npos) << screen;
+    step.HideProgressPopup();
+
+    // While it waits for a key: the keys typed under the notice are not
+    // the step's (the input then ends).
+    resizeterm(22, 90);
+    LastKeys("y\n");
+    EXPECT_EQ(step.ReadKey(), ERR);
+    EXPECT_TRUE(step.Covered());
+    EXPECT_EQ(terminal().rfind("setupwizard needs a terminal of at least 80 x 24 characters; this one is 90 x 22.\n", 0), 0U)
+        << terminal();
+    resizeterm(24, 80);
+    EXPECT_EQ(step.ReadKey(), ERR);
+    EXPECT_FALSE(step.Covered());
+    EXPECT_NE(terminal().find("said while covered"), std::string::npos) << terminal();
+    step.DestroyWindow();
+}
+
 TEST_F(Curses, OutputStreams)
 {
     Window* win = newwin(5, 20, 0, 0);
@@ -222,6 +351,19 @@ TEST_F(Curses, CountdownStartsTheCurrentVersionUnlessAKeyStopsIt)
         EXPECT_TRUE(step.Run());
         later.join();
         EXPECT_EQ(step.GetAction(), StartStep::ExitToShell);
+    }
+    {
+        // Under the size line of a terminal too small a key stops it too,
+        // and chooses nothing; the input then ends.
+        resizeterm(20, 70);
+        StartStep step;
+        step.SetMaintenance(true);
+        step.SetCountdown(true);
+        step.SetCountdownSecond(1ms);
+        LastKeys("4");
+        EXPECT_FALSE(step.Run());
+        EXPECT_EQ(step.GetAction(), StartStep::NoAction);
+        resizeterm(25, 80);
     }
     std::filesystem::current_path(old);
 }
