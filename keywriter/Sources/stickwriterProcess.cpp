@@ -4,6 +4,7 @@
 #include "DriveOperations.h"
 #include "PackageContents.h"
 #include "PackageManifest.h"
+#include "PackageReader.h"
 #include "StickwriterVersion.h"
 #include "TarGzExtractor.h"
 #include "ZipExtractor.h"
@@ -84,18 +85,17 @@ std::string stickwriterProcess::inputProblem(const QString& dataRoot, const Pack
     constexpr uint64_t Cluster = 4096;
     const std::string systemArchive = local8(dataRoot + "/system/TavrolixInstall.zip");
     uint64_t system = 0;
-    archive* reader = openArchiveReader(systemArchive, true);
-    if (reader == nullptr)
+    const std::unique_ptr<PackageReader> reader = openArchiveReader(systemArchive, true);
+    if (!reader)
         return "Cannot open the system archive " + systemArchive;
     std::string error;
     const bool listed = forEachEntry(
-        reader,
+        reader->Get(),
         [&system](archive_entry* entry) {
             system += static_cast<uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0)) + Cluster;
             return true;
         },
         error);
-    closeArchiveReader(reader);
     if (!listed)
         return "Cannot read the system archive " + systemArchive + ": " + error;
 

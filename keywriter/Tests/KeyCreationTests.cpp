@@ -1,6 +1,8 @@
 #include "InstallerLib/InstallPackage.h"
 #include "LinuxDriveLayer.h"
 #include "TestSupport.h"
+#include "PackageContents.h"
+#include "TarGzExtractor.h"
 #include "stickwriterProcess.h"
 
 #include <QString>
@@ -11,10 +13,29 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <random>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Lines that compress as ordinary text does: "line 1" to "line <count>".
+std::string numberedLines(int count)
+{
+    std::string text;
+    for (int i = 1; i <= count; ++i)
+        text += "line " + std::to_string(i) + " of the package's text\n";
+    return text;
+}
+
+// Inverts one bit of a file in place.
+void flipBit(const std::string& path, uint64_t offset, int bit)
+{
+    std::string bytes = readFile(path);
+    ASSERT_LT(offset, bytes.size()) << path;
+    bytes[offset] = static_cast<char>(bytes[offset] ^ (1 << bit));
+    writeFile(path, bytes);
+}
 
 struct Report
 {
@@ -330,7 +351,8 @@ TEST_F(KeyCreation, RoomIsCountedFromTheUnpackedSizes)
 
 // The key writer and the installer judge a package alike: a key is made for
 // exactly the packages the installer then installs, and refused (the key
-// untouched) for the others.
+// untouched) for the others, a damaged one among them whatever part of it
+// was damaged.
 TEST_F(KeyCreation, KeyWriterAndInstallerGiveOnePackageVerdict)
 {
     const std::string manifest = R"({"name":"Tavrolix","version":"15.02.01","revision":"4567"})";
@@ -343,11 +365,16 @@ TEST_F(KeyCreation, KeyWriterAndInstallerGiveOnePackageVerdict)
     }
     const ArchiveMember script{"./Install.sh", "#!/bin/sh\n"};
     const ArchiveMember payload{"./apps/code/server.bin", noise};
+    const ArchiveMember text{"./apps/code/readme.txt", numberedLines(2000)};
+    const std::string linuxPackage = package;
+    const std::string dosPackage = root / "packages/150201.zip";
+    const char* const checksum = " is damaged (its checksum does not match).";
     const struct
     {
         const char* what;
         std::function<void()> make;
         bool good;
+        const char* said = nullptr; // the end of both refusals, when fixed
     } cases[] = {
         {"good", [&] { writeTarGz(package, {{"./Version.json", manifest}, script, payload}); }, true},
         {"older manifest only", [&] { writeTarGz(package, {{"./Version.txt", "Tavrolix\n15.02.01.4567\n"}, script}); }, true},
@@ -363,8 +390,42 @@ TEST_F(KeyCreation, KeyWriterAndInstallerGiveOnePackageVerdict)
              writeFile(package, whole.substr(0, whole.size() / 2));
          },
          false},
+        {"a bit flipped in the data",
+         [&] {
+             writeTarGz(package, {{"./Version.json", manifest}, script, text});
+             flipBit(package, fs::file_size(package) / 2, 3);
+         },
+         false, checksum},
+        {"a byte flipped in a stored block",
+         [&] {
+             // Noise is stored, not compressed: only the checksum tells.
+             writeTarGz(package, {{"./Version.json", manifest}, script, payload});
+             flipBit(package, fs::file_size(package) / 2, 0);
+         },
+         false, checksum},
+        {"trailer CRC flipped",
+         [&] {
+             writeTarGz(package, {{"./Version.json", manifest}, script, text});
+             flipBit(package, fs::file_size(package) - 8, 5);
+         },
+         false, checksum},
+        {"trailer length flipped",
+         [&] {
+             writeTarGz(package, {{"./Version.json", manifest}, script, text});
+             flipBit(package, fs::file_size(package) - 2, 1);
+         },
+         false, checksum},
+        {"zip member byte flipped",
+         [&] {
+             package = dosPackage;
+             writeZip(package, {{"150201/SCRIPTS/REINSTAL.BAT", numberedLines(50)}, {"150201/img.zip", noise}});
+             // In the image's data (stored: noise does not compress).
+             flipBit(package, fs::file_size(package) / 2, 2);
+         },
+         false, checksum},
     };
     for (const auto& c : cases) {
+        package = linuxPackage;
         c.make();
         const std::string installer = Qrv::Tavrolix::InstallerLib::InstallPackage(package.c_str()).Problem();
         stickwriterProcess process;
@@ -374,11 +435,65 @@ TEST_F(KeyCreation, KeyWriterAndInstallerGiveOnePackageVerdict)
         EXPECT_EQ(keyWriter.empty(), c.good) << c.what << ": " << keyWriter;
         // The same words in both.
         EXPECT_EQ(keyWriter, installer) << c.what;
+        if (c.said != nullptr) {
+            EXPECT_EQ(installer, "The package " + package + c.said) << c.what;
+        }
         if (!c.good) {
             EXPECT_EQ(statusSequence(runCreation()), (std::vector<int>{1, 3, 22})) << c.what;
             EXPECT_TRUE(driveUntouched()) << c.what;
         }
     }
+}
+
+// Single-bit flips of one ordinary package, at places and bits drawn from a
+// fixed seed: every copy is refused by both tools, and neither extraction
+// leaves a file of it behind (the installer's script above all). The gzip
+// header's first ten bytes are left out: its time, flags and system fields
+// carry no checksum, so a flip there leaves the package's content whole.
+TEST_F(KeyCreation, EverySingleBitFlipOfAPackageIsRefused)
+{
+    writeTarGz(package, {{"./Version.json", R"({"name":"Tavrolix","version":"15.02.01","revision":"4567"})"},
+                         {"./Install.sh", "#!/bin/sh\necho installing\n"},
+                         {"./apps/code/readme.txt", numberedLines(1500)},
+                         {"./apps/const/zolt/dsp.bin", numberedLines(300)}});
+    const std::string good = readFile(package);
+    ASSERT_GT(good.size(), 4096u);
+    const std::string work = root / "work";
+    const std::string zolt = root / "zolt/";
+    fs::create_directories(work);
+    fs::create_directories(zolt);
+    std::mt19937 random(89);
+    std::uniform_int_distribution<size_t> place(10, good.size() - 1);
+    std::uniform_int_distribution<int> bit(0, 7);
+    std::vector<std::string> passed;
+    for (int i = 0; i < 200; ++i) {
+        const size_t at = place(random);
+        const int which = bit(random);
+        std::string bytes = good;
+        bytes[at] = static_cast<char>(bytes[at] ^ (1 << which));
+        writeFile(package, bytes);
+        const std::string flip = "byte " + std::to_string(at) + " bit " + std::to_string(which);
+
+        Qrv::Tavrolix::InstallerLib::InstallPackage installer(package.c_str());
+        const std::string verdict = installer.Problem();
+        stickwriterProcess process;
+        prepare(process);
+        if (verdict.find("The package " + package + " is damaged") != 0 || process.creationProblem() != verdict)
+            passed.push_back(flip + ": " + verdict);
+        const fs::path before = fs::current_path();
+        fs::current_path(work);
+        const bool extracted = installer.ExtractFileFomTar("Install.sh");
+        fs::current_path(before);
+        TarGzExtractor microcode(package.c_str());
+        if (extracted || fileExists(work + "/Install.sh"))
+            passed.push_back(flip + ": the installer's script was extracted");
+        if (microcode.extractEntries(Qrv::Tavrolix::InstallerLib::MicrocodePrefix, zolt.c_str(), "Extract ucode")
+            || !fs::is_empty(zolt))
+            passed.push_back(flip + ": the microcode was extracted");
+        fs::remove_all(zolt);
+        fs::create_directories(zolt);
+    }
+    EXPECT_TRUE(passed.empty()) << passed.size() << " flips passed, first: " << passed.front();
 }
 
 TEST(PackageCopy, ReportsPercentagesAndGuardsAnEmptyFile)
