@@ -185,7 +185,10 @@ bool stickwriterProcess::copyFileWithProgress(const char* source, const char* de
     bool ok = true;
     copyProgressRoutine(static_cast<uint64_t>(total), 0);
     for (;;) {
-        if (stopRequested) {
+        // A stop is taken before a block is read, while the package has
+        // bytes left to copy: once its last byte is written the copy is
+        // finished (synced and renamed), however long that takes.
+        if (stopRequested && copied < static_cast<uint64_t>(total)) {
             ok = false;
             break;
         }
@@ -260,6 +263,7 @@ void stickwriterProcess::run()
     // From the format on the key is no longer what it was: every way out
     // unmounts it and says that it must be made again.
     const bool erasing = result;
+    bool noMicrocode = false;
     // Each later step runs only while nothing failed and no stop was asked.
     auto going = [this] {
         if (result && stopRequested) {
@@ -325,10 +329,16 @@ void stickwriterProcess::run()
         extractor.stop = &stopRequested;
         result = extractor.extractEntries(Qrv::Tavrolix::InstallerLib::MicrocodePrefix, local8(zoltFolder).c_str(),
                                           "Extract ucode");
-        if (result)
+        noMicrocode = result && extractor.extractedFiles == 0;
+        if (noMicrocode) {
+            // Not a success to be taken for one: the key gets no microcode.
+            reportStatus(ExtractingUcode, "The package holds no microcode (no file below apps/const/zolt/).", -1);
+            reportStatus(UcodeExtracted, "No ucode in the package.", 100);
+        } else if (result) {
             reportStatus(UcodeExtracted, "Ucode extracted.", 100);
-        else
+        } else {
             reportStatus(UcodeExtractFailed, "Ucode extraction failed!", 0);
+        }
     }
 
     if (going()) {
@@ -341,7 +351,8 @@ void stickwriterProcess::run()
         else
             reportStatus(PackageCopyFailed, "Package copy Tavrolix failed!", 0);
     }
-    going();
+    // A stop that came once the last step had begun finishing is no reason
+    // to throw the key away: it is whole.
 
     if (erasing) {
         // The key is unmounted so that it may be pulled, whatever the outcome.
@@ -353,6 +364,9 @@ void stickwriterProcess::run()
         if (!result)
             reportStatus(stepStatus, "The USB key was erased and is not usable: create it again.", -1);
     }
+    if (result && noMicrocode)
+        reportStatus(stepStatus, "The key holds no microcode: the package " + local8(packageInfo.fileName())
+                                     + " has none.", -1);
     if (result)
         reportStatus(KeyCreated, "USB key created.", 100);
     else

@@ -708,7 +708,9 @@ void stickwriterWindow::setProgress(const QString& message, int progress, int st
         break;
     case stickwriterProcess::KeyCreated:
         endJob();
-        QMessageBox::information(this, tr(BoxTitle), withDetail(tr("<p>USB key created.</p>")), QMessageBox::Ok);
+        // A program asked to end does not wait on a box.
+        if (quitStatus == 0)
+            QMessageBox::information(this, tr(BoxTitle), withDetail(tr("<p>USB key created.</p>")), QMessageBox::Ok);
         break;
     default:
         break;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <random>
 
@@ -316,6 +317,100 @@ TEST_F(KeyCreation, StopDuringTheMicrocodeLeavesTheKeyUnmounted)
     EXPECT_FALSE(fileExists(volume + "Packages"));
     EXPECT_TRUE(said(reports, "USB key unmounted."));
     EXPECT_TRUE(said(reports, "The USB key was erased and is not usable: create it again."));
+}
+
+// A stop is taken before a block of the package is read: one that comes
+// once its last byte is written (while it is synced and renamed, seconds on
+// a real key) lets the copy finish and the key be created, whole.
+TEST_F(KeyCreation, AStopOnceThePackageIsWrittenLetsTheKeyBeCreated)
+{
+    const struct
+    {
+        int stopAt; // the copy's percentage report that the stop follows
+        bool created;
+    } cases[] = {{0, false}, {100, true}};
+    for (const auto& c : cases) {
+        SetUp();
+        fs::remove_all(volume); // the key of the earlier run
+        const std::vector<Report> reports = runCreation([&](stickwriterProcess& process, const Report& r) {
+            if (r.status == stickwriterProcess::CopyingPackage && r.progress == c.stopAt)
+                process.requestStop();
+        });
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back().status, c.created ? stickwriterProcess::KeyCreated : stickwriterProcess::CreationFailed)
+            << c.stopAt;
+        EXPECT_EQ(said(reports, "The USB key was erased and is not usable: create it again."), !c.created) << c.stopAt;
+        EXPECT_EQ(fileExists(volume + "Packages/Tavrolix_15.02.01.4567.tar.gz"), c.created) << c.stopAt;
+        if (c.created) {
+            EXPECT_EQ(readFile(volume + "Packages/Tavrolix_15.02.01.4567.tar.gz"), readFile(package));
+            EXPECT_FALSE(said(reports, "Interrupted.")) << c.stopAt;
+        }
+        EXPECT_FALSE(fileExists(volume + "Packages/Tavrolix_15.02.01.4567.tar.gz.part")) << c.stopAt;
+        EXPECT_FALSE(keyMounted()) << c.stopAt;
+    }
+}
+
+// "./Install.sh" and "Install.sh" are one entry to every rule of both tools:
+// a package made either way gives the same verdict, room count and key.
+TEST_F(KeyCreation, NamesWithOrWithoutALeadingDotSlashMakeTheSameKey)
+{
+    auto files = [&] {
+        std::map<std::string, std::string> found;
+        for (const auto& e : fs::recursive_directory_iterator(volume))
+            if (e.is_regular_file())
+                found[fs::relative(e.path(), volume).string()] = readFile(e.path().string());
+        return found;
+    };
+    std::vector<std::map<std::string, std::string>> keys;
+    std::vector<uint64_t> microcode;
+    for (const std::string lead : {"./", ""}) {
+        SetUp();
+        fs::remove_all(volume); // the key of the earlier run
+        fs::remove(package);
+        writeTarGz(package, {{lead + "Version.json", R"({"name":"Tavrolix","version":"15.02.01","revision":"4567"})"},
+                             {lead + "Install.sh", "#!/bin/sh\n"},
+                             {lead + "apps/const/zolt/", "", ArchiveMember::Directory},
+                             {lead + "apps/const/zolt/fpga/main.bin", "FPGA"},
+                             {lead + "apps/const/zolt/dsp.bin", "DSP"}});
+        const auto contents = Qrv::Tavrolix::InstallerLib::ReadPackageContents(package);
+        EXPECT_EQ(contents.problem, "") << "lead \"" << lead << "\"";
+        EXPECT_EQ(contents.microcodeFiles, 2u) << "lead \"" << lead << "\"";
+        microcode.push_back(contents.microcodeBytes);
+        const std::vector<Report> reports = runCreation();
+        EXPECT_EQ(reports.back().status, stickwriterProcess::KeyCreated) << "lead \"" << lead << "\"";
+        EXPECT_TRUE(said(reports, "Ucode extracted.")) << "lead \"" << lead << "\"";
+        std::map<std::string, std::string> key = files();
+        key.erase("Packages/Tavrolix_15.02.01.4567.tar.gz"); // the two packages differ in their names
+        keys.push_back(key);
+    }
+    EXPECT_EQ(microcode[0], microcode[1]);
+    EXPECT_EQ(keys[0], keys[1]);
+    EXPECT_EQ(keys[1]["data/zolt/fpga/main.bin"], "FPGA");
+    EXPECT_EQ(keys[1]["data/zolt/dsp.bin"], "DSP");
+}
+
+// A package without microcode makes a key without any, and the creation
+// says so instead of "Ucode extracted.".
+TEST_F(KeyCreation, APackageWithoutMicrocodeSaysSo)
+{
+    writeTarGz(package, {{"./Version.json", R"({"name":"Tavrolix","version":"15.02.01","revision":"4567"})"},
+                         {"./Install.sh", "#!/bin/sh\n"},
+                         {"./apps/code/server", "server"}});
+    const std::vector<Report> reports = runCreation();
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports.back().status, stickwriterProcess::KeyCreated);
+    EXPECT_FALSE(said(reports, "Ucode extracted."));
+    const auto outcome = std::find_if(reports.begin(), reports.end(), [](const Report& r) {
+        return r.status == stickwriterProcess::UcodeExtracted;
+    });
+    ASSERT_NE(outcome, reports.end());
+    EXPECT_EQ(outcome->message, "No ucode in the package.");
+    EXPECT_TRUE(said(reports, "The package holds no microcode (no file below apps/const/zolt/)."));
+    // The last detail, which the window's result box shows.
+    EXPECT_EQ(reports[reports.size() - 2].message,
+              "The key holds no microcode: the package Tavrolix_15.02.01.4567.tar.gz has none.");
+    EXPECT_EQ(reports[reports.size() - 2].progress, -1);
+    EXPECT_TRUE(fs::is_empty(volume + "data/zolt"));
 }
 
 // The room a package needs on the key is what it unpacks to: a small package
