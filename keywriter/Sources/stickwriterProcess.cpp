@@ -38,6 +38,13 @@ std::string local8(const QString& text)
     return text.toLocal8Bit().toStdString();
 }
 
+// A refusal before anything was written, as the user reads it.
+std::string untouched(const std::string& reason)
+{
+    const bool ended = !reason.empty() && reason.back() == '.';
+    return reason + (ended ? "" : ".") + " The USB key was not touched.";
+}
+
 } // namespace
 
 stickwriterProcess::stickwriterProcess(QObject* parent) : QThread(parent) {}
@@ -242,18 +249,22 @@ void stickwriterProcess::run()
     if (result) {
         reportStatus(PackageCompatible, "Tavrolix package compatible.", 100);
     } else if (unusable.find(" needs Tavrolix USB creator ") != std::string::npos) {
-        reportStatus(CheckingCompatibility, unusable, -1);
+        reportStatus(CheckingCompatibility, untouched(unusable), -1);
         reportStatus(PackageNotCompatible, "Tavrolix package not compatible!", 0);
     } else {
         // The cause of a package that cannot be used at all, never an upgrade.
-        reportStatus(CheckingCompatibility, unusable, -1);
+        reportStatus(CheckingCompatibility, untouched(unusable), -1);
         reportStatus(PackageNotCompatible, "Tavrolix package cannot be used: " + unusable, 0);
     }
 
     if (result) {
-        const std::string problem = inputProblem(dataRoot, contents);
+        std::string problem = inputProblem(dataRoot, contents);
+        if (!problem.empty())
+            problem = untouched(problem);
+        else
+            problem = driveChangeProblem(drive, driveIdentity);
         if (!problem.empty()) {
-            reportStatus(PackageCompatible, problem + ". The USB key was not touched.", -1);
+            reportStatus(PackageCompatible, problem, -1);
             reportStatus(CreationFailed, "USB key creation failed!", 0);
             result = false;
             return;

@@ -81,6 +81,9 @@ public:
     // Folder that holds "system" and "maintenance"; empty means "../data"
     // beside the program.
     QString dataDirectory;
+    // The drive's identity when the user was asked to erase it; the
+    // creation writes nothing on another drive. Empty: not compared.
+    std::string driveIdentity;
 
 signals:
     void progress(const QString& message, int progress, int status);
