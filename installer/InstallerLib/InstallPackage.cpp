@@ -97,15 +97,16 @@ bool IsContained(const std::string& rel)
     return true;
 }
 
-// Copies the data of the reader's current entry to the writer, as CopyData
-// does, each block checked by the package reader.
-int CopyCheckedData(PackageReader& reader, archive* writer)
+// Copies the data blocks that `read` gives (as archive_read_data_block) to
+// the writer: 0 at the entry's end, otherwise the failing side's status.
+template <typename Read>
+int CopyBlocks(Read read, archive* writer)
 {
     const void* buff = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
     for (;;) {
-        const int r = reader.ReadDataBlock(&buff, &size, &offset);
+        const int r = read(&buff, &size, &offset);
         if (r == ARCHIVE_EOF) {
             return ARCHIVE_OK;
         }
@@ -162,7 +163,10 @@ bool ExtractEntries(const std::string& package, int flags, Select select)
             break;
         }
         written.push_back(target);
-        if (CopyCheckedData(reader, writer.a) != ARCHIVE_OK || archive_write_finish_entry(writer.a) < ARCHIVE_WARN) {
+        const auto checked = [&reader](const void** block, size_t* size, la_int64_t* offset) {
+            return reader.ReadDataBlock(block, size, offset);
+        };
+        if (CopyBlocks(checked, writer.a) != ARCHIVE_OK || archive_write_finish_entry(writer.a) < ARCHIVE_WARN) {
             break;
         }
     }
@@ -204,22 +208,9 @@ bool IsPackageDosFile(const char* path)
 
 int CopyData(archive* reader, archive* writer)
 {
-    const void* buff = nullptr;
-    size_t size = 0;
-    la_int64_t offset = 0;
-    for (;;) {
-        int r = archive_read_data_block(reader, &buff, &size, &offset);
-        if (r == ARCHIVE_EOF) {
-            return ARCHIVE_OK;
-        }
-        if (r < ARCHIVE_OK) {
-            return r;
-        }
-        const la_ssize_t w = archive_write_data_block(writer, buff, size, offset);
-        if (w < ARCHIVE_OK) {
-            return static_cast<int>(w);
-        }
-    }
+    return CopyBlocks([reader](const void** block, size_t* size,
+                               la_int64_t* offset) { return archive_read_data_block(reader, block, size, offset); },
+                      writer);
 }
 
 InstallPackage::InstallPackage(const char* path) : path_(path ? path : "")

@@ -111,6 +111,20 @@ protected:
 
     void select(const std::string& volume) { combo->setCurrentIndex(combo->findData(q(volume))); }
 
+    // What a key creation reads: the boot system and maintenance files (in
+    // `data`) and a package, whose path is returned.
+    std::string writeCreationInputs()
+    {
+        writeZip(data + "/system/TavrolixInstall.zip", {{"boot/syslinux/syslinux.cfg", "DEFAULT install\n"}});
+        writeFile(data + "/maintenance/const/contacts.txt", "contacts");
+        writeFile(data + "/maintenance/bin/setupwizard", "wizard");
+        window->setDataDirectory(q(data));
+        const std::string package = root / "Tavrolix_15.02.01.4567.tar.gz";
+        writeTarGz(package, {{"./Version.json", R"({"name":"Tavrolix","version":"15.02.01","revision":"4567"})"},
+                             {"./Install.sh", "#!/bin/sh\n"}});
+        return package;
+    }
+
     void waitIdle()
     {
         for (int i = 0; i < 3000 && window && window->isJobRunning(); ++i)
@@ -121,6 +135,7 @@ protected:
     TempDir root;
     RootGuard guard{root.path()};
     std::shared_ptr<RecordingCommandRunner> runner = std::make_shared<RecordingCommandRunner>();
+    const std::string data = root / "program/data";
     std::string small;
     std::string big;
     std::string late;
@@ -403,7 +418,6 @@ TEST_F(Window, KeyCreationChecksTheDriveAndAsksFirst)
     select(bigVolume);
     // Whatever the creation needs is checked before the question: a
     // refusal says what is wrong and that the key was not touched.
-    const std::string data = root / "program/data";
     window->setDataDirectory(q(data));
     const std::string package = root / "Tavrolix_15.02.01.4567.tar.gz";
     auto writePackage = [&](const std::string& compatibility) {
@@ -625,14 +639,7 @@ TEST_F(Window, ImageSaveAsksBeforeReplacingAFileAndNeverWritesADrive)
 // unmounted, no box waits, and the program is asked to end with 128 + 2.
 TEST_F(Window, InterruptEndsTheKeyCreationWithTheKeyUnmounted)
 {
-    const std::string data = root / "program/data";
-    writeZip(data + "/system/TavrolixInstall.zip", {{"boot/syslinux/syslinux.cfg", "DEFAULT install\n"}});
-    writeFile(data + "/maintenance/const/contacts.txt", "contacts");
-    writeFile(data + "/maintenance/bin/setupwizard", "wizard");
-    window->setDataDirectory(q(data));
-    const std::string package = root / "Tavrolix_15.02.01.4567.tar.gz";
-    writeTarGz(package, {{"./Version.json", R"({"name":"Tavrolix","version":"15.02.01","revision":"4567"})"},
-                         {"./Install.sh", "#!/bin/sh\n"}});
+    const std::string package = writeCreationInputs();
     edit->setText(q(package));
     select(bigVolume);
 
@@ -749,14 +756,7 @@ TEST_F(Window, RestoreAsksBeforeOverwritingAndRefusesToCloseMeanwhile)
 // key creation as for a restore.
 TEST_F(Window, ADriveThatChangedUnderTheQuestionIsNotWritten)
 {
-    const std::string data = root / "program/data";
-    writeZip(data + "/system/TavrolixInstall.zip", {{"boot/syslinux/syslinux.cfg", "DEFAULT install\n"}});
-    writeFile(data + "/maintenance/const/contacts.txt", "contacts");
-    writeFile(data + "/maintenance/bin/setupwizard", "wizard");
-    window->setDataDirectory(q(data));
-    const std::string package = root / "Tavrolix_15.02.01.4567.tar.gz";
-    writeTarGz(package, {{"./Version.json", R"({"name":"Tavrolix","version":"15.02.01","revision":"4567"})"},
-                         {"./Install.sh", "#!/bin/sh\n"}});
+    const std::string package = writeCreationInputs();
     const std::string image = root / "source.img";
     writeFile(image, std::string(1 << 20, 'R'));
 
@@ -798,7 +798,6 @@ TEST_F(Window, ADriveThatChangedUnderTheQuestionIsNotWritten)
 // was not touched, with its cause.
 TEST_F(Window, AFailureBeforeTheFirstWriteSaysTheKeyWasNotTouched)
 {
-    const std::string data = root / "program/data";
     const std::string package = root / "Tavrolix_15.02.01.4567.tar.gz";
     const struct
     {
@@ -810,12 +809,7 @@ TEST_F(Window, AFailureBeforeTheFirstWriteSaysTheKeyWasNotTouched)
         {"maintenance folder gone", [&] { std::filesystem::remove_all(data + "/maintenance/bin"); }, "maintenance folder"},
     };
     for (const auto& c : cases) {
-        writeZip(data + "/system/TavrolixInstall.zip", {{"boot/syslinux/syslinux.cfg", "DEFAULT install\n"}});
-        writeFile(data + "/maintenance/const/contacts.txt", "contacts");
-        writeFile(data + "/maintenance/bin/setupwizard", "wizard");
-        window->setDataDirectory(q(data));
-        writeTarGz(package, {{"./Version.json", R"({"name":"Tavrolix","version":"15.02.01","revision":"4567"})"},
-                             {"./Install.sh", "#!/bin/sh\n"}});
+        writeCreationInputs();
         edit->setText(q(package));
         select(bigVolume);
         BoxAnswerer boxes(QMessageBox::Ok);
