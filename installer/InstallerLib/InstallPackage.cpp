@@ -1,6 +1,7 @@
 #include "InstallerLib/InstallPackage.h"
 
 #include "PackageContents.h"
+#include "PackageReader.h"
 
 #include "ZoltLinuxTools/DiskTools.h"
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 namespace Qrv::Tavrolix::InstallerLib {
 
@@ -29,8 +31,6 @@ const char* const InstallPackage::VersionsPath = "/Versions";
 const char* const InstallPackage::PackagesPath = "/Packages";
 
 namespace {
-
-constexpr size_t kBlockSize = 10240;
 
 // Extraction restores permissions, times, ACLs and file flags, and refuses
 // entries that would leave the target: "..", absolute paths, symbolic links
@@ -49,35 +49,9 @@ bool EndsWith(const char* text, const std::string& end)
     return n >= end.size() && std::memcmp(text + n - end.size(), end.data(), end.size()) == 0;
 }
 
-struct Reader {
-    archive* a = nullptr;
-    Reader(const std::string& path, bool zip)
-    {
-        a = archive_read_new();
-        if (zip) {
-            archive_read_support_format_zip(a);
-        } else {
-            archive_read_support_filter_gzip(a);
-            archive_read_support_format_tar(a);
-        }
-        if (archive_read_open_filename(a, path.c_str(), kBlockSize) != ARCHIVE_OK) {
-            archive_read_free(a);
-            a = nullptr;
-        }
-    }
-    ~Reader()
-    {
-        if (a != nullptr) {
-            archive_read_close(a);
-            archive_read_free(a);
-        }
-    }
-    Reader(const Reader&) = delete;
-    Reader& operator=(const Reader&) = delete;
-};
-
 struct DiskWriter {
     archive* a = nullptr;
+    bool closed = false;
     explicit DiskWriter(int flags)
     {
         a = archive_write_disk_new();
@@ -86,8 +60,16 @@ struct DiskWriter {
     }
     ~DiskWriter()
     {
-        archive_write_close(a);
+        Close();
         archive_write_free(a);
+    }
+    // Ends the entry in hand, so that nothing touches its file afterwards.
+    void Close()
+    {
+        if (!closed) {
+            archive_write_close(a);
+            closed = true;
+        }
     }
     DiskWriter(const DiskWriter&) = delete;
     DiskWriter& operator=(const DiskWriter&) = delete;
@@ -115,24 +97,54 @@ bool IsContained(const std::string& rel)
     return true;
 }
 
+// Copies the data blocks that `read` gives (as archive_read_data_block) to
+// the writer: 0 at the entry's end, otherwise the failing side's status.
+template <typename Read>
+int CopyBlocks(Read read, archive* writer)
+{
+    const void* buff = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    for (;;) {
+        const int r = read(&buff, &size, &offset);
+        if (r == ARCHIVE_EOF) {
+            return ARCHIVE_OK;
+        }
+        if (r < ARCHIVE_OK) {
+            return r;
+        }
+        const la_ssize_t w = archive_write_data_block(writer, buff, size, offset);
+        if (w < ARCHIVE_OK) {
+            return static_cast<int>(w);
+        }
+    }
+}
+
 // Walks a Linux package and extracts the entries that `select` accepts and
-// renames (an empty result skips the entry).
+// renames (an empty result skips the entry). The package counts only once
+// its whole compressed stream matched its checksums; when it does not, or
+// anything fails, every file this extraction wrote is removed again, so
+// that nothing from a damaged package (an install script above all) is
+// left to be run.
 template <typename Select>
 bool ExtractEntries(const std::string& package, int flags, Select select)
 {
-    Reader reader(package, false);
-    if (reader.a == nullptr) {
+    PackageReader reader(package, false);
+    if (!reader.Opened()) {
         return false;
     }
     DiskWriter writer(flags);
+    std::vector<std::string> written;
+    bool ok = false;
     archive_entry* entry = nullptr;
     for (;;) {
-        const int r = archive_read_next_header(reader.a, &entry);
+        const int r = archive_read_next_header(reader.Get(), &entry);
         if (r == ARCHIVE_EOF) {
-            return true;
+            ok = reader.ReadToEnd();
+            break;
         }
         if (r < ARCHIVE_WARN) {
-            return false;
+            break;
         }
         const char* path = archive_entry_pathname(entry);
         if (path == nullptr || archive_entry_size(entry) <= 0) {
@@ -141,22 +153,30 @@ bool ExtractEntries(const std::string& package, int flags, Select select)
         bool refused = false;
         const std::string target = select(std::string(path), refused);
         if (refused) {
-            return false;
+            break;
         }
         if (target.empty()) {
             continue;
         }
         archive_entry_set_pathname(entry, target.c_str());
         if (archive_write_header(writer.a, entry) < ARCHIVE_WARN) {
-            return false;
+            break;
         }
-        if (CopyData(reader.a, writer.a) != ARCHIVE_OK) {
-            return false;
-        }
-        if (archive_write_finish_entry(writer.a) < ARCHIVE_WARN) {
-            return false;
+        written.push_back(target);
+        const auto checked = [&reader](const void** block, size_t* size, la_int64_t* offset) {
+            return reader.ReadDataBlock(block, size, offset);
+        };
+        if (CopyBlocks(checked, writer.a) != ARCHIVE_OK || archive_write_finish_entry(writer.a) < ARCHIVE_WARN) {
+            break;
         }
     }
+    writer.Close();
+    if (!ok) {
+        for (const std::string& file : written) {
+            ::unlink(file.c_str());
+        }
+    }
+    return ok;
 }
 
 } // namespace
@@ -188,22 +208,9 @@ bool IsPackageDosFile(const char* path)
 
 int CopyData(archive* reader, archive* writer)
 {
-    const void* buff = nullptr;
-    size_t size = 0;
-    la_int64_t offset = 0;
-    for (;;) {
-        int r = archive_read_data_block(reader, &buff, &size, &offset);
-        if (r == ARCHIVE_EOF) {
-            return ARCHIVE_OK;
-        }
-        if (r < ARCHIVE_OK) {
-            return r;
-        }
-        const la_ssize_t w = archive_write_data_block(writer, buff, size, offset);
-        if (w < ARCHIVE_OK) {
-            return static_cast<int>(w);
-        }
-    }
+    return CopyBlocks([reader](const void** block, size_t* size,
+                               la_int64_t* offset) { return archive_read_data_block(reader, block, size, offset); },
+                      writer);
 }
 
 InstallPackage::InstallPackage(const char* path) : path_(path ? path : "")
@@ -251,13 +258,13 @@ bool InstallPackage::ExtractInfosFromManifest()
     if (IsDos()) {
         return false;
     }
-    Reader reader(path_, false);
-    if (reader.a == nullptr) {
+    PackageReader reader(path_, false);
+    if (!reader.Opened()) {
         return false;
     }
     archive_entry* entry = nullptr;
     for (;;) {
-        const int r = archive_read_next_header(reader.a, &entry);
+        const int r = archive_read_next_header(reader.Get(), &entry);
         if (r == ARCHIVE_EOF || r < ARCHIVE_WARN) {
             return false;
         }
@@ -276,7 +283,7 @@ bool InstallPackage::ExtractInfosFromManifest()
             return false;
         }
         std::string content(static_cast<size_t>(size), '\0');
-        const la_ssize_t n = archive_read_data(reader.a, content.data(), content.size());
+        const la_ssize_t n = archive_read_data(reader.Get(), content.data(), content.size());
         if (n < 0) {
             return false;
         }
@@ -333,12 +340,14 @@ bool InstallPackage::ExtractDirectoryFomTar(const char* prefix, const char* dest
     }
     const bool absolute = !dest.empty() && dest.front() == '/';
     const int flags = absolute ? (kExtractFlags & ~ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS) : kExtractFlags;
-    const std::string wanted = prefix;
+    // With or without a leading "./", in the prefix or in the package.
+    const std::string wanted = PackageEntryName(prefix);
     return ExtractEntries(path_, flags, [&](const std::string& path, bool& refused) {
-        if (path.compare(0, wanted.size(), wanted) != 0) {
+        const std::string name = PackageEntryName(path.c_str());
+        if (name.compare(0, wanted.size(), wanted) != 0) {
             return std::string();
         }
-        std::string rest = path.substr(wanted.size());
+        std::string rest = name.substr(wanted.size());
         while (!rest.empty() && rest.front() == '/') {
             rest.erase(0, 1);
         }

@@ -1,5 +1,7 @@
 #include "PackageContents.h"
 
+#include "PackageReader.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -13,7 +15,6 @@ namespace Qrv::Tavrolix::InstallerLib {
 
 namespace {
 
-constexpr size_t kBlockSize = 10240;
 // A manifest is a few lines; a bigger member is not one.
 constexpr int64_t kManifestLimit = 1 << 20;
 
@@ -22,8 +23,9 @@ bool EndsWith(const std::string& text, const std::string& end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// The entry's path without a leading "./".
-std::string AtRoot(const char* path)
+} // namespace
+
+std::string PackageEntryName(const char* path)
 {
     std::string p = path != nullptr ? path : "";
     while (p.rfind("./", 0) == 0) {
@@ -32,35 +34,12 @@ std::string AtRoot(const char* path)
     return p;
 }
 
-class Reader {
-public:
-    Reader(const std::string& path, bool zip) : a_(archive_read_new())
-    {
-        if (zip) {
-            archive_read_support_format_zip(a_);
-        } else {
-            archive_read_support_filter_gzip(a_);
-            archive_read_support_format_tar(a_);
-        }
-        opened_ = archive_read_open_filename(a_, path.c_str(), kBlockSize) == ARCHIVE_OK;
-    }
-    ~Reader()
-    {
-        archive_read_close(a_);
-        archive_read_free(a_);
-    }
-    Reader(const Reader&) = delete;
-    Reader& operator=(const Reader&) = delete;
-
-    bool Opened() const { return opened_; }
-    archive* Get() const { return a_; }
-
-private:
-    archive* a_;
-    bool opened_ = false;
-};
-
-} // namespace
+bool IsEntryBelow(const char* path, const std::string& prefix)
+{
+    const std::string name = PackageEntryName(path);
+    const std::string folder = PackageEntryName(prefix.c_str());
+    return name.size() > folder.size() && name.compare(0, folder.size(), folder) == 0;
+}
 
 bool PackageFileNameParts(const std::string& path, bool dos, std::string& name, std::string& version)
 {
@@ -100,10 +79,17 @@ PackageContents ReadPackageContents(const std::string& path)
                            (contents.dos ? "<version>.zip" : "<name>_<version>.tar.gz") + "): the installer does not offer it.";
         return contents;
     }
-    Reader reader(path, contents.dos);
-    if (!reader.Opened()) {
-        contents.problem = named + " cannot be opened: it is damaged or not a package.";
+    PackageReader reader(path, contents.dos);
+    // A failure of the archive's reading is said by its cause: the file's
+    // checksums first, as the rest of it is read to know them.
+    const auto fail = [&](const char* otherwise) {
+        reader.ReadToEnd();
+        const std::string damage = reader.DamageText();
+        contents.problem = named + (damage.empty() ? std::string(otherwise) : " " + damage + ".");
         return contents;
+    };
+    if (!reader.Opened()) {
+        return fail(" cannot be opened: it is damaged or not a package.");
     }
     bool installer = false;
     std::string json;
@@ -115,8 +101,7 @@ PackageContents ReadPackageContents(const std::string& path)
             break;
         }
         if (r < ARCHIVE_WARN) {
-            contents.problem = named + " is damaged: it cannot be read to its end.";
-            return contents;
+            return fail(" is damaged: it cannot be read to its end.");
         }
         const char* entryPath = archive_entry_pathname(entry);
         const std::string full = entryPath != nullptr ? entryPath : "";
@@ -127,24 +112,38 @@ PackageContents ReadPackageContents(const std::string& path)
         const auto bytes = static_cast<uint64_t>(size);
         contents.extractedBytes += EndsWith(full, "zip") ? 2 * bytes : bytes;
         if (contents.dos) {
+            // A zip entry's CRC-32 is checked only when its data is read.
+            const void* block = nullptr;
+            size_t length = 0;
+            la_int64_t offset = 0;
+            int data = ARCHIVE_OK;
+            while ((data = reader.ReadDataBlock(&block, &length, &offset)) == ARCHIVE_OK) {
+            }
+            if (data != ARCHIVE_EOF) {
+                return fail(" is damaged: it cannot be read to its end.");
+            }
             continue;
         }
-        if (full.rfind(MicrocodePrefix, 0) == 0) {
+        if (IsEntryBelow(entryPath, MicrocodePrefix)) {
             contents.microcodeBytes += bytes;
             ++contents.microcodeFiles;
         }
-        const std::string rootName = AtRoot(entryPath);
+        const std::string rootName = PackageEntryName(entryPath);
         installer = installer || rootName == "Install.sh";
         std::string* manifest = rootName == "Version.json" ? &json : rootName == "Version.txt" ? &text : nullptr;
         if (manifest != nullptr && manifest->empty() && size <= kManifestLimit) {
             manifest->assign(static_cast<size_t>(size), '\0');
             const la_ssize_t n = archive_read_data(reader.Get(), manifest->data(), manifest->size());
             if (n < 0) {
-                contents.problem = named + " is damaged: it cannot be read to its end.";
-                return contents;
+                return fail(" is damaged: it cannot be read to its end.");
             }
             manifest->resize(static_cast<size_t>(n));
         }
+    }
+    // The archive's end is not the file's: what follows it (the rest of the
+    // gzip member and its trailer) is checked too.
+    if (!reader.ReadToEnd()) {
+        return fail("");
     }
     contents.readable = true;
     // "Version.json" is the one read when a package holds both.

@@ -14,6 +14,14 @@ namespace Qrv::Tavrolix::InstallerLib {
 // microcode folder.
 inline constexpr char MicrocodePrefix[] = "./apps/const/zolt/";
 
+// An entry's path as every package rule compares it: without its leading
+// "./", so that "./Install.sh" and "Install.sh" are one entry whichever way
+// the package was made.
+std::string PackageEntryName(const char* path);
+// True when the entry lies below the folder `prefix` (itself excluded),
+// each compared without its leading "./".
+bool IsEntryBelow(const char* path, const std::string& prefix);
+
 // Name and version text of a package from its path, by the file-name rule
 // of its kind (Linux: "<name>_<version>.tar.gz"; DOS: "<version>.zip", the
 // name then being empty); false when the path does not follow it.
@@ -39,9 +47,10 @@ struct PackageContents {
 };
 
 // Reads the package at `path`. A Linux package (".tar.gz") can be installed
-// when it is named by the rule, reads to its end and holds "Install.sh" and
-// a manifest at its root; a DOS package (".zip") when it is named by the
-// rule and reads to its end.
+// when it is named by the rule, reads to its end with every gzip member
+// matching its checksum and length, and holds "Install.sh" and a manifest at
+// its root; a DOS package (".zip") when it is named by the rule and reads to
+// its end with every entry matching its checksum.
 PackageContents ReadPackageContents(const std::string& path);
 
 } // namespace Qrv::Tavrolix::InstallerLib

@@ -130,6 +130,36 @@ TEST_F(PackageInstall, AFailingOrMissingScriptFailsTheInstallation)
     EXPECT_FALSE(std::filesystem::exists(work / "stale-ran"));
 }
 
+// A package that does not match its checksums is refused with its name
+// before anything is run, and its own extraction of the install script
+// refuses it too, leaving no script behind.
+TEST_F(PackageInstall, ADamagedPackageRunsNothing)
+{
+    std::string text;
+    for (int i = 0; i < 2000; ++i) {
+        text += "line " + std::to_string(i) + "\n";
+    }
+    const std::string pkg = Package("Tavrolix_15.02.01.4567.tar.gz",
+                                    {{"./Install.sh", kRecordingScript, "", -1}, {"./apps/readme", text, "", -1}});
+    std::string bytes = ReadFile(pkg);
+    bytes[bytes.size() - 8] = static_cast<char>(bytes[bytes.size() - 8] ^ 0x04); // the trailer's CRC-32
+    WriteFile(pkg, bytes);
+    InstallPackage p(pkg.c_str());
+    EXPECT_EQ(p.Problem(), "The package " + pkg + " is damaged (its checksum does not match).");
+    std::stringstream out;
+    InDirectory(work.Path(), [&] { EXPECT_EQ(p.Install(disk.c_str(), out), InstallPackage::InvalidPackage); });
+    EXPECT_NE(out.str().find("is damaged (its checksum does not match)."), std::string::npos) << out.str();
+    EXPECT_EQ(Journal().find("Install.sh"), std::string::npos) << Journal();
+    EXPECT_FALSE(std::filesystem::exists(work / "args"));
+    // The extraction on its own: the script is written, then removed once
+    // the package's end shows the damage.
+    InDirectory(work.Path(), [&] { EXPECT_FALSE(p.ExtractFileFomTar("Install.sh")); });
+    EXPECT_FALSE(std::filesystem::exists(work / "Install.sh"));
+    InDirectory(work.Path(), [&] { EXPECT_EQ(p.InstallLinuxPackage(out), InstallPackage::InvalidPackage); });
+    EXPECT_NE(out.str().find("Its Install.sh was not run."), std::string::npos) << out.str();
+    EXPECT_EQ(Journal().find("Install.sh"), std::string::npos) << Journal();
+}
+
 TEST_F(PackageInstall, DestinationAndSpaceFailures)
 {
     // Partition 2 cannot be mounted.

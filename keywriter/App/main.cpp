@@ -12,10 +12,17 @@
 #include <string>
 
 // Leak-checked builds: the D-Bus library keeps its connection data until the
-// process ends, which the leak checker would report at every exit.
+// process ends, and so does the GL driver that Qt's X11 plug-in loads (the
+// dispatch library, Mesa's GLX and DRI drivers and the LLVM they use); the
+// leak checker would report them at an exit.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libdbus-1.so\n";
+    return "leak:libdbus-1.so\n"
+           "leak:libGLX.so\n"
+           "leak:libGLX_mesa.so\n"
+           "leak:libglapi.so\n"
+           "leak:_dri.so\n"
+           "leak:libLLVM\n";
 }
 
 extern "C" const char* __lsan_default_options()

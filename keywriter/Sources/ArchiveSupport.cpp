@@ -1,9 +1,12 @@
 #include "ArchiveSupport.h"
 
+#include "PackageReader.h"
+
 #include <archive.h>
 
 #include <algorithm>
 #include <sys/stat.h>
+#include <unistd.h>
 
 uint64_t getFileSize(const char* path)
 {
@@ -42,7 +45,7 @@ void extractionProgressHook(void* record)
     auto* progress = static_cast<ExtractionProgress*>(record);
     if (progress == nullptr || progress->callback == nullptr || !*progress->callback)
         return;
-    const auto consumed = static_cast<uint64_t>(archive_filter_bytes(progress->reader, -1));
+    const uint64_t consumed = progress->reader != nullptr ? progress->reader->BytesRead() : 0;
     (*progress->callback)(progress->message, extractionPercentage(consumed, progress->archiveSize));
 }
 
@@ -52,11 +55,17 @@ std::string archiveErrorText(archive* reader)
     return text != nullptr ? text : "archive error";
 }
 
+std::string archiveFailureText(PackageReader& reader, const std::string& path)
+{
+    reader.ReadToEnd();
+    const std::string damage = reader.DamageText();
+    return damage.empty() ? archiveErrorText(reader.Get()) : path + " " + damage;
+}
+
 #include <archive_entry.h>
 
 namespace {
 
-constexpr size_t BlockSize = 10240;
 constexpr int SecureFlags = ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS;
 
 std::string withSlash(std::string path)
@@ -91,39 +100,59 @@ archive* newDiskWriter(int flags)
     return writer;
 }
 
-int writeEntry(archive* reader, archive* writer, archive_entry* entry, ExtractionProgress& progress, std::string& error)
+void closeDiskWriter(archive* writer)
+{
+    archive_write_close(writer);
+    archive_write_free(writer);
+}
+
+void removeWritten(const std::vector<std::string>& written)
+{
+    for (const std::string& file : written)
+        ::unlink(file.c_str());
+}
+
+int writeEntry(PackageReader& reader, archive* writer, archive_entry* entry, ExtractionProgress& progress,
+               std::string& error, std::vector<std::string>& written)
 {
     int worst = archive_write_header(writer, entry);
     if (worst < ARCHIVE_OK)
         error = archiveErrorText(writer);
     if (worst < ARCHIVE_WARN)
         return worst;
-    if (archive_entry_size(entry) > 0) {
+    if (archive_entry_filetype(entry) == AE_IFREG && archive_entry_pathname(entry) != nullptr)
+        written.emplace_back(archive_entry_pathname(entry));
+    const la_int64_t size = archive_entry_size(entry);
+    if (size > 0) {
+        la_int64_t reached = 0;
         for (;;) {
+            // A stop comes between blocks; once the last byte is written the
+            // entry is finished.
+            if (progress.stop != nullptr && progress.stop->load() && reached < size) {
+                error = "Interrupted";
+                return ARCHIVE_FATAL;
+            }
             const void* block = nullptr;
-            size_t size = 0;
+            size_t length = 0;
             la_int64_t offset = 0;
-            const int r = archive_read_data_block(reader, &block, &size, &offset);
+            const int r = reader.ReadDataBlock(&block, &length, &offset);
             if (r == ARCHIVE_EOF)
                 break;
             if (r < ARCHIVE_OK) {
-                error = archiveErrorText(reader);
+                error = archiveErrorText(reader.Get());
                 worst = std::min(worst, r);
                 if (r < ARCHIVE_WARN)
                     return r;
             }
-            const la_ssize_t w = archive_write_data_block(writer, block, size, offset);
+            const la_ssize_t w = archive_write_data_block(writer, block, length, offset);
             if (w < ARCHIVE_OK) {
                 error = archiveErrorText(writer);
                 worst = std::min(worst, static_cast<int>(w));
                 if (w < ARCHIVE_WARN)
                     return static_cast<int>(w);
             }
+            reached = std::max(reached, offset + static_cast<la_int64_t>(length));
             extractionProgressHook(&progress);
-            if (progress.stop != nullptr && progress.stop->load()) {
-                error = "Interrupted";
-                return ARCHIVE_FATAL;
-            }
         }
     }
     const int finished = archive_write_finish_entry(writer);
@@ -135,19 +164,11 @@ int writeEntry(archive* reader, archive* writer, archive_entry* entry, Extractio
     return worst;
 }
 
-archive* openArchiveReader(const std::string& path, bool zip)
+std::unique_ptr<PackageReader> openArchiveReader(const std::string& path, bool zip)
 {
-    archive* reader = archive_read_new();
-    if (zip) {
-        archive_read_support_format_zip(reader);
-    } else {
-        archive_read_support_filter_gzip(reader);
-        archive_read_support_format_tar(reader);
-    }
-    if (archive_read_open_filename(reader, path.c_str(), BlockSize) != ARCHIVE_OK) {
-        archive_read_free(reader);
+    auto reader = std::make_unique<PackageReader>(path, zip);
+    if (!reader->Opened())
         return nullptr;
-    }
     return reader;
 }
 
@@ -167,19 +188,6 @@ bool forEachEntry(archive* reader, const std::function<bool(archive_entry*)>& vi
     }
 }
 
-void closeArchiveReader(archive* reader)
-{
-    archive_read_close(reader);
-    archive_read_free(reader);
-}
-
-void closeExtraction(archive* reader, archive* writer)
-{
-    archive_write_close(writer);
-    archive_write_free(writer);
-    closeArchiveReader(reader);
-}
-
 void reportProgressText(ProgressCallback* callback, const std::string& text)
 {
     if (callback != nullptr && *callback)
@@ -190,44 +198,51 @@ bool extractWholeArchive(const std::string& path, bool zip, const std::string& d
                          const char* message, ProgressCallback* callback, int flags,
                          const std::atomic<bool>* stop)
 {
-    archive* reader = openArchiveReader(path, zip);
-    if (reader == nullptr)
+    std::unique_ptr<PackageReader> reader = openArchiveReader(path, zip);
+    if (!reader)
         return false;
-    ExtractionProgress progress{reader, getFileSize(path.c_str()), message != nullptr ? message : "", callback, stop};
+    ExtractionProgress progress{reader.get(), reader->FileSize(), message != nullptr ? message : "", callback, stop};
     archive* writer = newDiskWriter(flags);
     auto report = [&](const std::string& text) { reportProgressText(callback, text); };
+    std::vector<std::string> written;
     bool ok = false;
     for (;;) {
+        archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(reader->Get(), &entry);
+        if (status == ARCHIVE_EOF) {
+            // The archive's end: the rest of the file must match its checksums too.
+            ok = reader->ReadToEnd();
+            if (!ok)
+                report(archiveFailureText(*reader, path));
+            break;
+        }
+        if (status < ARCHIVE_WARN) {
+            report(archiveFailureText(*reader, path));
+            break;
+        }
         if (stop != nullptr && stop->load()) {
             report("Interrupted");
             break;
         }
-        archive_entry* entry = nullptr;
-        const int status = archive_read_next_header(reader, &entry);
-        if (status == ARCHIVE_EOF) {
-            ok = true;
-            break;
-        }
-        if (status < ARCHIVE_WARN) {
-            report(archiveErrorText(reader));
-            break;
-        }
         if (status == ARCHIVE_WARN)
-            report(archiveErrorText(reader));
+            report(archiveErrorText(reader->Get()));
         const std::string entryPath = archive_entry_pathname(entry) != nullptr ? archive_entry_pathname(entry) : "";
         if (!relocateEntry(entry, destination)) {
             report("Entry refused: " + entryPath);
             break;
         }
         std::string error;
-        const int extracted = writeEntry(reader, writer, entry, progress, error);
+        const int extracted = writeEntry(*reader, writer, entry, progress, error, written);
         if (extracted < ARCHIVE_WARN) {
-            report(error);
+            report(reader->Damage() != Qrv::Tavrolix::InstallerLib::PackageDamage::None
+                       ? archiveFailureText(*reader, path) : error);
             break;
         }
         if (extracted == ARCHIVE_WARN)
             report(error);
     }
-    closeExtraction(reader, writer);
+    closeDiskWriter(writer);
+    if (!ok)
+        removeWritten(written);
     return ok;
 }

@@ -66,6 +66,11 @@ public:
     virtual std::string fileSystemProblem() { return {}; }
     // Takes the volume out of use (unmounts it) so that the key may be pulled.
     virtual bool releaseVolume(const std::string& volume) { (void)volume; return true; }
+    // What tells the drive behind the volume from any other that could take
+    // its place (another key on the same device node, another file at the
+    // same path): taken when the user is asked to erase it, compared before
+    // the first write. Empty when the drive is not there, or cannot be told.
+    virtual std::string driveIdentity(const std::string& volume) { (void)volume; return {}; }
 
     virtual std::unique_ptr<RawDrive> openDriveForRead(const std::string& physicalPath) = 0;
     // Opens the volume, locks it and takes it out of use; the handle holds

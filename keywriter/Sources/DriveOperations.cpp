@@ -77,6 +77,21 @@ std::string fileSystemProblem()
     return driveLayer()->fileSystemProblem();
 }
 
+std::string getDriveIdentity(const std::string& volume)
+{
+    return driveLayer()->driveIdentity(volume);
+}
+
+std::string driveChangeProblem(const std::string& volume, const std::string& identity)
+{
+    if (identity.empty() || getDriveIdentity(volume) == identity)
+        return {};
+    std::string device;
+    if (!getPhysicalDrivePath(volume, device))
+        device = volume;
+    return device + ": the drive changed while the question was open: nothing was written.";
+}
+
 bool releaseVolume(const std::string& volume)
 {
     return driveLayer()->releaseVolume(volume);

@@ -18,6 +18,12 @@ std::string bootLoaderProblem();
 std::string fileSystemProblem();
 // Unmounts the volume so that the key may be pulled.
 bool releaseVolume(const std::string& volume);
+// The identity of the drive behind the volume (DriveLayer::driveIdentity).
+std::string getDriveIdentity(const std::string& volume);
+// "<device>: the drive changed while the question was open: nothing was
+// written." when the drive behind the volume is no longer the one of
+// `identity` (an empty identity is not compared); empty when it is.
+std::string driveChangeProblem(const std::string& volume, const std::string& identity);
 bool listUsbVolumes(std::vector<std::string>& volumes);
 uint64_t getVolumeCapacity(const std::string& volume);
 bool getPhysicalDrivePath(const std::string& volume, std::string& physicalPath);

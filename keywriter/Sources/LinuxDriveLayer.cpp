@@ -20,6 +20,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -577,6 +578,52 @@ bool LinuxDriveLayer::releaseVolume(const std::string& volume)
     if (!findByVolume(volume, drive))
         return false;
     return unmountAll(drive, {});
+}
+
+std::string LinuxDriveLayer::driveIdentity(const std::string& volume)
+{
+    Drive drive;
+    if (!findByVolume(volume, drive))
+        return {};
+    struct stat st{};
+    if (::stat(drive.device.c_str(), &st) != 0)
+        return {};
+    std::ostringstream identity;
+    if (S_ISREG(st.st_mode)) {
+        // A file put in the place of a removed one may get its inode number
+        // again: its birth time (or, where the file system keeps none, the
+        // time of its last change) tells them apart.
+        struct statx sx{};
+        const bool born = ::statx(AT_FDCWD, drive.device.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME);
+        identity << "image file " << drive.device << " on device " << major(st.st_dev) << ':' << minor(st.st_dev)
+                 << " inode " << st.st_ino << " size " << st.st_size << (born ? " born " : " changed ")
+                 << (born ? sx.stx_btime.tv_sec : st.st_ctim.tv_sec) << '.'
+                 << (born ? sx.stx_btime.tv_nsec : static_cast<uint32_t>(st.st_ctim.tv_nsec));
+        return identity.str();
+    }
+    if (!S_ISBLK(st.st_mode))
+        return {};
+    uint64_t size = 0;
+    const int fd = ::open(drive.device.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        if (::ioctl(fd, BLKGETSIZE64, &size) != 0)
+            size = 0;
+        ::close(fd);
+    }
+    // The model from the disk, the serial from the USB device above it.
+    const std::string base = rootedPath(settings.sysBlock) + "/" + drive.name;
+    std::string serial;
+    std::error_code ec;
+    fs::path at = fs::canonical(base + "/device", ec);
+    for (int level = 0; !ec && serial.empty() && level < 8 && at.has_relative_path(); ++level, at = at.parent_path())
+        serial = readFirstLine((at / "serial").string());
+    // The kernel counts each medium a device node gets (diskseq, from
+    // Linux 5.15): another key on the same node has another number.
+    identity << "block device " << drive.device << " number " << major(st.st_rdev) << ':' << minor(st.st_rdev)
+             << " size " << size << " model "
+             << foldWhiteSpace(readFirstLine(base + "/device/vendor") + " " + readFirstLine(base + "/device/model"))
+             << " serial " << serial << " sequence " << readFirstLine(base + "/diskseq");
+    return identity.str();
 }
 
 uint64_t LinuxDriveLayer::volumeCapacity(const std::string& volume)

@@ -53,6 +53,9 @@ public:
     std::string bootLoaderProblem() override;
     std::string fileSystemProblem() override;
     bool releaseVolume(const std::string& volume) override;
+    // An image file by its path, file system device and inode and its size;
+    // a block device by its path, device number, size, model and serial.
+    std::string driveIdentity(const std::string& volume) override;
     uint64_t volumeCapacity(const std::string& volume) override;
     bool physicalDrivePath(const std::string& volume, std::string& path) override;
     int64_t diskLength(const std::string& volume) override;

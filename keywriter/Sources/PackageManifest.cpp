@@ -1,6 +1,7 @@
 #include "PackageManifest.h"
 
 #include "ArchiveSupport.h"
+#include "PackageReader.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -97,8 +98,8 @@ bool parsePackageManifest(PackageManifest& manifest, std::istream& input)
 bool readPackageManifest(PackageManifest& manifest, const char* packagePath)
 {
     manifest.packagePath = packagePath != nullptr ? packagePath : "";
-    archive* reader = openArchiveReader(manifest.packagePath, false);
-    if (reader == nullptr) {
+    const std::unique_ptr<PackageReader> opened = openArchiveReader(manifest.packagePath, false);
+    if (!opened) {
         const bool readable = ::access(manifest.packagePath.c_str(), R_OK) == 0;
         manifest.problem = "Cannot read the package " + manifest.packagePath + ": "
             + (readable ? std::string("it is not a tar.gz archive") : std::string(std::strerror(errno)));
@@ -108,6 +109,7 @@ bool readPackageManifest(PackageManifest& manifest, const char* packagePath)
     bool textManifest = false;
     std::string text;
     std::string error;
+    archive* reader = opened->Get();
     const bool read = forEachEntry(
         reader,
         [&](archive_entry* entry) {
@@ -129,7 +131,6 @@ bool readPackageManifest(PackageManifest& manifest, const char* packagePath)
         error);
     if (!read)
         manifest.problem = "Cannot read the package " + manifest.packagePath + ": " + error;
-    closeArchiveReader(reader);
     if (!found) {
         if (manifest.problem.empty())
             manifest.problem = "The package " + manifest.packagePath + " holds no manifest \"Version.json\" or \"Version.txt\"";

@@ -1,10 +1,15 @@
 #include "TarGzExtractor.h"
 
 #include "ArchiveSupport.h"
+#include "PackageContents.h"
+#include "PackageReader.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 #include <cstring>
+
+using Qrv::Tavrolix::InstallerLib::PackageDamage;
+using Qrv::Tavrolix::InstallerLib::PackageEntryName;
 
 namespace {
 
@@ -22,36 +27,46 @@ bool TarGzExtractor::extractAll(const char* destination, const char* message)
 
 bool TarGzExtractor::extractEntries(const char* prefix, const char* destination, const char* message)
 {
-    const std::string prefixText = prefix != nullptr ? prefix : "";
+    extractedFiles = 0;
+    // A package made with or without "./" in front of its names holds the
+    // same entries: both sides are compared without it.
+    const std::string prefixText = PackageEntryName(prefix);
     const std::string destinationText = destination != nullptr ? destination : "";
-    archive* reader = openArchiveReader(archivePath, false);
-    if (reader == nullptr)
+    std::unique_ptr<PackageReader> reader = openArchiveReader(archivePath, false);
+    if (!reader)
         return false;
-    ExtractionProgress progress{reader, getFileSize(archivePath.c_str()), message != nullptr ? message : "",
-                                progressCallback, stop};
+    ExtractionProgress progress{reader.get(), reader->FileSize(), message != nullptr ? message : "", progressCallback,
+                                stop};
     archive* writer = newDiskWriter(RestoreFlags);
     auto report = [&](const std::string& text) { reportProgressText(progressCallback, text); };
+    auto below = [&](const std::string& name) {
+        return name.size() >= prefixText.size() && name.compare(0, prefixText.size(), prefixText) == 0;
+    };
 
+    std::vector<std::string> written;
     bool ok = false;
     for (;;) {
+        archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(reader->Get(), &entry);
+        if (status == ARCHIVE_EOF) {
+            // The archive's end: the rest of the package must match its checksums too.
+            ok = reader->ReadToEnd();
+            if (!ok)
+                report(archiveFailureText(*reader, archivePath));
+            break;
+        }
+        if (status < ARCHIVE_OK) {
+            report(archiveFailureText(*reader, archivePath));
+            break;
+        }
         if (stop != nullptr && stop->load()) {
             report("Interrupted");
             break;
         }
-        archive_entry* entry = nullptr;
-        const int status = archive_read_next_header(reader, &entry);
-        if (status == ARCHIVE_EOF) {
-            ok = true;
-            break;
-        }
-        if (status < ARCHIVE_OK) {
-            report(archiveErrorText(reader));
-            break;
-        }
         const char* pathC = archive_entry_pathname(entry);
         const std::string path = pathC != nullptr ? pathC : "";
-        if (archive_entry_size(entry) <= 0 || path.size() < prefixText.size()
-            || path.compare(0, prefixText.size(), prefixText) != 0)
+        const std::string name = PackageEntryName(pathC);
+        if (archive_entry_size(entry) <= 0 || !below(name))
             continue;
         // The test applies to the path as the archive holds it.
         if (!isContainedEntryPath(path)) {
@@ -59,20 +74,25 @@ bool TarGzExtractor::extractEntries(const char* prefix, const char* destination,
             break;
         }
         if (const char* link = archive_entry_hardlink(entry)) {
-            const std::string linkText = link;
-            if (!isContainedEntryPath(linkText) || linkText.compare(0, prefixText.size(), prefixText) != 0) {
+            const std::string linkName = PackageEntryName(link);
+            if (!isContainedEntryPath(link) || !below(linkName)) {
                 report("Entry refused: " + path);
                 break;
             }
-            archive_entry_copy_hardlink(entry, (destinationText + linkText.substr(prefixText.size())).c_str());
+            archive_entry_copy_hardlink(entry, (destinationText + linkName.substr(prefixText.size())).c_str());
         }
-        archive_entry_copy_pathname(entry, (destinationText + path.substr(prefixText.size())).c_str());
+        archive_entry_copy_pathname(entry, (destinationText + name.substr(prefixText.size())).c_str());
         std::string error;
-        if (writeEntry(reader, writer, entry, progress, error) != ARCHIVE_OK) {
-            report(error);
+        if (writeEntry(*reader, writer, entry, progress, error, written) != ARCHIVE_OK) {
+            report(reader->Damage() != PackageDamage::None ? archiveFailureText(*reader, archivePath) : error);
             break;
         }
+        ++extractedFiles;
     }
-    closeExtraction(reader, writer);
+    closeDiskWriter(writer);
+    if (!ok) {
+        removeWritten(written);
+        extractedFiles = 0;
+    }
     return ok;
 }

@@ -1,6 +1,7 @@
 #include "USBRestoreImageProcess.h"
 
 #include "DriveImage.h"
+#include "DriveOperations.h"
 #include "stickwriterProcess.h"
 
 USBRestoreImageProcess::USBRestoreImageProcess(QObject* parent) : QThread(parent) {}
@@ -20,7 +21,12 @@ void USBRestoreImageProcess::run()
     ProgressCallback callback = [this](const std::string& message, int value) {
         reportStatus(stickwriterProcess::Formatting, message, value);
     };
-    result = restoreDriveImage(imagePath, drive, callback, &stopRequested);
+    if (const std::string changed = driveChangeProblem(drive, driveIdentity); !changed.empty()) {
+        callback(changed, -1);
+        result = false;
+    } else {
+        result = restoreDriveImage(imagePath, drive, callback, &stopRequested);
+    }
     if (result)
         reportStatus(stickwriterProcess::Formatted, "Image restored", 100);
     else

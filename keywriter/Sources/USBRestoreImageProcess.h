@@ -21,6 +21,9 @@ public:
 
     std::string drive;
     std::string imagePath;
+    // The drive's identity when the user was asked to overwrite it; nothing
+    // is written on another drive. Empty: not compared.
+    std::string driveIdentity;
     bool result = false;
 
 signals:

@@ -4,6 +4,7 @@
 #include "DriveOperations.h"
 #include "PackageContents.h"
 #include "PackageManifest.h"
+#include "PackageReader.h"
 #include "StickwriterVersion.h"
 #include "TarGzExtractor.h"
 #include "ZipExtractor.h"
@@ -35,6 +36,13 @@ constexpr uint64_t CopyChunk = 1024 * 1024;
 std::string local8(const QString& text)
 {
     return text.toLocal8Bit().toStdString();
+}
+
+// A refusal before anything was written, as the user reads it.
+std::string untouched(const std::string& reason)
+{
+    const bool ended = !reason.empty() && reason.back() == '.';
+    return reason + (ended ? "" : ".") + " The USB key was not touched.";
 }
 
 } // namespace
@@ -84,18 +92,17 @@ std::string stickwriterProcess::inputProblem(const QString& dataRoot, const Pack
     constexpr uint64_t Cluster = 4096;
     const std::string systemArchive = local8(dataRoot + "/system/TavrolixInstall.zip");
     uint64_t system = 0;
-    archive* reader = openArchiveReader(systemArchive, true);
-    if (reader == nullptr)
+    const std::unique_ptr<PackageReader> reader = openArchiveReader(systemArchive, true);
+    if (!reader)
         return "Cannot open the system archive " + systemArchive;
     std::string error;
     const bool listed = forEachEntry(
-        reader,
+        reader->Get(),
         [&system](archive_entry* entry) {
             system += static_cast<uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0)) + Cluster;
             return true;
         },
         error);
-    closeArchiveReader(reader);
     if (!listed)
         return "Cannot read the system archive " + systemArchive + ": " + error;
 
@@ -185,7 +192,10 @@ bool stickwriterProcess::copyFileWithProgress(const char* source, const char* de
     bool ok = true;
     copyProgressRoutine(static_cast<uint64_t>(total), 0);
     for (;;) {
-        if (stopRequested) {
+        // A stop is taken before a block is read, while the package has
+        // bytes left to copy: once its last byte is written the copy is
+        // finished (synced and renamed), however long that takes.
+        if (stopRequested && copied < static_cast<uint64_t>(total)) {
             ok = false;
             break;
         }
@@ -239,18 +249,22 @@ void stickwriterProcess::run()
     if (result) {
         reportStatus(PackageCompatible, "Tavrolix package compatible.", 100);
     } else if (unusable.find(" needs Tavrolix USB creator ") != std::string::npos) {
-        reportStatus(CheckingCompatibility, unusable, -1);
+        reportStatus(CheckingCompatibility, untouched(unusable), -1);
         reportStatus(PackageNotCompatible, "Tavrolix package not compatible!", 0);
     } else {
         // The cause of a package that cannot be used at all, never an upgrade.
-        reportStatus(CheckingCompatibility, unusable, -1);
+        reportStatus(CheckingCompatibility, untouched(unusable), -1);
         reportStatus(PackageNotCompatible, "Tavrolix package cannot be used: " + unusable, 0);
     }
 
     if (result) {
-        const std::string problem = inputProblem(dataRoot, contents);
+        std::string problem = inputProblem(dataRoot, contents);
+        if (!problem.empty())
+            problem = untouched(problem);
+        else
+            problem = driveChangeProblem(drive, driveIdentity);
         if (!problem.empty()) {
-            reportStatus(PackageCompatible, problem + ". The USB key was not touched.", -1);
+            reportStatus(PackageCompatible, problem, -1);
             reportStatus(CreationFailed, "USB key creation failed!", 0);
             result = false;
             return;
@@ -260,6 +274,7 @@ void stickwriterProcess::run()
     // From the format on the key is no longer what it was: every way out
     // unmounts it and says that it must be made again.
     const bool erasing = result;
+    bool noMicrocode = false;
     // Each later step runs only while nothing failed and no stop was asked.
     auto going = [this] {
         if (result && stopRequested) {
@@ -325,10 +340,16 @@ void stickwriterProcess::run()
         extractor.stop = &stopRequested;
         result = extractor.extractEntries(Qrv::Tavrolix::InstallerLib::MicrocodePrefix, local8(zoltFolder).c_str(),
                                           "Extract ucode");
-        if (result)
+        noMicrocode = result && extractor.extractedFiles == 0;
+        if (noMicrocode) {
+            // Not a success to be taken for one: the key gets no microcode.
+            reportStatus(ExtractingUcode, "The package holds no microcode (no file below apps/const/zolt/).", -1);
+            reportStatus(UcodeExtracted, "No ucode in the package.", 100);
+        } else if (result) {
             reportStatus(UcodeExtracted, "Ucode extracted.", 100);
-        else
+        } else {
             reportStatus(UcodeExtractFailed, "Ucode extraction failed!", 0);
+        }
     }
 
     if (going()) {
@@ -341,7 +362,8 @@ void stickwriterProcess::run()
         else
             reportStatus(PackageCopyFailed, "Package copy Tavrolix failed!", 0);
     }
-    going();
+    // A stop that came once the last step had begun finishing is no reason
+    // to throw the key away: it is whole.
 
     if (erasing) {
         // The key is unmounted so that it may be pulled, whatever the outcome.
@@ -353,6 +375,9 @@ void stickwriterProcess::run()
         if (!result)
             reportStatus(stepStatus, "The USB key was erased and is not usable: create it again.", -1);
     }
+    if (result && noMicrocode)
+        reportStatus(stepStatus, "The key holds no microcode: the package " + local8(packageInfo.fileName())
+                                     + " has none.", -1);
     if (result)
         reportStatus(KeyCreated, "USB key created.", 100);
     else

@@ -68,8 +68,11 @@ public:
     // Progress of the package copy: percentage of the bytes transferred.
     void copyProgressRoutine(uint64_t totalSize, uint64_t transferred);
     void reportStatus(int status, const std::string& message, int progress);
-    // Ends a running creation at the next step or block (another thread, a
-    // signal); it then unmounts the key as after a failure.
+    // Ends a running creation (another thread, a signal): between two steps,
+    // or before a block of a copy or extraction is read; it then unmounts
+    // the key as after a failure. A step that has written its last byte
+    // finishes, and a stop once the last step has begun finishing lets the
+    // key be created.
     void requestStop() { stopRequested = true; }
 
     std::string drive;
@@ -78,6 +81,9 @@ public:
     // Folder that holds "system" and "maintenance"; empty means "../data"
     // beside the program.
     QString dataDirectory;
+    // The drive's identity when the user was asked to erase it; the
+    // creation writes nothing on another drive. Empty: not compared.
+    std::string driveIdentity;
 
 signals:
     void progress(const QString& message, int progress, int status);

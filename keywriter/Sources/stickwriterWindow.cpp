@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <iomanip>
 #include <sstream>
@@ -34,6 +35,29 @@ constexpr int DrivePollMs = 2000;
 // The drive's identity (device, maker's name, size) beside its volume path.
 constexpr int IdentityRole = Qt::UserRole + 1;
 const char* const BoxTitle = "Tavrolix USB creator";
+
+// The listed drive that `path` names (the same file, or the same device
+// under any name); empty when it names none.
+std::string listedDriveNamed(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path wanted = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    struct stat file{};
+    const bool exists = ::stat(path.c_str(), &file) == 0;
+    for (const DriveDescription& listed : describeUsbDrives()) {
+        std::error_code same;
+        if (fs::weakly_canonical(fs::absolute(listed.device, same), same) == wanted)
+            return listed.device;
+        struct stat drive{};
+        if (!exists || ::stat(listed.device.c_str(), &drive) != 0)
+            continue;
+        if (S_ISBLK(file.st_mode) ? S_ISBLK(drive.st_mode) && file.st_rdev == drive.st_rdev
+                                  : file.st_dev == drive.st_dev && file.st_ino == drive.st_ino)
+            return listed.device;
+    }
+    return {};
+}
 
 } // namespace
 
@@ -516,10 +540,16 @@ void stickwriterWindow::startKeyCreation()
         return;
     const auto length = static_cast<uint64_t>(getDiskLength(drive));
     if (static_cast<double>(length) < MinimumKeyLength) {
+        const QString shown = ui->usbKeyCombo->currentText();
+        showWhy(tr("The USB drive %1 does not have enough capacity to create a Tavrolix installer (at least 1 GB). "
+                   "The USB key was not touched.")
+                    .arg(shown));
         QMessageBox::critical(this, tr(BoxTitle),
                               tr("<p><b>The selected USB drive does not have enough capacity to create a Tavrolix "
-                                 "installer.</b></p><p>Please select another USB drive of at least 1 GB.</p>"
-                                 "<p>The USB key was not touched.</p>"),
+                                 "installer.</b></p><p>Drive: <b>%1</b></p>"
+                                 "<p>Please select another USB drive of at least 1 GB.</p>"
+                                 "<p>The USB key was not touched.</p>")
+                                  .arg(shown.toHtmlEscaped()),
                               QMessageBox::Ok);
         return;
     }
@@ -531,6 +561,9 @@ void stickwriterWindow::startKeyCreation()
         refuse(QString::fromLocal8Bit(problem.c_str()));
         return;
     }
+    // The drive the question names: another one in its place meanwhile is
+    // not written.
+    const std::string identity = getDriveIdentity(drive);
     if (QMessageBox::question(this, tr(BoxTitle),
                               tr("<p><b>Are you sure you want to erase all the content of the selected drive?</b></p>"
                                  "<p>Drive: <b>%1</b></p>"
@@ -542,6 +575,7 @@ void stickwriterWindow::startKeyCreation()
     startJob();
     keyProcess.setPackagePath(path.c_str());
     keyProcess.drive = drive;
+    keyProcess.driveIdentity = identity;
     keyProcess.start();
 }
 
@@ -568,13 +602,10 @@ bool stickwriterWindow::imageDestinationAccepted(const std::string& path)
     const QString shown = QString::fromLocal8Bit(path.c_str());
     // An image is never written over a drive: a listed one (the one being
     // read among them), or any block device.
-    for (const DriveDescription& listed : describeUsbDrives()) {
-        std::error_code same;
-        if (fs::weakly_canonical(fs::absolute(listed.device, same), same) == wanted) {
-            refuse(tr("The image file %1 is the USB drive %2: an image is never saved over a drive.")
-                       .arg(shown, QString::fromLocal8Bit(listed.device.c_str())));
-            return false;
-        }
+    if (const std::string listed = listedDriveNamed(path); !listed.empty()) {
+        refuse(tr("The image file %1 is the USB drive %2: an image is never saved over a drive.")
+                   .arg(shown, QString::fromLocal8Bit(listed.c_str())));
+        return false;
     }
     if (fs::is_block_file(wanted, ec)) {
         refuse(tr("The image file %1 is a drive: an image is never saved over a drive.").arg(shown));
@@ -587,8 +618,9 @@ bool stickwriterWindow::imageDestinationAccepted(const std::string& path)
         }
         const auto answer = QMessageBox::question(
             this, tr(BoxTitle),
-            tr("<p><b>%1 already exists.</b></p><p>Do you want to replace it with the image of the USB drive?</p>")
-                .arg(shown.toHtmlEscaped()),
+            tr("<p><b>%1 already exists.</b></p><p>Do you want to replace it with the image of the USB drive "
+               "<b>%2</b>?</p>")
+                .arg(shown.toHtmlEscaped(), ui->usbKeyCombo->currentText().toHtmlEscaped()),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes) {
             showWhy(tr("The file %1 was kept").arg(shown));
@@ -604,6 +636,13 @@ void stickwriterWindow::startImageRestoration()
     std::string path;
     if (restoreImageProcess.isRunning() || !startPreconditions(drive, path))
         return;
+    // The image is read while the drive is written: it can be none of the
+    // offered drives, the chosen one least of all.
+    if (const std::string listed = listedDriveNamed(path); !listed.empty()) {
+        refuse(tr("The image file %1 is the USB drive %2: an image is never restored from a drive.")
+                   .arg(QString::fromLocal8Bit(path.c_str()), QString::fromLocal8Bit(listed.c_str())));
+        return;
+    }
     // The image must be readable and fit on the drive before anything is asked.
     {
         std::error_code ec;
@@ -620,7 +659,9 @@ void stickwriterWindow::startImageRestoration()
             return;
         }
     }
-    // The whole drive is overwritten: ask first, as before a key creation.
+    // The whole drive is overwritten: ask first, as before a key creation,
+    // and write nothing on another drive that took its place meanwhile.
+    const std::string identity = getDriveIdentity(drive);
     if (QMessageBox::question(this, tr(BoxTitle),
                               tr("<p><b>Are you sure you want to erase all the content of the selected drive?</b></p>"
                                  "<p>Drive: <b>%1</b></p>"
@@ -633,6 +674,7 @@ void stickwriterWindow::startImageRestoration()
     ui->tavrolixButton->setEnabled(true);
     restoreImageProcess.drive = drive;
     restoreImageProcess.imagePath = path;
+    restoreImageProcess.driveIdentity = identity;
     restoreImageProcess.start();
 }
 
@@ -684,11 +726,13 @@ void stickwriterWindow::setProgress(const QString& message, int progress, int st
         return;
     switch (status) {
     case stickwriterProcess::PackageNotCompatible:
+        // Refused before anything was written.
         if (message == "Tavrolix package not compatible!")
             failureBox(tr("<p>This version of Tavrolix USB creator is not able to create a valid key for the "
-                          "version of Tavrolix selected.</p><p>Please upgrade to the last version</p>"));
+                          "version of Tavrolix selected.</p><p>Please upgrade to the last version</p>")
+                       + tr("<p>The USB key was not touched.</p>"));
         else
-            failureBox("<p>" + message.toHtmlEscaped() + "</p>");
+            failureBox("<p>" + message.toHtmlEscaped() + "</p>" + tr("<p>The USB key was not touched.</p>"));
         break;
     case stickwriterProcess::FormatFailed:
     case stickwriterProcess::SystemInstallFailed:
@@ -708,7 +752,9 @@ void stickwriterWindow::setProgress(const QString& message, int progress, int st
         break;
     case stickwriterProcess::KeyCreated:
         endJob();
-        QMessageBox::information(this, tr(BoxTitle), withDetail(tr("<p>USB key created.</p>")), QMessageBox::Ok);
+        // A program asked to end does not wait on a box.
+        if (quitStatus == 0)
+            QMessageBox::information(this, tr(BoxTitle), withDetail(tr("<p>USB key created.</p>")), QMessageBox::Ok);
         break;
     default:
         break;

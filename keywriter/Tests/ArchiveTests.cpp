@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -172,7 +174,8 @@ TEST(Extraction, PrefixExtractionTakesOnlyNonEmptyEntriesUnderThePrefix)
     EXPECT_EQ(readFile(destination + "fpga/main.bin"), "FPGA");
     EXPECT_EQ(readFile(destination + "a"), "A");
     EXPECT_FALSE(fileExists(destination + "empty"));
-    EXPECT_FALSE(fileExists(destination + "b"));
+    // A name without the leading "./" is the same entry.
+    EXPECT_EQ(readFile(destination + "b"), "B");
     EXPECT_FALSE(fileExists(dir / "key/data/zoltx"));
     ASSERT_FALSE(collector.reports.empty());
     for (const Report& r : collector.reports) {
@@ -211,6 +214,71 @@ TEST(Extraction, UnreadableArchivesFailWithoutReport)
     ZipExtractor notZip(garbage.c_str());
     notZip.progressCallback = &collector.callback;
     EXPECT_FALSE(notZip.extractAll((dir / "out").c_str(), "m"));
+}
+
+// An archive that does not match its checksums is refused by the extraction
+// itself, with the file named, and what it had written is removed again.
+TEST(Extraction, DamagedArchivesAreRefusedAndLeaveNoFileBehind)
+{
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "microcode line " + std::to_string(i) + "\n";
+    const std::string package = dir / "pkg.tar.gz";
+    writeTarGz(package, {{"./apps/const/zolt/a.bin", text}, {"./apps/const/zolt/b.bin", text}});
+    const std::string system = dir / "system.zip";
+    writeZip(system, {{"boot/syslinux.cfg", "DEFAULT linux\n"}, {"boot/vmlinuz", text}});
+    // The tar.gz's trailer CRC; a byte of the zip's second member.
+    auto flip = [](const std::string& path, size_t at) {
+        std::string bytes = readFile(path);
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x10);
+        writeFile(path, bytes);
+    };
+    flip(package, readFile(package).size() - 8);
+    flip(system, readFile(system).find("boot/vmlinuz") + 40);
+
+    auto files = [](const std::string& folder) {
+        std::vector<std::string> found;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+            if (e.is_regular_file())
+                found.push_back(e.path().string());
+        return found;
+    };
+    const struct
+    {
+        const char* what;
+        std::string archive;
+        std::function<bool(ProgressCallback*, const std::string&)> extract;
+    } cases[] = {
+        {"microcode of a package", package,
+         [&](ProgressCallback* callback, const std::string& destination) {
+             TarGzExtractor extractor(package.c_str());
+             extractor.progressCallback = callback;
+             return extractor.extractEntries(Prefix.c_str(), (destination + "/").c_str(), "m");
+         }},
+        {"whole package", package,
+         [&](ProgressCallback* callback, const std::string& destination) {
+             TarGzExtractor extractor(package.c_str());
+             extractor.progressCallback = callback;
+             return extractor.extractAll(destination.c_str(), "m");
+         }},
+        {"system archive", system,
+         [&](ProgressCallback* callback, const std::string& destination) {
+             ZipExtractor extractor(system.c_str());
+             extractor.progressCallback = callback;
+             return extractor.extractAll(destination.c_str(), "m");
+         }},
+    };
+    for (const auto& c : cases) {
+        const std::string destination = dir / (std::string("out-") + c.what);
+        std::filesystem::create_directories(destination);
+        Collector collector;
+        EXPECT_FALSE(c.extract(&collector.callback, destination)) << c.what;
+        EXPECT_TRUE(files(destination).empty()) << c.what << ": " << files(destination).front();
+        ASSERT_FALSE(collector.reports.empty()) << c.what;
+        EXPECT_EQ(collector.reports.back().message, c.archive + " is damaged (its checksum does not match)") << c.what;
+        EXPECT_EQ(collector.reports.back().progress, -1) << c.what;
+    }
 }
 
 TEST(Extraction, ZipIsExtractedWholeBelowTheDestination)

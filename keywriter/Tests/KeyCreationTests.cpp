@@ -1,6 +1,8 @@
 #include "InstallerLib/InstallPackage.h"
 #include "LinuxDriveLayer.h"
 #include "TestSupport.h"
+#include "PackageContents.h"
+#include "TarGzExtractor.h"
 #include "stickwriterProcess.h"
 
 #include <QString>
@@ -10,11 +12,31 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <random>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Lines that compress as ordinary text does: "line 1" to "line <count>".
+std::string numberedLines(int count)
+{
+    std::string text;
+    for (int i = 1; i <= count; ++i)
+        text += "line " + std::to_string(i) + " of the package's text\n";
+    return text;
+}
+
+// Inverts one bit of a file in place.
+void flipBit(const std::string& path, uint64_t offset, int bit)
+{
+    std::string bytes = readFile(path);
+    ASSERT_LT(offset, bytes.size()) << path;
+    bytes[offset] = static_cast<char>(bytes[offset] ^ (1 << bit));
+    writeFile(path, bytes);
+}
 
 struct Report
 {
@@ -297,6 +319,100 @@ TEST_F(KeyCreation, StopDuringTheMicrocodeLeavesTheKeyUnmounted)
     EXPECT_TRUE(said(reports, "The USB key was erased and is not usable: create it again."));
 }
 
+// A stop is taken before a block of the package is read: one that comes
+// once its last byte is written (while it is synced and renamed, seconds on
+// a real key) lets the copy finish and the key be created, whole.
+TEST_F(KeyCreation, AStopOnceThePackageIsWrittenLetsTheKeyBeCreated)
+{
+    const struct
+    {
+        int stopAt; // the copy's percentage report that the stop follows
+        bool created;
+    } cases[] = {{0, false}, {100, true}};
+    for (const auto& c : cases) {
+        SetUp();
+        fs::remove_all(volume); // the key of the earlier run
+        const std::vector<Report> reports = runCreation([&](stickwriterProcess& process, const Report& r) {
+            if (r.status == stickwriterProcess::CopyingPackage && r.progress == c.stopAt)
+                process.requestStop();
+        });
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back().status, c.created ? stickwriterProcess::KeyCreated : stickwriterProcess::CreationFailed)
+            << c.stopAt;
+        EXPECT_EQ(said(reports, "The USB key was erased and is not usable: create it again."), !c.created) << c.stopAt;
+        EXPECT_EQ(fileExists(volume + "Packages/Tavrolix_15.02.01.4567.tar.gz"), c.created) << c.stopAt;
+        if (c.created) {
+            EXPECT_EQ(readFile(volume + "Packages/Tavrolix_15.02.01.4567.tar.gz"), readFile(package));
+            EXPECT_FALSE(said(reports, "Interrupted.")) << c.stopAt;
+        }
+        EXPECT_FALSE(fileExists(volume + "Packages/Tavrolix_15.02.01.4567.tar.gz.part")) << c.stopAt;
+        EXPECT_FALSE(keyMounted()) << c.stopAt;
+    }
+}
+
+// "./Install.sh" and "Install.sh" are one entry to every rule of both tools:
+// a package made either way gives the same verdict, room count and key.
+TEST_F(KeyCreation, NamesWithOrWithoutALeadingDotSlashMakeTheSameKey)
+{
+    auto files = [&] {
+        std::map<std::string, std::string> found;
+        for (const auto& e : fs::recursive_directory_iterator(volume))
+            if (e.is_regular_file())
+                found[fs::relative(e.path(), volume).string()] = readFile(e.path().string());
+        return found;
+    };
+    std::vector<std::map<std::string, std::string>> keys;
+    std::vector<uint64_t> microcode;
+    for (const std::string lead : {"./", ""}) {
+        SetUp();
+        fs::remove_all(volume); // the key of the earlier run
+        fs::remove(package);
+        writeTarGz(package, {{lead + "Version.json", R"({"name":"Tavrolix","version":"15.02.01","revision":"4567"})"},
+                             {lead + "Install.sh", "#!/bin/sh\n"},
+                             {lead + "apps/const/zolt/", "", ArchiveMember::Directory},
+                             {lead + "apps/const/zolt/fpga/main.bin", "FPGA"},
+                             {lead + "apps/const/zolt/dsp.bin", "DSP"}});
+        const auto contents = Qrv::Tavrolix::InstallerLib::ReadPackageContents(package);
+        EXPECT_EQ(contents.problem, "") << "lead \"" << lead << "\"";
+        EXPECT_EQ(contents.microcodeFiles, 2u) << "lead \"" << lead << "\"";
+        microcode.push_back(contents.microcodeBytes);
+        const std::vector<Report> reports = runCreation();
+        EXPECT_EQ(reports.back().status, stickwriterProcess::KeyCreated) << "lead \"" << lead << "\"";
+        EXPECT_TRUE(said(reports, "Ucode extracted.")) << "lead \"" << lead << "\"";
+        std::map<std::string, std::string> key = files();
+        key.erase("Packages/Tavrolix_15.02.01.4567.tar.gz"); // the two packages differ in their names
+        keys.push_back(key);
+    }
+    EXPECT_EQ(microcode[0], microcode[1]);
+    EXPECT_EQ(keys[0], keys[1]);
+    EXPECT_EQ(keys[1]["data/zolt/fpga/main.bin"], "FPGA");
+    EXPECT_EQ(keys[1]["data/zolt/dsp.bin"], "DSP");
+}
+
+// A package without microcode makes a key without any, and the creation
+// says so instead of "Ucode extracted.".
+TEST_F(KeyCreation, APackageWithoutMicrocodeSaysSo)
+{
+    writeTarGz(package, {{"./Version.json", R"({"name":"Tavrolix","version":"15.02.01","revision":"4567"})"},
+                         {"./Install.sh", "#!/bin/sh\n"},
+                         {"./apps/code/server", "server"}});
+    const std::vector<Report> reports = runCreation();
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports.back().status, stickwriterProcess::KeyCreated);
+    EXPECT_FALSE(said(reports, "Ucode extracted."));
+    const auto outcome = std::find_if(reports.begin(), reports.end(), [](const Report& r) {
+        return r.status == stickwriterProcess::UcodeExtracted;
+    });
+    ASSERT_NE(outcome, reports.end());
+    EXPECT_EQ(outcome->message, "No ucode in the package.");
+    EXPECT_TRUE(said(reports, "The package holds no microcode (no file below apps/const/zolt/)."));
+    // The last detail, which the window's result box shows.
+    EXPECT_EQ(reports[reports.size() - 2].message,
+              "The key holds no microcode: the package Tavrolix_15.02.01.4567.tar.gz has none.");
+    EXPECT_EQ(reports[reports.size() - 2].progress, -1);
+    EXPECT_TRUE(fs::is_empty(volume + "data/zolt"));
+}
+
 // The room a package needs on the key is what it unpacks to: a small package
 // whose microcode unpacks to 2.5 GB is refused for a 2 GB key before the key
 // is erased, with the sizes named.
@@ -330,7 +446,8 @@ TEST_F(KeyCreation, RoomIsCountedFromTheUnpackedSizes)
 
 // The key writer and the installer judge a package alike: a key is made for
 // exactly the packages the installer then installs, and refused (the key
-// untouched) for the others.
+// untouched) for the others, a damaged one among them whatever part of it
+// was damaged.
 TEST_F(KeyCreation, KeyWriterAndInstallerGiveOnePackageVerdict)
 {
     const std::string manifest = R"({"name":"Tavrolix","version":"15.02.01","revision":"4567"})";
@@ -343,11 +460,16 @@ TEST_F(KeyCreation, KeyWriterAndInstallerGiveOnePackageVerdict)
     }
     const ArchiveMember script{"./Install.sh", "#!/bin/sh\n"};
     const ArchiveMember payload{"./apps/code/server.bin", noise};
+    const ArchiveMember text{"./apps/code/readme.txt", numberedLines(2000)};
+    const std::string linuxPackage = package;
+    const std::string dosPackage = root / "packages/150201.zip";
+    const char* const checksum = " is damaged (its checksum does not match).";
     const struct
     {
         const char* what;
         std::function<void()> make;
         bool good;
+        const char* said = nullptr; // the end of both refusals, when fixed
     } cases[] = {
         {"good", [&] { writeTarGz(package, {{"./Version.json", manifest}, script, payload}); }, true},
         {"older manifest only", [&] { writeTarGz(package, {{"./Version.txt", "Tavrolix\n15.02.01.4567\n"}, script}); }, true},
@@ -363,8 +485,42 @@ TEST_F(KeyCreation, KeyWriterAndInstallerGiveOnePackageVerdict)
              writeFile(package, whole.substr(0, whole.size() / 2));
          },
          false},
+        {"a bit flipped in the data",
+         [&] {
+             writeTarGz(package, {{"./Version.json", manifest}, script, text});
+             flipBit(package, fs::file_size(package) / 2, 3);
+         },
+         false, checksum},
+        {"a byte flipped in a stored block",
+         [&] {
+             // Noise is stored, not compressed: only the checksum tells.
+             writeTarGz(package, {{"./Version.json", manifest}, script, payload});
+             flipBit(package, fs::file_size(package) / 2, 0);
+         },
+         false, checksum},
+        {"trailer CRC flipped",
+         [&] {
+             writeTarGz(package, {{"./Version.json", manifest}, script, text});
+             flipBit(package, fs::file_size(package) - 8, 5);
+         },
+         false, checksum},
+        {"trailer length flipped",
+         [&] {
+             writeTarGz(package, {{"./Version.json", manifest}, script, text});
+             flipBit(package, fs::file_size(package) - 2, 1);
+         },
+         false, checksum},
+        {"zip member byte flipped",
+         [&] {
+             package = dosPackage;
+             writeZip(package, {{"150201/SCRIPTS/REINSTAL.BAT", numberedLines(50)}, {"150201/img.zip", noise}});
+             // In the image's data (stored: noise does not compress).
+             flipBit(package, fs::file_size(package) / 2, 2);
+         },
+         false, checksum},
     };
     for (const auto& c : cases) {
+        package = linuxPackage;
         c.make();
         const std::string installer = Qrv::Tavrolix::InstallerLib::InstallPackage(package.c_str()).Problem();
         stickwriterProcess process;
@@ -374,11 +530,65 @@ TEST_F(KeyCreation, KeyWriterAndInstallerGiveOnePackageVerdict)
         EXPECT_EQ(keyWriter.empty(), c.good) << c.what << ": " << keyWriter;
         // The same words in both.
         EXPECT_EQ(keyWriter, installer) << c.what;
+        if (c.said != nullptr) {
+            EXPECT_EQ(installer, "The package " + package + c.said) << c.what;
+        }
         if (!c.good) {
             EXPECT_EQ(statusSequence(runCreation()), (std::vector<int>{1, 3, 22})) << c.what;
             EXPECT_TRUE(driveUntouched()) << c.what;
         }
     }
+}
+
+// Single-bit flips of one ordinary package, at places and bits drawn from a
+// fixed seed: every copy is refused by both tools, and neither extraction
+// leaves a file of it behind (the installer's script above all). The gzip
+// header's first ten bytes are left out: its time, flags and system fields
+// carry no checksum, so a flip there leaves the package's content whole.
+TEST_F(KeyCreation, EverySingleBitFlipOfAPackageIsRefused)
+{
+    writeTarGz(package, {{"./Version.json", R"({"name":"Tavrolix","version":"15.02.01","revision":"4567"})"},
+                         {"./Install.sh", "#!/bin/sh\necho installing\n"},
+                         {"./apps/code/readme.txt", numberedLines(1500)},
+                         {"./apps/const/zolt/dsp.bin", numberedLines(300)}});
+    const std::string good = readFile(package);
+    ASSERT_GT(good.size(), 4096u);
+    const std::string work = root / "work";
+    const std::string zolt = root / "zolt/";
+    fs::create_directories(work);
+    fs::create_directories(zolt);
+    std::mt19937 random(89);
+    std::uniform_int_distribution<size_t> place(10, good.size() - 1);
+    std::uniform_int_distribution<int> bit(0, 7);
+    std::vector<std::string> passed;
+    for (int i = 0; i < 200; ++i) {
+        const size_t at = place(random);
+        const int which = bit(random);
+        std::string bytes = good;
+        bytes[at] = static_cast<char>(bytes[at] ^ (1 << which));
+        writeFile(package, bytes);
+        const std::string flip = "byte " + std::to_string(at) + " bit " + std::to_string(which);
+
+        Qrv::Tavrolix::InstallerLib::InstallPackage installer(package.c_str());
+        const std::string verdict = installer.Problem();
+        stickwriterProcess process;
+        prepare(process);
+        if (verdict.find("The package " + package + " is damaged") != 0 || process.creationProblem() != verdict)
+            passed.push_back(flip + ": " + verdict);
+        const fs::path before = fs::current_path();
+        fs::current_path(work);
+        const bool extracted = installer.ExtractFileFomTar("Install.sh");
+        fs::current_path(before);
+        TarGzExtractor microcode(package.c_str());
+        if (extracted || fileExists(work + "/Install.sh"))
+            passed.push_back(flip + ": the installer's script was extracted");
+        if (microcode.extractEntries(Qrv::Tavrolix::InstallerLib::MicrocodePrefix, zolt.c_str(), "Extract ucode")
+            || !fs::is_empty(zolt))
+            passed.push_back(flip + ": the microcode was extracted");
+        fs::remove_all(zolt);
+        fs::create_directories(zolt);
+    }
+    EXPECT_TRUE(passed.empty()) << passed.size() << " flips passed, first: " << passed.front();
 }
 
 TEST(PackageCopy, ReportsPercentagesAndGuardsAnEmptyFile)

@@ -47,6 +47,8 @@ public:
             return;
         titles << box->windowTitle();
         texts << box->text();
+        if (beforeAnswer)
+            beforeAnswer(box->text());
         if (QAbstractButton* button = box->button(answer))
             button->click();
         else
@@ -56,6 +58,8 @@ public:
     QMessageBox::StandardButton answer;
     QStringList titles;
     QStringList texts;
+    // Runs while a box is open, before it is answered.
+    std::function<void(const QString&)> beforeAnswer;
 
 private:
     QTimer timer;
@@ -107,6 +111,20 @@ protected:
 
     void select(const std::string& volume) { combo->setCurrentIndex(combo->findData(q(volume))); }
 
+    // What a key creation reads: the boot system and maintenance files (in
+    // `data`) and a package, whose path is returned.
+    std::string writeCreationInputs()
+    {
+        writeZip(data + "/system/TavrolixInstall.zip", {{"boot/syslinux/syslinux.cfg", "DEFAULT install\n"}});
+        writeFile(data + "/maintenance/const/contacts.txt", "contacts");
+        writeFile(data + "/maintenance/bin/setupwizard", "wizard");
+        window->setDataDirectory(q(data));
+        const std::string package = root / "Tavrolix_15.02.01.4567.tar.gz";
+        writeTarGz(package, {{"./Version.json", R"({"name":"Tavrolix","version":"15.02.01","revision":"4567"})"},
+                             {"./Install.sh", "#!/bin/sh\n"}});
+        return package;
+    }
+
     void waitIdle()
     {
         for (int i = 0; i < 3000 && window && window->isJobRunning(); ++i)
@@ -117,6 +135,7 @@ protected:
     TempDir root;
     RootGuard guard{root.path()};
     std::shared_ptr<RecordingCommandRunner> runner = std::make_shared<RecordingCommandRunner>();
+    const std::string data = root / "program/data";
     std::string small;
     std::string big;
     std::string late;
@@ -391,11 +410,14 @@ TEST_F(Window, KeyCreationChecksTheDriveAndAsksFirst)
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(boxes.titles[0], "Tavrolix USB creator");
     EXPECT_TRUE(boxes.texts[0].contains("does not have enough capacity"));
+    // The refusal names the drive, in the box and in the details.
+    EXPECT_TRUE(boxes.texts[0].contains(q(small + " - 0.00781 GB"))) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(details->toPlainText().contains(q("The USB drive " + small + " - 0.00781 GB does not have enough capacity")))
+        << details->toPlainText().toStdString();
 
     select(bigVolume);
     // Whatever the creation needs is checked before the question: a
     // refusal says what is wrong and that the key was not touched.
-    const std::string data = root / "program/data";
     window->setDataDirectory(q(data));
     const std::string package = root / "Tavrolix_15.02.01.4567.tar.gz";
     auto writePackage = [&](const std::string& compatibility) {
@@ -586,6 +608,8 @@ TEST_F(Window, ImageSaveAsksBeforeReplacingAFileAndNeverWritesADrive)
     start->click();
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(boxes.texts[0].contains(q(kept) + " already exists.")) << boxes.texts[0].toStdString();
+    // The question names the drive whose image would replace the file.
+    EXPECT_TRUE(boxes.texts[0].contains(q(small + " - 0.00781 GB"))) << boxes.texts[0].toStdString();
     EXPECT_FALSE(window->isJobRunning());
     EXPECT_EQ(readFile(kept), "an earlier image");
 
@@ -615,14 +639,7 @@ TEST_F(Window, ImageSaveAsksBeforeReplacingAFileAndNeverWritesADrive)
 // unmounted, no box waits, and the program is asked to end with 128 + 2.
 TEST_F(Window, InterruptEndsTheKeyCreationWithTheKeyUnmounted)
 {
-    const std::string data = root / "program/data";
-    writeZip(data + "/system/TavrolixInstall.zip", {{"boot/syslinux/syslinux.cfg", "DEFAULT install\n"}});
-    writeFile(data + "/maintenance/const/contacts.txt", "contacts");
-    writeFile(data + "/maintenance/bin/setupwizard", "wizard");
-    window->setDataDirectory(q(data));
-    const std::string package = root / "Tavrolix_15.02.01.4567.tar.gz";
-    writeTarGz(package, {{"./Version.json", R"({"name":"Tavrolix","version":"15.02.01","revision":"4567"})"},
-                         {"./Install.sh", "#!/bin/sh\n"}});
+    const std::string package = writeCreationInputs();
     edit->setText(q(package));
     select(bigVolume);
 
@@ -683,6 +700,19 @@ TEST_F(Window, RestoreAsksBeforeOverwritingAndRefusesToCloseMeanwhile)
     EXPECT_TRUE(boxes.texts[0].contains("The image file holds 16 MB; the USB drive only 8 MB.")) << boxes.texts[0].toStdString();
     EXPECT_TRUE(boxes.texts[0].contains("The USB key was not touched."));
     boxes.texts.clear();
+    // A drive on offer is no image to restore from, the chosen one least of
+    // all: refused before the question, nothing written.
+    for (const std::string& drive : {small, big}) {
+        edit->setText(q(drive));
+        start->click();
+        ASSERT_EQ(boxes.texts.size(), 1) << drive;
+        EXPECT_TRUE(boxes.texts[0].contains(q(drive) + " is the USB drive")) << boxes.texts[0].toStdString();
+        EXPECT_TRUE(boxes.texts[0].contains("an image is never restored from a drive"));
+        EXPECT_TRUE(boxes.texts[0].contains("The USB key was not touched."));
+        EXPECT_FALSE(window->isJobRunning());
+        boxes.texts.clear();
+    }
+    EXPECT_EQ(readFile(small), std::string(8 << 20, 'k'));
     edit->setText(q(image));
     EXPECT_EQ(bar->format(), ""); // the reason goes with its cause
 
@@ -718,4 +748,82 @@ TEST_F(Window, RestoreAsksBeforeOverwritingAndRefusesToCloseMeanwhile)
     EXPECT_TRUE(details->toPlainText().endsWith("Image restored"));
     window->close();
     EXPECT_FALSE(window->isVisible());
+}
+
+// The drive is the one the erase question named: another one put in its
+// place while the question was open (here another file at the image's path;
+// on a machine, another key on the same device node) is not written, for a
+// key creation as for a restore.
+TEST_F(Window, ADriveThatChangedUnderTheQuestionIsNotWritten)
+{
+    const std::string package = writeCreationInputs();
+    const std::string image = root / "source.img";
+    writeFile(image, std::string(1 << 20, 'R'));
+
+    const struct
+    {
+        bool restore;
+        std::string drive;
+        std::string file;
+    } cases[] = {{false, big, package}, {true, small, image}};
+    for (const auto& c : cases) {
+        window->setRestoreImage(c.restore);
+        edit->setText(q(c.file));
+        select(volumeOf(c.drive));
+        // The file replaced while the question is open: same path and
+        // size, another file (a sparse one, so that any write shows).
+        const uint64_t size = std::filesystem::file_size(c.drive);
+        BoxAnswerer boxes(QMessageBox::Ok);
+        boxes.beforeAnswer = [&](const QString& text) {
+            if (!text.contains("Are you sure"))
+                return;
+            std::filesystem::remove(c.drive);
+            makeSparseFile(c.drive, size);
+        };
+        start->click();
+        ASSERT_GE(boxes.texts.size(), 1) << c.restore;
+        EXPECT_TRUE(boxes.texts[0].contains("Are you sure"));
+        waitIdle();
+        const QString said = q(c.drive + ": the drive changed while the question was open: nothing was written.");
+        EXPECT_TRUE(details->toPlainText().contains(said)) << details->toPlainText().toStdString();
+        ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join("\n").toStdString();
+        EXPECT_TRUE(boxes.texts[1].contains(said.toHtmlEscaped())) << boxes.texts[1].toStdString();
+        EXPECT_EQ(allocatedBytes(c.drive), 0u) << c.restore;
+        EXPECT_TRUE(runner->calls().empty()) << c.restore;
+        EXPECT_FALSE(window->isJobRunning());
+    }
+}
+
+// What fails after the question but before the first write says that the key
+// was not touched, with its cause.
+TEST_F(Window, AFailureBeforeTheFirstWriteSaysTheKeyWasNotTouched)
+{
+    const std::string package = root / "Tavrolix_15.02.01.4567.tar.gz";
+    const struct
+    {
+        const char* what;
+        std::function<void()> spoil;
+        const char* cause;
+    } cases[] = {
+        {"package gone", [&] { std::filesystem::remove(package); }, "cannot be read: No such file or directory."},
+        {"maintenance folder gone", [&] { std::filesystem::remove_all(data + "/maintenance/bin"); }, "maintenance folder"},
+    };
+    for (const auto& c : cases) {
+        writeCreationInputs();
+        edit->setText(q(package));
+        select(bigVolume);
+        BoxAnswerer boxes(QMessageBox::Ok);
+        boxes.beforeAnswer = [&](const QString& text) {
+            if (text.contains("Are you sure"))
+                c.spoil();
+        };
+        start->click();
+        waitIdle();
+        ASSERT_EQ(boxes.texts.size(), 2) << c.what << ": " << boxes.texts.join("\n").toStdString();
+        EXPECT_TRUE(boxes.texts[1].contains(c.cause)) << c.what << ": " << boxes.texts[1].toStdString();
+        EXPECT_TRUE(boxes.texts[1].contains("The USB key was not touched.")) << c.what << ": " << boxes.texts[1].toStdString();
+        EXPECT_TRUE(details->toPlainText().contains("The USB key was not touched.")) << c.what;
+        EXPECT_TRUE(runner->calls().empty()) << c.what;
+        EXPECT_EQ(allocatedBytes(big), 0u) << c.what;
+    }
 }
