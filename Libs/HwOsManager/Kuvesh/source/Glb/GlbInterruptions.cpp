@@ -465,7 +465,7 @@ void CGlb::debug00(bool repaint)
     }
     case 6: {
         CSysLogServer& log = CSysLogServer::GetInstance();
-        const CSysLogServer::Statistics& s = log.mStatistics;
+        const CSysLogServer::Statistics s = log.GetStatistics();
         Row(row, "Syslog module info");
         Row(row, "Source buffer load");
         Row(row, "  uCode pipe reader    [Current / Max] : %03d%% / %03d%%", static_cast<int>(s.pipeLoad),
@@ -787,10 +787,7 @@ void CGlb::ProcessKeyDbgScreen(short key)
         clrscr();
         ResetPerfTracketVariable();
         if (state.Page_S32 == 6) {
-            CSysLogServer::Statistics& s = CSysLogServer::GetInstance().mStatistics;
-            const bool inOverflow = s.inOverflow;
-            s = CSysLogServer::Statistics{};
-            s.inOverflow = inOverflow;
+            CSysLogServer::GetInstance().RequestStatisticsReset();
         } else if (state.Page_S32 == 7) {
             Qrv::Tavrolix::Monitoring::RTMonitoring::ResetMaxTime();
         }
