@@ -2,7 +2,10 @@
 // interrupt, memory, microcode command timings, serial ports and drivers,
 // timers, the log server, threads, sockets, miscellaneous figures and the
 // remote-access server; and its keys. The pages read the counters of the
-// supervisor, the hub, the drivers and the services without a lock.
+// supervisor, the hub, the drivers and the services without a lock (each a
+// figure its writers keep whole on its own), the log server's as one copy
+// taken under its mutex and the command timings as one copy taken under the
+// global lock.
 #include "Glb.h"
 #include "GlbScreenHelpers.h"
 

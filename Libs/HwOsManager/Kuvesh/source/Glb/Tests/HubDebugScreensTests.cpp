@@ -56,14 +56,7 @@ public:
 };
 
 using HubTest::RowText;
-
-std::string ScreenText()
-{
-    std::string all;
-    for (int r = 1; r <= CScreen::Rows; ++r)
-        all += RowText(r) + '\n';
-    return all;
-}
+using HubTest::ScreenText;
 
 bool Shows(const std::string& text)
 {

@@ -36,14 +36,6 @@ public:
     using CGlb::m_DebugPage_X;
 };
 
-std::string ScreenText()
-{
-    std::string all;
-    for (int r = 1; r <= CScreen::Rows; ++r)
-        all += RowText(r) + '\n';
-    return all;
-}
-
 class HubPagesWhileRunning : public HubFixture {
 protected:
     void SetUp() override
