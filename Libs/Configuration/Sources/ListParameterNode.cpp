@@ -1,6 +1,5 @@
 #include "Qrv/Configuration/ListParameterNode.hpp"
 
-#include <atomic>
 #include <charconv>
 #include <stdexcept>
 #include <vector>
@@ -40,41 +39,16 @@ bool IsBelow(const Node* node, const Node* ancestor)
     return false;
 }
 
-// The former resets of a growth's new items, parameter by parameter in the
-// list's reset order, each looked up by its URI: kept for tests comparing
-// it with ResetNewItems (ListParameterNode::ResetNewItemsByURI).
-std::atomic<bool> resetNewItemsByURI{false};
-
-void ResetNewItemsLookingUp(ListParameterNode& list, unsigned int oldCount)
-{
-    const URI self = list.AbsoluteURI();
-    for (const URI& uri : NodeClassificator(&list).OrderParameterForReset()) {
-        // The part below this list, looked up in place.
-        if (uri.Size() <= self.Size() || !uri.IsRoot(self))
-            continue;
-        const SubURI relative(uri.cbegin() + static_cast<std::ptrdiff_t>(self.Size()), uri.cend());
-        const unsigned int number = ItemNumber(relative.Root().ToString());
-        if (number <= oldCount || number > list.GetValue())
-            continue;
-        if (auto* parameter = Node::ParameterOf(list.GetChild(relative)))
-            parameter->ForceResetValue(false);
-    }
-}
-
 // The parameters of the items past oldCount reset (without their cascades)
 // in the list's reset order, each taken by its node. Only the reset of a
 // list or a union changes the tree's shape, and only below it (its run in
 // the walk): before such a reset that may change it (a list whose count is
 // not its default; any union, whose default may come from metadata) the
 // URIs of its run are worked out, and when it did change, the run's
-// parameters are looked up by those URIs in their turn, as
-// ResetNewItemsLookingUp looks up all (a node gone is then not found).
+// parameters are looked up by those URIs in their turn (a node gone is then
+// not found): the same resets as looking every parameter up by its URI.
 void ResetNewItems(ListParameterNode& list, unsigned int oldCount)
 {
-    if (resetNewItemsByURI.load(std::memory_order_relaxed)) {
-        ResetNewItemsLookingUp(list, oldCount);
-        return;
-    }
     NodeClassificator classificator(&list);
     const std::vector<std::size_t> places = classificator.OrderPlacesForReset();
     const std::vector<const Node*>& walk = classificator.Parameters();
@@ -242,11 +216,6 @@ SetValueResult ListParameterNode::SetValue(const unsigned int& count)
     if (count_ > oldCount)
         ResetNewItems(*this, oldCount);
     return result;
-}
-
-bool ListParameterNode::ResetNewItemsByURI(bool byURI)
-{
-    return resetNewItemsByURI.exchange(byURI);
 }
 
 SetValueResult ListParameterNode::ResetValue()

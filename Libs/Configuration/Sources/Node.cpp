@@ -315,21 +315,8 @@ ImpactedParameters Node::ApplyDependencies(const ParameterNode& parameter) const
     return impacted;
 }
 
-namespace {
-std::atomic<bool> forcedInFull{false};
-} // namespace
-
-bool Node::CascadeForcedChangesInFull(bool full)
-{
-    return forcedInFull.exchange(full);
-}
-
 void Node::ApplyResetDependencies(const ParameterNode& parameter) const
 {
-    if (forcedInFull.load(std::memory_order_relaxed)) {
-        (void)ApplyDependencies(parameter);
-        return;
-    }
     // What ApplyDependencies does at each level, less what only adds to the
     // impacted parameters: the metadata and visibility dependents' reports.
     WalkDependencies(*this, parameter, [](const NodeDependencies& dependencies, const URI& changed) {

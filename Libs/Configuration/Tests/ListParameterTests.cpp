@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "ListFixture.hpp"
+#include "Qrv/Configuration/NodeClassificator.hpp"
 #include "Qrv/Configuration/Permission.hpp"
+
+#include <charconv>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -22,6 +25,32 @@ std::vector<std::string> Names(const Node& node)
 std::unique_ptr<ListParameterNode> Streams(unsigned int count, unsigned int minimum = 0, unsigned int maximum = 4)
 {
     return std::make_unique<ListParameterNode>(URI::NodeID("streams"), count, minimum, maximum, &ComposeStream);
+}
+
+// The growth as it was once made, the reference a growth is compared with:
+// the count set as SetValue sets it, then the new items' parameters reset
+// (without their cascades) in the list's reset order, each looked up by its
+// URI in its turn, so that a node an earlier reset removed is not found.
+SetValueResult GrowLookingEachUp(ListParameterNode& list, unsigned int count)
+{
+    const unsigned int oldCount = list.GetValue();
+    SetValueResult result = list.SetValue(count, list.GetMetadata());
+    if (list.GetValue() <= oldCount)
+        return result;
+    const URI self = list.AbsoluteURI();
+    for (const URI& uri : NodeClassificator(&list).OrderParameterForReset()) {
+        if (uri.Size() <= self.Size() || !uri.IsRoot(self))
+            continue;
+        const SubURI relative(uri.cbegin() + static_cast<std::ptrdiff_t>(self.Size()), uri.cend());
+        const std::string item = relative.Root().ToString();
+        unsigned int number = 0;
+        const auto [last, error] = std::from_chars(item.data(), item.data() + item.size(), number);
+        if (error != std::errc() || last != item.data() + item.size() || number <= oldCount || number > list.GetValue())
+            continue;
+        if (ParameterNode* parameter = Node::ParameterOf(list.GetChild(relative)))
+            parameter->ForceResetValue(false);
+    }
+    return result;
 }
 
 // Root "r" with the list below it and callbacks that record the reports.
@@ -133,8 +162,9 @@ TEST(ConfigurationListParameter, GrowthResetsOnlyTheNewItemsToTheirEffectiveDefa
 }
 
 // A growth resets its new items' parameters taking each by its node, where
-// it looked each one up by its URI in the list's reset order: the same
-// results and trees after each growth of a table, with resets inside the
+// it once looked each one up by its URI in the list's reset order
+// (GrowLookingEachUp): the same results and trees after each growth of a
+// table, with resets inside the
 // items ordering them, unions whose default comes from metadata (their reset
 // makes another alternative: the former one's parameters, later in the
 // order, are gone) and nested lists an observer set away from their default
@@ -182,9 +212,7 @@ TEST(ConfigurationListParameter, GrowthResetsItsNewItemsAsLookingEachUp)
         for (unsigned int count : c.counts) {
             const std::string label = "layout " + std::to_string(c.layout) + ", count " + std::to_string(count);
             const SetValueResult got = At<ListParameterNode>(*byNode, "/channels/outs").SetValue(count);
-            const bool before = ListParameterNode::ResetNewItemsByURI(true);
-            const SetValueResult expected = At<ListParameterNode>(*byURI, "/channels/outs").SetValue(count);
-            ListParameterNode::ResetNewItemsByURI(before);
+            const SetValueResult expected = GrowLookingEachUp(At<ListParameterNode>(*byURI, "/channels/outs"), count);
             EXPECT_EQ(got.IsValid(), expected.IsValid()) << label;
             EXPECT_EQ(Texts(got.GetImpactedParameters()), Texts(expected.GetImpactedParameters())) << label;
             EXPECT_TRUE(byNode->AreChildrenEqual(byURI.get())) << label;

@@ -5,10 +5,14 @@
 #include <map>
 #include <random>
 #include <set>
+#include <span>
 
 #include "ConfigurationFixture.hpp"
 #include "ListFixture.hpp"
+#include "Qrv/Configuration/MetadataDependency.hpp"
 #include "Qrv/Configuration/NodeClassificator.hpp"
+#include "Qrv/Configuration/NodeDependencies.hpp"
+#include "Qrv/Configuration/ResetDependency.hpp"
 #include "Qrv/Configuration/ResetDependencyLoopDetector.hpp"
 
 // This file's cases and helpers, apart from the other test files compiled with it.
@@ -35,6 +39,66 @@ void Depends(Node& tree, const std::string& dependent, const std::vector<std::st
     for (std::size_t i = 0; i < dependors.size(); ++i)
         aliases.emplace_back("/" + dependors[i], "d" + std::to_string(i));
     AddReset(tree, "/" + dependent, aliases, ResetDependency::Always);
+}
+
+void CascadeInFull(const ParameterNode& changed);
+
+// A reset dependent reset and, when that changed it (a list's count: always,
+// as a forced count cascades whatever it was), cascaded in full.
+void ForceResetInFull(ParameterNode& dependent)
+{
+    const std::uint64_t before = Node::ChangeCount();
+    dependent.ForceResetValue(false);
+    if (dependent.IsList() || Node::ChangeCount() != before)
+        CascadeInFull(dependent);
+}
+
+// The reference a forced value's cascade is compared with: the cascade of a
+// set value (ApplyDependencies) at every level, as a forced value's once ran,
+// written out here. From the changed parameter up to the root, each level
+// with dependencies reports its metadata dependents, runs its reset
+// dependencies in order (each one's instances by position, asked for again
+// after every reset, as a reset that adds or removes subtrees rebuilds them;
+// a reset when invalid only where the dependent does not validate) and
+// reports its visibility dependents; what it reports is dropped.
+void CascadeInFull(const ParameterNode& changed)
+{
+    const std::vector<URI::NodeID> names = changed.GetNodeNames();
+    std::size_t depth = 0;
+    for (const Node* node = &changed; node != nullptr; node = node->GetParent())
+        ++depth;
+    std::vector<const ParameterNode*> reported;
+    for (const Node* node = &changed; node != nullptr; node = node->GetParent(), --depth) {
+        const NodeDependencies& dependencies = node->GetDependencies();
+        if (dependencies.Empty())
+            continue;
+        const URI relative(std::vector<URI::NodeID>(names.begin() + static_cast<std::ptrdiff_t>(depth), names.end()));
+        const std::size_t hash = TopologicalDependencies::HashOf(relative);
+        auto report = [&](const TopologicalDependencies& instances) {
+            for (const std::size_t position : instances.DependingOn(relative, hash))
+                reported.push_back((instances.begin() + static_cast<std::ptrdiff_t>(position))->DependentParameter());
+        };
+        for (const auto& dependency : dependencies.GetMetadataDependencies())
+            report(dependency->GetTopologicalDependencies());
+        for (std::size_t i = 0; i < dependencies.GetResetDependencies().size(); ++i) {
+            ResetDependency& reset = *dependencies.GetResetDependencies()[i];
+            TopologicalDependencies& instances = reset.GetTopologicalDependencies();
+            for (std::size_t next = 0;;) {
+                const std::span<const std::size_t> depending = instances.DependingOn(relative, hash);
+                const auto position = std::lower_bound(depending.begin(), depending.end(), next);
+                if (position == depending.end())
+                    break;
+                next = *position + 1;
+                ParameterNode* dependent = (instances.begin() + static_cast<std::ptrdiff_t>(*position))->DependentParameter();
+                const bool resets = reset.GetType() == ResetDependency::Always ||
+                                    (reset.GetType() == ResetDependency::WhenInvalid && !dependent->Validate().IsValid());
+                if (resets)
+                    ForceResetInFull(*dependent);
+            }
+        }
+        for (const auto& dependency : dependencies.GetVisibilityDependencies())
+            report(dependency->GetTopologicalDependencies());
+    }
 }
 
 } // namespace
@@ -248,7 +312,7 @@ TEST(ConfigurationResetDependency, WalkUpMatchesAskingEachLevel)
 // metadata and visibility dependents that only the full cascade reports. On
 // a table of changes, two identical trees must stay identical: the walk
 // started at the parameter, above it and beside it, and whole cascades of
-// forced values with the full way switched on for the reference.
+// forced values against the full way at every level (CascadeInFull).
 TEST(ConfigurationResetDependency, ForcedCascadeResetsWhatTheFullOneResets)
 {
     auto make = [] {
@@ -349,9 +413,11 @@ TEST(ConfigurationResetDependency, ForcedCascadeResetsWhatTheFullOneResets)
         auto forcedCascade = make();
         auto fullCascade = make();
         force(*forcedCascade, c, true);
-        const bool before = Node::CascadeForcedChangesInFull(true);
-        force(*fullCascade, c, true);
-        Node::CascadeForcedChangesInFull(before);
+        const std::uint64_t before = Node::ChangeCount();
+        force(*fullCascade, c, false);
+        auto& changedInFull = At<ParameterNode>(*fullCascade, c.changed);
+        if (changedInFull.IsList() || Node::ChangeCount() != before)
+            CascadeInFull(changedInFull);
         EXPECT_TRUE(forcedCascade->AreChildrenEqual(fullCascade.get())) << "cascade of " << label;
         EXPECT_FALSE(forcedCascade->AreChildrenEqual(make().get()) && std::string(c.value) != "9")
             << "the change and its cascade happened: " << label;

@@ -47,7 +47,7 @@ int ZoltDisableInterrupt(const char* file, unsigned line)
   {
     Wyx_EnterCriticalSection(&GL_WyxCs_X);
   }
-  ++GL_WyxCsRefCount_U32;
+  GL_WyxCsRefCount_U32.OneWriterAdd(1); /* under the lock */
   if (GL_WyxCsRefCount_U32 > GL_MaxWyxCsRefCount_U32)
   {
     GL_MaxWyxCsRefCount_U32 = GL_WyxCsRefCount_U32;
@@ -73,7 +73,7 @@ int ZoltEnableInterrupt(const char* file, unsigned line)
   }
   if (GL_WyxCsRefCount_U32 > 0)
   {
-    --GL_WyxCsRefCount_U32;
+    GL_WyxCsRefCount_U32.OneWriterSubtract(1);
   }
   if (GL_WyxCs_X != nullptr)
   {

@@ -50,26 +50,16 @@ inline CapturedLog& LogCapture()
     return *capture;
 }
 
-// Takes every message logged so far in the process: what the server's task
-// delivered, then what is still in the source, oldest first.
+// Takes every message logged so far in the process, oldest first: what the
+// server's task delivered, then what is still in the source, delivered here
+// under the server's lock as the task delivers (a message read apart from
+// the task could come after one the task took later).
 inline Lines DrainLog()
 {
     CapturedLog& capture = LogCapture();
-    Lines rest;
-    for (int i = 0; i < 100000; ++i) {
-        CSysLogMessage message;
-        CSysLogServer::GetInstance().mTavrolixSource.ReadMessage(&message);
-        if (message.GetText()[0] == '\0')
-            break;
-        rest.emplace_back(message.mChannel_U32, message.GetText());
-    }
-    // The server's task holds its lock from taking a message out of the
-    // source to delivering it: once the lock was free once, a message the
-    // task took before the reads above is in the capture.
-    CSysLogServer::GetInstance().GetDestId(&capture);
-    Lines lines = capture.Take();
-    lines.insert(lines.end(), rest.begin(), rest.end());
-    return lines;
+    CSysLogServer& server = CSysLogServer::GetInstance();
+    server.Flush(server.GetSourceId(&server.mTavrolixSource), 100000);
+    return capture.Take();
 }
 
 } // namespace SysLogCapture

@@ -567,7 +567,7 @@ void CSysLogServer::SendToMicrocode(SYSLOG_CMD_CONTROL command)
     }
     // A full queue refuses the command instead of overwriting one not yet delivered.
     if (mQueueCount >= CommandQueueSize) {
-        ++mStatistics.commandsRefused;
+        mCommandsRefused.fetch_add(1, std::memory_order_relaxed);
         return;
     }
     mQueue[mQueueWrite] = Command{command.command, command.commandParameter, command.value1, command.value2};
@@ -699,8 +699,12 @@ void CSysLogServer::ProcessMessages()
     mLastStamp_U32 = stamp;
     SendToMicrocode();
 
-    mStatistics.logsPerCall = 0;
     Hold hold(mMutex);
+    if (mStatisticsResetRequested.exchange(false)) {
+        mStatistics = Statistics{};
+        mCommandsRefused.store(0, std::memory_order_relaxed);
+    }
+    mStatistics.logsPerCall = 0;
     CSysLogMessage message;
     for (unsigned turn = 0; turn < loopsPerBgTask; ++turn) {
         const unsigned id = SelectSourceToProcess();
@@ -746,6 +750,17 @@ void CSysLogServer::ProcessMessages()
             mStatistics.overflowCallsMax = mStatistics.overflowCalls;
         }
     }
+}
+
+CSysLogServer::Statistics CSysLogServer::GetStatistics()
+{
+    Statistics copy;
+    {
+        Hold hold(mMutex);
+        copy = mStatistics;
+    }
+    copy.commandsRefused = mCommandsRefused.load(std::memory_order_relaxed);
+    return copy;
 }
 
 void CSysLogServer::Flush(unsigned source, unsigned count)

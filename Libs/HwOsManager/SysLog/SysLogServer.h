@@ -35,6 +35,9 @@ public:
         bool isHeld = false;
     };
 
+    // The task's figures: it writes them under the server mutex at every
+    // pass; the refusals of a full command queue, which any thread may meet,
+    // are counted apart in one atomic step.
     struct Statistics {
         std::uint32_t logsPerCall = 0, logsPerCallMax = 0;
         std::uint32_t overflowCalls = 0, overflowCallsMax = 0;
@@ -101,7 +104,12 @@ public:
     void ExtractFiles(unsigned channel);
     void DeleteFiles(unsigned channel);
 
-    Statistics mStatistics;
+    // A copy of the task's figures taken under the server mutex: one pass's
+    // figures, never half of two.
+    Statistics GetStatistics();
+    // Asks the task to set every figure back to 0, which it does at the
+    // start of its next pass (under the mutex, like every change of them).
+    void RequestStatisticsReset() { mStatisticsResetRequested.store(true); }
     CPipeReader& PipeReader() { return mPipeReader; }
 
 private:
@@ -145,6 +153,9 @@ private:
     char mHeader[HeaderSize];
     std::string mThresholdsPath;
     std::string mSizesPath;
+    Statistics mStatistics;
+    std::atomic<std::uint32_t> mCommandsRefused{0};
+    std::atomic<bool> mStatisticsResetRequested{false};
     std::atomic<bool> mRunning{true};
     std::future<void> mTask;
 };

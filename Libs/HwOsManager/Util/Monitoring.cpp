@@ -153,7 +153,7 @@ void CMonitoring::InitNames()
 
 void CMonitoring::ClearStatistics()
 {
-    fieldCount = 0;
+    fieldCount.AtomicExchange(0);
     StoreAll(stepLineSum);
     StoreAll(stepDeltaSum);
     StoreAll(line);
@@ -230,7 +230,7 @@ void CMonitoring::BgTask()
     }
     if (fieldsPerSecond * 900u < sendCmdCount) {
         Write2File(0, false);
-        sendCmdCount = 0;
+        sendCmdCount.AtomicExchange(0);
     }
 }
 
@@ -351,7 +351,7 @@ void CMonitoring::ProcessRTBlanking()
         word56ChangeTick = now;
     }
     if (previous[15] != ucodeWords[15]) {
-        ++word60Changes;
+        word60Changes.OneWriterAdd(1);
     }
     word64Copy = ucodeWords[16];
     if (measure != nullptr) {
@@ -361,7 +361,8 @@ void CMonitoring::ProcessRTBlanking()
 
 void CMonitoring::ProcessRTSendCmd()
 {
-    ++sendCmdCount;
+    // The background task takes and resets the count (BgTask) without the lock.
+    sendCmdCount.AtomicAdd(1);
 }
 
 void CMonitoring::FillItLine(unsigned short lineValue, unsigned short step)
@@ -380,7 +381,7 @@ void CMonitoring::FillItLine(unsigned short lineValue, unsigned short step)
     if (step != 0 && step != 8 && value < line[step - 1]) {
         value += lines;
     }
-    stepLineSum[step] += value;
+    stepLineSum[step].OneWriterAdd(value);
     line[step] = value;
     if (fieldCount != 0) {
         meanLine[step] = static_cast<std::uint32_t>(stepLineSum[step] / fieldCount);
@@ -390,7 +391,7 @@ void CMonitoring::FillItLine(unsigned short lineValue, unsigned short step)
     }
     if (step > 0) {
         delta[step] = value - line[step - 1];
-        stepDeltaSum[step] += delta[step];
+        stepDeltaSum[step].OneWriterAdd(delta[step]);
         if (fieldCount != 0) {
             meanDelta[step] = static_cast<std::uint32_t>(stepDeltaSum[step] / fieldCount);
         }
@@ -399,7 +400,7 @@ void CMonitoring::FillItLine(unsigned short lineValue, unsigned short step)
         }
     }
     if (value > lines && !exceedLatch) {
-        ++irqExceedCount;
+        irqExceedCount.OneWriterAdd(1);
         exceedLatch = true;
         char text[40];
         CString::Format(text, sizeof text, "Row %d - %d > %d", step, static_cast<int>(value), static_cast<int>(lines));
@@ -419,7 +420,7 @@ void CMonitoring::SetItTaskDuration(unsigned char part, unsigned us)
     if (part > 3 || disabled) {
         return;
     }
-    itTaskTotal[part] += us;
+    itTaskTotal[part].OneWriterAdd(us);
     itTaskLast[part] = us;
     if (fieldCount != 0) {
         itTaskMean[part] = static_cast<std::uint32_t>(itTaskTotal[part] / fieldCount);
@@ -435,7 +436,7 @@ void CMonitoring::SetClockedTaskDuration(unsigned us)
         return;
     }
     // The clocked thread takes no lock; the reset takes the global one.
-    clockedTotal.Add(us);
+    clockedTotal.AtomicAdd(us);
     clockedLast = us;
     if (clockedCount != 0) {
         clockedMean = static_cast<std::uint32_t>(clockedTotal / clockedCount);
@@ -460,12 +461,12 @@ void CMonitoring::SetErrorFlag(bool set, unsigned char error, const char* text)
         return;
     }
     if (!set) {
-        errorFlags &= ~(1u << error);
-        errorFlagsHistory |= errorFlags;
+        errorFlags.OneWriterAnd(~(1u << error));
+        errorFlagsHistory.OneWriterOr(errorFlags);
         return;
     }
-    errorFlags |= 1u << error;
-    errorFlagsHistory |= errorFlags;
+    errorFlags.OneWriterOr(1u << error);
+    errorFlagsHistory.OneWriterOr(errorFlags);
     if (!AlarmsAllowed() || error >= 16 || ErrorAlarms[error].alarm == 0) {
         return;
     }
@@ -509,8 +510,8 @@ void CMonitoring::SendAlarm(MON_ALARM_TYPES number, const char* text)
             }
         }
     }
-    activeAlarms |= 1u << number;
-    alarmHistory |= 1u << number;
+    activeAlarms.OneWriterOr(1u << number);
+    alarmHistory.OneWriterOr(1u << number);
 }
 
 void CMonitoring::DequeueAlarm()
@@ -521,7 +522,7 @@ void CMonitoring::DequeueAlarm()
         alarmText[n - 1][0] = '\0';
     }
     if (n <= 21) {
-        activeAlarms &= ~(1u << n);
+        activeAlarms.OneWriterAnd(~(1u << n));
     }
     std::memmove(alarmQueue, alarmQueue + 1, sizeof alarmQueue - sizeof alarmQueue[0]);
     alarmQueue[AlarmSlots - 1] = 0;

@@ -46,7 +46,12 @@ enum MON_UCINSTRUCTIONS : unsigned {
 
 // The figures are written by the real-time thread (most of them under the
 // global lock, some before it) and by the clocked thread, and read by the
-// debug screens, the report and the watchdog: each is a RelaxedFigure.
+// debug screens, the report and the watchdog: each is a RelaxedFigure. A
+// figure changed under the lock, or by one thread alone, takes the
+// one-writer changes; those counted outside the lock (interrupt counts and
+// time-outs, the lateness before the lock, the clocked figures) or reset
+// without it by the background task (the field count, the count of command
+// works) take the atomic ones.
 template <typename T> using MonFigure = RelaxedFigure<T>;
 
 struct MON_STAT6 {

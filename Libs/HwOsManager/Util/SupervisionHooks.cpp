@@ -12,7 +12,7 @@ namespace {
 void Entered(const char* file, unsigned line)
 {
     if (CMonitoring* monitoring = GL_pMonitoring_O) {
-        ++monitoring->lockEntries;
+        monitoring->lockEntries.OneWriterAdd(1); // under the lock
     }
     if (CTimeMeasure* measure = gpMeasure) {
         measure->Disable(1, file, static_cast<int>(line));
@@ -22,7 +22,7 @@ void Entered(const char* file, unsigned line)
 void Leaving(const char*, unsigned)
 {
     if (CMonitoring* monitoring = GL_pMonitoring_O) {
-        ++monitoring->lockExits;
+        monitoring->lockExits.OneWriterAdd(1); // still under the lock
     }
     if (CTimeMeasure* measure = gpMeasure) {
         measure->Enable(0);

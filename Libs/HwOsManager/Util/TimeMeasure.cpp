@@ -194,7 +194,7 @@ void CTimeMeasure::StartIn(Table& table, const char* name)
         r.minTime = NoMin;
         r.level = table.current < 0 ? 0 : static_cast<std::int16_t>(table.records[table.current].level + 1);
         if (table.count <= table.size - 2) {
-            ++table.count;
+            table.count.OneWriterAdd(1); // under the lock
         }
     }
     TASKMEASURE& r = table.records[index];

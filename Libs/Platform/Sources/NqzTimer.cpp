@@ -23,6 +23,7 @@ CNqzTimer::~CNqzTimer() = default;
 
 void CNqzTimer::SetTickGenerator(ITickGenerator* generator)
 {
+    const std::lock_guard<std::mutex> swapping(m_swapLock);
     if (generator != nullptr) {
         m_frequency.store(generator->GetCpuFrequency(), std::memory_order_relaxed);
         m_resolution.store(generator->GetTimerResolution(), std::memory_order_relaxed);
@@ -32,10 +33,12 @@ void CNqzTimer::SetTickGenerator(ITickGenerator* generator)
         ClockFreqDetection();
         m_generator.store(nullptr, std::memory_order_seq_cst);
     }
-    // A reading that took the previous generator counted itself in before it
-    // looked at the pointer again (see ReadGenerator): once the count is back
-    // to zero, no reading can still call the previous one.
-    while (m_generatorReaders.load(std::memory_order_seq_cst) != 0)
+    // Readings that begin from now on count themselves on the other parity;
+    // those that may still hold the previous generator are on this one, and
+    // no new reading joins them (see ReadGenerator), so the count drains
+    // within one generator call per reading thread.
+    const unsigned parity = m_swaps.fetch_add(1, std::memory_order_seq_cst) & 1u;
+    while (m_generatorReaders[parity].load(std::memory_order_seq_cst) != 0)
         std::this_thread::yield();
 }
 
@@ -48,14 +51,28 @@ void CNqzTimer::ClockFreqDetection()
 
 unsigned long long CNqzTimer::ReadGenerator()
 {
-    // Counted in, then the pointer read again: a SetTickGenerator that
-    // replaced the generator seen first either waits for this reading or has
-    // already published the pointer that this second read sees.
-    m_generatorReaders.fetch_add(1, std::memory_order_seq_cst);
-    ITickGenerator* generator = m_generator.load(std::memory_order_seq_cst);
-    const unsigned long long tick = generator != nullptr ? generator->GetCurrentTick() : 0;
-    m_generatorReaders.fetch_sub(1, std::memory_order_release);
-    return generator != nullptr ? tick : GetCurrentTick();
+    // Counted in under the parity of the swap count, and the count read
+    // again: a swap that came in between moved the readings to the other
+    // parity, so this one counts itself again there. Once counted under an
+    // unchanged parity, the pointer is read: a swap that replaced the
+    // generator seen either waits for this parity's count (it was counted
+    // before the swap moved on) or had published its pointer before the
+    // second read of the count, so the pointer read now is its own or a
+    // later one. A swap before that one waited for this reading too, and
+    // swaps come one at a time.
+    for (;;) {
+        const unsigned swaps = m_swaps.load(std::memory_order_seq_cst);
+        std::atomic<unsigned>& readers = m_generatorReaders[swaps & 1u];
+        readers.fetch_add(1, std::memory_order_seq_cst);
+        if (m_swaps.load(std::memory_order_seq_cst) != swaps) {
+            readers.fetch_sub(1, std::memory_order_release);
+            continue;
+        }
+        ITickGenerator* generator = m_generator.load(std::memory_order_seq_cst);
+        const unsigned long long tick = generator != nullptr ? generator->GetCurrentTick() : 0;
+        readers.fetch_sub(1, std::memory_order_release);
+        return generator != nullptr ? tick : GetCurrentTick();
+    }
 }
 
 unsigned long long CNqzTimer::GetCurrentTick()

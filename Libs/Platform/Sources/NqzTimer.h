@@ -4,6 +4,7 @@
 // lock and allocate nothing.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 class ITickGenerator {
 public:
@@ -36,7 +37,10 @@ public:
     // Replaces the clock (tests drive time by hand); null goes back to the
     // monotonic clock. Threads may read the timer meanwhile: the call returns
     // once no reading uses the previous generator any more, so its owner may
-    // destroy it then. Not to be called from inside a generator.
+    // destroy it then. It waits only for the readings that began before it
+    // (at most one generator call per reading thread), never for the later
+    // ones, however many threads read. Not to be called from inside a
+    // generator.
     void SetTickGenerator(ITickGenerator* generator);
     unsigned long long GetCurrentTick();
     bool IsTimeElapsed(unsigned long long startTick, unsigned long long durationTicks);
@@ -65,8 +69,13 @@ private:
     unsigned long long m_startTick = 0;
     std::atomic<unsigned long long> m_resolution{0};
     std::atomic<ITickGenerator*> m_generator{nullptr};
-    // Readings in progress through a generator (see GetCurrentTick).
-    std::atomic<unsigned> m_generatorReaders{0};
+    // Readings in progress through a generator, counted by the parity of the
+    // swap count they began under (see ReadGenerator): a swap moves the new
+    // readings to the other count and waits for its own count to drain.
+    std::atomic<unsigned> m_swaps{0};
+    std::atomic<unsigned> m_generatorReaders[2]{};
+    // One swap at a time.
+    std::mutex m_swapLock;
 };
 
 extern CNqzTimer GL_NqzTimer_O;

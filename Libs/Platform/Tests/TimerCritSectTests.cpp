@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -78,30 +79,45 @@ TEST(NqzTimer, DeltaAcrossThirtyTwoBitWrap)
     EXPECT_EQ(t.GetDeltaInMs(before), 0x20u);
 }
 
-// Readers on other threads while the clock is swapped and each replaced
-// generator destroyed at once: a reading never calls a generator already
-// gone (AddressSanitizer) and the swap orders itself with the readings
-// (ThreadSanitizer). Each generator answers its own tick, so a reading
-// gives one of the clocks installed, never a torn or stale value.
+// Eight readers on other threads while the clock is swapped 200 times and
+// each replaced generator destroyed at once: a reading never calls a
+// generator already gone (AddressSanitizer), the swap orders itself with
+// the readings (ThreadSanitizer), and readers that never pause never hold a
+// swap up: each returns once the readings that began before it are done,
+// well within a second. The readers spend nearly all their time inside a
+// generator (each reading takes 2 us), so a swap that waited for a moment
+// with no reading in progress would wait for seconds. Each generator
+// answers its own tick, so a reading gives one of the clocks installed,
+// never a torn or stale value.
 TEST(NqzTimer, GeneratorSwappedUnderRunningReaders)
 {
     struct CountedTicks : ITickGenerator {
         explicit CountedTicks(unsigned long long t) : tick(t) {}
-        unsigned long long GetCurrentTick() override { return tick; }
+        unsigned long long GetCurrentTick() override
+        {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(2);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            return tick;
+        }
         unsigned long long GetCpuFrequency() override { return 1000; }
         unsigned long long GetTimerResolution() override { return ~0ull; }
         const unsigned long long tick;
     };
     constexpr unsigned long long FirstTick = 1ull << 62;
-    constexpr int Swaps = 300;
+    constexpr int Swaps = 200;
+    constexpr int Readers = 8;
+    constexpr auto SwapBound = std::chrono::milliseconds(500);
     CNqzTimer timer(nullptr);
     std::atomic<bool> stop{false};
     std::atomic<unsigned> wrongReadings{0};
     std::atomic<unsigned long long> readings{0};
-    std::thread readers[3];
+    std::thread readers[Readers];
+    // The readers stop by themselves if a swap never returns.
+    const auto readUntil = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (std::thread& reader : readers)
         reader = std::thread([&] {
-            for (unsigned i = 0; i < 50000000u && !stop.load(); ++i) {
+            while (!stop.load() && std::chrono::steady_clock::now() < readUntil) {
                 const unsigned long long tick = timer.GetCurrentTick();
                 // Either the monotonic clock (well below FirstTick) or one of
                 // the generators' ticks.
@@ -113,20 +129,31 @@ TEST(NqzTimer, GeneratorSwappedUnderRunningReaders)
     // Two generators in a row, then back to the monotonic clock; the one
     // replaced is destroyed as soon as the swap returns.
     std::unique_ptr<CountedTicks> current;
+    std::chrono::steady_clock::duration longest{};
+    int slow = 0;
     for (int i = 0; i < Swaps; ++i) {
         auto next = i % 3 == 2 ? nullptr : std::make_unique<CountedTicks>(FirstTick + static_cast<unsigned long long>(i));
+        const auto start = std::chrono::steady_clock::now();
         timer.SetTickGenerator(next.get());
+        const auto took = std::chrono::steady_clock::now() - start;
+        longest = std::max(longest, took);
+        slow += took > SwapBound ? 1 : 0;
         current = std::move(next);
+        // The readers read the new clock before the next swap.
         const unsigned long long before = readings.load();
-        for (int spin = 0; spin < 100000 && readings.load() < before + 3; ++spin)
+        for (int spin = 0; spin < 100000 && readings.load() < before + 3 * Readers; ++spin)
             std::this_thread::yield();
     }
     timer.SetTickGenerator(nullptr);
     current.reset();
+    const unsigned long long read = readings.load();
     stop = true;
     for (std::thread& reader : readers)
         reader.join();
     EXPECT_EQ(wrongReadings.load(), 0u);
+    EXPECT_EQ(slow, 0) << "the longest swap took "
+                       << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms";
+    EXPECT_GE(read, static_cast<unsigned long long>(Swaps)) << "the readers read all along";
     EXPECT_EQ(timer.GetCpuFrequency(), 1000000000ull);
 }
 

@@ -1,6 +1,5 @@
 #include "IPConfiguration/Helpers.h"
 
-#include <atomic>
 #include <cstdint>
 #include <unordered_map>
 
@@ -21,8 +20,6 @@ std::string Label(const Cfg::Parameter& port)
     const Cfg::EnumerationParameter& enumeration = port.AsEnumeration();
     return enumeration.GetMetadata().GetValueMetadata().DisplayText(enumeration.GetValue());
 }
-
-std::atomic<bool> remembering{true};
 
 // The labels already worked out on this thread since the trees last
 // changed (Cfg::Node::ChangeCount). A port's label is its value's text in
@@ -69,8 +66,6 @@ bool IPv4OrEmptyFormat::operator()(const std::string& text) const
 
 std::string PortKey(const Cfg::Parameter& port)
 {
-    if (!remembering.load(std::memory_order_relaxed))
-        return Label(port);
     const std::uint64_t changes = Cfg::Node::ChangeCount();
     if (labels.changes != changes) {
         labels.byPort.clear();
@@ -83,12 +78,6 @@ std::string PortKey(const Cfg::Parameter& port)
     if (Cfg::Node::ChangeCount() == changes)
         labels.byPort.emplace(&port, label);
     return label;
-}
-
-bool RememberPortKeys(bool remember)
-{
-    labels = Labels();
-    return remembering.exchange(remember);
 }
 
 void CountSFPModuleEnabledDependentForValidations(const std::string& portAlias, const std::string& enabledAlias,

@@ -30,9 +30,6 @@ using ConcernedParameters = std::vector<std::reference_wrapper<const ::Qrv::Conf
 // current metadata; empty when it has none. Worked out once per port while
 // no configuration tree changes (see Node::ChangeCount).
 std::string PortKey(const ::Qrv::Configuration::Parameter& port);
-// Whether PortKey keeps what it worked out (the default) or works every
-// label out again; returns the former setting. For tests comparing both.
-bool RememberPortKeys(bool remember);
 
 // Walks a port list and its enabled list (aggregated dependents) in step and
 // adds 1 to the count of the port of every enabled entry.

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -23,9 +24,11 @@ namespace DeviceTest {
 
 // Each reading moves the clock on by one millisecond; sleeping moves it on
 // at once. Both run a hook (a test lets the board look at the shared RAM).
+// A test's threads may read it together (the hub's real-time thread and its
+// background pass): the time is one atomic figure.
 class FakeClock : public Qrv::Device::IClock {
 public:
-    std::uint32_t now = 0;
+    std::atomic<std::uint32_t> now{0};
     std::vector<unsigned> sleeps;
     std::function<void()> onSleep;
     std::function<void()> onRead;

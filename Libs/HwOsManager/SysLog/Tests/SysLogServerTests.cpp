@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -169,7 +171,7 @@ TEST_F(SysLogServerTest, FullCommandQueueRefusesAndCounts)
         server->SetThreshold(i % 56, 2);
     }
     EXPECT_EQ(server->PendingCommands(), 300u);
-    EXPECT_EQ(server->mStatistics.commandsRefused, 1u);
+    EXPECT_EQ(server->GetStatistics().commandsRefused, 1u);
     // Nothing undelivered was overwritten: the first command is still the oldest.
     board.StallResponder(false);
     server->ProcessMessages();
@@ -192,14 +194,14 @@ TEST_F(SysLogServerTest, FortyMessagesOverThreePasses)
     EXPECT_EQ(server->mTavrolixSource.NbElems(), 40u);
 
     server->ProcessMessages();
-    EXPECT_EQ(server->mStatistics.logsPerCall, 20u);
-    EXPECT_EQ(server->mStatistics.overflowCalls, 1u);
+    EXPECT_EQ(server->GetStatistics().logsPerCall, 20u);
+    EXPECT_EQ(server->GetStatistics().overflowCalls, 1u);
     server->ProcessMessages();
-    EXPECT_EQ(server->mStatistics.overflowCalls, 2u);
+    EXPECT_EQ(server->GetStatistics().overflowCalls, 2u);
     server->ProcessMessages();
-    EXPECT_EQ(server->mStatistics.logsPerCall, 0u);
-    EXPECT_EQ(server->mStatistics.overflowCalls, 0u);
-    EXPECT_EQ(server->mStatistics.overflowCallsMax, 2u);
+    EXPECT_EQ(server->GetStatistics().logsPerCall, 0u);
+    EXPECT_EQ(server->GetStatistics().overflowCalls, 0u);
+    EXPECT_EQ(server->GetStatistics().overflowCallsMax, 2u);
     const std::string log = LogText("tvq_database.log");
     EXPECT_EQ(Count(log, "|message "), 40u);
     EXPECT_EQ(Count(log, "lost"), 0u);
@@ -216,6 +218,72 @@ TEST_F(SysLogServerTest, FortyMessagesOverThreePasses)
     EXPECT_EQ(+stats[0].Channel_U32, 66u);
     EXPECT_EQ(+stats[1].Channel_U32, 68u);
     EXPECT_EQ(+stats[2].Channel_U32, 67u);
+}
+
+// The debug page's reset is asked of the task, which clears every figure at
+// the start of its next pass, in the middle of a run of full passes too: the
+// run then starts again at that pass, from the field count of that pass.
+TEST_F(SysLogServerTest, AResetIsTakenByTheNextPassWholly)
+{
+    Make();
+    for (int i = 0; i < 60; ++i) {
+        server->mTavrolixSource.LogMessage(66, 1, 0, static_cast<short>(i), 0, "message %d", i);
+    }
+    GlobalReference.store(500);
+    server->ProcessMessages();
+    GlobalReference.store(510);
+    server->ProcessMessages();
+    server->RequestStatisticsReset();
+    CSysLogServer::Statistics s = server->GetStatistics();
+    EXPECT_TRUE(s.inOverflow);
+    EXPECT_EQ(s.overflowCalls, 2u);
+    EXPECT_EQ(s.overflowDuration, 10u) << "nothing cleared before the task's pass";
+
+    GlobalReference.store(1000);
+    server->ProcessMessages();
+    s = server->GetStatistics();
+    EXPECT_EQ(s.logsPerCall, 20u);
+    EXPECT_EQ(s.logsPerCallMax, 20u);
+    EXPECT_EQ(s.overflowCalls, 1u);
+    EXPECT_EQ(s.overflowCallsMax, 1u);
+    EXPECT_TRUE(s.inOverflow);
+    EXPECT_EQ(s.overflowStart, 1000u);
+    EXPECT_EQ(s.overflowDuration, 0u);
+    EXPECT_EQ(s.overflowDurationMax, 0u);
+    EXPECT_EQ(s.ringLoadMax, s.ringLoad);
+}
+
+// The task's figures read and reset from another thread while the task
+// writes them every 20 ms: each copy is one pass's figures (a current value
+// never above its maximum, a pass never beyond its budget), and the thread
+// checker sees no access outside the mutex.
+TEST_F(SysLogServerTest, FiguresCopiedAndResetWhileTheTaskRuns)
+{
+    server = std::make_unique<CSysLogServer>(true);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 100000 && !stop.load(); ++i) {
+            server->mTavrolixSource.LogMessage(66, 1, 0, static_cast<short>(i), 0, "message %d", i);
+            if (i % 16 == 15)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    unsigned torn = 0, passesSeen = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (passesSeen < 20 && std::chrono::steady_clock::now() < until) {
+        const CSysLogServer::Statistics s = server->GetStatistics();
+        if (s.logsPerCall > s.logsPerCallMax || s.logsPerCallMax > CSysLogServer::loopsPerBgTask ||
+            s.overflowCalls > s.overflowCallsMax || s.ringLoad > s.ringLoadMax ||
+            s.overflowDuration > s.overflowDurationMax)
+            ++torn;
+        passesSeen += s.logsPerCall != 0 ? 1 : 0;
+        server->RequestStatisticsReset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(7));
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(torn, 0u);
+    EXPECT_GE(passesSeen, 20u) << "the task wrote messages meanwhile";
 }
 
 TEST_F(SysLogServerTest, LightSourceIsServedAfterElevenTurns)

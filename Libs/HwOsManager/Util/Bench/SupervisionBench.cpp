@@ -89,7 +89,7 @@ void BM_SupervisorField(benchmark::State& state)
     CMonitoring monitoring(true);
     monitoring.startupPhase = false;
     for (auto _ : state) {
-        ++monitoring.fieldCount;
+        monitoring.fieldCount.AtomicAdd(1);
         monitoring.exceedLatch = false;
         block.Field();
         monitoring.ProcessRTBlanking();

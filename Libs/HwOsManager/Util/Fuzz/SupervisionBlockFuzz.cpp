@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(&line, data + pos, 2);
         std::memcpy(&step, data + pos + 2, 2);
         pos += 4;
-        ++m.fieldCount;
+        m.fieldCount.AtomicAdd(1);
         m.exceedLatch = false;
         m.ProcessRTBlanking();
         m.FillItLine(line, static_cast<unsigned short>(step % 64));

@@ -65,7 +65,7 @@ protected:
     // One field as the real-time thread runs it.
     void Field(CMonitoring& m)
     {
-        ++m.fieldCount;
+        m.fieldCount.AtomicAdd(1);
         m.exceedLatch = false;
         block->Field();
         m.ProcessRTBlanking();

@@ -600,16 +600,14 @@ TEST(IPConfigurationDependencies, MakeBeforeBreakDefaultMovesWithoutResetOnSpeed
 }
 
 // The port labels that the make-before-break defaults and the port rules
-// count are worked out once while no tree changes. Two trees take the same
-// changes, one with the labels kept and one working every label out again:
-// after each change the whole trees (values, metadata, failures) are the
-// same. The changes are those that move a label (a module, the aggregation
-// switch and its modules, redundancy, a port's value), the count of streams
-// on a port (enabling, list growth and shrink, a kind's streams), and the
-// tree's layout.
-TEST(IPConfigurationDependencies, KeptPortLabelsGiveTheTreeOfLabelsWorkedOutEachTime)
+// count are worked out once while no tree changes. A tree takes a row of
+// changes, and before the first and after each one every port's kept label
+// is the label worked out again. The changes are those that move a label (a module, the
+// aggregation switch and its modules, redundancy, a port's value), the
+// count of streams on a port (enabling, list growth and shrink, a kind's
+// streams), and the tree's layout.
+TEST(IPConfigurationDependencies, KeptPortLabelsAreTheLabelsWorkedOutAgain)
 {
-    namespace Helpers = ::Qrv::Tavrolix::Configuration::Helpers;
     struct Step {
         const char* what;
         std::function<bool(Cfg&)> change;
@@ -667,23 +665,12 @@ TEST(IPConfigurationDependencies, KeptPortLabelsGiveTheTreeOfLabelsWorkedOutEach
              return true;
          }},
     };
-    const bool before = Helpers::RememberPortKeys(true);
-    for (const uint32_t chassis : {4u}) {
-        Cfg kept = Build("tavrolix", chassis);
-        Helpers::RememberPortKeys(false);
-        Cfg each = Build("tavrolix", chassis);
-        for (const Step& step : steps) {
-            Helpers::RememberPortKeys(false);
-            const bool eachTaken = step.change(each);
-            const std::string eachTree = Dump(each);
-            Helpers::RememberPortKeys(true);
-            const bool keptTaken = step.change(kept);
-            const std::string keptTree = Dump(kept);
-            EXPECT_EQ(keptTaken, eachTaken) << chassis << ": " << step.what;
-            ASSERT_EQ(keptTree, eachTree) << chassis << ": " << step.what;
-        }
+    Cfg c = Build("tavrolix", 4);
+    ASSERT_EQ(StalePortKeys(c), std::vector<std::string>{});
+    for (const Step& step : steps) {
+        (void)step.change(c);
+        ASSERT_EQ(StalePortKeys(c), std::vector<std::string>{}) << step.what;
     }
-    Helpers::RememberPortKeys(before);
 }
 
 }  // namespace DependencyTestsCases

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "IPConfiguration/ConfigurationFactory.h"
+#include "IPConfiguration/Helpers.h"
 #include "Qrv/Configuration/BooleanParameterNode.hpp"
 #include "Qrv/Configuration/EnumerationParameterNode.hpp"
 #include "Qrv/Configuration/IntegerParameterNode.hpp"
@@ -180,7 +181,32 @@ inline void Dump(const ::Qrv::Configuration::Node& node, const std::string& path
         Dump(*child.second, path + "/" + child.first.ToString(), text);
 }
 
+inline void StalePortKeys(const ::Qrv::Configuration::Node& node, std::vector<std::string>& stale)
+{
+    if (const auto* e = dynamic_cast<const ::Qrv::Configuration::EnumerationParameterNode*>(&node)) {
+        const std::string kept = ::Qrv::Tavrolix::Configuration::Helpers::PortKey(*e);
+        const std::string again = e->GetMetadata().GetValueMetadata().DisplayText(e->GetValue());
+        if (kept != again)
+            stale.push_back(e->AbsoluteURI().ToString() + ": kept '" + kept + "', worked out '" + again + "'");
+    }
+    for (const auto& child : node.GetChildren())
+        StalePortKeys(*child.second, stale);
+}
+
 } // namespace Detail
+
+// The port keys, the labels kept while no tree changes (Helpers::PortKey),
+// set against the labels worked out again (the text of the value in its
+// metadata as it is now) for every enumeration parameter of the tree: one
+// "URI: kept 'a', worked out 'b'" line each that differs. Asking keeps every
+// parameter's key, so that a later change that leaves one stale shows at the
+// next call.
+inline std::vector<std::string> StalePortKeys(const Cfg& c)
+{
+    std::vector<std::string> stale;
+    Detail::StalePortKeys(*c.GetRoot(), stale);
+    return stale;
+}
 
 // Every parameter of the tree, one a line: its URI, value and whole
 // metadata (defaults, bounds, values and their texts, visibility), then

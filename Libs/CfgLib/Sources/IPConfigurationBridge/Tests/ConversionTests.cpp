@@ -4,7 +4,6 @@
 #include <climits>
 
 #include "BridgeFixture.h"
-#include "IPConfiguration/Helpers.h"
 #include "IPConfigurationBridge/IPConfigurationBridge.h"
 #include "ParameterStore/ChannelsAssignmentHelpers.h"
 #include "Qrv/Configuration/Node.hpp"
@@ -280,12 +279,11 @@ TEST(Outputs, SwitchToQuadResetsPorts)
 }
 
 // A line converted again and again on a chassis that computes
-// make-before-break defaults, once with the port labels kept while no tree
-// changes and once working every label out again: after every conversion
-// the two trees are the same, values, metadata and failures.
-TEST(Convert, KeptPortLabelsGiveTheTreeOfLabelsWorkedOutEachTime)
+// make-before-break defaults, the port labels kept while no tree changes:
+// after every conversion each port's kept label is the label worked out
+// again.
+TEST(Convert, KeptPortLabelsAreTheLabelsWorkedOutAgain)
 {
-    namespace Helpers = ::Qrv::Tavrolix::Configuration::Helpers;
     struct Step
     {
         const char* what;
@@ -299,11 +297,9 @@ TEST(Convert, KeptPortLabelsGiveTheTreeOfLabelsWorkedOutEachTime)
         {"fewer channels at 720p, no switch", 1, 3, 1, 0, 1, 0, 0, 0, false},
         {"UHD in quads", 1, 3, 4, 0, 1, 2, 0, 0, false},
     };
-    const bool before = Helpers::RememberPortKeys(true);
     const auto store = MakeStore();
-    const Tree::Factory factory("configuration_updater", nullptr, {4});
-    Cfg kept = factory.Create();
-    Cfg each = factory.Create();
+    Cfg tree = Tree::Factory("configuration_updater", nullptr, {4}).Create();
+    ASSERT_EQ(StalePortKeys(tree), std::vector<std::string>{});
     for (const Step& step : steps) {
         auto v = Counts(step.players, step.recorders);
         v.resolution = step.mode;
@@ -313,14 +309,9 @@ TEST(Convert, KeptPortLabelsGiveTheTreeOfLabelsWorkedOutEachTime)
         v.nbSPYVSec = step.secondCameras;
         v.spyvSpeedSec = step.secondSpeed;
         v.yondZubDetected = step.yond;
-        Helpers::RememberPortKeys(false);
-        Bridge::Convert(CommonData(v), each, *store);
-        const std::string eachTree = Dump(each);
-        Helpers::RememberPortKeys(true);
-        Bridge::Convert(CommonData(v), kept, *store);
-        ASSERT_EQ(Dump(kept), eachTree) << step.what;
+        Bridge::Convert(CommonData(v), tree, *store);
+        ASSERT_EQ(StalePortKeys(tree), std::vector<std::string>{}) << step.what;
     }
-    Helpers::RememberPortKeys(before);
 }
 
 TEST(Inputs, KindsAndStreamCounts)

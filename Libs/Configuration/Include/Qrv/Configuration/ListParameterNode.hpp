@@ -57,10 +57,6 @@ public:
     void SetChildCount(unsigned int count, bool notify);
     Node* AddChild();
     std::shared_ptr<Node> RemoveChild();
-    // Whether a growth resets its new items' parameters looking each up by
-    // its URI in the list's reset order (off by default: taken by node);
-    // returns the former setting. For tests comparing both.
-    static bool ResetNewItemsByURI(bool byURI);
 
 private:
     ListParameterNode(const ListParameterNode& other, Node* parent);

@@ -83,10 +83,6 @@ public:
     // (a forced value): the same resets in the same order, nothing reported
     // or collected.
     void ApplyResetDependencies(const ParameterNode& parameter) const;
-    // Whether ApplyResetDependencies takes ApplyDependencies' whole way and
-    // drops its result (off by default); returns the former setting. For
-    // tests comparing both.
-    static bool CascadeForcedChangesInFull(bool full);
     void UpdateDependenciesAndValidationsValidity();
     void ReBuildDependenciesAndValidations();
     ValidationResults ValidateParameterRules() const;

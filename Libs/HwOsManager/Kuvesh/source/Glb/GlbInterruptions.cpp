@@ -2,7 +2,10 @@
 // interrupt, memory, microcode command timings, serial ports and drivers,
 // timers, the log server, threads, sockets, miscellaneous figures and the
 // remote-access server; and its keys. The pages read the counters of the
-// supervisor, the hub, the drivers and the services without a lock.
+// supervisor, the hub, the drivers and the services without a lock (each a
+// figure its writers keep whole on its own), the log server's as one copy
+// taken under its mutex and the command timings as one copy taken under the
+// global lock.
 #include "Glb.h"
 #include "GlbScreenHelpers.h"
 
@@ -465,7 +468,7 @@ void CGlb::debug00(bool repaint)
     }
     case 6: {
         CSysLogServer& log = CSysLogServer::GetInstance();
-        const CSysLogServer::Statistics& s = log.mStatistics;
+        const CSysLogServer::Statistics s = log.GetStatistics();
         Row(row, "Syslog module info");
         Row(row, "Source buffer load");
         Row(row, "  uCode pipe reader    [Current / Max] : %03d%% / %03d%%", static_cast<int>(s.pipeLoad),
@@ -787,10 +790,7 @@ void CGlb::ProcessKeyDbgScreen(short key)
         clrscr();
         ResetPerfTracketVariable();
         if (state.Page_S32 == 6) {
-            CSysLogServer::Statistics& s = CSysLogServer::GetInstance().mStatistics;
-            const bool inOverflow = s.inOverflow;
-            s = CSysLogServer::Statistics{};
-            s.inOverflow = inOverflow;
+            CSysLogServer::GetInstance().RequestStatisticsReset();
         } else if (state.Page_S32 == 7) {
             Qrv::Tavrolix::Monitoring::RTMonitoring::ResetMaxTime();
         }

@@ -464,11 +464,11 @@ void CGlb::ProcessKeyMonitoring(unsigned short key)
         break;
     case 'T':
         if (m != nullptr && m->exceedThreshold < LineThreshold())
-            ++m->exceedThreshold;
+            m->exceedThreshold.OneWriterAdd(1); // the screen alone sets it
         break;
     case 't':
         if (m != nullptr && m->exceedThreshold > 0)
-            --m->exceedThreshold;
+            m->exceedThreshold.OneWriterSubtract(1);
         break;
     default:
         break;

@@ -381,9 +381,13 @@ void CGlb::ResetDebugCounters()
         counter.store(0, relaxed);
     s.CountersReset_B.store(true, relaxed);
 
-    // The supervisor's field count and its per-step line statistics.
+    // The supervisor's field count (counted by the real-time thread in one
+    // atomic step) and its per-step line statistics, which the real-time
+    // thread adds to under the global lock: cleared under it too, so that
+    // no addition that read a figure before the reset stores it back after.
     if (CMonitoring* monitoring = GL_pMonitoring_O) {
-        monitoring->fieldCount = 0;
+        monitoring->fieldCount.AtomicExchange(0);
+        ZoltDisableInterrupt(__FILE__, __LINE__);
         StoreAll(monitoring->stepLineSum);
         StoreAll(monitoring->stepDeltaSum);
         StoreAll(monitoring->line);
@@ -392,6 +396,7 @@ void CGlb::ResetDebugCounters()
         StoreAll(monitoring->delta);
         StoreAll(monitoring->meanDelta);
         StoreAll(monitoring->maxDelta);
+        ZoltEnableInterrupt(__FILE__, __LINE__);
     }
 }
 

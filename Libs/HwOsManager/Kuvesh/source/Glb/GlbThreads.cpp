@@ -120,11 +120,11 @@ void Stat6(MON_STAT6& s, std::int32_t value, std::uint32_t count)
         s.minimum = v;
     if (count <= 1 || static_cast<std::int32_t>(v) > static_cast<std::int32_t>(s.maximum))
         s.maximum = v;
-    const std::uint32_t sum = s.sum.Add(v);
+    const std::uint32_t sum = s.sum.AtomicAdd(v);
     if (count != 0)
         s.mean = static_cast<std::uint32_t>(static_cast<std::int32_t>(sum) / static_cast<std::int32_t>(count));
     if (count > 1 && static_cast<std::int32_t>(v) > 2 * static_cast<std::int32_t>(s.mean))
-        s.aboveTwiceMean.Add(1);
+        s.aboveTwiceMean.AtomicAdd(1);
 }
 
 // The threads' own stack sizes; the address sanitizer's frames need more
@@ -224,7 +224,7 @@ void CProcessRT::RTIntrFunction(bool extraStatistics)
         if (status != previous)
             Qrv::Device::LogText(LOG_CRIT, "[RTIntrFunction] >> WaitForGenlockInterrupt Sts %d != %d\n", status,
                                  previous);
-        monitor->intrTimeouts[kind].Add(1); // outside the lock: see Stat6
+        monitor->intrTimeouts[kind].AtomicAdd(1); // outside the lock: see Stat6
         MonitorRTTasks();
         if (IsStopRequested() || gQuit_S16.load(std::memory_order_relaxed) == -1)
             return;
@@ -248,7 +248,7 @@ void CProcessRT::RTIntrWork(bool extraStatistics)
     const unsigned target = kind == 0 ? BlankingLine : CommandLine;
 
     // Lateness before the lock.
-    const std::uint32_t activations = monitor->intrCountByKind[kind].Add(1); // outside the lock: see Stat6
+    const std::uint32_t activations = monitor->intrCountByKind[kind].AtomicAdd(1); // outside the lock: see Stat6
     Stat6(monitor->latencyBefore[kind],
           static_cast<std::int32_t>(CurrentLine(glb, target)) - static_cast<std::int32_t>(target),
           activations);
@@ -276,11 +276,11 @@ void CProcessRT::RTIntrWork(bool extraStatistics)
                 monitor->periodMin = gap;
             if (gap > monitor->periodMax)
                 monitor->periodMax = gap;
-            monitor->periodSum += gap;
+            monitor->periodSum.OneWriterAdd(gap);
         }
         m_LastBlankingTick_U64 = now;
     }
-    ++monitor->intrCount;
+    monitor->intrCount.OneWriterAdd(1);
     {
         const auto gap = static_cast<std::uint32_t>(now - m_LastTick_U64.load(std::memory_order_relaxed));
         monitor->waitCur[kind] = gap;
@@ -288,7 +288,7 @@ void CProcessRT::RTIntrWork(bool extraStatistics)
             monitor->waitMin[kind] = gap;
         if (gap > monitor->waitMax[kind])
             monitor->waitMax[kind] = gap;
-        monitor->waitSum[kind] += gap;
+        monitor->waitSum[kind].OneWriterAdd(gap);
     }
     if (CIOGlk* glk = glb->IOGlk())
         glb->m_FieldParity_U8.store(glk->FldParity(), std::memory_order_relaxed);
@@ -312,14 +312,14 @@ void CProcessRT::RTIntrWork(bool extraStatistics)
     const unsigned line = CurrentLine(glb, target);
     if (kind == 1) {
         if (((line - BlankingLine) & 0x1FFu) < CommandLine - BlankingLine) {
-            ++monitor->intrTooLate[1];
+            monitor->intrTooLate[1].OneWriterAdd(1);
             S_NumIntr_i = 1;
         } else {
             S_NumIntr_i = 0;
         }
     } else {
         if (line > CommandLine - 1) {
-            ++monitor->intrTooLate[0];
+            monitor->intrTooLate[0].OneWriterAdd(1);
             S_NumIntr_i = 0;
         } else {
             S_NumIntr_i = 1;
@@ -349,7 +349,8 @@ void CProcessRT::RTIntrFunctionBlanking()
     CTimeMeasure* measure = gpMeasure;
     if (measure != nullptr)
         measure->startInInt("CProcessRT::itBlanking");
-    ++monitor->fieldCount;
+    // The background task resets the field count without the lock.
+    monitor->fieldCount.AtomicAdd(1);
     monitor->FillItLine(static_cast<unsigned short>(CurrentLine(glb)), 0);
 
     const std::uint64_t start = Wyx_RdTsc();
@@ -444,9 +445,11 @@ void CProcessRT::RTIntrFunctionSendCmd()
         measure->endInInt();
     monitor->ProcessRTSendCmd();
 
-    // Did the background task run since the previous field?
+    // Did the background task run since the previous field? Its passes
+    // are taken and cleared in one step: one that ends in between counts
+    // for the next field, never lost.
     GLB_STATISTICS& stats = glb->m_Stats;
-    if (stats.BgPasses_U32.load(std::memory_order_relaxed) != 0) {
+    if (stats.BgPasses_U32.exchange(0, std::memory_order_relaxed) != 0) {
         glb->m_BgTaskLate_B = false;
         stats.BgMissedConsecutive_U32 = 0;
     } else {
@@ -456,7 +459,6 @@ void CProcessRT::RTIntrFunctionSendCmd()
         if (consecutive > stats.BgMissedConsecutiveMax_U32.load(std::memory_order_relaxed))
             stats.BgMissedConsecutiveMax_U32 = consecutive;
     }
-    stats.BgPasses_U32 = 0;
 
     const std::uint64_t end = Wyx_RdTsc();
     stats.SendCmdEnd_U64.store(end, std::memory_order_relaxed);
@@ -579,7 +581,7 @@ void CProcessClocked::ClockedFunction(bool restart)
     const std::uint64_t start = Wyx_RdTsc();
     stats.ClockedStart_U64.store(start, std::memory_order_relaxed);
     if (CMonitoring* monitor = GL_pMonitoring_O)
-        monitor->clockedCount.Add(1); // the clocked thread takes no lock: see Stat6
+        monitor->clockedCount.AtomicAdd(1); // the clocked thread takes no lock: see Stat6
     if (m_LastTick_U64 != 0 && tick > m_LastTick_U64)
         Bump(stats.ClockedGapSum_U64, tick - m_LastTick_U64);
     m_LastTick_U64 = tick;

@@ -27,7 +27,7 @@ void CReportFigures::BackgroundPass(CMonitoring& monitor)
         // The first pass of a field past the window closes it and opens the next.
         EndOfWindow(monitor, fields);
     }
-    ++monitor.bgSpeedSum;
+    monitor.bgSpeedSum.OneWriterAdd(1); // the background task alone counts it
     ++m_WindowPasses_U32;
 }
 

@@ -56,14 +56,7 @@ public:
 };
 
 using HubTest::RowText;
-
-std::string ScreenText()
-{
-    std::string all;
-    for (int r = 1; r <= CScreen::Rows; ++r)
-        all += RowText(r) + '\n';
-    return all;
-}
+using HubTest::ScreenText;
 
 bool Shows(const std::string& text)
 {
@@ -567,11 +560,11 @@ TEST_F(HubDebugScreens, ApplicationFiguresAsTheHostFeedsThem)
     // Three windows of 100 fields: 3, 1 and 2 passes per field.
     for (unsigned perField : {3u, 1u, 2u})
         for (unsigned field = 0; field < 100; ++field) {
-            ++m->fieldCount;
+            m->fieldCount.AtomicAdd(1);
             for (unsigned pass = 0; pass < perField; ++pass)
                 figures.BackgroundPass(*m);
         }
-    ++m->fieldCount;
+    m->fieldCount.AtomicAdd(1);
     figures.BackgroundPass(*m); // closes the third window
     EXPECT_EQ(m->bgSpeedSum, 601u);
     EXPECT_EQ(m->bgSpeedLast, 200u);

@@ -526,6 +526,46 @@ TEST_F(HubThreads, SupervisorResetAndReadWhileTheFieldsRun)
     (void)seen;
 }
 
+// The background task resets the supervisor's field count (with the debug
+// counters) and its count of command works (once the report is written),
+// without the global lock, while the real-time thread counts both: each
+// count is one atomic step, so a reset is never undone by a count that read
+// the value before it. After each reset a count is at most what was counted
+// since, and the one in progress. (With a count that reads and then stores,
+// the thread checker reports the reset meeting it.)
+TEST_F(HubThreads, FieldAndCommandCountsResetWhileTheFieldsRun)
+{
+    Build();
+    CMonitoring* monitor = GL_pMonitoring_O;
+    ASSERT_NE(monitor, nullptr);
+    // The report, and the command count's reset, at every pass that finds a
+    // command counted; no end of the start-up phase meanwhile.
+    monitor->fieldsPerSecond = 0;
+    monitor->startupPhase = false;
+    ASSERT_NO_FATAL_FAILURE(StartFields());
+    unsigned fieldsOver = 0, commandsOver = 0, commandResets = 0;
+    for (int round = 0; round < 40; ++round) {
+        const std::uint32_t fieldsBefore = hub->blanking.load();
+        const std::uint32_t commandsBefore = hub->sendCmdEnd.load();
+        hub->ResetDebugCounters();
+        if (monitor->fieldCount > hub->blanking.load() - fieldsBefore + 1)
+            ++fieldsOver;
+        const bool counted = monitor->sendCmdCount != 0;
+        monitor->BgTask();
+        if (counted) {
+            ++commandResets;
+            if (monitor->sendCmdCount > hub->sendCmdEnd.load() - commandsBefore + 1)
+                ++commandsOver;
+        }
+        // Counts of a few fields between resets, and resets in the middle of one.
+        std::this_thread::sleep_for(std::chrono::microseconds(500 * (round % 7)));
+    }
+    StopFields();
+    EXPECT_EQ(fieldsOver, 0u);
+    EXPECT_EQ(commandsOver, 0u);
+    EXPECT_GE(commandResets, 5u) << "the command count was reset while the fields ran";
+}
+
 // The background task's performance reset (once the start-up fields are
 // done, or the 'r' key) clears the command timings while the real-time
 // thread sends commands and writes them: both under the global lock (the

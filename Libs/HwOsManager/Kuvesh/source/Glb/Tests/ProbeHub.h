@@ -146,6 +146,15 @@ inline std::string RowText(int r)
     return row;
 }
 
+// The whole screen as drawn, its 25 rows one a line.
+inline std::string ScreenText()
+{
+    std::string all;
+    for (int r = 1; r <= CScreen::Rows; ++r)
+        all += RowText(r) + '\n';
+    return all;
+}
+
 class Selection {
 public:
     Selection() : m_on(CDebug::m_DebugOn), m_type(CDebug::m_Type), m_cat(CDebug::m_Cat), m_num(CDebug::m_Num) {}
