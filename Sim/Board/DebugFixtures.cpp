@@ -231,7 +231,7 @@ std::vector<std::uint8_t> LiveHalInterrupts(const Board::Activity& a, bool is50H
     // A line lasts 64.1 us at 50 Hz, 63.7 us at 59.94 Hz.
     const std::uint32_t lineMin = is50Hz ? 64 : 63, lineMax = lineMin + 1;
     const std::uint32_t records[8][8] = {
-        {2, low(a.fields), a.periodMinUs, a.periodMaxUs, low(a.fieldsWorked), low(a.lateFields), a.latenessMinUs,
+        {2, low(a.fields), a.periodMinUs, a.periodMaxUs, low(a.fieldsWorked), low(a.missedFields), a.latenessMinUs,
          a.latenessMaxUs},
         {3, low(a.lines), lineMin, lineMax, low(a.lines), 0, 0, 0},
         {12, 45, 0, 0, 0, 0, 0, 0},

@@ -56,10 +56,13 @@ protected:
 } // namespace
 
 // "1 1 0": the field interrupt counts the board's fields, the line interrupt
-// its lines; two answers fields apart differ by those fields.
+// its lines; two answers fields apart differ by those fields. A field is
+// missed only when its work ran after the next field had started.
 TEST_F(LiveAnswers, InterruptCountersMoveWithTheFields)
 {
-    board.AdvanceLines(5 * board.LinesPerField() + 7);
+    for (int field = 0; field < 5; ++field)
+        board.AdvanceLines(board.LinesPerField());
+    board.AdvanceLines(7);
     ASSERT_TRUE(Ask(1));
     EXPECT_EQ(Word(0), 0u) << "the interrupts' kind";
     EXPECT_EQ(Word(1), 2u) << "FIELD first";
@@ -67,12 +70,18 @@ TEST_F(LiveAnswers, InterruptCountersMoveWithTheFields)
     EXPECT_EQ(Word(3), 20'000u) << "a field's period while none was measured";
     EXPECT_EQ(Word(4), 20'000u);
     EXPECT_EQ(Word(5), 5u) << "fields worked";
+    EXPECT_EQ(Word(6), 0u) << "fields missed";
     EXPECT_EQ(Word(9), 3u) << "LINE second";
     EXPECT_EQ(Word(10), 5u * board.LinesPerField() + 7);
+    EXPECT_EQ(Word(14), 0u) << "lines missed";
 
+    // 250 fields in one step: the work of all but the last ran after the
+    // next field's start.
     board.AdvanceLines(250 * board.LinesPerField());
     ASSERT_TRUE(Ask(1));
     EXPECT_EQ(Word(2), 255u);
+    EXPECT_EQ(Word(5), 255u);
+    EXPECT_EQ(Word(6), 249u);
     EXPECT_EQ(Word(10), 255u * board.LinesPerField() + 7);
 }
 
