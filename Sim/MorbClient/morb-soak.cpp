@@ -580,6 +580,10 @@ int main(int argc, char** argv)
     }
     if (o.pid <= 0 || o.root.empty() || o.clients == 0 || o.samplePeriod == 0)
         return Usage();
+    if (!Sim::Morb::ParseEndpoint(o.host.c_str(), 0)) {
+        std::fprintf(stderr, "morb-soak: --host: not an IPv4 address: %s\n", o.host.c_str());
+        return 2;
+    }
     if (::kill(o.pid, 0) != 0) {
         std::fprintf(stderr, "morb-soak: no process %d\n", o.pid);
         return 2;
