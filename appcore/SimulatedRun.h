@@ -13,6 +13,7 @@
 #include <Sim/ClockPort.h>
 #include <Sim/SetUidIdentity.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,10 @@ public:
     ~SimulatedRun() override;
     SimulatedRun(const SimulatedRun&) = delete;
     SimulatedRun& operator=(const SimulatedRun&) = delete;
+
+    // "fields F", "too-late B C" (interrupts handled too late: blanking,
+    // command), "timeouts B C" and "divergence D", one a line.
+    static constexpr char FiguresFile[] = "/mnt/APPS/data/sim/figures";
 
     std::string RunName() const override { return "Simulated server"; }
     bool ThumbnailsDisabled() const override { return m_pictures.disabled; }
@@ -87,6 +92,17 @@ private:
         ~Clock();
         Sim::ClockPort port;
     };
+    // The supervisor's running figures for the tools that watch a run (the
+    // soak), where no screen change can hide them: FiguresFile under the
+    // root, rewritten whole (a temporary file renamed over it) once a second
+    // from the host's background passes; removed at the end of the run.
+    struct Figures {
+        Figures();
+        ~Figures();
+        void Write();
+        std::string path;
+        std::chrono::steady_clock::time_point next{};
+    };
 
     SeededFiles m_seeded;
     StandIns m_standIns;
@@ -96,4 +112,5 @@ private:
     Identity m_identity;
     Pictures m_pictures;
     Clock m_clock;
+    Figures m_figures;
 };

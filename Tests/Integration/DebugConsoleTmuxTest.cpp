@@ -902,9 +902,37 @@ TEST(DebugConsoleUnderTmux, HubScreensShowTheLiveFigures)
     run.Keys({"NPage"});
     ASSERT_TRUE(run.WaitForScreen("Page 2 - Event info")) << run.Screen();
 
+    // The soak reads the interrupts too late from the run's figures file,
+    // not from "Interruptions" (which remembers its threads page now): each
+    // sample row has a number there.
+    const std::string figuresFile = run.root + "/mnt/APPS/data/sim/figures";
+    EXPECT_TRUE(WaitForFileText(figuresFile, "too-late ")) << Slurp(figuresFile);
+    int status = -1;
+    const std::string soak =
+        RunProgram({QRV_MORB_SOAK_PATH, "--pid", std::to_string(run.Pid()), "--root", run.root, "--host",
+                    "127.0." + std::to_string(run.net) + ".1", "--seconds", "6", "--sample", "2", "--clients", "1",
+                    "--answers", run.folder + "/answers.csv"},
+                   &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << soak;
+    std::istringstream rows(soak);
+    int sampled = 0;
+    for (std::string row; std::getline(rows, row);) {
+        std::istringstream fields(row);
+        std::vector<std::string> values;
+        for (std::string value; fields >> value;)
+            values.push_back(value);
+        // minute, RSS, threads, fds, CPU, children, TooLate, ...
+        if (values.size() == 16 && std::isdigit(static_cast<unsigned char>(values[0][0])) != 0) {
+            ++sampled;
+            EXPECT_EQ(values[6].find_first_not_of("0123456789"), std::string::npos) << row;
+        }
+    }
+    EXPECT_GE(sampled, 3) << soak;
+
     run.Keys({"C-c"});
     EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
     ExpectNothingLeft(run);
+    EXPECT_FALSE(std::filesystem::exists(figuresFile)) << "the figures go with the run";
 }
 
 // A healthy simulated server is silent: once the supervisor's start-up
