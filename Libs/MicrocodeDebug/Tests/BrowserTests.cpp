@@ -1,5 +1,6 @@
 // The browser over the real shared RAM front end on the board simulator,
 // with the simulator's debug-mailbox responder stepped by hand.
+#include "ScreenProbes.h"
 #include "BrowserFixture.h"
 #include "UCodeDebugScreenHAL.h"
 #include "UCodeDebugScreenLogs.h"
@@ -434,7 +435,7 @@ TEST_F(Browser, LogChannelTableReadInChunksThroughTheMailbox)
     }
     auto* logs = dynamic_cast<CUCodeDebugScreenLogs*>(CUCodeDebugScreen::S_Instance(14));
     ASSERT_NE(logs, nullptr);
-    const auto table = Sim::DebugFixtures::LogChannelTable();
+    const auto table = ScreenProbes::LogChannelTable();
     EXPECT_TRUE(std::equal(table.begin(), table.end(), logs->Table()));
     bool asked = false;
     for (const auto& input : mailbox->Inputs())

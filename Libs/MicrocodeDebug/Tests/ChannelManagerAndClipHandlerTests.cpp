@@ -1,11 +1,11 @@
 // The channel manager screen (chunks of the channel table, pages, keys) and
 // the clip handler's counters.
+#include "ScreenProbes.h"
 #include "ScreenTestSupport.h"
 #include "UCodeDebugScreenChannelManager.h"
 #include "UCodeDebugScreenClipHandler.h"
 
 #include <ParameterStore/Config.h>
-#include <Sim/DebugCodecFixtures.h>
 
 #include <cstring>
 #include <memory>
@@ -15,7 +15,6 @@ namespace {
 namespace ChannelManagerAndClipHandlerTestsCases {
 
 using namespace MicrocodeDebugTest;
-namespace Fixtures = Sim::DebugFixtures;
 
 namespace {
 constexpr unsigned PgUp = 274, PgDn = 276, ShiftPgUp = 0x4112, ShiftPgDn = 0x4114;
@@ -49,10 +48,10 @@ protected:
     void SendTable(const std::vector<std::uint8_t>& table)
     {
         for (std::uint32_t offset = 0; offset < table.size(); offset += 256) {
-            Load(Fixtures::ChannelTableChunk(table, offset, std::min<std::uint32_t>(256, table.size() - offset)));
+            Load(ScreenProbes::ChannelTableChunk(table, offset, std::min<std::uint32_t>(256, table.size() - offset)));
             screen.FetchDatas();
         }
-        Load(Fixtures::ChannelTableChunk(table, 0, 256));
+        Load(ScreenProbes::ChannelTableChunk(table, 0, 256));
         screen.FetchDatas();
     }
     static bool FullIs(const std::vector<std::uint8_t>& table)
@@ -65,7 +64,7 @@ protected:
 
 TEST_F(ChannelManager, ChunksAssembleTheTableAndOffsetZeroMakesItComplete)
 {
-    const auto table = Fixtures::ChannelTable();
+    const auto table = ScreenProbes::ChannelTable();
     EXPECT_TRUE(FullIs(std::vector<std::uint8_t>(2272, 0)));
     SendTable(table);
     EXPECT_TRUE(FullIs(table));
@@ -74,7 +73,7 @@ TEST_F(ChannelManager, ChunksAssembleTheTableAndOffsetZeroMakesItComplete)
 
 TEST_F(ChannelManager, ARefreshWithoutNewAnswerDoesNotExchangeTheTablesAgain)
 {
-    const auto table = Fixtures::ChannelTable();
+    const auto table = ScreenProbes::ChannelTable();
     SendTable(table);
     ASSERT_TRUE(FullIs(table));
     // The same chunk-0 block taken again (no new answer): still the table.
@@ -85,10 +84,10 @@ TEST_F(ChannelManager, ARefreshWithoutNewAnswerDoesNotExchangeTheTablesAgain)
     auto second = table;
     second[0] = 2;
     for (std::uint32_t offset = 256; offset < 2272; offset += 256) {
-        Load(Fixtures::ChannelTableChunk(second, offset, std::min<std::uint32_t>(256, 2272 - offset)));
+        Load(ScreenProbes::ChannelTableChunk(second, offset, std::min<std::uint32_t>(256, 2272 - offset)));
         screen.FetchDatas();
     }
-    Load(Fixtures::ChannelTableChunk(second, 0, 256));
+    Load(ScreenProbes::ChannelTableChunk(second, 0, 256));
     screen.FetchDatas();
     EXPECT_EQ(CUCodeDebugScreenChannelManager::FullTable()[0], 1) << "chunk 0 of the second table came after the swap";
     EXPECT_EQ(CUCodeDebugScreenChannelManager::FullTable()[300], table[300]);
@@ -96,8 +95,8 @@ TEST_F(ChannelManager, ARefreshWithoutNewAnswerDoesNotExchangeTheTablesAgain)
 
 TEST_F(ChannelManager, BusyChunkIsSkippedAndTakenLater)
 {
-    const auto table = Fixtures::ChannelTable();
-    Load(Fixtures::ChannelTableChunk(table, 256, 256, true));
+    const auto table = ScreenProbes::ChannelTable();
+    Load(ScreenProbes::ChannelTableChunk(table, 256, 256, true));
     screen.FetchDatas();
     EXPECT_NE(std::memcmp(CUCodeDebugScreenChannelManager::NextTable() + 256, table.data() + 256, 256), 0);
     in[0] = 0;
@@ -133,7 +132,7 @@ TEST_F(ChannelManager, OversizeChunksAreNotCopied)
 TEST_F(ChannelManager, RecordersPhysicalAndVideoChannelsWithout8K)
 {
     ConfigGuard config(false, false);
-    SendTable(Fixtures::ChannelTable());
+    SendTable(ScreenProbes::ChannelTable());
     const Grid g = Draw(screen, 1);
     ExpectRows(g, {{2, "             -------------------- Recorders -------------------"},
                    {5, "1"},
@@ -182,7 +181,7 @@ TEST_F(ChannelManager, VideoChannelsWith8KAndOlderGenerationCodecs)
     };
     for (const Case& c : cases) {
         ConfigGuard config(c.shv8k, c.gv3);
-        SendTable(Fixtures::ChannelTable());
+        SendTable(ScreenProbes::ChannelTable());
         const Grid g = Draw(screen, 1);
         ExpectRows(g, {{23, c.row23}, {25, c.row25}});
         if (c.shv8k) {
@@ -194,7 +193,7 @@ TEST_F(ChannelManager, VideoChannelsWith8KAndOlderGenerationCodecs)
 
 TEST_F(ChannelManager, PhysicalChannelsFrom24)
 {
-    auto table = Fixtures::ChannelTable();
+    auto table = ScreenProbes::ChannelTable();
     table[64 + 6 * 24] = 1;
     table[64 + 6 * 24 + 2] = 77;
     SendTable(table);
@@ -209,7 +208,7 @@ TEST_F(ChannelManager, PhysicalChannelsFrom24)
 
 TEST_F(ChannelManager, PlayersPagesAndTracksOutsideThePhysicalChannels)
 {
-    auto table = Fixtures::ChannelTable();
+    auto table = ScreenProbes::ChannelTable();
     // Player 0: track 3 names physical channel 60 and track 4 channel 200.
     table[640 + 4 + 3] = 60;
     table[640 + 4 + 4] = 200;
@@ -257,7 +256,7 @@ protected:
 
 TEST_F(ClipHandler, CountersAndLabels)
 {
-    Load(Fixtures::ClipHandlerCounters(true));
+    Load(ScreenProbes::ClipHandlerCounters(true));
     const Grid g = Draw(screen, 1);
     ExpectRows(g, {{2, "Requests processed 1234       Pending operation Y 12   Pending GBE operation N"},
                    {3, "Latest  GBE refusal duration (ms)    15           Longest GBE refusal  3100"},
@@ -276,12 +275,12 @@ TEST_F(ClipHandler, CountersAndLabels)
 
 TEST_F(ClipHandler, InvalidDataKeepsWhatWasDrawnAndKeysGoToTheMicrocode)
 {
-    Load(Fixtures::ClipHandlerCounters(true));
+    Load(ScreenProbes::ClipHandlerCounters(true));
     Draw(screen, 1);
-    Load(Fixtures::ClipHandlerCounters(false));
+    Load(ScreenProbes::ClipHandlerCounters(false));
     const Grid g = Draw(screen, 1);
     EXPECT_EQ(g.Row(2), "") << "S_Refresh cleared the screen and the screen drew nothing";
-    Load(Fixtures::ClipHandlerCounters(true));
+    Load(ScreenProbes::ClipHandlerCounters(true));
     ExpectRows(Draw(screen, 0), {{12, "Operation                    Nb requests                Nb errors  Last error"}})
         << "the pending redraw is done at the first valid block";
     for (unsigned key : {unsigned('x'), 0x4112u, 276u}) {
@@ -293,7 +292,7 @@ TEST_F(ClipHandler, InvalidDataKeepsWhatWasDrawnAndKeysGoToTheMicrocode)
 TEST_F(ChannelManager, RecordersAndChannelsGolden)
 {
     ConfigGuard config(false, true);
-    SendTable(Fixtures::ChannelTable());
+    SendTable(ScreenProbes::ChannelTable());
     EXPECT_TRUE(MatchesGolden(Draw(screen, 1), "channel-manager-page0.txt"));
 }
 
