@@ -136,8 +136,9 @@ SimulatedRun::MicrocodeDebug::MicrocodeDebug(Sim::SimulatedServer& server)
     : mailbox(std::make_unique<Sim::DebugMailbox>(server.GetBoard()))
 {
     Sim::DebugFixtures::Install(*mailbox);
-    // Its tasks and interrupts from the board's own figures.
-    Sim::DebugFixtures::InstallLive(*mailbox, server.GetBoard(), &server.Saves());
+    // Its tasks, interrupts, profilers and clip handler from the board's
+    // own figures.
+    Sim::DebugFixtures::InstallLive(*mailbox, server.GetBoard(), &server.Saves(), &server.Clips());
     // Data id 3 answers as the storage model of the loaded hardware
     // description: the storage unit's debug words for model 2.
     Sim::DebugFixtures::SetStorageModelSource(

@@ -54,9 +54,10 @@ private:
         ~StandIns();
         std::unique_ptr<Sim::SimulatedServer> server;
     };
-    // The microcode answers the debug screens' requests from the same board
-    // states the screens' tests use, on the board's responder thread; it goes
-    // before the board.
+    // The microcode answers the debug screens' requests with the board
+    // states of a healthy idle server and, where the board has them, its
+    // own figures, on the board's responder thread; it goes before the
+    // board.
     struct MicrocodeDebug {
         explicit MicrocodeDebug(Sim::SimulatedServer& server);
         ~MicrocodeDebug();

@@ -1,6 +1,5 @@
 // The browser over the real shared RAM front end on the board simulator,
 // with the simulator's debug-mailbox responder stepped by hand.
-#include "ScreenProbes.h"
 #include "BrowserFixture.h"
 #include "UCodeDebugScreenHAL.h"
 #include "UCodeDebugScreenLogs.h"
@@ -63,7 +62,7 @@ TEST_F(Browser, WaitsThenDrawsAndReArmsTheMailbox)
     EXPECT_EQ(MailboxWord(1), 0xFFFFFFFFu) << "re-armed after the copy";
     Grid g = Show(false);
     ExpectRows(g, {{3, "System Interrupts (timings unit: micro-seconds)"},
-                   {8, " FIELD 00001000/00001000 00019990/00020010 00000003/00000012 00000000"}});
+                   {8, " FIELD 00180000/00180000 00019990/00020010 00000003/00000012 00000000"}});
     EXPECT_EQ(browser->LastShownScreen(), 1);
 
     // Nothing new: a display call with full false draws nothing.
@@ -435,7 +434,7 @@ TEST_F(Browser, LogChannelTableReadInChunksThroughTheMailbox)
     }
     auto* logs = dynamic_cast<CUCodeDebugScreenLogs*>(CUCodeDebugScreen::S_Instance(14));
     ASSERT_NE(logs, nullptr);
-    const auto table = ScreenProbes::LogChannelTable();
+    const auto table = Sim::DebugFixtures::LogChannelTable();
     EXPECT_TRUE(std::equal(table.begin(), table.end(), logs->Table()));
     bool asked = false;
     for (const auto& input : mailbox->Inputs())

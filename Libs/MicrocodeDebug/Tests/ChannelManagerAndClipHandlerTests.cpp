@@ -6,6 +6,7 @@
 #include "UCodeDebugScreenClipHandler.h"
 
 #include <ParameterStore/Config.h>
+#include <Sim/DebugCodecFixtures.h>
 
 #include <cstring>
 #include <memory>
@@ -271,6 +272,54 @@ TEST_F(ClipHandler, CountersAndLabels)
     EXPECT_EQ(g.Attr(25, 59), CScreen::color(15, 4));
     EXPECT_EQ(g.Attr(2, 20), CScreen::color(14, 0));
     EXPECT_EQ(g.Attr(2, 1), CScreen::color(3, 0));
+}
+
+// The simulated microcode's own counters land where the screen reads them.
+TEST_F(ClipHandler, TheSimulatedMicrocodesFiguresShowInTheirPlaces)
+{
+    Sim::MicrocodeClips::Figures f;
+    f.requests = 901;
+    f.getFirst = 31;
+    f.getNext = 32;
+    for (unsigned k = 0; k < 6; ++k) {
+        f.operations[k] = 40 + k;
+        f.errors[k] = k;
+        f.lastErrors[k] = 0xE100 + k;
+    }
+    f.percent = 52;
+    f.finished = 53;
+    f.notices[0] = 61;
+    f.notices[1] = 62;
+    f.notices[2] = 63;
+    f.unknown = 71;
+    f.lastUnknown = 72;
+    f.latestDelayMs = 81;
+    f.longestDelayMs = 82;
+    f.delaysOverOneSecond = 83;
+    f.answersWaiting = true;
+    f.requestFree = 1101;
+    f.requestRead = 1102;
+    f.requestWrite = 1103;
+    f.returnFree = 1111;
+    f.returnRead = 1112;
+    f.returnWrite = 1113;
+    Load(Sim::DebugFixtures::ClipHandlerCounters(f));
+    const Grid g = Draw(screen, 1);
+    ExpectRows(g, {{2, "Requests processed 901        Pending operation Y 0    Pending GBE operation N"},
+                   {4, "Current GBE refusal duration (ms)    0            # unknown commands   71"},
+                   {5, "Number of GBE refusal durations > 3s 0            Last unknown command 72"},
+                   {6, "Latest delay between 2 calls (ms)    81           Longest delay        82"},
+                   {7, "Number of delay between 2 calls > 1s 83           Finished fifo size   64"},
+                   {9, "Buffer to uCode free space 1101           Read 1102       Write 1103"},
+                   {10, "Buffer to PC    free space 1111           Read 1112       Write 1113"},
+                   {13, "Make                         40                         0          0xE100"},
+                   {18, "Check sequence               45                         5          0xE105"},
+                   {19, "Finished                                  53            0          0x0"},
+                   {20, "Percent                      52"},
+                   {21, "Get db first                 31"},
+                   {22, "Get db next                  32"},
+                   {23, "Make   from uCode            61"},
+                   {25, "Delete from uCode            63"}});
 }
 
 TEST_F(ClipHandler, InvalidDataKeepsWhatWasDrawnAndKeysGoToTheMicrocode)

@@ -24,6 +24,9 @@ std::vector<std::uint8_t> FileGroups();
 std::vector<std::uint8_t> Files();
 // Data id 11, the log channels' table (800 bytes, read in chunks).
 std::vector<std::uint8_t> LogChannelTable();
+// Data id 3 on a server with the storage unit: the Kj4 board's command and
+// SFP counters, 14 words in host order (errors counted on SFP 0).
+std::vector<std::uint8_t> StorageUnitDebugBlock();
 
 // Player layouts of page 2: A XDCAM with a channel, B XDCAM without, C Intra.
 enum class PlayerLayout { A, B, C };

@@ -189,4 +189,12 @@ std::vector<std::uint8_t> LogChannelTable()
 }
 
 // ---------------------------------------------------------------- live
+std::vector<std::uint8_t> StorageUnitDebugBlock()
+{
+    const std::uint32_t words[14] = {3, 61, 1, 2, 3, 0x00012345, 5, 1, 0, 0, 0, 0x00002000, 0, 1};
+    std::vector<std::uint8_t> block(1240, 0);
+    std::memcpy(block.data(), words, sizeof words);
+    return block;
+}
+
 } // namespace ScreenProbes
