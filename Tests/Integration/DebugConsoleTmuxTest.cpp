@@ -1255,11 +1255,15 @@ TEST(DebugConsoleUnderTmux, StorageUnitAndNetworkProxyInTevoMode)
     EXPECT_EQ(run.Screen().find("NO SCREEN FOUND"), std::string::npos) << run.Screen();
     // Page Up from the summary wraps to the hardware page: the storage
     // unit's debug words as the simulated microcode answers them for this
-    // storage model.
+    // storage model (idle, its links up without an error), and the unit's
+    // own SFPs and temperature.
     run.Keys({"PPage"});
-    EXPECT_TRUE(run.WaitForScreen("KJ4 SFP 0 0x00000001 0x00000002 0x00000003 0x00012345 0x00000005 0x00000001"))
+    EXPECT_TRUE(run.WaitForScreen("KJ4 SFP 0 0x00000000 0x00000000 0x00000000 0x0001A2C4 0x00000000 0x00000001"))
         << run.Screen();
-    EXPECT_TRUE(run.WaitForScreen(" Pending 3 - Free 61")) << run.Screen();
+    EXPECT_TRUE(run.WaitForScreen(" Pending 0 - Free 64")) << run.Screen();
+    EXPECT_TRUE(run.WaitForScreen("YQ4 SFP 0 0x00000000 0x00000000 0x00000000 0x0001A2C4 0x00000000 0x00000001"))
+        << run.Screen();
+    EXPECT_TRUE(run.WaitForScreen("YQ4 FPGA Temperature (C) :  43.50")) << run.Screen();
 
     // "HAL - Tevo" in place of the SDTI rows: the proxy's three servers, this
     // one and the master marked; Page Down, their SFPs from the proxy's

@@ -79,8 +79,9 @@ private:
     std::mt19937 m_random{1234};
 };
 
-// Board states shared by the screens' tests and the simulated program: the
-// blocks the microcode answers for each data id.
+// The blocks the simulated microcode answers for each data id: the board
+// states of a healthy idle server of the simulated configuration, and its
+// own figures where the board has them.
 namespace DebugFixtures {
 std::vector<std::uint8_t> OsTasks(bool linux, std::uint8_t synchro);
 std::vector<std::uint8_t> HalInterrupts();
@@ -105,10 +106,11 @@ void Install(DebugMailbox& mailbox);
 // task the fields worked, the data save task the board's save requests and
 // fetches done), the interrupts (data 1: the field and line counters, the
 // measured field period, the genlock's lateness and the fields missed), the
-// profilers' hits (data 28: the fields worked) and, with `clips`, the clip
+// profilers' hits (data 28: the fields worked), the SDTI area's global
+// reference (the field counter, at every field) and, with `clips`, the clip
 // handler's counters (data 31: the requests the microcode took from the
 // PC's ring, its answers and its rings' indexes). `saves` and `clips` may be
-// null (no save counts; the fixture's clip handler).
+// null (no save counts; a clip handler that has taken nothing).
 void InstallLive(DebugMailbox& mailbox, Board& board, const SaveFetcher* saves, MicrocodeClips* clips = nullptr);
 // The blocks the live providers answer.
 struct LiveTasks {
