@@ -53,7 +53,7 @@ void DrawHelp(const std::vector<std::string>& help)
 
 const char* const DebugConsoleKeys[] = {
     "Ctrl+C quits; Ctrl+Alt+M (or Backspace) opens the menu, Escape leaves it",
-    "Arrows: next screen (left/right) and level (up/down); Shift+F1: key window",
+    "Arrows: next/previous screen (right/left) and level (up/down); Shift+F1: keys",
     "Ctrl+L locks the keys to the screen (the log menu's own keys); again frees them",
     nullptr,
 };

@@ -6,6 +6,7 @@
 
 #include <Core/System/Os/RootedPath.h>
 #include <DeviceOps.h>
+#include <Monitoring.h>
 #include <SystemClock.h>
 #include <ThumbnailHandler.h>
 #include <ZoltLinuxTools.h>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -134,8 +136,9 @@ SimulatedRun::MicrocodeDebug::MicrocodeDebug(Sim::SimulatedServer& server)
     : mailbox(std::make_unique<Sim::DebugMailbox>(server.GetBoard()))
 {
     Sim::DebugFixtures::Install(*mailbox);
-    // Its tasks and interrupts from the board's own figures.
-    Sim::DebugFixtures::InstallLive(*mailbox, server.GetBoard(), &server.Saves());
+    // Its tasks, interrupts, profilers and clip handler from the board's
+    // own figures.
+    Sim::DebugFixtures::InstallLive(*mailbox, server.GetBoard(), &server.Saves(), &server.Clips());
     // Data id 3 answers as the storage model of the loaded hardware
     // description: the storage unit's debug words for model 2.
     Sim::DebugFixtures::SetStorageModelSource(
@@ -182,6 +185,49 @@ SimulatedRun::Clock::Clock() { Qrv::Tavrolix::Clock::SystemClock().SetPort(&port
 
 SimulatedRun::Clock::~Clock() { Qrv::Tavrolix::Clock::SystemClock().SetPort(nullptr); }
 
+SimulatedRun::Figures::Figures() : path(Jvx::Os::RootedPath(FiguresFile))
+{
+    const std::string folder = path.substr(0, path.rfind('/'));
+    if (!HostRoot::MakeFolders(folder)) {
+        HostLog(1, "appcore: cannot make the folder %s: %s (no figures file)", folder.c_str(), std::strerror(errno));
+        path.clear();
+    }
+}
+
+SimulatedRun::Figures::~Figures()
+{
+    if (!path.empty()) {
+        std::remove(path.c_str());
+    }
+}
+
+void SimulatedRun::Figures::Write()
+{
+    const CMonitoring* m = GL_pMonitoring_O;
+    const auto now = std::chrono::steady_clock::now();
+    if (path.empty() || m == nullptr || now < next) {
+        return;
+    }
+    next = now + std::chrono::seconds(1);
+    char text[256];
+    const int length = std::snprintf(
+        text, sizeof text, "fields %u\ntoo-late %u %u\ntimeouts %u %u\ndivergence %d\n",
+        static_cast<unsigned>(m->fieldCount), static_cast<unsigned>(m->intrTooLate[0]),
+        static_cast<unsigned>(m->intrTooLate[1]), static_cast<unsigned>(m->intrTimeouts[0]),
+        static_cast<unsigned>(m->intrTimeouts[1]), static_cast<int>(m->irqDivergence));
+    // A reader finds the last whole file or the one before, never a part.
+    // No fsync: the figures are a view of the run, made again each second.
+    const std::string temporary = path + ".tmp";
+    std::FILE* f = std::fopen(temporary.c_str(), "we");
+    if (f == nullptr) {
+        return;
+    }
+    const bool written = std::fwrite(text, 1, static_cast<std::size_t>(length), f) == static_cast<std::size_t>(length);
+    if (std::fclose(f) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+    }
+}
+
 SimulatedRun::SimulatedRun(const std::string& root)
     : m_standIns(root), m_microcodeDebug(*m_standIns.server), m_deviceOperations(m_standIns.server->GetBoard()),
       m_commands(m_standIns.server->GetBoard()), m_pictures(*m_standIns.server)
@@ -198,4 +244,5 @@ void SimulatedRun::BackgroundPass()
     for (const std::string& line : m_standIns.server->GetBoard().TakePrintkLines()) {
         HostLog(3, "printk: %s", line.c_str());
     }
+    m_figures.Write();
 }

@@ -13,6 +13,7 @@
 #include <Sim/ClockPort.h>
 #include <Sim/SetUidIdentity.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,10 @@ public:
     ~SimulatedRun() override;
     SimulatedRun(const SimulatedRun&) = delete;
     SimulatedRun& operator=(const SimulatedRun&) = delete;
+
+    // "fields F", "too-late B C" (interrupts handled too late: blanking,
+    // command), "timeouts B C" and "divergence D", one a line.
+    static constexpr char FiguresFile[] = "/mnt/APPS/data/sim/figures";
 
     std::string RunName() const override { return "Simulated server"; }
     bool ThumbnailsDisabled() const override { return m_pictures.disabled; }
@@ -49,9 +54,10 @@ private:
         ~StandIns();
         std::unique_ptr<Sim::SimulatedServer> server;
     };
-    // The microcode answers the debug screens' requests from the same board
-    // states the screens' tests use, on the board's responder thread; it goes
-    // before the board.
+    // The microcode answers the debug screens' requests with the board
+    // states of a healthy idle server and, where the board has them, its
+    // own figures, on the board's responder thread; it goes before the
+    // board.
     struct MicrocodeDebug {
         explicit MicrocodeDebug(Sim::SimulatedServer& server);
         ~MicrocodeDebug();
@@ -87,6 +93,17 @@ private:
         ~Clock();
         Sim::ClockPort port;
     };
+    // The supervisor's running figures for the tools that watch a run (the
+    // soak), where no screen change can hide them: FiguresFile under the
+    // root, rewritten whole (a temporary file renamed over it) once a second
+    // from the host's background passes; removed at the end of the run.
+    struct Figures {
+        Figures();
+        ~Figures();
+        void Write();
+        std::string path;
+        std::chrono::steady_clock::time_point next{};
+    };
 
     SeededFiles m_seeded;
     StandIns m_standIns;
@@ -96,4 +113,5 @@ private:
     Identity m_identity;
     Pictures m_pictures;
     Clock m_clock;
+    Figures m_figures;
 };

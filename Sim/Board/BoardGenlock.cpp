@@ -211,6 +211,9 @@ void Board::Publish(std::uint64_t line, bool reanchor, bool dueOnly)
             return;
         const std::uint64_t lpf = LinesPerField();
         fields = line / lpf - m_absoluteLine / lpf;
+        // The work of the fields crossed runs now: on real time the clock
+        // may already be further than the line published.
+        CountMissedFields(m_absoluteLine, line, m_onClock ? std::max(line, ClockLine(now)) : line);
         m_absoluteLine = line;
         if (reanchor && m_onClock)
             Anchor(line, now);
@@ -249,10 +252,20 @@ void Board::TimeFieldStart(std::uint64_t line, std::int64_t now)
     }
     m_latenessMinUs = first ? lateness : std::min(m_latenessMinUs, lateness);
     m_latenessMaxUs = first ? lateness : std::max(m_latenessMaxUs, lateness);
-    if (now - DueNs(line) > DueNs(line + 1) - DueNs(line))
-        ++m_lateFields;
     m_lastFieldNs = now;
     ++m_fieldTimings;
+}
+
+void Board::CountMissedFields(std::uint64_t from, std::uint64_t to, std::uint64_t reached)
+{
+    const std::uint64_t lpf = LinesPerField();
+    const std::uint64_t firstStart = (from / lpf + 1) * lpf;
+    const std::uint64_t lastStart = to / lpf * lpf;
+    if (to < firstStart || reached < firstStart + lpf)
+        return;
+    // A field starting at S is missed when its work runs at S + lpf or later.
+    const std::uint64_t lastMissed = std::min(lastStart, reached - lpf);
+    m_missedFields += (lastMissed - firstStart) / lpf + 1;
 }
 
 Board::Activity Board::GetActivity() const
@@ -269,7 +282,7 @@ Board::Activity Board::GetActivity() const
     a.periodMaxUs = m_fieldTimings > 1 ? m_periodMaxUs : nominal;
     a.latenessMinUs = m_latenessMinUs;
     a.latenessMaxUs = m_latenessMaxUs;
-    a.lateFields = m_lateFields;
+    a.missedFields = m_missedFields;
     a.responderPasses = m_responderPasses.load(std::memory_order_relaxed);
     a.busyPasses = m_busyPasses.load(std::memory_order_relaxed);
     return a;

@@ -1,10 +1,15 @@
 // Board states of the microcode's debug blocks, as the simulated microcode
-// answers them.
+// answers them: those of a healthy idle server of the simulated
+// configuration (a Wz-Zub server with six recorders and six players, its
+// clips on the 8,000 GB partition of the storage unit, no transfer under
+// way), and the blocks the board itself has figures for.
 #include "Sim/DebugMailbox.h"
 #include "Sim/DebugCodecFixtures.h"
 #include "Sim/DebugFixturesMedia.h"
 #include "Sim/DebugFixturesTevo.h"
+#include "Sim/MicrocodeClips.h"
 #include "Sim/SaveFetch.h"
+#include "Sim/SharedRam.h"
 
 #include <algorithm>
 #include <cstring>
@@ -52,7 +57,7 @@ struct TaskRecord {
     const char* name;
     std::int32_t state;
     std::uint32_t counters[5];
-    std::uint32_t total[4];
+    std::uint32_t total[4]; // maximum, minimum, mean, last
     std::uint32_t exec[4];
 };
 
@@ -69,21 +74,44 @@ void PutTask(Builder& b, unsigned slot, const TaskRecord& t)
         b.Be32(off + 77 + 4 * i, t.exec[i]);
     }
 }
+
+// The SDTI information area of the shared RAM.
+constexpr std::size_t SdtiInfosOffset = 0x1290;
+
+// An hour of fields at 50 Hz: the fixtures' board has run that long.
+constexpr std::uint32_t HourOfFields = 180'000;
+constexpr std::uint32_t LinesPerField50 = 312;
+
+// The storage unit's partition as the file system sees it: 953,714 blocks
+// of 8 MB (8,000 GB), shared between the six recorders (17 % each for the
+// first four, 16 % for the last two).
+constexpr std::uint32_t PartitionBlocks = 953'714;
+constexpr std::uint32_t BlockBytes = 8'388'608;
+constexpr unsigned Recorders = 6;
+std::uint32_t RecorderBlocks(unsigned recorder) { return PartitionBlocks / 100 * (recorder < 4 ? 17 : 16); }
+// A block holds 33.554 fields of the recorders' 100 Mb/s intra coding.
+constexpr std::uint32_t FieldsPerBlock = 33, FieldsPerBlockThousandths = 554;
+std::uint32_t FieldsOf(std::uint32_t blocks)
+{
+    return static_cast<std::uint32_t>(std::uint64_t{blocks} * (FieldsPerBlock * 1000 + FieldsPerBlockThousandths) /
+                                      1000);
+}
 } // namespace
 
 std::vector<std::uint8_t> OsTasks(bool linux, std::uint8_t synchro)
 {
+    // An hour up, one processor about 3 % busy.
     Builder b;
-    b.Be32(0, linux ? 1 : 0).Be32(4, 0).Be32(8, 3).Be32(12, 12345).Byte(16, synchro);
-    b.Be32(17, linux ? 2 : 1).Be32(21, 125).Be32(25, 873);
+    b.Be32(0, linux ? 1 : 0).Be32(4, 0).Be32(8, 1).Be32(12, 3600).Byte(16, synchro);
+    b.Be32(17, 1).Be32(21, 31);
     if (linux) {
-        PutTask(b, 0, {0, 120, 0, 1, 0xA, "kworker/0:1", static_cast<std::int32_t>(0xFFFFFF53u), {1500, 20, 3, 0, 12},
-                       {900, 10, 40, 35}, {800, 9, 30, 25}});
-        PutTask(b, 1, {1, 50, 1, 0, 0x3, "uc_mailbox", static_cast<std::int32_t>(0xFFFFFF52u), {250000, 4100, 42, 1, 77},
-                       {0, 0, 0, 0}, {0, 0, 0, 0}});
+        const auto sleeping = static_cast<std::int32_t>(0xFFFFFF00u | 'S');
+        PutTask(b, 0, {0, 120, 0, 1, 0x1, "kworker/0:1", sleeping, {7200, 3, 0, 0, 0}, {61, 3, 9, 8}, {58, 3, 8, 8}});
+        PutTask(b, 1, {1, 50, 1, 0, 0x1, "uc_mailbox", sleeping, {3'600'000, 41, 3, 0, 0}, {95, 4, 12, 11},
+                       {90, 4, 11, 10}});
     } else {
-        PutTask(b, 0, {0, 0, 0, 0, 0, "tIdle", 0, {100, 99, 5, 0, 0}, {}, {}});
-        PutTask(b, 1, {1, 200, 1, 0, 0, "tMailbox", 2, {34567, 34566, 12, 0, 0}, {}, {}});
+        PutTask(b, 0, {0, 0, 0, 0, 0, "tIdle", 0, {3'490'000, 3'490'000, 97, 0, 0}, {}, {}});
+        PutTask(b, 1, {1, 200, 1, 0, 0, "tMailbox", 2, {108'000, 108'000, 3, 0, 0}, {}, {}});
     }
     b.Be32(37 + 93 * 2, 0xFFFFFFFFu);
     return b.Bytes();
@@ -91,13 +119,17 @@ std::vector<std::uint8_t> OsTasks(bool linux, std::uint8_t synchro)
 
 std::vector<std::uint8_t> HalInterrupts()
 {
+    // The field and line interrupts, every one handled: as many software
+    // occurrences as hardware ones and no miss. No other interrupt on an
+    // idle server.
     Builder b;
     b.Word(0, 0);
+    const std::uint32_t lines = HourOfFields * LinesPerField50;
     const std::uint32_t records[8][8] = {
-        {2, 1000, 19990, 20010, 1000, 0, 3, 12},  {3, 312000, 60, 68, 311990, 10, 1, 5},
-        {12, 45, 0, 0, 0, 0, 0, 0},               {24, 1, 2, 3, 4, 5, 6, 7},
-        {0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0},       {0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0},
-        {0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0},       {0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0}};
+        {2, HourOfFields, 19'990, 20'010, HourOfFields, 0, 3, 12}, {3, lines, 64, 65, lines, 0, 0, 0},
+        {0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0},                        {0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0},
+        {0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0},                        {0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0},
+        {0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0},                        {0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0}};
     for (unsigned r = 0; r < 8; ++r)
         for (unsigned i = 0; i < 8; ++i)
             b.Word(1 + 8 * r + i, records[r][i]);
@@ -106,31 +138,19 @@ std::vector<std::uint8_t> HalInterrupts()
 
 std::vector<std::uint8_t> SchedulerStatistics()
 {
+    // No transfer since the statistics were reset: no timing, no bandwidth
+    // sample, nothing scheduled or pending, no error.
     Builder b;
     b.Word(0, 1);
-    for (unsigned s = 0; s < 2; ++s) {
-        for (unsigned d = 0; d < 2; ++d) {
-            const unsigned base = 40 * s + 20 * d;
-            const std::uint32_t k = 10 * (2 * s + d + 1);
-            b.Be32(base + 8, k).Be32(base + 12, k + 5).Be32(base + 16, k + 2).Be32(base + 20, s == 1 && d == 1 ? 0 : 100 + k);
-            b.Be32(base + 84, 800 + k).Be32(base + 88, 700 + k).Be32(base + 92, 900 + k).Be32(base + 96, 850 + k);
-            b.Be32(base + 100, s == 1 ? 0 : 50);
-            for (unsigned i = 0; i < 6; ++i) {
-                const unsigned idx = 12 * s + 6 * d + 20 + i;
-                b.Be32(4 * (2 * idx + 1), i + k);
-                b.Be32(4 * (2 * idx + 2), s == 0 && d == 0 && i == 1 ? 1 : 0);
-            }
-            b.Be32(4 * (2 * s + d + 89), 0x100 + k);
-            b.Be32(4 * (2 * s + d + 93), k);
-        }
-    }
     return b.Bytes();
 }
 
 std::vector<std::uint8_t> FileSystemGeneral()
 {
+    // Every handle free: no clip on the partition.
     Builder b;
-    const std::uint32_t words[15] = {0, 1, 0x800, 1000000, 16, 8000000, 1, 4096, 4000, 2048, 2000, 512, 500, 8192, 8000};
+    const std::uint32_t words[15] = {0,    1,    0x800, PartitionBlocks, 16,   BlockBytes, 1,   4096,
+                                     4096, 2048, 2048,  512,             512,  8192,       8192};
     for (unsigned i = 0; i < 15; ++i)
         b.Word(i, words[i]);
     return b.Bytes();
@@ -138,60 +158,63 @@ std::vector<std::uint8_t> FileSystemGeneral()
 
 std::vector<std::uint8_t> FileSystemBlockStore(std::uint32_t store)
 {
+    // Stores 0 to 5 are the recorders', all their blocks free; the others
+    // hold nothing.
     Builder b;
-    b.Word(0, 1).Word(1, store).Word(2, 0x40 + store).Word(3, 1000).Word(4, 100).Word(5, 2);
-    b.Word(6, 12).Word(7, 10).Word(8, 0).Word(9, 12).Word(10, 500).Word(11, 600).Word(12, 1000);
+    b.Word(0, 1).Word(1, store);
+    if (store >= Recorders)
+        return b.Bytes();
+    const std::uint32_t blocks = RecorderBlocks(store), fields = FieldsOf(blocks);
+    b.Word(2, store + 1).Word(3, 64).Word(4, 16).Word(5, 1).Word(6, 12);
+    b.Word(7, FieldsPerBlock).Word(8, FieldsPerBlockThousandths).Word(9, FieldsPerBlock).Word(10, FieldsPerBlockThousandths);
+    b.Word(11, blocks).Word(12, blocks);
     for (unsigned w = 13; w <= 22; ++w)
-        b.Word(w, 50 * 60 * w);
-    b.Word(23, 95).Word(24, 180000).Word(25, 200000).Word(26, 360000).Word(27, 400000);
-    b.Word(28, 0).Word(29, 1234);
-    b.Word(30, 3).Word(31, 0x1001).Word(32, 0x1002).Word(33, 0x1003);
+        b.Word(w, fields);
+    b.Word(23, 100);
+    for (unsigned w = 24; w <= 27; ++w)
+        b.Word(w, fields);
+    b.Word(28, 0).Word(29, 0);
+    b.Word(30, 1).Word(31, store);
     return b.Bytes();
 }
 
 std::vector<std::uint8_t> FileGroups()
 {
+    // No group and no alias made yet: every handle free.
     Builder b;
-    const std::uint32_t counts[8] = {64, 60, 10, 4, 0, 32, 30, 2};
+    const std::uint32_t counts[8] = {64, 64, 0, 0, 0, 32, 32, 0};
     for (unsigned i = 0; i < 8; ++i)
         b.Word(1 + i, counts[i]);
-    b.Word(9, 0).Word(10, 1).Word(11, 0x22);
-    b.Text(4 * 12, "Group A", 32);
-    b.Text(4 * 20, "meta", 160);
-    b.Word(60, 4).Word(61, 5).Word(62, 6).Word(63, 7).Word(77, 3);
-    b.Word(78, 1).Word(79, 0);
+    b.Word(9, 0).Word(78, 1);
     return b.Bytes();
 }
 
 std::vector<std::uint8_t> Files()
 {
+    // No file in use, no job waiting.
     Builder b;
-    b.Word(1, 40);
-    for (unsigned r = 0; r < 4; ++r) {
-        const unsigned w = 2 + 34 * r;
-        b.Word(w, r).Word(w + 1, r != 3 ? 1 : 0).Word(w + 2, r == 0 ? 1 : 0).Word(w + 3, 0x100 * r).Word(w + 4, 0x100 * r + 50);
-        for (unsigned i = 5; i < 34; ++i)
-            b.Word(w + i, 10 * r + i);
-        b.Word(w + 10, 0).Word(w + 11, r == 1 ? 1 : 0).Word(w + 12, 0).Word(w + 20, 0).Word(w + 22, 3723);
-    }
-    const std::uint32_t jobs[9] = {2, 1, 7, 0, 0, 0, 5, 3, 9};
-    for (unsigned i = 0; i < 9; ++i)
-        b.Word(138 + i, jobs[i]);
-    b.Word(147, 7);
+    b.Word(1, 0);
+    for (unsigned r = 0; r < 4; ++r)
+        b.Word(2 + 34 * r, r);
     return b.Bytes();
 }
 
 std::vector<std::uint8_t> LogChannelTable()
 {
+    // Every channel to the system log and the server's log at the normal
+    // level, none to the serial line; the terminals' timings of an hour.
     Builder b(800);
     for (unsigned c = 0; c < 56; ++c) {
+        const std::uint8_t enabled[3] = {1, 0, 1};
         for (unsigned d = 0; d < 3; ++d) {
-            b.Byte(4 + 12 * c + 2 * d, (c + d) % 2 == 0 ? 1 : 0);
-            b.Byte(5 + 12 * c + 2 * d, static_cast<std::uint8_t>((c + d) % 4));
+            b.Byte(4 + 12 * c + 2 * d, enabled[d]);
+            b.Byte(5 + 12 * c + 2 * d, 1);
         }
     }
+    const std::uint64_t terminals[4][4] = {{6, 14, 212, 3612}, {0, 0, 0, 0}, {3, 8, 95, 3612}, {2, 5, 40, 3612}};
     for (unsigned t = 0; t < 4; ++t)
-        b.Be64(672 + 32 * t, 10 + t).Be64(680 + 32 * t, 20 + t).Be64(688 + 32 * t, 300 + t).Be64(696 + 32 * t, 1000 * (t + 1));
+        for (unsigned k = 0; k < 4; ++k)
+            b.Be64(672 + 32 * t + 8 * k, terminals[t][k]);
     return b.Bytes();
 }
 
@@ -231,10 +254,10 @@ std::vector<std::uint8_t> LiveHalInterrupts(const Board::Activity& a, bool is50H
     // A line lasts 64.1 us at 50 Hz, 63.7 us at 59.94 Hz.
     const std::uint32_t lineMin = is50Hz ? 64 : 63, lineMax = lineMin + 1;
     const std::uint32_t records[8][8] = {
-        {2, low(a.fields), a.periodMinUs, a.periodMaxUs, low(a.fieldsWorked), low(a.lateFields), a.latenessMinUs,
+        {2, low(a.fields), a.periodMinUs, a.periodMaxUs, low(a.fieldsWorked), low(a.missedFields), a.latenessMinUs,
          a.latenessMaxUs},
         {3, low(a.lines), lineMin, lineMax, low(a.lines), 0, 0, 0},
-        {12, 45, 0, 0, 0, 0, 0, 0},
+        {0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0},
         {0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0},
         {0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0},
         {0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0},
@@ -246,7 +269,26 @@ std::vector<std::uint8_t> LiveHalInterrupts(const Board::Activity& a, bool is50H
     return b.Bytes();
 }
 
-void InstallLive(DebugMailbox& mailbox, Board& board, const SaveFetcher* saves)
+namespace {
+void Copy(const std::vector<std::uint8_t>& bytes, DebugMailbox::Block& block)
+{
+    block.fill(0);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), block.size()), block.begin());
+}
+
+// The file system's general block, then its block stores one by one.
+DebugMailbox::Provider FileSystem()
+{
+    auto next = std::make_shared<unsigned>(0);
+    return [next](const DebugMailbox::Input&, DebugMailbox::Block& block) {
+        const unsigned n = (*next)++ % (1 + Recorders);
+        Copy(n == 0 ? FileSystemGeneral() : FileSystemBlockStore(n - 1), block);
+        return true;
+    };
+}
+} // namespace
+
+void InstallLive(DebugMailbox& mailbox, Board& board, const SaveFetcher* saves, MicrocodeClips* clips)
 {
     // The task list goes in chunks of three under a synchro byte: the next
     // chunk once the PC has taken the last one (it gives its synchro back in
@@ -272,15 +314,31 @@ void InstallLive(DebugMailbox& mailbox, Board& board, const SaveFetcher* saves)
             live.savesDone = saves->Completed();
             live.savesFailed = saves->Failed();
         }
-        const std::vector<std::uint8_t> bytes = LiveOsTasks(live, turn->synchro, turn->chunk);
-        std::copy_n(bytes.begin(), std::min(bytes.size(), block.size()), block.begin());
+        Copy(LiveOsTasks(live, turn->synchro, turn->chunk), block);
         return true;
     });
     mailbox.SetProvider(1, [&board](const DebugMailbox::Input&, DebugMailbox::Block& block) {
-        const std::vector<std::uint8_t> bytes = LiveHalInterrupts(board.GetActivity(), board.LinesPerField() == 312);
-        std::copy_n(bytes.begin(), std::min(bytes.size(), block.size()), block.begin());
+        Copy(LiveHalInterrupts(board.GetActivity(), board.LinesPerField() == 312), block);
         return true;
     });
+    mailbox.SetProvider(28, UcodeStatistics([&board] { return board.GetActivity().fieldsWorked; }));
+    // The SDTI information area that the SDTI page reads beside its block:
+    // the link locked on the genlock, in phase, its global reference the
+    // field counter, written at every field as the microcode does.
+    board.AddFieldHook([fields = std::uint32_t{0}](Board& b) mutable {
+        auto* infos = reinterpret_cast<std::uint8_t*>(b.Comram()) + SdtiInfosOffset;
+        ++fields;
+        SharedRam::CopyIn(infos + 18, &fields, sizeof fields);
+        SharedRam::Store(infos + 26, 1);
+        SharedRam::Store(infos + 27, 0);
+        SharedRam::Store(infos + 28, 1);
+    });
+    if (clips != nullptr) {
+        mailbox.SetProvider(31, [clips](const DebugMailbox::Input&, DebugMailbox::Block& block) {
+            Copy(ClipHandlerCounters(clips->GetFigures()), block);
+            return true;
+        });
+    }
 }
 
 void Install(DebugMailbox& mailbox)
@@ -289,7 +347,7 @@ void Install(DebugMailbox& mailbox)
     mailbox.SetProvider(1, DebugMailbox::FixedBlock(HalInterrupts()));
     mailbox.SetProvider(11, DebugMailbox::ChunkedBlob(LogChannelTable()));
     mailbox.SetProvider(13, DebugMailbox::FixedBlock(SchedulerStatistics()));
-    mailbox.SetProvider(19, DebugMailbox::FixedBlock(FileSystemGeneral()));
+    mailbox.SetProvider(19, FileSystem());
     mailbox.SetProvider(20, DebugMailbox::FixedBlock(FileGroups()));
     mailbox.SetProvider(21, DebugMailbox::FixedBlock(Files()));
     InstallGigabit(mailbox);

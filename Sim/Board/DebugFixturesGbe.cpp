@@ -1,7 +1,7 @@
 // The gigabit co-processor board's debug blocks (data ids 34 to 46), as the
-// simulated microcode answers them: the block of the sub-page the PC asked
-// for in word 1 of its input block, with alive counters that move at every
-// answer.
+// simulated microcode of a healthy idle server answers them: the block of
+// the sub-page the PC asked for in word 1 of its input block, with alive
+// counters that move at every answer.
 #include "Sim/DebugMailbox.h"
 
 #include <cstring>
@@ -37,6 +37,9 @@ struct Bytes {
 
 std::vector<std::uint8_t> GigabitPage(unsigned page, std::uint8_t sub, std::uint32_t alive)
 {
+    // The gigabit board of an idle server: both interfaces up, its servers
+    // running with no session, no lock held, no transfer; its alive
+    // counters move at every answer.
     Bytes x;
     x.U8(0, sub);
     switch (page) {
@@ -47,49 +50,55 @@ std::vector<std::uint8_t> GigabitPage(unsigned page, std::uint8_t sub, std::uint
                 const unsigned r = 24 + 52 * i;
                 x.Text(r, i == 0 ? "gbe0" : "gbe1", 16).Ip(r + 16, 10, 0, static_cast<std::uint8_t>(i), 20);
                 x.Ip(r + 20, 10, 0, static_cast<std::uint8_t>(i), 1).Ip(r + 24, 255, 255, 255, 0);
+                const std::uint8_t mac[6] = {0x00, 0x0E, 0xD6, 0x10, 0x92, static_cast<std::uint8_t>(0x41 + i)};
                 for (unsigned k = 0; k < 6; ++k)
-                    x.U8(r + 28 + k, static_cast<std::uint8_t>(0x10 * (i + 1) + k));
+                    x.U8(r + 28 + k, mac[k]);
                 x.U8(r + 35, static_cast<std::uint8_t>(i + 1));
             }
         } else if (sub == 4) {
             // FTP users: 12-character names without their zero, then the
-            // password fields with marker bytes the pages must never show.
+            // password fields, which the pages never show.
             x.Be32(56, 2);
-            x.Text(60, "OPERATOR0001", 12).Text(72, "PASSWORD", 8).Be32(80, 0xFF);
-            x.Text(84, "archive", 12).Text(96, "PASSWORD", 8).Be32(104, 0x0F);
+            x.Text(60, "operator", 12).Text(72, "\x01\x02\x03\x04\x05\x06\x07\x08", 8).Be32(80, 0xFF);
+            x.Text(84, "archive", 12).Text(96, "\x01\x02\x03\x04\x05\x06\x07\x08", 8).Be32(104, 0x0F);
         } else if (sub == 5) {
-            x.Be16(28, 23).Be32(32, 60000).Be32(40, 1).Text(44, "TELNETADMIN1", 12).Text(56, "PASSWORD", 8);
+            x.Be16(28, 23).Be32(32, 60000).Be32(40, 1).Text(44, "admin", 12);
         } else {
             x.Be16(28, 21).Be32(20, 8).Be32(24, 1).Be32(32, 30000);
         }
         break;
     case 242:
     case 243:
-        x.Be32(4, alive).Be32(8, alive * 3).Be32(16, 1200);
+        // No clip in the database yet, as the clip handler has none.
+        x.Be32(4, alive).Be32(8, alive * 3).Be32(16, 0);
         if (sub == 3)
-            x.Be16(4, 1).U8(6, 0x82).U8(7, 1).U8(11, 'A').Be16(12, 42);
+            x.Be32(4, 0).Be32(8, 0);
         break;
     case 244:
-        x.Be32(4, alive).Be32(20, 1).Be32(24, 1000);
-        if (sub >= 4 && sub <= 11) {
-            // A valid lock and a released one.
-            x.Be32(4, 0x1C324ED0).Be32(8, 42).Be32(12, alive).U8(22, 0x02).U8(23, 'A').Text(24, "LOCK0001", 8);
-            x.Be32(34, 0).Be32(38, 43).U8(52, 0x01).U8(53, 'B');
+        if (sub == 0) {
+            // The TCP/IP stack configured, 1,000 loops a second, every
+            // activity done, both log channels off.
+            x.Be32(4, alive).Be32(20, 1).Be32(24, 1000).Be32(28, 950).Be32(32, 1050);
+            x.Be32(36, alive).Be32(40, 1).Be32(44, alive).U8(260, 1).U8(261, 1);
         } else if (sub >= 14) {
-            x.Be32(4, 3);
-            const std::uint8_t states[3] = {2, 1, 3};
-            for (unsigned n = 0; n < 3; ++n) {
+            // The ARP table: both gateways resolved.
+            x.Be32(4, 2);
+            for (unsigned n = 0; n < 2; ++n) {
                 const unsigned e = 8 + 12 * n;
-                x.Ip(e, 10, 0, 0, static_cast<std::uint8_t>(10 + n));
+                x.Ip(e, 10, 0, static_cast<std::uint8_t>(n), 1);
+                const std::uint8_t mac[6] = {0x00, 0x1A, 0x2B, 0x10, 0x00, static_cast<std::uint8_t>(0x01 + n)};
                 for (unsigned k = 0; k < 6; ++k)
-                    x.U8(e + 4 + k, static_cast<std::uint8_t>(0xA0 + n * 6 + k));
-                x.U8(e + 10, states[n]).U8(e + 11, static_cast<std::uint8_t>(4 * n));
+                    x.U8(e + 4 + k, mac[k]);
+                x.U8(e + 10, 2).U8(e + 11, 0);
             }
+        } else if (sub <= 3) {
+            x.Be32(4, alive);
         }
+        // Sub-pages 4 to 11: no lock.
         break;
     case 246:
-        // A busy FTP session.
-        x.Be32(4, alive).Text(20, "remote", 12).Text(32, "/clips", 24).Text(104, "LIST", 32).Text(136, "226 Done", 32);
+        // No FTP session; transfers in binary when one opens.
+        x.Be32(4, alive).U8(461, 'I');
         break;
     case 250:
         break;
@@ -99,28 +108,10 @@ std::vector<std::uint8_t> GigabitPage(unsigned page, std::uint8_t sub, std::uint
             x.U8(4 + 4 * k, 2);
         break;
     default:
-        x.Be32(4, alive).Be32(8, 2);
+        // Alive, no session open.
+        x.Be32(4, alive);
         break;
     }
-    return x.b;
-}
-
-std::vector<std::uint8_t> GigabitArea(std::uint32_t alive)
-{
-    Bytes x;
-    x.b.assign(1208, 0);
-    x.U8(0, 2).U8(1, 0).U8(2, 1).U8(3, 0x01).U8(4, 0x01).Be32(8, alive).Be32(12, alive * 2);
-    x.Be32(1172, 0x00010002).Be32(1176, alive).Be32(1180, 0x00030004).Be32(1184, alive * 2);
-    for (unsigned k = 0; k < 8; ++k)
-        x.Be16(824 + 2 * k, static_cast<std::uint16_t>(0x0100 + k));
-    for (unsigned k = 0; k < 10; ++k)
-        x.Be16(840 + 2 * k, static_cast<std::uint16_t>(0x0200 + k));
-    x.Be32(632, 0x0000DEAD).Be32(636, 1).Text(640, "task ftp: watchdog expired after 5000 ms in session 2", 80);
-    x.Be32(720, 1).Text(724, "link 2 down", 100);
-    // Host-to-board mailbox: a GETCONFIG done; board-to-host: idle.
-    x.U8(16, 0x80).U8(17, 3).U8(18, 0x00);
-    for (unsigned k = 0; k < 16; ++k)
-        x.U8(20 + k, static_cast<std::uint8_t>(0x41 + k));
     return x.b;
 }
 

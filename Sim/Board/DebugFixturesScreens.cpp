@@ -1,8 +1,8 @@
 // Board states of the writers', AV buffer's, audio DSP's, SDTI, statistics,
-// storage and gigabit profiling debug blocks, as the simulated microcode
-// answers them: blocks of each kind in turn, and the commands the screens
-// send acted on where the microcode would (writer instances, AV buffer
-// contents address).
+// storage and gigabit profiling debug blocks, as the simulated microcode of
+// a healthy idle server answers them: blocks of each kind in turn, and the
+// commands the screens send acted on where the microcode would (writer
+// instances, AV buffer contents address).
 #include "Sim/DebugMailbox.h"
 #include "Sim/DebugFixturesStorageUnit.h"
 
@@ -48,27 +48,19 @@ DebugMailbox::Provider InTurn(unsigned kinds,
 
 Bytes Writer(unsigned kind, unsigned instance, bool blockWriter)
 {
+    // No writer open (no recording): no variables, an empty history, no
+    // profiler hit.
     Bytes b(DebugMailbox::BlockSize, 0);
-    Be32(b, 0, 2);
+    Be32(b, 0, 0);
     Be32(b, 4, kind);
-    const std::uint32_t base = 0x1000 * (instance + 1);
-    if (kind == 0) {
-        for (unsigned w = 2; w < (blockWriter ? 12u : 15u); ++w)
-            Be32(b, 4 * w, base + w);
-    } else {
-        for (unsigned r = 0; r < 8; ++r) {
-            const unsigned w = 2 + 6 * r;
-            if (kind == 1) {
-                const std::uint32_t v[6] = {r, base + r, base + 0x10 + r, 0x100 + r, 0x2000 + r, r % 10};
-                for (unsigned i = 0; i < 6; ++i)
-                    Be32(b, 4 * (w + i), v[i]);
-            } else {
-                const std::uint32_t v[6] = {r % 2, r, 5 + r, 50 + r, 20 + r, 100 * (r + 1)};
-                for (unsigned i = 0; i < 6; ++i)
-                    Be32(b, 4 * (w + i), v[i]);
-            }
-        }
-    }
+    (void)instance;
+    (void)blockWriter;
+    if (kind == 1)
+        for (unsigned r = 0; r < 8; ++r)
+            Be32(b, 4 * (2 + 6 * r), 0xFFFFFFFFu);
+    else if (kind == 2)
+        for (unsigned r = 0; r < 8; ++r)
+            Be32(b, 4 * (2 + 6 * r), 2); // no profiler of that kind
     return b;
 }
 
@@ -84,10 +76,24 @@ DebugMailbox::Provider Writers(bool blockWriter)
     });
 }
 
+// The areas of the 4 GB buffer memory: name index, start, size.
+struct Area {
+    std::uint64_t start, size;
+};
+constexpr Area Areas[16] = {
+    {0x0000000000, 0x00C0000000}, {0x00C0000000, 0x0001000000}, {0x00C1000000, 0x0001000000},
+    {0x00C2000000, 0x0000200000}, {0x00C2200000, 0x0004000000}, {0x00C6200000, 0x0000100000},
+    {0x00C6300000, 0x0000100000}, {0x00C6400000, 0x0000080000}, {0x00C6480000, 0x0000010000},
+    {0x00C6490000, 0x0000010000}, {0x00C64A0000, 0x0000010000}, {0x00C64B0000, 0x0000040000},
+    {0x00C64F0000, 0x0000040000}, {0x00C6530000, 0x0000040000}, {0x00C6570000, 0x0000800000},
+    {0x00C6D70000, 0x0001000000}};
+
 DebugMailbox::Provider AvBuffer()
 {
+    // No transfer since the start; the areas four at a time; the memory
+    // shown as zeros (its contents are not modelled).
     auto address = std::make_shared<std::uint64_t>(0x1F000);
-    return InTurn(3, [address](unsigned kind, unsigned, const DebugMailbox::Input& input) {
+    return InTurn(3, [address](unsigned kind, unsigned round, const DebugMailbox::Input& input) {
         switch (DebugMailbox::Word(input, 0)) {
         case 1: *address += 256; break;
         case 2: *address = *address >= 256 ? *address - 256 : 0; break;
@@ -98,31 +104,20 @@ DebugMailbox::Provider AvBuffer()
         }
         Bytes b(DebugMailbox::BlockSize, 0);
         Be32(b, 0, kind);
-        if (kind == 0) {
-            Be32(b, 4, 4);
+        if (kind == 1) {
+            Be32(b, 4, 16);
             for (unsigned e = 0; e < 4; ++e) {
-                const unsigned o = 8 + 48 * e;
-                Be32(b, o, e);
-                Be32(b, o + 4, 10 + e);
-                Be32(b, o + 8, e % 2);
-                Be64(b, o + 12, 0x100000 * (e + 1));
-                Be64(b, o + 20, 0x200000 * (e + 1));
-                Be32(b, o + 28, 0x8000);
-                Be32(b, o + 40, e % 2);
-                Be32(b, o + 44, 120 + e);
+                const unsigned id = 4 * (round % 4) + e;
+                Be32(b, 8 + 20 * e, id);
+                Be64(b, 12 + 20 * e, Areas[id].start);
+                Be64(b, 20 + 20 * e, Areas[id].size);
             }
-        } else if (kind == 1) {
-            Be32(b, 4, 4);
-            for (unsigned e = 0; e < 4; ++e) {
-                Be32(b, 8 + 20 * e, e);
-                Be64(b, 12 + 20 * e, 0x1000000ull * e);
-                Be64(b, 20 + 20 * e, 0x1000000);
-            }
-        } else {
+        } else if (kind == 2) {
             Be64(b, 4, *address);
-            for (unsigned i = 0; i < 256; ++i)
-                b[12 + i] = static_cast<std::uint8_t>(*address + i);
             Be32(b, 268, 256);
+        } else {
+            for (unsigned e = 0; e < 4; ++e)
+                Be32(b, 8 + 48 * e, 0xFFFFFFFFu);
         }
         return b;
     });
@@ -130,33 +125,18 @@ DebugMailbox::Provider AvBuffer()
 
 DebugMailbox::Provider Adsp()
 {
+    // The C6713 idle: nothing counted, a short process per field; no feed
+    // or cell in use.
     return InTurn(3, [](unsigned kind, unsigned, const DebugMailbox::Input&) {
         Bytes b(DebugMailbox::BlockSize, 0);
         Be32(b, 0, kind);
         if (kind == 0) {
             b[4] = 0; // C6713
-            for (unsigned i = 0; i < 12; ++i)
-                b[5 + i] = static_cast<std::uint8_t>(i * 3);
-            Be32(b, 17, 180);
-            Be32(b, 21, 420);
+            Be32(b, 17, 35);
+            Be32(b, 21, 120);
         } else {
-            for (unsigned r = 0; r < 16; ++r) {
-                const unsigned o = 4 + 52 * r;
-                Be32(b, o, r);
-                if (kind == 1) {
-                    for (unsigned w = 1; w < 13; ++w)
-                        Be32(b, o + 4 * w, w == 10 ? r % 4 : 0x100 * r + w);
-                } else {
-                    Be32(b, o + 4, 2 * r);
-                    Be32(b, o + 8, 2 * r + 1);
-                    Be32(b, o + 12, 1);
-                    Be32(b, o + 16, 0x4000 + r);
-                    Be32(b, o + 24, r % 4);
-                    Be32(b, o + 28, 50);
-                    Be32(b, o + 32, 50);
-                    Be32(b, o + 36, 1);
-                }
-            }
+            for (unsigned r = 0; r < 16; ++r)
+                Be32(b, 4 + 52 * r, 0xFFFFFFFFu);
         }
         return b;
     });
@@ -164,180 +144,201 @@ DebugMailbox::Provider Adsp()
 
 DebugMailbox::Provider AdspCommands()
 {
+    // No effect and no player command queued on either DSP.
     return InTurn(3, [](unsigned kind, unsigned, const DebugMailbox::Input&) {
         Bytes b(DebugMailbox::BlockSize, 0);
         Be32(b, 0, 0xFFFFFFFF);
         Be32(b, 4, 1);
         Be32(b, 8, kind);
-        Be32(b, 32, 12);
-        Be32(b, 36, 24);
-        for (unsigned e = 0; e < 12; ++e) {
-            if (kind == 0) {
-                Be32(b, 36 + 12 * e, 0x1000 + 40 * e);
-                b[36 + 12 * e + 4] = static_cast<std::uint8_t>(e);
-                b[36 + 12 * e + 5] = static_cast<std::uint8_t>(e % 8);
-            } else {
-                const unsigned o = 40 + 28 * e;
-                Be32(b, o, 0x2000 + 40 * e);
-                Be32(b, o + 12, 1);
-                b[o + 16] = static_cast<std::uint8_t>(e % 5);
-                Be32(b, o + 20, 1u << 24);
-                b[o + 25] = 1;
-                b[o + 26] = 2;
-            }
-        }
         return b;
     });
 }
 
+// The server's serial number.
+constexpr std::uint32_t SerialNumber = 4242;
+
 Bytes SdtiNetwork()
 {
+    // A server on its own: the link sound, alone in its ring and its own
+    // master, every resource free, nothing sent or received.
     Bytes b(2418, 0);
-    b[1] = 0;
-    b[7] = 1;
-    b[4] = 1;
-    b[8] = 0;
-    b[11] = 3;
-    Be32(b, 12, 0x11223344);
-    Be32(b, 16, 0x55667788);
+    b[0] = 0;
+    for (unsigned flag : {7u, 4u, 35u, 36u, 37u, 38u, 40u, 26u, 45u, 47u})
+        b[flag] = 1;
+    b[11] = 1;
+    Be32(b, 12, 0x00010001);
+    Be32(b, 16, 0x00010001);
+    b[24] = 0;
     b[25] = 4;
+    b[41] = 0x12;
+    b[28] = 0x40;
+    b[20] = 0x00;
+    b[21] = 0x01;
+    b[22] = 0x00;
+    b[23] = 0x01;
+    Be32(b, 48, SerialNumber);
     b[59] = 1;
-    Be32(b, 60, 3);
-    for (unsigned m = 0; m < 3; ++m) {
-        Be32(b, 64 + 8 * m, m + 1);
-        Be32(b, 68 + 8 * m, 12340 + m);
-    }
+    Be32(b, 60, 1);
+    Be32(b, 64, 1);
+    Be32(b, 68, SerialNumber / 10);
+    Be32(b, 320, SerialNumber);
+    b[324] = 0x00;
+    b[325] = 0x01;
+    b[326] = 0x00;
+    b[327] = 0x01;
+    Be32(b, 328, 0x5A3C0001);
+    Be32(b, 704, 0x5A3C0001);
     Be32(b, 708, 12500);
+    const std::uint32_t free[7][2] = {{733, 32}, {737, 32}, {741, 64}, {745, 16}, {749, 2}, {753, 30}, {757, 30}};
+    for (const auto& f : free)
+        Be32(b, f[0], f[1]);
     Be64(b, 869, 1000000);
-    for (unsigned i = 0; i < 9; ++i) {
-        Be64(b, 950 + 64 * i, 1000 + i);
-        Be64(b, 958 + 64 * i, 3000 + i);
-        Be64(b, 966 + 64 * i, 2000 + i);
-        Be64(b, 998 + 64 * i, 10 + i);
-    }
     return b;
 }
 
 Bytes SdtiUser()
 {
+    // Nothing in or out, the watchdog on, no message and no broadcast.
     Bytes b(2369, 0);
-    b[1] = 2;
-    Be32(b, 2, 5);
     b[131] = 1;
-    b[188] = 2;
-    for (unsigned e = 0; e < 22; ++e) {
-        Be64(b, 189 + 64 * e + 8, 10 + e);
-        Be64(b, 189 + 64 * e + 16, 30 + e);
-        Be64(b, 189 + 64 * e + 24, 20 + e);
-        Be64(b, 189 + 64 * e + 56, 100 + e);
-    }
-    for (unsigned n = 0; n < 30; ++n)
-        Be32(b, 2245 + 4 * n, 0xB0000000 + n);
     return b;
 }
 
 Bytes SdtiTransfers()
 {
+    // The ring of one: this server; nothing pending.
     Bytes b(788, 0);
     Be32(b, 0, 30);
-    Be32(b, 4, 3);
-    Be32(b, 8, 3);
-    for (unsigned k = 0; k < 3; ++k) {
-        Be32(b, 12 + 16 * k, k + 1);
-        Be32(b, 16 + 16 * k, 12340);
-        Be32(b, 20 + 16 * k, 12341 + k);
-        b[24 + 16 * k] = k == 0;
-    }
-    Be32(b, 524, 3);
-    for (unsigned n = 0; n < 3; ++n) {
-        Be32(b, 528 + 8 * n, n + 1);
-        Be32(b, 532 + 8 * n, 12340 + n);
-        b[492 + n] = static_cast<std::uint8_t>(2 * n);
-    }
+    Be32(b, 524, 1);
+    Be32(b, 528, 1);
+    Be32(b, 532, 1);
     b[784] = 1;
     return b;
 }
 
-DebugMailbox::Provider Statistics()
+// The microcode's real-time and background work per field: the typical
+// duration of each profiled item (microseconds; 0: not run on this server).
+constexpr std::uint32_t ItemMicros[43] = {
+    2,  4,  3,  0,  25, 40, 12, 30, 18, 6,  6,  22, 5,  5,  180, 28, 0,  35, 30, 15, 60, 8,
+    40, 20, 45, 10, 12, 14, 9,  6,  11, 520, 15, 10, 20, 20, 8,  25, 12, 18, 9,  14, 300};
+
+// The records of kind `kind` (0 to 7) of the statistics block: 7 (3 for
+// kind 6) from `first` on, wrapping.
+Bytes UcodeStatisticsBlock(unsigned kind, unsigned first, std::uint64_t fields)
 {
-    return InTurn(8, [](unsigned kind, unsigned round, const DebugMailbox::Input&) {
-        Bytes b(DebugMailbox::BlockSize, 0);
-        Be32(b, 0, kind);
-        Be32(b, 4, 42);
-        Be32(b, 8, 7);
-        Text(b, 12, "RT Writers");
-        Be32(b, 53, 5000);
-        Be32(b, 57, 4000);
-        Be32(b, 61, 3000);
-        Be32(b, 65, 2000);
-        Be32(b, 69, 250);
-        const unsigned first = 7 * (round % 6);
-        for (unsigned r = 0; r < 7; ++r) {
-            const unsigned item = first + r;
-            if (kind == 0) {
-                const unsigned o = 89 + 28 * r;
-                Be32(b, o, r % 2);
-                Be32(b, o + 4, item % 43);
-                Be32(b, o + 12, 10 + item);
-                Be32(b, o + 16, 90 + item);
-                Be32(b, o + 20, 40 + item);
-                Be32(b, o + 24, 1000 + item);
-            } else if (kind <= 5) {
-                const unsigned o = 89 + 20 * r;
-                Be32(b, o, kind <= 2 ? item % 32 : 0x28 + item);
-                Be32(b, o + 4, 3 + item);
-                Be32(b, o + 8, 30 + item);
-                Be32(b, o + 12, 12 + item);
-                Be32(b, o + 16, 500 + item);
-            } else if (kind == 6 && r < 3) {
-                Be32(b, 89 + 16 * r, 1 + r);
-                Be32(b, 93 + 16 * r, 9 + r);
-                Be32(b, 97 + 16 * r, 4 + r);
-                Be32(b, 101 + 16 * r, 77);
-            } else if (kind == 7) {
-                const unsigned o = 89 + 44 * r;
-                Be32(b, o, item % 29);
-                Be32(b, o + 4, 40 + item);
-                Be32(b, o + 8, 10);
-                Be32(b, o + 12, 80);
-                Be32(b, o + 16, 0x15);
+    const auto hits = static_cast<std::uint32_t>(fields);
+    Bytes b(DebugMailbox::BlockSize, 0);
+    Be32(b, 0, kind);
+    // The longest time with interrupts disabled and where it was.
+    Be32(b, 4, 38);
+    Be32(b, 8, 1);
+    Text(b, 12, "RT_c HAL tick");
+    // Real-time and background totals per field, and their ratio.
+    Be32(b, 53, 1850);
+    Be32(b, 57, 1850);
+    Be32(b, 61, 6200);
+    Be32(b, 65, 6200);
+    for (unsigned r = 0; r < 5; ++r)
+        Be32(b, 69 + 4 * r, 30);
+    auto micros = [](unsigned item, bool exec) { return exec ? ItemMicros[item] * 4 / 5 : ItemMicros[item]; };
+    for (unsigned r = 0; r < 7; ++r) {
+        switch (kind) {
+        case 0: {
+            // 43 items of two profilers.
+            const unsigned n = (first + r) % 86, item = n % 43;
+            const bool exec = n >= 43;
+            const std::uint32_t t = micros(item, exec);
+            const unsigned o = 89 + 28 * r;
+            Be32(b, o, exec ? 1 : 0);
+            Be32(b, o + 4, item);
+            if (t != 0) {
+                Be32(b, o + 12, t * 3 / 5);
+                Be32(b, o + 16, t * 3 + 5);
+                Be32(b, o + 20, t);
+                Be32(b, o + 24, hits);
             }
+            break;
         }
-        return b;
-    });
+        case 1:
+        case 2: {
+            // The line at each point of the field, and from one to the next.
+            const unsigned monitor = (first + r) % 32;
+            std::uint32_t line = 6;
+            for (unsigned k = 0; k < monitor; ++k)
+                line += (ItemMicros[k] + 63) / 64;
+            const std::uint32_t value = kind == 1 ? line : (ItemMicros[monitor] + 63) / 64;
+            const unsigned o = 89 + 20 * r;
+            Be32(b, o, monitor);
+            Be32(b, o + 4, value);
+            Be32(b, o + 8, value + 2);
+            Be32(b, o + 12, value);
+            Be32(b, o + 16, hits);
+            break;
+        }
+        case 7: {
+            // The system monitoring variables: no exception, no interrupt
+            // lost, no freeze; temperatures within their limits.
+            static constexpr std::uint32_t Temperatures[12] = {45, 52, 41, 48, 47, 49, 46, 50, 48, 47, 49, 36};
+            const unsigned variable = (first + r) % 29;
+            const unsigned o = 89 + 44 * r;
+            Be32(b, o, variable);
+            if (variable >= 11 && variable <= 22) {
+                Be32(b, o + 4, Temperatures[variable - 11]);
+                Be32(b, o + 12, 85);
+            } else if (variable == 1) {
+                Be32(b, o + 4, 1850);
+                Be32(b, o + 12, 15000);
+            }
+            break;
+        }
+        default:
+            // The PC's commands since the statistics were reset: none.
+            if (kind != 6)
+                Be32(b, 89 + 20 * r, (first + r) % 256);
+            break;
+        }
+    }
+    return b;
 }
 
 Bytes StorageStatus()
 {
+    // The internal storage running, its two partitions without a request.
     Bytes b(DebugMailbox::BlockSize, 0);
     Text(b, 16, "Running");
     Be32(b, 32, 2);
-    for (unsigned p = 0; p < 14; ++p) {
-        const unsigned o = 36 + 36 * p;
-        Be64(b, o + 4, 5 + p);
-        Be64(b, o + 12, 80 + p);
-        Be64(b, o + 20, 25 + p);
-        Be64(b, o + 28, 1000 + p);
-    }
     return b;
 }
 
 DebugMailbox::Provider GigabitProfiling()
 {
+    // No profiler chosen on the gigabit board: nothing measured.
     return InTurn(8, [](unsigned round, unsigned, const DebugMailbox::Input&) {
         Bytes b(DebugMailbox::BlockSize, 0);
-        for (unsigned r = 0; r < 7; ++r) {
-            const unsigned item = (7 * round + r) % 50;
-            Be32(b, 36 * r, item);
-            Be64(b, 36 * r + 4, 3 + item);
-            Be64(b, 36 * r + 12, 70 + item);
-            Be64(b, 36 * r + 20, 20 + item);
-            Be64(b, 36 * r + 28, 400 + item);
-        }
+        for (unsigned r = 0; r < 7; ++r)
+            Be32(b, 36 * r, (7 * round + r) % 50);
         return b;
     });
 }
 } // namespace
+
+DebugMailbox::Provider UcodeStatistics(std::function<std::uint64_t()> fields)
+{
+    // The kinds in turn; each kind's records a block at a time.
+    struct Turn {
+        unsigned next = 0;
+        unsigned first[8] = {};
+    };
+    auto turn = std::make_shared<Turn>();
+    return [turn, fields = std::move(fields)](const DebugMailbox::Input&, DebugMailbox::Block& block) {
+        const unsigned kind = turn->next++ % 8;
+        const Bytes bytes = UcodeStatisticsBlock(kind, turn->first[kind], fields ? fields() : 0);
+        turn->first[kind] += kind == 6 ? 3 : 7;
+        block.fill(0);
+        std::copy_n(bytes.begin(), std::min(bytes.size(), block.size()), block.begin());
+        return true;
+    };
+}
 
 void InstallScreens(DebugMailbox& mailbox)
 {
@@ -351,7 +352,7 @@ void InstallScreens(DebugMailbox& mailbox)
     mailbox.SetProvider(17, Writers(false));
     mailbox.SetProvider(18, Writers(true));
     mailbox.SetProvider(27, AdspCommands());
-    mailbox.SetProvider(28, Statistics());
+    mailbox.SetProvider(28, UcodeStatistics([] { return std::uint64_t{180'000}; }));
     mailbox.SetProvider(32, DebugMailbox::ChunkedBlob(SdtiTransfers()));
     mailbox.SetProvider(33, GigabitProfiling());
 }

@@ -23,7 +23,9 @@ ModelSource& Source()
 
 std::array<std::uint32_t, 14> StorageUnitDebugWords()
 {
-    return {3, 61, 1, 2, 3, 0x00012345, 5, 1, 0, 0, 0, 0x00002000, 0, 1};
+    // Idle: no command pending, all 64 slots free; both SFP links up
+    // without an error or a pause, the packets of the unit's polling.
+    return {0, 64, 0, 0, 0, 107'204, 0, 1, 0, 0, 0, 107'193, 0, 1};
 }
 
 std::vector<std::uint8_t> StorageUnitDebugBlock()

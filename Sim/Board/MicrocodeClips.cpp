@@ -2,6 +2,7 @@
 #include "Sim/MicrocodeClips.h"
 
 #include <algorithm>
+#include <ctime>
 
 namespace Sim {
 
@@ -149,6 +150,8 @@ void MicrocodeClips::Notify(std::uint8_t code, std::uint16_t word, const std::ve
     std::copy(data.begin(), data.end(), record.begin() + 8);
     std::lock_guard<std::mutex> guard(m_lock);
     m_answers.push_back(std::move(record));
+    if (code >= 19 && code <= 21)
+        ++m_figures.notices[code - 19];
 }
 
 unsigned MicrocodeClips::QueuedAnswers() const
@@ -161,6 +164,23 @@ unsigned MicrocodeClips::ConsumedBytes() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_consumed;
+}
+
+MicrocodeClips::Figures MicrocodeClips::GetFigures() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    Figures f = m_figures;
+    f.answersWaiting = !m_answers.empty();
+    const auto used = [](std::uint16_t write, std::uint16_t read) {
+        return static_cast<std::uint16_t>((write + RingSize - read) % RingSize);
+    };
+    f.requestRead = m_ucRead;
+    f.requestWrite = m_pcWrite;
+    f.requestFree = static_cast<std::uint16_t>(RingSize - used(m_pcWrite, m_ucRead));
+    f.returnRead = m_pcRead;
+    f.returnWrite = m_ucWrite;
+    f.returnFree = static_cast<std::uint16_t>(RingSize - used(m_ucWrite, m_pcRead));
+    return f;
 }
 
 void MicrocodeClips::WriteSequenceWords()
@@ -199,12 +219,24 @@ void MicrocodeClips::PublishRegisters()
 void MicrocodeClips::Poll()
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    const std::int64_t now = static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    if (m_lastPollNs != 0) {
+        const auto ms = static_cast<std::uint32_t>((now - m_lastPollNs) / 1'000'000);
+        m_figures.latestDelayMs = ms;
+        m_figures.longestDelayMs = std::max(m_figures.longestDelayMs, ms);
+        if (ms > 1000)
+            ++m_figures.delaysOverOneSecond;
+    }
+    m_lastPollNs = now;
     if (m_lockHeld)
         return;
     std::uint16_t pcRead = 0, pcWrite = 0;
     if (!ReadPcRegisters(pcRead, pcWrite))
         return;
     m_pcRead = pcRead;
+    m_pcWrite = pcWrite;
     const std::uint16_t readBefore = m_ucRead, writeBefore = m_ucWrite;
     if (!m_stopped)
         Consume(pcWrite);
@@ -236,6 +268,8 @@ void MicrocodeClips::Consume(std::uint16_t pcWrite)
     while (at < bytes.size()) {
         const std::size_t size = RequestSize(bytes.data() + at, bytes.size() - at);
         if (size == 0) {
+            ++m_figures.unknown;
+            m_figures.lastUnknown = bytes[at];
             at = bytes.size(); // an unknown request: the rest cannot be framed
             break;
         }
@@ -284,6 +318,7 @@ void MicrocodeClips::Act(const std::vector<std::uint8_t>& r)
     m_requests.push_back({r[0], r});
     const std::uint8_t code = r[0];
     std::uint32_t error = ErrorFor(code);
+    ++m_figures.requests;
     switch (code) {
     case 1: {
         std::uint16_t sequence = 0;
@@ -370,6 +405,7 @@ void MicrocodeClips::Act(const std::vector<std::uint8_t>& r)
             PutBe32(finished, 11, c.rangeEnd);
             finished[19] = 1;
             Answer(std::move(finished));
+            ++m_figures.finished;
         }
         break;
     }
@@ -390,6 +426,17 @@ void MicrocodeClips::Act(const std::vector<std::uint8_t>& r)
     default:
         break;
     }
+    const int k = code == 1 ? 0 : code == 4 ? 1 : code == 6 ? 2 : code == 13 ? 3 : code == 15 ? 4 : code == 17 ? 5 : -1;
+    if (k >= 0) {
+        ++m_figures.operations[k];
+        if (error != 0) {
+            ++m_figures.errors[k];
+            m_figures.lastErrors[k] = error;
+        }
+    }
+    m_figures.getFirst += code == 8 ? 1 : 0;
+    m_figures.getNext += code == 9 ? 1 : 0;
+    m_figures.percent += code == 11 ? 1 : 0;
 }
 
 } // namespace Sim

@@ -97,11 +97,11 @@ std::string MicrocodeToolbox::ConsoleAnswer(const std::string& line) const
                           static_cast<unsigned long long>(a.uptimeMs / 1000),
                           static_cast<unsigned long long>(a.fields));
         else
-            std::snprintf(text, sizeof text, "field %llu line %llu, %llu worked, %llu started late\r\n",
+            std::snprintf(text, sizeof text, "field %llu line %llu, %llu worked, %llu missed, late %u-%u us\r\n",
                           static_cast<unsigned long long>(a.fields),
                           static_cast<unsigned long long>(a.lines % m_board.LinesPerField()),
                           static_cast<unsigned long long>(a.fieldsWorked),
-                          static_cast<unsigned long long>(a.lateFields));
+                          static_cast<unsigned long long>(a.missedFields), a.latenessMinUs, a.latenessMaxUs);
         return text;
     }
     std::snprintf(text, sizeof text, "%.64s: unknown command (help lists them)\r\n", command.c_str());

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 namespace Sim::Morb {
@@ -42,13 +43,22 @@ WyxSocket* OpenSocket(WYXSOCKETPARAM p)
 
 } // namespace
 
-sockaddr_in Endpoint(const char* dotted, std::uint16_t port)
+std::optional<sockaddr_in> ParseEndpoint(const char* dotted, std::uint16_t port)
 {
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    inet_pton(AF_INET, dotted, &a.sin_addr);
+    if (dotted == nullptr || inet_pton(AF_INET, dotted, &a.sin_addr) != 1)
+        return std::nullopt;
     a.sin_port = htons(port);
     return a;
+}
+
+sockaddr_in Endpoint(const char* dotted, std::uint16_t port)
+{
+    const std::optional<sockaddr_in> a = ParseEndpoint(dotted, port);
+    if (!a)
+        throw std::invalid_argument(std::string("not an IPv4 address: ") + (dotted != nullptr ? dotted : "(null)"));
+    return *a;
 }
 
 bool BoardNetworkFree(int n)
@@ -219,18 +229,21 @@ bool SendManagementDatagram(const sockaddr_in& managementPort, const Bytes& data
 
 // ---------------------------------------------------------------- events
 
+// A listener on an address that is not one stays closed.
 EventListener::EventListener(const char* address)
 {
     WYXSOCKETPARAM p = SocketParam(WYX_SOCKET_UDP, "MorbEvt");
-    inet_pton(AF_INET, address, &p.IpAddress_X.sin_addr);
-    m_socket = OpenSocket(p);
+    if (inet_pton(AF_INET, address, &p.IpAddress_X.sin_addr) == 1)
+        m_socket = OpenSocket(p);
 }
 
 EventListener::EventListener(const char* group, std::uint16_t port, const char* interfaceAddress)
 {
     WYXSOCKETPARAM p = SocketParam(WYX_SOCKET_UDP, "MorbEvtG");
-    inet_pton(AF_INET, interfaceAddress, &p.IpAddress_X.sin_addr);
-    p.MulticastAddress_X = Endpoint(group, port);
+    const std::optional<sockaddr_in> multicast = ParseEndpoint(group, port);
+    if (!multicast || inet_pton(AF_INET, interfaceAddress, &p.IpAddress_X.sin_addr) != 1)
+        return;
+    p.MulticastAddress_X = *multicast;
     p.MulticastSender_B = false;
     m_socket = OpenSocket(p);
 }

@@ -15,8 +15,12 @@
 namespace {
 
 constexpr char UsageText[] =
-    "usage: morb-client [--host A] [--port P] COMMAND\n"
+    "usage: morb-client [--host A] [--port P] [--link-port P] COMMAND\n"
     "       morb-client --help\n"
+    "  --host A                       the server's IPv4 address (default 127.0.0.1)\n"
+    "  --port P                       its command port (default 50000)\n"
+    "  --link-port P                  the UDP port of the link of the link command\n"
+    "                                 (default 50100 + N)\n"
     "  keepalive                      keep-alive (command 6)\n"
     "  serverparam [HEARTBEAT_MS]     server parameter block (command 0)\n"
     "  console [KEY...]               type key codes (decimal), print the screen once the keys\n"
@@ -25,7 +29,8 @@ constexpr char UsageText[] =
     "  link N [IDLE_MS] [TEXT]        connect link N (port 50100+N), open it (protocol 17),\n"
     "                                 send TEXT, print what comes back within 2 s, close it\n"
     "  events GROUP PORT IFADDR [N]   join GROUP:PORT on the interface IFADDR, print N events\n"
-    "Exit status: 0 done, 1 no answer or no connection, 2 bad arguments.\n";
+    "Exit status: 0 done, 1 no answer, no connection or an answer that refuses (its status\n"
+    "shown), 2 bad arguments.\n";
 
 // A bad argument: what is wrong, then the usage.
 int Usage(const std::string& problem = "")
@@ -71,6 +76,21 @@ bool SameScreen(const MORB_CMD& a, const MORB_CMD& b)
 // take seconds.
 constexpr unsigned AnswerWaitMs = 10000;
 
+const char* CommandName(MORB_CMDID id)
+{
+    switch (id) {
+    case MORB_CMDID_SERVERPARAM: return "serverparam";
+    case MORB_CMDID_CONSOLE: return "console";
+    case MORB_CMDID_OPENDSPPORT: return "link open";
+    case MORB_CMDID_CLOSEDSPPORT: return "link close";
+    case MORB_CMDID_KEEPALIVE: return "keepalive";
+    default: return "command";
+    }
+}
+
+// The answer to one command; null when none came, when it answers another
+// command, or when the server refused (the answer's status, its first
+// argument, is not 0): each said on one line.
 std::unique_ptr<MORB_CMD> Exchange(Sim::Morb::Client& client, MORB_CMDID id, const std::vector<std::uint32_t>& args,
                                    const Sim::Morb::Bytes& payload = {})
 {
@@ -79,7 +99,17 @@ std::unique_ptr<MORB_CMD> Exchange(Sim::Morb::Client& client, MORB_CMDID id, con
     if (status == 0)
         status = client.ReadAnswer(answer.get(), AnswerWaitMs);
     if (status != 0) {
-        std::fprintf(stderr, "morb-client: command %u: status 0x%08X\n", static_cast<unsigned>(id), status);
+        std::fprintf(stderr, "morb-client: %s: no answer (status 0x%08X)\n", CommandName(id), status);
+        return nullptr;
+    }
+    if (answer->CmdId_U32 != static_cast<std::uint32_t>(id)) {
+        std::fprintf(stderr, "morb-client: %s: the answer is to command %u\n", CommandName(id), answer->CmdId_U32);
+        return nullptr;
+    }
+    const auto codes = Sim::Morb::Client::Codes(*answer);
+    if (codes.first != 0) {
+        std::fprintf(stderr, "morb-client: %s refused: status 0x%08X code 0x%X\n", CommandName(id), codes.first,
+                     codes.second);
         return nullptr;
     }
     return answer;
@@ -96,19 +126,29 @@ int main(int argc, char** argv)
         }
     std::string host = "127.0.0.1";
     unsigned port = MORB_TCP_PORT;
+    unsigned long linkPort = 0; // 0: 50100 + N
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; i += 2) {
         if (i + 1 >= argc)
             return Usage(std::string(argv[i]) + " needs a value");
         unsigned long value = 0;
+        const bool isPort = std::strcmp(argv[i], "--port") == 0, isLinkPort = std::strcmp(argv[i], "--link-port") == 0;
         if (std::strcmp(argv[i], "--host") == 0)
             host = argv[i + 1];
-        else if (std::strcmp(argv[i], "--port") != 0)
+        else if (!isPort && !isLinkPort)
             return Usage(std::string("unknown option ") + argv[i]);
         else if (!Number(argv[i + 1], 1, 65535, value))
-            return Usage(std::string("--port: not a port number: ") + argv[i + 1]);
-        else
+            return Usage(std::string(argv[i]) + ": not a port number: " + argv[i + 1]);
+        else if (isPort)
             port = static_cast<unsigned>(value);
+        else
+            linkPort = value;
+    }
+    // An address, never a name: anything else would be taken as 0.0.0.0,
+    // this machine.
+    if (!Sim::Morb::ParseEndpoint(host.c_str(), 0)) {
+        std::fprintf(stderr, "morb-client: --host: not an IPv4 address: %s\n", host.c_str());
+        return 2;
     }
     if (i >= argc)
         return Usage("no command");
@@ -147,6 +187,9 @@ int main(int argc, char** argv)
             return Usage(std::string("events: not a port number: ") + argv[i + 1]);
         if (given == 4 && !Number(argv[i + 3], 0, 1000000, count))
             return Usage(std::string("events: not a count: ") + argv[i + 3]);
+        for (int k : {i, i + 2})
+            if (!Sim::Morb::ParseEndpoint(argv[k], 0))
+                return Usage(std::string("events: not an IPv4 address: ") + argv[k]);
         Sim::Morb::EventListener listener(argv[i], static_cast<std::uint16_t>(group), argv[i + 2]);
         if (!listener.IsOpen()) {
             std::fprintf(stderr, "morb-client: cannot join %s on %s\n", argv[i], argv[i + 2]);
@@ -249,12 +292,12 @@ int main(int argc, char** argv)
     }
     // command == "link"
     Sim::Morb::LinkPeer peer;
-    if (!peer.SendConnect(Sim::Morb::Endpoint(host.c_str(), static_cast<std::uint16_t>(MORB_LINK_BASE_PORT + link)),
-                          idleText) ||
-        peer.FinishConnect(2000) != 0) {
+    const auto linkAt = static_cast<std::uint16_t>(linkPort != 0 ? linkPort : MORB_LINK_BASE_PORT + link);
+    if (!peer.SendConnect(Sim::Morb::Endpoint(host.c_str(), linkAt), idleText) || peer.FinishConnect(2000) != 0) {
         std::fprintf(stderr, "morb-client: link %lu: no connect reply\n", link);
         return 1;
     }
+    // A refused open ends here: there is nothing to close.
     auto answer = Exchange(client, MORB_CMDID_OPENDSPPORT,
                            {static_cast<std::uint32_t>(link), 17, static_cast<std::uint32_t>(idle)});
     if (!answer)

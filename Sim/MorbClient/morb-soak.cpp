@@ -5,7 +5,7 @@
 // a fresh connection every half second. Every answer's latency is written to
 // a file. Every sample period it reads the server process (resident memory,
 // threads, descriptors, processor time), the supervisor's figures (the
-// interrupts too late from the Interruptions page, alarms and saves from the
+// interrupts too late from the run's figures file, alarms and saves from the
 // logs), the times the remote-access server was held and the thumbnails'
 // write errors, prints one row, and at the end a table and a verdict.
 #include "MorbClient/MorbClient.h"
@@ -200,19 +200,6 @@ Bytes ScreenKeys(const char* code)
         if (*c != ' ')
             keys.push_back(static_cast<std::uint16_t>(*c));
     return Keys(keys);
-}
-
-std::string ScreenText(const MORB_CMD& answer)
-{
-    std::string text;
-    for (unsigned row = 0; row < 25; ++row) {
-        for (unsigned column = 0; column < 80; ++column) {
-            const char c = static_cast<char>(answer.pPayload_U8[2 * (row * 80 + column)]);
-            text.push_back(c >= 32 && c < 127 ? c : ' ');
-        }
-        text.push_back('\n');
-    }
-    return text;
 }
 
 struct Target {
@@ -459,30 +446,16 @@ unsigned long ListenerInode(const Target& target)
     return 0;
 }
 
-// The interrupts too late (both lines) from the Interruptions page.
-long TooLate(const Target& target)
+// The interrupts too late (blanking and command) from the run's figures file,
+// which the simulated run rewrites whole every second: no screen change of a
+// client can come between. -1 when it cannot be read.
+long TooLate(const std::string& root)
 {
-    Sim::Morb::Client client;
-    if (!client.Connect(target.tcp, AnswerLimitMs))
-        return -1;
-    auto answer = std::make_unique<MORB_CMD>();
-    double ms = 0;
-    std::string what;
-    // The keys are taken by the next passes of the host's loop; they are sent
-    // again now and then, should the screen changes of a client come between.
-    for (int i = 0; i < 30; ++i) {
-        if (i % 10 == 0 && !Exchange(client, MORB_CMDID_CONSOLE, {}, ScreenKeys("1 F 0"), *answer, ms, what))
-            return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!Exchange(client, MORB_CMDID_CONSOLE, {}, {}, *answer, ms, what))
-            return -1;
-        const std::string screen = ScreenText(*answer);
-        const std::size_t at = screen.find("TooLate ");
-        if (at != std::string::npos) {
-            long a = 0, b = 0;
-            if (std::sscanf(screen.c_str() + at, "TooLate %ld %ld", &a, &b) == 2)
-                return a + b;
-        }
+    std::istringstream figures(Slurp(root + "/mnt/APPS/data/sim/figures"));
+    for (std::string line; std::getline(figures, line);) {
+        long blanking = 0, command = 0;
+        if (std::sscanf(line.c_str(), "too-late %ld %ld", &blanking, &command) == 2)
+            return blanking + command;
     }
     return -1;
 }
@@ -580,6 +553,10 @@ int main(int argc, char** argv)
     }
     if (o.pid <= 0 || o.root.empty() || o.clients == 0 || o.samplePeriod == 0)
         return Usage();
+    if (!Sim::Morb::ParseEndpoint(o.host.c_str(), 0)) {
+        std::fprintf(stderr, "morb-soak: --host: not an IPv4 address: %s\n", o.host.c_str());
+        return 2;
+    }
     if (::kill(o.pid, 0) != 0) {
         std::fprintf(stderr, "morb-soak: no process %d\n", o.pid);
         return 2;
@@ -634,7 +611,7 @@ int main(int argc, char** argv)
         lastAt = s.at;
         s.children = Children(o.pid);
         s.listener = ListenerInode(target);
-        s.tooLate = TooLate(target);
+        s.tooLate = TooLate(o.root);
         s.alarms = CountInLogs(logs, "ALARM");
         s.saves = CountInLogs(logs, "Save Complete");
         s.held = CountInLogs(logs, "[MORB] Not served for");

@@ -135,6 +135,20 @@ SmallStorageUnit MakeSmallStorageUnit()
     // One partition: a tray of five drives with one parity, the sixth spare.
     unit.partitions.emplace_back(0, 5, 1, 8u * 1024u * 1024u, 1);
     unit.logChannels = {{"orchestrator", 2}, {"raid", 2}, {"disks", 3}, {"network", 2}};
+    auto& o = unit.orchestrator;
+    o.CacheInfo.TotalItems = 2048;
+    o.SystemInfo.UsedMemory = 256ull << 20;
+    o.SystemInfo.TotalMemory = 900ull << 20;
+    o.SystemInfo.GlobalCpuUsage = 3;
+    o.SystemInfo.ProcessCpuUsage = 1;
+    o.SystemInfo.UpTime = 3600;
+    o.Zuq.FpgaTemperature = 43500;
+    Data::ZUQ::XGbe sfp;
+    sfp.LinkStatus = 1;
+    sfp.PacketCounter = 107'204;
+    o.Zuq.SFPs = {sfp, sfp};
+    o.Timeout = 5000;
+    o.DefaultTimeout = 5000;
     return unit;
 }
 
@@ -143,6 +157,7 @@ void Install(StorageUnitBoard& unit, const SmallStorageUnit& storage)
     unit.SetVersion(storage.version);
     unit.SetDrives(storage.drives);
     unit.SetLogChannels(storage.logChannels);
+    unit.SetOrchestrator(storage.orchestrator);
     unit.Configure(storage.partitions);
 }
 

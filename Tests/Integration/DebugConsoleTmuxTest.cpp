@@ -822,6 +822,72 @@ TEST(DebugConsoleUnderTmux, MicrocodeScreensShowTheSimulatedMicrocode)
     ExpectNothingLeft(run);
 }
 
+// The simulated microcode's screens read as those of a healthy idle server:
+// a recorder idle and stopped without an error ("1 2 B"); the clip handler
+// took the requests the host posted ("2 0 3" and "1 3 3"), none unknown; a
+// field counts as missed only when it is really lost ("1 1 0" and the
+// console's "fields"), not at every late wake-up of a loaded machine.
+TEST(DebugConsoleUnderTmux, MicrocodeScreensReadAsAHealthyIdleServer)
+{
+    SKIP_WITHOUT_TMUX();
+    AppcoreRun run;
+    run.Start();
+    ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+    auto lineWith = [](const std::string& screen, const std::string& label) {
+        const std::size_t at = screen.find(label);
+        if (at == std::string::npos)
+            return std::string();
+        const std::size_t start = screen.rfind('\n', at);
+        const std::size_t from = start == std::string::npos ? 0 : start + 1;
+        return screen.substr(from, screen.find('\n', at) - from);
+    };
+    auto open = [&](std::vector<std::string> keys, const char* shows) {
+        run.Keys({"C-M-m"});
+        EXPECT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+        run.Keys(keys);
+        return run.WaitForScreen(shows);
+    };
+
+    ASSERT_TRUE(open({"1", "2", "B"}, "Video AFD type")) << run.Screen();
+    const std::string recorder = run.Screen();
+    for (const char* healthy : {"RP_LGR_IDLE    STOPPED", "Stop requested            No",
+                                "Synchro Error Counter    0x00000000", "TC parity error          0\n"}) {
+        EXPECT_NE(recorder.find(healthy), std::string::npos) << healthy << "\n" << recorder;
+    }
+    EXPECT_EQ(recorder.find("ERROR_"), std::string::npos) << recorder;
+
+    ASSERT_TRUE(open({"2", "0", "3"}, "Requests posted ")) << run.Screen();
+    const double posted = NumberAfter(run.Screen(), "Requests posted ");
+    ASSERT_TRUE(open({"1", "3", "3"}, "Requests processed ")) << run.Screen();
+    const std::string clips = run.Screen();
+    EXPECT_EQ(NumberAfter(clips, "Requests processed "), posted) << clips;
+    EXPECT_EQ(NumberAfter(clips, "# unknown commands "), 0) << clips;
+    EXPECT_EQ(NumberAfter(clips, "Number of COMRAM access errors "), 0) << clips;
+
+    ASSERT_TRUE(open({"1", "1", "0"}, " FIELD ")) << run.Screen();
+    std::string before, field;
+    ASSERT_TRUE(run.WaitForChange(" FIELD ", before, field)) << before;
+    const double fields = NumberAfter(field, " FIELD ");
+    const double missed = std::atof(field.c_str() + field.rfind(' '));
+    EXPECT_GT(fields, 50) << field;
+    EXPECT_LE(missed * 100, fields) << "a field missed is a field lost\n" << field;
+
+    ASSERT_TRUE(open({"1", "1", "9"}, "HAL - Console")) << run.Screen();
+    run.Keys({"Tab"});
+    run.Keys({"fields", "Enter"});
+    ASSERT_TRUE(run.WaitForScreen(" missed, late ")) << run.Screen();
+    const std::string answer = lineWith(run.Screen(), " missed, late ");
+    const double worked = NumberAfter(answer, ", ");
+    const double lost = NumberAfter(answer, " worked, ");
+    EXPECT_GT(worked, 50) << answer;
+    EXPECT_LE(lost * 100, worked) << answer;
+    run.Keys({"Tab"});
+
+    run.Keys({"C-c"});
+    EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
+    ExpectNothingLeft(run);
+}
+
 // The hub's own screens on the simulated server: the interrupt figures
 // growing with the simulated genlock's fields, the memory page, the
 // supervisor's figures fed by the hub's threads, and the remote-access server.
@@ -902,9 +968,37 @@ TEST(DebugConsoleUnderTmux, HubScreensShowTheLiveFigures)
     run.Keys({"NPage"});
     ASSERT_TRUE(run.WaitForScreen("Page 2 - Event info")) << run.Screen();
 
+    // The soak reads the interrupts too late from the run's figures file,
+    // not from "Interruptions" (which remembers its threads page now): each
+    // sample row has a number there.
+    const std::string figuresFile = run.root + "/mnt/APPS/data/sim/figures";
+    EXPECT_TRUE(WaitForFileText(figuresFile, "too-late ")) << Slurp(figuresFile);
+    int status = -1;
+    const std::string soak =
+        RunProgram({QRV_MORB_SOAK_PATH, "--pid", std::to_string(run.Pid()), "--root", run.root, "--host",
+                    "127.0." + std::to_string(run.net) + ".1", "--seconds", "6", "--sample", "2", "--clients", "1",
+                    "--answers", run.folder + "/answers.csv"},
+                   &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << soak;
+    std::istringstream rows(soak);
+    int sampled = 0;
+    for (std::string row; std::getline(rows, row);) {
+        std::istringstream fields(row);
+        std::vector<std::string> values;
+        for (std::string value; fields >> value;)
+            values.push_back(value);
+        // minute, RSS, threads, fds, CPU, children, TooLate, ...
+        if (values.size() == 16 && std::isdigit(static_cast<unsigned char>(values[0][0])) != 0) {
+            ++sampled;
+            EXPECT_EQ(values[6].find_first_not_of("0123456789"), std::string::npos) << row;
+        }
+    }
+    EXPECT_GE(sampled, 3) << soak;
+
     run.Keys({"C-c"});
     EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
     ExpectNothingLeft(run);
+    EXPECT_FALSE(std::filesystem::exists(figuresFile)) << "the figures go with the run";
 }
 
 // A healthy simulated server is silent: once the supervisor's start-up
@@ -1014,8 +1108,8 @@ TEST(DebugConsoleUnderTmux, AHealthyServerUnderRemoteControlRaisesNoAlarm)
 
 // The codec and cache screens, each drawn from the simulated microcode's
 // answer (a value of the answer, not only the labels, so never the waiting
-// text): codec modules, codec channels, audio codec, cache, channel manager
-// (once a whole table has come in chunks) and clip handler.
+// text): codec modules, codec channels, audio codec, cache and channel
+// manager (once a whole table has come in chunks).
 TEST(DebugConsoleUnderTmux, CodecAndCacheScreensShowTheSimulatedMicrocode)
 {
     SKIP_WITHOUT_TMUX();
@@ -1029,11 +1123,10 @@ TEST(DebugConsoleUnderTmux, CodecAndCacheScreensShowTheSimulatedMicrocode)
     };
     const Entry entries[] = {
         {{"1", "1", "3"}, "Bookmarks", "0808 00/01"},
-        {{"1", "1", "4"}, "DPRAM pages (cache)", "PAGES"},
+        {{"1", "1", "4"}, "DPRAM pages (cache)", "disabled"},
         {{"1", "1", "5"}, "ACodec Board Characteristics", "ACODEC_BOARD_OPERATING_MODE_4"},
         {{"1", "2", "0"}, "Characteristics", "macro blocks of 08MB"},
-        {{"1", "3", "1"}, "Recorders", "40 41 42 43 44 45"},
-        {{"1", "3", "3"}, "Operation", "Requests processed 1234"},
+        {{"1", "3", "1"}, "Recorders", "CnlLg   00 01 02 03 04 05 00 01 02 03 04 05"},
     };
     for (const Entry& e : entries) {
         run.Keys({"C-M-m"});
@@ -1064,7 +1157,7 @@ TEST(DebugConsoleUnderTmux, MicrocodeScreensOfWritersSdtiAndStatistics)
         const char* shows;
     } entries[] = {
         {"1", "1", "IOs History"},        {"1", "6", "Audio processor debug infos"},
-        {"1", "7", "Machine number : 03"}, {"1", "A", "Transfers"},
+        {"1", "7", "Machine number : 01"}, {"1", "A", "Transfers"},
         {"2", "3", "Opened writers"},     {"2", "4", "Opened writers"},
         {"2", "5", "Opened writers"},     {"2", "6", "Opened writers"},
         {"2", "C", "Time OnAir"},         {"2", "E", "Topology"},
@@ -1105,11 +1198,11 @@ TEST(DebugConsoleUnderTmux, MediaAndEngineScreensShowTheSimulatedMicrocode)
     const Entry entries[] = {
         {{"1", "2", "A"}, "Logical number", "Force Wall Color"},
         {{"1", "2", "B"}, "Logical number", "General parameters"},
-        {{"1", "2", "2"}, "READER(i/I to select instance)", "Opened readers: 0003"},
-        {{"1", "2", "D"}, "Readers/Writers", "0000A000"},
-        {{"1", "4", "0"}, "INST RID", "0002 001f"},
-        {{"1", "4", "1"}, "INDEX", "ITEMS    000512"},
-        {{"1", "4", "2"}, "TASKS PROCESSING", "(ur: 0000beef)"},
+        {{"1", "2", "2"}, "READER(i/I to select instance)", "Opened readers: 0000"},
+        {{"1", "2", "D"}, "Readers/Writers", "Sensed  420 MB/s (Yes)"},
+        {{"1", "4", "0"}, "INST RID", "0000 0000 00001"},
+        {{"1", "4", "1"}, "INDEX", "ITEMS    000512 000000 000000"},
+        {{"1", "4", "2"}, "TASKS PROCESSING", "FROM_LOCAL_PA  000008"},
     };
     bool first = true;
     for (const Entry& e : entries) {
@@ -1162,11 +1255,15 @@ TEST(DebugConsoleUnderTmux, StorageUnitAndNetworkProxyInTevoMode)
     EXPECT_EQ(run.Screen().find("NO SCREEN FOUND"), std::string::npos) << run.Screen();
     // Page Up from the summary wraps to the hardware page: the storage
     // unit's debug words as the simulated microcode answers them for this
-    // storage model.
+    // storage model (idle, its links up without an error), and the unit's
+    // own SFPs and temperature.
     run.Keys({"PPage"});
-    EXPECT_TRUE(run.WaitForScreen("KJ4 SFP 0 0x00000001 0x00000002 0x00000003 0x00012345 0x00000005 0x00000001"))
+    EXPECT_TRUE(run.WaitForScreen("KJ4 SFP 0 0x00000000 0x00000000 0x00000000 0x0001A2C4 0x00000000 0x00000001"))
         << run.Screen();
-    EXPECT_TRUE(run.WaitForScreen(" Pending 3 - Free 61")) << run.Screen();
+    EXPECT_TRUE(run.WaitForScreen(" Pending 0 - Free 64")) << run.Screen();
+    EXPECT_TRUE(run.WaitForScreen("YQ4 SFP 0 0x00000000 0x00000000 0x00000000 0x0001A2C4 0x00000000 0x00000001"))
+        << run.Screen();
+    EXPECT_TRUE(run.WaitForScreen("YQ4 FPGA Temperature (C) :  43.50")) << run.Screen();
 
     // "HAL - Tevo" in place of the SDTI rows: the proxy's three servers, this
     // one and the master marked; Page Down, their SFPs from the proxy's

@@ -58,13 +58,13 @@ TEST_F(BrowserCodec, ACategoryChangeAsksForTheNewSubPage)
     Show(true);
     ASSERT_TRUE(RoundsUntil([&] { return Shows(5, 1, "0808 00/01"); }));
     ExpectRows(Show(false), {{3, "Ofst  M/CH 08 09 0A 0B 0C 0D 0E 0F   M/CH 08 09 0A 0B 0C 0D 0E 0F  Bookmarks"},
-                             {5, "0808 00/01 08 09 0A 0B 0C 0D 0E 0F  01/01 28 29 2A 2B 2C 2D 2E 2F >00 LCODREQ"}});
+                             {5, "0808 00/01 00 00 00 00 00 00 00 00  01/01 00 00 00 00 00 00 00 00 >00 LCODREQ"}});
     // Statistics: the next input block asks for sub-page 1.
     mailbox->ClearInputs();
     browser->v_key('C');
     EXPECT_TRUE(RoundsUntil([&] { return Asked(1, 1); }));
     ASSERT_TRUE(RoundsUntil([&] { return Shows(6, 1, "  0   |    0  |"); }));
-    ExpectRows(Show(false), {{6, "  0   |    0  |       100 |       200 |       300 |       400 |       500"}});
+    ExpectRows(Show(false), {{6, "  0   |    0  |         0 |         0 |         0 |         0 |         0"}});
     // "M" on the characteristics steps the module in the simulator.
     browser->v_key('C');
     ASSERT_TRUE(RoundsUntil([&] { return Shows(3, 1, "VCodec Module #00"); }));
@@ -73,19 +73,19 @@ TEST_F(BrowserCodec, ACategoryChangeAsksForTheNewSubPage)
     EXPECT_TRUE(RoundsUntil([&] { return codec.Module() == 1; }));
     EXPECT_TRUE(Asked(0, 1));
     ASSERT_TRUE(RoundsUntil([&] { return Shows(3, 1, "VCodec Module #01"); }));
-    ExpectRows(Show(false), {{8, "Type:            1                     Direction:      0x02"}});
+    ExpectRows(Show(false), {{6, "Name:            'CODV'                Video Standard: 0x05"},
+                             {8, "Type:            0                     Direction:      0x00"}});
 }
 
 TEST_F(BrowserCodec, CacheAndAudioCodecAnswers)
 {
     Select(0, 2, 0); // "AVCore - Cache", data 12
     Show(true);
-    ASSERT_TRUE(RoundsUntil([&] { return Shows(4, 16, "000800MB"); }));
+    ASSERT_TRUE(RoundsUntil([&] { return Shows(4, 16, "003072MB"); }));
     mailbox->ClearInputs();
     browser->v_key('c');
     EXPECT_TRUE(RoundsUntil([&] { return Asked(0, 33); }));
-    ASSERT_TRUE(RoundsUntil([&] { return Shows(4, 32, "000000003"); }));
-    ExpectRows(Show(false), {{2, "NEW cache statistics"}});
+    ASSERT_TRUE(RoundsUntil([&] { return Shows(2, 1, "NEW cache statistics"); }));
 
     // The audio codec: a committed gain comes back in a later answer.
     Select(0, 1, 5);
@@ -108,10 +108,11 @@ TEST_F(BrowserCodec, ChannelTableArrivesInChunks)
 {
     Select(0, 3, 1); // "Generic - Channel Manager", data 29
     Show(true);
-    EXPECT_TRUE(RoundsUntil([&] { return Shows(23, 9, "40 41 42 43 44 45 "); }));
+    // Video channels 0 to 5 record (recorders 0 to 5), 6 to 11 play.
+    EXPECT_TRUE(RoundsUntil([&] { return Shows(23, 9, "00 01 02 03 04 05 00 01 02 03 04 05 "); }));
     Select(0, 3, 3); // "Generic - Clip Handler", data 31
     Show(true);
-    ASSERT_TRUE(RoundsUntil([&] { return Shows(20, 1, "Percent                      42"); }));
+    ASSERT_TRUE(RoundsUntil([&] { return Shows(20, 1, "Percent                      0"); }));
     codec.SetClipHandlerValid(false);
     Round();
     Round();

@@ -62,7 +62,7 @@ TEST_F(Browser, WaitsThenDrawsAndReArmsTheMailbox)
     EXPECT_EQ(MailboxWord(1), 0xFFFFFFFFu) << "re-armed after the copy";
     Grid g = Show(false);
     ExpectRows(g, {{3, "System Interrupts (timings unit: micro-seconds)"},
-                   {8, " FIELD 00001000/00001000 00019990/00020010 00000003/00000012 00000000"}});
+                   {8, " FIELD 00180000/00180000 00019990/00020010 00000003/00000012 00000000"}});
     EXPECT_EQ(browser->LastShownScreen(), 1);
 
     // Nothing new: a display call with full false draws nothing.

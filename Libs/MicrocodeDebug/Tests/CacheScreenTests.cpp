@@ -1,16 +1,15 @@
 // The AV cache screen: the six pages, the macro-block map's colours, the
 // command keys and the clamps of the answer's sizes.
+#include "ScreenProbes.h"
 #include "ScreenTestSupport.h"
 #include "UCodeDebugScreenCache.h"
 
-#include <Sim/DebugCodecFixtures.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
 namespace CacheScreenTestsCases {
 
 using namespace MicrocodeDebugTest;
-namespace Fixtures = Sim::DebugFixtures;
 
 namespace {
 constexpr unsigned PgUp = 274, PgDn = 276;
@@ -28,7 +27,7 @@ protected:
 
 TEST_F(Cache, CharacteristicsAndMacroBlockMap)
 {
-    Load(Fixtures::CacheSubPage(0));
+    Load(ScreenProbes::CacheSubPage(0));
     const Grid g = Draw(screen, 1);
     EXPECT_EQ(OutWord(0), 0u);
     ExpectRows(g, {{2, "Characteristics"},
@@ -77,7 +76,7 @@ TEST_F(Cache, OversizeCountAndUnknownClassesAreClamped)
 TEST_F(Cache, MicroBlocksLoadStatisticsAndRemoteBlocks)
 {
     GoTo(1);
-    Load(Fixtures::CacheSubPage(1));
+    Load(ScreenProbes::CacheSubPage(1));
     Grid g = Draw(screen, 0);
     EXPECT_EQ(OutWord(0), 1u);
     ExpectRows(g, {{2, "Micro blocks browser"},
@@ -85,13 +84,13 @@ TEST_F(Cache, MicroBlocksLoadStatisticsAndRemoteBlocks)
                    {6, "0001 ---- ---------- ---------- ---------- ------"},
                    {25, "c/C: Category - PG UP/DOWN: Page"}});
     GoTo(2);
-    Load(Fixtures::CacheSubPage(2));
+    Load(ScreenProbes::CacheSubPage(2));
     g = Draw(screen, 0);
     EXPECT_EQ(OutWord(0), 2u);
     ExpectRows(g, {{4, "            to reach scheduler 000000010 000000005 000000012 000000030 000000007"},
                    {17, " Delay between 2 blocks avail. 000000000 000000000 000000000 000000000 000000000"}});
     GoTo(3);
-    Load(Fixtures::CacheSubPage(3));
+    Load(ScreenProbes::CacheSubPage(3));
     g = Draw(screen, 0);
     ExpectRows(g, {{5, " 00 000000AB 100  00000000  00000005  00000ABCDE  0001  0000   NO 123456789"},
                    {6, " 01 000000AB 101  0000000A  0000000F  00000ABCDF  0001  0001  YES 12345678A"}});
@@ -100,7 +99,7 @@ TEST_F(Cache, MicroBlocksLoadStatisticsAndRemoteBlocks)
 TEST_F(Cache, NewCachePagesAndQuotients)
 {
     GoTo(4);
-    Load(Fixtures::CacheSubPage(32));
+    Load(ScreenProbes::CacheSubPage(32));
     Grid g = Draw(screen, 0);
     EXPECT_EQ(OutWord(0), 32u);
     ExpectRows(g, {{4, "Cache:   0256 Blocks of 02MB starting @ 0x0012345678  locked)"},
@@ -146,12 +145,12 @@ TEST_F(Cache, KeysSendCommandsInWordOne)
 
 TEST_F(Cache, ACategoryChangeShowsTheLabelsAndTheLastAnswerOfThatPage)
 {
-    Load(Fixtures::CacheSubPage(2));
+    Load(ScreenProbes::CacheSubPage(2));
     Draw(screen, 1);
     screen.Key('C');
     screen.Key('C');
     // The microcode has not answered sub-page 2 again: the copy is shown.
-    Load(Fixtures::CacheSubPage(0));
+    Load(ScreenProbes::CacheSubPage(0));
     const Grid g = Draw(screen, 0);
     EXPECT_EQ(OutWord(0), 2u);
     ExpectRows(g, {{2, "Blocks load statistics (unit: micro-seconds) ('r' to reset)"},

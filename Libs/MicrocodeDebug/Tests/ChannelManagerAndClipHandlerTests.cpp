@@ -1,5 +1,6 @@
 // The channel manager screen (chunks of the channel table, pages, keys) and
 // the clip handler's counters.
+#include "ScreenProbes.h"
 #include "ScreenTestSupport.h"
 #include "UCodeDebugScreenChannelManager.h"
 #include "UCodeDebugScreenClipHandler.h"
@@ -15,7 +16,6 @@ namespace {
 namespace ChannelManagerAndClipHandlerTestsCases {
 
 using namespace MicrocodeDebugTest;
-namespace Fixtures = Sim::DebugFixtures;
 
 namespace {
 constexpr unsigned PgUp = 274, PgDn = 276, ShiftPgUp = 0x4112, ShiftPgDn = 0x4114;
@@ -49,10 +49,10 @@ protected:
     void SendTable(const std::vector<std::uint8_t>& table)
     {
         for (std::uint32_t offset = 0; offset < table.size(); offset += 256) {
-            Load(Fixtures::ChannelTableChunk(table, offset, std::min<std::uint32_t>(256, table.size() - offset)));
+            Load(ScreenProbes::ChannelTableChunk(table, offset, std::min<std::uint32_t>(256, table.size() - offset)));
             screen.FetchDatas();
         }
-        Load(Fixtures::ChannelTableChunk(table, 0, 256));
+        Load(ScreenProbes::ChannelTableChunk(table, 0, 256));
         screen.FetchDatas();
     }
     static bool FullIs(const std::vector<std::uint8_t>& table)
@@ -65,7 +65,7 @@ protected:
 
 TEST_F(ChannelManager, ChunksAssembleTheTableAndOffsetZeroMakesItComplete)
 {
-    const auto table = Fixtures::ChannelTable();
+    const auto table = ScreenProbes::ChannelTable();
     EXPECT_TRUE(FullIs(std::vector<std::uint8_t>(2272, 0)));
     SendTable(table);
     EXPECT_TRUE(FullIs(table));
@@ -74,7 +74,7 @@ TEST_F(ChannelManager, ChunksAssembleTheTableAndOffsetZeroMakesItComplete)
 
 TEST_F(ChannelManager, ARefreshWithoutNewAnswerDoesNotExchangeTheTablesAgain)
 {
-    const auto table = Fixtures::ChannelTable();
+    const auto table = ScreenProbes::ChannelTable();
     SendTable(table);
     ASSERT_TRUE(FullIs(table));
     // The same chunk-0 block taken again (no new answer): still the table.
@@ -85,10 +85,10 @@ TEST_F(ChannelManager, ARefreshWithoutNewAnswerDoesNotExchangeTheTablesAgain)
     auto second = table;
     second[0] = 2;
     for (std::uint32_t offset = 256; offset < 2272; offset += 256) {
-        Load(Fixtures::ChannelTableChunk(second, offset, std::min<std::uint32_t>(256, 2272 - offset)));
+        Load(ScreenProbes::ChannelTableChunk(second, offset, std::min<std::uint32_t>(256, 2272 - offset)));
         screen.FetchDatas();
     }
-    Load(Fixtures::ChannelTableChunk(second, 0, 256));
+    Load(ScreenProbes::ChannelTableChunk(second, 0, 256));
     screen.FetchDatas();
     EXPECT_EQ(CUCodeDebugScreenChannelManager::FullTable()[0], 1) << "chunk 0 of the second table came after the swap";
     EXPECT_EQ(CUCodeDebugScreenChannelManager::FullTable()[300], table[300]);
@@ -96,8 +96,8 @@ TEST_F(ChannelManager, ARefreshWithoutNewAnswerDoesNotExchangeTheTablesAgain)
 
 TEST_F(ChannelManager, BusyChunkIsSkippedAndTakenLater)
 {
-    const auto table = Fixtures::ChannelTable();
-    Load(Fixtures::ChannelTableChunk(table, 256, 256, true));
+    const auto table = ScreenProbes::ChannelTable();
+    Load(ScreenProbes::ChannelTableChunk(table, 256, 256, true));
     screen.FetchDatas();
     EXPECT_NE(std::memcmp(CUCodeDebugScreenChannelManager::NextTable() + 256, table.data() + 256, 256), 0);
     in[0] = 0;
@@ -133,7 +133,7 @@ TEST_F(ChannelManager, OversizeChunksAreNotCopied)
 TEST_F(ChannelManager, RecordersPhysicalAndVideoChannelsWithout8K)
 {
     ConfigGuard config(false, false);
-    SendTable(Fixtures::ChannelTable());
+    SendTable(ScreenProbes::ChannelTable());
     const Grid g = Draw(screen, 1);
     ExpectRows(g, {{2, "             -------------------- Recorders -------------------"},
                    {5, "1"},
@@ -182,7 +182,7 @@ TEST_F(ChannelManager, VideoChannelsWith8KAndOlderGenerationCodecs)
     };
     for (const Case& c : cases) {
         ConfigGuard config(c.shv8k, c.gv3);
-        SendTable(Fixtures::ChannelTable());
+        SendTable(ScreenProbes::ChannelTable());
         const Grid g = Draw(screen, 1);
         ExpectRows(g, {{23, c.row23}, {25, c.row25}});
         if (c.shv8k) {
@@ -194,7 +194,7 @@ TEST_F(ChannelManager, VideoChannelsWith8KAndOlderGenerationCodecs)
 
 TEST_F(ChannelManager, PhysicalChannelsFrom24)
 {
-    auto table = Fixtures::ChannelTable();
+    auto table = ScreenProbes::ChannelTable();
     table[64 + 6 * 24] = 1;
     table[64 + 6 * 24 + 2] = 77;
     SendTable(table);
@@ -209,7 +209,7 @@ TEST_F(ChannelManager, PhysicalChannelsFrom24)
 
 TEST_F(ChannelManager, PlayersPagesAndTracksOutsideThePhysicalChannels)
 {
-    auto table = Fixtures::ChannelTable();
+    auto table = ScreenProbes::ChannelTable();
     // Player 0: track 3 names physical channel 60 and track 4 channel 200.
     table[640 + 4 + 3] = 60;
     table[640 + 4 + 4] = 200;
@@ -257,7 +257,7 @@ protected:
 
 TEST_F(ClipHandler, CountersAndLabels)
 {
-    Load(Fixtures::ClipHandlerCounters(true));
+    Load(ScreenProbes::ClipHandlerCounters(true));
     const Grid g = Draw(screen, 1);
     ExpectRows(g, {{2, "Requests processed 1234       Pending operation Y 12   Pending GBE operation N"},
                    {3, "Latest  GBE refusal duration (ms)    15           Longest GBE refusal  3100"},
@@ -274,14 +274,62 @@ TEST_F(ClipHandler, CountersAndLabels)
     EXPECT_EQ(g.Attr(2, 1), CScreen::color(3, 0));
 }
 
+// The simulated microcode's own counters land where the screen reads them.
+TEST_F(ClipHandler, TheSimulatedMicrocodesFiguresShowInTheirPlaces)
+{
+    Sim::MicrocodeClips::Figures f;
+    f.requests = 901;
+    f.getFirst = 31;
+    f.getNext = 32;
+    for (unsigned k = 0; k < 6; ++k) {
+        f.operations[k] = 40 + k;
+        f.errors[k] = k;
+        f.lastErrors[k] = 0xE100 + k;
+    }
+    f.percent = 52;
+    f.finished = 53;
+    f.notices[0] = 61;
+    f.notices[1] = 62;
+    f.notices[2] = 63;
+    f.unknown = 71;
+    f.lastUnknown = 72;
+    f.latestDelayMs = 81;
+    f.longestDelayMs = 82;
+    f.delaysOverOneSecond = 83;
+    f.answersWaiting = true;
+    f.requestFree = 1101;
+    f.requestRead = 1102;
+    f.requestWrite = 1103;
+    f.returnFree = 1111;
+    f.returnRead = 1112;
+    f.returnWrite = 1113;
+    Load(Sim::DebugFixtures::ClipHandlerCounters(f));
+    const Grid g = Draw(screen, 1);
+    ExpectRows(g, {{2, "Requests processed 901        Pending operation Y 0    Pending GBE operation N"},
+                   {4, "Current GBE refusal duration (ms)    0            # unknown commands   71"},
+                   {5, "Number of GBE refusal durations > 3s 0            Last unknown command 72"},
+                   {6, "Latest delay between 2 calls (ms)    81           Longest delay        82"},
+                   {7, "Number of delay between 2 calls > 1s 83           Finished fifo size   64"},
+                   {9, "Buffer to uCode free space 1101           Read 1102       Write 1103"},
+                   {10, "Buffer to PC    free space 1111           Read 1112       Write 1113"},
+                   {13, "Make                         40                         0          0xE100"},
+                   {18, "Check sequence               45                         5          0xE105"},
+                   {19, "Finished                                  53            0          0x0"},
+                   {20, "Percent                      52"},
+                   {21, "Get db first                 31"},
+                   {22, "Get db next                  32"},
+                   {23, "Make   from uCode            61"},
+                   {25, "Delete from uCode            63"}});
+}
+
 TEST_F(ClipHandler, InvalidDataKeepsWhatWasDrawnAndKeysGoToTheMicrocode)
 {
-    Load(Fixtures::ClipHandlerCounters(true));
+    Load(ScreenProbes::ClipHandlerCounters(true));
     Draw(screen, 1);
-    Load(Fixtures::ClipHandlerCounters(false));
+    Load(ScreenProbes::ClipHandlerCounters(false));
     const Grid g = Draw(screen, 1);
     EXPECT_EQ(g.Row(2), "") << "S_Refresh cleared the screen and the screen drew nothing";
-    Load(Fixtures::ClipHandlerCounters(true));
+    Load(ScreenProbes::ClipHandlerCounters(true));
     ExpectRows(Draw(screen, 0), {{12, "Operation                    Nb requests                Nb errors  Last error"}})
         << "the pending redraw is done at the first valid block";
     for (unsigned key : {unsigned('x'), 0x4112u, 276u}) {
@@ -293,7 +341,7 @@ TEST_F(ClipHandler, InvalidDataKeepsWhatWasDrawnAndKeysGoToTheMicrocode)
 TEST_F(ChannelManager, RecordersAndChannelsGolden)
 {
     ConfigGuard config(false, true);
-    SendTable(Fixtures::ChannelTable());
+    SendTable(ScreenProbes::ChannelTable());
     EXPECT_TRUE(MatchesGolden(Draw(screen, 1), "channel-manager-page0.txt"));
 }
 

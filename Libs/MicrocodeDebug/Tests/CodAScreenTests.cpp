@@ -1,17 +1,16 @@
 // The audio codec screen: characteristics, the tables kept from the
 // microcode's slices, the edit mode and its commits, and the clamps.
+#include "ScreenProbes.h"
 #include "ScreenTestSupport.h"
 #include "UCodeDebugScreenCodA.h"
 
 #include <Debug.h>
-#include <Sim/DebugCodecFixtures.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
 namespace CodAScreenTestsCases {
 
 using namespace MicrocodeDebugTest;
-namespace Fixtures = Sim::DebugFixtures;
 
 namespace {
 constexpr unsigned Up = 269, Down = 270, Left = 271, Right = 272, PgUp = 274, PgDn = 276, CtrlE = 0x2045;
@@ -22,7 +21,7 @@ protected:
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        Take(Fixtures::AudioCodecCharacteristics());
+        Take(ScreenProbes::AudioCodecCharacteristics());
     }
     void TearDown() override
     {

@@ -1,17 +1,16 @@
 // The video codec channel screen: the three areas of pages, the edit mode
 // with its locked keys, the commands and the cursor over missing pages.
+#include "ScreenProbes.h"
 #include "ScreenTestSupport.h"
 #include "UCodeDebugScreenCodVChannel.h"
 
 #include <Debug.h>
-#include <Sim/DebugCodecFixtures.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
 namespace CodVChannelScreenTestsCases {
 
 using namespace MicrocodeDebugTest;
-namespace Fixtures = Sim::DebugFixtures;
 
 namespace {
 constexpr unsigned Up = 269, Down = 270, Left = 271, Right = 272, PgUp = 274, PgDn = 276;
@@ -26,7 +25,7 @@ protected:
     }
     void Answer(std::uint32_t area, std::uint32_t firstPage, bool valid = true)
     {
-        Load(Fixtures::CodecChannelPages(3, area, firstPage, valid));
+        Load(ScreenProbes::CodecChannelPages(3, area, firstPage, valid));
         Draw(screen, 0);
     }
     void ToArea(unsigned area)
@@ -40,7 +39,7 @@ protected:
 
 TEST_F(CodVChannel, PlainPagesWithTheirHeaderAndFilter)
 {
-    Load(Fixtures::CodecChannelPages(3, 0, 0, true));
+    Load(ScreenProbes::CodecChannelPages(3, 0, 0, true));
     const Grid g = Draw(screen, 1);
     EXPECT_EQ(OutWord(1), 0u);
     ExpectRows(g, {{3, "  VCodec channel #03 DPRAM pages (cache) (f)iltering:            PAGES"},
@@ -55,14 +54,14 @@ TEST_F(CodVChannel, PlainPagesWithTheirHeaderAndFilter)
 
 TEST_F(CodVChannel, InvalidCacheShowsZerosAndFrozenAnswersKeepTheArea)
 {
-    Load(Fixtures::CodecChannelPages(3, 0, 0, false));
+    Load(ScreenProbes::CodecChannelPages(3, 0, 0, false));
     Grid g = Draw(screen, 1);
     ExpectRows(g, {{6, "  0x00000000 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ................"}});
     EXPECT_EQ(screen.PageOf(0, 0).Bytes[1], 0) << "zeroed in the table too";
     screen.Key('f');
     EXPECT_FALSE(screen.TakingAnswers());
     screen.Key('C');
-    Load(Fixtures::CodecChannelPages(9, 1, 0, true));
+    Load(ScreenProbes::CodecChannelPages(9, 1, 0, true));
     g = Draw(screen, 0);
     EXPECT_EQ(OutWord(1), 1u) << "word 1 still carries the area";
     EXPECT_EQ(g.At(3, 19, 2), "03") << "the channel number stays";

@@ -2,13 +2,13 @@
 // status and PTP views from the microcode's answers, and the monitoring
 // values read from (and changed in) the process's monitoring editor, which
 // the codec status publication shares from another thread.
+#include "ScreenProbes.h"
 #include "ScreenTestSupport.h"
 #include "UCodeDebugScreenCodVModule.h"
 
 #include <Qrv/Monitoring/MonitoringEditor.hpp>
 #include <Qrv/Sim/RootedConfigurationService.hpp>
 #include <Qrv/Tavrolix/Monitoring/ServerMonitoring.hpp>
-#include <Sim/DebugCodecFixtures.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -22,7 +22,6 @@ namespace {
 namespace CodVModuleIpScreenTestsCases {
 
 using namespace MicrocodeDebugTest;
-namespace Fixtures = Sim::DebugFixtures;
 using Qrv::Tavrolix::Monitoring::ServerMonitoring;
 
 namespace {
@@ -38,7 +37,7 @@ protected:
     }
     Grid Answer(std::uint32_t subPage, std::uint32_t module = 0, int full = 1)
     {
-        Load(Fixtures::CodecModulePage(subPage, module));
+        Load(ScreenProbes::CodecModulePage(subPage, module));
         return Draw(screen, full);
     }
     void ToSettings(unsigned section, unsigned sub)

@@ -2,18 +2,17 @@
 // bookmarks, statistics, characteristics, the dual-port RAM editor, the
 // commands history and the jobs processor; the command keys of every
 // category.
+#include "ScreenProbes.h"
 #include "ScreenTestSupport.h"
 #include "UCodeDebugScreenCodVModule.h"
 
 #include <Debug.h>
-#include <Sim/DebugCodecFixtures.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
 namespace CodVModuleScreenTestsCases {
 
 using namespace MicrocodeDebugTest;
-namespace Fixtures = Sim::DebugFixtures;
 
 namespace {
 constexpr unsigned Up = 269, Down = 270, Left = 271, Right = 272, PgUp = 274, PgDn = 276;
@@ -34,7 +33,7 @@ protected:
     }
     Grid Answer(std::uint32_t subPage, std::uint32_t module = 0, int full = 0)
     {
-        Load(Fixtures::CodecModulePage(subPage, module));
+        Load(ScreenProbes::CodecModulePage(subPage, module));
         return Draw(screen, full);
     }
     CUCodeDebugScreenCodVModule screen;
@@ -270,7 +269,7 @@ TEST_F(CodVModule, DualPortRamLengthIsClamped)
     screen.Key(CtrlE);
     screen.Key('f');
     EXPECT_FALSE(screen.TakingAnswers());
-    Load(Fixtures::CodecModulePage(3, 5));
+    Load(ScreenProbes::CodecModulePage(3, 5));
     Draw(screen, 0);
     EXPECT_EQ(screen.WindowAddress(), 0x800u) << "answers are not taken";
 }

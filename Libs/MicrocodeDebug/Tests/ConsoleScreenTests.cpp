@@ -185,7 +185,10 @@ TEST_F(ConsoleScreen, TypedLineIsSentInLowerCaseAndEchoed)
 TEST_F(ConsoleScreen, TheMicrocodeAnswersItsCommands)
 {
     toolbox->SetUcodeVersion(16u | 22u << 8, 0);
-    board.AdvanceLines(3 * board.LinesPerField() + 40);
+    // Field by field, as a board's genlock goes: no field is missed.
+    for (int field = 0; field < 3; ++field)
+        board.AdvanceLines(board.LinesPerField());
+    board.AdvanceLines(40);
     struct Case {
         const char* line;
         const char* answer;
@@ -194,7 +197,7 @@ TEST_F(ConsoleScreen, TheMicrocodeAnswersItsCommands)
         {"help", "commands: help, version, uptime, fields, mrr -a0x<address> -s<size>\r\n"},
         {"version", "microcode 16.22, system 2.1.0.15 12/3/2020\r\n"},
         {"uptime", " s, 3 fields\r\n"},
-        {"fields extra words", "field 3 line 40, 3 worked, 0 started late\r\n"},
+        {"fields extra words", "field 3 line 40, 3 worked, 0 missed, late 0-0 us\r\n"},
         {"frobnicate now", "frobnicate: unknown command (help lists them)\r\n"},
     };
     screen->Key(Tab);

@@ -1,18 +1,17 @@
 // The reader, priority and audio-video core engine screens, built directly
 // over the screen fixture and fed the simulator's fixture blocks.
+#include "ScreenProbes.h"
 #include "ScreenTestSupport.h"
 #include "UCodeDebugScreenAvCore.h"
 #include "UCodeDebugScreenPriority.h"
 #include "UCodeDebugScreenReader.h"
 
-#include <Sim/DebugFixturesMedia.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
 namespace EngineScreensTestsCases {
 
 using namespace MicrocodeDebugTest;
-namespace Fx = Sim::DebugFixtures;
 
 namespace {
 constexpr unsigned PgUp = 274, PgDn = 276;
@@ -49,10 +48,10 @@ TEST_F(EngineScreen, ReaderCategoriesMatchTheirGoldens)
 {
     CUCodeDebugScreenReader reader;
     for (unsigned kind = 0; kind <= 5; ++kind)
-        Show(reader, Fx::ReaderBlock(kind), 0);
+        Show(reader, ScreenProbes::ReaderBlock(kind), 0);
     for (unsigned category = 0; category <= 6; ++category) {
         const std::string name = "reader-category" + std::to_string(category) + ".txt";
-        EXPECT_TRUE(MatchesGolden(Show(reader, Fx::ReaderBlock(0)), name)) << name;
+        EXPECT_TRUE(MatchesGolden(Show(reader, ScreenProbes::ReaderBlock(0)), name)) << name;
         reader.Key('C');
     }
     EXPECT_EQ(reader.Category(), 0u) << "after 6 comes 0";
@@ -61,7 +60,7 @@ TEST_F(EngineScreen, ReaderCategoriesMatchTheirGoldens)
 TEST_F(EngineScreen, ReaderWindowMarksElementsAbsentAfterStoringOne)
 {
     CUCodeDebugScreenReader reader;
-    auto block = Fx::ReaderBlock(4);
+    auto block = ScreenProbes::ReaderBlock(4);
     block[8 * 4 + 3] = 3; // three elements in the window
     block[9 * 4 + 3] = 5; // carrying element 5
     Show(reader, block);
@@ -78,7 +77,7 @@ TEST_F(EngineScreen, ReaderWindowMarksElementsAbsentAfterStoringOne)
 TEST_F(EngineScreen, ReaderProfilingIgnoresInvalidEntries)
 {
     CUCodeDebugScreenReader reader;
-    auto block = Fx::ReaderBlock(1);
+    auto block = ScreenProbes::ReaderBlock(1);
     // Entry 0: profiler kind 2; entry 1: item 40.
     block[2 * 4 + 3] = 2;
     block[(2 + 7 + 1) * 4 + 3] = 40;
@@ -130,7 +129,7 @@ TEST_F(EngineScreen, ReaderProfilerPagesEndWithBlankRows)
     reader.Key('C');
     reader.Key(PgDn);
     reader.Key(PgDn);
-    const Grid g = Show(reader, Fx::ReaderBlock(1), 0);
+    const Grid g = Show(reader, ScreenProbes::ReaderBlock(1), 0);
     EXPECT_EQ(g.At(6, 1, 25), "        Get file datas in");
     EXPECT_EQ(g.Row(14), "") << "items 40 and on do not exist";
 }
@@ -142,14 +141,14 @@ TEST_F(EngineScreen, OlderPriorityPagesMatchTheirGoldens)
     CUCodeDebugScreenPriority priority;
     for (unsigned page = 0; page <= 2; ++page) {
         const std::string name = "priority-older-page" + std::to_string(page) + ".txt";
-        EXPECT_TRUE(MatchesGolden(Show(priority, Fx::OlderPriorityPage(page)), name)) << name;
+        EXPECT_TRUE(MatchesGolden(Show(priority, ScreenProbes::OlderPriorityPage(page)), name)) << name;
     }
 }
 
 TEST_F(EngineScreen, OlderPriorityCachesReadersAndDropsThoseOutsideIt)
 {
     CUCodeDebugScreenPriority priority;
-    auto block = Fx::OlderPriorityPage(0);
+    auto block = ScreenProbes::OlderPriorityPage(0);
     block[723 + 3] = 47; // three records from index 47: only the first fits
     Show(priority, block);
     EXPECT_EQ(priority.CachedReader(47).Id, 0xC000u);
@@ -165,7 +164,7 @@ TEST_F(EngineScreen, PriorityKeys)
     // Older engine: the page is the block's.
     {
         CUCodeDebugScreenPriority priority;
-        Show(priority, Fx::OlderPriorityPage(0));
+        Show(priority, ScreenProbes::OlderPriorityPage(0));
         ClearOut();
         priority.Key(ShiftLeft);
         EXPECT_EQ(OutWord(0), ShiftLeft);
@@ -174,7 +173,7 @@ TEST_F(EngineScreen, PriorityKeys)
         EXPECT_EQ(priority.DisplayMode(), 0u);
         priority.Key(ShiftPgUp);
         EXPECT_EQ(priority.ReaderScroll(), 0u);
-        Show(priority, Fx::OlderPriorityPage(1));
+        Show(priority, ScreenProbes::OlderPriorityPage(1));
         priority.Key(ShiftLeft);
         EXPECT_EQ(priority.DisplayMode(), 0u) << "writers page: only the microcode sees it";
         priority.Key(ShiftPgDn);
@@ -211,7 +210,7 @@ TEST_F(EngineScreen, PriorityKeys)
 
 TEST_F(EngineScreen, PriorityStructureArrivesInSevenChunks)
 {
-    const auto blob = Fx::PriorityStructure();
+    const auto blob = ScreenProbes::PriorityStructure();
     ASSERT_EQ(blob.size(), 8390u);
     CUCodeDebugScreenPriority2 priority;
     // The first refresh asks for chunk 0 whatever the buffer holds.
@@ -240,7 +239,7 @@ TEST_F(EngineScreen, PriorityStructureArrivesInSevenChunks)
 
 TEST_F(EngineScreen, PriorityChunkOutsideTheStructureRestartsTheReading)
 {
-    const auto blob = Fx::PriorityStructure();
+    const auto blob = ScreenProbes::PriorityStructure();
     CUCodeDebugScreenPriority2 priority;
     Load(Chunk(blob, 0, 1235, 0));
     Draw(priority, 1);
@@ -265,7 +264,7 @@ TEST_F(EngineScreen, PriorityChunkOutsideTheStructureRestartsTheReading)
 
 TEST_F(EngineScreen, CurrentPriorityPagesMatchTheirGoldens)
 {
-    const auto blob = Fx::PriorityStructure();
+    const auto blob = ScreenProbes::PriorityStructure();
     CUCodeDebugScreenPriority2 priority;
     Load(Chunk(blob, 0, 1235, 0));
     Draw(priority, 1);
@@ -282,7 +281,7 @@ TEST_F(EngineScreen, CurrentPriorityPagesMatchTheirGoldens)
 
 TEST_F(EngineScreen, CurrentPriorityReaderScrollAndAllocationPercent)
 {
-    auto blob = Fx::PriorityStructure();
+    auto blob = ScreenProbes::PriorityStructure();
     CUCodeDebugScreenPriority2 priority;
     Load(Chunk(blob, 0, 1235, 0));
     Draw(priority, 1);
@@ -314,20 +313,20 @@ TEST_F(EngineScreen, CurrentPriorityReaderScrollAndAllocationPercent)
 TEST_F(EngineScreen, AvCoreViewsMatchTheirGoldens)
 {
     CUCodeDebugScreenReaderInterface readers;
-    Show(readers, Fx::ReaderInterfaceBlock(1));
-    EXPECT_TRUE(MatchesGolden(Show(readers, Fx::ReaderInterfaceBlock(0)), "reader-interface-view0.txt"));
+    Show(readers, ScreenProbes::ReaderInterfaceBlock(1));
+    EXPECT_TRUE(MatchesGolden(Show(readers, ScreenProbes::ReaderInterfaceBlock(0)), "reader-interface-view0.txt"));
     readers.Key(CUCodeDebugScreenAvCore::KeyCtrlRight);
-    EXPECT_TRUE(MatchesGolden(Show(readers, Fx::ReaderInterfaceBlock(0), 0), "reader-interface-view1.txt"));
+    EXPECT_TRUE(MatchesGolden(Show(readers, ScreenProbes::ReaderInterfaceBlock(0), 0), "reader-interface-view1.txt"));
 
     CUCodeDebugScreenSamplesCache cache;
-    Show(cache, Fx::SamplesCacheBlock(1));
-    EXPECT_TRUE(MatchesGolden(Show(cache, Fx::SamplesCacheBlock(0)), "samples-cache-view0.txt"));
+    Show(cache, ScreenProbes::SamplesCacheBlock(1));
+    EXPECT_TRUE(MatchesGolden(Show(cache, ScreenProbes::SamplesCacheBlock(0)), "samples-cache-view0.txt"));
     cache.Key(CUCodeDebugScreenAvCore::KeyCtrlLeft);
-    EXPECT_TRUE(MatchesGolden(Show(cache, Fx::SamplesCacheBlock(0), 0), "samples-cache-view1.txt"));
+    EXPECT_TRUE(MatchesGolden(Show(cache, ScreenProbes::SamplesCacheBlock(0), 0), "samples-cache-view1.txt"));
 
     CUCodeDebugScreenPreloadEngine preload;
-    EXPECT_TRUE(MatchesGolden(Show(preload, Fx::PreloadEngineBlock()), "preload-engine.txt"));
-    auto other = Fx::PreloadEngineBlock();
+    EXPECT_TRUE(MatchesGolden(Show(preload, ScreenProbes::PreloadEngineBlock()), "preload-engine.txt"));
+    auto other = ScreenProbes::PreloadEngineBlock();
     other[3] = 1;
     other[7] = 0x99;
     EXPECT_TRUE(MatchesGolden(Show(preload, other), "preload-engine.txt")) << "a block of another kind is ignored";
@@ -336,7 +335,7 @@ TEST_F(EngineScreen, AvCoreViewsMatchTheirGoldens)
 TEST_F(EngineScreen, ReaderInterfaceChannelRows)
 {
     CUCodeDebugScreenReaderInterface readers;
-    auto block = Fx::ReaderInterfaceBlock(0);
+    auto block = ScreenProbes::ReaderInterfaceBlock(0);
     // Channel 1: inactive, mask bit set (word 9 = 5: channels 0 and 2).
     const Grid g = Show(readers, block);
     EXPECT_EQ(g.Row(6), "00 1 00000010 00000020 010>H<010 V F 02 03 0012 000000f0 1122334455667788");

@@ -1,4 +1,5 @@
 // The file group and file screens: windows of 32 items, details, "goto".
+#include "ScreenProbes.h"
 #include "ScreenTestSupport.h"
 #include "UCodeDebugScreenFile.h"
 #include "UCodeDebugScreenFileGroup.h"
@@ -54,7 +55,7 @@ protected:
 
 TEST_F(FileGroups, LabelsThenValuesAndTheWindowRequest)
 {
-    Load(Sim::DebugFixtures::FileGroups());
+    Load(ScreenProbes::FileGroups());
     ExpectRows(Draw(screen, 1), {{3, "ID     VALID    DETAILS"},
                                  {22, "FileGroups ------------ ------------ ------------ ------------ ------------"}});
     const Grid g = Draw(screen, 0);
@@ -75,7 +76,7 @@ TEST_F(FileGroups, LabelsThenValuesAndTheWindowRequest)
 
 TEST_F(FileGroups, DecimalViewAndSelection)
 {
-    Load(Sim::DebugFixtures::FileGroups());
+    Load(ScreenProbes::FileGroups());
     Draw(screen, 1);
     screen.Key('v');
     EXPECT_FALSE(screen.Hexadecimal());
@@ -122,7 +123,7 @@ protected:
 
 TEST_F(Files, DataPageGolden)
 {
-    Load(Sim::DebugFixtures::Files());
+    Load(ScreenProbes::Files());
     Draw(screen, 1);
     const Grid g = Draw(screen, 0);
     EXPECT_TRUE(MatchesGolden(g, "files-data-page.txt"));
@@ -134,7 +135,7 @@ TEST_F(Files, DataPageGolden)
 
 TEST_F(Files, MovingPastTheWindowRequestsTheNextOne)
 {
-    Load(Sim::DebugFixtures::Files());
+    Load(ScreenProbes::Files());
     Draw(screen, 1);
     Command(screen, "goto 31");
     Draw(screen, 1);

@@ -1,5 +1,6 @@
 // The gigabit pages' contents: every shown field decoded from its offset,
 // width and byte order, rows written from the page layouts by hand.
+#include "ScreenProbes.h"
 #include "GbePagesTestSupport.h"
 
 #include <Qrv/Tavrolix/Data/Clips/Clip.h>
@@ -939,7 +940,7 @@ TEST_F(GbePage, SimulatedAnswersDrawEveryRegisteredPage)
         const unsigned count = BrzPgGbe::S_pNbSubPage_U8[page - 240];
         for (unsigned sub = 0; sub < count; ++sub) {
             SCOPED_TRACE(testing::Message() << page << "/" << sub);
-            const std::vector<std::uint8_t> bytes = Sim::DebugFixtures::GigabitPage(page, static_cast<std::uint8_t>(sub), 7);
+            const std::vector<std::uint8_t> bytes = ScreenProbes::GigabitPage(page, static_cast<std::uint8_t>(sub), 7);
             ASSERT_EQ(bytes.size(), BrzPgGbe::BlockSize);
             EXPECT_EQ(bytes[0], sub) << "the answer names its sub-page";
             CScreen::getInstance().clear();
@@ -950,19 +951,19 @@ TEST_F(GbePage, SimulatedAnswersDrawEveryRegisteredPage)
         }
     }
     // The simulated users' passwords are marker bytes right behind their names.
-    const auto users = Sim::DebugFixtures::GigabitPage(240, 4, 1);
+    const auto users = ScreenProbes::GigabitPage(240, 4, 1);
     EXPECT_EQ(std::string(users.begin() + 72, users.begin() + 80), "PASSWORD");
     // A valid lock, drawn green, and the alive counter that moves.
-    std::memcpy(block, Sim::DebugFixtures::GigabitPage(244, 4, 1).data(), sizeof block);
+    std::memcpy(block, ScreenProbes::GigabitPage(244, 4, 1).data(), sizeof block);
     pg.mpSubPage_U8[4] = 4;
     CScreen::getInstance().clear();
     pg.ShowDbgPg(244, block, nullptr, 1);
     EXPECT_EQ(Grid::Snapshot().Attr(7, 3), 0x72);
-    EXPECT_NE(Sim::DebugFixtures::GigabitPage(242, 0, 1), Sim::DebugFixtures::GigabitPage(242, 0, 2));
+    EXPECT_NE(ScreenProbes::GigabitPage(242, 0, 1), ScreenProbes::GigabitPage(242, 0, 2));
 
     // The simulated area on page 241.
     BRZXGBECOMRAM area;
-    const auto bytes = Sim::DebugFixtures::GigabitArea(5);
+    const auto bytes = ScreenProbes::GigabitArea(5);
     ASSERT_EQ(bytes.size(), sizeof area);
     std::memcpy(&area, bytes.data(), sizeof area);
     const Grid g = Show(241, 0, Block(0), 1, &area);

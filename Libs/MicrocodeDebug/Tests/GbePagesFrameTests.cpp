@@ -1,5 +1,6 @@
 // The gigabit pages' frame: keys and navigation, request bits, the footer,
 // the freeze and stale-block rules, and the display helpers.
+#include "ScreenProbes.h"
 #include "GbePagesTestSupport.h"
 #include "../Fuzz/GbePagesFuzz.h"
 
@@ -487,7 +488,7 @@ TEST(GbePagesFuzzBody, SimulatedAnswersAndRandomInputsWithEveryKey)
             input[0] = static_cast<std::uint8_t>(page - 240);
             input[1] = static_cast<std::uint8_t>(round < 2 ? round : random());
             if (round == 0 && page <= 253) {
-                const auto seed = Sim::DebugFixtures::GigabitPage(page, 0, 1);
+                const auto seed = ScreenProbes::GigabitPage(page, 0, 1);
                 std::copy(seed.begin(), seed.end(), input.begin() + 2);
             } else {
                 for (std::size_t k = 2; k < input.size(); ++k)

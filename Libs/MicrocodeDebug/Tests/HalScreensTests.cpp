@@ -1,4 +1,5 @@
 // The HAL, shared RAM and hardware log screens.
+#include "ScreenProbes.h"
 #include "ScreenTestSupport.h"
 #include "UCodeDebugScreenCOMRAM.h"
 #include "UCodeDebugScreenHAL.h"
@@ -40,7 +41,7 @@ protected:
 
 TEST_F(HalScreen, InterruptsGolden)
 {
-    Load(Sim::DebugFixtures::HalInterrupts());
+    Load(ScreenProbes::HalInterrupts());
     const Grid g = Draw(screen, 1);
     EXPECT_TRUE(MatchesGolden(g, "hal-interrupts.txt"));
     EXPECT_EQ(g.Attr(25, 1), CScreen::color(15, 0));

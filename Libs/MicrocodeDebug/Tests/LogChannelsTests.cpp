@@ -1,4 +1,5 @@
 // The chunk exchange and the log channels screen.
+#include "ScreenProbes.h"
 #include "DebugChunkExchange.h"
 #include "ScreenTestSupport.h"
 #include "UCodeDebugScreenLogs.h"
@@ -131,7 +132,7 @@ protected:
         posted.push_back(input);
     }
 
-    Sim::DebugMailbox::Provider provider = Sim::DebugMailbox::ChunkedBlob(Sim::DebugFixtures::LogChannelTable());
+    Sim::DebugMailbox::Provider provider = Sim::DebugMailbox::ChunkedBlob(ScreenProbes::LogChannelTable());
     std::vector<Sim::DebugMailbox::Input> posted;
     ManualTicks ticks;
     std::unique_ptr<CUCodeDebugScreenLogs> screen;
@@ -144,7 +145,7 @@ TEST_F(LogChannels, ReadsTheTableAndShowsTheForm)
     Answer(1);
     Answer();
     Answer();
-    const auto expected = Sim::DebugFixtures::LogChannelTable();
+    const auto expected = ScreenProbes::LogChannelTable();
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), screen->Table()));
     Answer(1);
     const Grid g = Grid::Snapshot();

@@ -1,5 +1,6 @@
 // The microcode OS screen: task exchange and order, exceptions, the stack
 // walk and the map file, and the memory dump through the console.
+#include "ScreenProbes.h"
 #include "ScreenTestSupport.h"
 #include "UCodeDebugScreenConsole.h"
 #include "UCodeDebugScreenOAL.h"
@@ -119,7 +120,7 @@ TEST_F(OsScreen, NoTasksFlagLeavesTheTable)
 
 TEST_F(OsScreen, OwnOsTasksGolden)
 {
-    Load(Sim::DebugFixtures::OsTasks(false, 1));
+    Load(ScreenProbes::OsTasks(false, 1));
     const Grid g = Draw(*screen, 1);
     EXPECT_TRUE(MatchesGolden(g, "os-tasks-own.txt"));
     EXPECT_EQ(g.Attr(3, 1), CScreen::color(15, 0));
@@ -128,7 +129,7 @@ TEST_F(OsScreen, OwnOsTasksGolden)
 
 TEST_F(OsScreen, LinuxTasksGoldenAndColumnSets)
 {
-    Load(Sim::DebugFixtures::OsTasks(true, 1));
+    Load(ScreenProbes::OsTasks(true, 1));
     EXPECT_TRUE(MatchesGolden(Draw(*screen, 1), "os-tasks-linux.txt"));
     screen->Key(CtrlLeft);
     EXPECT_EQ(screen->ColumnSet(), 2u) << "Ctrl+Left from set 0 gives set 2";

@@ -1,6 +1,7 @@
 // The player and recorder screens, built directly over the screen fixture
 // and fed the simulator's fixture blocks; the video standard comes from a
 // parameter store of the test's own.
+#include "ScreenProbes.h"
 #include "ScreenTestSupport.h"
 #include "UCodeDebugScreenPlayer.h"
 #include "UCodeDebugScreenRecorder.h"
@@ -17,9 +18,9 @@ namespace {
 namespace PlayerRecorderScreensTestsCases {
 
 using namespace MicrocodeDebugTest;
-using Sim::DebugFixtures::PlayerLayout;
-using Sim::DebugFixtures::PlayerPage;
-using Sim::DebugFixtures::RecorderPage;
+using ScreenProbes::PlayerLayout;
+using ScreenProbes::PlayerPage;
+using ScreenProbes::RecorderPage;
 
 namespace {
 class MediaScreen : public ScreenFixture {

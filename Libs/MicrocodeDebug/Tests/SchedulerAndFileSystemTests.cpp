@@ -1,4 +1,5 @@
 // The data transfer scheduler and file system screens.
+#include "ScreenProbes.h"
 #include "ScreenTestSupport.h"
 #include "UCodeDebugScreenDiskSched.h"
 #include "UCodeDebugScreenFileSystem.h"
@@ -47,7 +48,7 @@ TEST_F(Scheduler, StatisticsInTestModeGolden)
     Command("testmode");
     ASSERT_TRUE(screen.TestMode());
     screen.Key(Tab);
-    Load(Sim::DebugFixtures::SchedulerStatistics());
+    Load(ScreenProbes::SchedulerStatistics());
     const Grid g = Draw(screen, 1);
     EXPECT_TRUE(MatchesGolden(g, "scheduler-statistics-testmode.txt"));
     EXPECT_EQ(g.At(21, 42, 10), "[0000000b]") << "the selected counter is bracketed";
@@ -58,7 +59,7 @@ TEST_F(Scheduler, StatisticsInTestModeGolden)
 
 TEST_F(Scheduler, ZeroHitsShowZeroTimings)
 {
-    Load(Sim::DebugFixtures::SchedulerStatistics());
+    Load(ScreenProbes::SchedulerStatistics());
     const Grid g = Draw(screen, 1);
     ExpectRows(g, {{7, "LOC  READ  00000010 00000012 00000015 00000110"},
                    {10, "NET  WRITE 00000000 00000000 00000000 00000000"},
@@ -148,7 +149,7 @@ protected:
 
 TEST_F(FileSystem, GeneralValues)
 {
-    Load(Sim::DebugFixtures::FileSystemGeneral());
+    Load(ScreenProbes::FileSystemGeneral());
     ExpectRows(Draw(*screen, 1), {{3, "FileSystem Characteristics"},
                                   {5, "Partition ID:                    0x01"},
                                   {6, "First Block:                     0x00000800(000000002048)"},
@@ -160,10 +161,10 @@ TEST_F(FileSystem, GeneralValues)
 
 TEST_F(FileSystem, BlockStoreGoldenAndBitrate)
 {
-    Load(Sim::DebugFixtures::FileSystemGeneral());
+    Load(ScreenProbes::FileSystemGeneral());
     Draw(*screen, 1);
     screen->Key('C');
-    Load(Sim::DebugFixtures::FileSystemBlockStore(0));
+    Load(ScreenProbes::FileSystemBlockStore(0));
     const Grid g = Draw(*screen, 0);
     EXPECT_TRUE(MatchesGolden(g, "filesystem-blockstore.txt"));
     EXPECT_EQ(g.At(8, 30, 25), "0010.000 (320.000Mbps)   ") << "50 fields, 10 a block, 8,000,000 bytes";
@@ -176,7 +177,7 @@ TEST_F(FileSystem, BlockStoreGoldenAndBitrate)
 
 TEST_F(FileSystem, StoresMembersAndSelection)
 {
-    auto store = Sim::DebugFixtures::FileSystemBlockStore(13);
+    auto store = ScreenProbes::FileSystemBlockStore(13);
     Load(store);
     screen->Key('C');
     Draw(*screen, 1);

@@ -86,8 +86,8 @@ TEST_F(StorageUnitBrowser, TheStoragePagesShowOnceTheMicrocodeAnswersDataIdThree
     // The hardware page shows the microcode's words as they stand.
     CUCodeDebugScreen::S_Instance(3)->Key(YQ4DebugScreen::KeyPageUp);
     g = Show(true);
-    ExpectRows(g, {{7, " KJ4 SFP 0 0x00000001 0x00000002 0x00000003 0x00012345 0x00000005 0x00000001"},
-                   {13, "  Pending 3 - Free 61"}});
+    ExpectRows(g, {{7, " KJ4 SFP 0 0x00000000 0x00000000 0x00000000 0x0001A2C4 0x00000000 0x00000001"},
+                   {13, "  Pending 0 - Free 64"}});
 }
 
 TEST(StorageDebugProvider, AnswersByStorageModel)

@@ -1,11 +1,11 @@
 // The storage-unit screen: its frame and page keys, the summary, log-channel
 // and hardware pages, written out by hand from the stand-in's state.
+#include "ScreenProbes.h"
 #include "StorageUnitTestSupport.h"
 #include "YQ4LogDebugScreen.h"
 #include "YQ4SummaryDebugScreen.h"
 #include "YQ4ZuqDebugScreen.h"
 
-#include <Sim/DebugFixturesStorageUnit.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -207,7 +207,7 @@ TEST_F(StorageUnitFrame, HardwarePageShowsBothUnitSfpsTheKj4WordsAndTheTemperatu
 {
     StorageUnit::FixedUnit(board);
     Refresh();
-    Load(Sim::DebugFixtures::StorageUnitDebugBlock());
+    Load(ScreenProbes::StorageUnitDebugBlock());
     ShowPage(4);
     const Grid g = Draw();
     ExpectRows(g, {

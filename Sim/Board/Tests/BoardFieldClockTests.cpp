@@ -135,6 +135,49 @@ TEST_F(FieldClock, AScriptedWorkEndsAtTheChosenLine)
     EXPECT_EQ(board.CurrentLine(), 6u);
 }
 
+// A board's microcode misses a field only when the field's work has not run
+// before the next field starts: stepped, when one step crosses a field's
+// start and reaches the next one's. A work that ends late within the next
+// field is no miss.
+TEST_F(FieldClock, AFieldIsMissedOnlyWhenItsWorkRunsAfterTheNextFieldStarts)
+{
+    const unsigned lpf = board.LinesPerField();
+    struct Case {
+        const char* what;
+        std::vector<unsigned> steps;
+        std::pair<unsigned, unsigned> script; // (waited, after); waited 0: none
+        std::uint64_t worked, missed;
+    };
+    const Case cases[] = {
+        {"field by field", {lpf, lpf, lpf}, {0, 0}, 3, 0},
+        {"line by line over a field start", {lpf - 1, 1, 1}, {0, 0}, 1, 0},
+        {"to the last line of the next field", {2 * lpf - 1}, {0, 0}, 1, 0},
+        {"two field starts in one step", {2 * lpf}, {0, 0}, 2, 1},
+        {"three field starts and 40 lines in one step", {3 * lpf + 40}, {0, 0}, 3, 2},
+        {"a work from line 85 ending at line 84 of the next field", {85}, {85, 84}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case from line 0 of a field.
+        board.AdvanceLines(lpf - board.CurrentLine());
+        const Sim::Board::Activity before = board.GetActivity();
+        if (c.script.first != 0) {
+            board.ScriptLineAfterWait(c.script.first, c.script.second);
+            int result = 1;
+            std::thread waiter = Waiter(c.script.first, result);
+            board.AdvanceLines(c.steps.front());
+            waiter.join();
+            ASSERT_EQ(result, 0);
+        } else {
+            for (unsigned step : c.steps)
+                board.AdvanceLines(step);
+        }
+        const Sim::Board::Activity after = board.GetActivity();
+        EXPECT_EQ(after.fieldsWorked - before.fieldsWorked, c.worked);
+        EXPECT_EQ(after.missedFields - before.missedFields, c.missed);
+    }
+}
+
 std::int64_t NowNs()
 {
     timespec t{};

@@ -1,6 +1,7 @@
 // The simulated microcode's debug answers from the board's own figures: the
 // interrupts' field and line counters moving with the fields, the tasks'
-// counters and the uptime, the task list in chunks under its synchro byte.
+// counters and the uptime, the task list in chunks under its synchro byte,
+// the profilers' hits and the SDTI area's reference.
 #include <Sim/Board.h>
 #include <Sim/DebugMailbox.h>
 
@@ -56,10 +57,13 @@ protected:
 } // namespace
 
 // "1 1 0": the field interrupt counts the board's fields, the line interrupt
-// its lines; two answers fields apart differ by those fields.
+// its lines; two answers fields apart differ by those fields. A field is
+// missed only when its work ran after the next field had started.
 TEST_F(LiveAnswers, InterruptCountersMoveWithTheFields)
 {
-    board.AdvanceLines(5 * board.LinesPerField() + 7);
+    for (int field = 0; field < 5; ++field)
+        board.AdvanceLines(board.LinesPerField());
+    board.AdvanceLines(7);
     ASSERT_TRUE(Ask(1));
     EXPECT_EQ(Word(0), 0u) << "the interrupts' kind";
     EXPECT_EQ(Word(1), 2u) << "FIELD first";
@@ -67,12 +71,18 @@ TEST_F(LiveAnswers, InterruptCountersMoveWithTheFields)
     EXPECT_EQ(Word(3), 20'000u) << "a field's period while none was measured";
     EXPECT_EQ(Word(4), 20'000u);
     EXPECT_EQ(Word(5), 5u) << "fields worked";
+    EXPECT_EQ(Word(6), 0u) << "fields missed";
     EXPECT_EQ(Word(9), 3u) << "LINE second";
     EXPECT_EQ(Word(10), 5u * board.LinesPerField() + 7);
+    EXPECT_EQ(Word(14), 0u) << "lines missed";
 
+    // 250 fields in one step: the work of all but the last ran after the
+    // next field's start.
     board.AdvanceLines(250 * board.LinesPerField());
     ASSERT_TRUE(Ask(1));
     EXPECT_EQ(Word(2), 255u);
+    EXPECT_EQ(Word(5), 255u);
+    EXPECT_EQ(Word(6), 249u);
     EXPECT_EQ(Word(10), 255u * board.LinesPerField() + 7);
 }
 
@@ -117,6 +127,26 @@ TEST_F(LiveAnswers, TasksComeInChunksUnderTheSynchroByte)
         std::this_thread::yield();
     EXPECT_GT(busy(), before);
     board.Stop();
+}
+
+// "1 3 0": the profilers' hits are the fields the board worked; "1 1 7": the
+// SDTI information area says the link is locked, in phase, its global
+// reference the field counter.
+TEST_F(LiveAnswers, ProfilerHitsAndTheSdtiReferenceFollowTheFields)
+{
+    for (int field = 0; field < 4; ++field)
+        board.AdvanceLines(board.LinesPerField());
+    ASSERT_TRUE(Ask(28));
+    EXPECT_EQ(Word(0), 0u) << "the profilers first";
+    const unsigned record = 89; // "RT IN point", absolute
+    EXPECT_EQ(At(record + 4), 0u);
+    EXPECT_EQ(At(record + 24), 4u) << "hits";
+    const std::uint8_t* infos = reinterpret_cast<const std::uint8_t*>(board.Comram()) + 0x1290;
+    std::uint32_t reference = 0;
+    std::memcpy(&reference, infos + 18, sizeof reference);
+    EXPECT_EQ(reference, 4u);
+    EXPECT_EQ(infos[26], 1) << "locked";
+    EXPECT_EQ(infos[28], 1) << "in phase";
 }
 
 TEST_F(LiveAnswers, UptimeIsTheBoardsSinceItStarted)

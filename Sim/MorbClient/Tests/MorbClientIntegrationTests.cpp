@@ -200,16 +200,35 @@ TEST_F(MorbClientIntegration, TheProgramByHand)
 }
 
 // Bad arguments: one line that says what is wrong, the usage and status 2,
-// before any connection; --help prints the usage and connects to nothing.
+// before any connection (a host that is not an address: that line alone);
+// --help prints the usage and connects to nothing. An answer that refuses
+// (a link whose protocol is not the one asked for) says its status and ends
+// with status 1.
 TEST_F(MorbClientIntegration, TheProgramsArguments)
 {
+    // Link 2 is a protocol-17 link, link 3 another protocol's.
+    std::uint8_t snmp[MORB_SNMP_SIZE] = {};
+    MorbPutU32(snmp + MORB_SNMP_PORT_TABLE_OFFSET + 64 * 2, 17);
+    MorbPutU32(snmp + MORB_SNMP_PORT_TABLE_OFFSET + 64 * 3, 5);
+    GL_pSnmpVarLayout_X = snmp;
     const std::string tcp = std::to_string(server->TcpPort());
+    const std::string link2 = std::to_string(server->LinkPort(2)), link3 = std::to_string(server->LinkPort(3));
     struct Case {
         std::vector<std::string> args;
         int status;
         const char* says;
+        bool usage = true; // with status 2
     };
     const Case cases[] = {
+        {{"--host", "nosuchhost.invalid", "--port", tcp, "keepalive"}, 2,
+         "morb-client: --host: not an IPv4 address: nosuchhost.invalid\n", false},
+        {{"--host", "127.0.0.300", "discover"}, 2, "morb-client: --host: not an IPv4 address: 127.0.0.300\n", false},
+        {{"--port", tcp, "--link-port", link3, "link", "3"}, 1,
+         "morb-client: link open refused: status 0xC0090215 code 0x509\n"},
+        {{"--port", tcp, "--link-port", link2, "link", "2"}, 0, "close link 2: status 0x00000000"},
+        {{"--port", tcp, "--link-port", "0", "link", "2"}, 2, "--link-port: not a port number: 0"},
+        {{"events", "239.1.1", "5000", "127.0.0.1"}, 2, "events: not an IPv4 address: 239.1.1"},
+        {{"events", "239.1.1.1", "5000", "lo"}, 2, "events: not an IPv4 address: lo"},
         {{"--port", tcp, "link", "6", "abc"}, 2, "link: not a time in ms: abc"},
         {{"--port", tcp, "link", "abc"}, 2, "link: not a link number (0 to 7): abc"},
         {{"--port", tcp, "link", "8"}, 2, "link: not a link number (0 to 7): 8"},
@@ -239,7 +258,13 @@ TEST_F(MorbClientIntegration, TheProgramsArguments)
         EXPECT_EQ(status, c.status) << what << "\n" << out;
         EXPECT_NE(out.find(c.says), std::string::npos) << what << "\n" << out;
         if (c.status == 2) {
-            EXPECT_NE(out.find("usage: morb-client"), std::string::npos) << what << "\n" << out;
+            EXPECT_EQ(out.find("usage: morb-client") != std::string::npos, c.usage) << what << "\n" << out;
+        }
+        if (c.status == 2 && !c.usage) {
+            EXPECT_EQ(out, c.says) << "one line alone";
+        }
+        if (c.status == 1) {
+            EXPECT_EQ(out.find("open link"), std::string::npos) << "a refused open is no open\n" << out;
         }
         if (c.status != 1) {
             EXPECT_EQ(out.find("cannot connect"), std::string::npos) << what << "\n" << out;

@@ -312,9 +312,13 @@ public:
         // Between two field starts of the genlock on real time (the field's
         // own length while it was never measured), in microseconds.
         std::uint32_t periodMinUs = 0, periodMaxUs = 0;
-        // Of the genlock's field starts past their due time, in microseconds.
+        // Of the genlock's field starts past their due time, in microseconds:
+        // lateness within the field is a figure, not a miss.
         std::uint32_t latenessMinUs = 0, latenessMaxUs = 0;
-        std::uint64_t lateFields = 0; // field starts more than a line late
+        // Fields missed: the field's work had not run when the next field
+        // started (stepped: the step that crossed its start already reached
+        // the next one; on real time: the genlock fired it a field late).
+        std::uint64_t missedFields = 0;
         std::uint64_t responderPasses = 0, busyPasses = 0; // all, and those that took a post
     };
     Activity GetActivity() const;
@@ -378,6 +382,10 @@ private:
     void RunFieldHooks(std::uint64_t fields);
     // With m_clock held: the timing of the genlock's field start at `line`.
     void TimeFieldStart(std::uint64_t line, std::int64_t now);
+    // With m_clock held: the fields missed by a move of the counter from
+    // `from` to `to` whose work runs with the clock at line `reached`: those
+    // whose start it crossed and whose next field had started by then.
+    void CountMissedFields(std::uint64_t from, std::uint64_t to, std::uint64_t reached);
     // The genlock's state, with m_clock held: the counter reported at `now`,
     // the clock's line at `now`, an absolute line's due time, the next
     // interrupt line after the one published, a new origin of the clock.
@@ -465,7 +473,7 @@ private:
     std::int64_t m_startNs = 0;
     std::int64_t m_lastFieldNs = 0;
     std::uint32_t m_periodMinUs = 0, m_periodMaxUs = 0, m_latenessMinUs = 0, m_latenessMaxUs = 0;
-    std::uint64_t m_fieldTimings = 0, m_lateFields = 0;
+    std::uint64_t m_fieldTimings = 0, m_missedFields = 0;
     std::atomic<std::uint64_t> m_fieldsWorked{0};
     std::atomic<std::uint64_t> m_responderPasses{0}, m_busyPasses{0};
 

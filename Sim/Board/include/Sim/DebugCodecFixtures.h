@@ -1,11 +1,12 @@
 #pragma once
 // The microcode's debug blocks of the codec and cache screens (data ids 4,
-// 5, 6, 12, 29 and 31), as the simulated microcode answers them, and the
-// providers that serve them on the debug mailbox: they answer the sub-page
-// or area the PC asks for, step the module and channel numbers, apply the
-// audio codec's set commands to their tables and cut the channel table into
-// chunks.
+// 5, 6, 12, 29 and 31), as the simulated microcode of a healthy idle server
+// answers them, and the providers that serve them on the debug mailbox: they
+// answer the sub-page or area the PC asks for, step the module and channel
+// numbers, apply the audio codec's set commands to their tables and cut the
+// channel table into chunks.
 #include <Sim/DebugMailbox.h>
+#include <Sim/MicrocodeClips.h>
 
 #include <cstdint>
 #include <memory>
@@ -15,8 +16,7 @@ namespace Sim::DebugFixtures {
 
 // Data id 4, video codec module: the answer of a sub-page (0 to 15).
 std::vector<std::uint8_t> CodecModulePage(std::uint32_t subPage, std::uint32_t module);
-// Data id 5, video codec channel: five pages of an area from `firstPage`
-// (page p holds the bytes p, p + 1, ...).
+// Data id 5, video codec channel: five pages of an area from `firstPage`.
 std::vector<std::uint8_t> CodecChannelPages(std::uint32_t channel, std::uint32_t area, std::uint32_t firstPage,
                                             bool cacheValid);
 // Data id 6, audio codec: the characteristics (kind 0) of the board.
@@ -27,7 +27,9 @@ std::vector<std::uint8_t> CacheSubPage(std::uint32_t subPage);
 std::vector<std::uint8_t> ChannelTable();
 std::vector<std::uint8_t> ChannelTableChunk(const std::vector<std::uint8_t>& table, std::uint32_t offset,
                                             std::uint32_t length, bool busy = false);
-// Data id 31: the clip handler's counters.
+// Data id 31: the clip handler's counters, from the clip handler's own
+// figures (none: a clip handler that has taken nothing yet).
+std::vector<std::uint8_t> ClipHandlerCounters(const MicrocodeClips::Figures& figures, bool valid = true);
 std::vector<std::uint8_t> ClipHandlerCounters(bool valid);
 
 // What the stateful providers keep; tests read and steer it.

@@ -1,7 +1,7 @@
 #pragma once
 // Board states of the microcode's player, recorder, reader, priority and
-// audio-video core debug blocks, shared by the screens' tests and the
-// simulated program.
+// audio-video core debug blocks of a healthy idle server, as the simulated
+// microcode answers them.
 #include <Sim/DebugMailbox.h>
 
 #include <cstdint>
@@ -11,18 +11,14 @@
 
 namespace Sim::DebugFixtures {
 
-// Player layouts of page 2: A XDCAM with a channel, B XDCAM without, C Intra.
-enum class PlayerLayout { A, B, C };
 // The player's block for `page` (0-10).
-std::vector<std::uint8_t> PlayerPage(unsigned page, PlayerLayout layout = PlayerLayout::C);
+std::vector<std::uint8_t> PlayerPage(unsigned page);
 // The recorder's block for `page` (0-7).
 std::vector<std::uint8_t> RecorderPage(unsigned page);
 // The reader's block of `kind` (0-5).
 std::vector<std::uint8_t> ReaderBlock(unsigned kind);
-// The current priority engine's whole structure (8,390 bytes).
+// The priority engine's whole structure (8,390 bytes).
 std::vector<std::uint8_t> PriorityStructure();
-// The older priority engine's block for `page` (0-2).
-std::vector<std::uint8_t> OlderPriorityPage(unsigned page);
 // Reader interface (kind 0 general, 1 profiling), samples cache (0, 1),
 // preload engine.
 std::vector<std::uint8_t> ReaderInterfaceBlock(unsigned kind);

@@ -17,6 +17,7 @@
 
 namespace Sim {
 
+class MicrocodeClips;
 class SaveFetcher;
 
 class DebugMailbox {
@@ -78,8 +79,9 @@ private:
     std::mt19937 m_random{1234};
 };
 
-// Board states shared by the screens' tests and the simulated program: the
-// blocks the microcode answers for each data id.
+// The blocks the simulated microcode answers for each data id: the board
+// states of a healthy idle server of the simulated configuration, and its
+// own figures where the board has them.
 namespace DebugFixtures {
 std::vector<std::uint8_t> OsTasks(bool linux, std::uint8_t synchro);
 std::vector<std::uint8_t> HalInterrupts();
@@ -92,10 +94,6 @@ std::vector<std::uint8_t> LogChannelTable();
 // The gigabit board's block of a page (240-253) and sub-page; `alive` moves
 // its alive counters.
 std::vector<std::uint8_t> GigabitPage(unsigned page, std::uint8_t sub, std::uint32_t alive);
-// The first 1,208 bytes of the gigabit board's area of the shared RAM as the
-// pages read them: status bytes, alive counters, debug words, a crash report
-// and the host-to-board mailbox.
-std::vector<std::uint8_t> GigabitArea(std::uint32_t alive);
 // The gigabit pages' providers (data ids 34-46): each answers the sub-page
 // named in word 1 of the input block.
 void InstallGigabit(DebugMailbox& mailbox);
@@ -106,10 +104,14 @@ void Install(DebugMailbox& mailbox);
 // simulated run: the OS tasks (data 0: the uptime since the board started,
 // the idle and mailbox tasks counting the responder's passes, the field
 // task the fields worked, the data save task the board's save requests and
-// fetches done) and the interrupts (data 1: the field and line counters,
-// the measured field period and the genlock's lateness); the other
-// interrupts as the fixture has them. `saves` may be null (no save counts).
-void InstallLive(DebugMailbox& mailbox, Board& board, const SaveFetcher* saves);
+// fetches done), the interrupts (data 1: the field and line counters, the
+// measured field period, the genlock's lateness and the fields missed), the
+// profilers' hits (data 28: the fields worked), the SDTI area's global
+// reference (the field counter, at every field) and, with `clips`, the clip
+// handler's counters (data 31: the requests the microcode took from the
+// PC's ring, its answers and its rings' indexes). `saves` and `clips` may be
+// null (no save counts; a clip handler that has taken nothing).
+void InstallLive(DebugMailbox& mailbox, Board& board, const SaveFetcher* saves, MicrocodeClips* clips = nullptr);
 // The blocks the live providers answer.
 struct LiveTasks {
     std::uint64_t uptimeSeconds = 0;
@@ -123,6 +125,9 @@ std::vector<std::uint8_t> LiveHalInterrupts(const Board::Activity& activity, boo
 // The writers (15-18), AV buffer (2), audio DSP (7, 27), SDTI (8, 9, 32),
 // statistics (28), storage status (3) and gigabit profiling (33).
 void InstallScreens(DebugMailbox& mailbox);
+// Data 28, the microcode's statistics, its profilers' hits those of
+// `fields()` fields (the other kinds in turn, as InstallScreens has them).
+DebugMailbox::Provider UcodeStatistics(std::function<std::uint64_t()> fields);
 } // namespace DebugFixtures
 
 } // namespace Sim

@@ -78,6 +78,31 @@ public:
     unsigned QueuedAnswers() const;
     unsigned ConsumedBytes() const;
 
+    // The clip handler's own counters, since it started: what it took from
+    // the PC's request ring and how it answered, its notifications and its
+    // rings as it sees them (the request ring: its read index and the PC's
+    // last write index; the return ring: the PC's last read index and its
+    // write index).
+    struct Figures {
+        std::uint32_t requests = 0; // every request taken
+        std::uint32_t getFirst = 0, getNext = 0;
+        // Make, update, delete, recycle, record pool flush, check sequence.
+        std::uint32_t operations[6] = {};
+        std::uint32_t errors[6] = {};
+        std::uint32_t lastErrors[6] = {};
+        std::uint32_t percent = 0;   // percent queries
+        std::uint32_t finished = 0;  // finished notifications
+        std::uint32_t notices[3] = {}; // its own make, update and delete notifications
+        std::uint32_t unknown = 0;   // requests of an unknown code (the rest of the ring dropped)
+        std::uint8_t lastUnknown = 0;
+        // Between two of its passes, in milliseconds.
+        std::uint32_t latestDelayMs = 0, longestDelayMs = 0, delaysOverOneSecond = 0;
+        bool answersWaiting = false; // answers that have not found room in the return ring yet
+        std::uint16_t requestFree = RingSize, requestRead = 0, requestWrite = 0;
+        std::uint16_t returnFree = RingSize, returnRead = 0, returnWrite = 0;
+    };
+    Figures GetFigures() const;
+
 private:
     void Poll();
     bool ReadPcRegisters(std::uint16_t& read, std::uint16_t& write);
@@ -106,6 +131,9 @@ private:
     std::vector<Request> m_requests;
     std::uint32_t m_walkLast = 0x10000; // the last sequence a walk reported; past 0xFFFF: none
     unsigned m_consumed = 0;
+    std::uint16_t m_pcWrite = 0; // last seen
+    Figures m_figures;
+    std::int64_t m_lastPollNs = 0;
 };
 
 } // namespace Sim

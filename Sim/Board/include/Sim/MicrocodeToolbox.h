@@ -193,7 +193,8 @@ public:
     // 16-byte lines, "help" with the commands, "version" with the
     // microcode's and the system's versions, "uptime" with the time since
     // the board started and its fields, "fields" with the field counter,
-    // the line and the fields worked and started late; any other command
+    // the line, the fields worked and missed and the lateness of the
+    // field starts (least and most, in us); any other command
     // with one line saying it is unknown. The output enters the output
     // ring as its room allows.
     std::vector<std::string> ConsoleLines() const;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,11 @@ namespace Sim::Morb {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// An IPv4 address in dotted form and a port; none for anything else (a
+// name, a typo).
+std::optional<sockaddr_in> ParseEndpoint(const char* dotted, std::uint16_t port);
+// The same for an address the caller knows to be one: throws
+// std::invalid_argument otherwise, never a wildcard address.
 sockaddr_in Endpoint(const char* dotted, std::uint16_t port);
 
 // Whether nothing holds the ports a simulated run takes on the board network

@@ -117,6 +117,7 @@ public:
     SupervisionBlock& Supervision();
     MicrocodeFields& Fields();
     SaveFetcher& Saves();
+    MicrocodeClips& Clips();
     PeerBoards::FileServerBoard& FileServer();
     PeerBoards::DataExchangeBoard& DataExchange();
     PeerBoards::NetworkProxyBoard& NetworkProxy();

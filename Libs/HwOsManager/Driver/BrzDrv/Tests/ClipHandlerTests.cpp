@@ -625,6 +625,68 @@ TEST_F(ClipHandlerTest, DebugScreenAndResetKey)
     EXPECT_EQ(text(16, 30, 2), "0 ");
 }
 
+// The microcode's side counts what the PC's side posted: its requests, each
+// operation with its errors, the database walk, the percent queries and the
+// finished notification, and both rings stand where the PC's page shows them.
+TEST_F(ClipHandlerTest, TheMicrocodesCountersAreThoseOfWhatThePcPosted)
+{
+    std::vector<std::uint8_t> out;
+    auto make = Make(2, 0x100, 0x200);
+    ASSERT_EQ(Send(make), 0);
+    ASSERT_EQ(Collect(out), 0);
+    const std::uint16_t sequence = Le16(&out[3]);
+    std::vector<std::vector<std::uint8_t>> requests = {Update(sequence, 4), Update(77, 2), Delete(78), Small(13, 1, 0),
+                                                       Small(17, sequence, 0)};
+    for (int i = 0; i < 4; ++i)
+        requests.push_back(Small(11, sequence, 1));
+    for (auto& r : requests)
+        ASSERT_EQ(Send(r), 0);
+    std::uint8_t first = 8;
+    ASSERT_EQ(handler->SendClipOperation(&first), 0);
+    ASSERT_TRUE(SimIdle(1 + requests.size() + 1));
+    for (int answers = 0; answers < 20 && handler->GetClipOperationResult(out.data(), 2048) >= 0;)
+        ++answers;
+
+    const Clips::Figures f = clips.GetFigures();
+    const CBrzClipHandler::Statistics& s = handler->Stats();
+    EXPECT_EQ(f.requests, s.requests);
+    EXPECT_EQ(f.requests, 11u);
+    const std::uint32_t posted[6] = {s.makes, s.updates, s.deletes, s.recycles, s.flushes, s.checks};
+    const std::uint32_t expected[6] = {1, 2, 1, 1, 0, 1};
+    for (unsigned k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(f.operations[k], posted[k]);
+        EXPECT_EQ(f.operations[k], expected[k]);
+    }
+    EXPECT_EQ(f.errors[1], 1u) << "the update of a sequence it does not hold";
+    EXPECT_EQ(f.lastErrors[1], Clips::UnknownSequence);
+    EXPECT_EQ(f.errors[2], 1u);
+    EXPECT_EQ(f.errors[0] + f.errors[3] + f.errors[4] + f.errors[5], 0u);
+    EXPECT_EQ(f.getFirst, s.getFirst);
+    EXPECT_EQ(f.percent, s.percentRequests);
+    EXPECT_EQ(f.finished, 1u);
+    EXPECT_EQ(f.unknown, 0u);
+
+    // The rings, as the PC's page shows them, once the microcode has seen
+    // the PC's last read (at its next pass).
+    auto number = [](int row, int column) {
+        std::string s;
+        for (int c = column; c < column + 9; ++c)
+            s.push_back(static_cast<char>(CScreen::getInstance().cell(row, c).character));
+        return static_cast<unsigned>(std::stoul(s));
+    };
+    std::vector<unsigned> pc, microcode;
+    WaitFor([&] {
+        handler->v_debugScreen(true);
+        const Clips::Figures now = clips.GetFigures();
+        pc = {number(6, 30), number(6, 48), number(6, 69), number(7, 30), number(7, 48), number(7, 69)};
+        microcode = {now.requestFree, now.requestRead, now.requestWrite, now.returnFree, now.returnRead, now.returnWrite};
+        return pc == microcode;
+    });
+    EXPECT_EQ(microcode, pc) << "request ring free, read, write; return ring free, read, write";
+    EXPECT_NE(microcode[1], 0u) << "requests went through the ring";
+}
+
 TEST_F(ClipHandlerTest, TheRemoteAccessServerPostsThroughTheHook)
 {
     ASSERT_TRUE(MorbHasClipSender());

@@ -35,11 +35,13 @@ struct SmallStorageUnit {
     std::vector<QRV::STRV::Data::DiskImpl::Disk> drives;
     std::vector<QRV::STRV::Data::PartitionConfig> partitions;
     std::vector<QRV::STRV::Data::LogChannel> logChannels;
+    // The unit's own figures: idle, both SFP links up without an error.
+    QRV::STRV::Data::OrchestratorImpl::Orchestrator orchestrator;
 };
 
 SmallStorageUnit MakeSmallStorageUnit();
-// The version, the drives, the log channels, then the partitions built from
-// the drives.
+// The version, the drives, the log channels, the unit's figures, then the
+// partitions built from the drives.
 void Install(StorageUnitBoard& unit, const SmallStorageUnit& storage);
 
 } // namespace Sim::PeerBoards
