@@ -544,7 +544,12 @@ TEST_F(HubThreads, FieldAndCommandCountsResetWhileTheFieldsRun)
     monitor->startupPhase = false;
     ASSERT_NO_FATAL_FAILURE(StartFields());
     unsigned fieldsOver = 0, commandsOver = 0, commandResets = 0;
-    for (int round = 0; round < 40; ++round) {
+    // At least 40 rounds, and on until five of them found a command counted
+    // (a loaded machine may run few fields in 40 rounds), within a bound only
+    // a real fault reaches.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int round = 0; (round < 40 || commandResets < 5) && std::chrono::steady_clock::now() < until;
+         ++round) {
         const std::uint32_t fieldsBefore = hub->blanking.load();
         const std::uint32_t commandsBefore = hub->sendCmdEnd.load();
         hub->ResetDebugCounters();
