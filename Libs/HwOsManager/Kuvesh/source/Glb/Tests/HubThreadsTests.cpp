@@ -18,6 +18,7 @@
 #include <Screen.h>
 #include <SysLogCapture.h>
 #include <TestClock.h>
+#include <ThreadFault.h>
 #include <Wyx/WyxTime.h>
 
 #include <algorithm>
@@ -25,7 +26,11 @@
 #include <cstring>
 #include <functional>
 #include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -301,6 +306,65 @@ TEST_F(HubThreads, OwnerMarkOfTheExclusionLock)
     EXPECT_EQ(stats.ExclusionErrors_U32[0].load(), 1u);
     EXPECT_EQ(stats.ExclusionLastMark_U32[0].load(), 2u);
     EXPECT_EQ(GL_InterruptExclusionCounter_U32, 0u);
+}
+
+// Work of the real-time thread that lets an exception out under the global
+// lock: the thread stops, the fault told once under its name, the lock given
+// back (another thread takes it at once), and the interrupts still stop in
+// order.
+std::mutex g_faultLock;
+std::vector<std::string> g_faults;
+
+void RecordFault(const char* thread, const char* what)
+{
+    std::lock_guard<std::mutex> guard(g_faultLock);
+    g_faults.push_back(std::string(thread) + ": " + what);
+}
+
+std::vector<std::string> Faults()
+{
+    std::lock_guard<std::mutex> guard(g_faultLock);
+    return g_faults;
+}
+
+TEST_F(HubThreads, RealTimeWorkThatThrowsStopsItsThreadAndGivesTheLockBack)
+{
+    Build();
+    std::atomic<bool> armed{false};
+    hub->onSendCmd = [&armed] {
+        if (armed.load())
+            throw std::runtime_error("scripted fault");
+    };
+    QrvPlatform::SetThreadFaultHook(&RecordFault);
+    ASSERT_NO_FATAL_FAILURE(StartFields());
+    armed = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Faults().empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(Faults(), std::vector<std::string>{"ItRTPrc: scripted fault"});
+
+    std::atomic<bool> taken{false};
+    std::thread taker([&taken] {
+        ZoltDisableInterrupt(__FILE__, __LINE__);
+        ZoltEnableInterrupt(__FILE__, __LINE__);
+        taken = true;
+    });
+    const auto lockUntil = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!taken.load() && std::chrono::steady_clock::now() < lockUntil)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const bool free = taken.load();
+    EXPECT_TRUE(free) << "the global lock is still held by the stopped thread";
+    if (free)
+        taker.join();
+    else
+        taker.detach();
+
+    const auto stopping = std::chrono::steady_clock::now();
+    StopFields();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(10));
+    EXPECT_FALSE(hub->ProcessRT()->IsThreadRunning());
+    EXPECT_EQ(Faults().size(), 1u);
+    QrvPlatform::SetThreadFaultHook(nullptr);
 }
 
 // A controller protocol that keeps what it received and the owner mark of
