@@ -197,7 +197,7 @@ void AppcoreRun::Start(const std::string& extra)
                                 f + "/sanitizer\" UBSAN_OPTIONS=\"$UBSAN_OPTIONS log_path=" + f + "/sanitizer\"";
     const std::string command = "stty -g > " + f + "/before; rm -f " + f + "/status " + f + "/pid; " + rootSetting +
                                 reports + " QRV_BOARD_NET=127.0." + std::to_string(net) + " sh -c 'echo $$ > " + f +
-                                "/pid; exec " QRV_APPCORE_PATH " --simulate " + extra + "'; echo $? > " + f +
+                                "/pid; exec " + program + " --simulate " + extra + "'; echo $? > " + f +
                                 "/status; stty -g > " + f + "/after; echo SHELL-DONE";
     RunProgram({"tmux", "-L", socket, "send-keys", "-t", "main", "clear; " + command, "Enter"});
 }

@@ -76,6 +76,8 @@ public:
     std::string root;
     std::string folder; // the pane's own records
     std::string tmpdir; // TMPDIR of a run on a private root
+    // The program run (appcore unless a test gives another built like it).
+    std::string program = QRV_APPCORE_PATH;
     std::string socket;
     int net = 0;
     bool ownRoot = false;

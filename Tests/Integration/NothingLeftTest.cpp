@@ -1,6 +1,9 @@
 // What a run leaves behind however it ends. A private run killed outright
 // is cleaned up by the next start (its shared memories, semaphores and
-// folder), never a root a live run holds.
+// folder), never a root a live run holds. A run ended by an exception of any
+// kind, from a late step of the start, from a background pass or from a
+// thread of the simulated board, says it in one line, undoes every step and
+// exits with status 1.
 #include "AppcoreRun.h"
 
 #include "../../appcore/HostRoot.h"
@@ -36,6 +39,15 @@ std::string NewPrivateRoot(const AppcoreRun& run, const std::vector<std::string>
         }
     }
     return {};
+}
+
+std::size_t Count(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) {
+        ++n;
+    }
+    return n;
 }
 
 TEST(AppcoreNothingLeft, AKilledPrivateRunIsCleanedUpByTheNextStart)
@@ -100,6 +112,44 @@ TEST(AppcoreNothingLeft, AKilledPrivateRunIsCleanedUpByTheNextStart)
     std::vector<std::string> left = live.PrivateRoots();
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{chosen, plain})) << "only the folders that were no private run's";
+}
+
+TEST(AppcoreNothingLeft, AnExceptionEndsTheRunInOrderWithOneLine)
+{
+    if (!HaveTmux()) {
+        GTEST_SKIP() << "tmux is not installed";
+    }
+    struct Case {
+        const char* name;
+        std::string where; // the faulting program's --throw= (":" then the trigger file when it has one)
+        std::string line;  // on the terminal, once in the run's log
+        bool afterStart;   // the fault comes once the console is up
+    };
+    const std::vector<Case> cases = {
+        {"a late step", "step", "appcore: a test's fault in a late step", false},
+        {"the background pass", "pass", "appcore: a test's fault in the background pass", true},
+        {"a thread of the simulated board", "thread",
+         "appcore: the thread sim-genlock stopped: a test's fault in the genlock", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppcoreRun run;
+        run.program = QRV_FAULTING_APPCORE_PATH;
+        const std::string trigger = run.folder + "/fault";
+        run.Start("--throw=" + c.where + (c.afterStart ? ":" + trigger : std::string()));
+        if (c.afterStart) {
+            ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+            ASSERT_TRUE(run.WaitForLogs("appcore: started in")) << run.AllLogs();
+            std::ofstream(trigger) << "now\n";
+        }
+        EXPECT_EQ(run.WaitForExit(120), "1\n") << run.Screen();
+        EXPECT_EQ(Count(run.Screen(), c.line), 1u) << run.Screen();
+        const std::string logs = run.AllLogs();
+        EXPECT_EQ(Count(logs, c.line), 1u) << logs;
+        // Steps were done before the fault: the drivers opened.
+        EXPECT_NE(logs.find("In ComramDriverApi() - modprobe -s kmd_comram"), std::string::npos) << logs;
+        ExpectNothingLeft(run);
+    }
 }
 
 } // namespace NothingLeftTestCases
