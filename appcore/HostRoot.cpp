@@ -20,8 +20,6 @@
 
 namespace {
 
-// Where POSIX shared memories and semaphores ("sem.<name>") live.
-constexpr char SharedMemoryFolder[] = "/dev/shm";
 constexpr char LockFileName[] = "/appcore.lock";
 // Private roots: "qrv-sim-" and mkdtemp's six characters, under TMPDIR.
 constexpr char PrivateRootStem[] = "qrv-sim-";
@@ -271,25 +269,4 @@ int HostRoot::RemoveAbandonedPrivateRoots(const std::string& own)
     return removed;
 }
 
-int HostRoot::RemoveIpcObjects(const std::string& prefix)
-{
-    if (prefix.empty()) {
-        return 0;
-    }
-    int removed = 0;
-    DIR* dir = ::opendir(SharedMemoryFolder);
-    if (dir == nullptr) {
-        return 0;
-    }
-    const std::string semaphore = "sem." + prefix;
-    while (dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.compare(0, prefix.size(), prefix) == 0 || name.compare(0, semaphore.size(), semaphore) == 0) {
-            if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0) {
-                ++removed;
-            }
-        }
-    }
-    ::closedir(dir);
-    return removed;
-}
+int HostRoot::RemoveIpcObjects(const std::string& prefix) { return Jvx::Os::RemoveIpcObjects(prefix); }

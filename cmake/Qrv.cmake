@@ -138,6 +138,8 @@ function(qrv_test name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main)
+  # What every test program may use (the test run's inter-process names).
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Support)
   target_link_options(${name} PRIVATE -rdynamic)
   qrv_program_link(${name})
   qrv_warnings(${name})
