@@ -5,7 +5,7 @@
 #include <Wyx/WyxThread.h>
 #include <Wyx/WyxTime.h>
 
-#include <ThreadFault.h>
+#include <QrvTest/ThreadFaults.h>
 
 #include <gtest/gtest.h>
 
@@ -200,15 +200,6 @@ TEST(WyxThread, StopCancelsALoopThatNeverReturns)
 // Work that lets an exception out ends its thread as a stop does: the fault
 // told once under the thread's name, its stop callback run, its critical
 // section given back, and StopThread returns at once.
-std::mutex g_faultLock;
-std::vector<std::string> g_faults;
-
-void RecordFault(const char* thread, const char* what)
-{
-    std::lock_guard<std::mutex> guard(g_faultLock);
-    g_faults.push_back(std::string(thread) + ": " + what);
-}
-
 TEST(WyxThread, WorkThatThrowsEndsTheThreadAsAStop)
 {
     class FaultyThread : public RecordingThread {
@@ -221,7 +212,7 @@ TEST(WyxThread, WorkThatThrowsEndsTheThreadAsAStop)
             return 0;
         }
     };
-    QrvPlatform::SetThreadFaultHook(&RecordFault);
+    const QrvTest::ThreadFaults faults;
     FaultyThread thread;
     WYXTHREADPARAM p = Param("faulty", 1);
     p.CriticalSection_B = true;
@@ -231,10 +222,7 @@ TEST(WyxThread, WorkThatThrowsEndsTheThreadAsAStop)
     ASSERT_TRUE(WaitUntil([&] { return thread.stopped.load() == 1; }));
     EXPECT_FALSE(thread.IsThreadRunning());
     EXPECT_EQ(thread.Results().size(), 2u) << "no work after the fault";
-    {
-        std::lock_guard<std::mutex> guard(g_faultLock);
-        EXPECT_EQ(g_faults, std::vector<std::string>{"faulty: the board is gone"});
-    }
+    EXPECT_EQ(faults.Faults(), std::vector<std::string>{"faulty: the board is gone"});
     std::atomic<bool> taken{false};
     std::thread taker([&] {
         thread.LockCriticalSection();
@@ -250,7 +238,6 @@ TEST(WyxThread, WorkThatThrowsEndsTheThreadAsAStop)
     const std::uint32_t start = Wyx_GetTickCount();
     thread.StopThread();
     EXPECT_LT(Wyx_GetTickCount() - start, 5000u) << "a stop that waited for its limit";
-    QrvPlatform::SetThreadFaultHook(nullptr);
 }
 
 // A thread that cannot apply its settings is an error, never a running thread,

@@ -3,10 +3,11 @@
 // returning.
 #include <ThreadFault.h>
 
+#include <QrvTest/ThreadFaults.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -15,32 +16,7 @@
 
 namespace {
 
-std::mutex g_lock;
-std::vector<std::string> g_faults;
-
-void Record(const char* thread, const char* what)
-{
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_faults.push_back(std::string(thread) + ": " + what);
-}
-
-std::vector<std::string> Faults()
-{
-    std::lock_guard<std::mutex> guard(g_lock);
-    return g_faults;
-}
-
-class ThreadFault : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        g_faults.clear();
-        QrvPlatform::SetThreadFaultHook(&Record);
-    }
-    void TearDown() override { QrvPlatform::SetThreadFaultHook(nullptr); }
-};
-
-TEST_F(ThreadFault, WhatABodyLetsOutIsToldOnceInItsThread)
+TEST(ThreadFault, WhatABodyLetsOutIsToldOnceInItsThread)
 {
     struct Case {
         const char* name;
@@ -57,12 +33,12 @@ TEST_F(ThreadFault, WhatABodyLetsOutIsToldOnceInItsThread)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_faults.clear();
+        const QrvTest::ThreadFaults faults;
         bool returned = !c.returned;
         std::thread worker([&] { returned = QrvPlatform::RunThreadBody("worker", c.body); });
         worker.join();
         EXPECT_EQ(returned, c.returned);
-        EXPECT_EQ(Faults(), c.told);
+        EXPECT_EQ(faults.Faults(), c.told);
     }
 }
 

@@ -16,9 +16,9 @@
 #include <NqzTimer.h>
 #include <RTMonitoring.h>
 #include <Screen.h>
+#include <QrvTest/ThreadFaults.h>
 #include <SysLogCapture.h>
 #include <TestClock.h>
-#include <ThreadFault.h>
 #include <Wyx/WyxTime.h>
 
 #include <algorithm>
@@ -26,7 +26,6 @@
 #include <cstring>
 #include <functional>
 #include <chrono>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -312,21 +311,6 @@ TEST_F(HubThreads, OwnerMarkOfTheExclusionLock)
 // lock: the thread stops, the fault told once under its name, the lock given
 // back (another thread takes it at once), and the interrupts still stop in
 // order.
-std::mutex g_faultLock;
-std::vector<std::string> g_faults;
-
-void RecordFault(const char* thread, const char* what)
-{
-    std::lock_guard<std::mutex> guard(g_faultLock);
-    g_faults.push_back(std::string(thread) + ": " + what);
-}
-
-std::vector<std::string> Faults()
-{
-    std::lock_guard<std::mutex> guard(g_faultLock);
-    return g_faults;
-}
-
 TEST_F(HubThreads, RealTimeWorkThatThrowsStopsItsThreadAndGivesTheLockBack)
 {
     Build();
@@ -335,13 +319,11 @@ TEST_F(HubThreads, RealTimeWorkThatThrowsStopsItsThreadAndGivesTheLockBack)
         if (armed.load())
             throw std::runtime_error("scripted fault");
     };
-    QrvPlatform::SetThreadFaultHook(&RecordFault);
+    const QrvTest::ThreadFaults faults;
     ASSERT_NO_FATAL_FAILURE(StartFields());
     armed = true;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (Faults().empty() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_EQ(Faults(), std::vector<std::string>{"ItRTPrc: scripted fault"});
+    faults.WaitForOne();
+    EXPECT_EQ(faults.Faults(), std::vector<std::string>{"ItRTPrc: scripted fault"});
 
     std::atomic<bool> taken{false};
     std::thread taker([&taken] {
@@ -363,8 +345,7 @@ TEST_F(HubThreads, RealTimeWorkThatThrowsStopsItsThreadAndGivesTheLockBack)
     StopFields();
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(10));
     EXPECT_FALSE(hub->ProcessRT()->IsThreadRunning());
-    EXPECT_EQ(Faults().size(), 1u);
-    QrvPlatform::SetThreadFaultHook(nullptr);
+    EXPECT_EQ(faults.Faults().size(), 1u);
 }
 
 // A controller protocol that keeps what it received and the owner mark of
