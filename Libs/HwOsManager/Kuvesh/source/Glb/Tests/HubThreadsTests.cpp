@@ -346,6 +346,8 @@ TEST_F(HubThreads, RealTimeWorkThatThrowsStopsItsThreadAndGivesTheLockBack)
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(10));
     EXPECT_FALSE(hub->ProcessRT()->IsThreadRunning());
     EXPECT_EQ(faults.Faults().size(), 1u);
+    // The stopped work's owner mark, for the tests that follow in this process.
+    GL_InterruptExclusionCounter_U32 = 0;
 }
 
 // A controller protocol that keeps what it received and the owner mark of
