@@ -180,6 +180,8 @@ function(qrv_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+  # Benchmarks share the tests' fixtures and what they use.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Support)
   qrv_program_link(${name})
   qrv_warnings(${name})
   set_property(GLOBAL APPEND PROPERTY QRV_BENCH_PROGRAMS $<TARGET_FILE:${name}>)
