@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Developer entry point: installs what is missing, then builds, tests, runs,
 # benchmarks or fuzzes the product.
-#   ./dev.sh test            build (dev preset: Debug, ASan+UBSan) and run every test
+#   ./dev.sh test            build (dev preset: Debug, ASan+UBSan) and run every test;
+#                            it fails, as tsan does, when tests left shared memories
 #   ./dev.sh run [args]      build (release preset) and run the main job, simulated, on
 #                            the root build/sim-root (QRV_ROOT chooses another)
 #   ./dev.sh bench           build (release preset) and run every benchmark program, then
@@ -57,13 +58,37 @@ failure_tails() {
   done < "$dir/LastTestsFailed.log"
 }
 
+# This run of the tests has a tag of its own: every test's inter-process
+# names carry it (Tests/Support/QrvTest/IpcPrefix.h), so whatever is left in
+# /dev/shm with it at the end is this run's, whichever other runs go on.
+start_test_run() {
+  QRV_TEST_RUN=run$(od -An -N5 -tx1 /dev/urandom | tr -d ' \n')
+  export QRV_TEST_RUN
+}
+
+# Names (and removes) what this run's tests left in /dev/shm; false when
+# they left anything.
+test_run_left_nothing() {
+  local left
+  left=$(ls -A /dev/shm 2>/dev/null | grep -F "_${QRV_TEST_RUN}_" || true)
+  [ -z "$left" ] && return 0
+  echo "dev.sh: the tests left these in /dev/shm (removed now):"
+  printf '  %s\n' $left
+  (cd /dev/shm && rm -f -- $left)
+  return 1
+}
+
 cmd=${1:-}
 [ $# -gt 0 ] && shift
 case "$cmd" in
   test)
     install_packages
     build dev
-    ctest --preset dev -j "$jobs" || { rc=$?; failure_tails build/dev; exit $rc; }
+    start_test_run
+    status=0
+    ctest --preset dev -j "$jobs" || { status=$?; failure_tails build/dev; }
+    test_run_left_nothing || [ "$status" -ne 0 ] || status=1
+    exit $status
     ;;
   run)
     install_packages
@@ -95,20 +120,22 @@ case "$cmd" in
     install_packages
     cmake --preset tsan >/dev/null
     export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1 history_size=7 suppressions=$PWD/tools/tsan-suppressions.txt}"
+    start_test_run
+    status=0
     if [ $# -eq 0 ]; then
       cmake --build --preset tsan -j "$jobs"
-      ctest --preset tsan -j "$jobs"
+      ctest --preset tsan -j "$jobs" || status=$?
     else
       cmake --build --preset tsan -j "$jobs" --target "$@"
-      status=0
       for name in "$@"; do
         prog=$(find build/tsan -type f -perm -u+x -name "$name" | head -n 1)
         [ -n "$prog" ] || { echo "dev.sh: no test program $name" >&2; exit 2; }
         echo "== $name"
         "$prog" || status=1
       done
-      exit $status
     fi
+    test_run_left_nothing || [ "$status" -ne 0 ] || status=1
+    exit $status
     ;;
   fuzz)
     install_packages
@@ -123,7 +150,7 @@ case "$cmd" in
     exec tools/fuzz-seeds.sh build/fuzz/fuzz-targets.txt "$@"
     ;;
   *)
-    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

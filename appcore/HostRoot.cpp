@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -19,9 +20,13 @@
 
 namespace {
 
-// Where POSIX shared memories and semaphores ("sem.<name>") live.
-constexpr char SharedMemoryFolder[] = "/dev/shm";
 constexpr char LockFileName[] = "/appcore.lock";
+// Private roots: "qrv-sim-" and mkdtemp's six characters, under TMPDIR.
+constexpr char PrivateRootStem[] = "qrv-sim-";
+constexpr std::size_t PrivateRootSuffix = 6;
+// The second line of a private root's lock file: what tells the folder from
+// one a caller chose (QRV_ROOT) and named alike, which is never removed.
+constexpr char PrivateMark[] = "private\n";
 constexpr char ServerLockFolder[] = "/mnt/APPS/data";
 // Every folder the host makes: others may read the run's logs and state.
 constexpr mode_t FolderMode = 0755;
@@ -45,6 +50,26 @@ std::string Absolute(const std::string& path)
         return resolved;
     }
     return path;
+}
+
+std::string TemporaryFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
+bool IsPrivateRootName(const char* name)
+{
+    const std::size_t stem = sizeof PrivateRootStem - 1;
+    if (std::strncmp(name, PrivateRootStem, stem) != 0 || std::strlen(name) != stem + PrivateRootSuffix) {
+        return false;
+    }
+    for (const char* c = name + stem; *c != '\0'; ++c) {
+        if (!std::isalnum(static_cast<unsigned char>(*c))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The pid written in a held lock file, 0 when unreadable.
@@ -106,8 +131,7 @@ std::unique_ptr<HostRoot> HostRoot::Take(bool simulate, Failure& failure)
         root->m_path = Absolute(given);
         ::setenv(Jvx::Os::RootVariable, root->m_path.c_str(), 1);
     } else if (simulate) {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qrv-sim-XXXXXX";
+        std::string pattern = TemporaryFolder() + "/" + PrivateRootStem + std::string(PrivateRootSuffix, 'X');
         if (::mkdtemp(pattern.data()) == nullptr) {
             failure = {1, "appcore: cannot make a private root under " + pattern.substr(0, pattern.rfind('/')) + ": " +
                               std::strerror(errno)};
@@ -143,7 +167,9 @@ std::unique_ptr<HostRoot> HostRoot::Take(bool simulate, Failure& failure)
         failure = {1, "appcore: cannot open the lock file " + lockPath + ": " + std::strerror(errno)};
         return nullptr;
     }
-    if (::flock(root->m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+    // A private root is this run's own: the only other holder there can be
+    // is another start looking for abandoned roots, for a moment.
+    if (::flock(root->m_lockFd, root->m_private ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
         const long holder = LockHolder(root->m_lockFd);
         failure = {1, "appcore: the root " + (root->m_path.empty() ? std::string("/") : root->m_path) +
                           " is in use by another run" + (holder > 0 ? " (pid " + std::to_string(holder) + ")" : "") +
@@ -156,7 +182,7 @@ std::unique_ptr<HostRoot> HostRoot::Take(bool simulate, Failure& failure)
         root->m_ownPrefix = false;
         return nullptr;
     }
-    const std::string pid = std::to_string(::getpid()) + "\n";
+    const std::string pid = std::to_string(::getpid()) + "\n" + (root->m_private ? PrivateMark : "");
     if (::ftruncate(root->m_lockFd, 0) == 0) {
         const ssize_t n = ::pwrite(root->m_lockFd, pid.data(), pid.size(), 0);
         (void)n;
@@ -166,6 +192,8 @@ std::unique_ptr<HostRoot> HostRoot::Take(bool simulate, Failure& failure)
     if (root->m_ownPrefix) {
         root->RemoveIpcObjects();
     }
+    // And what killed private runs left, each root of them no run holds.
+    RemoveAbandonedPrivateRoots(root->m_private ? root->m_path : std::string());
     for (const char* folder : RootedFolders) {
         const std::string path = Jvx::Os::RootedPath(folder);
         if (!MakeFolders(path)) {
@@ -196,25 +224,49 @@ std::string HostRoot::LogFolder() const { return Jvx::Os::RootedPath("/mnt/APPS/
 
 std::string HostRoot::StateFolder() const { return Jvx::Os::RootedPath("/mnt/APPS/data/qrv/"); }
 
-int HostRoot::RemoveIpcObjects(const std::string& prefix)
+int HostRoot::RemoveAbandonedPrivateRoots(const std::string& own)
 {
-    if (prefix.empty()) {
-        return 0;
-    }
-    int removed = 0;
-    DIR* dir = ::opendir(SharedMemoryFolder);
+    const std::string folder = TemporaryFolder();
+    DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
         return 0;
     }
-    const std::string semaphore = "sem." + prefix;
-    while (dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.compare(0, prefix.size(), prefix) == 0 || name.compare(0, semaphore.size(), semaphore) == 0) {
-            if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0) {
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsPrivateRootName(entry->d_name)) {
+            continue;
+        }
+        // A folder of this account, never one a link points to.
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != ::getuid()) {
+            continue;
+        }
+        const std::string path = Absolute(folder + "/" + entry->d_name);
+        if (path == own) {
+            continue;
+        }
+        // Held by a live run (or being made by one, its mark not yet
+        // written): left alone. Taken here, it stays held while the root goes,
+        // so a second start sweeping at the same time skips it.
+        const int fd = ::open((path + LockFileName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            char text[64] = {};
+            const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+            const char* mark = n > 0 ? std::strchr(text, '\n') : nullptr;
+            if (mark != nullptr && std::strcmp(mark + 1, PrivateMark) == 0) {
+                RemoveIpcObjects(PrefixForRoot(path));
+                RemoveTree(path);
                 ++removed;
             }
         }
+        ::close(fd);
     }
     ::closedir(dir);
     return removed;
 }
+
+int HostRoot::RemoveIpcObjects(const std::string& prefix) { return Jvx::Os::RemoveIpcObjects(prefix); }

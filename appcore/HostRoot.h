@@ -20,7 +20,8 @@ public:
     // from the root, each unless the caller set it. Then the lock: a root held
     // by a live run is a failure that removes, creates and truncates nothing;
     // holding it, what a killed run left under a derived prefix is removed,
-    // and the rooted folders are made.
+    // so are the private roots killed runs left, and the rooted folders are
+    // made.
     static std::unique_ptr<HostRoot> Take(bool simulate, Failure& failure);
 
     // Holding the lock: removes the inter-process objects under a prefix this
@@ -43,6 +44,13 @@ public:
     // and named locks. The count removed.
     int RemoveIpcObjects() const { return RemoveIpcObjects(m_prefix); }
     static int RemoveIpcObjects(const std::string& prefix);
+
+    // What killed simulated runs left of their private roots (under TMPDIR,
+    // as this run makes its own): each folder whose lock no process holds and
+    // that says it is private goes, with the inter-process objects under the
+    // prefix its path gives. `own` (this run's root) and any root a live run
+    // holds are kept. The count removed.
+    static int RemoveAbandonedPrivateRoots(const std::string& own);
 
     // Makes the folder and every missing one above it, each 0755 whatever the
     // umask (folders already there keep their mode); false with errno set.

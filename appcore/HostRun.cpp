@@ -6,6 +6,7 @@
 #include "HostLog.h"
 #include "HostRoot.h"
 #include "HostStepError.h"
+#include "HostThreadFaults.h"
 
 #include <BrzClipHandler.h>
 #include <ComramDriverApi.h>
@@ -364,6 +365,9 @@ void HostRun::ServeIfReadyAfterLongStep(std::chrono::steady_clock::time_point& s
 
 void HostRun::BackgroundPass()
 {
+    // A thread of the hub or of the boards that stopped by an exception ends
+    // the run here, in order.
+    HostThreadFaults::ThrowIfAny();
     namespace Tasks = Qrv::Tavrolix::Monitoring;
     Tasks::RTMonitoring::OnTaskStart(Tasks::BgTask);
     m_measure.measure->startBkg("BgTask", true);

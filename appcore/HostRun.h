@@ -40,7 +40,9 @@ public:
     // One background pass: the task marks around the hub's background task,
     // the clip handler and the output stack, the supervisor's figures, the
     // Tevo engine, a configuration change reaching the modules, the boards'
-    // own pass, and the alarms the supervisor queued.
+    // own pass, and the alarms the supervisor queued. A thread of the hub or
+    // of the boards that stopped by an exception ends it first, by a
+    // HostThreadFault.
     void BackgroundPass();
     // The remote-access server's step asked for by a ready socket.
     void ServeRemoteAccess();

@@ -10,6 +10,8 @@
 #
 # Settings (environment): QRV_SOAK_CLIENTS (4), QRV_SOAK_RATE (requests a
 # second per client, 6), QRV_SOAK_SAMPLE (seconds between samples, 60),
+# QRV_SOAK_SCREENS (the screens shown in turn, e.g. "110" for the microcode's
+# interrupts; default a round of the hub's pages),
 # QRV_SOAK_KEEP=1 keeps the run's folder (root, logs, answers.csv) in /tmp,
 # QRV_JOBS limits the build. Exit status: 0 nothing to report, 1 the verdict
 # or the quit found something, 2 the run could not start.
@@ -79,7 +81,7 @@ echo "soak: appcore runs (pid $pid)"
 status=0
 "$soak" --pid "$pid" --root "$root" --host "$net.1" --seconds $((minutes * 60)) \
   --clients "${QRV_SOAK_CLIENTS:-4}" --rate "${QRV_SOAK_RATE:-6}" --sample "${QRV_SOAK_SAMPLE:-60}" \
-  --answers "$folder/answers.csv" || status=$?
+  --answers "$folder/answers.csv" ${QRV_SOAK_SCREENS:+--screens "$QRV_SOAK_SCREENS"} || status=$?
 [ "$status" -le 1 ] || exit 2
 
 # The quit, as an operator does it.

@@ -230,6 +230,42 @@ TEST_F(SharedMemoryTest, InterProcessPrefixSeparatesBlocksOfOneName)
     }
 }
 
+// What runs under a prefix made, removed once none runs: every shared
+// memory and semaphore whose name begins with it, nothing of another prefix
+// (one that only contains it among them), nothing at all for no prefix.
+TEST(OsIpcName, RemoveIpcObjectsTakesEveryObjectUnderThePrefixOnly)
+{
+    std::string const prefix = OsTest::UniqueName("QrvRm") + "_";
+    std::string const other = "x" + prefix;
+    std::vector<std::string> const shms = {prefix + "ConfigData", prefix + "snmp", other + "ConfigData"};
+    struct Unlink {
+        std::vector<std::string> shms;
+        std::string semaphore;
+        ~Unlink()
+        {
+            for (auto const& n : shms)
+                shm_unlink(n.c_str());
+            sem_unlink(semaphore.c_str());
+        }
+    } const unlink{shms, prefix + "Lock"};
+    for (auto const& name : shms) {
+        int const fd = shm_open(name.c_str(), O_RDWR | O_CREAT, 0600);
+        ASSERT_GE(fd, 0) << name;
+        close(fd);
+    }
+    sem_t* const lock = sem_open((prefix + "Lock").c_str(), O_CREAT, 0600, 1);
+    ASSERT_NE(lock, SEM_FAILED);
+    sem_close(lock);
+
+    EXPECT_EQ(Jvx::Os::RemoveIpcObjects(""), 0);
+    EXPECT_EQ(Jvx::Os::RemoveIpcObjects(prefix), 3);
+    EXPECT_FALSE(ShmExists(shms[0]));
+    EXPECT_FALSE(ShmExists(shms[1]));
+    EXPECT_EQ(access(("/dev/shm/sem." + prefix + "Lock").c_str(), F_OK), -1);
+    EXPECT_TRUE(ShmExists(other + "ConfigData"));
+    EXPECT_EQ(Jvx::Os::RemoveIpcObjects(prefix), 0);
+}
+
 TEST_F(SharedMemoryTest, CopyIsClosedAndAssignmentChangesNothing)
 {
     std::string name = Shm("QrvShmCopy");

@@ -4,6 +4,8 @@
 #include "Sim/Board.h"
 #include "Sim/SharedRam.h"
 
+#include <ThreadFault.h>
+
 #include <pthread.h>
 
 #include <algorithm>
@@ -61,7 +63,9 @@ void Board::Start(bool realTimeGenlock)
         if (m_replies.count(SystemVersionCommand) == 0)
             m_replies[SystemVersionCommand] = SystemVersionReply(DefaultSystemVersion());
     }
-    m_responder = std::thread([this] { ResponderLoop(); });
+    // A thread of the board that lets an exception out stops, as the
+    // microcode's would: the fault is the program's to report.
+    m_responder = std::thread([this] { QrvPlatform::RunThreadBody("sim-microcode", [this] { ResponderLoop(); }); });
     pthread_setname_np(m_responder.native_handle(), "sim-microcode");
     std::string scheduling = "genlock stepped by hand, microcode responder at normal priority";
     if (realTimeGenlock) {
@@ -74,7 +78,7 @@ void Board::Start(bool realTimeGenlock)
                 m_onClock = true;
             }
         }
-        m_genlock = std::thread([this] { GenlockLoop(); });
+        m_genlock = std::thread([this] { QrvPlatform::RunThreadBody("sim-genlock", [this] { GenlockLoop(); }); });
         pthread_setname_np(m_genlock.native_handle(), "sim-genlock");
         // The genlock asks for the policy at once; the responder, in the
         // same process, takes the same at its next pass.

@@ -113,6 +113,7 @@ bool DebugMailbox::Poll()
         for (auto& b : block)
             b = static_cast<std::uint8_t>(m_random());
     m_inputs.push_back(input);
+    Board::Trim(m_inputs);
     for (unsigned i = 0; i < BlockSize; ++i)
         SharedRam::Store(mailbox + 8 + i, block[i], std::memory_order_relaxed);
     StoreBe32(mailbox + 4, static_cast<std::uint32_t>(id));

@@ -4,6 +4,8 @@
 #include <Core/System/Os/RootedPath.h>
 #include <QRV/Communication/FileXfer.h>
 
+#include <ThreadFault.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -52,7 +54,7 @@ bool WriteKept(const std::string& path, const std::vector<unsigned char>& bytes)
 
 SaveFetcher::SaveFetcher(MicrocodeGlobal& global, Settings settings) : m_global(global), m_settings(std::move(settings))
 {
-    m_thread = std::thread([this] { Run(); });
+    m_thread = std::thread([this] { QrvPlatform::RunThreadBody("sim-save-fetch", [this] { Run(); }); });
     m_global.SetSaveObserver([this] {
         ++m_requests;
         std::lock_guard guard(m_lock);

@@ -1,6 +1,8 @@
 #include "Sim/SupervisionBlock.h"
 #include "Sim/SharedRam.h"
 
+#include <ThreadFault.h>
+
 #include <endian.h>
 
 #include <chrono>
@@ -79,10 +81,12 @@ void SupervisionBlock::Start(unsigned periodMs)
     Stop();
     m_running = true;
     m_thread = std::thread([this, periodMs] {
-        while (m_running) {
-            Field();
-            std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
-        }
+        QrvPlatform::RunThreadBody("sim-supervision", [this, periodMs] {
+            while (m_running) {
+                Field();
+                std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
+            }
+        });
     });
 }
 

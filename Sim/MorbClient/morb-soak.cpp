@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cerrno>
 #include <cmath>
@@ -61,17 +62,21 @@ struct Options {
     int pid = 0;
     std::string root;
     std::string answers; // the latency file
+    // The screens the first client shows in turn, a change every 15 s.
+    std::vector<std::string> screens = {"1 F 0", "1 F E", "2 F 7", "7 D 0", "1 F 1", "5 1 0"};
 };
 
 int Usage()
 {
     std::fprintf(stderr,
                  "usage: morb-soak --pid PID --root DIR [--host A] [--port P] [--seconds S] [--clients N]\n"
-                 "                 [--rate R] [--sample S] [--answers FILE]\n"
+                 "                 [--rate R] [--sample S] [--answers FILE] [--screens LIST]\n"
                  "  drives the server for S seconds (default 600) with N clients (default 4, at most 6)\n"
                  "  at R requests a second each (default 6, at most 20), samples the process PID and\n"
                  "  the logs under DIR every S seconds (default 60), writes every answer's latency to\n"
-                 "  FILE (default DIR/../answers.csv) and prints a table and a verdict.\n"
+                 "  FILE (default DIR/../answers.csv) and prints a table and a verdict. The first client\n"
+                 "  shows the screens of LIST in turn (codes of three characters, comma separated;\n"
+                 "  default 1F0,1FE,2F7,7D0,1F1,510).\n"
                  "  Exit status: 0 nothing to report, 1 the verdict found something, 2 bad arguments.\n"
                  "morb-soak --free-net: prints a board network 127.0.N whose first addresses are free\n");
     return 2;
@@ -192,10 +197,12 @@ Bytes Keys(const std::vector<std::uint16_t>& keys)
     return out;
 }
 
-// The menu, then the three characters of a screen.
+// The menu's level list, then the three characters of a screen: from a
+// screen the first Backspace opens the menu at its category's screens, the
+// next two go back a level each (at the level list one does nothing).
 Bytes ScreenKeys(const char* code)
 {
-    std::vector<std::uint16_t> keys = {0x0008};
+    std::vector<std::uint16_t> keys = {0x0008, 0x0008, 0x0008};
     for (const char* c = code; *c != '\0'; ++c)
         if (*c != ' ')
             keys.push_back(static_cast<std::uint16_t>(*c));
@@ -217,8 +224,7 @@ void Controller(int index, const Options& o, const Target& target, Run& run, Ans
     auto answer = std::make_unique<MORB_CMD>();
     const bool linking = index < 2;
     const unsigned link = index == 0 ? 6 : 7;
-    const char* const screens[] = {"1 F 0", "1 F E", "2 F 7", "7 D 0", "1 F 1", "5 1 0"};
-    unsigned screen = 0;
+    std::size_t screen = 0;
     double nextScreen = ScreenChangeSeconds;
     Clock::time_point next = Clock::now();
     for (unsigned n = 0; !run.Stopped(); ++n) {
@@ -240,7 +246,7 @@ void Controller(int index, const Options& o, const Target& target, Run& run, Ans
         if (index == 0 && run.Now() >= nextScreen) {
             nextScreen = run.Now() + ScreenChangeSeconds;
             a.kind = Screen;
-            ok = Exchange(client, MORB_CMDID_CONSOLE, {}, ScreenKeys(screens[screen++ % 6]), *answer, a.ms, a.what);
+            ok = Exchange(client, MORB_CMDID_CONSOLE, {}, ScreenKeys(o.screens[screen++ % o.screens.size()].c_str()), *answer, a.ms, a.what);
         } else if (linking && n % 10 == 9) {
             // The link: the peer's handshake, then open and close by this client.
             Sim::Morb::LinkPeer peer;
@@ -506,6 +512,28 @@ double Slope(const std::vector<double>& x, const std::vector<double>& y)
     return d == 0 ? 0 : (n * sxy - sx * sy) / d;
 }
 
+// A list of screen codes ("1 1 0,1F0"): three characters of the menu each.
+bool ParseScreens(const std::string& list, std::vector<std::string>& screens)
+{
+    std::vector<std::string> parsed;
+    std::string code;
+    for (std::size_t i = 0; i <= list.size(); ++i) {
+        const char c = i < list.size() ? list[i] : ',';
+        if (c == ',') {
+            if (code.size() != 3)
+                return false;
+            parsed.push_back(code);
+            code.clear();
+        } else if (c != ' ') {
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                return false;
+            code.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+        }
+    }
+    screens = parsed;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -534,6 +562,10 @@ int main(int argc, char** argv)
             o.root = v;
         else if (a == "--answers")
             o.answers = v;
+        else if (a == "--screens") {
+            if (!ParseScreens(v, o.screens))
+                return Usage();
+        }
         else if (!numeric)
             return Usage();
         else if (a == "--port" && number <= 65535)

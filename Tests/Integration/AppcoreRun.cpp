@@ -155,7 +155,8 @@ AppcoreRun::AppcoreRun(int columns, int rows, std::string givenRoot)
     }
     if (givenRoot == "-") {
         privateRoot = true;
-        RunProgram({"mkdir", "-p", folder + "/tmp"});
+        tmpdir = folder + "/tmp";
+        RunProgram({"mkdir", "-p", tmpdir});
     } else if (givenRoot.empty()) {
         root = folder + "/root";
         ownRoot = true;
@@ -189,14 +190,14 @@ AppcoreRun::~AppcoreRun()
 void AppcoreRun::Start(const std::string& extra)
 {
     const std::string f = folder;
-    const std::string rootSetting = privateRoot ? "env -u QRV_ROOT TMPDIR=" + f + "/tmp" : "env QRV_ROOT=" + root;
+    const std::string rootSetting = privateRoot ? "env -u QRV_ROOT TMPDIR=" + tmpdir : "env QRV_ROOT=" + root;
     // A sanitized appcore writes its reports to files of the run's folder,
     // not on the terminal the test reads (SanitizerReports).
     const std::string reports = " TSAN_OPTIONS=\"$TSAN_OPTIONS log_path=" + f + "/sanitizer\" ASAN_OPTIONS=\"$ASAN_OPTIONS log_path=" +
                                 f + "/sanitizer\" UBSAN_OPTIONS=\"$UBSAN_OPTIONS log_path=" + f + "/sanitizer\"";
     const std::string command = "stty -g > " + f + "/before; rm -f " + f + "/status " + f + "/pid; " + rootSetting +
                                 reports + " QRV_BOARD_NET=127.0." + std::to_string(net) + " sh -c 'echo $$ > " + f +
-                                "/pid; exec " QRV_APPCORE_PATH " --simulate " + extra + "'; echo $? > " + f +
+                                "/pid; exec " + program + " --simulate " + extra + "'; echo $? > " + f +
                                 "/status; stty -g > " + f + "/after; echo SHELL-DONE";
     RunProgram({"tmux", "-L", socket, "send-keys", "-t", "main", "clear; " + command, "Enter"});
 }
@@ -276,10 +277,10 @@ bool AppcoreRun::WaitForLogs(const std::string& text, int seconds) const
 std::vector<std::string> AppcoreRun::PrivateRoots() const
 {
     std::vector<std::string> roots;
-    if (DIR* dir = opendir((folder + "/tmp").c_str())) {
+    if (DIR* dir = opendir(tmpdir.c_str())) {
         while (dirent* e = readdir(dir)) {
             if (std::string(e->d_name).rfind("qrv-sim-", 0) == 0) {
-                roots.push_back(folder + "/tmp/" + e->d_name);
+                roots.push_back(tmpdir + "/" + e->d_name);
             }
         }
         closedir(dir);

@@ -40,7 +40,8 @@ bool Listens(const std::string& address, int port);
 class AppcoreRun {
 public:
     // `columns` x `rows` is the terminal's size; `root` empty: a new folder;
-    // "-": none, appcore makes a private one (under the run's own TMPDIR).
+    // "-": none, appcore makes a private one (under the run's own TMPDIR,
+    // `tmpdir`, which runs may share).
     explicit AppcoreRun(int columns = 80, int rows = 25, std::string root = std::string());
     ~AppcoreRun();
     AppcoreRun(const AppcoreRun&) = delete;
@@ -60,7 +61,7 @@ public:
     // Waits for the pane's shell to report the end; the exit status ("" on time-out).
     std::string WaitForExit(int seconds = 120);
 
-    // The private roots appcore made and has not removed (under TMPDIR).
+    // The private roots appcore made and has not removed (under `tmpdir`).
     std::vector<std::string> PrivateRoots() const;
 
     std::string Log(const std::string& name) const { return root + "/mnt/APPS/data/log/" + name; }
@@ -74,6 +75,9 @@ public:
 
     std::string root;
     std::string folder; // the pane's own records
+    std::string tmpdir; // TMPDIR of a run on a private root
+    // The program run (appcore unless a test gives another built like it).
+    std::string program = QRV_APPCORE_PATH;
     std::string socket;
     int net = 0;
     bool ownRoot = false;

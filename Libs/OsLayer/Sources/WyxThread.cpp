@@ -2,10 +2,13 @@
 #include <Wyx/WyxThread.h>
 #include <Wyx/WyxTime.h>
 
+#include <ThreadFault.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <link.h>
 #include <mutex>
 #include <sched.h>
@@ -306,25 +309,44 @@ void* WyxThread_Thread(void* object)
     self->mThreadRunning_B = true;
     self->SetTrackingRunning(true);
     self->mStartState_S32 = 1;
-    self->V_OnCreate();
-    if (p.NbEvent_U32 == 0) {
-        self->V_OnProcessing(0);
-    } else {
-        // No wake-up interval means no wake-up: the loop waits for a signal
-        // instead of spinning on a zero timeout.
-        const unsigned int wakeUp = p.WakeUpIntervalInMs_U32 != 0 ? p.WakeUpIntervalInMs_U32 : WYX_INFINITE;
-        while (!self->mThreadMustStop_B.load() && self->mThreadRunning_B.load()) {
-            const int wait = Wyx_WaitForEvent(self->mpEvent_h[0], wakeUp);
-            if (self->mThreadMustStop_B.load())
-                break;
-            if (self->mCriticalSection_B)
-                Wyx_EnterCriticalSection(&self->mCriticalSection_h);
-            self->V_OnProcessing(static_cast<unsigned int>(wait));
-            if (self->mCriticalSection_B)
-                Wyx_LeaveCriticalSection(&self->mCriticalSection_h);
+    // An exception the thread's work lets out ends the thread as a stop
+    // does, told as a fault of the program (never the end of the process).
+    // A cancellation is no exception of the work: it unwinds on. (No local
+    // here may have its address taken: the address checker keeps the shadow
+    // of a frame a cancellation skipped.)
+    try {
+        self->V_OnCreate();
+        if (p.NbEvent_U32 == 0) {
+            self->V_OnProcessing(0);
+        } else {
+            // No wake-up interval means no wake-up: the loop waits for a
+            // signal instead of spinning on a zero timeout.
+            const unsigned int wakeUp = p.WakeUpIntervalInMs_U32 != 0 ? p.WakeUpIntervalInMs_U32 : WYX_INFINITE;
+            while (!self->mThreadMustStop_B.load() && self->mThreadRunning_B.load()) {
+                const int wait = Wyx_WaitForEvent(self->mpEvent_h[0], wakeUp);
+                if (self->mThreadMustStop_B.load())
+                    break;
+                if (self->mCriticalSection_B)
+                    Wyx_EnterCriticalSection(&self->mCriticalSection_h);
+                try {
+                    self->V_OnProcessing(static_cast<unsigned int>(wait));
+                } catch (const std::exception&) {
+                    if (self->mCriticalSection_B)
+                        Wyx_LeaveCriticalSection(&self->mCriticalSection_h);
+                    throw;
+                }
+                if (self->mCriticalSection_B)
+                    Wyx_LeaveCriticalSection(&self->mCriticalSection_h);
+            }
         }
+    } catch (const std::exception& e) {
+        QrvPlatform::ReportThreadFault(p.Name_c, e.what());
     }
-    self->V_OnStop();
+    try {
+        self->V_OnStop();
+    } catch (const std::exception& e) {
+        QrvPlatform::ReportThreadFault(p.Name_c, e.what());
+    }
     self->SetTrackingRunning(false);
     self->mThreadRunning_B = false;
     return nullptr;

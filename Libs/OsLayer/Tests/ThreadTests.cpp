@@ -5,6 +5,8 @@
 #include <Wyx/WyxThread.h>
 #include <Wyx/WyxTime.h>
 
+#include <QrvTest/ThreadFaults.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +15,9 @@
 #include <memory>
 #include <mutex>
 #include <sched.h>
+#include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
@@ -190,6 +195,49 @@ TEST(WyxThread, StopCancelsALoopThatNeverReturns)
     EXPECT_GE(elapsed, 99u);
     EXPECT_LT(elapsed, 3000u);
     EXPECT_FALSE(thread.IsThreadRunning());
+}
+
+// Work that lets an exception out ends its thread as a stop does: the fault
+// told once under the thread's name, its stop callback run, its critical
+// section given back, and StopThread returns at once.
+TEST(WyxThread, WorkThatThrowsEndsTheThreadAsAStop)
+{
+    class FaultyThread : public RecordingThread {
+    public:
+        int V_OnProcessing(unsigned int result) override
+        {
+            RecordingThread::V_OnProcessing(result);
+            if (Results().size() == 2)
+                throw std::runtime_error("the board is gone");
+            return 0;
+        }
+    };
+    const QrvTest::ThreadFaults faults;
+    FaultyThread thread;
+    WYXTHREADPARAM p = Param("faulty", 1);
+    p.CriticalSection_B = true;
+    p.StartStopTimeoutInMs_U32 = 10000;
+    ASSERT_EQ(thread.InitializeThread(&p), 0);
+    ASSERT_EQ(thread.StartThread(false, 0), 0);
+    ASSERT_TRUE(WaitUntil([&] { return thread.stopped.load() == 1; }));
+    EXPECT_FALSE(thread.IsThreadRunning());
+    EXPECT_EQ(thread.Results().size(), 2u) << "no work after the fault";
+    EXPECT_EQ(faults.Faults(), std::vector<std::string>{"faulty: the board is gone"});
+    std::atomic<bool> taken{false};
+    std::thread taker([&] {
+        thread.LockCriticalSection();
+        thread.UnlockCriticalSection();
+        taken = true;
+    });
+    const bool free = WaitUntil([&] { return taken.load(); });
+    EXPECT_TRUE(free) << "the thread's critical section is still held";
+    if (free)
+        taker.join();
+    else
+        taker.detach();
+    const std::uint32_t start = Wyx_GetTickCount();
+    thread.StopThread();
+    EXPECT_LT(Wyx_GetTickCount() - start, 5000u) << "a stop that waited for its limit";
 }
 
 // A thread that cannot apply its settings is an error, never a running thread,

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -162,6 +163,20 @@ TEST_F(LiveAnswers, UptimeIsTheBoardsSinceItStarted)
     }
     EXPECT_TRUE(moved) << "a second after the start";
     board.Stop();
+}
+
+// A screen polled for as long as the run lasts: the recorded requests keep
+// the recent ones only, the last one asked always among them.
+TEST_F(LiveAnswers, RecordedRequestsStayBoundedUnderEndlessPolling)
+{
+    const std::size_t asked = 3 * Sim::Board::RecordingLogMax;
+    for (std::size_t i = 0; i < asked; ++i)
+        ASSERT_TRUE(Ask(1, static_cast<std::uint8_t>(i))) << "request " << i;
+    EXPECT_EQ(mailbox.Answers(), asked);
+    const std::vector<Sim::DebugMailbox::Input> inputs = mailbox.Inputs();
+    ASSERT_FALSE(inputs.empty());
+    EXPECT_LT(inputs.size(), Sim::Board::RecordingLogMax);
+    EXPECT_EQ(inputs.back()[4], static_cast<std::uint8_t>(asked - 1)) << "the last request is kept";
 }
 
 } // namespace DebugMailboxLiveTestsCases

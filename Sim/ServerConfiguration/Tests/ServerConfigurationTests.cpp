@@ -23,6 +23,7 @@
 #include "ParameterStore/SharedConfiguration.h"
 #include "Qrv/Sim/NetworkConfigurationDaemonRoot.hpp"
 #include "Sim/ServerConfiguration.h"
+#include <QrvTest/IpcPrefix.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -44,18 +45,8 @@ std::string Read(const std::filesystem::path& path)
 // a root of its own with the daemon's stand-in answering there.
 class SimulatedServerConfiguration : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string const prefix = "qrvsimcfg" + std::to_string(getpid()) + "_";
-        setenv(Jvx::Os::IpcPrefixVariable, prefix.c_str(), 1);
-    }
-    static void TearDownTestSuite()
-    {
-        shm_unlink(Jvx::Os::IpcName(System::SharedConfiguration::metaDataName).c_str());
-        shm_unlink(Jvx::Os::IpcName(System::SharedConfiguration::dataName).c_str());
-        sem_unlink(Jvx::Os::IpcName(System::ProcessLockGuard::mutexName).c_str());
-        shm_unlink(Jvx::Os::IpcName(System::ProcessLockGuard::holderName).c_str());
-    }
+    static void SetUpTestSuite() { QrvTest::UseIpcPrefix("qrvsimcfg"); }
+    static void TearDownTestSuite() { QrvTest::RemoveIpcObjects(); }
 
     Qrv::Sim::NetworkConfigurationDaemonRoot daemon{"2000"};
     std::filesystem::path root = daemon.Root();

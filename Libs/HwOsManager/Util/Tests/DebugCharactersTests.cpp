@@ -3,6 +3,7 @@
 #include "../../SysLog/Tests/TestRoot.h"
 #include "RTMonitoring.h"
 #include "Screen.h"
+#include <QrvTest/IpcPrefix.h>
 
 #include <gtest/gtest.h>
 
@@ -39,8 +40,7 @@ bool WaitForCorner(const char* expected)
 TEST(DebugCharacters, CornerAndSharedMemoryReadByAnotherProcess)
 {
     TestRoot root;
-    const std::string prefix = "qrvdbgch" + std::to_string(::getpid());
-    ::setenv("QRV_IPC_PREFIX", prefix.c_str(), 1);
+    const std::string prefix = QrvTest::UseIpcPrefix("qrvdbgch");
 
     // Before the memory exists, the task statistics still keep the characters.
     DebugCharacters::DebugMemoryBgLevel2('q');

@@ -339,6 +339,17 @@ public:
     std::vector<std::pair<std::uint16_t, std::uint8_t>> PortWrites() const;
     void ClearPortWrites();
 
+    // The recording logs (the board's and its responders') keep their recent
+    // entries only: a simulated run waits on the genlock, writes ports and
+    // asks the debug mailbox every field, for as long as it runs.
+    static constexpr std::size_t RecordingLogMax = 8192;
+    template <typename T>
+    static void Trim(std::vector<T>& log)
+    {
+        if (log.size() >= RecordingLogMax)
+            log.erase(log.begin(), log.begin() + RecordingLogMax / 2);
+    }
+
 private:
     struct Node {
         std::string name;
@@ -357,14 +368,6 @@ private:
         int pid;
     };
 
-    // The recording logs keep their recent entries only: a simulated run
-    // waits on the genlock and writes ports every field.
-    template <typename T>
-    static void Trim(std::vector<T>& log)
-    {
-        if (log.size() >= 8192)
-            log.erase(log.begin(), log.begin() + 4096);
-    }
     std::map<std::string, ModuleInfo> Modules() const;
     void Unload(const std::string& module);
     void WriteProcessTable();

@@ -2,7 +2,8 @@
 // The microcode's side of the debug mailbox (1,280 bytes at 0x78F8 of the
 // shared RAM): when the PC has re-armed it (answer word -1) and names a data
 // id a provider serves, the block is written and the answer word set to the
-// id. The eight input-block words that came with each request are recorded.
+// id. The eight input-block words that came with each request are recorded
+// (the recent ones: a long run keeps no more than the board's other logs).
 // Runs from the board's poll hook; tests may call Poll by hand.
 #include <Sim/Board.h>
 

@@ -15,4 +15,10 @@ inline constexpr char const* IpcPrefixVariable = "QRV_IPC_PREFIX";
 // unchanged. A null name gives the empty text.
 std::string IpcName(char const* name);
 
+// Removes every shared memory and semaphore (named locks are semaphores)
+// whose name begins with `prefix`: what runs under that prefix made, once
+// none of them runs any more. Nothing when the prefix is empty. The count
+// removed.
+int RemoveIpcObjects(std::string const& prefix);
+
 }} // namespace Jvx::Os

@@ -18,6 +18,7 @@
 #include "Core/System/Os/IpcName.h"
 #include "Dependencies/ProcessLockGuard.h"
 #include "Dependencies/Tests/LockHolderChild.h"
+#include <QrvTest/IpcPrefix.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -32,16 +33,8 @@ namespace {
 class ProcessLock : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string const prefix = "qrvtest" + std::to_string(getpid()) + "_";
-        setenv(Jvx::Os::IpcPrefixVariable, prefix.c_str(), 1);
-    }
-    static void TearDownTestSuite()
-    {
-        sem_unlink(Jvx::Os::IpcName(ProcessLockGuard::mutexName).c_str());
-        shm_unlink(Jvx::Os::IpcName(ProcessLockGuard::holderName).c_str());
-    }
+    static void SetUpTestSuite() { QrvTest::UseIpcPrefix("qrvtest"); }
+    static void TearDownTestSuite() { QrvTest::RemoveIpcObjects(); }
 };
 
 // Copies what syslog writes while it lives: the process log goes to standard

@@ -20,6 +20,7 @@
 #include "IPConfigurationBridge/IPConfigurationBridge.h"
 #include "ParameterStore/SharedConfiguration.h"
 #include "Qrv/Sim/ConfigurationService.hpp"
+#include <QrvTest/IpcPrefix.h>
 
 namespace BridgeTest {
 
@@ -29,18 +30,10 @@ protected:
     using Service = ::Qrv::Sim::ConfigurationService;
     using Bridge = ::Qrv::Tavrolix::Configuration::IPConfigurationBridge;
 
-    static void SetUpTestSuite()
-    {
-        const std::string prefix = "qrvbridge" + std::to_string(getpid()) + "_";
-        setenv(Jvx::Os::IpcPrefixVariable, prefix.c_str(), 1);
-    }
-    static void TearDownTestSuite()
-    {
-        using Qrv::Tavrolix::Configuration::System::SharedConfiguration;
-        shm_unlink(Jvx::Os::IpcName(SharedConfiguration::metaDataName).c_str());
-        shm_unlink(Jvx::Os::IpcName(SharedConfiguration::dataName).c_str());
-        sem_unlink(Jvx::Os::IpcName(Qrv::Tavrolix::Configuration::System::ProcessLockGuard::mutexName).c_str());
-    }
+    static void SetUpTestSuite() { QrvTest::UseIpcPrefix("qrvbridge"); }
+    // Everything made under the prefix: the live configuration, its lock and
+    // the lock's holder record.
+    static void TearDownTestSuite() { QrvTest::RemoveIpcObjects(); }
 
     void SetUp() override
     {

@@ -30,6 +30,7 @@
 #include "Dependencies/Tests/LockHolderChild.h"
 #include "ParameterStore/SharedConfiguration.h"
 #include "StoreTestSupport.h"
+#include <QrvTest/IpcPrefix.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -66,16 +67,8 @@ class SharedConfigurationTest : public TestRoot
 protected:
     SharedConfigurationTest() : TestRoot("mnt/APPS/data/setup") {}
 
-    static void SetUpTestSuite()
-    {
-        std::string const prefix = "qrvtest" + std::to_string(getpid()) + "_";
-        setenv(Jvx::Os::IpcPrefixVariable, prefix.c_str(), 1);
-    }
-    static void TearDownTestSuite()
-    {
-        sem_unlink(Jvx::Os::IpcName(ProcessLockGuard::mutexName).c_str());
-        shm_unlink(Jvx::Os::IpcName(ProcessLockGuard::holderName).c_str());
-    }
+    static void SetUpTestSuite() { QrvTest::UseIpcPrefix("qrvtest"); }
+    static void TearDownTestSuite() { QrvTest::RemoveIpcObjects(); }
 
     void SetUp() override
     {

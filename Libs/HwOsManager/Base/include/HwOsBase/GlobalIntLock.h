@@ -12,6 +12,7 @@
 #include <Wyx/WyxSync.h>
 
 #include <cstdint>
+#include <exception>
 
 extern WYX_CRITICAL_SECTION GL_WyxCs_X;
 /* Nesting depth in the thread that holds the lock; 0 when free. Written by
@@ -36,5 +37,32 @@ unsigned ZoltCreateGlobalLock();
 
 int ZoltDisableInterrupt(const char* file, unsigned line);
 int ZoltEnableInterrupt(const char* file, unsigned line);
+
+/* Gives the lock back should the work under it let an exception out: the
+   thread that ends by it must leave no other thread waiting for ever. Put
+   right after the ZoltDisableInterrupt it answers; the work's own
+   ZoltEnableInterrupt stays on its way out. */
+class ZoltReleaseOnThrow
+{
+public:
+  ZoltReleaseOnThrow(const char* file, unsigned line)
+    : m_file(file), m_line(line), m_exceptions(std::uncaught_exceptions())
+  {
+  }
+  ~ZoltReleaseOnThrow()
+  {
+    if (std::uncaught_exceptions() > m_exceptions)
+    {
+      ZoltEnableInterrupt(m_file, m_line);
+    }
+  }
+  ZoltReleaseOnThrow(const ZoltReleaseOnThrow&) = delete;
+  ZoltReleaseOnThrow& operator=(const ZoltReleaseOnThrow&) = delete;
+
+private:
+  const char* m_file;
+  unsigned m_line;
+  int m_exceptions;
+};
 
 #endif

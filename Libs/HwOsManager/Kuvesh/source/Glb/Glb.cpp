@@ -26,6 +26,7 @@
 #include <QRV/SockApi/BoardNet.h>
 #include <ParameterStore/SharedConfiguration.h>
 #include <SysLogServer.h>
+#include <ThreadFault.h>
 #include <TscTimer.h>
 #include <UCodeDebugBrowser.h>
 #include <UCodeDebugScreen.h>
@@ -194,7 +195,10 @@ void CGlb::Construct(unsigned genlockOption, bool supervisionOption, unsigned co
     } else if (IsYQ4Board()) {
         Start("Storage unit", [] { GetYQ4Info()->RefreshData(); });
         m_StorageRefreshStop_B = false;
-        m_StorageRefreshThread = std::thread([this] { StorageRefreshLoop(); });
+        // A refresh that lets an exception out stops the thread, told as
+        // the program's fault, as the hub's other threads do.
+        m_StorageRefreshThread =
+            std::thread([this] { QrvPlatform::RunThreadBody("StorageRefresh", [this] { StorageRefreshLoop(); }); });
     }
 
     // 8. Toolbox.

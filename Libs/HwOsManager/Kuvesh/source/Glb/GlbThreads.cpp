@@ -257,6 +257,7 @@ void CProcessRT::RTIntrWork(bool extraStatistics)
         Qrv::Tavrolix::TimePoints::TimePointHandler::Instance().UpdateCurrentTimepoint();
 
     ZoltDisableInterrupt(__FILE__, __LINE__);
+    const ZoltReleaseOnThrow release(__FILE__, __LINE__);
     const std::uint32_t mark = GL_InterruptExclusionCounter_U32;
     if (mark != 0) {
         Bump(glb->m_Stats.ExclusionErrors_U32[0]);
@@ -728,6 +729,7 @@ int CGlb::ProcessSerialIo(bool fromRealTime)
                     processed += static_cast<int>(cIntrSer::ReadAndProcessSerialData(&entry));
             } else if (dspInterrupt) {
                 ZoltDisableInterrupt(__FILE__, __LINE__);
+                const ZoltReleaseOnThrow release(__FILE__, __LINE__);
                 const std::uint32_t mark = GL_InterruptExclusionCounter_U32;
                 if (mark != 0) {
                     Bump(stats.ExclusionErrors_U32[1]);

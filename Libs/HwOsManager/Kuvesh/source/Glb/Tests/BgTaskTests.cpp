@@ -10,6 +10,7 @@
 #include <HwOsBase/GlobalIntLock.h>
 #include <HwOsBase/ProcessRT.h>
 #include <Qrv/Tavrolix/SystemTools/Net/Network.h>
+#include <QrvTest/IpcPrefix.h>
 #include <RTMonitoring.h>
 #include <Sim/PeerBoards/StorageUnitBoard.h>
 #include <Switch/Kj3pSwitch.h>
@@ -382,6 +383,9 @@ TEST_F(BgTask, FirstSwitchPortStepLogsOnlyWhenAFlagIsTrue)
                                             "GV41[0] GV42[0]"
                           : lines.empty();
                 hub.reset();
+                // The child's own shared memories, made under its prefix:
+                // it ends without the fixture's teardown.
+                QrvTest::RemoveIpcObjects();
                 std::_Exit(expected ? 0 : 1);
             },
             testing::ExitedWithCode(0), "")

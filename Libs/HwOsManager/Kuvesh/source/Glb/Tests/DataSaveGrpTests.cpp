@@ -13,6 +13,7 @@
 #include <Sim/SaveFetch.h>
 
 #include <Core/System/Os/RootedPath.h>
+#include <QrvTest/IpcPrefix.h>
 
 #include <gtest/gtest.h>
 
@@ -97,8 +98,7 @@ protected:
     void SetUp() override
     {
         SimMicrocodeFixture::SetUp();
-        m_prefix = "qrvdsg" + std::to_string(::getpid());
-        ::setenv("QRV_IPC_PREFIX", m_prefix.c_str(), 1);
+        m_prefix = QrvTest::UseIpcPrefix("qrvdsg");
         RemoteFileHandler& files = RemoteFileHandler::Instance();
         // The PC's side: 4 MiB chunks, so a board may ask more than the window.
         if (files.GetPort() == 0) {
@@ -124,10 +124,7 @@ protected:
         fetcher.reset();
         CDataSaveGrp::SetSettings(DataSaveGrpSettings{});
         CDataSaveGrp::SetExternalDataFileName("");
-        Jvx::Osa::Processes::SharedMemory snmp;
-        if (snmp.Open("snmp", CDataSaveGrp::SnmpSize))
-            snmp.Remove();
-        ::unsetenv("QRV_IPC_PREFIX");
+        QrvTest::RemoveIpcObjects();
         while (CScreen::getInstance().popKey() != 0) {
         }
         SimMicrocodeFixture::TearDown();

@@ -26,6 +26,7 @@
 #include <Core/System/Os/IpcName.h>
 #include <Dependencies/ProcessLockGuard.h>
 #include <ParameterStore/SharedConfiguration.h>
+#include <QrvTest/IpcPrefix.h>
 
 #include <semaphore.h>
 #include <sys/mman.h>
@@ -115,7 +116,7 @@ protected:
         boardNet = net;
         setenv("QRV_BOARD_NET", net, 1);
         // Shared memory and named locks of this process's own.
-        setenv(Jvx::Os::IpcPrefixVariable, ("qrvhub" + std::to_string(pid) + "_").c_str(), 1);
+        QrvTest::UseIpcPrefix("qrvhub");
 
         SimMicrocodeFixture::SetUp();
         // The folders the host creates before it builds the hub.
@@ -164,12 +165,7 @@ protected:
         CDataSaveGrp::SetSettings(DataSaveGrpSettings{});
         gQuit_S16 = 1;
         SimMicrocodeFixture::TearDown();
-        namespace System = Qrv::Tavrolix::Configuration::System;
-        shm_unlink(Jvx::Os::IpcName("snmp").c_str());
-        shm_unlink(Jvx::Os::IpcName(System::SharedConfiguration::metaDataName).c_str());
-        shm_unlink(Jvx::Os::IpcName(System::SharedConfiguration::dataName).c_str());
-        sem_unlink(Jvx::Os::IpcName(System::ProcessLockGuard::mutexName).c_str());
-        shm_unlink(Jvx::Os::IpcName(System::ProcessLockGuard::holderName).c_str());
+        QrvTest::RemoveIpcObjects();
         unsetenv("QRV_BOARD_NET");
     }
 

@@ -16,6 +16,7 @@
 #include <NqzTimer.h>
 #include <RTMonitoring.h>
 #include <Screen.h>
+#include <QrvTest/ThreadFaults.h>
 #include <SysLogCapture.h>
 #include <TestClock.h>
 #include <Wyx/WyxTime.h>
@@ -25,7 +26,10 @@
 #include <cstring>
 #include <functional>
 #include <chrono>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -301,6 +305,49 @@ TEST_F(HubThreads, OwnerMarkOfTheExclusionLock)
     EXPECT_EQ(stats.ExclusionErrors_U32[0].load(), 1u);
     EXPECT_EQ(stats.ExclusionLastMark_U32[0].load(), 2u);
     EXPECT_EQ(GL_InterruptExclusionCounter_U32, 0u);
+}
+
+// Work of the real-time thread that lets an exception out under the global
+// lock: the thread stops, the fault told once under its name, the lock given
+// back (another thread takes it at once), and the interrupts still stop in
+// order.
+TEST_F(HubThreads, RealTimeWorkThatThrowsStopsItsThreadAndGivesTheLockBack)
+{
+    Build();
+    std::atomic<bool> armed{false};
+    hub->onSendCmd = [&armed] {
+        if (armed.load())
+            throw std::runtime_error("scripted fault");
+    };
+    const QrvTest::ThreadFaults faults;
+    ASSERT_NO_FATAL_FAILURE(StartFields());
+    armed = true;
+    faults.WaitForOne();
+    EXPECT_EQ(faults.Faults(), std::vector<std::string>{"ItRTPrc: scripted fault"});
+
+    std::atomic<bool> taken{false};
+    std::thread taker([&taken] {
+        ZoltDisableInterrupt(__FILE__, __LINE__);
+        ZoltEnableInterrupt(__FILE__, __LINE__);
+        taken = true;
+    });
+    const auto lockUntil = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!taken.load() && std::chrono::steady_clock::now() < lockUntil)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const bool free = taken.load();
+    EXPECT_TRUE(free) << "the global lock is still held by the stopped thread";
+    if (free)
+        taker.join();
+    else
+        taker.detach();
+
+    const auto stopping = std::chrono::steady_clock::now();
+    StopFields();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(10));
+    EXPECT_FALSE(hub->ProcessRT()->IsThreadRunning());
+    EXPECT_EQ(faults.Faults().size(), 1u);
+    // The stopped work's owner mark, for the tests that follow in this process.
+    GL_InterruptExclusionCounter_U32 = 0;
 }
 
 // A controller protocol that keeps what it received and the owner mark of
