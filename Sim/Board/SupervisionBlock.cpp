@@ -1,4 +1,5 @@
 #include "Sim/SupervisionBlock.h"
+#include <pthread.h>
 #include "Sim/SharedRam.h"
 
 #include <endian.h>
@@ -84,6 +85,7 @@ void SupervisionBlock::Start(unsigned periodMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
         }
     });
+    pthread_setname_np(m_thread.native_handle(), "sim-supervision");
 }
 
 void SupervisionBlock::Stop()
