@@ -4,16 +4,17 @@
 // none of which a real control PC runs) and the run's children (the
 // thumbnails' encoders) are measured and shown beside them, not bounded.
 //
-// What it costs here (release build): the product's threads about 4 to 5 %
-// of a core, twice what threads that only sleep at the product's own periods
-// cost on this kind of machine (about 2.5 %; SimulatedRunBench measures both
-// in one run): every wake-up of a sleeping thread costs 20 to 50 us of
-// processor time by itself, and the product's periods wake its threads some
-// 900 times a second (the hub's serial thread every 3 ms, its real-time
-// thread at two lines a field, the host's pass once a field, the file
-// exchange and configuration listeners every 10 ms, the log server every
-// 20 ms). The sanitized build costs about three times as much (its code
-// unoptimised and checked).
+// What it costs here (release build): the product's threads about 3.5 to
+// 4 % of a core, some 900 wake-ups a second, near three times what threads
+// that only sleep at the product's own periods cost on this machine (1.3 to
+// 1.6 %; SimulatedRunBench measures both in one run): the hub's serial
+// thread wakes every 3 ms, its real-time thread at two lines a field, the
+// host's pass once a field, the file exchange and configuration listeners
+// every 10 ms, the log server every 20 ms. Above that floor is their work:
+// the host's pass (about 1 %, half of it waiting on the simulated
+// microcode's answers to the codec status refresh), the real-time thread's
+// field work, the serial thread's task statistics. The sanitized build costs
+// two to three times as much (its code unoptimised and checked).
 //
 // The bounds are generous, a loaded machine's room above those figures: what
 // they catch is a product thread that no longer sleeps (a wait that returns at
