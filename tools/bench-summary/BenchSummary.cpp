@@ -26,6 +26,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +91,49 @@ double ToNanoseconds(double value, const std::string& unit)
     return value;
 }
 
+// The program's results with the values JSON has no word for ("NaN", as
+// the spread of a counter whose mean is 0, or "Infinity") as null: one such
+// value must not lose every figure of the program.
+std::string WithoutNonNumbers(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            out += c;
+            if (c == '\\' && i + 1 < text.size())
+                out += text[++i];
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            out += c;
+            continue;
+        }
+        const std::size_t word = i + (c == '-' ? 1 : 0);
+        std::size_t length = 0;
+        for (const std::string bare : {"infinity", "nan", "inf"}) {
+            if (word + bare.size() <= text.size() &&
+                std::equal(bare.begin(), bare.end(), text.begin() + static_cast<std::ptrdiff_t>(word),
+                           [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); })) {
+                length = bare.size();
+                break;
+            }
+        }
+        if (length == 0) {
+            out += c;
+            continue;
+        }
+        out += "null";
+        i = word + length - 1;
+    }
+    return out;
+}
+
 // What a figure is: a time (ns), a percent or a plain number.
 enum class Kind { Time, Percent, Number };
 
@@ -107,10 +151,13 @@ public:
         std::ifstream in(path);
         if (!in)
             return false;
+        std::stringstream text;
+        text << in.rdbuf();
         Json::Value root;
         Json::CharReaderBuilder builder;
         std::string errors;
-        if (!Json::parseFromStream(builder, in, &root, &errors))
+        std::istringstream json(WithoutNonNumbers(text.str()));
+        if (!Json::parseFromStream(builder, json, &root, &errors))
             return false;
         for (const Json::Value& b : root["benchmarks"]) {
             const std::string runName = b.get("run_name", b["name"]).asString();
@@ -205,7 +252,9 @@ public:
         for (const auto& [runName, entry] : runs_) {
             if (runName.compare(0, name.size(), name) != 0 || !entry.isMember(counter))
                 continue;
-            const std::string size = runName.substr(name.size());
+            // "name/N", or "name/N/repeats:5" and the like.
+            const std::string rest = runName.substr(name.size());
+            const std::string size = rest.substr(0, rest.find('/'));
             if (size.empty() || size.find_first_not_of("0123456789") != std::string::npos)
                 continue;
             const double n = std::strtod(size.c_str(), nullptr), value = entry[counter].asDouble();

@@ -2,10 +2,11 @@
 // unions, at 1,000 to 20,000 parameters: building it end to end (compose,
 // expand the dependencies, force the defaults, decide permissions), cloning
 // it, validating it, comparing it with a copy that lost one list item, and
-// one list growth and shrink on the user road. Beside each one's time, the
-// allocations one of them makes ("allocations", counted on its own thread):
-// a count, the same in every run, so that the complexity fitted to it says
-// how the work grows whatever the machine's load does to the times.
+// one list growth and shrink on the user road. Beside each one's time but
+// the validation's, the allocations one of them makes ("allocations",
+// counted on its own thread): a count, the same in every run, so that the
+// complexity fitted to it says how the work grows whatever the machine's
+// load does to the times.
 
 #include <benchmark/benchmark.h>
 
@@ -171,14 +172,11 @@ void BM_ListTree_Clone(benchmark::State& state)
 void BM_ListTree_Validate(benchmark::State& state)
 {
     const Configuration configuration = OutputsFactory(Outputs(state)).Create();
+    // It allocates nothing: no count beside its time.
     for (auto _ : state) {
         ValidationResults results = configuration.Validate();
         benchmark::DoNotOptimize(results);
     }
-    CountAllocations(state, [&] {
-        ValidationResults results = configuration.Validate();
-        benchmark::DoNotOptimize(results);
-    });
     state.SetComplexityN(state.range(0));
 }
 
