@@ -315,11 +315,11 @@ void IdleProcessCpu(benchmark::State& state)
             return;
         }
         const Figures::Shares shares = Figures::Between(before, after);
-        Figures::Part floorPart;
+        Figures::Usage floorUsage;
         for (const auto& [name, part] : Figures::Between(floorBefore, floorAfter).byName) {
             if (IdleFloor::Is(name)) {
-                floorPart.percent += part.percent;
-                floorPart.wakeUpsPerSecond += part.wakeUpsPerSecond;
+                floorUsage.percent += part.percent;
+                floorUsage.wakeUpsPerSecond += part.wakeUpsPerSecond;
                 state.counters[name] = part.percent;
             }
         }
@@ -329,8 +329,8 @@ void IdleProcessCpu(benchmark::State& state)
         state.counters["standins_wakeups"] = shares.standIns.wakeUpsPerSecond;
         state.counters["children_percent"] = shares.children.percent;
         state.counters["whole_percent"] = shares.WholePercent();
-        state.counters["floor_percent"] = floorPart.percent;
-        state.counters["floor_wakeups"] = floorPart.wakeUpsPerSecond;
+        state.counters["floor_percent"] = floorUsage.percent;
+        state.counters["floor_wakeups"] = floorUsage.wakeUpsPerSecond;
         state.counters["steal_percent"] = steal.Percent();
         state.counters["load_start"] = loadStart;
         state.counters["load_end"] = Load();

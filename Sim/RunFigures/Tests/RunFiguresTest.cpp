@@ -89,7 +89,7 @@ TEST(RunFigures, EachThreadsTimeGoesToItsPartAndTheChildrensToTheirs)
     end = true;
     standIn.join();
     product.join();
-    const auto ms = [&](const Figures::Part& part) { return part.percent * shares.seconds * 10; };
+    const auto ms = [&](const Figures::Usage& part) { return part.percent * shares.seconds * 10; };
     ASSERT_EQ(shares.byName.count("sim-a) (b"), 1u);
     ASSERT_EQ(shares.byName.count("work (x)"), 1u);
     EXPECT_GE(ms(shares.byName["sim-a) (b"]), 55);

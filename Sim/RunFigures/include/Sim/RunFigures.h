@@ -38,7 +38,7 @@ struct Sample {
 // The figures of process `pid` now; false when it cannot be read (it ended).
 bool Take(pid_t pid, Sample& sample);
 
-struct Part {
+struct Usage {
     // Percent of one core, and wake-ups a second (threads only).
     double percent = 0;
     double wakeUpsPerSecond = 0;
@@ -46,12 +46,12 @@ struct Part {
 
 struct Shares {
     double seconds = 0;
-    Part product;
-    Part standIns;
-    Part children;
+    Usage product;
+    Usage standIns;
+    Usage children;
     // Threads of the same name summed; the main thread also on its own, as
     // "(main)".
-    std::map<std::string, Part> byName;
+    std::map<std::string, Usage> byName;
     double WholePercent() const { return product.percent + standIns.percent + children.percent; }
 };
 
