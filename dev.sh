@@ -3,9 +3,9 @@
 # benchmarks or fuzzes the product.
 #   ./dev.sh test            build (dev preset: Debug, ASan+UBSan) and run every test;
 #                            it fails, as tsan does, when tests left shared memories
-#   ./dev.sh run [args]      build (release preset) and run the main job, simulated, on
-#                            the root build/sim-root (QRV_ROOT chooses another)
-#   ./dev.sh bench           build (release preset) and run every benchmark program, then
+#   ./dev.sh run [args]      build the release tree (not its benchmark programs) and run the
+#                            main job, simulated, on build/sim-root (QRV_ROOT: another root)
+#   ./dev.sh bench           build the benchmark programs in the same tree and run each, then
 #                            print the figures that have a baseline in one table
 #   ./dev.sh tsan [program]  build (tsan preset: ThreadSanitizer) and run every test, or
 #                            only the named test programs (e.g. OsLayerTests)
@@ -101,7 +101,10 @@ case "$cmd" in
     ;;
   bench)
     install_packages
-    build release
+    # The release tree as ./dev.sh run configures it; only the benchmark
+    # programs (and what they run) are built on top of it.
+    cmake --preset release >/dev/null
+    cmake --build --preset release -j "$jobs" --target qrv_bench_all
     status=0
     results=build/release/bench-results
     rm -rf "$results"

@@ -14,7 +14,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -26,9 +25,11 @@ constexpr unsigned short KeyCtrlC = 0x2043;
 // Redraw period of the menu and the current screen.
 constexpr auto DrawPeriod = std::chrono::milliseconds(40);
 // The longest wait between two background passes when nothing brings work:
-// what the waits do not see (events queued by other threads, clocked steps)
-// is taken within it.
-constexpr auto WorkBound = std::chrono::milliseconds(5);
+// one field (at 50 Hz; at 59.94 Hz the field's own wake-up comes first).
+// The wait ends at once on what brings work (keys, the remote-access
+// server's sockets, the field); what it does not see (events queued by other
+// threads) is taken in the field's pass.
+constexpr auto WorkBound = std::chrono::milliseconds(20);
 // Channel of the console's notes in the log.
 constexpr unsigned ConsoleLogChannel = 65;
 // Where the help rows go under the level list of the menu.
@@ -105,8 +106,9 @@ std::string RunDebugConsole(const std::function<void()>& background, const std::
             background();
         }
         // The background runs as often as there is work; the drawing keeps
-        // its period.
-        if (Clock::now() >= nextDraw) {
+        // its period. A pass within half a field of the redraw's time draws:
+        // the redraws fall on the fields' passes, with no wake-up of their own.
+        if (Clock::now() + WorkBound / 2 >= nextDraw) {
             screen.virtualScreenOn();
             DrawDebugConsole();
             // The level list of the menu leaves room for what the run is.
@@ -123,7 +125,7 @@ std::string RunDebugConsole(const std::function<void()>& background, const std::
         if (!cause.empty()) {
             break;
         }
-        const Clock::time_point until = std::min(nextDraw, Clock::now() + WorkBound);
+        const Clock::time_point until = Clock::now() + WorkBound;
         if (wait) {
             wait(until);
         } else {

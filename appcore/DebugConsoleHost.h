@@ -14,9 +14,9 @@ bool OpenDebugConsole(std::string& error);
 
 // Runs until Ctrl-C, a quit signal or the terminal's hang-up (its input
 // ended): keys to the debug menu, `background` once per pass, a redraw every
-// 40 ms. Between passes `wait` is called with the time of the next redraw or
-// at most a few milliseconds from now, and returns then or as soon as
-// something brings work (null: a plain sleep). `help` is shown under the
+// 40 ms (in the pass nearest its time). Between passes `wait` is called with
+// a time one field from now, and returns then or as soon as something brings
+// work (null: a plain sleep). `help` is shown under the
 // menu's level list (at most 8 lines of up to 79 characters). The quit's cause.
 std::string RunDebugConsole(const std::function<void()>& background, const std::vector<std::string>& help,
                             const std::function<void(std::chrono::steady_clock::time_point)>& wait);

@@ -27,6 +27,10 @@ if(QRV_FUZZ)
   add_link_options(-fsanitize=address,undefined)
   add_custom_target(qrv_fuzz_all)
 endif()
+if(QRV_BENCHMARKS)
+  # Every benchmark program and the table of their figures (./dev.sh bench).
+  add_custom_target(qrv_bench_all)
+endif()
 
 # Warnings (and, in the dev preset, -Werror) for a target of our own.
 function(qrv_warnings target)
@@ -47,7 +51,10 @@ function(qrv_lib_pch_anchor)
   if(TARGET qrv_lib_pch)
     return()
   endif()
-  file(WRITE ${CMAKE_BINARY_DIR}/qrv_lib_pch.cpp "// precompiled standard headers of the product's libraries\n")
+  # Written only when its text changed: a new time stamp at every configure
+  # would build the header, and every library reusing it, again.
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/qrv_lib_pch.cpp
+       CONTENT "// precompiled standard headers of the product's libraries\n")
   add_library(qrv_lib_pch STATIC EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/qrv_lib_pch.cpp)
   target_precompile_headers(qrv_lib_pch PRIVATE ${QRV_LIB_PCH_HEADERS})
 endfunction()
@@ -99,7 +106,7 @@ function(qrv_test_pch_anchor)
   if(TARGET qrv_test_pch OR NOT QRV_TEST_PCH)
     return()
   endif()
-  file(WRITE ${CMAKE_BINARY_DIR}/qrv_test_pch.cpp "int main() { return 0; }\n")
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/qrv_test_pch.cpp CONTENT "int main() { return 0; }\n")
   add_executable(qrv_test_pch EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/qrv_test_pch.cpp)
   target_link_libraries(qrv_test_pch PRIVATE GTest::gmock)
   target_precompile_headers(qrv_test_pch PRIVATE ${QRV_TEST_PCH_HEADERS})
@@ -173,12 +180,15 @@ function(qrv_test name)
 endfunction()
 
 # qrv_bench(<name> SOURCES ... LIBS ...): a Google Benchmark program run by `./dev.sh bench`.
+# Built by the target qrv_bench_all only (the bench builds it), not with the
+# release tree's programs, so a run of the main job does not wait for them.
 function(qrv_bench name)
   if(NOT QRV_BENCHMARKS)
     return()
   endif()
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
+  add_dependencies(qrv_bench_all ${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
   # Benchmarks share the tests' fixtures and what they use.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Support)

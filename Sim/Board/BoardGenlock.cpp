@@ -351,10 +351,10 @@ bool Board::WaitForLine(std::uint64_t line, unsigned timeoutMs)
     const std::int64_t deadline = MonotonicNs() + static_cast<std::int64_t>(timeoutMs) * 1'000'000;
     const timespec until = ToTimespec(deadline);
     // On real time the interrupt's wake-up is a timer of its own at the
-    // line's due time, as the genlock's: the waiter then only checks that
-    // the genlock passed the line (it runs first, one step above), instead
-    // of waiting to be woken by it. A clock moved meanwhile (a stop, a
-    // step) leaves the wait below to the genlock.
+    // line's due time, as the genlock's: the waiter then passes the line
+    // itself when its field has started (PassWithinField), or waits for the
+    // genlock to start the field. A clock moved meanwhile (a stop, a step)
+    // leaves the wait below to the genlock.
     std::int64_t due = 0;
     {
         std::lock_guard<std::mutex> clock(m_clock);
@@ -367,11 +367,40 @@ bool Board::WaitForLine(std::uint64_t line, unsigned timeoutMs)
         const std::uint32_t seen = Word(m_lineWord).load(std::memory_order_acquire);
         if (m_passedLine.load(std::memory_order_acquire) >= line)
             return true;
-        if (MonotonicNs() >= deadline)
+        const std::int64_t now = MonotonicNs();
+        if (now >= deadline)
             return false;
-        // Returns at a pass (the word moved), at the deadline or on a signal.
+        if (due != 0 && now >= due) {
+            PassWithinField(line);
+            if (m_passedLine.load(std::memory_order_acquire) >= line)
+                return true;
+        }
+        // Returns at a pass (the word moved, since `seen` was read: a field
+        // started meanwhile returns at once), at the deadline or on a signal.
         syscall(SYS_futex, &m_lineWord, FUTEX_WAIT_BITSET_PRIVATE, seen, &until, nullptr, FUTEX_BITSET_MATCH_ANY);
     }
+}
+
+void Board::PassWithinField(std::uint64_t line)
+{
+    // Woken by its own timer at the line's time, the waiter passes a line of
+    // the field the genlock last started itself: the genlock would do no
+    // more at it than pass it, and the waiter is then not woken a second
+    // time when the genlock comes to it a moment later (the genlock, finding
+    // it passed, goes on to the next). A field's first line stays the
+    // genlock's: the field's work runs there before any waiter goes.
+    std::lock_guard<std::mutex> publish(m_publish);
+    {
+        std::lock_guard<std::mutex> clock(m_clock);
+        const std::uint64_t lpf = LinesPerField();
+        // Off the clock (stopped, stepped), not yet due, passed already, or
+        // in a field not yet started: left to the genlock and the wait.
+        if (!m_onClock || line <= m_absoluteLine || line / lpf != m_absoluteLine / lpf || MonotonicNs() < DueNs(line))
+            return;
+        m_absoluteLine = line;
+        m_passedLine.store(line, std::memory_order_release);
+    }
+    WakeLineWaiters();
 }
 
 // ------------------------------------------------------------ the loop

@@ -1,5 +1,6 @@
 // The board's fetch of the saved tables after command 66.
 #include "Sim/SaveFetch.h"
+#include <pthread.h>
 
 #include <Core/System/Os/RootedPath.h>
 #include <QRV/Communication/FileXfer.h>
@@ -55,6 +56,7 @@ bool WriteKept(const std::string& path, const std::vector<unsigned char>& bytes)
 SaveFetcher::SaveFetcher(MicrocodeGlobal& global, Settings settings) : m_global(global), m_settings(std::move(settings))
 {
     m_thread = std::thread([this] { QrvPlatform::RunThreadBody("sim-save-fetch", [this] { Run(); }); });
+    pthread_setname_np(m_thread.native_handle(), "sim-savefetch");
     m_global.SetSaveObserver([this] {
         ++m_requests;
         std::lock_guard guard(m_lock);
@@ -132,6 +134,7 @@ bool SaveFetcher::Fetch(unsigned fileId)
     else
         exchange = std::make_unique<FileXfer::FileExchange>("tcp://127.0.0.1:0", m_settings.bufferSize,
                                                             m_settings.timeoutMs, 0);
+    exchange->SetListenerThreadName("sim-savefetch");
     if (exchange->Open(m_settings.pcEndpoint, fileId, FileXfer::ReadAccess, FileXfer::Synchronous,
                        m_settings.timeoutMs) != FileXfer::Success)
         return false;

@@ -1,4 +1,5 @@
 #include "Sim/SupervisionBlock.h"
+#include <pthread.h>
 #include "Sim/SharedRam.h"
 
 #include <ThreadFault.h>
@@ -88,6 +89,7 @@ void SupervisionBlock::Start(unsigned periodMs)
             }
         });
     });
+    pthread_setname_np(m_thread.native_handle(), "sim-supervision");
 }
 
 void SupervisionBlock::Stop()

@@ -17,21 +17,11 @@ int CommandBoard::Start(const QRV::SockApi::Endpoint& endpoint)
     m_port = m_server.Bind(endpoint);
     if (m_port <= 0)
         return -1;
-    m_stop = false;
-    m_thread = std::thread([this] {
-        while (!m_stop)
-            if (m_server.Process(std::chrono::milliseconds(50)) < 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
+    m_loop.Start(m_server, "sim-cmdboard");
     return m_port;
 }
 
-void CommandBoard::Stop()
-{
-    m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
-}
+void CommandBoard::Stop() { m_loop.Stop(); }
 
 void CommandBoard::Register(int commandId, Command command)
 {

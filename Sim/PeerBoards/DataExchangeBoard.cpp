@@ -1,4 +1,5 @@
 #include <Sim/PeerBoards/DataExchangeBoard.h>
+#include <pthread.h>
 
 #include <algorithm>
 
@@ -18,6 +19,7 @@ void PutBigEndian(unsigned char* out, std::uint32_t value)
 
 DataExchangeBoard::DataExchangeBoard()
 {
+    m_exchange.SetListenerThreadName("sim-dataexch");
     for (unsigned record = 0; record < 32; ++record)
         m_codecInfo[record * 4] = record;
 }
@@ -199,6 +201,7 @@ void DataExchangeBoard::SendCodecInfoEvery(std::chrono::milliseconds period)
             m_tick.wait_for(lock, period, [this] { return m_stopTicks; });
         }
     });
+    pthread_setname_np(m_ticker.native_handle(), "sim-codecinfo");
 }
 
 void DataExchangeBoard::StopCodecInfo()

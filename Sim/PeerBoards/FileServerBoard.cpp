@@ -11,6 +11,7 @@ FileServerBoard::FileServerBoard(const std::string& endpoint, unsigned bufferSiz
     : m_exchange(endpoint, bufferSize, DefaultTimeoutMs, chunk)
 {
     m_exchange.RegisterHandler([this](FileInfo& info) { return Handle(info); });
+    m_exchange.SetListenerThreadName("sim-fileserver");
 }
 
 FileServerBoard::~FileServerBoard() = default;

@@ -1,4 +1,5 @@
 #include <Sim/PeerBoards/MaintenanceBoard.h>
+#include <pthread.h>
 
 #include <ZUQ/Md5.h>
 
@@ -46,6 +47,7 @@ MaintenanceBoard::MaintenanceBoard(int port, const char* address)
     : m_address(address), m_socket(port, address), m_stray(0, AnotherHostOf(address).c_str())
 {
     m_thread = std::thread([this] { Run(); });
+    pthread_setname_np(m_thread.native_handle(), "sim-maintenance");
 }
 
 MaintenanceBoard::~MaintenanceBoard() { Stop(); }
@@ -58,6 +60,8 @@ bool MaintenanceBoard::Start()
         m_stop = false;
         m_socket.ClearInterrupt();
         m_thread = std::thread([this] { Run(); });
+        pthread_setname_np(m_thread.native_handle(), "sim-maintenance");
+    pthread_setname_np(m_thread.native_handle(), "sim-maintenance");
     }
     return true;
 }
@@ -394,6 +398,7 @@ Bytes MaintenanceBoard::Archive(const Bytes& request)
         // nobody listens
     } else if (fault == SideFault::RefuseFirst) {
         m_side.emplace_back([port, address = m_address, content = std::move(content)]() mutable {
+            pthread_setname_np(pthread_self(), "sim-maintenance");
             std::this_thread::sleep_for(std::chrono::milliseconds(60));
             EvilListener listener(port, address.c_str());
             if (listener.Port() < 0)
@@ -410,6 +415,7 @@ Bytes MaintenanceBoard::Archive(const Bytes& request)
         auto listener = std::make_shared<EvilListener>(0, m_address.c_str());
         port = listener->Port();
         m_side.emplace_back([listener, fault, content = std::move(content)]() {
+            pthread_setname_np(pthread_self(), "sim-maintenance");
             auto peer = listener->Accept(std::chrono::seconds(5));
             if (!peer)
                 return;

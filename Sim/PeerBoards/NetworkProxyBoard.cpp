@@ -1,4 +1,5 @@
 #include <Sim/PeerBoards/CommandBoard.h>
+#include <pthread.h>
 #include <Sim/PeerBoards/NetworkProxyBoard.h>
 
 #include <QRV/Generic/Hash.h>
@@ -100,41 +101,28 @@ public:
         m_port = m_server.Bind(endpoint);
         if (m_port <= 0)
             return -1;
-        m_stop = false;
-        m_thread = std::thread([this] {
-            while (!m_stop) {
-                if (m_server.Process(50ms) < 0)
-                    std::this_thread::sleep_for(1ms);
-                if (m_afterReplies)
-                    m_afterReplies();
-            }
-        });
+        m_loop.Start(m_server, "sim-proxysvc", m_afterReplies);
         return m_port;
     }
     // Work of the handlers that follows their replies, run by the service's thread once the
     // replies of a turn are sent. Set before Start.
     void SetAfterReplies(std::function<void()> work) { m_afterReplies = std::move(work); }
-    void Stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
+    void Stop() { m_loop.Stop(); }
     int Port() const { return m_port; }
 
 private:
     QRV::SockApi::Server m_server;
     Handler m_handler;
     std::function<void()> m_afterReplies;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
     int m_port = -1;
+    // Last: its thread, which calls the handler, stops before the rest goes.
+    ServeLoop m_loop;
 };
 
 // Runs tasks at their due time on one thread, in due-time order.
 class Worker {
 public:
-    Worker() : m_thread([this] { Run(); }) {}
+    Worker() : m_thread([this] { Run(); }) { pthread_setname_np(m_thread.native_handle(), "sim-proxywork"); }
     ~Worker()
     {
         {

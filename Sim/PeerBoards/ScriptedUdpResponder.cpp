@@ -1,16 +1,19 @@
 #include <Sim/PeerBoards/ScriptedUdpResponder.h>
+#include <pthread.h>
 
 namespace Sim::PeerBoards {
 
 ScriptedUdpResponder::ScriptedUdpResponder(const char* address) : m_socket(0, address), m_stray(0, AnotherHostOf(address).c_str())
 {
     m_thread = std::thread([this] { Run(); });
+    pthread_setname_np(m_thread.native_handle(), "sim-udpscript");
 }
 
 ScriptedUdpResponder::ScriptedUdpResponder(int port, const char* address, Handler handler)
     : m_socket(port, address), m_stray(0, AnotherHostOf(address).c_str()), m_handler(std::move(handler))
 {
     m_thread = std::thread([this] { Run(); });
+    pthread_setname_np(m_thread.native_handle(), "sim-udpscript");
 }
 
 ScriptedUdpResponder::~ScriptedUdpResponder()

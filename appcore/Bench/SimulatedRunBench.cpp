@@ -11,22 +11,27 @@
 //     percent of those cores' time): on a loaded host a thread woken for a
 //     command may wait milliseconds for its core to run at all, which the
 //     tail then shows.
-//   IdleProcessCpu: the whole process's CPU time over 20 s with the menu
-//     shown and no client, in percent of one core, and each thread's share
-//     (threads of the same name summed; the main thread also alone, as
-//     "(main)").
+//   IdleProcessCpu: first, on the settled run before any load: the
+//     processor time over 20 s with the menu shown and no client, in percent
+//     of one core, split into the product's own threads, the stand-ins'
+//     threads (named "sim-...") and the run's children (the thumbnails'
+//     encoders), each thread's share beside them (threads of the same name
+//     summed), and wake-ups a second. Beside the product's figure, in the
+//     same 20 s, the floor of its periods: threads of this program that do
+//     nothing but sleep at the product's own fixed periods (IdleFloor below).
 // Every wait is bounded; the run is ended by SIGTERM (its orderly quit), then
 // SIGKILL if it has not gone within 30 s. QRV_APPCORE runs another build of
 // appcore, QRV_BENCH_ROOT keeps the run's root (and its logs) there.
 #include <MorbClient/MorbClient.h>
+#include <Sim/RunFigures.h>
 
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <sched.h>
 #include <signal.h>
@@ -41,7 +46,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -229,6 +233,116 @@ private:
     long long ticks_;
 };
 
+// The floor of the product's own periods: threads that only sleep and wake
+// at the periods the product's design fixes for its threads in an idle run
+// (each named after the thread it stands for). What the product's threads
+// cost above it is their work; on a virtual machine a wake-up alone costs
+// tens of microseconds. Traffic-driven threads (the UDP listeners, the
+// remote-access server's clients) have no period and no floor.
+class IdleFloor {
+public:
+    IdleFloor()
+    {
+        using std::chrono::microseconds;
+        using std::chrono::milliseconds;
+        // Field-locked: the host's pass (ended by the hub's wake-up once a
+        // field), the real-time thread's two lines of each 312-line field
+        // (6 and 85).
+        const auto field = microseconds(20000);
+        Locked("floor-host", field, {microseconds(0)});
+        Locked("floor-ItRTPrc", field, {field * 6 / 312, field * 85 / 312});
+        // Relative: a wait for an event with a time-out, or a sleep.
+        Every("floor-DspUart", milliseconds(3));    // the serial thread's wait for its interrupt
+        Every("floor-FileXfer", milliseconds(10));  // the file exchange's listener
+        Every("floor-cfgreply", milliseconds(10));  // the configuration service's reply reception
+        Every("floor-syslog", milliseconds(20));    // the log server's task
+        Every("floor-ClkPrc", milliseconds(40));    // the clocked thread
+        Every("floor-keyboard", milliseconds(500)); // the terminal's read time-out
+        Every("floor-events", milliseconds(1000));  // the configuration events' reception
+        Every("floor-storage", milliseconds(1000)); // the storage refresh
+    }
+    ~IdleFloor()
+    {
+        stop_ = true;
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    static bool Is(const std::string& name) { return name.rfind("floor-", 0) == 0; }
+
+private:
+    void Every(const char* name, std::chrono::microseconds period)
+    {
+        threads_.emplace_back([this, period] {
+            while (!stop_.load())
+                std::this_thread::sleep_for(period);
+        });
+        ::pthread_setname_np(threads_.back().native_handle(), name);
+    }
+    void Locked(const char* name, std::chrono::microseconds period, std::vector<std::chrono::microseconds> offsets)
+    {
+        threads_.emplace_back([this, period, offsets] {
+            for (auto start = Clock::now(); !stop_.load(); start += period)
+                for (const auto offset : offsets)
+                    std::this_thread::sleep_until(start + offset);
+        });
+        ::pthread_setname_np(threads_.back().native_handle(), name);
+    }
+
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+void IdleProcessCpu(benchmark::State& state)
+{
+    namespace Figures = Sim::RunFigures;
+    SimulatedRun* run = TheRun(state);
+    if (run == nullptr)
+        return;
+    for (auto _ : state) {
+        const double loadStart = Load();
+        const Steal steal;
+        const IdleFloor floor;
+        // The floor's threads at their pace first.
+        std::this_thread::sleep_for(1s);
+        Figures::Sample before, after, floorBefore, floorAfter;
+        if (!Figures::Take(run->Pid(), before) || !Figures::Take(::getpid(), floorBefore)) {
+            state.SkipWithError("no /proc figures of the run");
+            return;
+        }
+        std::this_thread::sleep_for(20s);
+        if (!Figures::Take(run->Pid(), after) || !Figures::Take(::getpid(), floorAfter)) {
+            state.SkipWithError("the run ended while measured");
+            return;
+        }
+        const Figures::Shares shares = Figures::Between(before, after);
+        Figures::Usage floorUsage;
+        for (const auto& [name, part] : Figures::Between(floorBefore, floorAfter).byName) {
+            if (IdleFloor::Is(name)) {
+                floorUsage.percent += part.percent;
+                floorUsage.wakeUpsPerSecond += part.wakeUpsPerSecond;
+                state.counters[name] = part.percent;
+            }
+        }
+        state.counters["product_percent"] = shares.product.percent;
+        state.counters["product_wakeups"] = shares.product.wakeUpsPerSecond;
+        state.counters["standins_percent"] = shares.standIns.percent;
+        state.counters["standins_wakeups"] = shares.standIns.wakeUpsPerSecond;
+        state.counters["children_percent"] = shares.children.percent;
+        state.counters["whole_percent"] = shares.WholePercent();
+        state.counters["floor_percent"] = floorUsage.percent;
+        state.counters["floor_wakeups"] = floorUsage.wakeUpsPerSecond;
+        state.counters["steal_percent"] = steal.Percent();
+        state.counters["load_start"] = loadStart;
+        state.counters["load_end"] = Load();
+        for (const auto& [name, part] : shares.byName) {
+            if (part.percent >= 0.01)
+                state.counters["thread " + name] = part.percent;
+        }
+    }
+}
+// Registered first: it measures the run settled, before any exchange.
+BENCHMARK(IdleProcessCpu)->Iterations(1)->Unit(benchmark::kSecond);
+
 void Report(benchmark::State& state, std::vector<double>& us)
 {
     if (us.empty())
@@ -304,90 +418,6 @@ void RemoteKeepAlive(benchmark::State& state, bool newConnection)
 BENCHMARK_CAPTURE(RemoteKeepAlive, NewConnection, true)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RemoteKeepAlive, HeldConnection, false)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// utime + stime of a /proc stat line, in clock ticks; the name in `comm`.
-bool CpuTicks(const std::string& statPath, unsigned long long& ticks, std::string* comm = nullptr)
-{
-    std::ifstream in(statPath);
-    std::string line;
-    if (!std::getline(in, line))
-        return false;
-    const auto open = line.find('(');
-    const auto close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos)
-        return false;
-    if (comm != nullptr)
-        *comm = line.substr(open + 1, close - open - 1);
-    std::istringstream rest(line.substr(close + 2));
-    std::string field;
-    // Fields 3.. after the name: state is field 3, utime 14, stime 15.
-    for (int i = 3; i < 14 && rest >> field; ++i) {
-    }
-    unsigned long long user = 0, system = 0;
-    if (!(rest >> user >> system))
-        return false;
-    ticks = user + system;
-    return true;
-}
-
-std::map<std::string, unsigned long long> ThreadTicks(pid_t pid)
-{
-    std::map<std::string, unsigned long long> byName;
-    const std::string folder = "/proc/" + std::to_string(pid) + "/task";
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return byName;
-    while (dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        unsigned long long ticks = 0;
-        std::string comm;
-        if (CpuTicks(folder + "/" + entry->d_name + "/stat", ticks, &comm)) {
-            byName[comm] += ticks;
-            // The main thread (the host's loop) also on its own.
-            if (std::to_string(pid) == entry->d_name)
-                byName["(main)"] += ticks;
-        }
-    }
-    ::closedir(dir);
-    return byName;
-}
-
-void IdleProcessCpu(benchmark::State& state)
-{
-    SimulatedRun* run = TheRun(state);
-    if (run == nullptr)
-        return;
-    const double hz = static_cast<double>(::sysconf(_SC_CLK_TCK));
-    const std::string stat = "/proc/" + std::to_string(run->Pid()) + "/stat";
-    for (auto _ : state) {
-        // What the start and the keep-alives left settles first.
-        std::this_thread::sleep_for(3s);
-        unsigned long long before = 0, after = 0;
-        const double loadStart = Load();
-        const Steal steal;
-        const auto threadsBefore = ThreadTicks(run->Pid());
-        const auto start = Clock::now();
-        if (!CpuTicks(stat, before)) {
-            state.SkipWithError("no /proc figures of the run");
-            return;
-        }
-        std::this_thread::sleep_for(20s);
-        CpuTicks(stat, after);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        const auto threadsAfter = ThreadTicks(run->Pid());
-        state.counters["cpu_percent"] = 100.0 * static_cast<double>(after - before) / hz / seconds;
-        state.counters["steal_percent"] = steal.Percent();
-        state.counters["load_start"] = loadStart;
-        state.counters["load_end"] = Load();
-        for (const auto& [name, ticks] : threadsAfter) {
-            const auto was = threadsBefore.find(name);
-            const unsigned long long used = ticks - (was != threadsBefore.end() ? std::min(was->second, ticks) : 0);
-            if (used > 0)
-                state.counters["thread " + name] = 100.0 * static_cast<double>(used) / hz / seconds;
-        }
-    }
-}
-BENCHMARK(IdleProcessCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

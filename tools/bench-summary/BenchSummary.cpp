@@ -11,15 +11,22 @@
 //   @counter   its time divided by that counter (a cost per item), or by
 //              the number given ("@10000"),
 //   #counter   the value of that counter instead of its time (microseconds
-//              when the counter's name ends in "_us", else as it stands).
+//              when the counter's name ends in "_us", percent of a core when
+//              it ends in "_percent", else a plain number),
+//   ~cpu       its processor time instead of its wall time.
 // `baseline` may be "BigO": the row shows the complexity Google Benchmark
 // fitted for `ours` (Complexity()), and the goal is the complexity wanted,
-// or several that will do ("N or NlgN").
+// or several that will do ("N or NlgN"). With "#counter" the complexity is
+// fitted here, the same way, to that counter over the family's sizes
+// ("name/N"), each size's least value over its repetitions: a count (of
+// allocations, say) fits the same from run to run, where times move with the
+// machine's load; "#real_time" fits the time itself, each size's least.
 // `goal` is the largest ratio wanted ("1.05"), or a bound on our figure
 // itself ("<2ms"), "-" when none was named.
 #include <json/json.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +91,57 @@ double ToNanoseconds(double value, const std::string& unit)
     return value;
 }
 
+// The program's results with the values JSON has no word for ("NaN", as
+// the spread of a counter whose mean is 0, or "Infinity") as null: one such
+// value must not lose every figure of the program.
+std::string WithoutNonNumbers(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            out += c;
+            if (c == '\\' && i + 1 < text.size())
+                out += text[++i];
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            out += c;
+            continue;
+        }
+        const std::size_t word = i + (c == '-' ? 1 : 0);
+        std::size_t length = 0;
+        for (const std::string bare : {"infinity", "nan", "inf"}) {
+            if (word + bare.size() <= text.size() &&
+                std::equal(bare.begin(), bare.end(), text.begin() + static_cast<std::ptrdiff_t>(word),
+                           [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); })) {
+                length = bare.size();
+                break;
+            }
+        }
+        if (length == 0) {
+            out += c;
+            continue;
+        }
+        out += "null";
+        i = word + length - 1;
+    }
+    return out;
+}
+
+// What a figure is: a time (ns), a percent or a plain number.
+enum class Kind { Time, Percent, Number };
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 // The results of one program: every benchmark's entry by name; for
 // repeated runs the median aggregate stands for the name.
 class Results {
@@ -93,10 +151,13 @@ public:
         std::ifstream in(path);
         if (!in)
             return false;
+        std::stringstream text;
+        text << in.rdbuf();
         Json::Value root;
         Json::CharReaderBuilder builder;
         std::string errors;
-        if (!Json::parseFromStream(builder, in, &root, &errors))
+        std::istringstream json(WithoutNonNumbers(text.str()));
+        if (!Json::parseFromStream(builder, json, &root, &errors))
             return false;
         for (const Json::Value& b : root["benchmarks"]) {
             const std::string runName = b.get("run_name", b["name"]).asString();
@@ -119,17 +180,21 @@ public:
     }
 
     // The figure (ns, or the counter's value) of `wanted`, or NaN with `why`.
-    double Figure(const std::string& wanted, std::string& why) const
+    double Figure(const std::string& wanted, std::string& why, Kind& kind) const
     {
-        std::string name = wanted, counter;
+        kind = Kind::Time;
+        // "~cpu": the processor time of the benchmark.
+        const bool processor = EndsWith(wanted, "~cpu");
+        const std::string text = processor ? wanted.substr(0, wanted.size() - 4) : wanted;
+        std::string name = text, counter;
         bool perItem = false, counterValue = false;
-        if (const auto at = wanted.rfind('@'); at != std::string::npos) {
-            name = wanted.substr(0, at);
-            counter = wanted.substr(at + 1);
+        if (const auto at = text.rfind('@'); at != std::string::npos) {
+            name = text.substr(0, at);
+            counter = text.substr(at + 1);
             perItem = true;
-        } else if (const auto hash = wanted.rfind('#'); hash != std::string::npos) {
-            name = wanted.substr(0, hash);
-            counter = wanted.substr(hash + 1);
+        } else if (const auto hash = text.rfind('#'); hash != std::string::npos) {
+            name = text.substr(0, hash);
+            counter = text.substr(hash + 1);
             counterValue = true;
         }
         const Json::Value* entry = nullptr;
@@ -157,10 +222,13 @@ public:
         }
         if (counterValue) {
             const double value = (*entry)[counter].asDouble();
-            const bool micro = counter.size() > 3 && counter.compare(counter.size() - 3, 3, "_us") == 0;
-            return micro ? value * 1e3 : value;
+            if (EndsWith(counter, "_us"))
+                return value * 1e3;
+            kind = EndsWith(counter, "_percent") ? Kind::Percent : Kind::Number;
+            return value;
         }
-        double ns = ToNanoseconds((*entry)["real_time"].asDouble(), entry->get("time_unit", "ns").asString());
+        double ns = ToNanoseconds((*entry)[processor ? "cpu_time" : "real_time"].asDouble(),
+                                  entry->get("time_unit", "ns").asString());
         if (perItem) {
             const double items = fixedCount ? std::strtod(counter.c_str(), nullptr) : (*entry)[counter].asDouble();
             if (items <= 0) {
@@ -172,13 +240,79 @@ public:
         return ns;
     }
 
-    std::string BigO(const std::string& name) const
+    std::string BigO(const std::string& wanted) const
     {
-        const auto b = bigO_.find(name);
-        return b != bigO_.end() ? b->second : std::string("not run");
+        const auto hash = wanted.rfind('#');
+        if (hash == std::string::npos) {
+            const auto b = bigO_.find(wanted);
+            return b != bigO_.end() ? b->second : std::string("not run");
+        }
+        const std::string name = wanted.substr(0, hash) + "/", counter = wanted.substr(hash + 1);
+        std::map<double, double> least;
+        for (const auto& [runName, entry] : runs_) {
+            if (runName.compare(0, name.size(), name) != 0 || !entry.isMember(counter))
+                continue;
+            // "name/N", or "name/N/repeats:5" and the like.
+            const std::string rest = runName.substr(name.size());
+            const std::string size = rest.substr(0, rest.find('/'));
+            if (size.empty() || size.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const double n = std::strtod(size.c_str(), nullptr), value = entry[counter].asDouble();
+            const auto [at, added] = least.emplace(n, value);
+            if (!added)
+                at->second = std::min(at->second, value);
+        }
+        std::vector<double> n, y;
+        for (const auto& [size, value] : least) {
+            n.push_back(size);
+            y.push_back(value);
+        }
+        return n.size() < 2 ? std::string("not run") : Fit(n, y);
     }
 
 private:
+    // The complexity whose curve, scaled by least squares, leaves the least
+    // relative error, among those Google Benchmark tries, named as it names them.
+    static std::string Fit(const std::vector<double>& n, const std::vector<double>& y)
+    {
+        struct Curve {
+            const char* name;
+            double (*f)(double);
+        };
+        static const Curve curves[] = {
+            {"(1)", [](double) { return 1.0; }},
+            {"N", [](double x) { return x; }},
+            {"N^2", [](double x) { return x * x; }},
+            {"N^3", [](double x) { return x * x * x; }},
+            {"lgN", [](double x) { return std::log2(x); }},
+            {"NlgN", [](double x) { return x * std::log2(x); }},
+        };
+        std::string best = "-";
+        double bestError = INFINITY, sum = 0;
+        for (const double v : y)
+            sum += v;
+        const double mean = sum / static_cast<double>(y.size());
+        for (const Curve& curve : curves) {
+            double gg = 0, yg = 0;
+            for (std::size_t i = 0; i < n.size(); ++i) {
+                gg += curve.f(n[i]) * curve.f(n[i]);
+                yg += y[i] * curve.f(n[i]);
+            }
+            const double coefficient = yg / gg;
+            double squares = 0;
+            for (std::size_t i = 0; i < n.size(); ++i) {
+                const double off = y[i] - coefficient * curve.f(n[i]);
+                squares += off * off;
+            }
+            const double error = std::sqrt(squares / static_cast<double>(n.size())) / mean;
+            if (error < bestError) {
+                bestError = error;
+                best = curve.name;
+            }
+        }
+        return best;
+    }
+
     std::multimap<std::string, Json::Value> runs_;
     std::map<std::string, Json::Value> medians_;
     std::map<std::string, std::string> bigO_;
@@ -204,6 +338,15 @@ std::string Duration(double ns)
         std::snprintf(text, sizeof text, "%.2f ms", ns / 1e6);
     else
         std::snprintf(text, sizeof text, "%.2f s", ns / 1e9);
+    return text;
+}
+
+std::string Show(double value, Kind kind)
+{
+    if (kind == Kind::Time)
+        return Duration(value);
+    char text[32];
+    std::snprintf(text, sizeof text, kind == Kind::Percent ? "%.2f %%" : "%.2f", value);
     return text;
 }
 
@@ -238,12 +381,12 @@ int main(int argc, char** argv)
         return found->second;
     };
     // "[Program]name" is a figure of another program.
-    auto figure = [&](const std::string& program, const std::string& wanted, std::string& why) {
+    auto figure = [&](const std::string& program, const std::string& wanted, std::string& why, Kind& kind) {
         if (wanted.size() > 2 && wanted[0] == '[') {
             if (const auto close = wanted.find(']'); close != std::string::npos)
-                return resultsOf(wanted.substr(1, close - 1)).Figure(wanted.substr(close + 1), why);
+                return resultsOf(wanted.substr(1, close - 1)).Figure(wanted.substr(close + 1), why, kind);
         }
-        return resultsOf(program).Figure(wanted, why);
+        return resultsOf(program).Figure(wanted, why, kind);
     };
     std::vector<std::vector<std::string>> table;
     table.push_back({"work", "ours", "baseline", "ratio", "goal", "met"});
@@ -264,8 +407,9 @@ int main(int argc, char** argv)
             continue;
         }
         std::string whyOurs, whyBase;
-        const double ours = figure(row.program, row.ours, whyOurs);
-        const double base = figure(row.program, row.baseline, whyBase);
+        Kind oursKind = Kind::Time, baseKind = Kind::Time;
+        const double ours = figure(row.program, row.ours, whyOurs, oursKind);
+        const double base = figure(row.program, row.baseline, whyBase, baseKind);
         std::string ratio = "-", met;
         if (!std::isnan(ours) && !std::isnan(base) && base > 0) {
             char text[32];
@@ -278,8 +422,8 @@ int main(int argc, char** argv)
                 missed += met == "no" ? 1 : 0;
             }
         }
-        table.push_back({row.work, std::isnan(ours) ? whyOurs : Duration(ours),
-                         std::isnan(base) ? whyBase : Duration(base), ratio, row.goal, met});
+        table.push_back({row.work, std::isnan(ours) ? whyOurs : Show(ours, oursKind),
+                         std::isnan(base) ? whyBase : Show(base, baseKind), ratio, row.goal, met});
     }
     std::vector<std::size_t> widths(table.front().size(), 0);
     for (const auto& line : table)

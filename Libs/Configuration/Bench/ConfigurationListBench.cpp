@@ -2,10 +2,17 @@
 // unions, at 1,000 to 20,000 parameters: building it end to end (compose,
 // expand the dependencies, force the defaults, decide permissions), cloning
 // it, validating it, comparing it with a copy that lost one list item, and
-// one list growth and shrink on the user road.
+// one list growth and shrink on the user road. Beside each one's time but
+// the validation's, the allocations one of them makes ("allocations",
+// counted on its own thread): a count, the same in every run, so that the
+// complexity fitted to it says how the work grows whatever the machine's
+// load does to the times.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "Qrv/Configuration/Configuration.hpp"
@@ -19,6 +26,48 @@
 using namespace Qrv::Configuration;
 
 namespace {
+// Allocations made by this thread (every thread counts its own).
+thread_local std::uint64_t t_allocations = 0;
+} // namespace
+
+// The program's allocation, counted. Its memory comes from malloc and goes
+// back to free, whichever form of delete gives it back (the compiler cannot
+// see that the replaced new and delete pair up).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size)
+{
+    ++t_allocations;
+    if (void* p = std::malloc(size != 0 ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    ++t_allocations;
+    return std::malloc(size != 0 ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+// The allocations of one more `work`, after the timed ones (the first ones'
+// caches filled), as a counter.
+template <class Work>
+void CountAllocations(benchmark::State& state, Work work)
+{
+    const std::uint64_t before = t_allocations;
+    work();
+    state.counters["allocations"] = static_cast<double>(t_allocations - before);
+}
 
 // Per output: name, the streams list, 4 streams of 2, the video union and
 // the one parameter of its selected alternative.
@@ -93,6 +142,7 @@ void BM_ListTree_Build(benchmark::State& state)
         Configuration configuration = factory.Create();
         benchmark::DoNotOptimize(configuration.GetRoot());
     }
+    CountAllocations(state, [&] { benchmark::DoNotOptimize(factory.Create().GetRoot()); });
     state.counters["parameters"] = static_cast<double>(factory.Create().ParamaterURIs().size());
     state.SetComplexityN(state.range(0));
 }
@@ -104,6 +154,7 @@ void BM_ListTree_BuildDataOnly(benchmark::State& state)
         Configuration configuration = factory.CreateDataOnlyConfiguration();
         benchmark::DoNotOptimize(configuration.GetRoot());
     }
+    CountAllocations(state, [&] { benchmark::DoNotOptimize(factory.CreateDataOnlyConfiguration().GetRoot()); });
     state.SetComplexityN(state.range(0));
 }
 
@@ -114,12 +165,14 @@ void BM_ListTree_Clone(benchmark::State& state)
         Configuration copy = configuration.clone();
         benchmark::DoNotOptimize(copy.GetRoot());
     }
+    CountAllocations(state, [&] { benchmark::DoNotOptimize(configuration.clone().GetRoot()); });
     state.SetComplexityN(state.range(0));
 }
 
 void BM_ListTree_Validate(benchmark::State& state)
 {
     const Configuration configuration = OutputsFactory(Outputs(state)).Create();
+    // It allocates nothing: no count beside its time.
     for (auto _ : state) {
         ValidationResults results = configuration.Validate();
         benchmark::DoNotOptimize(results);
@@ -136,6 +189,10 @@ void BM_ListTree_Compare(benchmark::State& state)
         Differences differences = configuration.Compare(changed);
         benchmark::DoNotOptimize(differences);
     }
+    CountAllocations(state, [&] {
+        Differences differences = configuration.Compare(changed);
+        benchmark::DoNotOptimize(differences);
+    });
     state.SetComplexityN(state.range(0));
 }
 
@@ -148,6 +205,10 @@ void BM_ListTree_GrowAndShrink(benchmark::State& state)
         benchmark::DoNotOptimize(outs->SetValue(count + 1));
         benchmark::DoNotOptimize(outs->SetValue(count));
     }
+    CountAllocations(state, [&] {
+        benchmark::DoNotOptimize(outs->SetValue(count + 1));
+        benchmark::DoNotOptimize(outs->SetValue(count));
+    });
     state.SetComplexityN(state.range(0));
 }
 
@@ -165,6 +226,8 @@ void ListSizes(benchmark::internal::Benchmark* benchmark)
 BENCHMARK(BM_ListTree_Build)->Apply(ListSizes);
 BENCHMARK(BM_ListTree_BuildDataOnly)->Apply(ListSizes);
 BENCHMARK(BM_ListTree_Clone)->Apply(ListSizes);
-BENCHMARK(BM_ListTree_Validate)->Apply(ListSizes);
+// A validation allocates nothing: its complexity is fitted to each size's
+// least time over five repetitions.
+BENCHMARK(BM_ListTree_Validate)->Apply(ListSizes)->Repetitions(5);
 BENCHMARK(BM_ListTree_Compare)->Apply(ListSizes);
 BENCHMARK(BM_ListTree_GrowAndShrink)->Apply(ListSizes);

@@ -1,15 +1,15 @@
 // The messaging client's costs with the stand-in network proxy on loopback:
 // what a sender pays for a request (beside memcpy of the payload), a request
-// and response round trip (beside two raw command round trips, the least the
-// two links of the proxy can cost), and one-way requests per second.
-#include <QRV/SockApi/Cmd.h>
+// and response round trip (beside the raw floor of the same exchange: the
+// same bytes on the proxy's two links, with raw sockets), and one-way
+// requests per second.
 #include <QRV/Tevo/Discovery/Engine.h>
 #include <QRV/Tevo/Messaging/ProxyClient.h>
-#include <Sim/PeerBoards/CommandBoard.h>
 #include <Sim/PeerBoards/NetworkProxyBoard.h>
 
 #include <benchmark/benchmark.h>
 
+#include "../../Sockets/Bench/RawTcp.h"
 #include "../../Sockets/Bench/ThreadPlacement.h"
 
 #include <atomic>
@@ -186,25 +186,49 @@ void BM_RoundTripThroughProxy(benchmark::State& state)
 }
 BENCHMARK(BM_RoundTripThroughProxy)->UseRealTime();
 
-void BM_TwoRawCommandRoundTrips(benchmark::State& state)
+// The least the round trip through the proxy can cost: its exchange, byte
+// for byte as the client and the stand-in frame it, on two raw TCP links,
+// with no sender queue, framing or threads of ours. The caller (the host)
+// sends its request on the first link; the proxy's one thread reads it,
+// answers its acceptance on that link and at once, without waiting, delivers
+// the response on the second link (as the stand-in overlaps its two links);
+// the caller reads both and answers the delivery, which the proxy takes with
+// the next request (the stand-in takes those answers later too).
+void BM_RawFloorOfTheProxyExchange(benchmark::State& state)
 {
+    // The frames of one round trip through the stand-in (64 bytes of payload).
+    constexpr std::size_t Request = 156, Acceptance = 15, Delivery = 67, Answer = 15;
     LinkBench::ThreadPlacement placement;
+    LinkBench::TcpPair requests, deliveries;
     placement.PeerSide();
-    Sim::PeerBoards::CommandBoard board;
-    board.Register(0, [](const unsigned char* data, unsigned size, Mem::IWritable& reply) { return reply.Add(data, size); });
-    const int port = board.Start();
+    std::thread proxy([&] {
+        char in[Request], answers[64 * Answer];
+        const char acceptance[Acceptance] = {}, delivery[Delivery] = {};
+        while (LinkBench::ReadAll(requests.b, in, sizeof in)) {
+            send(requests.b, acceptance, sizeof acceptance, MSG_NOSIGNAL);
+            send(deliveries.a, delivery, sizeof delivery, MSG_NOSIGNAL);
+            // The host's answers to the deliveries so far, without waiting.
+            while (recv(deliveries.a, answers, sizeof answers, MSG_DONTWAIT) > 0) {
+            }
+        }
+    });
     placement.CallerSide();
-    QRV::SockApi::CmdClient client;
-    client.Connect(Loopback(port).c_str());
-    const std::string text(64, 'r');
-    Mem::SgList<1> payload;
-    payload.Add(Mem::Descriptor(text.data(), static_cast<std::uint32_t>(text.size())));
+    const char request[Request] = {}, answer[Answer] = {};
+    char acceptance[Acceptance], delivery[Delivery];
     for (auto _ : state) {
-        benchmark::DoNotOptimize(client.SendSynchronous(0, payload, 5s));
-        benchmark::DoNotOptimize(client.SendSynchronous(0, payload, 5s));
+        send(requests.a, request, sizeof request, MSG_NOSIGNAL);
+        // The acceptance comes first, the delivery right after it: read in that order.
+        if (!LinkBench::ReadAll(requests.a, acceptance, sizeof acceptance) ||
+            !LinkBench::ReadAll(deliveries.b, delivery, sizeof delivery)) {
+            state.SkipWithError("the raw exchange stopped");
+            break;
+        }
+        send(deliveries.b, answer, sizeof answer, MSG_NOSIGNAL);
     }
+    shutdown(requests.a, SHUT_WR);
+    proxy.join();
 }
-BENCHMARK(BM_TwoRawCommandRoundTrips)->UseRealTime();
+BENCHMARK(BM_RawFloorOfTheProxyExchange)->UseRealTime();
 
 void BM_OneWayMessages(benchmark::State& state)
 {

@@ -7,6 +7,7 @@
 #include <Sim/PeerBoards/EvilPeer.h>
 #include <Sim/PeerBoards/FileServerBoard.h>
 
+#include "RawTcp.h"
 #include "ThreadPlacement.h"
 
 #include <benchmark/benchmark.h>
@@ -29,42 +30,8 @@ namespace Mem = QRV::Generic::Memory;
 
 namespace {
 
-// A connected TCP pair on loopback.
-struct TcpPair {
-    int a = -1, b = -1;
-    TcpPair()
-    {
-        Sim::PeerBoards::EvilListener listener;
-        a = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in in{};
-        in.sin_family = AF_INET;
-        in.sin_port = htons(static_cast<std::uint16_t>(listener.Port()));
-        in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connect(a, reinterpret_cast<sockaddr*>(&in), sizeof in);
-        auto peer = listener.Accept(2s);
-        b = dup(peer->Descriptor());
-        const int on = 1;
-        setsockopt(a, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        setsockopt(b, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    }
-    ~TcpPair()
-    {
-        close(a);
-        close(b);
-    }
-};
-
-bool ReadAll(int fd, char* p, std::size_t n)
-{
-    while (n) {
-        const ssize_t r = recv(fd, p, n, 0);
-        if (r <= 0)
-            return false;
-        p += r;
-        n -= static_cast<std::size_t>(r);
-    }
-    return true;
-}
+using LinkBench::ReadAll;
+using LinkBench::TcpPair;
 
 constexpr std::size_t MessageSize = 64 * 1024;
 

@@ -151,6 +151,11 @@ bool FileExchange::SetListenerThreadPriority(unsigned priority, unsigned policy)
     return pthread_setschedparam(m_thread.native_handle(), static_cast<int>(policy), &param) != 0;
 }
 
+bool FileExchange::SetListenerThreadName(const char* name)
+{
+    return pthread_setname_np(m_thread.native_handle(), name) == 0;
+}
+
 bool FileExchange::RegisterHandler(Handler handler)
 {
     std::lock_guard lock(m_serverLock);

@@ -101,7 +101,7 @@ bool UdpDataExchange::StartListener()
     const int size = 4 * 1024 * 1024;
     setsockopt(m_receiveSocket, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     m_thread = std::thread([this] { Listener(); });
-    pthread_setname_np(m_thread.native_handle(), "UdpDataExchange");
+    pthread_setname_np(m_thread.native_handle(), m_threadName.c_str());
     return true;
 }
 

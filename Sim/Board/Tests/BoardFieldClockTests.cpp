@@ -311,6 +311,33 @@ TEST_F(FieldClock, OnRealTimeEachWakeUpIsDueAndInStepWithTheFieldWord)
     }
 }
 
+// On real time, a line first asked while the genlock already sleeps towards
+// a later one is passed at its own time by its waiter, not when the genlock
+// comes to that later line: a waiter is woken once, by its own timer, for a
+// line of the field under way. Each round asks a line 30 lines (about 2 ms)
+// before every line the genlock knows past line 100. A waiter held up that
+// long would return as late as the genlock's pass, so one round in five on
+// time is asked; waits passed by the genlock alone are never on time.
+TEST_F(FieldClock, OnRealTimeALineAskedLateIsPassedAtItsTimeByItsOwnWaiter)
+{
+    board.Start(true);
+    const std::uint64_t lpf = board.LinesPerField();
+    ASSERT_EQ(WaitFor(310, 1000), 0);
+    int onTime = 0;
+    for (unsigned k = 0; k < 5; ++k) {
+        ASSERT_EQ(WaitFor(100, 1000), 0);
+        const unsigned line = 280 - 30 * k;
+        const std::uint64_t asked = board.AbsoluteLine();
+        ASSERT_EQ(WaitFor(line, 1000), 0);
+        const std::uint64_t returned = board.AbsoluteLine();
+        const std::uint64_t target = asked - asked % lpf + line;
+        ASSERT_LT(asked % lpf, line) << "asked too late in the field";
+        EXPECT_GE(returned, target) << "returned before its line";
+        onTime += returned < target + 30 ? 1 : 0;
+    }
+    EXPECT_GE(onTime, 1);
+}
+
 // The policy and the real-time priority of this process's thread of that
 // name, from /proc (-1, -1 when there is none).
 std::pair<int, int> ThreadScheduling(const std::string& name)

@@ -1,4 +1,5 @@
 #include "Qrv/Sim/ConfigurationService.hpp"
+#include <pthread.h>
 
 #include <json/json.h>
 
@@ -133,6 +134,7 @@ void ConfigurationService::Start()
     sockets = std::move(made);
     running = true;
     thread = std::thread([this] { Run(); });
+    pthread_setname_np(thread.native_handle(), "sim-cfgservice");
 }
 
 void ConfigurationService::Stop()

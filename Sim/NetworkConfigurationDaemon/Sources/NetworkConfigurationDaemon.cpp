@@ -1,4 +1,5 @@
 #include "Qrv/Sim/NetworkConfigurationDaemon.hpp"
+#include <pthread.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -220,6 +221,7 @@ void NetworkConfigurationDaemon::Start()
     }
     running = true;
     thread = std::thread([this] { Run(); });
+    pthread_setname_np(thread.native_handle(), "sim-netdaemon");
 }
 
 void NetworkConfigurationDaemon::Stop()

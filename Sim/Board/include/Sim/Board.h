@@ -408,6 +408,9 @@ private:
     void JumpToLine(unsigned line);
     // Waits until the line is passed or the time-out (ms) is over.
     bool WaitForLine(std::uint64_t line, unsigned timeoutMs);
+    // A waiter's own pass of `line` at its due time, when it lies in the
+    // field the genlock last started (see the definition).
+    void PassWithinField(std::uint64_t line);
     void WakeLineWaiters();
     // The monotonic clock (ns); the board's real-time policy for a thread
     // (0, or the error that refused it); normal priority for a thread.

@@ -1,10 +1,12 @@
 // The IP configuration against its baselines, in one run:
 //  - building a full tree (12 inputs, 6 outputs, 4 multiviewer outputs, 6
 //    live-to-tape outputs) with its dependencies and rules, and validating
-//    it, per parameter, against building a plain tree of 10,000 parameters;
+//    it, per parameter, against building a plain tree of 10,000 parameters
+//    (each build's tree is destroyed in its timing, on both sides);
 //  - committing a line to the running configuration through the stand-in
-//    service, against a raw libzmq request/reply of the document's size and
-//    the document's serialisation;
+//    service: its wall time beside its processor time (on every thread of
+//    the process: no wait of its own), and beside a raw libzmq
+//    request/reply of the document's size and the document's serialisation;
 //  - destroying a watcher and a merger of the running configuration.
 
 #include <benchmark/benchmark.h>
@@ -62,6 +64,7 @@ void BM_CreateFullTree(benchmark::State& state)
     const Factory factory("tavrolix", nullptr, {3});
     const std::size_t parameters = FullTree(factory).ParamaterURIs().size();
     for (auto _ : state) {
+        // Built and destroyed, as the baseline's tree is.
         C::Configuration c = FullTree(factory);
         benchmark::DoNotOptimize(c.GetRoot());
     }
@@ -108,6 +111,7 @@ void BM_Baseline_Create10000Parameters(benchmark::State& state)
 {
     const PlainFactory factory;
     for (auto _ : state) {
+        // Built and destroyed, as the full tree is.
         C::Configuration c = factory.Create();
         benchmark::DoNotOptimize(c.GetRoot());
     }
@@ -139,7 +143,13 @@ void BM_CommitToRunningConfiguration(benchmark::State& state)
     state.counters["bytes"] =
         static_cast<double>(service.service->GetDocument(ServerConfigurations::RunningDocument).payload.size());
 }
-BENCHMARK(BM_CommitToRunningConfiguration)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+// Its processor time is the whole process's: the commit's work is done by the
+// calling thread, the messaging's threads and the stand-in's.
+BENCHMARK(BM_CommitToRunningConfiguration)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(5);
 
 // Request and reply of the running document's size over ipc://.
 void BM_Baseline_RawZmqRequestReply(benchmark::State& state)

@@ -1,10 +1,12 @@
 // The IP configuration bridge against its baselines, in one run:
 //  - an update of a line whose legacy values did not change (no request is
 //    sent) against 15 typed reads of the store;
-//  - a full conversion of a 12-recorder, 6-player line against building
-//    the same tree;
+//  - a full conversion of a 12-recorder, 6-player line against growing the
+//    blank tree it starts from to the converted tree's size (its lists'
+//    counts and unions' alternatives set as the conversion leaves them);
 //  - a save that changes the line, converted and committed through the
-//    stand-in service, against a plain commit of a changed line.
+//    stand-in service, against a plain commit of one change to the same
+//    line, with the same rules (each with its merger made and let go).
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Dependencies/Features.h"
 #include "Dependencies/ServerHardware.h"
@@ -118,11 +121,58 @@ void BM_Baseline_FifteenTypedReads(benchmark::State& state)
 }
 BENCHMARK(BM_Baseline_FifteenTypedReads)->Unit(benchmark::kMicrosecond);
 
+C::Configuration Blank() { return T::ConfigurationFactory("configuration_updater", nullptr, {4}).Create(); }
+
+// The converted line of the 12-recorder, 6-player store.
+C::Configuration ConvertedLine()
+{
+    auto store = IpStore(6, 12);
+    C::Configuration tree = Blank();
+    Bridge::Convert(T::CommonData(*store), tree, *store);
+    return tree;
+}
+
+// What gives a tree its size: each list's count and each union's
+// alternative, in the tree's order (a list before what lies in its items).
+struct ShapeStep {
+    C::URI uri;
+    bool list = false;
+    unsigned count = 0;
+    std::vector<std::string> alternatives;
+};
+
+std::vector<ShapeStep> ShapeOf(const C::Configuration& tree)
+{
+    std::vector<ShapeStep> steps;
+    for (const C::URI& absolute : tree.ParamaterURIs()) {
+        // Below the root, as the tree is asked.
+        const C::URI uri = absolute.WithoutPrefix();
+        const int type = tree.GetParameterType(uri);
+        if (type == C::Configuration::List)
+            steps.push_back(ShapeStep{uri, true, tree.GetListParameter(uri)->GetValue(), {}});
+        else if (type == C::Configuration::Union)
+            steps.push_back(ShapeStep{uri, false, 0, tree.GetUnionParameter(uri)->GetValue()});
+    }
+    return steps;
+}
+
+void GiveShape(C::Configuration& tree, const std::vector<ShapeStep>& steps)
+{
+    for (const ShapeStep& step : steps) {
+        if (!tree.Exists(step.uri))
+            continue;
+        if (step.list)
+            (void)tree.GetListParameter(step.uri)->SetValue(step.count);
+        else
+            (void)tree.GetUnionParameter(step.uri)->SetValue(step.alternatives);
+    }
+}
+
 void BM_ConvertFullLine(benchmark::State& state)
 {
     auto store = IpStore(6, 12);
     const T::CommonData data(*store);
-    const C::Configuration blank = T::ConfigurationFactory("configuration_updater", nullptr, {4}).Create();
+    const C::Configuration blank = Blank();
     for (auto _ : state) {
         state.PauseTiming();
         C::Configuration tree = blank.clone();
@@ -130,8 +180,32 @@ void BM_ConvertFullLine(benchmark::State& state)
         Bridge::Convert(data, tree, *store);
         benchmark::DoNotOptimize(tree.GetRoot());
     }
+    state.counters["parameters"] = static_cast<double>(ConvertedLine().ParamaterURIs().size());
 }
 BENCHMARK(BM_ConvertFullLine)->Unit(benchmark::kMillisecond);
+
+// The plain work of a tree of the conversion's size: from the same blank
+// (its copy made outside the timing, as the conversion's), the lists and
+// unions set to what the conversion leaves; the tree destroyed in the timing
+// on both sides.
+void BM_Baseline_TreeOfTheConversionsSize(benchmark::State& state)
+{
+    const std::vector<ShapeStep> shape = ShapeOf(ConvertedLine());
+    const C::Configuration blank = Blank();
+    std::size_t parameters = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        C::Configuration tree = blank.clone();
+        state.ResumeTiming();
+        GiveShape(tree, shape);
+        benchmark::DoNotOptimize(tree.GetRoot());
+        state.PauseTiming();
+        parameters = tree.ParamaterURIs().size();
+        state.ResumeTiming();
+    }
+    state.counters["parameters"] = static_cast<double>(parameters);
+}
+BENCHMARK(BM_Baseline_TreeOfTheConversionsSize)->Unit(benchmark::kMillisecond);
 
 void BM_Baseline_CreateTree(benchmark::State& state)
 {
@@ -167,13 +241,25 @@ void BM_SaveToCommit(benchmark::State& state)
 }
 BENCHMARK(BM_SaveToCommit)->Unit(benchmark::kMillisecond);
 
+// A plain commit of the line a save commits (the store's line saved once
+// first), with the same rules, counted as a save is: a merger of the line
+// made, one parameter changed, committed, the merger let go.
 void BM_Baseline_CommitChangedLine(benchmark::State& state)
 {
     Service service;
-    auto merger = T::ServerConfigurations::CreateConfigurationMerger("tavrolix", 1, nullptr, {4});
+    CConfigControl* const store = &SavedStore();
+    if (!validation)
+        validation = std::make_shared<T::ExternalCfgValidation>(*store);
+    Bridge::SetMergerSource(&RuledMerger);
+    Bridge::UpdateIPConfiguration(*store, 1);
+    Bridge::SetMergerSource(nullptr);
+    Bridge::ResetForTests();
+    state.counters["parameters"] =
+        static_cast<double>(RuledMerger(Bridge::MergerName, 1)->GetConfiguration().ParamaterURIs().size());
     int domain = 0;
     for (auto _ : state) {
         domain = domain == 1 ? 2 : 1;
+        auto merger = RuledMerger(Bridge::MergerName, 1);
         (void)merger->GetConfiguration().GetIntegerParameter(C::URI("/liveip/ptp/domain"))->SetValue(domain);
         if (merger->Commit() != 0)
             state.SkipWithError("commit refused");

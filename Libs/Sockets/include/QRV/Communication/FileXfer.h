@@ -93,6 +93,8 @@ public:
     void SetLogger(std::shared_ptr<QRV::SockApi::ILogger> logger);
     unsigned SetTimeOut(unsigned ms);
     bool SetListenerThreadPriority(unsigned priority, unsigned policy);
+    // The listener thread's name ("FileXfer"), at most 15 characters.
+    bool SetListenerThreadName(const char* name);
     bool RegisterHandler(Handler handler);
     bool RegisterHandler(unsigned fileId, Handler handler);
     int GetPort() const;

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace QRV::Communication::UdpExchange {
@@ -67,6 +68,9 @@ public:
     unsigned GetSendPort() const;
     // Receive time-out of the listener (100 ms); applies from the next Init.
     void SetReceiveTimeout(std::chrono::milliseconds timeout) { m_receiveTimeout = timeout; }
+    // The listener thread's name ("UdpDataExchange", at most 15 characters);
+    // applies from the next Init.
+    void SetListenerThreadName(std::string name) { m_threadName = std::move(name); }
     // Testing: feed one datagram to the reassembly as if it came from the peer.
     void Inject(const unsigned char* datagram, unsigned size);
 
@@ -84,6 +88,7 @@ private:
     unsigned char m_datagram[DatagramSize];
     unsigned char m_userHeader[UserHeaderCapacity];
     std::thread m_thread;
+    std::string m_threadName = "UdpDataExchange";
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_tid{0};

@@ -1,8 +1,10 @@
 #pragma once
-// A board that serves ticketed commands (a CmdServer) on its own thread.
+// A board that serves ticketed commands (a CmdServer) on its own thread,
+// which sleeps until a request (or the board's stop).
 // Commands are registered by id; an unknown id fails (status 0xFF). A reply
 // delay makes the board answer late, as a busy board does.
 #include <QRV/SockApi/Cmd.h>
+#include <Sim/PeerBoards/ServeLoop.h>
 
 #include <atomic>
 #include <functional>
@@ -41,9 +43,9 @@ private:
     std::map<int, Command> m_commands;
     std::vector<int> m_served;
     std::atomic<int> m_delayMs{0};
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
     int m_port = -1;
+    // Last: its thread, which calls the handler, stops before the rest goes.
+    ServeLoop m_loop;
 };
 
 } // namespace Sim::PeerBoards

@@ -158,6 +158,8 @@ void BM_PubSub_Ours(benchmark::State& state)
     subscription.ShutDown();
     receiving.join();
     state.SetItemsProcessed(sent);
+    // An iteration is a batch: the table divides by this for one message.
+    state.counters["messages"] = kBatch;
 }
 BENCHMARK(BM_PubSub_Ours)->UseRealTime();
 
@@ -220,6 +222,7 @@ void BM_PubSub_RawZmq(benchmark::State& state)
     zmq_close(sub);
     zmq_ctx_term(context);
     state.SetItemsProcessed(sent);
+    state.counters["messages"] = kBatch;
 }
 BENCHMARK(BM_PubSub_RawZmq)->UseRealTime();
 
