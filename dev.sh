@@ -64,18 +64,42 @@ failure_tails() {
 start_test_run() {
   QRV_TEST_RUN=run$(od -An -N5 -tx1 /dev/urandom | tr -d ' \n')
   export QRV_TEST_RUN
+  server_names_before=$(server_names_present)
+}
+
+# The server's own inter-process names (no prefix): no test may make them,
+# since on a server they are the running system's.
+server_names="ConfigData ConfigMetaData ConfigurationCriticalSectionHolder sem.ConfigurationCriticalSection TavrolixDebugMemory snmp"
+server_names_present() {
+  local n
+  for n in $server_names; do
+    [ -e "/dev/shm/$n" ] && echo "$n"
+  done
+  return 0
 }
 
 # Names (and removes) what this run's tests left in /dev/shm; false when
 # they left anything.
 test_run_left_nothing() {
-  local left
+  local left made n status=0
   left=$(ls -A /dev/shm 2>/dev/null | grep -F "_${QRV_TEST_RUN}_" || true)
-  [ -z "$left" ] && return 0
-  echo "dev.sh: the tests left these in /dev/shm (removed now):"
-  printf '  %s\n' $left
-  (cd /dev/shm && rm -f -- $left)
-  return 1
+  if [ -n "$left" ]; then
+    echo "dev.sh: the tests left these in /dev/shm (removed now):"
+    printf '  %s\n' $left
+    (cd /dev/shm && rm -f -- $left)
+    status=1
+  fi
+  made=""
+  for n in $(server_names_present); do
+    printf '%s\n' $server_names_before | grep -qxF "$n" || made="$made $n"
+  done
+  if [ -n "$made" ]; then
+    echo "dev.sh: the tests made the server's own names in /dev/shm, without a prefix (removed now):"
+    printf '  %s\n' $made
+    (cd /dev/shm && rm -f -- $made)
+    status=1
+  fi
+  return $status
 }
 
 cmd=${1:-}

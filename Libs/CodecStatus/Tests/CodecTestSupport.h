@@ -17,6 +17,7 @@
 #include <Qrv/Monitoring/MonitoringEditor.hpp>
 #include <Qrv/Sim/ConfigurationService.hpp>
 #include <Qrv/Tavrolix/Monitoring/ServerMonitoring.hpp>
+#include <QrvTest/IpcPrefix.h>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,9 @@ class ServiceEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
+        // The store the feed tests open is the process's own, never the
+        // server's shared memories.
+        QrvTest::UseIpcPrefix("qrvcodec");
         std::string pattern = (std::filesystem::temp_directory_path() / "qrv-codec-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         s_root = pattern;
@@ -54,6 +58,7 @@ public:
         s_service.reset();
         std::error_code ignored;
         std::filesystem::remove_all(s_root, ignored);
+        QrvTest::RemoveIpcObjects();
     }
 
     static Qrv::Sim::ConfigurationService& Service() { return *s_service; }

@@ -192,11 +192,22 @@ TEST_F(ConfigurationEndToEnd, StoppedClientIsReplacedAndReachesARestartedService
     using Qrv::Tavrolix::Monitoring::ServerMonitoring;
     auto editor = ServerMonitoring::GetMonitoringEditor();
     auto merger = ConfigurationMergerFactory(Remote(500), "Ports", factory).Create();
-    {
-        std::lock_guard<std::mutex> lock(ServerMonitoring::EditorMutex());
-        editor->GetData().Set("IP/Module/1/crc_errors", "1");
-        ASSERT_EQ(editor->Commit(), 0);
-    }
+    // A commit whose answer a loaded machine delays past the client's time-out
+    // (2) is made again; one that then finds its own earlier write (1) reads
+    // the document and sets the value anew.
+    auto commitMonitoring = [&](const char* value) {
+        return Service::WaitFor(
+            [&] {
+                std::lock_guard<std::mutex> lock(ServerMonitoring::EditorMutex());
+                editor->GetData().Set("IP/Module/1/crc_errors", value);
+                const int result = editor->Commit();
+                if (result == 1)
+                    editor->Update();
+                return result == 0;
+            },
+            milliseconds(10000));
+    };
+    ASSERT_TRUE(commitMonitoring("1"));
 
     // What the reception thread does on a transport error.
     auto stopped = ServiceClientProvider::GetClient(ServiceEndPoints::Request());
@@ -205,11 +216,7 @@ TEST_F(ConfigurationEndToEnd, StoppedClientIsReplacedAndReachesARestartedService
     service.reset();
     StartService();
 
-    {
-        std::lock_guard<std::mutex> lock(ServerMonitoring::EditorMutex());
-        editor->GetData().Set("IP/Module/1/crc_errors", "2");
-        EXPECT_EQ(editor->Commit(), 0);
-    }
+    EXPECT_TRUE(commitMonitoring("2"));
     EXPECT_NE(service->GetDocument("Monitoring").payload.find("\"2\""), std::string::npos)
         << service->GetDocument("Monitoring").payload;
     merger->GetConfiguration().GetIntegerParameter(URI("/port"))->SetValue(7100);

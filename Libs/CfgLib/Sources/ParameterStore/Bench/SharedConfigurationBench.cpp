@@ -29,12 +29,14 @@ namespace {
 
 const char* const BaselineSemaphore = "CommitBaseline";
 
+// Every shared memory and semaphore of the program's prefix (the store's,
+// its lock's holder record, the baseline's semaphore), as a run of the
+// product removes its own.
 void RemoveObjects()
 {
-    shm_unlink(Jvx::Os::IpcName(SharedConfiguration::metaDataName).c_str());
-    shm_unlink(Jvx::Os::IpcName(SharedConfiguration::dataName).c_str());
-    sem_unlink(Jvx::Os::IpcName(System::ProcessLockGuard::mutexName).c_str());
-    sem_unlink(Jvx::Os::IpcName(BaselineSemaphore).c_str());
+    char const* const prefix = std::getenv(Jvx::Os::IpcPrefixVariable);
+    if (prefix != nullptr)
+        Jvx::Os::RemoveIpcObjects(prefix);
 }
 
 SharedConfiguration& Shared()
