@@ -314,27 +314,36 @@ TEST_F(FieldClock, OnRealTimeEachWakeUpIsDueAndInStepWithTheFieldWord)
 // On real time, a line first asked while the genlock already sleeps towards
 // a later one is passed at its own time by its waiter, not when the genlock
 // comes to that later line: a waiter is woken once, by its own timer, for a
-// line of the field under way. Each round asks a line 30 lines (about 2 ms)
-// before every line the genlock knows past line 100. A waiter held up that
-// long would return as late as the genlock's pass, so one round in five on
-// time is asked; waits passed by the genlock alone are never on time.
+// line of the field under way. Each round asks a line the genlock has not
+// known before, 30 lines (about 2 ms) before the last line it knows past
+// line 100. A waiter held up that long would return as late as the
+// genlock's pass, so one such line on time is asked; waits passed by the
+// genlock alone are never on time. A line once asked is known to the
+// genlock, so each is asked once; a loaded machine that holds the test past
+// the line it meant to ask makes that round ask nothing, and the line is
+// asked in a later field (a hundred rounds at most).
 TEST_F(FieldClock, OnRealTimeALineAskedLateIsPassedAtItsTimeByItsOwnWaiter)
 {
     board.Start(true);
     const std::uint64_t lpf = board.LinesPerField();
     ASSERT_EQ(WaitFor(310, 1000), 0);
+    const unsigned lines[] = {280, 250, 220, 190, 160, 130};
+    std::size_t next = 0;
     int onTime = 0;
-    for (unsigned k = 0; k < 5; ++k) {
+    for (unsigned round = 0; round < 100 && next < std::size(lines) && onTime == 0; ++round) {
         ASSERT_EQ(WaitFor(100, 1000), 0);
-        const unsigned line = 280 - 30 * k;
+        const unsigned line = lines[next];
         const std::uint64_t asked = board.AbsoluteLine();
+        if (asked % lpf + 10 >= line)
+            continue;
+        ++next;
         ASSERT_EQ(WaitFor(line, 1000), 0);
         const std::uint64_t returned = board.AbsoluteLine();
         const std::uint64_t target = asked - asked % lpf + line;
-        ASSERT_LT(asked % lpf, line) << "asked too late in the field";
         EXPECT_GE(returned, target) << "returned before its line";
         onTime += returned < target + 30 ? 1 : 0;
     }
+    EXPECT_GT(next, 0u) << "every round was held past the line it meant to ask";
     EXPECT_GE(onTime, 1);
 }
 
