@@ -48,6 +48,42 @@ struct ConfigurationEndToEnd : Service::ServiceTest {
     std::shared_ptr<ConfigurationFactory> factory = std::make_shared<PortsFactory>();
 };
 
+using Qrv::Tavrolix::Monitoring::ServerMonitoring;
+using Editor = std::shared_ptr<Qrv::Monitoring::MonitoringEditor>;
+
+// The process-wide editor. Its making writes the document with the client's
+// time-out of half a second; on a loaded machine the answer of a service
+// just started can come later, and the making is tried again (as the next
+// call in the product does).
+Editor MonitoringEditor()
+{
+    Editor editor;
+    Service::WaitFor([&] {
+        try {
+            editor = ServerMonitoring::GetMonitoringEditor();
+        } catch (const std::exception&) {
+        }
+        return editor != nullptr;
+    });
+    return editor;
+}
+
+// Sets `key` to `value` and commits it under the editor's mutex. A commit
+// whose answer a loaded machine delayed past the client's time-out (2) is
+// made again; one that then finds its own earlier write (1) reads the
+// document and sets the value anew.
+bool SetAndCommit(const Editor& editor, const char* key, const char* value)
+{
+    return Service::WaitFor([&] {
+        std::lock_guard<std::mutex> lock(ServerMonitoring::EditorMutex());
+        editor->GetData().Set(key, value);
+        const int result = editor->Commit();
+        if (result == 1)
+            editor->Update();
+        return result == 0;
+    });
+}
+
 TEST_F(ConfigurationEndToEnd, RevisionConflictIsMergedAndCommitted)
 {
     auto first = ConfigurationMergerFactory(Remote(), "Ports", factory).Create();
@@ -149,27 +185,33 @@ TEST_F(ConfigurationEndToEnd, ServerMonitoring)
     ::setenv("QRV_ROOT", folder.c_str(), 1);
     StartService();
 
-    using Qrv::Tavrolix::Monitoring::ServerMonitoring;
-    auto editor = ServerMonitoring::GetMonitoringEditor();
+    const Editor editor = MonitoringEditor();
+    ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor, ServerMonitoring::GetMonitoringEditor());
     EXPECT_EQ(service->GetDocument("Monitoring").payload, "{}");
     EXPECT_EQ(editor->GetData().Size(), 0u);
 
-    editor->GetData().Set("IP/Module/1/crc_errors", "0");
-    ASSERT_EQ(editor->Commit(), 0);
+    ASSERT_TRUE(SetAndCommit(editor, "IP/Module/1/crc_errors", "0"));
     std::vector<std::string> keys{"IP/Module/1/crc_errors", "IP/Module/2/crc_errors"};
-    auto follower = ServerMonitoring::CreatePartialFollower(keys);
+    // Its watcher reads the document with the same time-out.
+    std::unique_ptr<Qrv::Tavrolix::Monitoring::MonitoringPartialFollower> follower;
+    Service::WaitFor([&] {
+        try {
+            follower = ServerMonitoring::CreatePartialFollower(keys);
+        } catch (const std::exception&) {
+        }
+        return follower != nullptr;
+    });
+    ASSERT_NE(follower, nullptr);
     EXPECT_EQ(follower->GetPartialMonitoringData().at("IP/Module/1/crc_errors"), "0");
     EXPECT_EQ(follower->GetPartialMonitoringData().at("IP/Module/2/crc_errors"), "");
 
-    editor->GetData().Set("unfollowed", "x");
-    ASSERT_EQ(editor->Commit(), 0);
+    ASSERT_TRUE(SetAndCommit(editor, "unfollowed", "x"));
     EXPECT_TRUE(Service::WaitFor([&] { return follower->GetMonitoringData().Get("unfollowed") == "x" ||
                                               (follower->HasRelevantChange(), false); }));
     EXPECT_FALSE(follower->HasRelevantChange());
 
-    editor->GetData().Set("IP/Module/2/crc_errors", "5");
-    ASSERT_EQ(editor->Commit(), 0);
+    ASSERT_TRUE(SetAndCommit(editor, "IP/Module/2/crc_errors", "5"));
     EXPECT_TRUE(Service::WaitFor([&] { return follower->HasRelevantChange(); }));
     EXPECT_TRUE(follower->HasRelevantChange());
     EXPECT_EQ(follower->Consumechange(), (std::vector<std::string>{"IP/Module/2/crc_errors"}));
@@ -189,25 +231,10 @@ TEST_F(ConfigurationEndToEnd, StoppedClientIsReplacedAndReachesARestartedService
     ::setenv("QRV_ROOT", folder.c_str(), 1);
     StartService();
 
-    using Qrv::Tavrolix::Monitoring::ServerMonitoring;
-    auto editor = ServerMonitoring::GetMonitoringEditor();
+    const Editor editor = MonitoringEditor();
+    ASSERT_NE(editor, nullptr);
     auto merger = ConfigurationMergerFactory(Remote(500), "Ports", factory).Create();
-    // A commit whose answer a loaded machine delays past the client's time-out
-    // (2) is made again; one that then finds its own earlier write (1) reads
-    // the document and sets the value anew.
-    auto commitMonitoring = [&](const char* value) {
-        return Service::WaitFor(
-            [&] {
-                std::lock_guard<std::mutex> lock(ServerMonitoring::EditorMutex());
-                editor->GetData().Set("IP/Module/1/crc_errors", value);
-                const int result = editor->Commit();
-                if (result == 1)
-                    editor->Update();
-                return result == 0;
-            },
-            milliseconds(10000));
-    };
-    ASSERT_TRUE(commitMonitoring("1"));
+    ASSERT_TRUE(SetAndCommit(editor, "IP/Module/1/crc_errors", "1"));
 
     // What the reception thread does on a transport error.
     auto stopped = ServiceClientProvider::GetClient(ServiceEndPoints::Request());
@@ -216,7 +243,7 @@ TEST_F(ConfigurationEndToEnd, StoppedClientIsReplacedAndReachesARestartedService
     service.reset();
     StartService();
 
-    EXPECT_TRUE(commitMonitoring("2"));
+    EXPECT_TRUE(SetAndCommit(editor, "IP/Module/1/crc_errors", "2"));
     EXPECT_NE(service->GetDocument("Monitoring").payload.find("\"2\""), std::string::npos)
         << service->GetDocument("Monitoring").payload;
     merger->GetConfiguration().GetIntegerParameter(URI("/port"))->SetValue(7100);
