@@ -6,6 +6,7 @@
 // (the recent ones: a long run keeps no more than the board's other logs).
 // Runs from the board's poll hook; tests may call Poll by hand.
 #include <Sim/Board.h>
+#include <Sim/DebugBlock.h>
 
 #include <array>
 #include <cstdint>
@@ -79,6 +80,7 @@ private:
     unsigned m_answers = 0;
     std::mt19937 m_random{1234};
 };
+static_assert(DebugMailbox::BlockSize == DebugBlock::MailboxSize);
 
 // The blocks the simulated microcode answers for each data id: the board
 // states of a healthy idle server of the simulated configuration, and its
