@@ -18,16 +18,6 @@
 #include <memory>
 
 namespace Sim::DebugFixtures {
-namespace {
-
-struct TaskRecord {
-    std::uint32_t index, priority, klass, v1, v2;
-    const char* name;
-    std::int32_t state;
-    std::uint32_t counters[5];
-    std::uint32_t total[4]; // maximum, minimum, mean, last
-    std::uint32_t exec[4];
-};
 
 void PutTask(DebugBlock& b, unsigned slot, const TaskRecord& t)
 {
@@ -43,6 +33,7 @@ void PutTask(DebugBlock& b, unsigned slot, const TaskRecord& t)
     }
 }
 
+namespace {
 // The SDTI information area of the shared RAM.
 constexpr std::size_t SdtiInfosOffset = 0x1290;
 

@@ -2,37 +2,13 @@
 #include "ScreenProbes.h"
 
 #include <Sim/DebugBlock.h>
+#include <Sim/DebugMailbox.h>
 
 #include <cstring>
 
 namespace ScreenProbes {
-namespace SystemBlocks {
 using Sim::DebugBlock;
-
-struct TaskRecord {
-    std::uint32_t index, priority, klass, v1, v2;
-    const char* name;
-    std::int32_t state;
-    std::uint32_t counters[5];
-    std::uint32_t total[4];
-    std::uint32_t exec[4];
-};
-
-void PutTask(DebugBlock& b, unsigned slot, const TaskRecord& t)
-{
-    const std::size_t off = 37 + 93 * slot;
-    b.Be32(off, t.index).Be32(off + 4, t.priority).Be32(off + 8, t.klass).Be32(off + 12, t.v1).Be32(off + 16, t.v2);
-    b.Text(off + 20, t.name, 16);
-    b.Be32(off + 37, static_cast<std::uint32_t>(t.state));
-    for (unsigned i = 0; i < 5; ++i)
-        b.Be32(off + 41 + 4 * i, t.counters[i]);
-    for (unsigned i = 0; i < 4; ++i) {
-        b.Be32(off + 61 + 4 * i, t.total[i]);
-        b.Be32(off + 77 + 4 * i, t.exec[i]);
-    }
-}
-} // namespace SystemBlocks
-using namespace SystemBlocks;
+using Sim::DebugFixtures::PutTask;
 
 std::vector<std::uint8_t> OsTasks(bool linux, std::uint8_t synchro)
 {
