@@ -1,47 +1,14 @@
 // Debug blocks of the codec and cache screens, as the simulated microcode
 // of a healthy idle server answers them.
 #include "Sim/DebugCodecFixtures.h"
+#include "Sim/DebugBlock.h"
 
 #include <algorithm>
 #include <array>
 #include <mutex>
-#include <string>
 
 namespace Sim::DebugFixtures {
 namespace {
-class Block {
-public:
-    explicit Block(std::size_t size = DebugMailbox::BlockSize) : m_bytes(size, 0) {}
-    Block& U8(std::size_t offset, std::uint8_t value)
-    {
-        if (offset < m_bytes.size())
-            m_bytes[offset] = value;
-        return *this;
-    }
-    Block& Be16(std::size_t offset, std::uint16_t value) { return U8(offset, value >> 8).U8(offset + 1, value & 0xFF); }
-    Block& Be32(std::size_t offset, std::uint32_t value)
-    {
-        for (int i = 0; i < 4; ++i)
-            U8(offset + i, static_cast<std::uint8_t>(value >> (24 - 8 * i)));
-        return *this;
-    }
-    Block& Be64(std::size_t offset, std::uint64_t value)
-    {
-        Be32(offset, static_cast<std::uint32_t>(value >> 32));
-        return Be32(offset + 4, static_cast<std::uint32_t>(value));
-    }
-    Block& Word(unsigned index, std::uint32_t value) { return Be32(4u * index, value); }
-    Block& Text(std::size_t offset, const std::string& text)
-    {
-        for (std::size_t i = 0; i < text.size(); ++i)
-            U8(offset + i, static_cast<std::uint8_t>(text[i]));
-        return *this;
-    }
-    std::vector<std::uint8_t> Bytes() const { return m_bytes; }
-
-private:
-    std::vector<std::uint8_t> m_bytes;
-};
 
 // The server's eight video codec modules: 12G-SDI modules of the older
 // module type (0), modules 0 to 2 recording (the six recorders, two
@@ -51,7 +18,7 @@ constexpr unsigned Modules = 8, ChannelsPerModule = 4;
 std::vector<std::uint8_t> Slice(std::uint32_t kind, unsigned first, unsigned size, unsigned recordWords,
                                 const std::vector<std::array<std::uint32_t, 7>>& table)
 {
-    Block b;
+    DebugBlock b;
     b.Word(0, kind);
     for (unsigned i = 0; i < 32; ++i) {
         const unsigned index = (first + i) % size;
@@ -66,7 +33,7 @@ std::vector<std::uint8_t> Slice(std::uint32_t kind, unsigned first, unsigned siz
 
 std::vector<std::uint8_t> CodecModulePage(std::uint32_t subPage, std::uint32_t module)
 {
-    Block b;
+    DebugBlock b;
     b.Word(0, subPage).Word(1, module).Word(2, 1);
     switch (subPage) {
     case 0:
@@ -110,7 +77,7 @@ std::vector<std::uint8_t> CodecChannelPages(std::uint32_t channel, std::uint32_t
                                             bool cacheValid)
 {
     // The cached pages of an idle channel hold zeros; no filter.
-    Block b;
+    DebugBlock b;
     b.Be32(0, channel).Be32(4, cacheValid ? 1 : 0).Be32(8, 0).Be32(28, area);
     for (unsigned p = 0; p < 5; ++p) {
         const unsigned page = (firstPage + p) % 64;
@@ -123,7 +90,7 @@ std::vector<std::uint8_t> AudioCodecCharacteristics()
 {
     // The audio board of the server: 16 embedded, 8 analog, 8 digital and 4
     // MADI inputs and outputs around 8 internal buffers.
-    Block b;
+    DebugBlock b;
     b.Word(0, 0);
     const std::uint32_t words[21] = {0x41, 0x43, 0x02, 0x07, 0x03, 0x01, 0x00, 0x00, 0x00, 2, 3,
                                      1,    16,   8,    8,    4,    8,    16,   8,    8,    4};
@@ -137,7 +104,7 @@ std::vector<std::uint8_t> CacheSubPage(std::uint32_t subPage)
     // The AV cache of 3 GB at the start of the buffer memory, in 384 macro
     // blocks of 8 MB, every one free; no load under way.
     constexpr std::uint32_t MacroBlocks = 384, MacroBlockBytes = 8u << 20;
-    Block b;
+    DebugBlock b;
     b.Word(0, subPage);
     switch (subPage) {
     case 0:
@@ -205,7 +172,7 @@ std::vector<std::uint8_t> ChannelTable()
 std::vector<std::uint8_t> ChannelTableChunk(const std::vector<std::uint8_t>& table, std::uint32_t offset,
                                             std::uint32_t length, bool busy)
 {
-    Block b;
+    DebugBlock b;
     b.U8(0, busy ? 1 : 0).Be32(1, offset).Be32(261, length);
     for (std::uint32_t i = 0; i < length && i < 256 && offset + i < table.size(); ++i)
         b.U8(5 + i, table[offset + i]);
@@ -214,7 +181,7 @@ std::vector<std::uint8_t> ChannelTableChunk(const std::vector<std::uint8_t>& tab
 
 std::vector<std::uint8_t> ClipHandlerCounters(const MicrocodeClips::Figures& f, bool valid)
 {
-    Block b;
+    DebugBlock b;
     b.U8(0, valid ? 1 : 0).U8(1, 0).U8(2, f.answersWaiting ? 1 : 0).U8(3, 0);
     b.Be32(4, f.requests).Be32(8, f.getFirst).Be32(12, f.getNext);
     for (unsigned i = 0; i < 6; ++i)
@@ -328,7 +295,7 @@ void CodecBoard::Install(DebugMailbox& mailbox)
         case 5: bytes = Slice(5, first, 348, 2, s->outputGains); first = (first + 32) % 348; break;
         case 6: bytes = Slice(6, first, 552, 2, s->meters); first = (first + 32) % 552; break;
         case 7: {
-            Block b;
+            DebugBlock b;
             b.Word(0, 7).Be32(4, s->windowAddress).Be32(264, 256);
             for (unsigned i = 0; i < 256; ++i)
                 b.U8(8 + i, s->dpram[s->windowAddress + i]);
@@ -336,7 +303,7 @@ void CodecBoard::Install(DebugMailbox& mailbox)
             break;
         }
         default: {
-            Block b;
+            DebugBlock b;
             b.Word(0, 8);
             for (unsigned r = 0; r < 2; ++r) {
                 const unsigned chip = (first + r) % 8, o = 4 + 56 * r;

@@ -4,6 +4,7 @@
 // clips on the 8,000 GB partition of the storage unit, no transfer under
 // way), and the blocks the board itself has figures for.
 #include "Sim/DebugMailbox.h"
+#include "Sim/DebugBlock.h"
 #include "Sim/DebugCodecFixtures.h"
 #include "Sim/DebugFixturesMedia.h"
 #include "Sim/DebugFixturesTevo.h"
@@ -15,53 +16,10 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
-#include <string>
 
 namespace Sim::DebugFixtures {
-namespace {
-class Builder {
-public:
-    explicit Builder(std::size_t size = DebugMailbox::BlockSize) : m_bytes(size, 0) {}
-    Builder& Be32(std::size_t offset, std::uint32_t value)
-    {
-        for (int i = 0; i < 4 && offset + i < m_bytes.size(); ++i)
-            m_bytes[offset + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
-        return *this;
-    }
-    Builder& Be64(std::size_t offset, std::uint64_t value)
-    {
-        Be32(offset, static_cast<std::uint32_t>(value >> 32));
-        return Be32(offset + 4, static_cast<std::uint32_t>(value));
-    }
-    Builder& Word(unsigned index, std::uint32_t value) { return Be32(4u * index, value); }
-    Builder& Byte(std::size_t offset, std::uint8_t value)
-    {
-        if (offset < m_bytes.size())
-            m_bytes[offset] = value;
-        return *this;
-    }
-    Builder& Text(std::size_t offset, const std::string& text, std::size_t width)
-    {
-        for (std::size_t i = 0; i < width && i < text.size() && offset + i < m_bytes.size(); ++i)
-            m_bytes[offset + i] = static_cast<std::uint8_t>(text[i]);
-        return *this;
-    }
-    std::vector<std::uint8_t> Bytes() const { return m_bytes; }
 
-private:
-    std::vector<std::uint8_t> m_bytes;
-};
-
-struct TaskRecord {
-    std::uint32_t index, priority, klass, v1, v2;
-    const char* name;
-    std::int32_t state;
-    std::uint32_t counters[5];
-    std::uint32_t total[4]; // maximum, minimum, mean, last
-    std::uint32_t exec[4];
-};
-
-void PutTask(Builder& b, unsigned slot, const TaskRecord& t)
+void PutTask(DebugBlock& b, unsigned slot, const TaskRecord& t)
 {
     const std::size_t off = 37 + 93 * slot;
     b.Be32(off, t.index).Be32(off + 4, t.priority).Be32(off + 8, t.klass).Be32(off + 12, t.v1).Be32(off + 16, t.v2);
@@ -75,6 +33,7 @@ void PutTask(Builder& b, unsigned slot, const TaskRecord& t)
     }
 }
 
+namespace {
 // The SDTI information area of the shared RAM.
 constexpr std::size_t SdtiInfosOffset = 0x1290;
 
@@ -101,8 +60,8 @@ std::uint32_t FieldsOf(std::uint32_t blocks)
 std::vector<std::uint8_t> OsTasks(bool linux, std::uint8_t synchro)
 {
     // An hour up, one processor about 3 % busy.
-    Builder b;
-    b.Be32(0, linux ? 1 : 0).Be32(4, 0).Be32(8, 1).Be32(12, 3600).Byte(16, synchro);
+    DebugBlock b;
+    b.Be32(0, linux ? 1 : 0).Be32(4, 0).Be32(8, 1).Be32(12, 3600).U8(16, synchro);
     b.Be32(17, 1).Be32(21, 31);
     if (linux) {
         const auto sleeping = static_cast<std::int32_t>(0xFFFFFF00u | 'S');
@@ -122,7 +81,7 @@ std::vector<std::uint8_t> HalInterrupts()
     // The field and line interrupts, every one handled: as many software
     // occurrences as hardware ones and no miss. No other interrupt on an
     // idle server.
-    Builder b;
+    DebugBlock b;
     b.Word(0, 0);
     const std::uint32_t lines = HourOfFields * LinesPerField50;
     const std::uint32_t records[8][8] = {
@@ -140,7 +99,7 @@ std::vector<std::uint8_t> SchedulerStatistics()
 {
     // No transfer since the statistics were reset: no timing, no bandwidth
     // sample, nothing scheduled or pending, no error.
-    Builder b;
+    DebugBlock b;
     b.Word(0, 1);
     return b.Bytes();
 }
@@ -148,7 +107,7 @@ std::vector<std::uint8_t> SchedulerStatistics()
 std::vector<std::uint8_t> FileSystemGeneral()
 {
     // Every handle free: no clip on the partition.
-    Builder b;
+    DebugBlock b;
     const std::uint32_t words[15] = {0,    1,    0x800, PartitionBlocks, 16,   BlockBytes, 1,   4096,
                                      4096, 2048, 2048,  512,             512,  8192,       8192};
     for (unsigned i = 0; i < 15; ++i)
@@ -160,7 +119,7 @@ std::vector<std::uint8_t> FileSystemBlockStore(std::uint32_t store)
 {
     // Stores 0 to 5 are the recorders', all their blocks free; the others
     // hold nothing.
-    Builder b;
+    DebugBlock b;
     b.Word(0, 1).Word(1, store);
     if (store >= Recorders)
         return b.Bytes();
@@ -181,7 +140,7 @@ std::vector<std::uint8_t> FileSystemBlockStore(std::uint32_t store)
 std::vector<std::uint8_t> FileGroups()
 {
     // No group and no alias made yet: every handle free.
-    Builder b;
+    DebugBlock b;
     const std::uint32_t counts[8] = {64, 64, 0, 0, 0, 32, 32, 0};
     for (unsigned i = 0; i < 8; ++i)
         b.Word(1 + i, counts[i]);
@@ -192,7 +151,7 @@ std::vector<std::uint8_t> FileGroups()
 std::vector<std::uint8_t> Files()
 {
     // No file in use, no job waiting.
-    Builder b;
+    DebugBlock b;
     b.Word(1, 0);
     for (unsigned r = 0; r < 4; ++r)
         b.Word(2 + 34 * r, r);
@@ -203,12 +162,12 @@ std::vector<std::uint8_t> LogChannelTable()
 {
     // Every channel to the system log and the server's log at the normal
     // level, none to the serial line; the terminals' timings of an hour.
-    Builder b(800);
+    DebugBlock b(800);
     for (unsigned c = 0; c < 56; ++c) {
         const std::uint8_t enabled[3] = {1, 0, 1};
         for (unsigned d = 0; d < 3; ++d) {
-            b.Byte(4 + 12 * c + 2 * d, enabled[d]);
-            b.Byte(5 + 12 * c + 2 * d, 1);
+            b.U8(4 + 12 * c + 2 * d, enabled[d]);
+            b.U8(5 + 12 * c + 2 * d, 1);
         }
     }
     const std::uint64_t terminals[4][4] = {{6, 14, 212, 3612}, {0, 0, 0, 0}, {3, 8, 95, 3612}, {2, 5, 40, 3612}};
@@ -222,8 +181,8 @@ std::vector<std::uint8_t> LogChannelTable()
 
 std::vector<std::uint8_t> LiveOsTasks(const LiveTasks& live, std::uint8_t synchro, unsigned chunk)
 {
-    Builder b;
-    b.Be32(0, 0).Be32(4, 0).Be32(8, 3).Be32(12, static_cast<std::uint32_t>(live.uptimeSeconds)).Byte(16, synchro);
+    DebugBlock b;
+    b.Be32(0, 0).Be32(4, 0).Be32(8, 3).Be32(12, static_cast<std::uint32_t>(live.uptimeSeconds)).U8(16, synchro);
     const std::uint64_t all = std::max<std::uint64_t>(live.passes, 1);
     const auto busyShare = static_cast<std::uint32_t>(live.busyPasses * 100 / all);
     b.Be32(17, 1).Be32(21, busyShare * 10).Be32(25, 0);
@@ -248,7 +207,7 @@ std::vector<std::uint8_t> LiveOsTasks(const LiveTasks& live, std::uint8_t synchr
 
 std::vector<std::uint8_t> LiveHalInterrupts(const Board::Activity& a, bool is50Hz)
 {
-    Builder b;
+    DebugBlock b;
     b.Word(0, 0);
     auto low = [](std::uint64_t value) { return static_cast<std::uint32_t>(value); };
     // A line lasts 64.1 us at 50 Hz, 63.7 us at 59.94 Hz.

@@ -2,45 +2,20 @@
 // simulated microcode of a healthy idle server answers them: the block of
 // the sub-page the PC asked for in word 1 of its input block, with alive
 // counters that move at every answer.
+#include "Sim/DebugBlock.h"
 #include "Sim/DebugMailbox.h"
 
 #include <cstring>
 #include <memory>
-#include <string>
 
 namespace Sim::DebugFixtures {
-namespace {
-
-struct Bytes {
-    std::vector<std::uint8_t> b = std::vector<std::uint8_t>(DebugMailbox::BlockSize, 0);
-    Bytes& U8(std::size_t at, std::uint8_t v)
-    {
-        if (at < b.size())
-            b[at] = v;
-        return *this;
-    }
-    Bytes& Be16(std::size_t at, std::uint16_t v) { return U8(at, static_cast<std::uint8_t>(v >> 8)).U8(at + 1, static_cast<std::uint8_t>(v)); }
-    Bytes& Be32(std::size_t at, std::uint32_t v) { return Be16(at, static_cast<std::uint16_t>(v >> 16)).Be16(at + 2, static_cast<std::uint16_t>(v)); }
-    Bytes& Text(std::size_t at, const std::string& text, std::size_t width)
-    {
-        for (std::size_t i = 0; i < width && i < text.size(); ++i)
-            U8(at + i, static_cast<std::uint8_t>(text[i]));
-        return *this;
-    }
-    Bytes& Ip(std::size_t at, std::uint8_t a, std::uint8_t b2, std::uint8_t c, std::uint8_t d)
-    {
-        return U8(at, a).U8(at + 1, b2).U8(at + 2, c).U8(at + 3, d);
-    }
-};
-
-} // namespace
 
 std::vector<std::uint8_t> GigabitPage(unsigned page, std::uint8_t sub, std::uint32_t alive)
 {
     // The gigabit board of an idle server: both interfaces up, its servers
     // running with no session, no lock held, no transfer; its alive
     // counters move at every answer.
-    Bytes x;
+    DebugBlock x;
     x.U8(0, sub);
     switch (page) {
     case 240:
@@ -112,7 +87,7 @@ std::vector<std::uint8_t> GigabitPage(unsigned page, std::uint8_t sub, std::uint
         x.Be32(4, alive);
         break;
     }
-    return x.b;
+    return x.Bytes();
 }
 
 void InstallGigabit(DebugMailbox& mailbox)

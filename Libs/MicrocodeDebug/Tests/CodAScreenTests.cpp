@@ -73,7 +73,7 @@ TEST_F(CodA, InputGainsWindowColoursAndIgnoredIndexes)
     ToPage(1);
     BlockBuilder b = Pairs(1, 0, 100);
     b.Be32(4, 400).Be32(8, 7);  // past the table: ignored
-    Take(b.Get());
+    Take(b.Bytes());
     const Grid g = Draw(screen, 1);
     ExpectRows(g, {{3, "Input Gains"},
                    {6, "0000  00000   0016  00116   0032  00000   0048  00000"},
@@ -101,7 +101,7 @@ TEST_F(CodA, OtherTablesAndAesChips)
         m.Be32(4 + 12 * i, i).Be32(8 + 12 * i, values[i]).Be32(12 + 12 * i, 1);
     for (unsigned i = 4; i < 32; ++i)
         m.Be32(4 + 12 * i, 1000);
-    Take(m.Get());
+    Take(m.Bytes());
     Grid g = Draw(screen, 0);
     EXPECT_EQ(g.At(6, 1, 12), "0000  0003 1");
     EXPECT_EQ(g.Attr(6, 1), CScreen::color(10, 0));
@@ -116,7 +116,7 @@ TEST_F(CodA, OtherTablesAndAesChips)
         r.Be32(4 + 28 * i, 1000);
     r.Be32(4, 0).Be32(8, 500).Be32(12, 0xFFFFFFFD).Be32(16, 2).Be32(20, 5).Be32(24, 0x10).Be32(28, 0x20);
     r.Be32(32, 1).Be32(36, 9).Be32(40, 0).Be32(44, 0);
-    Take(r.Get());
+    Take(r.Bytes());
     g = Draw(screen, 0);
     ExpectRows(g, {{6, "000        00500  -00003   CORRECTING        +005        00000010/00000020"},
                    {7, "001        -----  -----    INACTIVE          ---         --------/--------"}});
@@ -128,7 +128,7 @@ TEST_F(CodA, OtherTablesAndAesChips)
     for (unsigned w = 0; w < 14; ++w)
         a.Be32(4 + 4 * w, chip0[w]);
     a.Be32(60, 9);  // chip 9: ignored
-    Take(a.Get());
+    Take(a.Bytes());
     g = Draw(screen, 0);
     ExpectRows(g, {{5, "CHIP #00 status"},
                    {6, "ID:                    0x000000a5"},
@@ -152,7 +152,7 @@ TEST_F(CodA, DualPortRamWindowIsClampedAndAnOddLastLineLeftOut)
     b.Word(0, 7).Be32(4, 0x1000).Be32(264, 300);
     for (unsigned i = 0; i < 256; ++i)
         b.U8(8 + i, static_cast<std::uint8_t>(i));
-    Take(b.Get());
+    Take(b.Bytes());
     EXPECT_EQ(screen.WindowLength(), 256u);
     Grid g = Draw(screen, 1);
     ExpectRows(g, {{3, "  ACodec board DPRAM cache contents"},
@@ -161,7 +161,7 @@ TEST_F(CodA, DualPortRamWindowIsClampedAndAnOddLastLineLeftOut)
     EXPECT_EQ(g.Attr(8, 3), CScreen::color(0, 7));
     EXPECT_EQ(g.Attr(10, 3), CScreen::color(7, 0));
     b.Be32(264, 48);
-    Take(b.Get());
+    Take(b.Bytes());
     g = Draw(screen, 1);
     EXPECT_NE(g.Row(7), "");
     EXPECT_EQ(g.Row(8), "") << "the third line has no pair";
@@ -260,7 +260,7 @@ TEST_F(CodA, NoWriteOutsideTheTable)
 {
     BlockBuilder c;
     c.Word(0, 0).Word(13, 500);
-    Take(c.Get());
+    Take(c.Bytes());
     ToPage(1);
     for (int i = 0; i < 5; ++i)
         screen.Key(PgDn);
@@ -283,8 +283,8 @@ TEST_F(CodA, NoWriteOutsideTheTable)
 TEST_F(CodA, InputGainsGolden)
 {
     ToPage(1);
-    Take(Pairs(1, 0, 100).Get());
-    Take(Pairs(1, 32, 200).Get());
+    Take(Pairs(1, 0, 100).Bytes());
+    Take(Pairs(1, 32, 200).Bytes());
     screen.Key(CtrlE);
     Type(screen, "12");
     EXPECT_TRUE(MatchesGolden(Draw(screen, 1), "coda-input-gains-editing.txt"));

@@ -254,7 +254,7 @@ TEST_F(GbeFrame, CommandStatisticsOfBothChannels)
                 .Be16(r + 14, 4).Be16(r + 16, 5).Be16(r + 18, 6).Be32(r + 20, 0x7000 + k).U8(r + 24, 0x40 + k);
         }
         std::vector<PWECMDSTAT> stats(10);
-        std::memcpy(stats.data(), b.Get().data(), sizeof(PWECMDSTAT) * 10);
+        std::memcpy(stats.data(), b.Bytes().data(), sizeof(PWECMDSTAT) * 10);
         // A row below the table that the helper blanks.
         GbeDraw::At(1, 6 + count, 0x7E, "%s", "leftover");
         unsigned x = 3, y = 6;
@@ -294,7 +294,7 @@ std::vector<std::uint8_t> HistoryRecord(std::uint32_t count, unsigned n, std::ui
     b.Be32(0, count);
     for (unsigned k = 0; k < n; ++k)
         b.Be32(4 + 12 * k, time + 10 * k).Be32(8 + 12 * k, 0xC0DE0000 + k).U8(12 + 12 * k, code).U8(13 + 12 * k, 0x5A);
-    return b.Get();
+    return b.Bytes();
 }
 
 TEST_F(GbeFrame, CommandHistoryKeepsTheLast32Transactions)
@@ -385,7 +385,7 @@ TEST_F(GbeFrame, CleanStatClearsClampsAndConverts)
         BlockBuilder b(8);
         b.Be64(0, v);
         std::uint64_t raw;
-        std::memcpy(&raw, b.Get().data(), 8);
+        std::memcpy(&raw, b.Bytes().data(), 8);
         return raw;
     };
     PPC_STATS empty{be(5), be(6), be(7), 0};

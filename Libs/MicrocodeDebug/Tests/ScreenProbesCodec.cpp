@@ -1,48 +1,17 @@
 // The codec, cache, channel manager and clip handler probes.
 #include "ScreenProbes.h"
 
+#include <Sim/DebugBlock.h>
+
 #include <algorithm>
-#include <string>
 
 namespace ScreenProbes {
 namespace CodecBlocks {
-class Block {
-public:
-    explicit Block(std::size_t size = 1240) : m_bytes(size, 0) {}
-    Block& U8(std::size_t offset, std::uint8_t value)
-    {
-        if (offset < m_bytes.size())
-            m_bytes[offset] = value;
-        return *this;
-    }
-    Block& Be16(std::size_t offset, std::uint16_t value) { return U8(offset, value >> 8).U8(offset + 1, value & 0xFF); }
-    Block& Be32(std::size_t offset, std::uint32_t value)
-    {
-        for (int i = 0; i < 4; ++i)
-            U8(offset + i, static_cast<std::uint8_t>(value >> (24 - 8 * i)));
-        return *this;
-    }
-    Block& Be64(std::size_t offset, std::uint64_t value)
-    {
-        Be32(offset, static_cast<std::uint32_t>(value >> 32));
-        return Be32(offset + 4, static_cast<std::uint32_t>(value));
-    }
-    Block& Word(unsigned index, std::uint32_t value) { return Be32(4u * index, value); }
-    Block& Text(std::size_t offset, const std::string& text)
-    {
-        for (std::size_t i = 0; i < text.size(); ++i)
-            U8(offset + i, static_cast<std::uint8_t>(text[i]));
-        return *this;
-    }
-    std::vector<std::uint8_t> Bytes() const { return m_bytes; }
-
-private:
-    std::vector<std::uint8_t> m_bytes;
-};
+using Sim::DebugBlock;
 
 constexpr std::uint32_t Address(unsigned a, unsigned b, unsigned c, unsigned d) { return (a << 24) | (b << 16) | (c << 8) | d; }
 
-void ModuleIpSettings(Block& b, std::uint32_t subPage)
+void ModuleIpSettings(DebugBlock& b, std::uint32_t subPage)
 {
     switch (subPage) {
     case 6:
@@ -108,7 +77,7 @@ void ModuleIpSettings(Block& b, std::uint32_t subPage)
     }
 }
 
-void ModuleIpStatus(Block& b, std::uint32_t subPage)
+void ModuleIpStatus(DebugBlock& b, std::uint32_t subPage)
 {
     switch (subPage) {
     case 10:
@@ -147,7 +116,7 @@ using namespace CodecBlocks;
 
 std::vector<std::uint8_t> CodecModulePage(std::uint32_t subPage, std::uint32_t module)
 {
-    Block b;
+    DebugBlock b;
     b.Word(0, subPage).Word(1, module).Word(2, 1);
     switch (subPage) {
     case 0:
@@ -209,7 +178,7 @@ std::vector<std::uint8_t> CodecModulePage(std::uint32_t subPage, std::uint32_t m
 std::vector<std::uint8_t> CodecChannelPages(std::uint32_t channel, std::uint32_t area, std::uint32_t firstPage,
                                             bool cacheValid)
 {
-    Block b;
+    DebugBlock b;
     b.Be32(0, channel).Be32(4, cacheValid ? 1 : 0).Be32(8, 1).Text(12, "PAGES").Be32(28, area);
     for (unsigned p = 0; p < 5; ++p) {
         const unsigned page = (firstPage + p) % 64;
@@ -223,7 +192,7 @@ std::vector<std::uint8_t> CodecChannelPages(std::uint32_t channel, std::uint32_t
 
 std::vector<std::uint8_t> AudioCodecCharacteristics()
 {
-    Block b;
+    DebugBlock b;
     b.Word(0, 0);
     const std::uint32_t words[21] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 2, 3,
                                      1,    16,   8,    8,    4,    8,    16,   8,    8,    4};
@@ -234,7 +203,7 @@ std::vector<std::uint8_t> AudioCodecCharacteristics()
 
 std::vector<std::uint8_t> CacheSubPage(std::uint32_t subPage)
 {
-    Block b;
+    DebugBlock b;
     b.Word(0, subPage);
     switch (subPage) {
     case 0:
@@ -315,7 +284,7 @@ std::vector<std::uint8_t> ChannelTable()
 std::vector<std::uint8_t> ChannelTableChunk(const std::vector<std::uint8_t>& table, std::uint32_t offset,
                                             std::uint32_t length, bool busy)
 {
-    Block b;
+    DebugBlock b;
     b.U8(0, busy ? 1 : 0).Be32(1, offset).Be32(261, length);
     for (std::uint32_t i = 0; i < length && i < 256 && offset + i < table.size(); ++i)
         b.U8(5 + i, table[offset + i]);
@@ -324,7 +293,7 @@ std::vector<std::uint8_t> ChannelTableChunk(const std::vector<std::uint8_t>& tab
 
 std::vector<std::uint8_t> ClipHandlerCounters(bool valid)
 {
-    Block b;
+    DebugBlock b;
     b.U8(0, valid ? 1 : 0).U8(1, 1).U8(2, 1).U8(3, 0);
     b.Be32(4, 1234).Be32(8, 5).Be32(12, 6);
     for (unsigned i = 0; i < 6; ++i)

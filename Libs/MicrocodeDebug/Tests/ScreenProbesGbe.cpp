@@ -1,38 +1,14 @@
 // The gigabit board probes.
 #include "ScreenProbes.h"
 
-#include <string>
+#include <Sim/DebugBlock.h>
 
 namespace ScreenProbes {
-namespace GigabitBlocks {
-struct GbeBytes {
-    std::vector<std::uint8_t> b = std::vector<std::uint8_t>(1240, 0);
-    GbeBytes& U8(std::size_t at, std::uint8_t v)
-    {
-        if (at < b.size())
-            b[at] = v;
-        return *this;
-    }
-    GbeBytes& Be16(std::size_t at, std::uint16_t v) { return U8(at, static_cast<std::uint8_t>(v >> 8)).U8(at + 1, static_cast<std::uint8_t>(v)); }
-    GbeBytes& Be32(std::size_t at, std::uint32_t v) { return Be16(at, static_cast<std::uint16_t>(v >> 16)).Be16(at + 2, static_cast<std::uint16_t>(v)); }
-    GbeBytes& Text(std::size_t at, const std::string& text, std::size_t width)
-    {
-        for (std::size_t i = 0; i < width && i < text.size(); ++i)
-            U8(at + i, static_cast<std::uint8_t>(text[i]));
-        return *this;
-    }
-    GbeBytes& Ip(std::size_t at, std::uint8_t a, std::uint8_t b2, std::uint8_t c, std::uint8_t d)
-    {
-        return U8(at, a).U8(at + 1, b2).U8(at + 2, c).U8(at + 3, d);
-    }
-};
-
-} // namespace GigabitBlocks
-using namespace GigabitBlocks;
+using Sim::DebugBlock;
 
 std::vector<std::uint8_t> GigabitPage(unsigned page, std::uint8_t sub, std::uint32_t alive)
 {
-    GbeBytes x;
+    DebugBlock x;
     x.U8(0, sub);
     switch (page) {
     case 240:
@@ -97,13 +73,12 @@ std::vector<std::uint8_t> GigabitPage(unsigned page, std::uint8_t sub, std::uint
         x.Be32(4, alive).Be32(8, 2);
         break;
     }
-    return x.b;
+    return x.Bytes();
 }
 
 std::vector<std::uint8_t> GigabitArea(std::uint32_t alive)
 {
-    GbeBytes x;
-    x.b.assign(1208, 0);
+    DebugBlock x(1208);
     x.U8(0, 2).U8(1, 0).U8(2, 1).U8(3, 0x01).U8(4, 0x01).Be32(8, alive).Be32(12, alive * 2);
     x.Be32(1172, 0x00010002).Be32(1176, alive).Be32(1180, 0x00030004).Be32(1184, alive * 2);
     for (unsigned k = 0; k < 8; ++k)
@@ -116,7 +91,7 @@ std::vector<std::uint8_t> GigabitArea(std::uint32_t alive)
     x.U8(16, 0x80).U8(17, 3).U8(18, 0x00);
     for (unsigned k = 0; k < 16; ++k)
         x.U8(20 + k, static_cast<std::uint8_t>(0x41 + k));
-    return x.b;
+    return x.Bytes();
 }
 
 } // namespace ScreenProbes

@@ -1,73 +1,19 @@
 // The OS, interrupt, scheduler, file system and log channel probes.
 #include "ScreenProbes.h"
 
+#include <Sim/DebugBlock.h>
+#include <Sim/DebugMailbox.h>
+
 #include <cstring>
-#include <string>
 
 namespace ScreenProbes {
-namespace SystemBlocks {
-class Builder {
-public:
-    explicit Builder(std::size_t size = 1240) : m_bytes(size, 0) {}
-    Builder& Be32(std::size_t offset, std::uint32_t value)
-    {
-        for (int i = 0; i < 4 && offset + i < m_bytes.size(); ++i)
-            m_bytes[offset + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
-        return *this;
-    }
-    Builder& Be64(std::size_t offset, std::uint64_t value)
-    {
-        Be32(offset, static_cast<std::uint32_t>(value >> 32));
-        return Be32(offset + 4, static_cast<std::uint32_t>(value));
-    }
-    Builder& Word(unsigned index, std::uint32_t value) { return Be32(4u * index, value); }
-    Builder& Byte(std::size_t offset, std::uint8_t value)
-    {
-        if (offset < m_bytes.size())
-            m_bytes[offset] = value;
-        return *this;
-    }
-    Builder& Text(std::size_t offset, const std::string& text, std::size_t width)
-    {
-        for (std::size_t i = 0; i < width && i < text.size() && offset + i < m_bytes.size(); ++i)
-            m_bytes[offset + i] = static_cast<std::uint8_t>(text[i]);
-        return *this;
-    }
-    std::vector<std::uint8_t> Bytes() const { return m_bytes; }
-
-private:
-    std::vector<std::uint8_t> m_bytes;
-};
-
-struct TaskRecord {
-    std::uint32_t index, priority, klass, v1, v2;
-    const char* name;
-    std::int32_t state;
-    std::uint32_t counters[5];
-    std::uint32_t total[4];
-    std::uint32_t exec[4];
-};
-
-void PutTask(Builder& b, unsigned slot, const TaskRecord& t)
-{
-    const std::size_t off = 37 + 93 * slot;
-    b.Be32(off, t.index).Be32(off + 4, t.priority).Be32(off + 8, t.klass).Be32(off + 12, t.v1).Be32(off + 16, t.v2);
-    b.Text(off + 20, t.name, 16);
-    b.Be32(off + 37, static_cast<std::uint32_t>(t.state));
-    for (unsigned i = 0; i < 5; ++i)
-        b.Be32(off + 41 + 4 * i, t.counters[i]);
-    for (unsigned i = 0; i < 4; ++i) {
-        b.Be32(off + 61 + 4 * i, t.total[i]);
-        b.Be32(off + 77 + 4 * i, t.exec[i]);
-    }
-}
-} // namespace SystemBlocks
-using namespace SystemBlocks;
+using Sim::DebugBlock;
+using Sim::DebugFixtures::PutTask;
 
 std::vector<std::uint8_t> OsTasks(bool linux, std::uint8_t synchro)
 {
-    Builder b;
-    b.Be32(0, linux ? 1 : 0).Be32(4, 0).Be32(8, 3).Be32(12, 12345).Byte(16, synchro);
+    DebugBlock b;
+    b.Be32(0, linux ? 1 : 0).Be32(4, 0).Be32(8, 3).Be32(12, 12345).U8(16, synchro);
     b.Be32(17, linux ? 2 : 1).Be32(21, 125).Be32(25, 873);
     if (linux) {
         PutTask(b, 0, {0, 120, 0, 1, 0xA, "kworker/0:1", static_cast<std::int32_t>(0xFFFFFF53u), {1500, 20, 3, 0, 12},
@@ -84,7 +30,7 @@ std::vector<std::uint8_t> OsTasks(bool linux, std::uint8_t synchro)
 
 std::vector<std::uint8_t> HalInterrupts()
 {
-    Builder b;
+    DebugBlock b;
     b.Word(0, 0);
     const std::uint32_t records[8][8] = {
         {2, 1000, 19990, 20010, 1000, 0, 3, 12},  {3, 312000, 60, 68, 311990, 10, 1, 5},
@@ -99,7 +45,7 @@ std::vector<std::uint8_t> HalInterrupts()
 
 std::vector<std::uint8_t> SchedulerStatistics()
 {
-    Builder b;
+    DebugBlock b;
     b.Word(0, 1);
     for (unsigned s = 0; s < 2; ++s) {
         for (unsigned d = 0; d < 2; ++d) {
@@ -122,7 +68,7 @@ std::vector<std::uint8_t> SchedulerStatistics()
 
 std::vector<std::uint8_t> FileSystemGeneral()
 {
-    Builder b;
+    DebugBlock b;
     const std::uint32_t words[15] = {0, 1, 0x800, 1000000, 16, 8000000, 1, 4096, 4000, 2048, 2000, 512, 500, 8192, 8000};
     for (unsigned i = 0; i < 15; ++i)
         b.Word(i, words[i]);
@@ -131,7 +77,7 @@ std::vector<std::uint8_t> FileSystemGeneral()
 
 std::vector<std::uint8_t> FileSystemBlockStore(std::uint32_t store)
 {
-    Builder b;
+    DebugBlock b;
     b.Word(0, 1).Word(1, store).Word(2, 0x40 + store).Word(3, 1000).Word(4, 100).Word(5, 2);
     b.Word(6, 12).Word(7, 10).Word(8, 0).Word(9, 12).Word(10, 500).Word(11, 600).Word(12, 1000);
     for (unsigned w = 13; w <= 22; ++w)
@@ -144,7 +90,7 @@ std::vector<std::uint8_t> FileSystemBlockStore(std::uint32_t store)
 
 std::vector<std::uint8_t> FileGroups()
 {
-    Builder b;
+    DebugBlock b;
     const std::uint32_t counts[8] = {64, 60, 10, 4, 0, 32, 30, 2};
     for (unsigned i = 0; i < 8; ++i)
         b.Word(1 + i, counts[i]);
@@ -158,7 +104,7 @@ std::vector<std::uint8_t> FileGroups()
 
 std::vector<std::uint8_t> Files()
 {
-    Builder b;
+    DebugBlock b;
     b.Word(1, 40);
     for (unsigned r = 0; r < 4; ++r) {
         const unsigned w = 2 + 34 * r;
@@ -176,11 +122,11 @@ std::vector<std::uint8_t> Files()
 
 std::vector<std::uint8_t> LogChannelTable()
 {
-    Builder b(800);
+    DebugBlock b(800);
     for (unsigned c = 0; c < 56; ++c) {
         for (unsigned d = 0; d < 3; ++d) {
-            b.Byte(4 + 12 * c + 2 * d, (c + d) % 2 == 0 ? 1 : 0);
-            b.Byte(5 + 12 * c + 2 * d, static_cast<std::uint8_t>((c + d) % 4));
+            b.U8(4 + 12 * c + 2 * d, (c + d) % 2 == 0 ? 1 : 0);
+            b.U8(5 + 12 * c + 2 * d, static_cast<std::uint8_t>((c + d) % 4));
         }
     }
     for (unsigned t = 0; t < 4; ++t)

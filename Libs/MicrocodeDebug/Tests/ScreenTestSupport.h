@@ -11,6 +11,7 @@
 #include <NqzConsole.h>
 #include <NqzTimer.h>
 #include <Screen.h>
+#include <Sim/DebugBlock.h>
 
 #include <gtest/gtest.h>
 
@@ -27,55 +28,10 @@
 
 namespace MicrocodeDebugTest {
 
-// Big-endian puts at byte offsets, texts with widths.
-class BlockBuilder {
-public:
-    explicit BlockBuilder(std::size_t size = UCODE_DEBUG_BUFFER_IN_SIZE) : m_bytes(size, 0) {}
-    BlockBuilder& U8(std::size_t offset, std::uint8_t value)
-    {
-        if (offset < m_bytes.size())
-            m_bytes[offset] = value;
-        return *this;
-    }
-    BlockBuilder& Be16(std::size_t offset, std::uint16_t value)
-    {
-        U8(offset, static_cast<std::uint8_t>(value >> 8));
-        return U8(offset + 1, static_cast<std::uint8_t>(value));
-    }
-    BlockBuilder& Be32(std::size_t offset, std::uint32_t value)
-    {
-        for (int i = 0; i < 4; ++i)
-            U8(offset + i, static_cast<std::uint8_t>(value >> (24 - 8 * i)));
-        return *this;
-    }
-    BlockBuilder& Be64(std::size_t offset, std::uint64_t value)
-    {
-        Be32(offset, static_cast<std::uint32_t>(value >> 32));
-        return Be32(offset + 4, static_cast<std::uint32_t>(value));
-    }
-    BlockBuilder& Word(unsigned index, std::uint32_t value) { return Be32(4u * index, value); }
-    BlockBuilder& Text(std::size_t offset, const std::string& text, std::size_t width)
-    {
-        for (std::size_t i = 0; i < width && i < text.size(); ++i)
-            U8(offset + i, static_cast<std::uint8_t>(text[i]));
-        return *this;
-    }
-    BlockBuilder& Bytes(std::size_t offset, const std::vector<std::uint8_t>& bytes)
-    {
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            U8(offset + i, bytes[i]);
-        return *this;
-    }
-    const std::vector<std::uint8_t>& Get() const { return m_bytes; }
-    void CopyTo(unsigned char* buffer, std::size_t size) const
-    {
-        for (std::size_t i = 0; i < size; ++i)
-            buffer[i] = i < m_bytes.size() ? m_bytes[i] : 0;
-    }
-
-private:
-    std::vector<std::uint8_t> m_bytes;
-};
+// A debug block as the microcode writes it: big-endian puts at byte offsets,
+// texts, raw bytes.
+using BlockBuilder = Sim::DebugBlock;
+static_assert(BlockBuilder::MailboxSize == UCODE_DEBUG_BUFFER_IN_SIZE);
 
 inline std::uint32_t Be32At(const unsigned char* p)
 {

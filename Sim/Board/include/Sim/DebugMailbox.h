@@ -6,6 +6,7 @@
 // (the recent ones: a long run keeps no more than the board's other logs).
 // Runs from the board's poll hook; tests may call Poll by hand.
 #include <Sim/Board.h>
+#include <Sim/DebugBlock.h>
 
 #include <array>
 #include <cstdint>
@@ -79,12 +80,24 @@ private:
     unsigned m_answers = 0;
     std::mt19937 m_random{1234};
 };
+static_assert(DebugMailbox::BlockSize == DebugBlock::MailboxSize);
 
 // The blocks the simulated microcode answers for each data id: the board
 // states of a healthy idle server of the simulated configuration, and its
 // own figures where the board has them.
 namespace DebugFixtures {
 std::vector<std::uint8_t> OsTasks(bool linux, std::uint8_t synchro);
+// A task's record in the OS tasks' block (data id 0), in the list's slot
+// `slot`.
+struct TaskRecord {
+    std::uint32_t index, priority, klass, v1, v2;
+    const char* name; // cut to 16 characters
+    std::int32_t state;
+    std::uint32_t counters[5];
+    std::uint32_t total[4]; // maximum, minimum, mean, last
+    std::uint32_t exec[4];
+};
+void PutTask(DebugBlock& block, unsigned slot, const TaskRecord& task);
 std::vector<std::uint8_t> HalInterrupts();
 std::vector<std::uint8_t> SchedulerStatistics();
 std::vector<std::uint8_t> FileSystemGeneral();
