@@ -168,6 +168,17 @@ std::uint64_t Board::FieldCount() const
     return ReportedLine(MonotonicNs()) / LinesPerField();
 }
 
+std::pair<std::int64_t, std::int64_t> Board::FirstInterruptDueNs() const
+{
+    std::lock_guard<std::mutex> clock(m_clock);
+    const std::uint64_t lpf = LinesPerField();
+    if (!m_onClock || m_interruptLines.empty() || *m_interruptLines.begin() >= lpf)
+        return {0, 0};
+    const std::uint64_t first = *m_interruptLines.begin();
+    const std::uint64_t field = ReportedLine(MonotonicNs()) / lpf;
+    return {DueNs(field * lpf + first), DueNs((field + 1) * lpf + first)};
+}
+
 std::int64_t Board::LineDueNs(std::uint64_t absoluteLine) const
 {
     std::lock_guard<std::mutex> clock(m_clock);

@@ -124,15 +124,25 @@ void Board::ResponderLoop()
     // Polite passes follow the PC's work, as a microcode polling its zones
     // between its other tasks: soon after a post (in a burst the PC posts its
     // next command within about 100 us of the answer) a pass every
-    // EagerPeriod; while a delayed answer is due every DuePeriod; an idle
-    // board looks once a millisecond, with the poll hooks (the PC, which
-    // polls for the answer, waits half a millisecond on average for a post
-    // that comes alone, as the codec status refresh's few a second do).
+    // EagerPeriod; while a delayed answer is due every DuePeriod; after the
+    // field's first interrupt, which starts the PC's work of the field (its
+    // real-time work, then its background pass, whose posts come a few
+    // hundred microseconds later), a pass every InterruptPeriod for
+    // InterruptSpan; otherwise an idle board looks once a millisecond, with
+    // the poll hooks. A real microcode polls all the time: a post of the PC,
+    // which polls for the answer with no pause, is taken within
+    // InterruptPeriod after the field's interrupt and within a millisecond
+    // at other times.
+    using Clock = std::chrono::steady_clock;
     constexpr auto HookPeriod = std::chrono::milliseconds(1);
     constexpr auto EagerPeriod = std::chrono::microseconds(50);
     constexpr auto EagerSpan = std::chrono::microseconds(500);
     constexpr auto DuePeriod = std::chrono::microseconds(200);
-    auto lastHooks = std::chrono::steady_clock::now() - HookPeriod;
+    constexpr auto InterruptPeriod = std::chrono::microseconds(100);
+    constexpr auto InterruptSpan = std::chrono::microseconds(500);
+    // Steady time of a CLOCK_MONOTONIC reading (the same clock here).
+    auto steady = [](std::int64_t ns) { return Clock::time_point(std::chrono::nanoseconds(ns)); };
+    auto lastHooks = Clock::now() - HookPeriod;
     auto lastPost = lastHooks - EagerSpan;
     while (m_running.load()) {
         const bool spinning = m_spinning.load(std::memory_order_relaxed);
@@ -156,12 +166,30 @@ void Board::ResponderLoop()
             continue;
         if (work.tookPost)
             lastPost = now;
-        if (now - lastPost < EagerSpan)
+        if (now - lastPost < EagerSpan) {
             std::this_thread::sleep_for(EagerPeriod);
-        else if (work.answerDue)
+            continue;
+        }
+        if (work.answerDue) {
             std::this_thread::sleep_for(DuePeriod);
-        else
-            std::this_thread::sleep_until(lastHooks + HookPeriod);
+            continue;
+        }
+        // The next pass after the field's interrupt still to come, in this
+        // field or the next; the idle look when it is earlier.
+        Clock::time_point wake = lastHooks + HookPeriod;
+        const auto [thisField, nextField] = FirstInterruptDueNs();
+        if (thisField != 0) {
+            const auto after = Clock::now();
+            for (const std::int64_t due : {thisField, nextField}) {
+                const Clock::time_point start = steady(due);
+                if (after >= start + InterruptSpan)
+                    continue;
+                const auto passes = after < start ? 0 : (after - start) / InterruptPeriod;
+                wake = std::min(wake, start + InterruptPeriod * (passes + 1));
+                break;
+            }
+        }
+        std::this_thread::sleep_until(wake);
     }
 }
 

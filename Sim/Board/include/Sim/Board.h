@@ -425,6 +425,10 @@ private:
     // One pass of the responder over the zones, the poll hooks after it
     // when asked.
     PassWork RespondPass(bool withHooks);
+    // On real time, the due times (CLOCK_MONOTONIC, ns) of the first
+    // interrupt line of the field under way and of the next field; 0 and 0
+    // off the clock or with no line asked.
+    std::pair<std::int64_t, std::int64_t> FirstInterruptDueNs() const;
     void ResponderLoop();
     void GenlockLoop();
 
