@@ -376,6 +376,10 @@ void HostRun::BackgroundPass()
     // the next field).
     if (m_wait.TakeServerWork()) {
         ServeRemoteAccess();
+    } else if (MorbServer* server = GL_pMorbServer_O; m_wait.TakeServerQuiet() && server != nullptr) {
+        // The wait just looked at the server's sockets: its step in this
+        // pass asks none of them again.
+        server->SocketsSeenQuiet();
     }
     std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
     m_hub.hub->bgTask();

@@ -114,6 +114,7 @@ bool HostWait::ServerReady()
 void HostWait::Until(std::chrono::steady_clock::time_point deadline)
 {
     using namespace std::chrono;
+    m_serverQuiet = false;
     const auto left = duration_cast<milliseconds>(deadline - steady_clock::now() + microseconds(999));
     if (left.count() <= 0) {
         return;
@@ -146,4 +147,6 @@ void HostWait::Until(std::chrono::steady_clock::time_point deadline)
     if (work) {
         m_serverWork = true;
     }
+    // Every ready descriptor was told (fewer than the room for them).
+    m_serverQuiet = ready >= 0 && ready < MaxEvents && !work;
 }

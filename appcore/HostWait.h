@@ -33,6 +33,15 @@ public:
         m_serverWork = false;
         return work;
     }
+    // Whether the last wait looked at every socket of the remote-access
+    // server and found none ready: the server's step that follows need ask
+    // none of them (what comes meanwhile ends the next wait at once).
+    bool TakeServerQuiet()
+    {
+        const bool quiet = m_serverQuiet;
+        m_serverQuiet = false;
+        return quiet;
+    }
 
 private:
     // Makes the registrations anew for the wake-up, the terminal and `sockets`.
@@ -55,6 +64,7 @@ private:
     bool m_terminal = true;
     bool m_registeredTerminal = false;
     bool m_serverWork = false;
+    bool m_serverQuiet = false;
     std::uint32_t m_closed = 0;
     std::vector<int> m_serverSockets;
     std::vector<int> m_registeredSockets;

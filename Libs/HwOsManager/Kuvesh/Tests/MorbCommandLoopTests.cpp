@@ -84,6 +84,40 @@ TEST_F(MorbLoopTest, TheHostWaitsOnTheSocketsAStepServesAndAReadySocketGivesASte
     EXPECT_NE(client->ReadAnswer(&answer, 50), 0u);
 }
 
+// The host's wait just saw every socket quiet: the step that follows asks
+// none of them (what comes meanwhile ends the host's next wait at once) but
+// still drops a client past its heartbeat. The word holds for that one call,
+// and a step asked for because a socket was seen ready asks them all.
+TEST_F(MorbLoopTest, AStepAfterAQuietWaitAsksNoSocketYetDropsSilentClients)
+{
+    Build();
+    auto silent = Accepted();
+    auto talker = Accepted();
+    MORB_CMD answer{};
+    ASSERT_EQ(Exchange(*talker, MORB_CMDID_SERVERPARAM, {0}, &answer), 0u); // 0: never dropped for silence
+    ASSERT_EQ(talker->Send(MORB_CMDID_KEEPALIVE), 0u);
+    server->SocketsSeenQuiet();
+    Step();
+    EXPECT_NE(talker->ReadAnswer(&answer, 50), 0u) << "the quiet step read the socket";
+    Step();
+    ASSERT_EQ(talker->ReadAnswer(&answer, 2000), 0u) << "the next step did not";
+    EXPECT_EQ(answer.CmdId_U32, MORB_CMDID_KEEPALIVE);
+
+    ASSERT_EQ(talker->Send(MORB_CMDID_KEEPALIVE), 0u);
+    server->SocketsSeenQuiet();
+    server->RequestStep();
+    server->BgTask();
+    ASSERT_EQ(talker->ReadAnswer(&answer, 2000), 0u) << "a step asked for skipped the ready socket";
+    EXPECT_EQ(answer.CmdId_U32, MORB_CMDID_KEEPALIVE);
+
+    clock.now += 3001;
+    server->SocketsSeenQuiet();
+    Step();
+    EXPECT_EQ(server->TcpClient(0).pClient_O, nullptr);
+    EXPECT_NE(server->TcpClient(1).pClient_O, nullptr);
+    EXPECT_TRUE(silent->WaitClosed(2000));
+}
+
 // A step that took a connection says so until the next step runs: the host
 // then asks for one at once, which reads the first command that came with it.
 TEST_F(MorbLoopTest, AStepThatTookAConnectionSaysSoAndTheNextReadsItsCommand)

@@ -12,6 +12,7 @@
 
 #include <arpa/inet.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -45,6 +46,10 @@ void MorbServer::BgTask()
     // A host that saw a socket of the server ready asks for the step at once:
     // a remote command is answered within the pass, not at the next field.
     const bool requested = mStepRequested_B.exchange(0, std::memory_order_relaxed) != 0;
+    // Said of this call only, whether the step runs or not; a step asked for
+    // because a socket was seen ready asks every socket.
+    const bool quiet = mSocketsQuiet_B.exchange(0, std::memory_order_relaxed) != 0;
+    mQuietStep_B = quiet && !requested;
     if (mFieldElapsed_B.load(std::memory_order_relaxed) == 0 && !requested && mNoBgTaskCounter_U16 < kStepEvery)
         return;
     mFieldElapsed_B.store(0, std::memory_order_relaxed);
@@ -58,7 +63,8 @@ void MorbServer::BgTask()
 
     if ((global & MORB_FLAG_ENABLED) != 0 && mpMorbNotifyEvent_O != nullptr)
         DrainEvents(global);
-    if ((global & MORB_FLAG_ENABLED) != 0 && mpMgtSocket_O != nullptr)
+    LookAtListeners();
+    if ((global & MORB_FLAG_ENABLED) != 0 && mpMgtSocket_O != nullptr && MayHaveWork(mpMgtSocket_O->GetDescriptor()))
         ServeManagement();
     if (mServerOk_B == 0)
         return;
@@ -70,8 +76,13 @@ void MorbServer::BgTask()
 
 void MorbServer::WaitDescriptors(std::vector<int>& out)
 {
-    out.clear();
     std::lock_guard<std::mutex> step(mStepLock);
+    StepDescriptors(out, true);
+}
+
+void MorbServer::StepDescriptors(std::vector<int>& out, bool clients)
+{
+    out.clear();
     const std::uint32_t global = GL_MorbFlag_U32.load(std::memory_order_relaxed);
     if ((global & MORB_FLAG_ENABLED) != 0 && mpMgtSocket_O != nullptr)
         out.push_back(mpMgtSocket_O->GetDescriptor());
@@ -91,10 +102,10 @@ void MorbServer::WaitDescriptors(std::vector<int>& out)
     if ((global & MORB_FLAG_TCP) != 0) {
         bool freeSlot = false;
         for (const MORB_TCPCLIENT& client : mpTcpClient_X) {
-            if (client.pClient_O != nullptr)
-                out.push_back(client.pClient_O->GetDescriptor());
-            else
+            if (client.pClient_O == nullptr)
                 freeSlot = true;
+            else if (clients)
+                out.push_back(client.pClient_O->GetDescriptor());
         }
         // With every slot taken, a waiting connection is no work for a step.
         if (freeSlot && mpTcpServer_O != nullptr && mpTcpServer_O->GetListener() != nullptr &&
@@ -102,6 +113,34 @@ void MorbServer::WaitDescriptors(std::vector<int>& out)
             out.push_back(mpTcpServer_O->GetListener()->GetDescriptor());
     }
     std::erase_if(out, [](int fd) { return fd < 0; });
+}
+
+void MorbServer::LookAtListeners()
+{
+    mLook.clear();
+    if (mQuietStep_B)
+        return;
+    StepDescriptors(mLookDescriptors, false);
+    for (const int fd : mLookDescriptors)
+        mLook.push_back(pollfd{fd, POLLIN, 0});
+    int ready;
+    do {
+        ready = ::poll(mLook.data(), mLook.size(), 0);
+    } while (ready < 0 && errno == EINTR);
+    // A look that failed tells nothing: every socket is asked in its turn.
+    if (ready < 0)
+        mLook.clear();
+}
+
+bool MorbServer::MayHaveWork(int fd) const
+{
+    if (mQuietStep_B)
+        return false;
+    for (const pollfd& look : mLook) {
+        if (look.fd == fd)
+            return (look.revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) != 0;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- events
@@ -240,6 +279,8 @@ void MorbServer::ServeLinks()
             }
             continue;
         }
+        if (server->GetListener() != nullptr && !MayHaveWork(server->GetListener()->GetDescriptor()))
+            continue;
         std::uint8_t text[MORB_CONNECT_MAX_READ + 1] = {};
         std::memcpy(text, MORB_LINK_CONNECT_TEXT, MORB_CONNECT_TEXT_LENGTH);
         unsigned int size = sizeof(text);
@@ -365,7 +406,10 @@ void MorbServer::ServeTcpClients()
         if (c.pClient_O == nullptr) {
             if (acceptFailed)
                 continue;
-            WyxSocket* client = mpTcpServer_O->WaitForConnection(0, 0, nullptr, nullptr);
+            WyxSocket* client = nullptr;
+            if (mpTcpServer_O->GetListener() == nullptr ||
+                MayHaveWork(mpTcpServer_O->GetListener()->GetDescriptor()))
+                client = mpTcpServer_O->WaitForConnection(0, 0, nullptr, nullptr);
             if (client == nullptr) {
                 acceptFailed = true;
                 continue;
@@ -389,7 +433,8 @@ void MorbServer::ServeTcpClients()
             continue;
         }
         ++occupied;
-        const std::uint32_t status = ReadCommand(slot);
+        // A client with nothing waiting still has its heartbeat looked after.
+        const std::uint32_t status = MayHaveWork(c.pClient_O->GetDescriptor()) ? ReadCommand(slot) : MORB_ERR_NO_DATA;
         const bool timedOut =
             c.HbTimeout_U32 != 0 && Elapsed(c.HbTick_U32.load(), Qrv::Device::Clock().NowMs()) > c.HbTimeout_U32;
         if (status == WYX_ERR_CONNECT) {

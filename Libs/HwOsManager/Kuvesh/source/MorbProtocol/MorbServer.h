@@ -9,6 +9,7 @@
 #include "MorbProtocol.h"
 
 #include <netinet/in.h>
+#include <poll.h>
 
 #include <atomic>
 #include <cstdint>
@@ -182,6 +183,11 @@ public:
     // The host saw one of them ready: the next BgTask runs a full step even
     // when no field has elapsed since the last one.
     void RequestStep() { mStepRequested_B.store(1, std::memory_order_relaxed); }
+    // The host's wait just saw none of them ready: the next BgTask, when it
+    // comes before the host's next wait, asks none of them (each call would
+    // find nothing; what comes meanwhile ends the host's next wait at once).
+    // Holds for that one call only.
+    void SocketsSeenQuiet() { mSocketsQuiet_B.store(1, std::memory_order_relaxed); }
     // Whether the last step that ran took a TCP connection (its first command
     // is read by the next step, and has usually come with the connection).
     bool TookConnection() const { return mTookConnection_B.load(std::memory_order_relaxed) != 0; }
@@ -251,6 +257,17 @@ public:
 
 private:
     static void NoteSocketClosed();
+    // The descriptors of WaitDescriptors, without the step lock (the caller
+    // holds it); the TCP clients only when `clients`.
+    void StepDescriptors(std::vector<int>& out, bool clients);
+    // The step's look at its management socket and listeners, all in one
+    // call with no wait: a socket with nothing waiting is then not asked in
+    // its own turn (each of those calls would have found nothing).
+    void LookAtListeners();
+    // False for every socket in a step the host said quiet, else only for a
+    // socket that the step's look found with nothing waiting; a socket it did
+    // not look at (or a look that failed) is asked.
+    bool MayHaveWork(int fd) const;
     // Command loop steps and the TCP handlers.
     void DrainEvents(std::uint32_t flags);
     void ServeManagement();
@@ -290,6 +307,8 @@ private:
     std::uint32_t mMaxNotifyEventQueued_U32 = 0;
     std::atomic<std::uint8_t> mFieldElapsed_B{1};
     std::atomic<std::uint8_t> mStepRequested_B{0};
+    std::atomic<std::uint8_t> mSocketsQuiet_B{0};
+    bool mQuietStep_B = false; // the step under way was said quiet
     std::atomic<std::uint8_t> mTookConnection_B{0};
     std::atomic<std::uint32_t> mFieldTick_U32{0};
     MorbDatabaseCallback mGetDatabaseCallback;
@@ -306,6 +325,10 @@ private:
     std::mutex mStepLock;
     std::uint16_t mNoBgTaskCounter_U16 = 0;
     std::uint32_t mLastCallTick_U32 = 0; // of BgTask, 0 before the first
+    // The step's look (LookAtListeners): its descriptors and what it found,
+    // kept from step to step so that a step allocates nothing.
+    std::vector<int> mLookDescriptors;
+    std::vector<pollfd> mLook;
 
     std::unique_ptr<std::uint8_t[]> mpRxStorage_U8;
     std::unique_ptr<MORB_CMD> mpCmd_X;
