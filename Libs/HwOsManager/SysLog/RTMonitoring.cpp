@@ -4,6 +4,7 @@
 #include <NqzTimer.h>
 #include <Wyx/WyxTime.h>
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -25,6 +26,23 @@ int ThreadUsage(struct rusage* usage)
 }
 
 std::atomic<RTMonitoring::UsageSource> g_usage{&ThreadUsage};
+
+// The calling thread's id, asked of the kernel once per thread: a task
+// records it at every start. A child made by fork asks again (its one
+// thread has an id of its own).
+thread_local std::int64_t t_threadId = -1;
+
+void ForgetThreadIdInChild() { t_threadId = -1; }
+
+std::int64_t ThreadId()
+{
+    if (t_threadId < 0) {
+        static const int registered = pthread_atfork(nullptr, nullptr, &ForgetThreadIdInChild);
+        (void)registered;
+        t_threadId = gettid();
+    }
+    return t_threadId;
+}
 
 CNqzTimer& Clock()
 {
@@ -122,7 +140,7 @@ void RTMonitoring::OnTaskStart(Task task)
         return;
     }
     TaskInfo& info = pInfos_X[task];
-    Put(info.thread, gettid());
+    Put(info.thread, ThreadId());
     Put(info.registered, 0);
     Refresh(info);
     Put(info.startTick, Clock().GetCurrentTick());
@@ -155,7 +173,7 @@ void RTMonitoring::OnTaskStop(Task task)
 
 Task RTMonitoring::GetCurrentTask()
 {
-    const std::int64_t self = gettid();
+    const std::int64_t self = ThreadId();
     for (unsigned i = 0; i < TaskCount; ++i) {
         if (Get(pInfos_X[i].thread) == self && Get(pInfos_X[i].registered) == 0) {
             return static_cast<Task>(i);
