@@ -180,11 +180,14 @@ std::size_t FirstReadySocket(const std::vector<zmq_pollitem_t>& pollItems)
 
 bool ReceiveHeaderAndPayload(zmq::socket_t& socket, zmq::message_t& payload, Header& header)
 {
-    if (HasMoreParts(socket)) {
-        header.assign(static_cast<const char*>(payload.data()), payload.size());
-        if (!ReceiveNextPart(socket, payload)) {
-            return false;
-        }
+    // Most messages carry no header: the one look at "more" then ends the
+    // message, with nothing left to discard.
+    if (!HasMoreParts(socket)) {
+        return true;
+    }
+    header.assign(static_cast<const char*>(payload.data()), payload.size());
+    if (!ReceiveNextPart(socket, payload)) {
+        return false;
     }
     DiscardRemainingParts(socket);
     return true;
