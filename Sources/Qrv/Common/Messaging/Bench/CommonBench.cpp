@@ -166,9 +166,13 @@ BENCHMARK(BM_PubSub_Ours)->UseRealTime();
 void BM_PubSub_RawZmq(benchmark::State& state)
 {
     const std::string endpoint = IpcEndpoint("pubsub");
-    void* context = zmq_ctx_new();
-    void* pub = zmq_socket(context, ZMQ_PUB);
-    void* sub = zmq_socket(context, ZMQ_SUB);
+    // A context for each end, as ours has (a publisher and a subscription
+    // each make their own unless told to share one, as in two processes):
+    // the message crosses from one context's I/O thread to the other's.
+    void* pubContext = zmq_ctx_new();
+    void* subContext = zmq_ctx_new();
+    void* pub = zmq_socket(pubContext, ZMQ_PUB);
+    void* sub = zmq_socket(subContext, ZMQ_SUB);
     int zero = 0;
     zmq_setsockopt(pub, ZMQ_SNDHWM, &zero, sizeof zero);
     zmq_setsockopt(sub, ZMQ_RCVHWM, &zero, sizeof zero);
@@ -216,11 +220,12 @@ void BM_PubSub_RawZmq(benchmark::State& state)
         }
     }
     zmq_msg_close(&part);
-    zmq_ctx_shutdown(context);
+    zmq_ctx_shutdown(subContext);
     receiving.join();
     zmq_close(pub);
     zmq_close(sub);
-    zmq_ctx_term(context);
+    zmq_ctx_term(subContext);
+    zmq_ctx_term(pubContext);
     state.SetItemsProcessed(sent);
     state.counters["messages"] = kBatch;
 }
