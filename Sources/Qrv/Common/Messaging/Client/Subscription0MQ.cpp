@@ -244,7 +244,7 @@ Subscription0MQ::Event Subscription0MQ::Receive(bool infiniteWait, const std::ch
         std::string topic(static_cast<const char*>(topicFrame.data()), topicFrame.size());
         try {
             auto payload = std::make_unique<zmq::message_t>();
-            if (!ReceiveNextPart(socket, *payload)) {
+            if (!ReceiveNextPart(socket, topicFrame, *payload)) {
                 ThrowBadMessageFormat(socket);
             }
             Header header;

@@ -38,6 +38,16 @@ bool ReceiveNextPart(zmq::socket_t& socket, zmq::message_t& part)
     return ReceiveFirstPart(socket, part);
 }
 
+bool ReceiveNextPart(zmq::socket_t& socket, const zmq::message_t& previous, zmq::message_t& part)
+{
+    // The frame just received says itself whether another follows: no
+    // question to the socket.
+    if (!previous.more()) {
+        return false;
+    }
+    return ReceiveFirstPart(socket, part);
+}
+
 bool ReceiveFirstPart(zmq::socket_t& socket, zmq::message_t& part)
 {
     for (int attempt = 0; attempt < MAX_RETRY; ++attempt) {
@@ -51,16 +61,6 @@ bool ReceiveFirstPart(zmq::socket_t& socket, zmq::message_t& part)
         std::this_thread::sleep_for(std::chrono::nanoseconds(1));
     }
     return false;
-}
-
-bool HasMoreParts(zmq::socket_t& socket)
-{
-    int more = 0;
-    std::size_t size = sizeof more;
-    if (zmq_getsockopt(socket.handle(), ZMQ_RCVMORE, &more, &size) != 0) {
-        throw zmq::error_t();
-    }
-    return more != 0;
 }
 
 void DiscardRemainingParts(zmq::socket_t& socket) noexcept
@@ -180,13 +180,13 @@ std::size_t FirstReadySocket(const std::vector<zmq_pollitem_t>& pollItems)
 
 bool ReceiveHeaderAndPayload(zmq::socket_t& socket, zmq::message_t& payload, Header& header)
 {
-    // Most messages carry no header: the one look at "more" then ends the
+    // Most messages carry no header: the frame just received then ends the
     // message, with nothing left to discard.
-    if (!HasMoreParts(socket)) {
+    if (!payload.more()) {
         return true;
     }
     header.assign(static_cast<const char*>(payload.data()), payload.size());
-    if (!ReceiveNextPart(socket, payload)) {
+    if (!ReceiveFirstPart(socket, payload)) {
         return false;
     }
     DiscardRemainingParts(socket);

@@ -53,9 +53,8 @@ bool ReceiveFirstPart(zmq::socket_t& socket, zmq::message_t& part);
 // has no further part (a part is never taken from the next message) or when
 // it does not come within MAX_RETRY attempts 1 ns apart.
 bool ReceiveNextPart(zmq::socket_t& socket, zmq::message_t& part);
-
-// True when more parts of the current message follow.
-bool HasMoreParts(zmq::socket_t& socket);
+// The same, when `previous` is the frame received last (it tells whether more follow).
+bool ReceiveNextPart(zmq::socket_t& socket, const zmq::message_t& previous, zmq::message_t& part);
 
 // Drops the parts of the current message that have not been read yet, so the
 // next receive starts at a message boundary.
