@@ -120,6 +120,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // The environment (board, threads, files) is left to the process's end.
+    // The environment (board, threads, files) is left to the process's end,
+    // but not its shared memories: their names would outlive it.
+    QrvTest::RemoveIpcObjects();
     std::_Exit(0);
 }
