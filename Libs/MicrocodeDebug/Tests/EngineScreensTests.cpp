@@ -1,5 +1,5 @@
 // The reader, priority and audio-video core engine screens, built directly
-// over the screen fixture and fed the simulator's fixture blocks.
+// over the screen fixture and fed the screens' probe blocks.
 #include "ScreenProbes.h"
 #include "ScreenTestSupport.h"
 #include "UCodeDebugScreenAvCore.h"

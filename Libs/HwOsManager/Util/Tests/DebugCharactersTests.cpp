@@ -41,6 +41,10 @@ TEST(DebugCharacters, CornerAndSharedMemoryReadByAnotherProcess)
 {
     TestRoot root;
     const std::string prefix = QrvTest::UseIpcPrefix("qrvdbgch");
+    // Removed however the test ends, an assertion that stops it early included.
+    struct RemovedAtEnd {
+        ~RemovedAtEnd() { QrvTest::RemoveIpcObjects(); }
+    } removedAtEnd;
 
     // Before the memory exists, the task statistics still keep the characters.
     DebugCharacters::DebugMemoryBgLevel2('q');
@@ -75,10 +79,7 @@ TEST(DebugCharacters, CornerAndSharedMemoryReadByAnotherProcess)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-    Jvx::Osa::Processes::SharedMemory cleanup;
-    cleanup.Open(DebugCharacters::MemoryName, DebugCharacters::MemorySize);
-    cleanup.Remove();
-    ::unsetenv("QRV_IPC_PREFIX");
+    QrvTest::RemoveIpcObjects();
     EXPECT_NE(::access(("/dev/shm/" + prefix + DebugCharacters::MemoryName).c_str(), F_OK), 0);
 }
 

@@ -75,7 +75,7 @@ Message Messenger0MQ::ReceiveReply()
             throw zmq::error_t();
         }
     }
-    if (options.IsTicketEnabled() && !ReceiveNextPart(socket, *payload)) {
+    if (options.IsTicketEnabled() && !ReceiveNextPart(socket, *payload, *payload)) {
         // The first frame was the ticket and nothing follows it.
         ThrowBadMessageFormat(socket);
     }

@@ -81,7 +81,7 @@ Message AsyncMessenger0MQ::Receive(std::chrono::milliseconds wait)
         zmq::socket_t& socket = sockets[index];
         zmq::message_t identity;
         zmq::message_t delimiter;
-        if (!ReceiveFirstPart(socket, identity) || !ReceiveNextPart(socket, delimiter)) {
+        if (!ReceiveFirstPart(socket, identity) || !ReceiveNextPart(socket, identity, delimiter)) {
             ThrowBadMessageFormat(socket);
         }
         Ticket ticket = 0;

@@ -114,7 +114,7 @@ Message Messenger0MQ::Receive()
             }
             Ticket ticket = 0;
             if (options.IsTicketEnabled()) {
-                if (!DecodeTicket(*payload, ticket) || !ReceiveNextPart(socket, *payload)) {
+                if (!DecodeTicket(*payload, ticket) || !ReceiveNextPart(socket, *payload, *payload)) {
                     RefuseRequest(socket);
                 }
             }

@@ -331,10 +331,7 @@ TEST_F(HubThreads, RealTimeWorkThatThrowsStopsItsThreadAndGivesTheLockBack)
         ZoltEnableInterrupt(__FILE__, __LINE__);
         taken = true;
     });
-    const auto lockUntil = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!taken.load() && std::chrono::steady_clock::now() < lockUntil)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    const bool free = taken.load();
+    const bool free = WaitFor([&taken] { return taken.load(); });
     EXPECT_TRUE(free) << "the global lock is still held by the stopped thread";
     if (free)
         taker.join();
