@@ -78,8 +78,8 @@ server_names_present() {
   return 0
 }
 
-# Names (and removes) what this run's tests left in /dev/shm; false when
-# they left anything.
+# Names (and removes) what this run's tests left in /dev/shm, and names the
+# server's own names that appeared meanwhile; false when there was either.
 test_run_left_nothing() {
   local left made n status=0
   left=$(ls -A /dev/shm 2>/dev/null | grep -F "_${QRV_TEST_RUN}_" || true)
@@ -94,9 +94,10 @@ test_run_left_nothing() {
     printf '%s\n' $server_names_before | grep -qxF "$n" || made="$made $n"
   done
   if [ -n "$made" ]; then
-    echo "dev.sh: the tests made the server's own names in /dev/shm, without a prefix (removed now):"
+    # Named, not removed: these carry no run's tag, so another program on
+    # this machine may be the one that made them and uses them still.
+    echo "dev.sh: the server's own names appeared in /dev/shm during the run, without a prefix (not removed; a test must never make them):"
     printf '  %s\n' $made
-    (cd /dev/shm && rm -f -- $made)
     status=1
   fi
   return $status

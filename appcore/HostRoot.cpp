@@ -258,7 +258,7 @@ int HostRoot::RemoveAbandonedPrivateRoots(const std::string& own)
             const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
             const char* mark = n > 0 ? std::strchr(text, '\n') : nullptr;
             if (mark != nullptr && std::strcmp(mark + 1, PrivateMark) == 0) {
-                RemoveIpcObjects(PrefixForRoot(path));
+                Jvx::Os::RemoveIpcObjects(PrefixForRoot(path));
                 RemoveTree(path);
                 ++removed;
             }
@@ -269,4 +269,4 @@ int HostRoot::RemoveAbandonedPrivateRoots(const std::string& own)
     return removed;
 }
 
-int HostRoot::RemoveIpcObjects(const std::string& prefix) { return Jvx::Os::RemoveIpcObjects(prefix); }
+int HostRoot::RemoveIpcObjects() const { return Jvx::Os::RemoveIpcObjects(m_prefix); }

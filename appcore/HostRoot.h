@@ -42,8 +42,7 @@ public:
     bool OwnPrefix() const { return m_ownPrefix; }
     // What a killed run left under the prefix: shared memories, semaphores
     // and named locks. The count removed.
-    int RemoveIpcObjects() const { return RemoveIpcObjects(m_prefix); }
-    static int RemoveIpcObjects(const std::string& prefix);
+    int RemoveIpcObjects() const;
 
     // What killed simulated runs left of their private roots (under TMPDIR,
     // as this run makes its own): each folder whose lock no process holds and

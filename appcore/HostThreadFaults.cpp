@@ -26,7 +26,15 @@ void TakeFault(const char* thread, const char* what)
 
 } // namespace
 
-HostThreadFaults::HostThreadFaults() { QrvPlatform::SetThreadFaultHook(&TakeFault); }
+HostThreadFaults::HostThreadFaults()
+{
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_first.clear();
+        g_faulted.store(false);
+    }
+    QrvPlatform::SetThreadFaultHook(&TakeFault);
+}
 
 HostThreadFaults::~HostThreadFaults() { QrvPlatform::SetThreadFaultHook(nullptr); }
 

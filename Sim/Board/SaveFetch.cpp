@@ -55,7 +55,7 @@ bool WriteKept(const std::string& path, const std::vector<unsigned char>& bytes)
 
 SaveFetcher::SaveFetcher(MicrocodeGlobal& global, Settings settings) : m_global(global), m_settings(std::move(settings))
 {
-    m_thread = std::thread([this] { QrvPlatform::RunThreadBody("sim-save-fetch", [this] { Run(); }); });
+    m_thread = std::thread([this] { QrvPlatform::RunThreadBody("sim-savefetch", [this] { Run(); }); });
     pthread_setname_np(m_thread.native_handle(), "sim-savefetch");
     m_global.SetSaveObserver([this] {
         ++m_requests;

@@ -4,6 +4,8 @@
 
 #include "../../appcore/HostRoot.h"
 
+#include <Core/System/Os/IpcName.h>
+
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
@@ -179,7 +181,7 @@ AppcoreRun::~AppcoreRun()
         WaitGone(pid, 10);
         // What the killed run left under its prefix (a test that failed).
         if (!root.empty()) {
-            HostRoot::RemoveIpcObjects(HostRoot::PrefixForRoot(root));
+            Jvx::Os::RemoveIpcObjects(HostRoot::PrefixForRoot(root));
         }
     }
     if (!folder.empty()) {

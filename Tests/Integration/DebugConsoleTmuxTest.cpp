@@ -8,6 +8,8 @@
 
 #include "../../appcore/HostRoot.h"
 
+#include <Core/System/Os/IpcName.h>
+
 #include <Core/System/Os/RootedPath.h>
 #include <Dependencies/Features.h>
 #include <Dependencies/SystemHardware.h>
@@ -976,7 +978,7 @@ TEST(DebugConsoleUnderTmux, HubScreensShowTheLiveFigures)
     int status = -1;
     const std::string soak =
         RunProgram({QRV_MORB_SOAK_PATH, "--pid", std::to_string(run.Pid()), "--root", run.root, "--host",
-                    "127.0." + std::to_string(run.net) + ".1", "--seconds", "6", "--sample", "2", "--clients", "1",
+                    "127.0." + std::to_string(run.net) + ".1", "--seconds", "8", "--sample", "2", "--clients", "1",
                     "--answers", run.folder + "/answers.csv"},
                    &status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << soak;
@@ -1527,7 +1529,7 @@ TEST(AppcoreTerminal, AClosedTerminalEndsTheRunInOrderWithoutASighup)
     if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
-        HostRoot::RemoveIpcObjects(HostRoot::PrefixForRoot(root));
+        Jvx::Os::RemoveIpcObjects(HostRoot::PrefixForRoot(root));
     }
     ASSERT_TRUE(started) << output;
     ASSERT_TRUE(ended) << "appcore still runs with its terminal gone";

@@ -8,6 +8,8 @@
 
 #include "../../appcore/HostRoot.h"
 
+#include <Core/System/Os/IpcName.h>
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -83,6 +85,12 @@ TEST(AppcoreNothingLeft, AKilledPrivateRunIsCleanedUpByTheNextStart)
     std::ofstream(chosen + "/appcore.lock") << "12345\n";
 
     ASSERT_EQ(::kill(killed.Pid(), SIGKILL), 0);
+    // Should the next start fail to remove them, the killed run's objects
+    // are still removed here: they carry no test run's tag.
+    struct RemovedAtEnd {
+        std::string prefix;
+        ~RemovedAtEnd() { Jvx::Os::RemoveIpcObjects(prefix); }
+    } killedObjects{HostRoot::PrefixForRoot(killed.root)};
     ASSERT_TRUE(WaitGone(killed.Pid()));
     EXPECT_TRUE(IsFolder(killed.root)) << "a killed run leaves its root";
     EXPECT_FALSE(IpcObjectsOf(killed.root).empty()) << "a killed run leaves its shared memories";

@@ -78,7 +78,11 @@ TEST(RunFigures, EachThreadsTimeGoesToItsPartAndTheChildrensToTheirs)
     // The child has used its time when its figure reaches it (bounded).
     Figures::Shares shares;
     for (int i = 0; i < 500; ++i) {
-        ASSERT_TRUE(Figures::Take(getpid(), after));
+        // A failed reading still ends the child and the threads below.
+        const bool taken = Figures::Take(getpid(), after);
+        EXPECT_TRUE(taken);
+        if (!taken)
+            break;
         shares = Figures::Between(before, after);
         if (shares.children.percent * shares.seconds * 10 >= 70)
             break;
