@@ -196,7 +196,6 @@ std::vector<std::uint8_t> ClipHandlerCounters(const MicrocodeClips::Figures& f, 
     return b.Bytes();
 }
 
-std::vector<std::uint8_t> ClipHandlerCounters(bool valid) { return ClipHandlerCounters(MicrocodeClips::Figures{}, valid); }
 
 // ---------------------------------------------------------------- providers
 

@@ -61,7 +61,6 @@ bool MaintenanceBoard::Start()
         m_socket.ClearInterrupt();
         m_thread = std::thread([this] { Run(); });
         pthread_setname_np(m_thread.native_handle(), "sim-maintenance");
-    pthread_setname_np(m_thread.native_handle(), "sim-maintenance");
     }
     return true;
 }

@@ -206,13 +206,6 @@ bool IsPackageDosFile(const char* path)
     return EndsWith(path, InstallPackage::DosExtension);
 }
 
-int CopyData(archive* reader, archive* writer)
-{
-    return CopyBlocks([reader](const void** block, size_t* size,
-                               la_int64_t* offset) { return archive_read_data_block(reader, block, size, offset); },
-                      writer);
-}
-
 InstallPackage::InstallPackage(const char* path) : path_(path ? path : "")
 {
     version_.SetPath(path_.c_str());

@@ -21,10 +21,6 @@ bool IsInstallerFile(const char* path);
 bool IsPackageLinuxFile(const char* path);
 bool IsPackageDosFile(const char* path);
 
-// Copies the data of the reader's current entry to the writer: 0 at the
-// entry's end, otherwise the failing side's (negative) status.
-int CopyData(archive* reader, archive* writer);
-
 using PackageVersionList = std::vector<PackageVersion>;
 
 class InstallPackage {

@@ -77,11 +77,6 @@ const char* Usage()
            "  QRV_BOARD_IDENTITY     file with the server's serial= and chassis= lines\n";
 }
 
-std::string InstallWizard::TerminalTooSmall(int columns, int lines)
-{
-    return WizardStep::TooSmallNotice(columns, lines);
-}
-
 WizardOptions InstallWizard::ParseOptions(int argc, char** argv)
 {
     static const option longOptions[] = {
@@ -160,7 +155,7 @@ void InstallWizard::ClearScreen()
 int InstallWizard::Start()
 {
     // On a smaller terminal the screens would draw nothing readable.
-    if (const std::string tooSmall = TerminalTooSmall(COLS, LINES); !tooSmall.empty()) {
+    if (const std::string tooSmall = WizardStep::TooSmallNotice(COLS, LINES); !tooSmall.empty()) {
         // Said by the program once the screen is closed: printed now, it
         // would be wiped with the screen or overwritten by the prompt.
         closingMessage_ = tooSmall;

@@ -37,9 +37,6 @@ public:
     ~InstallWizard() override;
 
     static WizardOptions ParseOptions(int argc, char** argv);
-    // The text saying which terminal size the screens need, empty when the
-    // terminal (`columns` x `lines`) is large enough.
-    static std::string TerminalTooSmall(int columns, int lines);
     // Writes the options into the steps; called before any step runs.
     void ApplyOptions(const WizardOptions& options);
 

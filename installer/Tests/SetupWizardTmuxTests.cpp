@@ -1041,11 +1041,11 @@ TEST(SetupWizardCommandLine, WithoutATerminalItEndsWithOneLine)
 
 TEST(SetupWizardCommandLine, TooSmallTerminalIsNamedWithTheSizeNeeded)
 {
-    EXPECT_EQ(Qrv::Tavrolix::InstallerWizard::InstallWizard::TerminalTooSmall(80, 24), "");
-    EXPECT_EQ(Qrv::Tavrolix::InstallerWizard::InstallWizard::TerminalTooSmall(132, 50), "");
-    EXPECT_EQ(Qrv::Tavrolix::InstallerWizard::InstallWizard::TerminalTooSmall(60, 20),
+    EXPECT_EQ(Qrv::Tavrolix::InstallerWizard::WizardStep::TooSmallNotice(80, 24), "");
+    EXPECT_EQ(Qrv::Tavrolix::InstallerWizard::WizardStep::TooSmallNotice(132, 50), "");
+    EXPECT_EQ(Qrv::Tavrolix::InstallerWizard::WizardStep::TooSmallNotice(60, 20),
               "setupwizard needs a terminal of at least 80 x 24 characters; this one is 60 x 20.");
-    EXPECT_NE(Qrv::Tavrolix::InstallerWizard::InstallWizard::TerminalTooSmall(80, 23), "");
+    EXPECT_NE(Qrv::Tavrolix::InstallerWizard::WizardStep::TooSmallNotice(80, 23), "");
 }
 
 // The child side of the next test: it runs only inside that test's tmux

@@ -10,6 +10,7 @@
 
 using Qrv::Tavrolix::InstallerLib::PackageDamage;
 using Qrv::Tavrolix::InstallerLib::PackageEntryName;
+using Qrv::Tavrolix::InstallerLib::IsEntryBelow;
 
 namespace {
 
@@ -39,9 +40,6 @@ bool TarGzExtractor::extractEntries(const char* prefix, const char* destination,
                                 stop};
     archive* writer = newDiskWriter(RestoreFlags);
     auto report = [&](const std::string& text) { reportProgressText(progressCallback, text); };
-    auto below = [&](const std::string& name) {
-        return name.size() >= prefixText.size() && name.compare(0, prefixText.size(), prefixText) == 0;
-    };
 
     std::vector<std::string> written;
     bool ok = false;
@@ -66,7 +64,7 @@ bool TarGzExtractor::extractEntries(const char* prefix, const char* destination,
         const char* pathC = archive_entry_pathname(entry);
         const std::string path = pathC != nullptr ? pathC : "";
         const std::string name = PackageEntryName(pathC);
-        if (archive_entry_size(entry) <= 0 || !below(name))
+        if (archive_entry_size(entry) <= 0 || !IsEntryBelow(pathC, prefixText))
             continue;
         // The test applies to the path as the archive holds it.
         if (!isContainedEntryPath(path)) {
@@ -75,7 +73,7 @@ bool TarGzExtractor::extractEntries(const char* prefix, const char* destination,
         }
         if (const char* link = archive_entry_hardlink(entry)) {
             const std::string linkName = PackageEntryName(link);
-            if (!isContainedEntryPath(link) || !below(linkName)) {
+            if (!isContainedEntryPath(link) || !IsEntryBelow(link, prefixText)) {
                 report("Entry refused: " + path);
                 break;
             }

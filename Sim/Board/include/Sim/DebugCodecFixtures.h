@@ -30,7 +30,6 @@ std::vector<std::uint8_t> ChannelTableChunk(const std::vector<std::uint8_t>& tab
 // Data id 31: the clip handler's counters, from the clip handler's own
 // figures (none: a clip handler that has taken nothing yet).
 std::vector<std::uint8_t> ClipHandlerCounters(const MicrocodeClips::Figures& figures, bool valid = true);
-std::vector<std::uint8_t> ClipHandlerCounters(bool valid);
 
 // What the stateful providers keep; tests read and steer it.
 class CodecBoard {
