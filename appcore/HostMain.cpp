@@ -18,6 +18,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -103,14 +104,28 @@ int Main(int argc, char** argv, const BoardSideWrapper& wrap)
     const std::string error = Run(*root, simulate, started, wrap);
     const bool privateRoot = root->Private();
     const std::string rootPath = root->Path();
+    // The run's log went with the root: what its removal left is said here.
+    const std::vector<std::string> left = root->Release();
     root.reset();
+    const auto tellLeft = [&left] {
+        for (const std::string& line : left) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
+    };
     if (!error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
+        tellLeft();
         return 1;
     }
-    if (privateRoot) {
+    if (privateRoot && left.empty()) {
         std::printf("appcore: quit. The private root %s was removed with its logs; set QRV_ROOT to keep them.\n",
                     rootPath.c_str());
+    } else if (privateRoot) {
+        std::printf("appcore: quit. The private root %s was removed with its logs but for what follows; set "
+                    "QRV_ROOT to keep them.\n",
+                    rootPath.c_str());
+        std::fflush(stdout);
+        tellLeft();
     } else {
         std::printf("appcore: quit. Logs in %s/mnt/APPS/data/log/, saved state in %s/mnt/APPS/data/qrv/\n",
                     rootPath.c_str(), rootPath.c_str());

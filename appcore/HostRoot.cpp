@@ -5,7 +5,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,10 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
-constexpr char LockFileName[] = "/appcore.lock";
+constexpr char LockFileName[] = "appcore.lock";
 // Private roots: "qrv-sim-" and mkdtemp's six characters, under TMPDIR.
 constexpr char PrivateRootStem[] = "qrv-sim-";
 constexpr std::size_t PrivateRootSuffix = 6;
@@ -34,13 +34,174 @@ constexpr mode_t FolderMode = 0755;
 const char* const RootedFolders[] = {"/mnt/APPS/data/log", "/mnt/APPS/data/qrv", "/mnt/APPS/data/setup",
                                      "/mnt/APPS/data/osd", "/tmp"};
 
-int RemoveEntry(const char* path, const struct stat*, int, FTW*) { return ::remove(path) == 0 ? 0 : 0; }
+// Deeper than this, a folder is named rather than walked: each level holds
+// one descriptor while its content goes.
+constexpr int MaxFolderDepth = 128;
+constexpr char MountPointKept[] = "a mount point (another file system), kept with its content";
 
-void RemoveTree(const std::string& path)
+std::string Why(const char* what, int error) { return std::string(what) + " (" + std::strerror(error) + ")"; }
+
+// The mount an open file or folder is on; false when the kernel cannot say.
+bool MountOf(int fd, std::uint64_t& mount)
 {
-    if (!path.empty() && path != "/") {
-        ::nftw(path.c_str(), &RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    struct statx st {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID, &st) != 0 ||
+        (st.stx_mask & STATX_MNT_ID) == 0) {
+        return false;
     }
+    mount = st.stx_mnt_id;
+    return true;
+}
+
+// Why an entry found on the way down is not on the removal's mount, "" when
+// it is. Fails closed: an entry whose mount the kernel does not give is kept.
+std::string OtherMount(const struct statx& st, std::uint64_t mount)
+{
+    if ((st.stx_mask & STATX_MNT_ID) == 0) {
+        return "kept: its mount cannot be told";
+    }
+    const bool mountRoot =
+        (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return st.stx_mnt_id != mount || mountRoot ? MountPointKept : "";
+}
+
+bool RemoveEntryAt(int parent, const char* name, const std::string& path, std::uint64_t mount, int depth,
+                   std::vector<std::string>& left);
+
+// Removes what the folder open as `fd` (at `path`) holds, and closes it. A
+// folder that is itself on another mount than `mount` is not entered. True
+// when it is empty.
+bool EmptyFolder(int fd, const std::string& path, std::uint64_t mount, int depth, std::vector<std::string>& left)
+{
+    // What was opened, not what its name gave a moment before: a mount put
+    // there since is still not entered.
+    struct statx opened {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID, &opened) != 0) {
+        left.push_back(path + ": " + Why("cannot be examined", errno));
+        ::close(fd);
+        return false;
+    }
+    if (const std::string other = OtherMount(opened, mount); !other.empty()) {
+        left.push_back(path + ": " + other);
+        ::close(fd);
+        return false;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        left.push_back(path + ": " + Why("cannot be read", errno));
+        ::close(fd);
+        return false;
+    }
+    bool empty = true;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 &&
+            !RemoveEntryAt(::dirfd(dir), entry->d_name, path + "/" + entry->d_name, mount, depth + 1, left)) {
+            empty = false;
+        }
+        errno = 0;
+    }
+    if (errno != 0) {
+        left.push_back(path + ": " + Why("cannot be read", errno));
+        empty = false;
+    }
+    ::closedir(dir);
+    return empty;
+}
+
+// Removes the folder `name` of the folder open as `parent` once `EmptyFolder`
+// emptied it. True when it is gone.
+bool RemoveEmptiedFolder(int parent, const char* name, const std::string& path, std::vector<std::string>& left)
+{
+    if (::unlinkat(parent, name, AT_REMOVEDIR) != 0 && errno != ENOENT) {
+        left.push_back(path + ": " + Why("cannot be removed", errno));
+        return false;
+    }
+    return true;
+}
+
+// Removes the entry `name` of the folder open as `parent` (at `path`), a
+// folder with what it holds, each step through the folder opened by the one
+// before: no link is followed, and nothing on another mount than `mount` is
+// entered or removed. What stays is named in `left` ("<path>: <why>"), once:
+// a folder kept because something in it was is not named again. True when
+// the entry is gone.
+bool RemoveEntryAt(int parent, const char* name, const std::string& path, std::uint64_t mount, int depth,
+                   std::vector<std::string>& left)
+{
+    struct statx st {};
+    if (::statx(parent, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MNT_ID, &st) != 0) {
+        if (errno == ENOENT) {
+            return true;
+        }
+        left.push_back(path + ": " + Why("cannot be examined", errno));
+        return false;
+    }
+    if (const std::string other = OtherMount(st, mount); !other.empty()) {
+        left.push_back(path + ": " + other);
+        return false;
+    }
+    if (!S_ISDIR(st.stx_mode)) {
+        if (::unlinkat(parent, name, 0) != 0 && errno != ENOENT) {
+            left.push_back(path + ": " + Why("cannot be removed", errno));
+            return false;
+        }
+        return true;
+    }
+    if (depth >= MaxFolderDepth) {
+        left.push_back(path + ": kept: more than " + std::to_string(MaxFolderDepth) + " folders deep");
+        return false;
+    }
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            return true;
+        }
+        left.push_back(path + ": " + Why("cannot be opened", errno));
+        return false;
+    }
+    return EmptyFolder(fd, path, mount, depth, left) && RemoveEmptiedFolder(parent, name, path, left);
+}
+
+// Removes the folder `name` of the folder open as `parent` (at `path`), open
+// itself as `root` (taken over), with everything in it on the parent's file
+// system: a folder that is itself a mount point is kept whole, so is one
+// under a kernel that cannot tell a mount point. True when it is gone; what
+// stays is named in `left`.
+bool RemoveTreeAt(int parent, const char* name, int root, const std::string& path, std::vector<std::string>& left)
+{
+    std::uint64_t mount = 0;
+    if (!MountOf(parent, mount)) {
+        left.push_back(path + ": kept: this system cannot tell a mount point inside it");
+        ::close(root);
+        return false;
+    }
+    return EmptyFolder(root, path, mount, 0, left) && RemoveEmptiedFolder(parent, name, path, left);
+}
+
+// The same for a folder given by its path, never a link.
+bool RemoveTree(const std::string& path, std::vector<std::string>& left)
+{
+    const std::size_t slash = path.rfind('/');
+    if (path.empty() || path == "/" || slash == std::string::npos || slash + 1 == path.size()) {
+        return false;
+    }
+    const std::string above = slash == 0 ? std::string("/") : path.substr(0, slash);
+    const char* name = path.c_str() + slash + 1;
+    const int parent = ::open(above.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) {
+        left.push_back(path + ": " + Why("kept: the folder above cannot be opened", errno));
+        return false;
+    }
+    bool removed = false;
+    const int root = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (root >= 0) {
+        removed = RemoveTreeAt(parent, name, root, path, left);
+    } else if (errno != ENOENT) {
+        left.push_back(path + ": " + Why("cannot be opened", errno));
+    }
+    ::close(parent);
+    return removed;
 }
 
 std::string Absolute(const std::string& path)
@@ -157,7 +318,7 @@ std::unique_ptr<HostRoot> HostRoot::Take(bool simulate, Failure& failure)
     // One run per root: the lock is the kernel's, so a killed run leaves none.
     // In the root; on the server itself (no root) beside the saved state.
     const std::string lockPath =
-        root->m_path.empty() ? std::string(ServerLockFolder) + LockFileName : root->m_path + LockFileName;
+        (root->m_path.empty() ? std::string(ServerLockFolder) : root->m_path) + "/" + LockFileName;
     if (root->m_path.empty() && !MakeFolders(ServerLockFolder)) {
         failure = {1, std::string("appcore: cannot make the folder ") + ServerLockFolder + ": " + std::strerror(errno)};
         return nullptr;
@@ -193,7 +354,11 @@ std::unique_ptr<HostRoot> HostRoot::Take(bool simulate, Failure& failure)
         root->RemoveIpcObjects();
     }
     // And what killed private runs left, each root of them no run holds.
-    RemoveAbandonedPrivateRoots(root->m_private ? root->m_path : std::string());
+    std::vector<std::string> left;
+    RemoveAbandonedPrivateRoots(root->m_private ? root->m_path : std::string(), left);
+    for (const std::string& line : left) {
+        root->m_abandonedLeft.push_back("appcore: an abandoned private root's removal left " + line);
+    }
     for (const char* folder : RootedFolders) {
         const std::string path = Jvx::Os::RootedPath(folder);
         if (!MakeFolders(path)) {
@@ -206,6 +371,18 @@ std::unique_ptr<HostRoot> HostRoot::Take(bool simulate, Failure& failure)
 
 HostRoot::~HostRoot()
 {
+    for (const std::string& line : Release()) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+}
+
+std::vector<std::string> HostRoot::Release()
+{
+    std::vector<std::string> lines;
+    if (m_released) {
+        return lines;
+    }
+    m_released = true;
     // Only the holder of the lock removes inter-process objects, and before
     // it gives the lock back, so a run that takes the root next loses nothing.
     if (m_ownPrefix && m_lockFd >= 0) {
@@ -213,18 +390,24 @@ HostRoot::~HostRoot()
     }
     // A private root is this run's own folder (never one another run holds).
     if (m_private) {
-        RemoveTree(m_path);
+        std::vector<std::string> left;
+        RemoveTree(m_path, left);
+        for (const std::string& line : left) {
+            lines.push_back("appcore: the private root's removal left " + line);
+        }
     }
     if (m_lockFd >= 0) {
         ::close(m_lockFd);
+        m_lockFd = -1;
     }
+    return lines;
 }
 
 std::string HostRoot::LogFolder() const { return Jvx::Os::RootedPath("/mnt/APPS/data/log/"); }
 
 std::string HostRoot::StateFolder() const { return Jvx::Os::RootedPath("/mnt/APPS/data/qrv/"); }
 
-int HostRoot::RemoveAbandonedPrivateRoots(const std::string& own)
+int HostRoot::RemoveAbandonedPrivateRoots(const std::string& own, std::vector<std::string>& left)
 {
     const std::string folder = TemporaryFolder();
     DIR* dir = ::opendir(folder.c_str());
@@ -236,34 +419,41 @@ int HostRoot::RemoveAbandonedPrivateRoots(const std::string& own)
         if (!IsPrivateRootName(entry->d_name)) {
             continue;
         }
-        // A folder of this account, never one a link points to.
-        struct stat st {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
-            st.st_uid != ::getuid()) {
+        // A folder of this account, never one a link points to: what is
+        // looked at below is the folder opened here.
+        const int root = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (root < 0) {
             continue;
         }
+        struct stat st {};
         const std::string path = Absolute(folder + "/" + entry->d_name);
-        if (path == own) {
+        if (::fstat(root, &st) != 0 || st.st_uid != ::getuid() || path == own) {
+            ::close(root);
             continue;
         }
         // Held by a live run (or being made by one, its mark not yet
         // written): left alone. Taken here, it stays held while the root goes,
         // so a second start sweeping at the same time skips it.
-        const int fd = ::open((path + LockFileName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            continue;
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        const int fd = ::openat(root, LockFileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        bool abandoned = false;
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             char text[64] = {};
             const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
             const char* mark = n > 0 ? std::strchr(text, '\n') : nullptr;
-            if (mark != nullptr && std::strcmp(mark + 1, PrivateMark) == 0) {
-                Jvx::Os::RemoveIpcObjects(PrefixForRoot(path));
-                RemoveTree(path);
+            abandoned = mark != nullptr && std::strcmp(mark + 1, PrivateMark) == 0;
+        }
+        if (abandoned) {
+            Jvx::Os::RemoveIpcObjects(PrefixForRoot(path));
+            // The folder looked at is the one emptied.
+            if (RemoveTreeAt(::dirfd(dir), entry->d_name, root, path, left)) {
                 ++removed;
             }
+        } else {
+            ::close(root);
         }
-        ::close(fd);
+        if (fd >= 0) {
+            ::close(fd);
+        }
     }
     ::closedir(dir);
     return removed;

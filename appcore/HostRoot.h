@@ -6,6 +6,7 @@
 // into.
 #include <memory>
 #include <string>
+#include <vector>
 
 class HostRoot {
 public:
@@ -26,7 +27,12 @@ public:
 
     // Holding the lock: removes the inter-process objects under a prefix this
     // run chose, then gives the lock back. A private root goes with
-    // everything in it.
+    // everything in it on its own file system: a mount point inside it is
+    // kept with its content, and no link is followed. One line for each
+    // thing the removal left ("appcore: the private root's removal left
+    // <path>: <why>"); the destructor, when this was not called, writes them
+    // on stderr.
+    std::vector<std::string> Release();
     ~HostRoot();
     HostRoot(const HostRoot&) = delete;
     HostRoot& operator=(const HostRoot&) = delete;
@@ -44,12 +50,18 @@ public:
     // and named locks. The count removed.
     int RemoveIpcObjects() const;
 
+    // The lines for the run's log of what the start's removal of abandoned
+    // private roots left ("appcore: an abandoned private root's removal left
+    // <path>: <why>").
+    const std::vector<std::string>& AbandonedRootsLeft() const { return m_abandonedLeft; }
+
     // What killed simulated runs left of their private roots (under TMPDIR,
     // as this run makes its own): each folder whose lock no process holds and
     // that says it is private goes, with the inter-process objects under the
-    // prefix its path gives. `own` (this run's root) and any root a live run
-    // holds are kept. The count removed.
-    static int RemoveAbandonedPrivateRoots(const std::string& own);
+    // prefix its path gives, as `Release` removes a private root. `own` (this
+    // run's root) and any root a live run holds are kept. The count removed
+    // whole; what could not be is named in `left`, "<path>: <why>" each.
+    static int RemoveAbandonedPrivateRoots(const std::string& own, std::vector<std::string>& left);
 
     // Makes the folder and every missing one above it, each 0755 whatever the
     // umask (folders already there keep their mode); false with errno set.
@@ -67,4 +79,6 @@ private:
     std::string m_prefix;
     bool m_ownPrefix = false;
     int m_lockFd = -1;
+    bool m_released = false;
+    std::vector<std::string> m_abandonedLeft;
 };

@@ -324,6 +324,9 @@ std::string HostRun::RunConsole(const HostRoot& root, std::chrono::steady_clock:
     for (const std::string& line : help) {
         HostLog(2, "%s", line.c_str());
     }
+    for (const std::string& line : root.AbandonedRootsLeft()) {
+        HostLog(1, "%s", line.c_str());
+    }
     const long long ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     HostLog(1, "appcore: started in %lld ms", ms);
