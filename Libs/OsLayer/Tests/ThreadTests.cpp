@@ -5,6 +5,7 @@
 #include <Wyx/WyxThread.h>
 #include <Wyx/WyxTime.h>
 
+#include <QrvTest/Cancellation.h>
 #include <QrvTest/ThreadFaults.h>
 
 #include <gtest/gtest.h>
@@ -195,6 +196,45 @@ TEST(WyxThread, StopCancelsALoopThatNeverReturns)
     EXPECT_GE(elapsed, 99u);
     EXPECT_LT(elapsed, 3000u);
     EXPECT_FALSE(thread.IsThreadRunning());
+}
+
+// A work cancelled by its stop (it outlived its grace) while it holds the
+// thread's own critical section gives the section back as it unwinds.
+TEST(WyxThread, WorkCancelledByItsStopGivesItsCriticalSectionBack)
+{
+    class HoldingThread : public WyxThread {
+    public:
+        using WyxThread::WyxThread;
+        ~HoldingThread() override { StopThread(); }
+        int V_OnProcessing(unsigned int) override
+        {
+            inside = true;
+            QrvTest::WaitForCancellation();
+            return 0;
+        }
+        std::atomic<bool> inside{false};
+    };
+    HoldingThread thread;
+    WYXTHREADPARAM p = Param("holding", 1);
+    p.CriticalSection_B = true;
+    p.StartStopTimeoutInMs_U32 = 1000;
+    ASSERT_EQ(thread.InitializeThread(&p), 0);
+    ASSERT_EQ(thread.StartThread(false, 0), 0);
+    ASSERT_TRUE(WaitUntil([&] { return thread.inside.load(); }));
+    thread.StopThread();
+    EXPECT_FALSE(thread.IsThreadRunning());
+    auto taken = std::make_shared<std::atomic<bool>>(false);
+    std::thread taker([&thread, taken] {
+        thread.LockCriticalSection();
+        thread.UnlockCriticalSection();
+        *taken = true;
+    });
+    const bool free = WaitUntil([&] { return taken->load(); }, 20000);
+    EXPECT_TRUE(free) << "the thread's critical section is still held";
+    if (free)
+        taker.join();
+    else
+        taker.detach();
 }
 
 // Work that lets an exception out ends its thread as a stop does: the fault
