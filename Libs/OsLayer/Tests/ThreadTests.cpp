@@ -198,6 +198,24 @@ TEST(WyxThread, StopCancelsALoopThatNeverReturns)
     EXPECT_FALSE(thread.IsThreadRunning());
 }
 
+// True when another thread takes and gives back the thread's own critical
+// section within a bound.
+bool AnotherThreadTakesItsSection(WyxThread& thread)
+{
+    auto taken = std::make_shared<std::atomic<bool>>(false);
+    std::thread taker([&thread, taken] {
+        thread.LockCriticalSection();
+        thread.UnlockCriticalSection();
+        *taken = true;
+    });
+    const bool free = WaitUntil([&] { return taken->load(); }, 20000);
+    if (free)
+        taker.join();
+    else
+        taker.detach(); // blocked for good on the section left held
+    return free;
+}
+
 // A work cancelled by its stop (it outlived its grace) while it holds the
 // thread's own critical section gives the section back as it unwinds.
 TEST(WyxThread, WorkCancelledByItsStopGivesItsCriticalSectionBack)
@@ -223,18 +241,7 @@ TEST(WyxThread, WorkCancelledByItsStopGivesItsCriticalSectionBack)
     ASSERT_TRUE(WaitUntil([&] { return thread.inside.load(); }));
     thread.StopThread();
     EXPECT_FALSE(thread.IsThreadRunning());
-    auto taken = std::make_shared<std::atomic<bool>>(false);
-    std::thread taker([&thread, taken] {
-        thread.LockCriticalSection();
-        thread.UnlockCriticalSection();
-        *taken = true;
-    });
-    const bool free = WaitUntil([&] { return taken->load(); }, 20000);
-    EXPECT_TRUE(free) << "the thread's critical section is still held";
-    if (free)
-        taker.join();
-    else
-        taker.detach();
+    EXPECT_TRUE(AnotherThreadTakesItsSection(thread)) << "the thread's critical section is still held";
 }
 
 // Work that lets an exception out ends its thread as a stop does: the fault
@@ -263,18 +270,7 @@ TEST(WyxThread, WorkThatThrowsEndsTheThreadAsAStop)
     EXPECT_FALSE(thread.IsThreadRunning());
     EXPECT_EQ(thread.Results().size(), 2u) << "no work after the fault";
     EXPECT_EQ(faults.Faults(), std::vector<std::string>{"faulty: the board is gone"});
-    std::atomic<bool> taken{false};
-    std::thread taker([&] {
-        thread.LockCriticalSection();
-        thread.UnlockCriticalSection();
-        taken = true;
-    });
-    const bool free = WaitUntil([&] { return taken.load(); });
-    EXPECT_TRUE(free) << "the thread's critical section is still held";
-    if (free)
-        taker.join();
-    else
-        taker.detach();
+    EXPECT_TRUE(AnotherThreadTakesItsSection(thread)) << "the thread's critical section is still held";
     const std::uint32_t start = Wyx_GetTickCount();
     thread.StopThread();
     EXPECT_LT(Wyx_GetTickCount() - start, 5000u) << "a stop that waited for its limit";
