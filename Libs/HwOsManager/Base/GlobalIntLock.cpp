@@ -1,9 +1,12 @@
 #include "HwOsBase/GlobalIntLock.h"
 
+#include <Wyx/WyxThread.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <pthread.h>
 
 WYX_CRITICAL_SECTION GL_WyxCs_X = nullptr;
 RelaxedFigure<uint32_t> GL_WyxCsRefCount_U32{0};
@@ -15,6 +18,19 @@ std::once_flag g_lockCreated;
 unsigned g_creationStatus = 0;
 std::atomic<void (*)(const char*, unsigned)> g_entered{nullptr};
 std::atomic<void (*)(const char*, unsigned)> g_leaving{nullptr};
+
+// Holds the calling thread's cancellation back for its lifetime.
+class NoCancellation
+{
+public:
+  NoCancellation() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &m_previous); }
+  ~NoCancellation() { pthread_setcancelstate(m_previous, nullptr); }
+  NoCancellation(const NoCancellation&) = delete;
+  NoCancellation& operator=(const NoCancellation&) = delete;
+
+private:
+  int m_previous = PTHREAD_CANCEL_ENABLE;
+};
 
 } // namespace
 
@@ -43,6 +59,7 @@ unsigned ZoltCreateGlobalLock()
 int ZoltDisableInterrupt(const char* file, unsigned line)
 {
   ZoltCreateGlobalLock();
+  const NoCancellation noCancellation;
   if (GL_WyxCs_X != nullptr)
   {
     Wyx_EnterCriticalSection(&GL_WyxCs_X);
@@ -64,6 +81,7 @@ int ZoltDisableInterrupt(const char* file, unsigned line)
 
 int ZoltEnableInterrupt(const char* file, unsigned line)
 {
+  const NoCancellation noCancellation;
   if (GL_WyxCsRefCount_U32 == 1)
   {
     if (auto leaving = g_leaving.load())
@@ -80,4 +98,17 @@ int ZoltEnableInterrupt(const char* file, unsigned line)
     Wyx_LeaveCriticalSection(&GL_WyxCs_X);
   }
   return 0;
+}
+
+ZoltHeldLock::~ZoltHeldLock()
+{
+  if (m_held)
+  {
+    Wyx_ClearStackShadowOnUnwind();
+    if (m_ownerMark != nullptr)
+    {
+      *m_ownerMark = 0;
+    }
+    ZoltEnableInterrupt(m_file, m_line);
+  }
 }

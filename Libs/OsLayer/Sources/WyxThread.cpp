@@ -15,6 +15,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 WyxPot<WYXTHREADPARAM>* WyxThread::S_mpPotOfThreadState_X = nullptr;
 
 namespace {
@@ -81,6 +85,51 @@ std::size_t StackOverhead()
     }();
     return bytes;
 }
+
+// The thread's own critical section around one run of its work, given back
+// however the run ends: its return (Leave), an exception, or the unwind of a
+// cancellation (a stop that outlived its grace).
+class HeldSection {
+public:
+    explicit HeldSection(WyxThread& thread) : m_thread(thread) { m_thread.LockCriticalSection(); }
+    ~HeldSection()
+    {
+        if (m_held) {
+            Wyx_ClearStackShadowOnUnwind();
+            m_thread.UnlockCriticalSection();
+        }
+    }
+    void Leave()
+    {
+        m_thread.UnlockCriticalSection();
+        m_held = false;
+    }
+    HeldSection(const HeldSection&) = delete;
+    HeldSection& operator=(const HeldSection&) = delete;
+
+private:
+    WyxThread& m_thread;
+    bool m_held = true;
+};
+
+// Told at the normal end of a thread's body: without that, its destructor
+// runs on the unwind of the thread's cancellation, and leaves the stack's
+// shadow clear for the thread's end.
+class CancellationUnwind {
+public:
+    CancellationUnwind() = default;
+    ~CancellationUnwind()
+    {
+        if (!m_ended)
+            Wyx_ClearStackShadowOnUnwind();
+    }
+    void Ended() { m_ended = true; }
+    CancellationUnwind(const CancellationUnwind&) = delete;
+    CancellationUnwind& operator=(const CancellationUnwind&) = delete;
+
+private:
+    bool m_ended = false;
+};
 
 int ClampPriority(int policy, int priority)
 {
@@ -311,9 +360,10 @@ void* WyxThread_Thread(void* object)
     self->mStartState_S32 = 1;
     // An exception the thread's work lets out ends the thread as a stop
     // does, told as a fault of the program (never the end of the process).
-    // A cancellation is no exception of the work: it unwinds on. (No local
-    // here may have its address taken: the address checker keeps the shadow
-    // of a frame a cancellation skipped.)
+    // A cancellation is no exception of the work: it unwinds on, through
+    // the holders of the thread's critical section and of the locks its work
+    // took, which give them back.
+    CancellationUnwind cancellation;
     try {
         self->V_OnCreate();
         if (p.NbEvent_U32 == 0) {
@@ -326,17 +376,9 @@ void* WyxThread_Thread(void* object)
                 const int wait = Wyx_WaitForEvent(self->mpEvent_h[0], wakeUp);
                 if (self->mThreadMustStop_B.load())
                     break;
-                if (self->mCriticalSection_B)
-                    Wyx_EnterCriticalSection(&self->mCriticalSection_h);
-                try {
-                    self->V_OnProcessing(static_cast<unsigned int>(wait));
-                } catch (const std::exception&) {
-                    if (self->mCriticalSection_B)
-                        Wyx_LeaveCriticalSection(&self->mCriticalSection_h);
-                    throw;
-                }
-                if (self->mCriticalSection_B)
-                    Wyx_LeaveCriticalSection(&self->mCriticalSection_h);
+                HeldSection section(*self);
+                self->V_OnProcessing(static_cast<unsigned int>(wait));
+                section.Leave();
             }
         }
     } catch (const std::exception& e) {
@@ -349,7 +391,22 @@ void* WyxThread_Thread(void* object)
     }
     self->SetTrackingRunning(false);
     self->mThreadRunning_B = false;
+    cancellation.Ended();
     return nullptr;
+}
+
+void Wyx_ClearStackShadowOnUnwind()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0)
+        return;
+    void* low = nullptr;
+    std::size_t size = 0;
+    if (pthread_attr_getstack(&attr, &low, &size) == 0)
+        __asan_unpoison_memory_region(low, size);
+    pthread_attr_destroy(&attr);
+#endif
 }
 
 int WyxThread::StartThread(bool signalEventAfterStart, unsigned int stackSize)

@@ -5,6 +5,7 @@
 #include <Wyx/WyxThread.h>
 #include <Wyx/WyxTime.h>
 
+#include <QrvTest/Cancellation.h>
 #include <QrvTest/ThreadFaults.h>
 
 #include <gtest/gtest.h>
@@ -197,6 +198,52 @@ TEST(WyxThread, StopCancelsALoopThatNeverReturns)
     EXPECT_FALSE(thread.IsThreadRunning());
 }
 
+// True when another thread takes and gives back the thread's own critical
+// section within a bound.
+bool AnotherThreadTakesItsSection(WyxThread& thread)
+{
+    auto taken = std::make_shared<std::atomic<bool>>(false);
+    std::thread taker([&thread, taken] {
+        thread.LockCriticalSection();
+        thread.UnlockCriticalSection();
+        *taken = true;
+    });
+    const bool free = WaitUntil([&] { return taken->load(); }, 20000);
+    if (free)
+        taker.join();
+    else
+        taker.detach(); // blocked for good on the section left held
+    return free;
+}
+
+// A work cancelled by its stop (it outlived its grace) while it holds the
+// thread's own critical section gives the section back as it unwinds.
+TEST(WyxThread, WorkCancelledByItsStopGivesItsCriticalSectionBack)
+{
+    class HoldingThread : public WyxThread {
+    public:
+        using WyxThread::WyxThread;
+        ~HoldingThread() override { StopThread(); }
+        int V_OnProcessing(unsigned int) override
+        {
+            inside = true;
+            QrvTest::WaitForCancellation();
+            return 0;
+        }
+        std::atomic<bool> inside{false};
+    };
+    HoldingThread thread;
+    WYXTHREADPARAM p = Param("holding", 1);
+    p.CriticalSection_B = true;
+    p.StartStopTimeoutInMs_U32 = 1000;
+    ASSERT_EQ(thread.InitializeThread(&p), 0);
+    ASSERT_EQ(thread.StartThread(false, 0), 0);
+    ASSERT_TRUE(WaitUntil([&] { return thread.inside.load(); }));
+    thread.StopThread();
+    EXPECT_FALSE(thread.IsThreadRunning());
+    EXPECT_TRUE(AnotherThreadTakesItsSection(thread)) << "the thread's critical section is still held";
+}
+
 // Work that lets an exception out ends its thread as a stop does: the fault
 // told once under the thread's name, its stop callback run, its critical
 // section given back, and StopThread returns at once.
@@ -223,18 +270,7 @@ TEST(WyxThread, WorkThatThrowsEndsTheThreadAsAStop)
     EXPECT_FALSE(thread.IsThreadRunning());
     EXPECT_EQ(thread.Results().size(), 2u) << "no work after the fault";
     EXPECT_EQ(faults.Faults(), std::vector<std::string>{"faulty: the board is gone"});
-    std::atomic<bool> taken{false};
-    std::thread taker([&] {
-        thread.LockCriticalSection();
-        thread.UnlockCriticalSection();
-        taken = true;
-    });
-    const bool free = WaitUntil([&] { return taken.load(); });
-    EXPECT_TRUE(free) << "the thread's critical section is still held";
-    if (free)
-        taker.join();
-    else
-        taker.detach();
+    EXPECT_TRUE(AnotherThreadTakesItsSection(thread)) << "the thread's critical section is still held";
     const std::uint32_t start = Wyx_GetTickCount();
     thread.StopThread();
     EXPECT_LT(Wyx_GetTickCount() - start, 5000u) << "a stop that waited for its limit";

@@ -12,7 +12,6 @@
 #include <Wyx/WyxSync.h>
 
 #include <cstdint>
-#include <exception>
 
 extern WYX_CRITICAL_SECTION GL_WyxCs_X;
 /* Nesting depth in the thread that holds the lock; 0 when free. Written by
@@ -35,34 +34,41 @@ void ZoltSetLockObserver(const ZoltLockObserver& observer);
    never again; returns the creation status (0 when the lock exists). */
 unsigned ZoltCreateGlobalLock();
 
+/* A thread's cancellation never lands inside either call (the observers
+   included), so a thread is cancelled either holding the lock, with its
+   depth counted, or not holding it. */
 int ZoltDisableInterrupt(const char* file, unsigned line);
 int ZoltEnableInterrupt(const char* file, unsigned line);
 
-/* Gives the lock back should the work under it let an exception out: the
-   thread that ends by it must leave no other thread waiting for ever. Put
-   right after the ZoltDisableInterrupt it answers; the work's own
-   ZoltEnableInterrupt stays on its way out. */
-class ZoltReleaseOnThrow
+/* Takes the lock, and gives it back on any way out of the work under it
+   that does not pass Leave: an exception the work lets out, and the unwind
+   of a thread cancelled inside it (a stop that outlived its grace), which no
+   count of uncaught exceptions shows. Whatever thread ends by it, no other
+   is left waiting for the lock for ever. With an owner mark, that way out
+   also clears the mark, since nobody holds the lock any more. The work's
+   own way out is Leave, with the place of the exit. */
+class ZoltHeldLock
 {
 public:
-  ZoltReleaseOnThrow(const char* file, unsigned line)
-    : m_file(file), m_line(line), m_exceptions(std::uncaught_exceptions())
+  ZoltHeldLock(const char* file, unsigned line, RelaxedFigure<uint32_t>* ownerMark = nullptr)
+    : m_file(file), m_line(line), m_ownerMark(ownerMark)
   {
+    ZoltDisableInterrupt(file, line);
   }
-  ~ZoltReleaseOnThrow()
+  ~ZoltHeldLock();
+  void Leave(const char* file, unsigned line)
   {
-    if (std::uncaught_exceptions() > m_exceptions)
-    {
-      ZoltEnableInterrupt(m_file, m_line);
-    }
+    ZoltEnableInterrupt(file, line);
+    m_held = false;
   }
-  ZoltReleaseOnThrow(const ZoltReleaseOnThrow&) = delete;
-  ZoltReleaseOnThrow& operator=(const ZoltReleaseOnThrow&) = delete;
+  ZoltHeldLock(const ZoltHeldLock&) = delete;
+  ZoltHeldLock& operator=(const ZoltHeldLock&) = delete;
 
 private:
   const char* m_file;
   unsigned m_line;
-  int m_exceptions;
+  RelaxedFigure<uint32_t>* m_ownerMark;
+  bool m_held = true;
 };
 
 #endif

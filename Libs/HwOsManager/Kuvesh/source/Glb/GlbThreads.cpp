@@ -256,8 +256,7 @@ void CProcessRT::RTIntrWork(bool extraStatistics)
     if (kind == 0)
         Qrv::Tavrolix::TimePoints::TimePointHandler::Instance().UpdateCurrentTimepoint();
 
-    ZoltDisableInterrupt(__FILE__, __LINE__);
-    const ZoltReleaseOnThrow release(__FILE__, __LINE__);
+    ZoltHeldLock lock(__FILE__, __LINE__, &GL_InterruptExclusionCounter_U32);
     const std::uint32_t mark = GL_InterruptExclusionCounter_U32;
     if (mark != 0) {
         Bump(glb->m_Stats.ExclusionErrors_U32[0]);
@@ -335,7 +334,7 @@ void CProcessRT::RTIntrWork(bool extraStatistics)
         glb->m_Stats.ExclusionLastMark_U32[0].store(end, std::memory_order_relaxed);
     }
     GL_InterruptExclusionCounter_U32 = 0;
-    ZoltEnableInterrupt(__FILE__, __LINE__);
+    lock.Leave(__FILE__, __LINE__);
 }
 
 unsigned CProcessRT::WaitLimitMs() const
@@ -728,8 +727,7 @@ int CGlb::ProcessSerialIo(bool fromRealTime)
                 if (!dspKind || !dspInterrupt)
                     processed += static_cast<int>(cIntrSer::ReadAndProcessSerialData(&entry));
             } else if (dspInterrupt) {
-                ZoltDisableInterrupt(__FILE__, __LINE__);
-                const ZoltReleaseOnThrow release(__FILE__, __LINE__);
+                ZoltHeldLock lock(__FILE__, __LINE__, &GL_InterruptExclusionCounter_U32);
                 const std::uint32_t mark = GL_InterruptExclusionCounter_U32;
                 if (mark != 0) {
                     Bump(stats.ExclusionErrors_U32[1]);
@@ -743,7 +741,7 @@ int CGlb::ProcessSerialIo(bool fromRealTime)
                     stats.ExclusionLastMark_U32[1] = end;
                 }
                 GL_InterruptExclusionCounter_U32 = 0;
-                ZoltEnableInterrupt(__FILE__, __LINE__);
+                lock.Leave(__FILE__, __LINE__);
             }
         }
     }

@@ -11,11 +11,13 @@
 #include <BrzGlb.h>
 #include <CeDspUart.h>
 #include <IntrSer.h>
+#include <HwOsBase/GlobalIntLock.h>
 #include <HwOsBase/GlobalReference.h>
 #include <Monitoring.h>
 #include <NqzTimer.h>
 #include <RTMonitoring.h>
 #include <Screen.h>
+#include <QrvTest/Cancellation.h>
 #include <QrvTest/ThreadFaults.h>
 #include <SysLogCapture.h>
 #include <TestClock.h>
@@ -25,6 +27,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -120,6 +123,33 @@ protected:
         RTMonitoring::OnTaskStart(Qrv::Tavrolix::Monitoring::BgTask);
         hub->bgTask();
         RTMonitoring::OnTaskStop(Qrv::Tavrolix::Monitoring::BgTask);
+    }
+    // After the real-time thread ended inside its locked work: another
+    // thread takes the lock within a bound, the owner mark is 0, and a
+    // background pass counts no exclusion error.
+    void ExpectTheLockAndItsMarkGivenBack()
+    {
+        auto taken = std::make_shared<std::atomic<bool>>(false);
+        std::thread taker([taken] {
+            ZoltDisableInterrupt(__FILE__, __LINE__);
+            ZoltEnableInterrupt(__FILE__, __LINE__);
+            *taken = true;
+        });
+        const bool free = WaitFor([&taken] { return taken->load(); }, std::chrono::seconds(20));
+        EXPECT_TRUE(free) << "the global lock is still held by the ended thread";
+        if (!free) {
+            taker.detach();
+            return; // a background pass would wait for the lock for ever
+        }
+        taker.join();
+        EXPECT_EQ(GL_InterruptExclusionCounter_U32, 0u);
+        GLB_STATISTICS& stats = hub->Statistics();
+        std::uint32_t before[4];
+        for (unsigned kind = 0; kind < 4; ++kind)
+            before[kind] = stats.ExclusionErrors_U32[kind].load();
+        BackgroundPass();
+        for (unsigned kind = 0; kind < 4; ++kind)
+            EXPECT_EQ(stats.ExclusionErrors_U32[kind].load(), before[kind]) << "exclusion errors of kind " << kind;
     }
     std::vector<std::string> WatchdogLines()
     {
@@ -308,9 +338,8 @@ TEST_F(HubThreads, OwnerMarkOfTheExclusionLock)
 }
 
 // Work of the real-time thread that lets an exception out under the global
-// lock: the thread stops, the fault told once under its name, the lock given
-// back (another thread takes it at once), and the interrupts still stop in
-// order.
+// lock: the thread stops, the fault told once under its name, the lock and
+// its owner mark given back, and the interrupts still stop in order.
 TEST_F(HubThreads, RealTimeWorkThatThrowsStopsItsThreadAndGivesTheLockBack)
 {
     Build();
@@ -324,27 +353,37 @@ TEST_F(HubThreads, RealTimeWorkThatThrowsStopsItsThreadAndGivesTheLockBack)
     armed = true;
     faults.WaitForOne();
     EXPECT_EQ(faults.Faults(), std::vector<std::string>{"ItRTPrc: scripted fault"});
-
-    std::atomic<bool> taken{false};
-    std::thread taker([&taken] {
-        ZoltDisableInterrupt(__FILE__, __LINE__);
-        ZoltEnableInterrupt(__FILE__, __LINE__);
-        taken = true;
-    });
-    const bool free = WaitFor([&taken] { return taken.load(); });
-    EXPECT_TRUE(free) << "the global lock is still held by the stopped thread";
-    if (free)
-        taker.join();
-    else
-        taker.detach();
+    ExpectTheLockAndItsMarkGivenBack();
 
     const auto stopping = std::chrono::steady_clock::now();
     StopFields();
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(10));
     EXPECT_FALSE(hub->ProcessRT()->IsThreadRunning());
     EXPECT_EQ(faults.Faults().size(), 1u);
-    // The stopped work's owner mark, for the tests that follow in this process.
-    GL_InterruptExclusionCounter_U32 = 0;
+}
+
+// Work of the real-time thread still inside the global lock when the stop's
+// grace is over: the stop cancels the thread, and its unwind gives the lock
+// and its owner mark back. A cancellation is no fault of the work.
+TEST_F(HubThreads, RealTimeWorkCancelledByTheStopGivesTheLockBack)
+{
+    Build();
+    std::atomic<bool> armed{false};
+    std::atomic<bool> inside{false};
+    hub->onSendCmd = [&armed, &inside] {
+        if (!armed.load())
+            return;
+        inside = true;
+        QrvTest::WaitForCancellation();
+    };
+    const QrvTest::ThreadFaults faults;
+    ASSERT_NO_FATAL_FAILURE(StartFields());
+    armed = true;
+    ASSERT_TRUE(WaitFor([&inside] { return inside.load(); }, std::chrono::seconds(20)));
+    StopFields();
+    EXPECT_FALSE(hub->ProcessRT()->IsThreadRunning());
+    EXPECT_TRUE(faults.Faults().empty());
+    ExpectTheLockAndItsMarkGivenBack();
 }
 
 // A controller protocol that keeps what it received and the owner mark of
