@@ -6,8 +6,11 @@
 
 #include <Sim/DebugCodecFixtures.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -75,6 +78,58 @@ TEST_F(BrowserCodec, ACategoryChangeAsksForTheNewSubPage)
     ASSERT_TRUE(RoundsUntil([&] { return Shows(3, 1, "VCodec Module #01"); }));
     ExpectRows(Show(false), {{6, "Name:            'CODV'                Video Standard: 0x05"},
                              {8, "Type:            0                     Direction:      0x00"}});
+}
+
+// "HAL - CodV Channels": the microcode answers the same five pages until P
+// or p turns them; the pages after a turn take the rows of those before
+// (page 0's header line gone), and no row keeps an earlier address.
+TEST_F(BrowserCodec, ChannelPagesStayUntilTurned)
+{
+    // The address column of rows 5 to 20 for the pages from `first`.
+    auto rows = [](std::uint32_t first) {
+        std::vector<std::string> r;
+        for (std::uint32_t page = first; page < first + 5 && page < 64; ++page) {
+            if (page == 0)
+                r.push_back("             00 01 02");
+            for (std::uint32_t line = 0; line < 2; ++line) {
+                char address[16];
+                std::snprintf(address, sizeof address, "  0x%08X", page * 32 + line * 16);
+                r.push_back(address);
+            }
+            r.push_back("");
+        }
+        r.resize(16);
+        return r;
+    };
+    auto shown = [] {
+        const Grid g = Grid::Snapshot();
+        std::vector<std::string> r;
+        for (int row = 5; row <= 20; ++row) {
+            const std::string text = g.Row(row);
+            r.push_back(text.substr(0, text.rfind("  0x", 0) == 0 ? 12 : 21));
+        }
+        return r;
+    };
+    Select(0, 1, 4);
+    Show(true);
+    ASSERT_TRUE(RoundsUntil([&] { return shown() == rows(0); })) << Grid::Snapshot().Text();
+    for (int i = 0; i < 20; ++i) {
+        Round();
+        Show(false);
+    }
+    EXPECT_EQ(shown(), rows(0)) << "the pages stay\n" << Grid::Snapshot().Text();
+    const struct {
+        unsigned key;
+        std::uint32_t first;
+    } turns[] = {{'P', 5}, {'P', 10}, {'p', 5}, {'p', 0}, {'p', 60}, {'P', 0}};
+    for (const auto& t : turns) {
+        SCOPED_TRACE(std::string(1, static_cast<char>(t.key)) + " to page " + std::to_string(t.first));
+        browser->v_key(static_cast<unsigned short>(t.key));
+        EXPECT_TRUE(RoundsUntil([&] { return shown() == rows(t.first); })) << Grid::Snapshot().Text();
+        Round();
+        Show(false);
+        EXPECT_EQ(shown(), rows(t.first)) << Grid::Snapshot().Text();
+    }
 }
 
 TEST_F(BrowserCodec, CacheAndAudioCodecAnswers)
