@@ -6,7 +6,6 @@
 
 #include <Sim/DebugCodecFixtures.h>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -85,39 +84,15 @@ TEST_F(BrowserCodec, ACategoryChangeAsksForTheNewSubPage)
 // (page 0's header line gone), and no row keeps an earlier address.
 TEST_F(BrowserCodec, ChannelPagesStayUntilTurned)
 {
-    // The address column of rows 5 to 20 for the pages from `first`.
-    auto rows = [](std::uint32_t first) {
-        std::vector<std::string> r;
-        for (std::uint32_t page = first; page < first + 5 && page < 64; ++page) {
-            if (page == 0)
-                r.push_back("             00 01 02");
-            for (std::uint32_t line = 0; line < 2; ++line) {
-                char address[16];
-                std::snprintf(address, sizeof address, "  0x%08X", page * 32 + line * 16);
-                r.push_back(address);
-            }
-            r.push_back("");
-        }
-        r.resize(16);
-        return r;
-    };
-    auto shown = [] {
-        const Grid g = Grid::Snapshot();
-        std::vector<std::string> r;
-        for (int row = 5; row <= 20; ++row) {
-            const std::string text = g.Row(row);
-            r.push_back(text.substr(0, text.rfind("  0x", 0) == 0 ? 12 : 21));
-        }
-        return r;
-    };
+    auto shown = [] { return CodecChannelRowStarts(Grid::Snapshot()); };
     Select(0, 1, 4);
     Show(true);
-    ASSERT_TRUE(RoundsUntil([&] { return shown() == rows(0); })) << Grid::Snapshot().Text();
+    ASSERT_TRUE(RoundsUntil([&] { return shown() == CodecChannelRowStarts(0); })) << Grid::Snapshot().Text();
     for (int i = 0; i < 20; ++i) {
         Round();
         Show(false);
     }
-    EXPECT_EQ(shown(), rows(0)) << "the pages stay\n" << Grid::Snapshot().Text();
+    EXPECT_EQ(shown(), CodecChannelRowStarts(0)) << "the pages stay\n" << Grid::Snapshot().Text();
     const struct {
         unsigned key;
         std::uint32_t first;
@@ -125,10 +100,10 @@ TEST_F(BrowserCodec, ChannelPagesStayUntilTurned)
     for (const auto& t : turns) {
         SCOPED_TRACE(std::string(1, static_cast<char>(t.key)) + " to page " + std::to_string(t.first));
         browser->v_key(static_cast<unsigned short>(t.key));
-        EXPECT_TRUE(RoundsUntil([&] { return shown() == rows(t.first); })) << Grid::Snapshot().Text();
+        EXPECT_TRUE(RoundsUntil([&] { return shown() == CodecChannelRowStarts(t.first); })) << Grid::Snapshot().Text();
         Round();
         Show(false);
-        EXPECT_EQ(shown(), rows(t.first)) << Grid::Snapshot().Text();
+        EXPECT_EQ(shown(), CodecChannelRowStarts(t.first)) << Grid::Snapshot().Text();
     }
 }
 

@@ -6,10 +6,6 @@
 
 #include <Debug.h>
 
-#include <cstdio>
-#include <string>
-#include <vector>
-
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
 namespace CodVChannelScreenTestsCases {
@@ -61,37 +57,12 @@ TEST_F(CodVChannel, PlainPagesWithTheirHeaderAndFilter)
 // than five): no row keeps an address of the pages drawn before.
 TEST_F(CodVChannel, LaterPagesLeaveNothingOfTheEarlierOnes)
 {
-    struct Case {
-        std::uint32_t firstPage;
-        std::vector<std::uint32_t> pages; // the pages drawn, in order
-    };
-    const Case cases[] = {{36, {36, 37, 38, 39, 40}}, {62, {62, 63}}, {0, {0, 1, 2, 3, 4}}, {61, {61, 62, 63}}};
     Load(ScreenProbes::CodecChannelPages(3, 0, 0, true));
     Draw(screen, 1);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.firstPage);
-        Answer(0, c.firstPage);
-        const Grid g = Grid::Snapshot();
-        std::vector<std::string> expected;
-        for (std::uint32_t page : c.pages) {
-            if (page == 0)
-                expected.push_back("             00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F");
-            for (std::uint32_t line = 0; line < 2; ++line) {
-                char address[16];
-                std::snprintf(address, sizeof address, "  0x%08X", page * 32 + line * 16);
-                expected.push_back(address);
-            }
-            expected.push_back("");
-        }
-        expected.resize(16);
-        for (int row = 5; row <= 20; ++row) {
-            const std::string& want = expected[static_cast<std::size_t>(row - 5)];
-            const std::string shown = g.Row(row);
-            if (want.size() == 12 && want.compare(0, 4, "  0x") == 0)
-                EXPECT_EQ(shown.substr(0, 12), want) << "row " << row << "\n" << g.Text();
-            else
-                EXPECT_EQ(shown, want) << "row " << row << "\n" << g.Text();
-        }
+    for (unsigned first : {36u, 62u, 0u, 61u}) {
+        Answer(0, first);
+        EXPECT_EQ(CodecChannelRowStarts(Grid::Snapshot()), CodecChannelRowStarts(first))
+            << "pages from " << first << "\n" << Grid::Snapshot().Text();
     }
 }
 
