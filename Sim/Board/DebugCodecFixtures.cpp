@@ -203,7 +203,8 @@ struct CodecBoard::State {
     mutable std::mutex lock;
     std::uint32_t module = 0;
     std::uint32_t channel = 0;
-    std::uint32_t nextPage[3] = {};
+    // The first of the five pages shown, per area: 0, 5, ... 60.
+    std::uint32_t firstPage[3] = {};
     bool cacheValid = true;
     unsigned kind = 0;
     unsigned slice[9] = {};
@@ -261,9 +262,15 @@ void CodecBoard::Install(DebugMailbox& mailbox)
             s->channel = (s->channel + 1) % 32;
         else if (command == 2)
             s->channel = (s->channel + 31) % 32;
+        // The same five pages of the area the screen shows at every answer;
+        // P (command 3) turns to the next five, p (4) to the previous five.
         const std::uint32_t area = DebugMailbox::Word(input, 1) % 3;
-        const auto bytes = CodecChannelPages(s->channel, area, s->nextPage[area], s->cacheValid);
-        s->nextPage[area] = (s->nextPage[area] + 5) % 64;
+        std::uint32_t& first = s->firstPage[area];
+        if (command == 3)
+            first = first + 5 < 64 ? first + 5 : 0;
+        else if (command == 4)
+            first = first >= 5 ? first - 5 : 60;
+        const auto bytes = CodecChannelPages(s->channel, area, first, s->cacheValid);
         std::copy(bytes.begin(), bytes.end(), block.begin());
         return true;
     });

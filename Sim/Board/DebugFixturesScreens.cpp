@@ -324,16 +324,30 @@ DebugMailbox::Provider GigabitProfiling()
 
 DebugMailbox::Provider UcodeStatistics(std::function<std::uint64_t()> fields)
 {
-    // The kinds in turn; each kind's records a block at a time.
+    // A turn: every record of the kinds that move at every field (the
+    // profilers and both VCNT monitor tables, whose hits count the fields),
+    // then one block of each other kind, going on where the last turn left
+    // it. The moving records are renewed once a turn (28 answers); the
+    // command tables, which an idle server leaves as they are, fill a block
+    // a turn.
+    static constexpr unsigned Records[8] = {86, 32, 32, 256, 256, 256, 3, 29};
+    static constexpr unsigned Moving = 3;
+    static constexpr unsigned PerBlock = 7;
     struct Turn {
-        unsigned next = 0;
+        unsigned kind = 0, block = 0;
         unsigned first[8] = {};
     };
     auto turn = std::make_shared<Turn>();
     return [turn, fields = std::move(fields)](const DebugMailbox::Input&, DebugMailbox::Block& block) {
-        const unsigned kind = turn->next++ % 8;
+        const unsigned kind = turn->kind;
+        const unsigned per = kind == 6 ? 3 : PerBlock;
         const Bytes bytes = UcodeStatisticsBlock(kind, turn->first[kind], fields ? fields() : 0);
-        turn->first[kind] += kind == 6 ? 3 : 7;
+        turn->first[kind] = (turn->first[kind] + per) % Records[kind];
+        const unsigned blocks = kind < Moving ? (Records[kind] + per - 1) / per : 1;
+        if (++turn->block >= blocks) {
+            turn->block = 0;
+            turn->kind = (kind + 1) % 8;
+        }
         block.fill(0);
         std::copy_n(bytes.begin(), std::min(bytes.size(), block.size()), block.begin());
         return true;

@@ -728,10 +728,12 @@ TEST(DebugConsoleUnderTmux, TerminalSizesAndScreenSwitches)
     ASSERT_TRUE(run.WaitForScreen("Time Measure")) << run.Screen();
     EXPECT_EQ(run.Screen().find("mc_boot"), std::string::npos) << run.Screen();
 
-    // Too small: one line asks for 80 x 25; large enough again: all back.
+    // Too small: one line asks for 80 x 25; large enough again: all back
+    // (keys typed before it is back would be dropped, as under the notice).
     run.Resize(60, 20);
     ASSERT_TRUE(run.WaitForScreen("Please make this terminal at least 80x25 (it is 60x20).")) << run.Screen();
     run.Resize(80, 25);
+    ASSERT_TRUE(run.WaitForScreen("Time Measure")) << run.Screen();
     run.Keys({"C-M-m"});
     ASSERT_TRUE(run.WaitForScreen("DEBUG SCREENS - MENU")) << run.Screen();
     EXPECT_EQ(run.Screen().find("Please make"), std::string::npos) << run.Screen();

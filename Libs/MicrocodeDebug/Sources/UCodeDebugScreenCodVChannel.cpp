@@ -11,6 +11,9 @@ using namespace UCodeDebugGrid;
 namespace {
 constexpr unsigned KeyCtrlShiftD = 0x6044, KeyCtrlShiftM = 0x604D;
 constexpr unsigned AreaSize = CUCodeDebugScreenCodVChannel::Pages * CUCodeDebugScreenCodVChannel::PageSize;
+// The rows the pages take: five of them, page 0 with its header line, each
+// followed by a blank row.
+constexpr unsigned FirstPageRow = 5, LastPageRow = 20;
 } // namespace
 
 CUCodeDebugScreenCodVChannel::CUCodeDebugScreenCodVChannel() : CUCodeDebugScreen(5) {}
@@ -75,9 +78,10 @@ void CUCodeDebugScreenCodVChannel::DrawArea()
     PrintAt(3, 19, "%2.2ld", static_cast<long>(m_Channel));
     if (m_Area == 0)
         PrintAt(3, 55, "%16.16s", m_Filtering != 0 ? m_Filter : "disabled");
-    if (m_FirstPage >= Pages)
-        return;
-    unsigned row = 5, drawn = 0;
+    // The pages drawn take the place of those drawn before, whose rows may
+    // lie elsewhere (a header line, fewer pages): every other row of the
+    // pages' place is blanked.
+    unsigned row = FirstPageRow, drawn = 0;
     for (unsigned index = m_FirstPage; index < Pages && drawn < 5; ++index) {
         Page& page = m_Pages[m_Area][index];
         if (!page.Received)
@@ -101,9 +105,11 @@ void CUCodeDebugScreenCodVChannel::DrawArea()
             PrintAt(markRow, 3 * (m_Cursor % 16) + 16, ">");
             SetColor(7, 0);
         }
-        ++row;
+        PrintAt(row++, 1, "%80s", "");
         ++drawn;
     }
+    while (row <= LastPageRow)
+        PrintAt(row++, 1, "%80s", "");
     if (m_Editing && m_Area != 0) {
         SetColor(10, 0);
         PrintAt(23, 21, "%2.2X", m_Value);

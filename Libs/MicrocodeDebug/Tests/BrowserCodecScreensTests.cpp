@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -75,6 +77,34 @@ TEST_F(BrowserCodec, ACategoryChangeAsksForTheNewSubPage)
     ASSERT_TRUE(RoundsUntil([&] { return Shows(3, 1, "VCodec Module #01"); }));
     ExpectRows(Show(false), {{6, "Name:            'CODV'                Video Standard: 0x05"},
                              {8, "Type:            0                     Direction:      0x00"}});
+}
+
+// "HAL - CodV Channels": the microcode answers the same five pages until P
+// or p turns them; the pages after a turn take the rows of those before
+// (page 0's header line gone), and no row keeps an earlier address.
+TEST_F(BrowserCodec, ChannelPagesStayUntilTurned)
+{
+    auto shown = [] { return CodecChannelRowStarts(Grid::Snapshot()); };
+    Select(0, 1, 4);
+    Show(true);
+    ASSERT_TRUE(RoundsUntil([&] { return shown() == CodecChannelRowStarts(0); })) << Grid::Snapshot().Text();
+    for (int i = 0; i < 20; ++i) {
+        Round();
+        Show(false);
+    }
+    EXPECT_EQ(shown(), CodecChannelRowStarts(0)) << "the pages stay\n" << Grid::Snapshot().Text();
+    const struct {
+        unsigned key;
+        std::uint32_t first;
+    } turns[] = {{'P', 5}, {'P', 10}, {'p', 5}, {'p', 0}, {'p', 60}, {'P', 0}};
+    for (const auto& t : turns) {
+        SCOPED_TRACE(std::string(1, static_cast<char>(t.key)) + " to page " + std::to_string(t.first));
+        browser->v_key(static_cast<unsigned short>(t.key));
+        EXPECT_TRUE(RoundsUntil([&] { return shown() == CodecChannelRowStarts(t.first); })) << Grid::Snapshot().Text();
+        Round();
+        Show(false);
+        EXPECT_EQ(shown(), CodecChannelRowStarts(t.first)) << Grid::Snapshot().Text();
+    }
 }
 
 TEST_F(BrowserCodec, CacheAndAudioCodecAnswers)

@@ -52,6 +52,20 @@ TEST_F(CodVChannel, PlainPagesWithTheirHeaderAndFilter)
                    {25, "c/C: Category - PG UP/DOWN: Channel"}});
 }
 
+// Each answer's pages take the place of the last ones, whose rows may lie
+// elsewhere (page 0 has a header line, the last pages of an area are fewer
+// than five): no row keeps an address of the pages drawn before.
+TEST_F(CodVChannel, LaterPagesLeaveNothingOfTheEarlierOnes)
+{
+    Load(ScreenProbes::CodecChannelPages(3, 0, 0, true));
+    Draw(screen, 1);
+    for (unsigned first : {36u, 62u, 0u, 61u}) {
+        Answer(0, first);
+        EXPECT_EQ(CodecChannelRowStarts(Grid::Snapshot()), CodecChannelRowStarts(first))
+            << "pages from " << first << "\n" << Grid::Snapshot().Text();
+    }
+}
+
 TEST_F(CodVChannel, InvalidCacheShowsZerosAndFrozenAnswersKeepTheArea)
 {
     Load(ScreenProbes::CodecChannelPages(3, 0, 0, false));

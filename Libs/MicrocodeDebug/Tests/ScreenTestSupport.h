@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -98,6 +99,35 @@ inline ::testing::AssertionResult RowsMatch(const Grid& grid, const std::vector<
 }
 
 #define ExpectRows(grid, ...) EXPECT_TRUE(::MicrocodeDebugTest::RowsMatch((grid), __VA_ARGS__))
+
+// The codec channel screen's pages as rows 5 to 20 start: the header line
+// above page 0, each line's address, a blank row after each page. For the
+// pages from `first` (five, none past page 63), and as a grid shows them.
+inline std::vector<std::string> CodecChannelRowStarts(unsigned first)
+{
+    std::vector<std::string> rows;
+    for (unsigned page = first; page < first + 5 && page < 64; ++page) {
+        if (page == 0)
+            rows.push_back("             00 01 02");
+        for (unsigned line = 0; line < 2; ++line) {
+            char address[16];
+            std::snprintf(address, sizeof address, "  0x%08X", page * 32 + line * 16);
+            rows.push_back(address);
+        }
+        rows.push_back("");
+    }
+    rows.resize(16);
+    return rows;
+}
+inline std::vector<std::string> CodecChannelRowStarts(const Grid& grid)
+{
+    std::vector<std::string> rows;
+    for (int row = 5; row <= 20; ++row) {
+        const std::string text = grid.Row(row);
+        rows.push_back(text.substr(0, text.rfind("  0x", 0) == 0 ? 12 : 21));
+    }
+    return rows;
+}
 
 // Whole-screen goldens: 25 lines, trailing blanks trimmed. QRV_UPDATE_GOLDEN=1
 // writes them instead.

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,6 +165,48 @@ TEST_F(LiveAnswers, UptimeIsTheBoardsSinceItStarted)
     }
     EXPECT_TRUE(moved) << "a second after the start";
     board.Stop();
+}
+
+// "1 3 0" follows the fields: in every turn of 28 answers each profiler and
+// VCNT monitor record comes with the fields worked by then (hits 0 only for
+// the two items this server does not run), and one block of each other kind
+// comes once a turn, so the command tables fill too.
+TEST_F(LiveAnswers, StatisticsRenewEveryMovingRecordOnceATurn)
+{
+    constexpr unsigned Turn = 28;
+    std::set<unsigned> commands;
+    for (unsigned turn = 1; turn <= 40; ++turn) {
+        board.AdvanceLines(board.LinesPerField());
+        std::map<unsigned, std::uint32_t> moving; // kind * 256 + record: hits
+        unsigned others[8] = {};
+        for (unsigned answer = 0; answer < Turn; ++answer) {
+            ASSERT_TRUE(Ask(28));
+            const unsigned kind = Word(0);
+            ASSERT_LT(kind, 8u);
+            for (unsigned r = 0; r < 7 && kind < 6; ++r) {
+                if (kind == 0) {
+                    const unsigned o = 89 + 28 * r;
+                    moving[At(o) * 43 + At(o + 4)] = At(o + 24);
+                } else if (kind <= 2) {
+                    const unsigned o = 89 + 20 * r;
+                    moving[kind * 256 + At(o)] = At(o + 16);
+                } else if (kind == 3) {
+                    commands.insert(At(89 + 20 * r));
+                }
+            }
+            if (kind >= 3)
+                ++others[kind];
+        }
+        ASSERT_EQ(moving.size(), 86u + 32u + 32u) << "turn " << turn;
+        for (const auto& [record, hits] : moving) {
+            const unsigned item = record < 256 ? record % 43 : record % 256;
+            const bool idle = record < 256 && (item == 3 || item == 16);
+            EXPECT_EQ(hits, idle ? 0u : turn) << "turn " << turn << " record " << record;
+        }
+        for (unsigned kind = 3; kind < 8; ++kind)
+            EXPECT_EQ(others[kind], 1u) << "turn " << turn << " kind " << kind;
+    }
+    EXPECT_EQ(commands.size(), 256u) << "the call-time table filled a block a turn";
 }
 
 // A screen polled for as long as the run lasts: the recorded requests keep

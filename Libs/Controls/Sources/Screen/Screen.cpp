@@ -241,25 +241,29 @@ void CScreen::redrawAll()
     refresh();
 }
 
-bool CScreen::checkTerminalSize()
+bool CScreen::smallerThanScreen(int fd, int& rows, int& columns)
 {
-    const int fd = m_Fd.load();
     winsize size{};
     if (fd == -1 || ::ioctl(fd, TIOCGWINSZ, &size) != 0) {
         size.ws_row = 0;
         size.ws_col = 0;
     }
-    m_TerminalRows = size.ws_row;
-    m_TerminalColumns = size.ws_col;
-    const bool known = size.ws_row != 0 && size.ws_col != 0;
-    m_TooSmall = known && (size.ws_row < Rows || size.ws_col < Columns);
+    rows = size.ws_row;
+    columns = size.ws_col;
+    const bool known = rows != 0 && columns != 0;
+    return known && (rows < Rows || columns < Columns);
+}
+
+bool CScreen::checkTerminalSize()
+{
+    m_TooSmall = smallerThanScreen(m_Fd.load(), m_TerminalRows, m_TerminalColumns);
     if (!m_TooSmall) {
         return true;
     }
     char text[128];
     int n = std::snprintf(text, sizeof text, "Please make this terminal at least %dx%d (it is %dx%d).", Columns, Rows,
-                          static_cast<int>(size.ws_col), static_cast<int>(size.ws_row));
-    n = std::min(n, std::min(static_cast<int>(sizeof text) - 1, static_cast<int>(size.ws_col)));
+                          m_TerminalColumns, m_TerminalRows);
+    n = std::min(n, std::min(static_cast<int>(sizeof text) - 1, m_TerminalColumns));
     std::string out = "\x1b[0m\x1b[40m\x1b[37;1m\x1b[2J\x1b[1;1H";
     out.append(text, static_cast<size_t>(std::max(n, 0)));
     writeToTerminal(out.data(), static_cast<int>(out.size()));

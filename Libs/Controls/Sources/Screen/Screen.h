@@ -77,6 +77,9 @@ public:
     // True while the terminal is smaller than 80 x 25: the cells are kept
     // but not drawn, and the terminal shows one line asking for 80 x 25.
     bool terminalTooSmall() const { return m_TooSmall; }
+    // Reads the size of the terminal open on `fd` (0 x 0 when it reports
+    // none); true when it is known and smaller than 80 x 25.
+    static bool smallerThanScreen(int fd, int& rows, int& columns);
     // Reads the terminal's size again and draws every cell at the next
     // refresh (a resize, or the terminal's contents lost).
     void redrawAll();

@@ -447,10 +447,16 @@ bool EndOfInput(int fd)
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
 }
 
+// Ctrl+C, the one key taken from a terminal too small to show the console.
+constexpr CScreen::u16 KeyCtrlC = KeyCode::Ctrl | 'C';
+
 // Reads the terminal until the screen closes or a read fails (EINTR and the
 // read time-out read again) and queues what decode makes of each read; a
 // time-out is passed on as a read of no bytes. The end of the input (end of
 // file or EIO) is the terminal's hang-up: noted, said once, and no more reads.
+// Keys typed while the terminal is smaller than the console are dropped (it
+// shows only the line asking for 80 x 25, so nothing a key did would be
+// seen), all but Ctrl+C, which quits.
 template <class Decode>
 void KeyboardLoop(CScreen& screen, const std::atomic<int>& descriptor, std::atomic<bool>& hungUp, Decode decode)
 {
@@ -474,8 +480,13 @@ void KeyboardLoop(CScreen& screen, const std::atomic<int>& descriptor, std::atom
             break;
         }
         decode(data, static_cast<size_t>(n), keys);
+        int rows = 0;
+        int columns = 0;
+        const bool unseen = !keys.empty() && CScreen::smallerThanScreen(fd, rows, columns);
         for (CScreen::u16 key : keys) {
-            screen.pushKey(key);
+            if (!unseen || key == KeyCtrlC) {
+                screen.pushKey(key);
+            }
         }
         keys.clear();
     }

@@ -3,7 +3,7 @@
 // 5, 6, 12, 29 and 31), as the simulated microcode of a healthy idle server
 // answers them, and the providers that serve them on the debug mailbox: they
 // answer the sub-page or area the PC asks for, step the module and channel
-// numbers, apply the audio codec's set commands to their tables and cut the
+// numbers and the channel's pages, apply the audio codec's set commands to their tables and cut the
 // channel table into chunks.
 #include <Sim/DebugMailbox.h>
 #include <Sim/MicrocodeClips.h>

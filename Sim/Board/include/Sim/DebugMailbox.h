@@ -139,8 +139,9 @@ std::vector<std::uint8_t> LiveHalInterrupts(const Board::Activity& activity, boo
 // The writers (15-18), AV buffer (2), audio DSP (7, 27), SDTI (8, 9, 32),
 // statistics (28), storage status (3) and gigabit profiling (33).
 void InstallScreens(DebugMailbox& mailbox);
-// Data 28, the microcode's statistics, its profilers' hits those of
-// `fields()` fields (the other kinds in turn, as InstallScreens has them).
+// Data 28, the microcode's statistics, its profilers' and VCNT monitors'
+// hits those of `fields()` fields: in turns of 28 answers, every profiler
+// and monitor record, then one block of each other kind.
 DebugMailbox::Provider UcodeStatistics(std::function<std::uint64_t()> fields);
 } // namespace DebugFixtures
 

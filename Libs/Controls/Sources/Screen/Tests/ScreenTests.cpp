@@ -130,6 +130,35 @@ TEST(ScreenTerminalSize, LargerSmallerAndResized)
     }
 }
 
+// Keys typed while the terminal is too small to show the console are
+// dropped, all but Ctrl+C (the quit); once it is large enough they count
+// again. Keys pushed by others (the remote console) are not the terminal's.
+TEST(ScreenTerminalSize, KeysTypedUnderTheSizeNoticeAreDropped)
+{
+    constexpr unsigned CtrlC = 0x2043;
+    Pty pty;
+    Resize(pty, 60, 20);
+    CScreen screen;
+    ASSERT_TRUE(screen.openScreen(pty.slaveName.c_str(), false));
+    ASSERT_TRUE(screen.terminalTooSmall());
+    auto next = [&] {
+        unsigned key = 0;
+        EXPECT_TRUE(WaitFor([&] { return (key = screen.getch(false)) != 0; }));
+        return key;
+    };
+    // Ctrl+C comes after the other keys: once it is taken they were read.
+    pty.Type("1\x1b[Ax");
+    pty.Type("\x03");
+    EXPECT_EQ(next(), CtrlC) << "the keys before it were dropped";
+    screen.pushKey('r');
+    EXPECT_EQ(next(), static_cast<unsigned>('r'));
+    Resize(pty, 80, 25);
+    pty.Type("y");
+    EXPECT_EQ(next(), static_cast<unsigned>('y'));
+    EXPECT_FALSE(screen.kbHit());
+    screen.closeScreen();
+}
+
 TEST_F(ScreenOnPty, VirtualScreenBatchesIntoOneRefresh)
 {
     screen.virtualScreenOn();
