@@ -149,7 +149,8 @@ TEST_F(PackageInstall, ADamagedPackageRunsNothing)
     std::stringstream out;
     InDirectory(work.Path(), [&] { EXPECT_EQ(p.Install(disk.c_str(), out), InstallPackage::InvalidPackage); });
     EXPECT_NE(out.str().find("is damaged (its checksum does not match)."), std::string::npos) << out.str();
-    EXPECT_EQ(Journal().find("Install.sh"), std::string::npos) << Journal();
+    // Refused before the disk is mounted: nothing is made on it.
+    EXPECT_EQ(Journal(), "");
     EXPECT_FALSE(std::filesystem::exists(work / "args"));
     // The extraction on its own: the script is written, then removed once
     // the package's end shows the damage.
