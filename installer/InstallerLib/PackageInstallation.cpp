@@ -210,6 +210,14 @@ InstallPackage::InstallStatus InstallPackage::InstallLinuxPackage(std::ostream& 
     if (!SystemTools::ExecuteCommand(argv, out, true)) {
         return InstallFailed;
     }
+    // The script's status alone does not make a version: the directory named
+    // by the full version of the file name must be there now, or nothing was
+    // installed that could be made active.
+    const std::string made = std::string(SystemMountPoint) + VersionsPath + "/" + version_.GetVersion(true);
+    if (!DiskDiagnostics::IsDirectory(RootedPath(made).c_str())) {
+        Line(out, (InstallerFilename + " ended without an error but made no version directory " + made + ".").c_str());
+        return InstallFailed;
+    }
     ::unlink(InstallerFilename.c_str());
     return InstallSucceeded;
 }

@@ -117,6 +117,11 @@ TEST_F(PackageInstall, AFailingOrMissingScriptFailsTheInstallation)
          "Possible cause : USB key disconnected from the server.\n"},
         {"Tavrolix_15.02.01.2.tar.gz", {{"./apps/readme", "x", "", -1}}, InstallPackage::InvalidPackage,
          "holds no Install.sh: it is not a Tavrolix package.\n"},
+        // A script that ends well but makes no version has installed nothing.
+        {"Tavrolix_15.02.01.3.tar.gz", {{"./Install.sh", "#!/bin/sh\necho done\n", "", -1}},
+         InstallPackage::InstallFailed,
+         "done\nInstall.sh ended without an error but made no version directory /mnt/SYS/Versions/15.02.01.3.\n"
+         "\nInstallation failed!\n"},
     };
     // A script left from an earlier run is not run in place of a missing one.
     work.Write("Install.sh", "#!/bin/sh\ntouch stale-ran\n");
