@@ -532,6 +532,21 @@ bool stickwriterWindow::startPreconditions(std::string& drive, std::string& path
     return true;
 }
 
+std::string stickwriterWindow::askedDriveIdentity(const std::string& drive)
+{
+    // A drive that cannot be told from another one that could take its place
+    // is not offered for erasing.
+    const std::string identity = getDriveIdentity(drive);
+    if (identity.empty()) {
+        std::string device;
+        if (!getPhysicalDrivePath(drive, device))
+            device = drive;
+        refuse(QString::fromLocal8Bit(
+            (device + ": the drive cannot be identified (it was removed, or is no image file or block device).").c_str()));
+    }
+    return identity;
+}
+
 void stickwriterWindow::startKeyCreation()
 {
     std::string drive;
@@ -563,7 +578,9 @@ void stickwriterWindow::startKeyCreation()
     }
     // The drive the question names: another one in its place meanwhile is
     // not written.
-    const std::string identity = getDriveIdentity(drive);
+    const std::string identity = askedDriveIdentity(drive);
+    if (identity.empty())
+        return;
     if (QMessageBox::question(this, tr(BoxTitle),
                               tr("<p><b>Are you sure you want to erase all the content of the selected drive?</b></p>"
                                  "<p>Drive: <b>%1</b></p>"
@@ -643,6 +660,14 @@ void stickwriterWindow::startImageRestoration()
                    .arg(QString::fromLocal8Bit(path.c_str()), QString::fromLocal8Bit(listed.c_str())));
         return;
     }
+    // Nor from a file stored on the drive it overwrites.
+    if (fileOnDrive(path, drive)) {
+        std::string device;
+        if (!getPhysicalDrivePath(drive, device))
+            device = drive;
+        refuse(QString::fromLocal8Bit(imageOnDriveText(path, device).c_str()));
+        return;
+    }
     // The image must be readable and fit on the drive before anything is asked.
     {
         std::error_code ec;
@@ -661,7 +686,9 @@ void stickwriterWindow::startImageRestoration()
     }
     // The whole drive is overwritten: ask first, as before a key creation,
     // and write nothing on another drive that took its place meanwhile.
-    const std::string identity = getDriveIdentity(drive);
+    const std::string identity = askedDriveIdentity(drive);
+    if (identity.empty())
+        return;
     if (QMessageBox::question(this, tr(BoxTitle),
                               tr("<p><b>Are you sure you want to erase all the content of the selected drive?</b></p>"
                                  "<p>Drive: <b>%1</b></p>"

@@ -712,6 +712,19 @@ TEST_F(Window, RestoreAsksBeforeOverwritingAndRefusesToCloseMeanwhile)
         EXPECT_FALSE(window->isJobRunning());
         boxes.texts.clear();
     }
+    // Nor a file stored on the chosen drive (here the folder's file system
+    // is a loop device over the small key's image): refused like a drive.
+    writeFakeLoopDevice(root.path(), "loop7", fileSystemNumberOf(image), small);
+    edit->setText(q(image));
+    start->click();
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(boxes.texts[0], q("<p>The image file " + image + " lies on the USB drive " + small
+                                + ": an image is never restored onto the drive it is read from.</p>"
+                                  "<p>The USB key was not touched.</p>"));
+    EXPECT_FALSE(window->isJobRunning());
+    boxes.texts.clear();
+    std::filesystem::remove_all(root / "sys");
+    edit->clear();
     EXPECT_EQ(readFile(small), std::string(8 << 20, 'k'));
     edit->setText(q(image));
     EXPECT_EQ(bar->format(), ""); // the reason goes with its cause
