@@ -537,13 +537,11 @@ std::string stickwriterWindow::askedDriveIdentity(const std::string& drive)
     // A drive that cannot be told from another one that could take its place
     // is not offered for erasing.
     const std::string identity = getDriveIdentity(drive);
-    if (identity.empty()) {
-        std::string device;
-        if (!getPhysicalDrivePath(drive, device))
-            device = drive;
-        refuse(QString::fromLocal8Bit(
-            (device + ": the drive cannot be identified (it was removed, or is no image file or block device).").c_str()));
-    }
+    std::string device;
+    if (!getPhysicalDrivePath(drive, device))
+        refuse(tr("The USB drive %1 is no longer listed: it was removed or changed.").arg(ui->usbKeyCombo->currentText()));
+    else if (identity.empty())
+        refuse(tr("The USB drive %1 cannot be identified: it is not erased.").arg(QString::fromLocal8Bit(device.c_str())));
     return identity;
 }
 
@@ -660,7 +658,11 @@ void stickwriterWindow::startImageRestoration()
                    .arg(QString::fromLocal8Bit(path.c_str()), QString::fromLocal8Bit(listed.c_str())));
         return;
     }
-    // Nor from a file stored on the drive it overwrites.
+    // The drive the question will name, and never the one the image is
+    // stored on.
+    const std::string identity = askedDriveIdentity(drive);
+    if (identity.empty())
+        return;
     if (fileOnDrive(path, drive)) {
         std::string device;
         if (!getPhysicalDrivePath(drive, device))
@@ -686,9 +688,6 @@ void stickwriterWindow::startImageRestoration()
     }
     // The whole drive is overwritten: ask first, as before a key creation,
     // and write nothing on another drive that took its place meanwhile.
-    const std::string identity = askedDriveIdentity(drive);
-    if (identity.empty())
-        return;
     if (QMessageBox::question(this, tr(BoxTitle),
                               tr("<p><b>Are you sure you want to erase all the content of the selected drive?</b></p>"
                                  "<p>Drive: <b>%1</b></p>"

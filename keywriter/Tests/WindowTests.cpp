@@ -807,6 +807,28 @@ TEST_F(Window, ADriveThatChangedUnderTheQuestionIsNotWritten)
     }
 }
 
+// A drive that cannot be told when the question would be asked is not
+// offered for erasing: here it is gone since it was chosen.
+TEST_F(Window, ADriveGoneBeforeTheQuestionIsNotAskedAbout)
+{
+    const std::string image = root / "source.img";
+    writeFile(image, std::string(1 << 20, 'R'));
+    window->setRestoreImage(true);
+    edit->setText(q(image));
+    select(smallVolume);
+    const QString shown = combo->currentText();
+    std::filesystem::remove(small);
+    BoxAnswerer boxes(QMessageBox::Ok);
+    start->click();
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].contains("The USB drive " + shown.toHtmlEscaped() + " is no longer listed"))
+        << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains("The USB key was not touched."));
+    EXPECT_FALSE(window->isJobRunning());
+    EXPECT_FALSE(fileExists(small));
+    EXPECT_TRUE(runner->calls().empty());
+}
+
 // What fails after the question but before the first write says that the key
 // was not touched, with its cause.
 TEST_F(Window, AFailureBeforeTheFirstWriteSaysTheKeyWasNotTouched)
