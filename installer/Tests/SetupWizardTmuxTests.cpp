@@ -373,6 +373,16 @@ protected:
     }
 
     std::string Versions() { return root / "mnt/SYS/Versions"; }
+
+    // From the start menu to the package choice of "Format and Install" on
+    // the second disk; `packageKeys` choose the package.
+    void FormatAndInstallUpToThePackage(const std::string& packageKeys)
+    {
+        AT("Tavrolix Install and Rescue", "2");
+        AT("<ENTER> to continue the installation anyway", "Enter");
+        AT("Select the target disk:", "Down Enter");
+        AT("Select the package to install:", packageKeys, 30);
+    }
 };
 
 } // namespace
@@ -576,10 +586,7 @@ TEST_F(InstallFlow, KeysTypedWhileAStepWorksAnswerNothing)
     MakeArchive(root / "mnt/USB/Packages/Tavrolix_15.03.00.1.tar.gz", false,
                 {{"./Version.json", "{}", "", -1}, {"./Install.sh", waiting, "", -1}});
     Run("");
-    AT("Tavrolix Install and Rescue", "2");
-    AT("<ENTER> to continue the installation anyway", "Enter");
-    AT("Select the target disk:", "Down Enter");
-    AT("Select the package to install:", "Enter", 30);
+    ASSERT_NO_FATAL_FAILURE(FormatAndInstallUpToThePackage("Enter"));
     AT("Continue? (y/n)", "y", 30);
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(work / "script-runs"); }, 90))
         << Screen() << work.Read("installer.log");
@@ -679,10 +686,7 @@ TEST_F(InstallFlow, ASecondFormatKeepsTheDosPartitionAndSaysWhy)
     const std::string image = work / "b.img";
     const auto format = [&] {
         Run("");
-        AT("Tavrolix Install and Rescue", "2");
-        AT("<ENTER> to continue the installation anyway", "Enter");
-        AT("Select the target disk:", "Down Enter");
-        AT("Select the package to install:", "Down Enter", 30);
+        FormatAndInstallUpToThePackage("Down Enter");
     };
     format();
     AT("Continue? (y/n)", "y", 30);
@@ -723,10 +727,7 @@ TEST_F(InstallFlow, ASecondFormatKeepsTheDosPartitionAndSaysWhy)
 TEST_F(InstallFlow, InterruptDuringAFormatFinishesItThenQuits)
 {
     Run("");
-    AT("Tavrolix Install and Rescue", "2");
-    AT("<ENTER> to continue the installation anyway", "Enter");
-    AT("Select the target disk:", "Down Enter");
-    AT("Select the package to install:", "Down Enter", 30);
+    ASSERT_NO_FATAL_FAILURE(FormatAndInstallUpToThePackage("Down Enter"));
     AT("Continue? (y/n)", "y", 30);
     ASSERT_TRUE(ScreenShows("Disk partitioning", 30)) << Screen();
     const pid_t pid = ProgramPid();
