@@ -245,6 +245,13 @@ private:
 // loads (the GL driver's data is freed by no one before the exit).
 TEST(StickwriterUnderXvfb, EndsWithZeroAtACloseAndWithTheSignalAfterAStop)
 {
+#if defined(__SANITIZE_THREAD__)
+    // The README runs the dev build. Under the thread checker the program's
+    // X11 libraries (Qt's plug-in, libxcb), which are not built with it, hand
+    // events and locks to one another where it cannot see, and it ends with
+    // its own status.
+    GTEST_SKIP() << "the recipe is the dev build's, not the thread checker's";
+#endif
     if (!onPath("xvfb-run"))
         GTEST_SKIP() << "xvfb-run is not installed";
     TempDir dir;
