@@ -874,6 +874,7 @@ bool LinuxDriveLayer::formatVolume(const std::string& volume, const std::string&
                                    const ProgressCallback& callback, WriteTarget& target)
 {
     // Everything the runs need is settled first; what cannot be prepared fails at once.
+    setLastErrorText({});
     Drive drive;
     if (!findByVolume(volume, drive)) {
         callback(getLastErrorText(), -1);

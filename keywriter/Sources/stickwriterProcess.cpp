@@ -292,7 +292,8 @@ void stickwriterProcess::run()
         } else if (!target.written) {
             // Refused or failed before its first write (another drive in its
             // place, one still in use): the key is as it was.
-            reportStatus(Formatting, untouched(getLastErrorText()), -1);
+            const std::string cause = getLastErrorText();
+            reportStatus(Formatting, untouched(cause.empty() ? "The USB key could not be formatted" : cause), -1);
             reportStatus(CreationFailed, "USB key creation failed!", 0);
             return;
         } else {
