@@ -51,6 +51,35 @@ bool EnsureMounted(const char* diskPath, int number, const char* fileSystem, con
            DiskTools::MountPartition(diskPath, number, fileSystem, mountPoint.c_str(), false);
 }
 
+// A damaged package is said as such, not as a lack of room.
+bool PackageReadable(const InstallPackage& package, std::ostream& out)
+{
+    const std::string problem = package.Problem();
+    if (problem.empty()) {
+        return true;
+    }
+    Line(out, "Package installation failed!");
+    Line(out, problem.c_str());
+    return false;
+}
+
+// The installation proper, on the mounted partitions, of a package just read whole.
+InstallPackage::InstallStatus InstallChecked(InstallPackage& package, std::ostream& out)
+{
+    if (!package.CheckAvailableDiskSpace(out)) {
+        return InstallPackage::NotEnoughSpace;
+    }
+    const InstallPackage::InstallStatus status =
+        package.IsDos() ? package.InstallDosPackage(out) : package.InstallLinuxPackage(out);
+    if (status == InstallPackage::InstallFailed) {
+        out << '\n';
+        Line(out, "Installation failed!");
+        Line(out, "Please reboot the server and retry installation of Tavrolix");
+        Line(out, "Possible cause : USB key disconnected from the server.");
+    }
+    return status;
+}
+
 } // namespace
 
 std::unique_ptr<std::vector<InstallPackage>> InstallPackage::GetAvailablePackages(const char* directory)
@@ -132,13 +161,18 @@ InstallPackage::InstallStatus InstallPackage::Install(const char* diskPath, std:
     if (!valid_) {
         return InvalidPackage;
     }
+    // Read again now, whatever was said of it before a question: nothing is
+    // mounted or made on the disk for a package that cannot be installed.
+    if (!PackageReadable(*this, out)) {
+        return InvalidPackage;
+    }
     if (!PrepareDestination(diskPath)) {
         Line(out, "Package installation failed!");
         out << "Disk " << (diskPath ? diskPath : "") << " not accessible for installation!" << '\n';
         out.flush();
         return DestinationNotReady;
     }
-    return Install(out);
+    return InstallChecked(*this, out);
 }
 
 InstallPackage::InstallStatus InstallPackage::Install(std::ostream& out)
@@ -146,23 +180,10 @@ InstallPackage::InstallStatus InstallPackage::Install(std::ostream& out)
     if (!valid_) {
         return InvalidPackage;
     }
-    // A damaged package is said as such, not as a lack of room.
-    if (const std::string problem = Problem(); !problem.empty()) {
-        Line(out, "Package installation failed!");
-        Line(out, problem.c_str());
+    if (!PackageReadable(*this, out)) {
         return InvalidPackage;
     }
-    if (!CheckAvailableDiskSpace(out)) {
-        return NotEnoughSpace;
-    }
-    const InstallStatus status = IsDos() ? InstallDosPackage(out) : InstallLinuxPackage(out);
-    if (status == InstallFailed) {
-        out << '\n';
-        Line(out, "Installation failed!");
-        Line(out, "Please reboot the server and retry installation of Tavrolix");
-        Line(out, "Possible cause : USB key disconnected from the server.");
-    }
-    return status;
+    return InstallChecked(*this, out);
 }
 
 InstallPackage::InstallStatus InstallPackage::InstallLinuxPackage(std::ostream& out)
@@ -187,6 +208,14 @@ InstallPackage::InstallStatus InstallPackage::InstallLinuxPackage(std::ostream& 
     const CommandLine argv {"./" + InstallerFilename, path_, version_.GetName(), version_.GetVersion(true),
                             RootedPath(std::string(SystemMountPoint) + VersionsPath)};
     if (!SystemTools::ExecuteCommand(argv, out, true)) {
+        return InstallFailed;
+    }
+    // The script's status alone does not make a version: the directory named
+    // by the full version of the file name must be there now, or nothing was
+    // installed that could be made active.
+    const std::string made = std::string(SystemMountPoint) + VersionsPath + "/" + version_.GetVersion(true);
+    if (!DiskDiagnostics::IsDirectory(RootedPath(made).c_str())) {
+        Line(out, (InstallerFilename + " ended without an error but made no version directory " + made + ".").c_str());
         return InstallFailed;
     }
     ::unlink(InstallerFilename.c_str());

@@ -338,6 +338,18 @@ std::string PartitionStep::WriteProblem() const
     return {};
 }
 
+std::string PartitionStep::FormatProblem() const
+{
+    std::string problem = BootFilesProblem();
+    if (problem.empty() && formatCheck) {
+        problem = formatCheck();
+    }
+    if (problem.empty()) {
+        problem = WriteProblem();
+    }
+    return problem;
+}
+
 bool PartitionStep::Refuse(const std::string& reason)
 {
     InstallWizard::log(3, ("Format refused before any change: " + reason).c_str());
@@ -452,14 +464,7 @@ bool PartitionStep::Run()
         InstallWizard::log(3, text.c_str());
         return Refuse(text);
     }
-    std::string problem = BootFilesProblem();
-    if (problem.empty() && formatCheck) {
-        problem = formatCheck();
-    }
-    if (problem.empty()) {
-        problem = WriteProblem();
-    }
-    if (!problem.empty()) {
+    if (const std::string problem = FormatProblem(); !problem.empty()) {
         return Refuse(problem);
     }
     if (!AskFormat()) {
@@ -474,6 +479,12 @@ bool PartitionStep::Run()
         WaitForKey(10);
         DestroyWindow();
         return false;
+    }
+    // The package, the boot files or the disk may have changed while the
+    // question was open (a damaged copy put over the package): all is checked
+    // again after the answer, and nothing is written when anything fails now.
+    if (const std::string problem = FormatProblem(); !problem.empty()) {
+        return Refuse(problem);
     }
     bool ok = true;
     if (!IsPartitionsReady()) {

@@ -63,12 +63,17 @@ public:
     // Why the disk cannot be written (opened for writing, nothing written);
     // empty when it can.
     std::string WriteProblem() const;
+    // Everything a format and its installation need, as asked before the
+    // question and again after its answer: the boot files, formatCheck and
+    // the disk; empty when all is there.
+    std::string FormatProblem() const;
     // Whether the plan keeps partition 1 (FAT) as it is.
     bool KeepsFatPartition() const { return !createFatPartition; }
 
-    // Called once the plan of a format is known and before its question:
-    // why the installation that follows cannot succeed; empty when it can.
-    // A problem ends the step before anything is written.
+    // Called once the plan of a format is known, before its question and
+    // again after its answer: why the installation that follows cannot
+    // succeed; empty when it can. A problem ends the step before anything
+    // is written.
     std::function<std::string()> formatCheck;
     bool ApplyPartitionsChanges();
     bool ClearConfigurationLines();

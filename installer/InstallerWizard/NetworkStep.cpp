@@ -611,6 +611,8 @@ bool NetworkStep::Run()
     CreateWindow();
     RunWithProgress("Read network configuration", [this] { return ReadNetworkConfiguration(); });
     CreateNetworkForm();
+    // Nothing typed while the settings were read fills or applies the form.
+    DropTypedKeys();
     bool done = false;
     while (!done && form_ != nullptr) {
         const int key = ReadKey();

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdlib>
 #include <chrono>
+#include <deque>
 #include <future>
 #include <mutex>
 #include <sstream>
@@ -318,9 +319,12 @@ bool InstallStep::InstallPackage()
     const std::string diskPath = disk->path;
     PackagePtr pkg = package;
     auto future = std::async(std::launch::async, [pkg, diskPath, &workerOut] { return pkg->Install(diskPath.c_str(), workerOut); });
-    // What the installation says, line by line.
+    // What the installation says, line by line; the latest lines are kept
+    // for the log, where a failure is told with its cause.
     std::string pending;
     bool first = true;
+    constexpr size_t kLoggedLines = 1000;
+    std::deque<std::string> said;
     auto drain = [&](bool all) {
         pending += buffer.Take();
         for (size_t end; (end = pending.find('\n')) != std::string::npos || (all && !pending.empty());) {
@@ -328,6 +332,12 @@ bool InstallStep::InstallPackage()
             pending.erase(0, end == std::string::npos ? pending.size() : end + 1);
             Say(line, first ? 1 : 0);
             first = false;
+            if (!line.empty()) {
+                said.push_back(line);
+                if (said.size() > kLoggedLines) {
+                    said.pop_front();
+                }
+            }
         }
         if (content_ != nullptr) {
             wrefresh(content_);
@@ -359,6 +369,9 @@ bool InstallStep::InstallPackage()
     default:
         InstallWizard::log(3, "Installation failed!");
         break;
+    }
+    for (const std::string& line : said) {
+        InstallWizard::log(3, line.c_str());
     }
     SetBottomText("<ENTER> return to the main menu");
     WaitForKey(10);

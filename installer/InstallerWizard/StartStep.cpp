@@ -260,6 +260,8 @@ void StartStep::ReadMenuSelection(bool countdown, bool escape)
     int failedReads = 0;
     int pendingDigit = -1;
     int remaining = kCountdownSeconds;
+    // A key typed while the step before ran neither stops the countdown nor chooses.
+    DropTypedKeys();
     if (countdown) {
         PrintCountdown(remaining);
         wtimeout(content_, static_cast<int>(countdownSecond_.count()));

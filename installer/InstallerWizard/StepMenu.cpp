@@ -205,6 +205,7 @@ int StepMenu::ChooseOrNumber(WizardStep& step, bool escapeAllowed, int numbered,
         }
         refusalEnd = refusalRow_;
     };
+    WizardStep::DropTypedKeys();
     for (;;) {
         const int key = step.ReadKey();
         if (step.ContentWindow() != win) {

@@ -84,6 +84,7 @@ bool TextStep::Run()
         lines_.push_back(line);
     }
     DrawPage();
+    DropTypedKeys();
     for (;;) {
         const int key = ReadKey();
         if (key == ERR || key == 27) {

@@ -418,6 +418,9 @@ void WizardStep::Uncover()
     if (cover_ == nullptr) {
         return;
     }
+    // What was typed while the step could not be seen is not the step's,
+    // read under the notice or not.
+    DropTypedKeys();
     // Nothing of the notice stays where the step does not draw.
     werase(cover_);
     wnoutrefresh(cover_);
@@ -777,8 +780,14 @@ int WizardStep::ReadKey()
     return ERR;
 }
 
+void WizardStep::DropTypedKeys()
+{
+    flushinp();
+}
+
 bool WizardStep::WaitForKey(int wanted)
 {
+    DropTypedKeys();
     for (;;) {
         const int key = ReadKey();
         if (key == ERR) {
@@ -794,6 +803,7 @@ int WizardStep::WaitForYesNo()
 {
     // The bottom line offers the keys this question takes, never an
     // <ENTER> left there by an earlier screen.
+    DropTypedKeys();
     SetBottomText("<Y> yes, <N> no");
     for (;;) {
         const int key = ReadKey();

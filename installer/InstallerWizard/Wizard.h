@@ -108,6 +108,13 @@ public:
         return future.get();
     }
 
+    // Drops every key typed so far and not yet read. Each wait for the
+    // operator's answer begins with it (WaitForKey, WaitForYesNo, a menu, the
+    // network form, a text page, the start menu), and so does the end of the
+    // size notice: a screen, form or question takes only keys typed once it
+    // is shown, never those typed while a step worked or while the notice
+    // covered the step.
+    static void DropTypedKeys();
     // Reads one key from the content window (the standard screen without
     // one); ERR once reads keep failing (the terminal is gone) or SIGINT
     // came. A resize is not a key: the step is drawn again and the read goes

@@ -6,6 +6,7 @@
 
 #include "InstallerLib/BoardIdentity.h"
 #include "InstallerLib/BootLoader.h"
+#include "InstallerLib/InstallPackage.h"
 #include "InstallerWizard/DiskSteps.h"
 #include "InstallerWizard/InstallWizard.h"
 #include "ZoltLinuxTools/DiskDiagnostics.h"
@@ -16,6 +17,7 @@
 #include <parted/parted.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
@@ -25,6 +27,7 @@ namespace DiskStepTestsCases {
 using namespace Qrv::Tavrolix::InstallerWizard;
 using namespace InstallerTest;
 using Qrv::Tavrolix::InstallerLib::BoardIdentityReader;
+using Qrv::Tavrolix::InstallerLib::InstallPackage;
 using Qrv::ZoltLinuxTools::Disk;
 using Qrv::ZoltLinuxTools::DiskDiagnostics;
 using Qrv::ZoltLinuxTools::DiskTools;
@@ -329,6 +332,63 @@ TEST_F(DiskSteps, AFormatIsRefusedBeforeItsQuestionWhenAnythingItNeedsIsMissing)
         if (*c.missing) {
             root.Write(c.missing, saved);
         }
+        InstallWizard::CloseLog();
+        std::filesystem::remove(work / "installer.log");
+    }
+}
+
+// What is checked before the format question is checked again after its
+// answer: a package damaged or removed while the question was open leaves
+// the disk as it was, and that is said.
+TEST_F(DiskSteps, APackageThatChangedUnderTheQuestionLeavesTheDiskUntouched)
+{
+    QRV_REQUIRE_ROOT();
+    root.Write("etc/mtab", "/dev/sdkey1 " + root.Path() + "/mnt/USB vfat ro 0 0\n");
+    const std::string image = Image("asked.img", 9437184LL * kSector);
+    root.MakeDir("mnt/USB/Packages");
+    const std::string package = root / "mnt/USB/Packages/Tavrolix_15.02.01.4567.tar.gz";
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        const char* said;
+    } cases[] = {
+        {"a damaged copy put over it",
+         [&] {
+             std::string bytes = ReadFile(package);
+             bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x10);
+             WriteFile(package, bytes);
+         },
+         "is damaged"},
+        {"removed", [&] { std::filesystem::remove(package); }, "cannot be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(
+            MakeArchive(package, false, {{"./Version.json", "{}", "", -1}, {"./Install.sh", "#!/bin/sh\n", "", -1}}));
+        const InstallPackage chosen(package.c_str());
+        PartitionStep step(identity);
+        step.SetDisk(DiskOf(image));
+        step.SetFormatRequested(true);
+        // The check the wizard makes; the package changes once it passed,
+        // before the answer is taken.
+        int checks = 0;
+        step.formatCheck = [&] {
+            const std::string problem = InstallWizard::FormatProblem(&chosen, step.KeepsFatPartition());
+            if (++checks == 1 && problem.empty()) {
+                c.change();
+            }
+            return problem;
+        };
+        Keys("y\n");
+        EXPECT_FALSE(step.Run());
+        EXPECT_EQ(checks, 2);
+        const std::string log = Log();
+        EXPECT_NE(log.find("Perform a format and install"), std::string::npos) << log;
+        EXPECT_NE(log.find("Format refused before any change: The package " + package), std::string::npos) << log;
+        EXPECT_NE(log.find(c.said), std::string::npos) << log;
+        EXPECT_FALSE(DiskDiagnostics::HasMsdosPartitionTable(image.c_str()));
+        EXPECT_EQ(Journal().find("mkfs"), std::string::npos) << Journal();
+        EXPECT_EQ(Journal().find("mount"), std::string::npos) << Journal();
         InstallWizard::CloseLog();
         std::filesystem::remove(work / "installer.log");
     }

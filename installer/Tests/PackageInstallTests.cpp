@@ -117,6 +117,11 @@ TEST_F(PackageInstall, AFailingOrMissingScriptFailsTheInstallation)
          "Possible cause : USB key disconnected from the server.\n"},
         {"Tavrolix_15.02.01.2.tar.gz", {{"./apps/readme", "x", "", -1}}, InstallPackage::InvalidPackage,
          "holds no Install.sh: it is not a Tavrolix package.\n"},
+        // A script that ends well but makes no version has installed nothing.
+        {"Tavrolix_15.02.01.3.tar.gz", {{"./Install.sh", "#!/bin/sh\necho done\n", "", -1}},
+         InstallPackage::InstallFailed,
+         "done\nInstall.sh ended without an error but made no version directory /mnt/SYS/Versions/15.02.01.3.\n"
+         "\nInstallation failed!\n"},
     };
     // A script left from an earlier run is not run in place of a missing one.
     work.Write("Install.sh", "#!/bin/sh\ntouch stale-ran\n");
@@ -149,7 +154,8 @@ TEST_F(PackageInstall, ADamagedPackageRunsNothing)
     std::stringstream out;
     InDirectory(work.Path(), [&] { EXPECT_EQ(p.Install(disk.c_str(), out), InstallPackage::InvalidPackage); });
     EXPECT_NE(out.str().find("is damaged (its checksum does not match)."), std::string::npos) << out.str();
-    EXPECT_EQ(Journal().find("Install.sh"), std::string::npos) << Journal();
+    // Refused before the disk is mounted: nothing is made on it.
+    EXPECT_EQ(Journal(), "");
     EXPECT_FALSE(std::filesystem::exists(work / "args"));
     // The extraction on its own: the script is written, then removed once
     // the package's end shows the damage.

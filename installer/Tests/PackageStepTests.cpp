@@ -213,6 +213,29 @@ TEST_F(Steps, InstallingAnInstalledVersionAsksFirst)
     EXPECT_NE(Log().find("\t|\t3\t|\tInstallation failed!"), std::string::npos) << Log();
 }
 
+// An install script that ends well but makes no version directory: the
+// installation failed, with its cause in the log, and the boot menu is left
+// as it was.
+TEST_F(Steps, AnInstallationThatMakesNoVersionFailsAndKeepsTheBootEntry)
+{
+    MakeArchive(root / "Tavrolix_16.00.00.1.tar.gz", false,
+                {{"./Version.json", "{}", "", -1}, {"./Install.sh", "#!/bin/sh\necho copied\n", "", -1}});
+    InstallStep step;
+    step.disk = disk;
+    step.package = std::make_shared<InstallPackage>((root / "Tavrolix_16.00.00.1.tar.gz").c_str());
+    LastKeys("\n");
+    EXPECT_FALSE(step.Run());
+    const std::string log = Log();
+    EXPECT_NE(log.find("\t|\t3\t|\tInstallation failed!\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\t|\t3\t|\tInstall.sh ended without an error but made no version directory "
+                       "/mnt/SYS/Versions/16.00.00.1.\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Installation succeed!"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Default boot entry"), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(root / "mnt/DOS/boot/syslinux/syslinux.cfg"));
+}
+
 TEST_F(Steps, ChangingTheCurrentVersionRestarts)
 {
     ChangeVersionStep step;

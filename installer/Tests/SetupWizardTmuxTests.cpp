@@ -137,7 +137,39 @@ protected:
         return children >> child ? static_cast<pid_t>(child) : 0;
     }
 
-    void Send(const std::string& keys) { Capture("tmux -L " + socket_ + " send-keys -t wiz " + keys); }
+    // Whether the program waits for a key: its main thread blocked in a read
+    // of the terminal (or a poll of it). True when that cannot be seen (no
+    // right to read the thread's system call), so that keys are sent anyway.
+    bool ProgramWaitsForAKey()
+    {
+        const pid_t pid = ProgramPid();
+        if (pid <= 0) {
+            return false;
+        }
+        const std::string task = std::to_string(pid);
+        std::ifstream in("/proc/" + task + "/task/" + task + "/syscall");
+        std::string number;
+        std::string firstArgument;
+        if (!in.is_open()) {
+            return true;
+        }
+        if (!(in >> number >> firstArgument)) {
+            return false; // running, or gone
+        }
+        // read(0, ...) or one of the waits curses uses for a timed read.
+        return (number == "0" && firstArgument == "0x0") || number == "7" || number == "23" || number == "270" ||
+               number == "271";
+    }
+    // Types the keys once the program waits for one: each of its waits drops
+    // what was typed before it, as an operator's keys typed while a step works
+    // are dropped.
+    void Send(const std::string& keys)
+    {
+        WaitFor([&] { return ProgramWaitsForAKey(); });
+        Type(keys);
+    }
+    // Types the keys at once, whatever the program is doing.
+    void Type(const std::string& keys) { Capture("tmux -L " + socket_ + " send-keys -t wiz " + keys); }
 
     // Polls (bounded) until the condition holds.
     bool WaitFor(const std::function<bool()>& cond, double seconds = 10)
@@ -341,6 +373,16 @@ protected:
     }
 
     std::string Versions() { return root / "mnt/SYS/Versions"; }
+
+    // From the start menu to the package choice of "Format and Install" on
+    // the second disk; `packageKeys` choose the package.
+    void FormatAndInstallUpToThePackage(const std::string& packageKeys)
+    {
+        AT("Tavrolix Install and Rescue", "2");
+        AT("<ENTER> to continue the installation anyway", "Enter");
+        AT("Select the target disk:", "Down Enter");
+        AT("Select the package to install:", packageKeys, 30);
+    }
 };
 
 } // namespace
@@ -401,6 +443,8 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
                    screen.find("IP Address: 10.1.2.3") != std::string::npos &&
                    screen.find("Settings of Tavrolix 15.02.01 (Linux), the active version.") != std::string::npos;
         })) << columns << "x" << lines << "\n" << Screen();
+        // The "x" typed under the notice is in no field.
+        EXPECT_EQ(Screen().find("Tavrolixx"), std::string::npos) << Screen();
     }
     // The mode field says how it changes, in plain text.
     Send("Tab");
@@ -529,6 +573,46 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
     EXPECT_EQ(journal.rfind("reboot"), journal.size() - std::string("reboot\n").size()) << journal;
 }
 
+// Keys typed while a step works answer none of the screens that follow: two
+// <ENTER>s and a "y" typed while the package's Install.sh runs neither apply
+// the network form nor answer the last question, and nor does what is typed
+// under the size notice meanwhile.
+TEST_F(InstallFlow, KeysTypedWhileAStepWorksAnswerNothing)
+{
+    // The script says when it runs, and goes on once the test has typed.
+    const std::string waiting = std::string("#!/bin/sh\n") + ": > script-runs\n"
+                                "i=0; while [ ! -e go ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n" +
+                                (kFakeInstallScript + std::string("#!/bin/sh\n").size());
+    MakeArchive(root / "mnt/USB/Packages/Tavrolix_15.03.00.1.tar.gz", false,
+                {{"./Version.json", "{}", "", -1}, {"./Install.sh", waiting, "", -1}});
+    Run("");
+    ASSERT_NO_FATAL_FAILURE(FormatAndInstallUpToThePackage("Enter"));
+    AT("Continue? (y/n)", "y", 30);
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(work / "script-runs"); }, 90))
+        << Screen() << work.Read("installer.log");
+    ASSERT_TRUE(ScreenShows("Installation in progress")) << Screen();
+    Type("Enter Enter y");
+    // Under the notice the step cannot be seen: what is typed is not its.
+    Resize(80, 23);
+    ASSERT_TRUE(CoveredBySizeLine(80, 23, "Installation in progress")) << Screen();
+    Type("x Enter");
+    Resize(80, 25);
+    ASSERT_TRUE(ScreenShows("Installation in progress")) << Screen();
+    work.Write("go", "");
+    // The form is shown and waits: what is typed now goes into its first
+    // field, the host name.
+    AT("<ENTER> to apply configuration", "z", 60);
+    ASSERT_TRUE(ScreenShows("Tavrolixz")) << Screen();
+    EXPECT_EQ(Screen().find("Tavrolixx"), std::string::npos) << Screen();
+    EXPECT_EQ(work.Read("journal").find("reboot"), std::string::npos) << work.Read("journal");
+    Send("BSpace Enter");
+    AT("Installation is done, remove the USB key then press <ENTER>", "Enter");
+    ASSERT_EQ(ExitStatus(30), "2") << Screen();
+    EXPECT_EQ(root.Read("mnt/SYS/Versions/15.03.00.1/etc/hostname"), "Tavrolix\n");
+    const std::string journal = work.Read("journal");
+    EXPECT_EQ(journal.find("reboot"), journal.size() - std::string("reboot\n").size()) << journal;
+}
+
 // Whatever "Format and Install" needs from the key is checked before its
 // question: each missing piece leaves the disk image and the journal untouched.
 TEST_F(InstallFlow, NothingIsWrittenWhenTheKeyLacksAPiece)
@@ -602,10 +686,7 @@ TEST_F(InstallFlow, ASecondFormatKeepsTheDosPartitionAndSaysWhy)
     const std::string image = work / "b.img";
     const auto format = [&] {
         Run("");
-        AT("Tavrolix Install and Rescue", "2");
-        AT("<ENTER> to continue the installation anyway", "Enter");
-        AT("Select the target disk:", "Down Enter");
-        AT("Select the package to install:", "Down Enter", 30);
+        FormatAndInstallUpToThePackage("Down Enter");
     };
     format();
     AT("Continue? (y/n)", "y", 30);
@@ -646,10 +727,7 @@ TEST_F(InstallFlow, ASecondFormatKeepsTheDosPartitionAndSaysWhy)
 TEST_F(InstallFlow, InterruptDuringAFormatFinishesItThenQuits)
 {
     Run("");
-    AT("Tavrolix Install and Rescue", "2");
-    AT("<ENTER> to continue the installation anyway", "Enter");
-    AT("Select the target disk:", "Down Enter");
-    AT("Select the package to install:", "Down Enter", 30);
+    ASSERT_NO_FATAL_FAILURE(FormatAndInstallUpToThePackage("Down Enter"));
     AT("Continue? (y/n)", "y", 30);
     ASSERT_TRUE(ScreenShows("Disk partitioning", 30)) << Screen();
     const pid_t pid = ProgramPid();
@@ -1084,7 +1162,7 @@ TEST_F(WizardSession, InteractiveToolGetsTheTerminal)
         30))
         << Screen();
     ASSERT_EQ(work.Read("answer"), "") << "the tool had no terminal";
-    Send("hello Enter");
+    Type("hello Enter"); // read by the tool, not by the program
     ASSERT_TRUE(WaitFor([&] { return !work.Read("answer").empty(); })) << Screen();
     EXPECT_EQ(work.Read("answer"), "got hello\n");
     EXPECT_EQ(ExitStatus(30), "0") << Screen();

@@ -25,9 +25,14 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libLLVM\n";
 }
 
+// The GL driver is unloaded before the leak check runs at exit: the frame
+// of its allocation then lies in no loaded library, and the frame-pointer
+// walk taken at each allocation stops there, short of the dispatch library
+// that the suppressions name (the driver keeps no frame pointers). Walked
+// with the unwind tables, the same stack reaches it.
 extern "C" const char* __lsan_default_options()
 {
-    return "print_suppressions=0";
+    return "print_suppressions=0:fast_unwind_on_malloc=0";
 }
 
 namespace {

@@ -97,8 +97,8 @@ bool createDriveImage(const std::string& volume, const std::string& imagePath, P
     return true;
 }
 
-bool restoreDriveImage(const std::string& imagePath, const std::string& volume, ProgressCallback callback,
-                       const std::atomic<bool>* stop)
+bool restoreDriveImage(const std::string& imagePath, const std::string& volume, WriteTarget& target,
+                       ProgressCallback callback, const std::atomic<bool>* stop)
 {
     const int in = ::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
@@ -117,6 +117,12 @@ bool restoreDriveImage(const std::string& imagePath, const std::string& volume, 
         return false;
     }
     const std::string message = "Restore image on " + physicalPath;
+    // The drive is overwritten from its first byte: an image read from it
+    // would be destroyed while it is read.
+    if (driveLayer()->holdsFile(volume, in)) {
+        callback(imageOnDriveText(imagePath, physicalPath), -1);
+        return false;
+    }
     const int64_t length = getDiskLength(volume);
     const off_t imageSize = ::lseek(in, 0, SEEK_END);
     if (imageSize < 0 || ::lseek(in, 0, SEEK_SET) != 0)
@@ -132,6 +138,14 @@ bool restoreDriveImage(const std::string& imagePath, const std::string& volume, 
     std::unique_ptr<RawDrive> drive = driveLayer()->openDriveForRawWrite(physicalPath);
     if (!drive)
         return false;
+    // Taking the volume out of use may take seconds: the drive is compared
+    // now, on the descriptor that is written, with the one the user was asked
+    // about.
+    if (const std::string problem = writeTargetProblem(physicalPath, drive->identity(), target.identity); !problem.empty()) {
+        callback(problem, -1);
+        return false;
+    }
+    target.written = true;
 
     std::vector<char> buffer(ImageChunkSize);
     int64_t total = 0;

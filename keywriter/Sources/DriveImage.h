@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+struct WriteTarget;
+
 // Raw copies between a key's whole drive and an image file, moved in chunks.
 inline constexpr uint64_t ImageChunkSize = 524288;
 
@@ -18,6 +20,8 @@ bool createDriveImage(const std::string& volume, const std::string& imagePath, P
 
 // Writes the image file onto the drive that holds the volume, from byte 0,
 // the last partial chunk included; `stop` as above (the drive is then partly
-// written, and the restore fails).
-bool restoreDriveImage(const std::string& imagePath, const std::string& volume, ProgressCallback callback,
-                       const std::atomic<bool>* stop = nullptr);
+// written, and the restore fails). Nothing is written when the image is
+// stored on that drive, or when the drive opened for writing is not the
+// target's (WriteTarget).
+bool restoreDriveImage(const std::string& imagePath, const std::string& volume, WriteTarget& target,
+                       ProgressCallback callback, const std::atomic<bool>* stop = nullptr);

@@ -20,6 +20,19 @@ public:
     virtual bool seek(uint64_t offset) = 0;
     // Pushes written data to the medium.
     virtual bool flush() = 0;
+    // What tells the drive this descriptor opens from any other, as
+    // DriveLayer::driveIdentity gives it; empty when it cannot be told.
+    virtual std::string identity() { return {}; }
+};
+
+// The drive a job was told to write. `identity` is the one taken when the
+// user was asked (DriveLayer::driveIdentity); it is compared on the
+// descriptor that is written, right before the first write, and an empty
+// one refuses. `written` tells afterwards whether anything was written.
+struct WriteTarget
+{
+    std::string identity;
+    bool written = false;
 };
 
 // What the window shows of a drive so that the user knows which one will be
@@ -54,7 +67,7 @@ public:
     virtual bool physicalDrivePath(const std::string& volume, std::string& path) = 0;
     virtual int64_t diskLength(const std::string& volume) = 0;
     virtual bool formatVolume(const std::string& volume, const std::string& fileSystem,
-                              const std::string& label, const ProgressCallback& callback) = 0;
+                              const std::string& label, const ProgressCallback& callback, WriteTarget& target) = 0;
     virtual bool installBootLoader(const std::string& volume, const ProgressCallback& callback) = 0;
 
     // Why the boot loader cannot be installed (a missing tool or boot code),
@@ -71,6 +84,11 @@ public:
     // same path): taken when the user is asked to erase it, compared before
     // the first write. Empty when the drive is not there, or cannot be told.
     virtual std::string driveIdentity(const std::string& volume) { (void)volume; return {}; }
+    // Whether the file open on `fd` is stored on the drive behind the
+    // volume: its file system lies on the drive or one of its partitions,
+    // directly or through a loop device or a mapping over them. True when
+    // that cannot be told.
+    virtual bool holdsFile(const std::string& volume, int fd) = 0;
 
     virtual std::unique_ptr<RawDrive> openDriveForRead(const std::string& physicalPath) = 0;
     // Opens the volume, locks it and takes it out of use; the handle holds

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -82,14 +84,39 @@ std::string getDriveIdentity(const std::string& volume)
     return driveLayer()->driveIdentity(volume);
 }
 
+std::string writeTargetProblem(const std::string& device, const std::string& found, const std::string& asked)
+{
+    // Fails closed: a drive that could not be told when the user was asked
+    // is never written, nor one that cannot be told now.
+    if (asked.empty())
+        return device + ": the drive could not be identified when the question was asked: nothing was written.";
+    if (found != asked)
+        return device + ": the drive changed while the question was open: nothing was written.";
+    return {};
+}
+
 std::string driveChangeProblem(const std::string& volume, const std::string& identity)
 {
-    if (identity.empty() || getDriveIdentity(volume) == identity)
-        return {};
     std::string device;
     if (!getPhysicalDrivePath(volume, device))
         device = volume;
-    return device + ": the drive changed while the question was open: nothing was written.";
+    return writeTargetProblem(device, getDriveIdentity(volume), identity);
+}
+
+bool fileOnDrive(const std::string& path, const std::string& volume)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = driveLayer()->holdsFile(volume, fd);
+    ::close(fd);
+    return held;
+}
+
+std::string imageOnDriveText(const std::string& image, const std::string& device)
+{
+    return "The image file " + image + " lies on the USB drive " + device
+        + ": an image is never restored onto the drive it is read from.";
 }
 
 bool releaseVolume(const std::string& volume)
@@ -124,9 +151,9 @@ int64_t getDiskLength(const std::string& volume)
 }
 
 bool formatVolume(const std::string& volume, const std::string& fileSystem, const std::string& label,
-                  ProgressCallback callback)
+                  ProgressCallback callback, WriteTarget& target)
 {
-    return driveLayer()->formatVolume(volume, fileSystem, label, callback);
+    return driveLayer()->formatVolume(volume, fileSystem, label, callback, target);
 }
 
 bool installBootLoader(const std::string& volume, ProgressCallback callback)

@@ -9,6 +9,7 @@
 // The drive operations of the key writer, on the process's drive layer.
 
 struct DriveDescription;
+struct WriteTarget;
 
 // The listed drives with what identifies each to the user.
 std::vector<DriveDescription> describeUsbDrives();
@@ -20,17 +21,30 @@ std::string fileSystemProblem();
 bool releaseVolume(const std::string& volume);
 // The identity of the drive behind the volume (DriveLayer::driveIdentity).
 std::string getDriveIdentity(const std::string& volume);
-// "<device>: the drive changed while the question was open: nothing was
-// written." when the drive behind the volume is no longer the one of
-// `identity` (an empty identity is not compared); empty when it is.
+// Why the drive of `device`, found to be `found`, is not the one the user
+// was asked about (`asked`): "<device>: the drive changed while the question
+// was open: nothing was written.", or when `asked` is empty (the drive could
+// not be told when it was asked about) "<device>: the drive could not be
+// identified when the question was asked: nothing was written."; empty
+// when both are the same drive.
+std::string writeTargetProblem(const std::string& device, const std::string& found, const std::string& asked);
+// The same for the drive now behind the volume, found by its path.
 std::string driveChangeProblem(const std::string& volume, const std::string& identity);
+// Whether the file at `path` is stored on the drive behind the volume
+// (DriveLayer::holdsFile); false when the file cannot be opened.
+bool fileOnDrive(const std::string& path, const std::string& volume);
+// "The image file <image> lies on the USB drive <device>: an image is never
+// restored onto the drive it is read from."
+std::string imageOnDriveText(const std::string& image, const std::string& device);
 bool listUsbVolumes(std::vector<std::string>& volumes);
 uint64_t getVolumeCapacity(const std::string& volume);
 bool getPhysicalDrivePath(const std::string& volume, std::string& physicalPath);
 int64_t getDiskLength(const std::string& volume);
 std::string getLastErrorText();
+// Formats the drive of the volume, written only when it is still the one of
+// the target's identity (WriteTarget).
 bool formatVolume(const std::string& volume, const std::string& fileSystem, const std::string& label,
-                  ProgressCallback callback);
+                  ProgressCallback callback, WriteTarget& target);
 bool installBootLoader(const std::string& volume, ProgressCallback callback);
 bool copyDirectory(const std::string& source, const std::string& destination, bool overwrite);
 bool saveBootSector(const std::string& volume, const std::string& outputPath);

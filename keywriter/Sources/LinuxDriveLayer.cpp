@@ -79,11 +79,61 @@ std::string unescapeMountField(const std::string& field)
     return out;
 }
 
+// What tells the drive open on `fd` from any other that could take its
+// place: an image file by its listed path, file system device, inode, size
+// and birth time; a block device by its path, device number, size, model,
+// serial and medium sequence number. Taken from the descriptor itself, so
+// that what is compared is what is written. Empty when it cannot be told.
+std::string identityOf(const LinuxDriveLayer::Drive& drive, int fd, const std::string& sysBlock)
+{
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return {};
+    std::ostringstream identity;
+    if (S_ISREG(st.st_mode)) {
+        // A file put in the place of a removed one may get its inode number
+        // again: its birth time (or, where the file system keeps none, the
+        // time of its last change) tells them apart.
+        struct statx sx{};
+        const bool born = ::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME);
+        identity << "image file " << drive.device << " on device " << major(st.st_dev) << ':' << minor(st.st_dev)
+                 << " inode " << st.st_ino << " size " << st.st_size << (born ? " born " : " changed ")
+                 << (born ? sx.stx_btime.tv_sec : st.st_ctim.tv_sec) << '.'
+                 << (born ? sx.stx_btime.tv_nsec : static_cast<uint32_t>(st.st_ctim.tv_nsec));
+        return identity.str();
+    }
+    if (!S_ISBLK(st.st_mode))
+        return {};
+    uint64_t size = 0;
+    if (::ioctl(fd, BLKGETSIZE64, &size) != 0)
+        size = 0;
+    // The model from the disk, the serial from the USB device above it.
+    const std::string base = sysBlock + "/" + drive.name;
+    std::string serial;
+    std::error_code ec;
+    fs::path at = fs::canonical(base + "/device", ec);
+    for (int level = 0; !ec && serial.empty() && level < 8 && at.has_relative_path(); ++level, at = at.parent_path())
+        serial = readFirstLine((at / "serial").string());
+    // The kernel counts each medium a device node gets (diskseq, from
+    // Linux 5.15): another key on the same node has another number.
+    identity << "block device " << drive.device << " number " << major(st.st_rdev) << ':' << minor(st.st_rdev)
+             << " size " << size << " model "
+             << foldWhiteSpace(readFirstLine(base + "/device/vendor") + " " + readFirstLine(base + "/device/model"))
+             << " serial " << serial << " sequence " << readFirstLine(base + "/diskseq");
+    return identity.str();
+}
+
 class LinuxRawDrive : public RawDrive
 {
 public:
-    LinuxRawDrive(int fd_, bool blockDevice_) : fd(fd_), blockDevice(blockDevice_) {}
+    // `rereadsTable`: a flush has the kernel read the partition table again.
+    LinuxRawDrive(int fd_, bool rereadsTable_, const LinuxDriveLayer::Drive& drive_, std::string sysBlock_)
+        : fd(fd_), rereadsTable(rereadsTable_), drive(drive_), sysBlock(std::move(sysBlock_))
+    {
+    }
     ~LinuxRawDrive() override { ::close(fd); }
+
+    std::string identity() override { return identityOf(drive, fd, sysBlock); }
 
     int64_t read(void* buffer, uint64_t size) override
     {
@@ -128,14 +178,16 @@ public:
             setLastErrorText(errnoText(errno));
             return false;
         }
-        if (blockDevice)
+        if (rereadsTable)
             ::ioctl(fd, BLKRRPART); // the kernel rereads the partition table; busy is harmless
         return true;
     }
 
 private:
     int fd;
-    bool blockDevice;
+    bool rereadsTable;
+    LinuxDriveLayer::Drive drive;
+    std::string sysBlock;
 };
 
 bool isBlockDevice(const std::string& path)
@@ -242,14 +294,10 @@ bool readFirstPartition(const std::string& device, PartitionPlace& place)
     return ok;
 }
 
-// Zeroes the first and last mebibyte, as a clean of the drive does.
-bool cleanDrive(const std::string& device, std::string& error)
+// Zeroes the first and last mebibyte, as a clean of the drive does, through
+// the descriptor open on it.
+bool cleanDrive(int fd, const std::string& device, std::string& error)
 {
-    const int fd = ::open(device.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "Cannot open " + device + ": " + errnoText(errno);
-        return false;
-    }
     bool ok = true;
     off_t length = ::lseek(fd, 0, SEEK_END);
     uint64_t size64 = 0;
@@ -263,10 +311,34 @@ bool cleanDrive(const std::string& device, std::string& error)
     }
     if (::fsync(fd) != 0)
         ok = false;
-    ::close(fd);
     if (!ok)
         error = "Cannot clean " + device + ": " + errnoText(errno);
     return ok;
+}
+
+// Whether the sysfs "dev" file holds the device's numbers ("major:minor").
+bool sameNumber(const std::string& file, dev_t device)
+{
+    return readFirstLine(file) == std::to_string(major(device)) + ":" + std::to_string(minor(device));
+}
+
+// The sysfs folder of the whole block device (disk, loop device, mapping)
+// that is, or holds as a partition, the device; empty when none is listed.
+std::string wholeDeviceFolder(const std::string& sysBlock, dev_t device)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(sysBlock, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path whole = it->path();
+        if (sameNumber((whole / "dev").string(), device))
+            return whole.string();
+        std::error_code inner;
+        for (fs::directory_iterator part(whole, inner), last; !inner && part != last; part.increment(inner)) {
+            std::error_code exists;
+            if (fs::exists(part->path() / "partition", exists) && sameNumber((part->path() / "dev").string(), device))
+                return whole.string();
+        }
+    }
+    return {};
 }
 
 // True when the program is an executable file in one of the PATH folders.
@@ -585,45 +657,65 @@ std::string LinuxDriveLayer::driveIdentity(const std::string& volume)
     Drive drive;
     if (!findByVolume(volume, drive))
         return {};
-    struct stat st{};
-    if (::stat(drive.device.c_str(), &st) != 0)
-        return {};
-    std::ostringstream identity;
-    if (S_ISREG(st.st_mode)) {
-        // A file put in the place of a removed one may get its inode number
-        // again: its birth time (or, where the file system keeps none, the
-        // time of its last change) tells them apart.
-        struct statx sx{};
-        const bool born = ::statx(AT_FDCWD, drive.device.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME);
-        identity << "image file " << drive.device << " on device " << major(st.st_dev) << ':' << minor(st.st_dev)
-                 << " inode " << st.st_ino << " size " << st.st_size << (born ? " born " : " changed ")
-                 << (born ? sx.stx_btime.tv_sec : st.st_ctim.tv_sec) << '.'
-                 << (born ? sx.stx_btime.tv_nsec : static_cast<uint32_t>(st.st_ctim.tv_nsec));
-        return identity.str();
-    }
-    if (!S_ISBLK(st.st_mode))
-        return {};
-    uint64_t size = 0;
     const int fd = ::open(drive.device.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        if (::ioctl(fd, BLKGETSIZE64, &size) != 0)
-            size = 0;
-        ::close(fd);
+    if (fd < 0)
+        return {};
+    std::string identity = identityOf(drive, fd, rootedPath(settings.sysBlock));
+    ::close(fd);
+    return identity;
+}
+
+bool LinuxDriveLayer::holdsFile(const std::string& volume, int fd)
+{
+    Drive drive;
+    struct stat file{};
+    if (!findByVolume(volume, drive) || ::fstat(fd, &file) != 0)
+        return true;
+    return deviceOnDrive(drive, file.st_dev, 0);
+}
+
+bool LinuxDriveLayer::deviceOnDrive(const Drive& drive, dev_t device, int depth) const
+{
+    // A chain of loop devices and mappings this deep cannot be told.
+    if (depth > 8)
+        return true;
+    // No block device: a file system in memory, of the kernel or on the network.
+    if (major(device) == 0)
+        return false;
+    const std::string whole = wholeDeviceFolder(rootedPath(settings.sysBlock), device);
+    if (whole.empty())
+        return false; // not a block device the kernel lists, so none of the drive's partitions
+    if (!drive.imageFile) {
+        struct stat node{};
+        const bool numbered = ::stat(drive.device.c_str(), &node) == 0 && S_ISBLK(node.st_mode);
+        if (numbered ? sameNumber(whole + "/dev", node.st_rdev) : fs::path(whole).filename() == drive.name)
+            return true;
     }
-    // The model from the disk, the serial from the USB device above it.
-    const std::string base = rootedPath(settings.sysBlock) + "/" + drive.name;
-    std::string serial;
+    // A loop device: its backing file is an image-file drive itself, or a
+    // file stored somewhere that may lie on the drive in turn.
+    const std::string backing = readFirstLine(whole + "/loop/backing_file");
+    if (!backing.empty()) {
+        struct stat file{};
+        if (::stat(backing.c_str(), &file) != 0)
+            return true; // its file is gone or renamed: where it lay cannot be told
+        struct stat image{};
+        if (drive.imageFile
+            && (::stat(drive.device.c_str(), &image) != 0 || (image.st_dev == file.st_dev && image.st_ino == file.st_ino)))
+            return true;
+        if (deviceOnDrive(drive, file.st_dev, depth + 1))
+            return true;
+    }
+    // A mapping (device mapper, software RAID) over other block devices.
     std::error_code ec;
-    fs::path at = fs::canonical(base + "/device", ec);
-    for (int level = 0; !ec && serial.empty() && level < 8 && at.has_relative_path(); ++level, at = at.parent_path())
-        serial = readFirstLine((at / "serial").string());
-    // The kernel counts each medium a device node gets (diskseq, from
-    // Linux 5.15): another key on the same node has another number.
-    identity << "block device " << drive.device << " number " << major(st.st_rdev) << ':' << minor(st.st_rdev)
-             << " size " << size << " model "
-             << foldWhiteSpace(readFirstLine(base + "/device/vendor") + " " + readFirstLine(base + "/device/model"))
-             << " serial " << serial << " sequence " << readFirstLine(base + "/diskseq");
-    return identity.str();
+    for (fs::directory_iterator it(whole + "/slaves", ec), end; !ec && it != end; it.increment(ec)) {
+        unsigned high = 0;
+        unsigned low = 0;
+        if (std::sscanf(readFirstLine((it->path() / "dev").string()).c_str(), "%u:%u", &high, &low) != 2)
+            return true;
+        if (deviceOnDrive(drive, makedev(high, low), depth + 1))
+            return true;
+    }
+    return false;
 }
 
 uint64_t LinuxDriveLayer::volumeCapacity(const std::string& volume)
@@ -724,23 +816,44 @@ bool LinuxDriveLayer::mountVolume(const Drive& drive, uint64_t offsetBytes, cons
     return true;
 }
 
-bool LinuxDriveLayer::formatRun(const Drive& drive, const std::string& label, const CommandRunner::OutputHandler& onOutput)
+LinuxDriveLayer::RunOutcome LinuxDriveLayer::formatRun(const Drive& drive, const std::string& label,
+                                                       const CommandRunner::OutputHandler& onOutput, int& fd,
+                                                       WriteTarget& target)
 {
     if (!unmountAll(drive, onOutput))
-        return false;
+        return RunFailed;
     std::string error;
+    if (fd < 0) {
+        // Opened once the drive is out of use (seconds on a busy key), and
+        // compared with the drive the user was asked about right before its
+        // first write; the later runs write through the same descriptor.
+        fd = openDevice(drive.device, O_WRONLY);
+        if (fd < 0) {
+            error = "Cannot open " + drive.device + ": " + getLastErrorText();
+            setLastErrorText(error);
+            onOutput(error);
+            return RunFailed;
+        }
+        if (const std::string problem = writeTargetProblem(drive.device, identityOf(drive, fd, rootedPath(settings.sysBlock)),
+                                                           target.identity);
+            !problem.empty()) {
+            setLastErrorText(problem);
+            return RunRefused;
+        }
+    }
+    target.written = true;
     PartitionPlace place;
-    if (!cleanDrive(drive.device, error) || !writePartitionTable(drive.device, !drive.imageFile, place, error)) {
+    if (!cleanDrive(fd, drive.device, error) || !writePartitionTable(drive.device, !drive.imageFile, place, error)) {
         setLastErrorText(error);
         onOutput(error);
-        return false;
+        return RunFailed;
     }
     onOutput("Partition table written on " + drive.device);
     std::vector<std::string> mkfs{"mkfs.fat", "-F", "32", "-n", label, "-h", std::to_string(place.startSector)};
     if (drive.imageFile) {
         if (place.sectorSize != 512) {
             onOutput("Unexpected sector size of " + drive.device);
-            return false;
+            return RunFailed;
         }
         mkfs.push_back("--offset=" + std::to_string(place.startSector));
         mkfs.push_back(drive.device);
@@ -752,15 +865,16 @@ bool LinuxDriveLayer::formatRun(const Drive& drive, const std::string& label, co
     }
     if (runner->run(mkfs, onOutput) != 0) {
         setLastErrorText("mkfs.fat failed on " + drive.device);
-        return false;
+        return RunFailed;
     }
-    return mountVolume(drive, place.startSector * place.sectorSize, onOutput);
+    return mountVolume(drive, place.startSector * place.sectorSize, onOutput) ? RunDone : RunFailed;
 }
 
 bool LinuxDriveLayer::formatVolume(const std::string& volume, const std::string& fileSystem, const std::string& label,
-                                   const ProgressCallback& callback)
+                                   const ProgressCallback& callback, WriteTarget& target)
 {
     // Everything the runs need is settled first; what cannot be prepared fails at once.
+    setLastErrorText({});
     Drive drive;
     if (!findByVolume(volume, drive)) {
         callback(getLastErrorText(), -1);
@@ -786,15 +900,19 @@ bool LinuxDriveLayer::formatVolume(const std::string& volume, const std::string&
         }
         previous = text;
     };
-    bool ok = false;
+    int fd = -1;
+    RunOutcome outcome = RunFailed;
     for (int counter = 3;; --counter) {
         progress = 0;
         previous.clear();
-        ok = formatRun(drive, label, onOutput);
-        if (ok || counter == 0)
+        outcome = formatRun(drive, label, onOutput, fd, target);
+        if (outcome != RunFailed || counter == 0)
             break;
     }
-    return ok;
+    if (fd >= 0)
+        ::close(fd);
+    // A refusal's cause is the last error, for the caller to say.
+    return outcome == RunDone;
 }
 
 bool LinuxDriveLayer::installBootLoader(const std::string& volume, const ProgressCallback& callback)
@@ -861,7 +979,7 @@ std::unique_ptr<RawDrive> LinuxDriveLayer::openDriveForRead(const std::string& p
     const int fd = openDevice(drive.device, O_RDONLY);
     if (fd < 0)
         return nullptr;
-    return std::make_unique<LinuxRawDrive>(fd, !drive.imageFile);
+    return std::make_unique<LinuxRawDrive>(fd, !drive.imageFile, drive, rootedPath(settings.sysBlock));
 }
 
 std::unique_ptr<RawDrive> LinuxDriveLayer::lockVolumeForRawWrite(const std::string& volume)
@@ -880,7 +998,7 @@ std::unique_ptr<RawDrive> LinuxDriveLayer::lockVolumeForRawWrite(const std::stri
         ::close(fd);
         return nullptr;
     }
-    return std::make_unique<LinuxRawDrive>(fd, false);
+    return std::make_unique<LinuxRawDrive>(fd, false, drive, rootedPath(settings.sysBlock));
 }
 
 std::unique_ptr<RawDrive> LinuxDriveLayer::openDriveForRawWrite(const std::string& physicalPath)
@@ -891,7 +1009,7 @@ std::unique_ptr<RawDrive> LinuxDriveLayer::openDriveForRawWrite(const std::strin
     const int fd = openDevice(drive.device, O_RDWR);
     if (fd < 0)
         return nullptr;
-    auto raw = std::make_unique<LinuxRawDrive>(fd, !drive.imageFile);
+    auto raw = std::make_unique<LinuxRawDrive>(fd, !drive.imageFile, drive, rootedPath(settings.sysBlock));
     if (!raw->seek(0))
         return nullptr;
     return raw;

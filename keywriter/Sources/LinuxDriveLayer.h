@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // Where the Linux drive layer finds its drives and tools. Absolute paths go
@@ -56,11 +57,17 @@ public:
     // An image file by its path, file system device and inode and its size;
     // a block device by its path, device number, size, model and serial.
     std::string driveIdentity(const std::string& volume) override;
+    // Through the kernel's block devices (sysBlock): the file's device is the
+    // drive or one of its partitions, or a loop device whose backing file (an
+    // image-file drive itself, or a file stored on the drive) or a mapping
+    // whose underlying devices lie on the drive, in turn.
+    bool holdsFile(const std::string& volume, int fd) override;
     uint64_t volumeCapacity(const std::string& volume) override;
     bool physicalDrivePath(const std::string& volume, std::string& path) override;
     int64_t diskLength(const std::string& volume) override;
+    // The drive is written only while it is the target's (WriteTarget).
     bool formatVolume(const std::string& volume, const std::string& fileSystem, const std::string& label,
-                      const ProgressCallback& callback) override;
+                      const ProgressCallback& callback, WriteTarget& target) override;
     bool installBootLoader(const std::string& volume, const ProgressCallback& callback) override;
     std::unique_ptr<RawDrive> openDriveForRead(const std::string& physicalPath) override;
     std::unique_ptr<RawDrive> lockVolumeForRawWrite(const std::string& volume) override;
@@ -93,8 +100,13 @@ private:
     DriveDescription describe(const Drive& drive) const;
     bool unmountAll(const Drive& drive, const CommandRunner::OutputHandler& onOutput);
     bool mountVolume(const Drive& drive, uint64_t offsetBytes, const CommandRunner::OutputHandler& onOutput);
-    bool formatRun(const Drive& drive, const std::string& label, const CommandRunner::OutputHandler& onOutput);
+    enum RunOutcome { RunDone, RunFailed, RunRefused };
+    // One try of the format: RunRefused, with nothing written, when the drive
+    // opened on `fd` (opened by the first try) is not the target's.
+    RunOutcome formatRun(const Drive& drive, const std::string& label, const CommandRunner::OutputHandler& onOutput,
+                         int& fd, WriteTarget& target);
     std::string partitionDevice(const Drive& drive) const;
+    bool deviceOnDrive(const Drive& drive, dev_t device, int depth) const;
 
     LinuxDriveSettings settings;
     std::shared_ptr<CommandRunner> runner;

@@ -1,6 +1,7 @@
 #include "USBRestoreImageProcess.h"
 
 #include "DriveImage.h"
+#include "DriveLayer.h"
 #include "DriveOperations.h"
 #include "stickwriterProcess.h"
 
@@ -25,7 +26,8 @@ void USBRestoreImageProcess::run()
         callback(changed, -1);
         result = false;
     } else {
-        result = restoreDriveImage(imagePath, drive, callback, &stopRequested);
+        WriteTarget target{driveIdentity};
+        result = restoreDriveImage(imagePath, drive, target, callback, &stopRequested);
     }
     if (result)
         reportStatus(stickwriterProcess::Formatted, "Image restored", 100);

@@ -22,7 +22,7 @@ public:
     std::string drive;
     std::string imagePath;
     // The drive's identity when the user was asked to overwrite it; nothing
-    // is written on another drive. Empty: not compared.
+    // is written on another drive, nor when it is empty.
     std::string driveIdentity;
     bool result = false;
 

@@ -1,6 +1,7 @@
 #include "stickwriterProcess.h"
 
 #include "ArchiveSupport.h"
+#include "DriveLayer.h"
 #include "DriveOperations.h"
 #include "PackageContents.h"
 #include "PackageManifest.h"
@@ -271,9 +272,9 @@ void stickwriterProcess::run()
         }
     }
 
-    // From the format on the key is no longer what it was: every way out
-    // unmounts it and says that it must be made again.
-    const bool erasing = result;
+    // From the format's first write on the key is no longer what it was:
+    // every way out unmounts it and says that it must be made again.
+    WriteTarget target{driveIdentity};
     bool noMicrocode = false;
     // Each later step runs only while nothing failed and no stop was asked.
     auto going = [this] {
@@ -285,11 +286,19 @@ void stickwriterProcess::run()
     };
 
     if (going()) {
-        result = formatVolume(drive, "FAT32", "TVQRINST", callbackFor(Formatting));
-        if (result)
+        result = formatVolume(drive, "FAT32", "TVQRINST", callbackFor(Formatting), target);
+        if (result) {
             reportStatus(Formatted, "USB key formated.", 100);
-        else
+        } else if (!target.written) {
+            // Refused or failed before its first write (another drive in its
+            // place, one still in use): the key is as it was.
+            const std::string cause = getLastErrorText();
+            reportStatus(Formatting, untouched(cause.empty() ? "The USB key could not be formatted" : cause), -1);
+            reportStatus(CreationFailed, "USB key creation failed!", 0);
+            return;
+        } else {
             reportStatus(FormatFailed, "USB key format failed!", 0);
+        }
     }
 
     if (going()) {
@@ -365,7 +374,7 @@ void stickwriterProcess::run()
     // A stop that came once the last step had begun finishing is no reason
     // to throw the key away: it is whole.
 
-    if (erasing) {
+    if (target.written) {
         // The key is unmounted so that it may be pulled, whatever the outcome.
         if (releaseVolume(drive))
             reportStatus(stepStatus, result ? "USB key unmounted: it may be removed." : "USB key unmounted.", -1);

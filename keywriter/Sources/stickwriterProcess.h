@@ -82,7 +82,7 @@ public:
     // beside the program.
     QString dataDirectory;
     // The drive's identity when the user was asked to erase it; the
-    // creation writes nothing on another drive. Empty: not compared.
+    // creation writes nothing on another drive, nor when it is empty.
     std::string driveIdentity;
 
 signals:

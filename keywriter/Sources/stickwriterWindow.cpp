@@ -532,6 +532,19 @@ bool stickwriterWindow::startPreconditions(std::string& drive, std::string& path
     return true;
 }
 
+std::string stickwriterWindow::askedDriveIdentity(const std::string& drive)
+{
+    // A drive that cannot be told from another one that could take its place
+    // is not offered for erasing.
+    const std::string identity = getDriveIdentity(drive);
+    std::string device;
+    if (!getPhysicalDrivePath(drive, device))
+        refuse(tr("The USB drive %1 is no longer listed: it was removed or changed.").arg(ui->usbKeyCombo->currentText()));
+    else if (identity.empty())
+        refuse(tr("The USB drive %1 cannot be identified: it is not erased.").arg(QString::fromLocal8Bit(device.c_str())));
+    return identity;
+}
+
 void stickwriterWindow::startKeyCreation()
 {
     std::string drive;
@@ -563,7 +576,9 @@ void stickwriterWindow::startKeyCreation()
     }
     // The drive the question names: another one in its place meanwhile is
     // not written.
-    const std::string identity = getDriveIdentity(drive);
+    const std::string identity = askedDriveIdentity(drive);
+    if (identity.empty())
+        return;
     if (QMessageBox::question(this, tr(BoxTitle),
                               tr("<p><b>Are you sure you want to erase all the content of the selected drive?</b></p>"
                                  "<p>Drive: <b>%1</b></p>"
@@ -643,6 +658,18 @@ void stickwriterWindow::startImageRestoration()
                    .arg(QString::fromLocal8Bit(path.c_str()), QString::fromLocal8Bit(listed.c_str())));
         return;
     }
+    // The drive the question will name, and never the one the image is
+    // stored on.
+    const std::string identity = askedDriveIdentity(drive);
+    if (identity.empty())
+        return;
+    if (fileOnDrive(path, drive)) {
+        std::string device;
+        if (!getPhysicalDrivePath(drive, device))
+            device = drive;
+        refuse(QString::fromLocal8Bit(imageOnDriveText(path, device).c_str()));
+        return;
+    }
     // The image must be readable and fit on the drive before anything is asked.
     {
         std::error_code ec;
@@ -661,7 +688,6 @@ void stickwriterWindow::startImageRestoration()
     }
     // The whole drive is overwritten: ask first, as before a key creation,
     // and write nothing on another drive that took its place meanwhile.
-    const std::string identity = getDriveIdentity(drive);
     if (QMessageBox::question(this, tr(BoxTitle),
                               tr("<p><b>Are you sure you want to erase all the content of the selected drive?</b></p>"
                                  "<p>Drive: <b>%1</b></p>"

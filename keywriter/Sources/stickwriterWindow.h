@@ -83,6 +83,9 @@ private:
     bool imageDestinationAccepted(const std::string& path);
     // Says in a box why the job does not start, and that the key was not touched.
     void refuse(const QString& text);
+    // The identity of the drive about to be named in an erase question;
+    // empty, and refused in words, when it cannot be told.
+    std::string askedDriveIdentity(const std::string& drive);
     void startKeyCreation();
     void startImageCreation();
     void startImageRestoration();

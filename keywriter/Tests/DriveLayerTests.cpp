@@ -115,6 +115,62 @@ TEST(SysBlockListing, OnlyWritableRemovableUsbDrivesWithMediumAreListed)
     EXPECT_GT(layer.volumeCapacity(root.path() + "/mnt/stickwriter/sdb/"), 0u);
 }
 
+// A file lies on a listed key when its file system is the key or one of its
+// partitions, directly or through a mapping or a loop device over them, as
+// the kernel's block devices tell. The fake kernel tree gives the numbers of
+// the test folder's own file system to one device after the other.
+TEST(SysBlockListing, AFileOnTheKeyOrItsPartitionsIsHeldByIt)
+{
+    TempDir root;
+    RootGuard guard(root.path());
+    const std::string numbers = fileSystemNumberOf(root.path());
+    const std::string file = root / "image.img";
+    writeFile(file, "image");
+    writeFile(root / "proc/mounts", "");
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> tree; // file below sys/devices, its content
+        bool held;
+    } cases[] = {
+        {"the key itself", {{"usb1/1-1/block/sdz/dev", "@"}}, true},
+        {"its partition", {{"usb1/1-1/block/sdz/sdz1/dev", "@"}, {"usb1/1-1/block/sdz/sdz1/partition", "1"}}, true},
+        {"a mapping over its partition",
+         {{"usb1/1-1/block/sdz/sdz1/dev", "8:241"}, {"usb1/1-1/block/sdz/sdz1/partition", "1"},
+          {"virtual/block/dm-3/dev", "@"}, {"virtual/block/dm-3/slaves/sdz1/dev", "8:241"}},
+         true},
+        {"a loop device whose file is gone", {{"virtual/block/loop7/dev", "@"}, {"virtual/block/loop7/loop/backing_file", "/gone.img (deleted)"}}, true},
+        {"another disk's partition",
+         {{"ata1/block/sda/sda1/dev", "@"}, {"ata1/block/sda/sda1/partition", "1"}, {"usb1/1-1/block/sdz/sdz1/dev", "8:241"}},
+         false},
+        {"a mapping over another disk", {{"virtual/block/dm-3/dev", "@"}, {"virtual/block/dm-3/slaves/sda1/dev", "8:1"},
+                                          {"ata1/block/sda/sda1/dev", "8:1"}, {"ata1/block/sda/sda1/partition", "1"}},
+         false},
+        {"a device the kernel does not list", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root / "sys");
+        // The key, listed as a removable USB drive with a medium.
+        const std::string key = root / "sys/devices/usb1/1-1/block/sdz";
+        writeFile(key + "/removable", "1\n");
+        writeFile(key + "/ro", "0\n");
+        writeFile(key + "/size", "30031872\n");
+        writeFile(key + "/dev", "8:240\n"); // unless the case gives it the folder's numbers
+        for (const auto& [path, content] : c.tree)
+            writeFile(root / ("sys/devices/" + path), (content == "@" ? numbers : content) + "\n");
+        fs::create_directories(root / "sys/block");
+        for (const char* folder : {"usb1/1-1/block/sdz", "ata1/block/sda", "virtual/block/dm-3", "virtual/block/loop7"})
+            if (fs::is_directory(root / ("sys/devices/" + std::string(folder))))
+                fs::create_symlink(root / ("sys/devices/" + std::string(folder)),
+                                   root / ("sys/block/" + fs::path(folder).filename().string()));
+        setDriveLayer(std::make_shared<LinuxDriveLayer>(LinuxDriveSettings{}));
+        ASSERT_EQ(driveLayer()->listVolumes(), std::vector<std::string>{root.path() + "/mnt/stickwriter/sdz/"});
+        EXPECT_EQ(fileOnDrive(file, root.path() + "/mnt/stickwriter/sdz/"), c.held);
+        setDriveLayer(nullptr);
+    }
+}
+
 TEST_F(ImageDrive, GuardReadsTheMachinesMountTableWhateverTheFileRoot)
 {
     // The table under the file root says nothing; the machine's own one says
@@ -155,7 +211,7 @@ TEST_F(ImageDrive, TwoFilesOfOneNameAreTwoDrives)
     ASSERT_TRUE(getPhysicalDrivePath(drives[1].volume, physical));
     EXPECT_EQ(physical, second);
 
-    ASSERT_TRUE(formatVolume(drives[1].volume, "FAT32", "TVQRINST", collect()));
+    ASSERT_TRUE(formatAsked(drives[1].volume, "FAT32", "TVQRINST", collect()));
     auto hasTable = [](const std::string& file) {
         std::ifstream in(file, std::ios::binary);
         std::string sector(512, '\0');
@@ -337,7 +393,7 @@ TEST_F(ImageDrive, FatSupportIsFoundInTheKernelOrItsModules)
 TEST_F(ImageDrive, FormatPartitionsTheImageAndRunsMkfsAndMount)
 {
     runner->script("mkfs.fat", {{0, "mkfs.fat 4.2 (2021-01-31)\n"}});
-    ASSERT_TRUE(formatVolume(volume, "FAT32", "TVQRINST", collect()));
+    ASSERT_TRUE(formatAsked(volume, "FAT32", "TVQRINST", collect()));
 
     // One active FAT32 (LBA) partition from sector 2048 to the end.
     const std::string mbr = bytesAt(image, 0, 512);
@@ -376,7 +432,7 @@ TEST_F(ImageDrive, FormatPartitionsTheImageAndRunsMkfsAndMount)
 
     // A second format first takes the mounted key out of use.
     reports.clear();
-    ASSERT_TRUE(formatVolume(volume, "FAT32", "TVQRINST", collect()));
+    ASSERT_TRUE(formatAsked(volume, "FAT32", "TVQRINST", collect()));
     const auto umounts = runner->callsOf("umount");
     ASSERT_EQ(umounts.size(), 1u);
     EXPECT_EQ(umounts[0], (std::vector<std::string>{"umount", volume}));
@@ -401,7 +457,7 @@ TEST_F(ImageDrive, FormatRetriesUpToFourRuns)
         settings.allowList = {image};
         settings.runner = fresh;
         setDriveLayer(std::make_shared<LinuxDriveLayer>(settings));
-        EXPECT_EQ(formatVolume(volume, "FAT32", "TVQRINST", collect()), c.result);
+        EXPECT_EQ(formatAsked(volume, "FAT32", "TVQRINST", collect()), c.result);
         EXPECT_EQ(fresh->callsOf("mkfs.fat").size(), c.runs);
         EXPECT_EQ(fresh->callsOf("mount").size(), c.result ? 1u : 0u);
     }
@@ -422,7 +478,7 @@ TEST_F(ImageDrive, FormatThatCannotBePreparedFailsAtOnce)
     const std::string before = bytesAt(image, 0, 512);
     for (const auto& c : cases) {
         reports.clear();
-        EXPECT_FALSE(formatVolume(c.volume, c.fileSystem, c.label, collect()));
+        EXPECT_FALSE(formatAsked(c.volume, c.fileSystem, c.label, collect()));
         // The reason, at once (an unknown drive has no device to name first).
         ASSERT_FALSE(reports.empty());
         ASSERT_LE(reports.size(), 2u);
@@ -441,7 +497,7 @@ TEST_F(ImageDrive, RealMkfsAndSyslinuxBuildABootableKeyImage)
     runner->passThrough = {"mkfs.fat", "syslinux"};
     fs::create_directories(root / "usr/lib/syslinux/mbr");
     fs::copy_file("/usr/lib/syslinux/mbr/mbr.bin", root / "usr/lib/syslinux/mbr/mbr.bin");
-    ASSERT_TRUE(formatVolume(volume, "FAT32", "TVQRINST", collect()));
+    ASSERT_TRUE(formatAsked(volume, "FAT32", "TVQRINST", collect()));
     const std::string bootSector = bytesAt(image, 1 << 20, 512);
     EXPECT_EQ(bootSector.substr(0x47, 11), "TVQRINST   ");
     EXPECT_EQ(bootSector.substr(0x52, 8), "FAT32   ");
@@ -472,11 +528,11 @@ TEST_F(ImageDrive, FormattingAgainErasesTheEarlierKey)
     if (!fs::exists("/usr/sbin/mkfs.fat") || !fs::exists("/usr/bin/mcopy") || !fs::exists("/usr/bin/mdir"))
         GTEST_SKIP() << "mkfs.fat or mtools is missing";
     runner->passThrough = {"mkfs.fat"};
-    ASSERT_TRUE(formatVolume(volume, "FAT32", "TVQRINST", collect()));
+    ASSERT_TRUE(formatAsked(volume, "FAT32", "TVQRINST", collect()));
     writeFile(root / "old.txt", "from the earlier package");
     ProcessCommandRunner real(10000);
     ASSERT_EQ(real.run({"mcopy", "-i", image + "@@1M", root / "old.txt", "::/old.txt"}, {}), 0);
-    ASSERT_TRUE(formatVolume(volume, "FAT32", "TVQRINST", collect()));
+    ASSERT_TRUE(formatAsked(volume, "FAT32", "TVQRINST", collect()));
     std::string listing;
     real.run({"mdir", "-a", "-i", image + "@@1M", "::/"}, [&](const std::string& o) { listing += o; });
     EXPECT_EQ(listing.find("old"), std::string::npos) << listing;
@@ -485,7 +541,7 @@ TEST_F(ImageDrive, FormattingAgainErasesTheEarlierKey)
 TEST_F(ImageDrive, BootLoaderNeedsABootCodeFile)
 {
     runner->script("mkfs.fat", {{0, ""}});
-    ASSERT_TRUE(formatVolume(volume, "FAT32", "TVQRINST", collect()));
+    ASSERT_TRUE(formatAsked(volume, "FAT32", "TVQRINST", collect()));
     reports.clear();
     EXPECT_FALSE(installBootLoader(volume, collect()));
     EXPECT_TRUE(runner->callsOf("syslinux").empty());
@@ -497,7 +553,7 @@ TEST_F(ImageDrive, BootLoaderReportsItsOutputAndExitCode)
 {
     writeFile(root / "usr/lib/syslinux/mbr/mbr.bin", std::string(440, '\x33'));
     runner->script("mkfs.fat", {{0, ""}});
-    ASSERT_TRUE(formatVolume(volume, "FAT32", "TVQRINST", collect()));
+    ASSERT_TRUE(formatAsked(volume, "FAT32", "TVQRINST", collect()));
     const struct
     {
         RecordingCommandRunner::Answer answer;
@@ -551,7 +607,7 @@ TEST_F(ImageDrive, BootSectorIsSavedOnlyWithItsSignature)
     EXPECT_FALSE(fileExists(saved));
 
     runner->script("mkfs.fat", {{0, ""}});
-    ASSERT_TRUE(formatVolume(volume, "FAT32", "TVQRINST", collect()));
+    ASSERT_TRUE(formatAsked(volume, "FAT32", "TVQRINST", collect()));
     ASSERT_TRUE(saveBootSector(volume, saved));
     EXPECT_EQ(readFile(saved), bytesAt(image, 0, 512));
 }

@@ -1,4 +1,5 @@
 #include "DriveImage.h"
+#include "DriveOperations.h"
 #include "LinuxDriveLayer.h"
 #include "TestSupport.h"
 #include "USBCreateImageProcess.h"
@@ -6,6 +7,8 @@
 #include "stickwriterProcess.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <filesystem>
 #include <mutex>
@@ -136,7 +139,7 @@ TEST_F(KeyImages, SaveAndRestoreRoundTripTheWholeDrive)
     EXPECT_GT(saved.front(), 0);
 
     reports.clear();
-    ASSERT_TRUE(restoreDriveImage(image, largeVolume, collect()));
+    ASSERT_TRUE(restoreAsked(image, largeVolume, collect()));
     const std::string restored = readFile(large);
     ASSERT_EQ(restored.size(), 4 * ImageChunkSize);
     EXPECT_EQ(restored.substr(0, content.size()), content);
@@ -151,7 +154,7 @@ TEST_F(KeyImages, RestoreRefusesADriveSmallerThanTheImage)
 {
     const std::string image = root / "big.img";
     writeFile(image, std::string(content.size() + 1, 'x'));
-    EXPECT_FALSE(restoreDriveImage(image, smallVolume, collect()));
+    EXPECT_FALSE(restoreAsked(image, smallVolume, collect()));
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].message, "Drive " + small + " too small to restore image");
     EXPECT_EQ(reports[0].progress, -1);
@@ -165,29 +168,81 @@ TEST_F(KeyImages, RestoreFailsQuietlyWhenTheKeyCannotBeTakenOutOfUse)
     runner->script("umount", {{32, "umount: target is busy\n"}});
     const std::string image = root / "image.img";
     writeFile(image, "abc");
-    EXPECT_FALSE(restoreDriveImage(image, smallVolume, collect()));
+    EXPECT_FALSE(restoreAsked(image, smallVolume, collect()));
     EXPECT_TRUE(reports.empty());
     EXPECT_EQ(readFile(small), content);
     EXPECT_EQ(runner->callsOf("umount").size(), 1u);
+}
+
+// A restore writes only the drive the user was asked about: it is compared
+// on the descriptor written through, once the volume was taken out of use
+// (seconds on a busy key), and a target without identity refuses. An image
+// stored on that very drive is refused too. Nothing is written in any case.
+TEST_F(KeyImages, RestoreWritesOnlyTheDriveAskedAboutAndNeverFromItself)
+{
+    const std::string image = root / "image.img";
+    writeFile(image, std::string(ImageChunkSize, 'i'));
+    const std::string other(content.size(), 'o');
+    const struct
+    {
+        const char* what;
+        bool identified;
+        std::function<void()> prepare;
+        std::string said;
+        std::string left; // what the drive's path holds afterwards
+    } cases[] = {
+        {"another file at the drive's path while it is taken out of use", true,
+         [&] {
+             writeFile(root / "proc/mounts", small + " " + smallVolume + " vfat rw 0 0\n");
+             runner->onRun = [&](const std::vector<std::string>& argv) {
+                 if (argv[0] == "umount") {
+                     fs::remove(small);
+                     writeFile(small, other);
+                 }
+             };
+         },
+         small + ": the drive changed while the question was open: nothing was written.", other},
+        {"no identity taken with the question", false, [] {},
+         small + ": the drive could not be identified when the question was asked: nothing was written.", content},
+        {"the image stored on the drive", true,
+         [&] { writeFakeLoopDevice(root.path(), "loop7", fileSystemNumberOf(image), small); },
+         "The image file " + image + " lies on the USB drive " + small
+             + ": an image is never restored onto the drive it is read from.",
+         content},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(small, content);
+        reports.clear();
+        WriteTarget target{c.identified ? getDriveIdentity(smallVolume) : std::string()};
+        c.prepare();
+        EXPECT_FALSE(restoreDriveImage(image, smallVolume, target, collect()));
+        runner->onRun = nullptr;
+        fs::remove_all(root / "sys");
+        EXPECT_FALSE(target.written);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back().message, c.said);
+        EXPECT_EQ(readFile(small), c.left);
+    }
 }
 
 TEST_F(KeyImages, EmptyImageAndMissingFiles)
 {
     const std::string empty = root / "empty.img";
     writeFile(empty, "");
-    EXPECT_TRUE(restoreDriveImage(empty, smallVolume, collect()));
+    EXPECT_TRUE(restoreAsked(empty, smallVolume, collect()));
     EXPECT_TRUE(reports.empty());
     EXPECT_EQ(readFile(small), content);
 
     // A file that cannot be opened is named in the report.
-    EXPECT_FALSE(restoreDriveImage(root / "missing.img", smallVolume, collect()));
+    EXPECT_FALSE(restoreAsked(root / "missing.img", smallVolume, collect()));
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].message.rfind("Cannot read the image file " + root / "missing.img", 0), 0u) << reports[0].message;
     EXPECT_FALSE(createDriveImage(smallVolume, root / "no/such/folder/key.img", collect()));
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[1].message.rfind("Cannot write the image file " + root / "no/such/folder/key.img", 0), 0u);
     reports.clear();
-    EXPECT_FALSE(restoreDriveImage(empty, root / "mnt/stickwriter/unknown/", collect()));
+    EXPECT_FALSE(restoreAsked(empty, root / "mnt/stickwriter/unknown/", collect()));
     EXPECT_FALSE(createDriveImage(root / "mnt/stickwriter/unknown/", root / "unknown.img", collect()));
     EXPECT_FALSE(fileExists(root / "unknown.img"));
     EXPECT_FALSE(fileExists(root / "unknown.img.part"));
@@ -256,6 +311,7 @@ TEST_F(KeyImages, WorkersSendTheirFinalReport)
 
     USBRestoreImageProcess restore("");
     restore.drive = smallVolume;
+    restore.driveIdentity = getDriveIdentity(smallVolume);
     restore.imagePath = root / "missing.img";
     WorkerRun<USBRestoreImageProcess> restored(restore);
     ASSERT_TRUE(restored.ended);

@@ -1,4 +1,5 @@
 #include "InstallerLib/InstallPackage.h"
+#include "DriveOperations.h"
 #include "LinuxDriveLayer.h"
 #include "TestSupport.h"
 #include "PackageContents.h"
@@ -95,10 +96,12 @@ protected:
         writeTarGz(package, members);
     }
 
-    // A process for the fixture's drive, package and data.
+    // A process for the fixture's drive, package and data, as the window
+    // starts it once the user agreed to erase the drive.
     void prepare(stickwriterProcess& process) const
     {
         process.drive = volume;
+        process.driveIdentity = identified ? getDriveIdentity(volume) : std::string();
         process.setPackagePath(package.c_str());
         process.dataDirectory = QString::fromStdString(data);
     }
@@ -161,6 +164,8 @@ protected:
     std::string volume;
     std::string data;
     std::string package;
+    // Whether the drive could be told when the user was asked about it.
+    bool identified = true;
 };
 
 } // namespace
@@ -347,6 +352,49 @@ TEST_F(KeyCreation, AStopOnceThePackageIsWrittenLetsTheKeyBeCreated)
         }
         EXPECT_FALSE(fileExists(volume + "Packages/Tavrolix_15.02.01.4567.tar.gz.part")) << c.stopAt;
         EXPECT_FALSE(keyMounted()) << c.stopAt;
+    }
+}
+
+// The format writes only the drive the user was asked about: it is compared
+// on the descriptor the format writes through, once the key was taken out of
+// use (seconds on a busy key), and a drive that could not be told then is
+// never written. Either way the key is said to be untouched, and it is.
+TEST_F(KeyCreation, TheFormatWritesOnlyTheDriveAskedAbout)
+{
+    const struct
+    {
+        const char* what;
+        bool identified;
+        bool replacedWhileUnmounted;
+        std::string said;
+    } cases[] = {
+        {"another file at the key's path while it is taken out of use", true, true,
+         image + ": the drive changed while the question was open: nothing was written. The USB key was not touched."},
+        {"no identity taken with the question", false, false,
+         image + ": the drive could not be identified when the question was asked: nothing was written."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        identified = c.identified;
+        // The key is mounted: the format first takes it out of use.
+        writeFile(root / "proc/mounts", image + " " + volume + " vfat rw 0 0\n");
+        runner->onRun = [&](const std::vector<std::string>& argv) {
+            if (argv[0] == "umount" && c.replacedWhileUnmounted) {
+                fs::remove(image);
+                makeSparseFile(image, 64ull << 20);
+            }
+        };
+        const size_t callsBefore = runner->calls().size();
+        const std::vector<Report> reports = runCreation();
+        runner->onRun = nullptr;
+        EXPECT_TRUE(said(reports, c.said));
+        EXPECT_FALSE(said(reports, "USB key format failed!"));
+        EXPECT_FALSE(said(reports, "The USB key was erased and is not usable: create it again."));
+        EXPECT_EQ(reports.back().status, stickwriterProcess::CreationFailed);
+        EXPECT_TRUE(driveUntouched());
+        EXPECT_TRUE(runner->callsOf("mkfs.fat").empty());
+        EXPECT_EQ(runner->calls().size() - callsBefore, c.replacedWhileUnmounted ? 1u : 0u); // the one umount
     }
 }
 

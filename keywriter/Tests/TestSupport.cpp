@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
+#include "DriveImage.h"
 #include "DriveLayer.h"
+#include "DriveOperations.h"
 
 #include <QApplication>
 #include <archive.h>
@@ -13,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -265,4 +268,35 @@ std::string volumeOf(const std::string& device)
         if (drive.device == device)
             return drive.volume;
     return {};
+}
+
+bool formatAsked(const std::string& volume, const std::string& fileSystem, const std::string& label,
+                 ProgressCallback callback)
+{
+    WriteTarget target{getDriveIdentity(volume)};
+    return formatVolume(volume, fileSystem, label, std::move(callback), target);
+}
+
+bool restoreAsked(const std::string& imagePath, const std::string& volume, ProgressCallback callback)
+{
+    WriteTarget target{getDriveIdentity(volume)};
+    return restoreDriveImage(imagePath, volume, target, std::move(callback));
+}
+
+std::string fileSystemNumberOf(const std::string& path)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0)
+        throw std::runtime_error("cannot stat " + path);
+    return std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+}
+
+void writeFakeLoopDevice(const std::string& root, const std::string& name, const std::string& numbers,
+                         const std::string& backingFile)
+{
+    const std::string folder = root + "/sys/devices/virtual/block/" + name;
+    writeFile(folder + "/dev", numbers + "\n");
+    writeFile(folder + "/loop/backing_file", backingFile + "\n");
+    std::filesystem::create_directories(root + "/sys/block");
+    std::filesystem::create_symlink(folder, root + "/sys/block/" + name);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommandRunner.h"
+#include "ProgressCallback.h"
 
 #include <cstdint>
 #include <functional>
@@ -103,3 +104,16 @@ uint64_t allocatedBytes(const std::string& path);
 // The volume path the process's drive layer gives the listed drive `device`;
 // empty when it is not listed.
 std::string volumeOf(const std::string& device);
+
+// A format or a restore of the drive behind the volume as the user agreed to
+// it: its target is the drive's identity taken now.
+bool formatAsked(const std::string& volume, const std::string& fileSystem, const std::string& label,
+                 ProgressCallback callback);
+bool restoreAsked(const std::string& imagePath, const std::string& volume, ProgressCallback callback);
+
+// The device numbers ("major:minor") of the file system that holds `path`.
+std::string fileSystemNumberOf(const std::string& path);
+// A loop device in the fake kernel tree <root>/sys/block: its file system has
+// the numbers given, and its backing file is `backingFile`.
+void writeFakeLoopDevice(const std::string& root, const std::string& name, const std::string& numbers,
+                         const std::string& backingFile);

@@ -712,6 +712,19 @@ TEST_F(Window, RestoreAsksBeforeOverwritingAndRefusesToCloseMeanwhile)
         EXPECT_FALSE(window->isJobRunning());
         boxes.texts.clear();
     }
+    // Nor a file stored on the chosen drive (here the folder's file system
+    // is a loop device over the small key's image): refused like a drive.
+    writeFakeLoopDevice(root.path(), "loop7", fileSystemNumberOf(image), small);
+    edit->setText(q(image));
+    start->click();
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(boxes.texts[0], q("<p>The image file " + image + " lies on the USB drive " + small
+                                + ": an image is never restored onto the drive it is read from.</p>"
+                                  "<p>The USB key was not touched.</p>"));
+    EXPECT_FALSE(window->isJobRunning());
+    boxes.texts.clear();
+    std::filesystem::remove_all(root / "sys");
+    edit->clear();
     EXPECT_EQ(readFile(small), std::string(8 << 20, 'k'));
     edit->setText(q(image));
     EXPECT_EQ(bar->format(), ""); // the reason goes with its cause
@@ -792,6 +805,28 @@ TEST_F(Window, ADriveThatChangedUnderTheQuestionIsNotWritten)
         EXPECT_TRUE(runner->calls().empty()) << c.restore;
         EXPECT_FALSE(window->isJobRunning());
     }
+}
+
+// A drive that cannot be told when the question would be asked is not
+// offered for erasing: here it is gone since it was chosen.
+TEST_F(Window, ADriveGoneBeforeTheQuestionIsNotAskedAbout)
+{
+    const std::string image = root / "source.img";
+    writeFile(image, std::string(1 << 20, 'R'));
+    window->setRestoreImage(true);
+    edit->setText(q(image));
+    select(smallVolume);
+    const QString shown = combo->currentText();
+    std::filesystem::remove(small);
+    BoxAnswerer boxes(QMessageBox::Ok);
+    start->click();
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].contains("The USB drive " + shown.toHtmlEscaped() + " is no longer listed"))
+        << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains("The USB key was not touched."));
+    EXPECT_FALSE(window->isJobRunning());
+    EXPECT_FALSE(fileExists(small));
+    EXPECT_TRUE(runner->calls().empty());
 }
 
 // What fails after the question but before the first write says that the key
