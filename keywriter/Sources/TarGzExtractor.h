@@ -12,11 +12,10 @@ class TarGzExtractor
 public:
     explicit TarGzExtractor(const char* path);
 
-    // Every non-empty entry whose path begins with the prefix (both taken
-    // with or without a leading "./"), written as the destination followed
-    // directly by the rest of its path. True once the package was read to
-    // its end and matched its checksums; otherwise the files written are
-    // removed again.
+    // Every non-empty entry below the prefix (both taken with or without a
+    // leading "./"), written below the destination folder with the rest of
+    // its path. True once the package was read to its end and found whole;
+    // otherwise every file and folder written is removed again.
     bool extractEntries(const char* prefix, const char* destination, const char* message);
     // The whole archive below the destination, on the same terms.
     bool extractAll(const char* destination, const char* message);

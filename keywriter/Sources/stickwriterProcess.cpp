@@ -97,7 +97,7 @@ std::string stickwriterProcess::inputProblem(const QString& dataRoot, const Pack
         return "Cannot open the system archive " + systemArchive;
     std::string error;
     const bool listed = forEachEntry(
-        reader->Get(),
+        *reader,
         [&system](archive_entry* entry) {
             system += static_cast<uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0)) + Cluster;
             return true;
