@@ -24,12 +24,16 @@ namespace {
 
 bool extractPackage(const TarGzExtractor& extractor, ExtractionOptions options, const char* message, uint64_t* files)
 {
-    PackageReader reader(extractor.archivePath, false);
-    if (!reader.Opened())
+    const auto reader = extractor.checkedFile != nullptr
+        ? std::make_unique<PackageReader>(*extractor.checkedFile, false)
+        : std::make_unique<PackageReader>(extractor.archivePath, false);
+    if (!reader->Opened())
         return false;
+    if (extractor.checkedDigest != nullptr)
+        reader->ExpectDigest(*extractor.checkedDigest);
     options.restore = RestoreFlags;
     options.stop = extractor.stop;
-    return extractWithReports(reader, std::move(options), message, extractor.progressCallback, files);
+    return extractWithReports(*reader, std::move(options), message, extractor.progressCallback, files);
 }
 
 } // namespace

@@ -4,7 +4,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+namespace Qrv::Tavrolix::InstallerLib {
+class PackageFile;
+struct PackageDigest;
+}
 
 // Extracts entries of a package (a gzip-compressed tar file).
 class TarGzExtractor
@@ -23,6 +29,11 @@ public:
     std::string archivePath;
     ProgressCallback* progressCallback = nullptr; // owned by the caller
     const std::atomic<bool>* stop = nullptr;      // set to end early; owned by the caller
+    // The package opened for its check, read instead of archivePath when
+    // set, and the digest that check saw: a reading that ends with another
+    // one fails (the file changed). Both owned by the caller.
+    const Qrv::Tavrolix::InstallerLib::PackageFile* checkedFile = nullptr;
+    const Qrv::Tavrolix::InstallerLib::PackageDigest* checkedDigest = nullptr;
     // Files the last extractEntries wrote.
     uint64_t extractedFiles = 0;
 };

@@ -352,6 +352,79 @@ TEST_F(KeyCreation, AStopOnceThePackageIsWrittenLetsTheKeyBeCreated)
     }
 }
 
+// The key holds, byte for byte, the package the creation checked: a file put
+// at its path during the job (renamed over it, as a copy tool does) is not
+// the one read, and one rewritten in place fails the step that reads it.
+TEST_F(KeyCreation, TheKeyGetsThePackageThatWasChecked)
+{
+    std::string noise(256 << 10, '\0');
+    uint32_t x = 95;
+    for (char& c : noise) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    const std::string manifest = R"({"name":"Tavrolix","version":"15.02.01","revision":"4567"})";
+    // The microcode comes first: it is unpacked while most of the file is
+    // still to be read.
+    auto make = [&](const std::string& path, const std::string& microcode) {
+        writeTarGz(path, {{"./Version.json", manifest},
+                          {"./Install.sh", "#!/bin/sh\n"},
+                          {"./apps/const/zolt/dsp.bin", microcode},
+                          {"./apps/code/server.bin", noise}});
+    };
+    const struct
+    {
+        const char* what;
+        int when;     // the status of the report the change follows
+        bool inPlace; // the same file rewritten, not another one renamed over it
+        int failedAt; // the step's failure status, 0: the key is created
+        const char* said;
+    } cases[] = {
+        {"replaced while the microcode is unpacked", stickwriterProcess::ExtractingUcode, false, 0, nullptr},
+        {"replaced before it is copied", stickwriterProcess::CopyingPackage, false, 0, nullptr},
+        {"rewritten while the microcode is unpacked", stickwriterProcess::ExtractingUcode, true,
+         stickwriterProcess::UcodeExtractFailed, nullptr},
+        {"rewritten before it is copied", stickwriterProcess::CopyingPackage, true, stickwriterProcess::PackageCopyFailed,
+         " changed since it was checked: it was not copied onto the key."},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        fs::remove_all(volume); // the key of the earlier run
+        make(package, "DSP checked");
+        const std::string checked = readFile(package);
+        const std::string other = root / "other.tar.gz";
+        make(other, "DSP other!!");
+        bool changed = false;
+        const std::vector<Report> reports = runCreation([&](stickwriterProcess&, const Report& r) {
+            if (changed || r.status != c.when)
+                return;
+            changed = true;
+            if (c.inPlace)
+                writeFile(package, readFile(other)); // truncated and written again: the same inode
+            else
+                fs::rename(other, package);
+        });
+        ASSERT_TRUE(changed) << c.what;
+        ASSERT_FALSE(reports.empty()) << c.what;
+        const std::string onKey = volume + "Packages/Tavrolix_15.02.01.4567.tar.gz";
+        if (c.failedAt == 0) {
+            EXPECT_EQ(reports.back().status, stickwriterProcess::KeyCreated) << c.what;
+            EXPECT_EQ(readFile(onKey), checked) << c.what;
+            EXPECT_EQ(readFile(volume + "data/zolt/dsp.bin"), "DSP checked") << c.what;
+        } else {
+            const std::vector<int> sequence = statusSequence(reports);
+            EXPECT_EQ(sequence[sequence.size() - 2], c.failedAt) << c.what;
+            EXPECT_EQ(reports.back().status, stickwriterProcess::CreationFailed) << c.what;
+            EXPECT_FALSE(fileExists(onKey)) << c.what;
+            EXPECT_FALSE(fileExists(onKey + ".part")) << c.what;
+            EXPECT_TRUE(said(reports, "The USB key was erased and is not usable: create it again.")) << c.what;
+            if (c.said != nullptr) {
+                EXPECT_TRUE(said(reports, "The package " + package + c.said)) << c.what;
+            }
+        }
+    }
+}
+
 // "./Install.sh" and "Install.sh" are one entry to every rule of both tools:
 // a package made either way gives the same verdict, room count and key.
 TEST_F(KeyCreation, NamesWithOrWithoutALeadingDotSlashMakeTheSameKey)
