@@ -5,6 +5,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cstring>
 #include <regex>
 
@@ -27,24 +28,30 @@ bool EndsWith(const char* text, const std::string& end)
     return text != nullptr && EndsWith(std::string(text), end);
 }
 
-std::string PackageEntryName(const char* path)
+std::vector<std::string_view> PathComponents(std::string_view path)
 {
-    const std::string p = path != nullptr ? path : "";
-    std::string name;
-    size_t start = 0;
-    while (start < p.size()) {
-        size_t slash = p.find('/', start);
-        if (slash == std::string::npos) {
-            slash = p.size();
-        }
-        const size_t length = slash - start;
-        if (length > 0 && !(length == 1 && p[start] == '.')) {
-            if (!name.empty()) {
-                name += '/';
-            }
-            name.append(p, start, length);
+    std::vector<std::string_view> parts;
+    for (size_t start = 0;;) {
+        const size_t slash = path.find('/', start);
+        parts.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        if (slash == std::string_view::npos) {
+            return parts;
         }
         start = slash + 1;
+    }
+}
+
+std::string PackageEntryName(const char* path)
+{
+    std::string name;
+    for (const std::string_view part : PathComponents(path != nullptr ? path : "")) {
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (!name.empty()) {
+            name += '/';
+        }
+        name += part;
     }
     return name;
 }
@@ -64,18 +71,8 @@ bool IsContainedEntryPath(const std::string& path)
     if (path.empty() || path.front() == '/') {
         return false;
     }
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string::npos) {
-            slash = path.size();
-        }
-        if (slash - start == 2 && path.compare(start, 2, "..") == 0) {
-            return false;
-        }
-        start = slash + 1;
-    }
-    return true;
+    const std::vector<std::string_view> parts = PathComponents(path);
+    return std::find(parts.begin(), parts.end(), "..") == parts.end();
 }
 
 bool PackageFileNameParts(const std::string& path, bool dos, std::string& name, std::string& version)

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace Qrv::Tavrolix::InstallerLib {
 
@@ -17,6 +19,8 @@ namespace Qrv::Tavrolix::InstallerLib {
 // microcode folder.
 inline constexpr char MicrocodePrefix[] = "./apps/const/zolt/";
 
+// The parts of a path between its slashes, empty ones included.
+std::vector<std::string_view> PathComponents(std::string_view path);
 // An entry's path as every package rule compares it: its components
 // without the empty and "." ones, so that "./Install.sh", "Install.sh" and
 // ".//Install.sh" are one entry whichever way the package was made, and a

@@ -17,16 +17,10 @@ bool NameTooLong(const std::string& name)
     if (name.size() > kLongestName) {
         return true;
     }
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t slash = name.find('/', start);
-        if (slash == std::string::npos) {
-            slash = name.size();
-        }
-        if (slash - start > kLongestComponent) {
+    for (const std::string_view part : PathComponents(name)) {
+        if (part.size() > kLongestComponent) {
             return true;
         }
-        start = slash + 1;
     }
     return false;
 }

@@ -62,8 +62,25 @@ struct EntryFacts {
     uint32_t crc = 0;
     uint64_t compressed = 0;
     uint64_t uncompressed = 0;
+    uint16_t nameLength = 0;
+    uint16_t extraLength = 0;
     uint64_t localOffset = 0;
 };
+
+// The fields a local header and a directory entry share, laid out alike
+// from the version needed to extract on (bytes 4 and 6 of each).
+EntryFacts SharedFields(const unsigned char* versionNeeded)
+{
+    const unsigned char* p = versionNeeded;
+    EntryFacts facts;
+    facts.method = U16(p + 4);
+    facts.crc = U32(p + 10);
+    facts.compressed = U32(p + 14);
+    facts.uncompressed = U32(p + 18);
+    facts.nameLength = U16(p + 22);
+    facts.extraLength = U16(p + 24);
+    return facts;
+}
 
 // The ZIP64 extra field holds the 64-bit values of the fields whose 32-bit
 // value is all ones, in this order. False when it is missing or too short.
@@ -140,13 +157,9 @@ ZipHeaders LocalAgrees(const PackageFile& file, const unsigned char* name, size_
         return ZipHeaders::Disagree;
     }
     const uint16_t flags = U16(h + 6);
-    EntryFacts local;
-    local.method = U16(h + 8);
-    local.crc = U32(h + 14);
-    local.compressed = U32(h + 18);
-    local.uncompressed = U32(h + 22);
-    const uint16_t localNameLength = U16(h + 26);
-    const uint16_t extraLength = U16(h + 28);
+    EntryFacts local = SharedFields(h + 4);
+    const uint16_t localNameLength = local.nameLength;
+    const uint16_t extraLength = local.extraLength;
     const uint64_t dataStart = central.localOffset + kLocalSize + localNameLength + extraLength;
     if (localNameLength != nameLength || dataStart > directoryOffset || central.compressed > directoryOffset - dataStart) {
         return ZipHeaders::Disagree;
@@ -254,13 +267,9 @@ ZipHeaders CheckZipHeaders(const PackageFile& file)
             return ZipHeaders::Disagree;
         }
         const unsigned char* c = d + at;
-        EntryFacts central;
-        central.method = U16(c + 10);
-        central.crc = U32(c + 16);
-        central.compressed = U32(c + 20);
-        central.uncompressed = U32(c + 24);
-        const uint16_t nameLength = U16(c + 28);
-        const uint16_t extraLength = U16(c + 30);
+        EntryFacts central = SharedFields(c + 6);
+        const uint16_t nameLength = central.nameLength;
+        const uint16_t extraLength = central.extraLength;
         const uint16_t commentLength = U16(c + 32);
         central.localOffset = U32(c + 42);
         const uint64_t length = kCentralSize + nameLength + extraLength + commentLength;
