@@ -232,13 +232,13 @@ ExtractionResult ExtractPackage(PackageReader& reader, const ExtractionOptions& 
     // Unless stopped, the whole file is read, as its check reads it: a
     // package that is damaged is said to be, whatever failed first, in the
     // words of its first cause (the gzip layer's before the archive's).
-    if (result.failure != "Interrupted") {
-        archive_entry* entry = nullptr;
-        while (!readFailed && !ended) {
-            const int status = reader.NextHeader(&entry);
-            ended = status == ARCHIVE_EOF;
-            readFailed = status != ARCHIVE_OK && !ended;
-        }
+    archive_entry* rest = nullptr;
+    while (!readFailed && !ended && !stopped()) {
+        const int status = reader.NextHeader(&rest);
+        ended = status == ARCHIVE_EOF;
+        readFailed = status != ARCHIVE_OK && !ended;
+    }
+    if (readFailed || ended) {
         reader.ReadToEnd();
         result.damage = reader.DamageText();
     }
