@@ -1,21 +1,13 @@
 #include "InstallerLib/InstallPackage.h"
 
 #include "PackageContents.h"
+#include "PackageExtraction.h"
 #include "PackageReader.h"
-
-#include "ZoltLinuxTools/DiskTools.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <sstream>
-#include <vector>
 
 namespace Qrv::Tavrolix::InstallerLib {
 
@@ -32,152 +24,9 @@ const char* const InstallPackage::PackagesPath = "/Packages";
 
 namespace {
 
-// Extraction restores permissions, times, ACLs and file flags, and refuses
-// entries that would leave the target: "..", absolute paths, symbolic links
-// on the way.
-constexpr int kExtractFlags = ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_ACL |
-                              ARCHIVE_EXTRACT_FFLAGS | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                              ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS;
-static_assert((ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_ACL | ARCHIVE_EXTRACT_FFLAGS) == 102);
-
-bool EndsWith(const char* text, const std::string& end)
-{
-    if (text == nullptr) {
-        return false;
-    }
-    const size_t n = std::strlen(text);
-    return n >= end.size() && std::memcmp(text + n - end.size(), end.data(), end.size()) == 0;
-}
-
-struct DiskWriter {
-    archive* a = nullptr;
-    bool closed = false;
-    explicit DiskWriter(int flags)
-    {
-        a = archive_write_disk_new();
-        archive_write_disk_set_options(a, flags);
-        archive_write_disk_set_standard_lookup(a);
-    }
-    ~DiskWriter()
-    {
-        Close();
-        archive_write_free(a);
-    }
-    // Ends the entry in hand, so that nothing touches its file afterwards.
-    void Close()
-    {
-        if (!closed) {
-            archive_write_close(a);
-            closed = true;
-        }
-    }
-    DiskWriter(const DiskWriter&) = delete;
-    DiskWriter& operator=(const DiskWriter&) = delete;
-};
-
-// A path inside an archive that stays below its target: relative, without
-// ".." components.
-bool IsContained(const std::string& rel)
-{
-    if (rel.empty() || rel.front() == '/') {
-        return false;
-    }
-    size_t start = 0;
-    while (start <= rel.size()) {
-        const size_t slash = rel.find('/', start);
-        const std::string part = rel.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (part == "..") {
-            return false;
-        }
-        if (slash == std::string::npos) {
-            break;
-        }
-        start = slash + 1;
-    }
-    return true;
-}
-
-// Copies the data blocks that `read` gives (as archive_read_data_block) to
-// the writer: 0 at the entry's end, otherwise the failing side's status.
-template <typename Read>
-int CopyBlocks(Read read, archive* writer)
-{
-    const void* buff = nullptr;
-    size_t size = 0;
-    la_int64_t offset = 0;
-    for (;;) {
-        const int r = read(&buff, &size, &offset);
-        if (r == ARCHIVE_EOF) {
-            return ARCHIVE_OK;
-        }
-        if (r < ARCHIVE_OK) {
-            return r;
-        }
-        const la_ssize_t w = archive_write_data_block(writer, buff, size, offset);
-        if (w < ARCHIVE_OK) {
-            return static_cast<int>(w);
-        }
-    }
-}
-
-// Walks a Linux package and extracts the entries that `select` accepts and
-// renames (an empty result skips the entry). The package counts only once
-// its whole compressed stream matched its checksums; when it does not, or
-// anything fails, every file this extraction wrote is removed again, so
-// that nothing from a damaged package (an install script above all) is
-// left to be run.
-template <typename Select>
-bool ExtractEntries(const std::string& package, int flags, Select select)
-{
-    PackageReader reader(package, false);
-    if (!reader.Opened()) {
-        return false;
-    }
-    DiskWriter writer(flags);
-    std::vector<std::string> written;
-    bool ok = false;
-    archive_entry* entry = nullptr;
-    for (;;) {
-        const int r = archive_read_next_header(reader.Get(), &entry);
-        if (r == ARCHIVE_EOF) {
-            ok = reader.ReadToEnd();
-            break;
-        }
-        if (r < ARCHIVE_WARN) {
-            break;
-        }
-        const char* path = archive_entry_pathname(entry);
-        if (path == nullptr || archive_entry_size(entry) <= 0) {
-            continue;
-        }
-        bool refused = false;
-        const std::string target = select(std::string(path), refused);
-        if (refused) {
-            break;
-        }
-        if (target.empty()) {
-            continue;
-        }
-        archive_entry_set_pathname(entry, target.c_str());
-        if (archive_write_header(writer.a, entry) < ARCHIVE_WARN) {
-            break;
-        }
-        written.push_back(target);
-        const auto checked = [&reader](const void** block, size_t* size, la_int64_t* offset) {
-            return reader.ReadDataBlock(block, size, offset);
-        };
-        if (CopyBlocks(checked, writer.a) != ARCHIVE_OK || archive_write_finish_entry(writer.a) < ARCHIVE_WARN) {
-            break;
-        }
-    }
-    writer.Close();
-    if (!ok) {
-        for (const std::string& file : written) {
-            ::unlink(file.c_str());
-        }
-    }
-    return ok;
-}
+// Extraction restores permissions, times, ACLs and file flags.
+constexpr int kExtractFlags = ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_ACL | ARCHIVE_EXTRACT_FFLAGS;
+static_assert(kExtractFlags == 102);
 
 } // namespace
 
@@ -257,8 +106,7 @@ bool InstallPackage::ExtractInfosFromManifest()
     }
     archive_entry* entry = nullptr;
     for (;;) {
-        const int r = archive_read_next_header(reader.Get(), &entry);
-        if (r == ARCHIVE_EOF || r < ARCHIVE_WARN) {
+        if (reader.NextHeader(&entry) != ARCHIVE_OK) {
             return false;
         }
         const char* path = archive_entry_pathname(entry);
@@ -276,7 +124,7 @@ bool InstallPackage::ExtractInfosFromManifest()
             return false;
         }
         std::string content(static_cast<size_t>(size), '\0');
-        const la_ssize_t n = archive_read_data(reader.Get(), content.data(), content.size());
+        const la_ssize_t n = reader.ReadData(content.data(), content.size());
         if (n < 0) {
             return false;
         }
@@ -309,9 +157,15 @@ bool InstallPackage::ExtractFileFomTar(const char* name)
         return false;
     }
     const std::string wanted = name;
-    return ExtractEntries(path_, kExtractFlags, [&](const std::string& path, bool&) {
-        return EndsWith(path.c_str(), wanted) ? path : std::string();
-    });
+    ExtractionOptions options;
+    options.restore = kExtractFlags;
+    options.select = [&](const std::string& entry, archive_entry* header) -> std::optional<std::string> {
+        if (archive_entry_size(header) <= 0 || !EndsWith(entry, wanted)) {
+            return std::nullopt;
+        }
+        return entry;
+    };
+    return Extract(options);
 }
 
 bool InstallPackage::ExtractDirectoryFomTar(const char* prefix, const char* destination)
@@ -319,43 +173,44 @@ bool InstallPackage::ExtractDirectoryFomTar(const char* prefix, const char* dest
     if (prefix == nullptr || destination == nullptr) {
         return false;
     }
-    // The destination is the caller's choice: create it and resolve any
-    // symbolic link in it, so that only links inside the extracted tree are
-    // refused.
-    std::string dest = destination;
-    if (!dest.empty()) {
-        Qrv::ZoltLinuxTools::DiskTools::CreateDirectories(dest.c_str());
-        char resolved[PATH_MAX];
-        if (::realpath(dest.c_str(), resolved) == nullptr) {
-            return false;
-        }
-        dest = resolved;
+    // The prefix is matched as text against the entry's name (both with or
+    // without a leading "./"); what follows it is the path below the
+    // destination.
+    std::string wanted = PackageEntryName(prefix);
+    if (!wanted.empty() && std::string(prefix).back() == '/') {
+        wanted += '/';
     }
-    const bool absolute = !dest.empty() && dest.front() == '/';
-    const int flags = absolute ? (kExtractFlags & ~ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS) : kExtractFlags;
-    // With or without a leading "./", in the prefix or in the package.
-    const std::string wanted = PackageEntryName(prefix);
-    return ExtractEntries(path_, flags, [&](const std::string& path, bool& refused) {
-        const std::string name = PackageEntryName(path.c_str());
-        if (name.compare(0, wanted.size(), wanted) != 0) {
-            return std::string();
+    ExtractionOptions options;
+    options.destination = destination;
+    options.restore = kExtractFlags;
+    options.select = [&](const std::string& entry, archive_entry* header) -> std::optional<std::string> {
+        if (archive_entry_size(header) <= 0 || entry.compare(0, wanted.size(), wanted) != 0) {
+            return std::nullopt;
         }
-        std::string rest = name.substr(wanted.size());
+        std::string rest = entry.substr(wanted.size());
         while (!rest.empty() && rest.front() == '/') {
             rest.erase(0, 1);
         }
         if (rest.empty()) {
-            return std::string(); // the prefix itself
+            return std::nullopt; // the prefix itself
         }
-        if (!IsContained(rest)) {
-            refused = true;
-            return std::string();
-        }
-        if (dest.empty()) {
-            return rest;
-        }
-        return dest + (dest.back() == '/' ? "" : "/") + rest;
-    });
+        return rest;
+    };
+    return Extract(options);
+}
+
+bool InstallPackage::Extract(const ExtractionOptions& options)
+{
+    PackageReader reader(path_, false);
+    const ExtractionResult result = ExtractPackage(reader, options);
+    if (result.done) {
+        extractionProblem_.clear();
+    } else if (!result.damage.empty()) {
+        extractionProblem_ = "The package " + path_ + " " + result.damage + ".";
+    } else {
+        extractionProblem_ = "The package " + path_ + " could not be extracted: " + result.failure + ".";
+    }
+    return result.done;
 }
 
 } // namespace Qrv::Tavrolix::InstallerLib

@@ -15,6 +15,8 @@ struct archive;
 
 namespace Qrv::Tavrolix::InstallerLib {
 
+struct ExtractionOptions;
+
 bool IsManifestTextFile(const char* path);
 bool IsManifestJsFile(const char* path);
 bool IsInstallerFile(const char* path);
@@ -91,6 +93,10 @@ public:
     // Extracts every entry whose path begins with `prefix` below
     // `destination`, with the rest of its path.
     bool ExtractDirectoryFomTar(const char* prefix, const char* destination);
+    // Why the last extraction failed, as one sentence naming the package
+    // (the words of Problem() when the package is damaged); empty after one
+    // that succeeded. A failed extraction leaves no file or folder it made.
+    const std::string& ExtractionProblem() const { return extractionProblem_; }
 
     // ---- installed versions ----
     static std::unique_ptr<PackageVersionList> GetInstalledPackages(const char* versionsDirectory);
@@ -106,9 +112,12 @@ public:
     static bool IsPackageInstalled(const PackageVersion& version);
 
 private:
+    bool Extract(const ExtractionOptions& options);
+
     std::string path_;
     PackageVersion version_;
     bool valid_ = false;
+    std::string extractionProblem_;
 };
 
 } // namespace Qrv::Tavrolix::InstallerLib

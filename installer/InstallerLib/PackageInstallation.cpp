@@ -196,11 +196,8 @@ InstallPackage::InstallStatus InstallPackage::InstallLinuxPackage(std::ostream& 
     // The extraction checks the package whole again and leaves no script
     // behind when it fails: nothing of a damaged package is run.
     if (!ExtractFileFomTar(InstallerFilename.c_str())) {
-        const std::string problem = Problem();
         Line(out, "Package installation failed!");
-        Line(out, ((problem.empty() ? "The install script of the package " + path_ + " could not be extracted." : problem) +
-                   " Its Install.sh was not run.")
-                      .c_str());
+        Line(out, (ExtractionProblem() + " Its Install.sh was not run.").c_str());
         return InvalidPackage;
     }
     // An argument vector: no character of the path, name or version is

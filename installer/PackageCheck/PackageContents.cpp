@@ -5,9 +5,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <regex>
 
@@ -18,27 +16,63 @@ namespace {
 // A manifest is a few lines; a bigger member is not one.
 constexpr int64_t kManifestLimit = 1 << 20;
 
+} // namespace
+
 bool EndsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-} // namespace
+bool EndsWith(const char* text, const std::string& end)
+{
+    return text != nullptr && EndsWith(std::string(text), end);
+}
+
+std::vector<std::string_view> PathComponents(std::string_view path)
+{
+    std::vector<std::string_view> parts;
+    for (size_t start = 0;;) {
+        const size_t slash = path.find('/', start);
+        parts.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        if (slash == std::string_view::npos) {
+            return parts;
+        }
+        start = slash + 1;
+    }
+}
 
 std::string PackageEntryName(const char* path)
 {
-    std::string p = path != nullptr ? path : "";
-    while (p.rfind("./", 0) == 0) {
-        p.erase(0, 2);
+    std::string name;
+    for (const std::string_view part : PathComponents(path != nullptr ? path : "")) {
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (!name.empty()) {
+            name += '/';
+        }
+        name += part;
     }
-    return p;
+    return name;
 }
 
 bool IsEntryBelow(const char* path, const std::string& prefix)
 {
     const std::string name = PackageEntryName(path);
     const std::string folder = PackageEntryName(prefix.c_str());
-    return name.size() > folder.size() && name.compare(0, folder.size(), folder) == 0;
+    if (folder.empty()) {
+        return !name.empty();
+    }
+    return name.size() > folder.size() + 1 && name.compare(0, folder.size(), folder) == 0 && name[folder.size()] == '/';
+}
+
+bool IsContainedEntryPath(const std::string& path)
+{
+    if (path.empty() || path.front() == '/') {
+        return false;
+    }
+    const std::vector<std::string_view> parts = PathComponents(path);
+    return std::find(parts.begin(), parts.end(), "..") == parts.end();
 }
 
 bool PackageFileNameParts(const std::string& path, bool dos, std::string& name, std::string& version)
@@ -64,12 +98,19 @@ bool PackageFileNameParts(const std::string& path, bool dos, std::string& name, 
 
 PackageContents ReadPackageContents(const std::string& path)
 {
+    const PackageFile file(path);
+    return ReadPackageContents(file);
+}
+
+PackageContents ReadPackageContents(const PackageFile& file)
+{
     PackageContents contents;
+    const std::string& path = file.Path();
     const std::string named = "The package " + path;
     contents.dos = EndsWith(path, "zip");
     const bool linuxPackage = !contents.dos && EndsWith(path, "tar.gz");
-    if (::access(path.c_str(), R_OK) != 0) {
-        contents.problem = named + " cannot be read: " + std::strerror(errno) + ".";
+    if (!file.Opened()) {
+        contents.problem = named + " cannot be read: " + std::strerror(file.OpenError()) + ".";
         return contents;
     }
     std::string name;
@@ -79,7 +120,7 @@ PackageContents ReadPackageContents(const std::string& path)
                            (contents.dos ? "<version>.zip" : "<name>_<version>.tar.gz") + "): the installer does not offer it.";
         return contents;
     }
-    PackageReader reader(path, contents.dos);
+    PackageReader reader(file, contents.dos);
     // A failure of the archive's reading is said by its cause: the file's
     // checksums first, as the rest of it is read to know them.
     const auto fail = [&](const char* otherwise) {
@@ -96,11 +137,11 @@ PackageContents ReadPackageContents(const std::string& path)
     std::string text;
     archive_entry* entry = nullptr;
     for (;;) {
-        const int r = archive_read_next_header(reader.Get(), &entry);
+        const int r = reader.NextHeader(&entry);
         if (r == ARCHIVE_EOF) {
             break;
         }
-        if (r < ARCHIVE_WARN) {
+        if (r != ARCHIVE_OK) {
             return fail(" is damaged: it cannot be read to its end.");
         }
         const char* entryPath = archive_entry_pathname(entry);
@@ -124,7 +165,7 @@ PackageContents ReadPackageContents(const std::string& path)
             }
             continue;
         }
-        if (IsEntryBelow(entryPath, MicrocodePrefix)) {
+        if (archive_entry_filetype(entry) == AE_IFREG && IsEntryBelow(entryPath, MicrocodePrefix)) {
             contents.microcodeBytes += bytes;
             ++contents.microcodeFiles;
         }
@@ -133,19 +174,20 @@ PackageContents ReadPackageContents(const std::string& path)
         std::string* manifest = rootName == "Version.json" ? &json : rootName == "Version.txt" ? &text : nullptr;
         if (manifest != nullptr && manifest->empty() && size <= kManifestLimit) {
             manifest->assign(static_cast<size_t>(size), '\0');
-            const la_ssize_t n = archive_read_data(reader.Get(), manifest->data(), manifest->size());
+            const la_ssize_t n = reader.ReadData(manifest->data(), manifest->size());
             if (n < 0) {
                 return fail(" is damaged: it cannot be read to its end.");
             }
             manifest->resize(static_cast<size_t>(n));
         }
     }
-    // The archive's end is not the file's: what follows it (the rest of the
-    // gzip member and its trailer) is checked too.
+    // The archive's end is not the file's: what follows it (the tar's end
+    // blocks, the rest of the gzip member and its trailer) is checked too.
     if (!reader.ReadToEnd()) {
         return fail("");
     }
     contents.readable = true;
+    contents.digest = reader.Digest();
     // "Version.json" is the one read when a package holds both.
     contents.textManifest = json.empty() && !text.empty();
     contents.manifest = json.empty() ? text : json;

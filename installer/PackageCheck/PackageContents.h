@@ -5,8 +5,13 @@
 // the installer then refuses, nor the other way round.
 #pragma once
 
+#include "PackageFile.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace Qrv::Tavrolix::InstallerLib {
 
@@ -14,13 +19,23 @@ namespace Qrv::Tavrolix::InstallerLib {
 // microcode folder.
 inline constexpr char MicrocodePrefix[] = "./apps/const/zolt/";
 
-// An entry's path as every package rule compares it: without its leading
-// "./", so that "./Install.sh" and "Install.sh" are one entry whichever way
-// the package was made.
+// The parts of a path between its slashes, empty ones included.
+std::vector<std::string_view> PathComponents(std::string_view path);
+// An entry's path as every package rule compares it: its components
+// without the empty and "." ones, so that "./Install.sh", "Install.sh" and
+// ".//Install.sh" are one entry whichever way the package was made, and a
+// folder "apps/" is "apps".
 std::string PackageEntryName(const char* path);
 // True when the entry lies below the folder `prefix` (itself excluded),
-// each compared without its leading "./".
+// both taken by PackageEntryName.
 bool IsEntryBelow(const char* path, const std::string& prefix);
+// True when an entry's path, as the archive holds it, stays inside the
+// folder it is unpacked in: not empty, not absolute, without a ".."
+// component.
+bool IsContainedEntryPath(const std::string& path);
+// True when `text` ends with `end` (a null text does not).
+bool EndsWith(const char* text, const std::string& end);
+bool EndsWith(const std::string& text, const std::string& end);
 
 // Name and version text of a package from its path, by the file-name rule
 // of its kind (Linux: "<name>_<version>.tar.gz"; DOS: "<version>.zip", the
@@ -44,13 +59,22 @@ struct PackageContents {
     // "Version.txt"), as text; empty when there is none.
     std::string manifest;
     bool textManifest = false;
+    // The file's length and CRC-32 as this reading saw them (a Linux package
+    // read to its end): what a later use of the file must read too.
+    std::optional<PackageDigest> digest;
 };
 
 // Reads the package at `path`. A Linux package (".tar.gz") can be installed
-// when it is named by the rule, reads to its end with every gzip member
-// matching its checksum and length, and holds "Install.sh" and a manifest at
-// its root; a DOS package (".zip") when it is named by the rule and reads to
-// its end with every entry matching its checksum.
+// when it is named by the rule, is a gzip-compressed tar that reads whole by
+// PackageReader's rules (every gzip member matching its checksum and length,
+// the tar ending with its end-of-archive blocks, every entry keeping the
+// entry rules), and holds "Install.sh" and a manifest at its root; a DOS
+// package (".zip") when it is named by the rule and reads whole by the same
+// rules (local headers agreeing with the central directory, every entry
+// matching its checksum).
 PackageContents ReadPackageContents(const std::string& path);
+// The same, through a file already open, which later uses of the package
+// then read too.
+PackageContents ReadPackageContents(const PackageFile& file);
 
 } // namespace Qrv::Tavrolix::InstallerLib

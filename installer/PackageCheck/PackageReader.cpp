@@ -1,11 +1,11 @@
 #include "PackageReader.h"
 
+#include "ZipHeaders.h"
+
+#include <archive_entry.h>
 #include <zlib.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -19,22 +19,34 @@ constexpr size_t kOutputSize = 64 * 1024;
 constexpr size_t kZipBlockSize = 10240;
 constexpr unsigned char kGzipMagic0 = 0x1f;
 constexpr unsigned char kGzipMagic1 = 0x8b;
+// A tar archive ends with two blocks of zeros.
+constexpr uint64_t kTarEndBlocks = 2 * 512;
+
+// The one list of libarchive warnings that say nothing about the package's
+// bytes: a name that cannot be shown in this program's character set is
+// kept as it stands (every reader keeps it alike, and the entry rules judge
+// it). Every other status but ARCHIVE_OK is damage: among them the
+// ARCHIVE_RETRY of a tar header that fails its checksum, after which
+// libarchive would skip ahead to the next header that checks.
+bool IsHarmlessWarning(archive* a)
+{
+    const char* text = archive_error_string(a);
+    return text != nullptr && std::strstr(text, " be converted from ") != nullptr;
+}
 
 } // namespace
 
 // The bytes of a tar package as libarchive reads them: the gzip members
-// decoded one after the other, each checked by zlib against its trailer,
-// or the file's own bytes when it is not gzip compressed.
+// decoded one after the other, each checked by zlib against its trailer.
+// Besides, what the archive's end is judged by: the count of decoded bytes
+// and where the last one that is not zero ends; and the digest of the file.
 class PackageReader::Stream {
 public:
-    explicit Stream(const std::string& path) : path_(path) {}
+    explicit Stream(const PackageFile& file) : file_(file) {}
     ~Stream()
     {
         if (inflating_) {
             inflateEnd(&z_);
-        }
-        if (fd_ >= 0) {
-            ::close(fd_);
         }
     }
     Stream(const Stream&) = delete;
@@ -42,32 +54,28 @@ public:
 
     bool Open()
     {
-        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) {
-            Fail(PackageDamage::ReadError, errno);
+        if (!file_.Opened()) {
+            Fail(PackageDamage::ReadError, file_.OpenError());
             return false;
-        }
-        struct stat st {};
-        if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
-            size_ = static_cast<uint64_t>(st.st_size);
         }
         if (!Fill()) {
             return false;
         }
-        gzip_ = z_.avail_in >= 2 && z_.next_in[0] == kGzipMagic0 && z_.next_in[1] == kGzipMagic1;
-        if (gzip_) {
-            // 16 + the largest window: a gzip member, its header and trailer checked.
-            if (inflateInit2(&z_, 16 + MAX_WBITS) != Z_OK) {
-                Fail(PackageDamage::ReadError, ENOMEM);
-                return false;
-            }
-            inflating_ = true;
+        if (z_.avail_in < 2 || z_.next_in[0] != kGzipMagic0 || z_.next_in[1] != kGzipMagic1) {
+            Fail(PackageDamage::NotGzip, 0);
+            return false;
         }
+        // 16 + the largest window: a gzip member, its header and trailer checked.
+        if (inflateInit2(&z_, 16 + MAX_WBITS) != Z_OK) {
+            Fail(PackageDamage::ReadError, ENOMEM);
+            return false;
+        }
+        inflating_ = true;
         return true;
     }
 
     // The next decoded bytes: their count, 0 at the stream's end, -1 once
-    // damage() is set.
+    // Damage() is set.
     la_ssize_t Next(const void** buffer)
     {
         if (damage_ != PackageDamage::None) {
@@ -75,20 +83,6 @@ public:
         }
         if (finished_) {
             return 0;
-        }
-        if (!gzip_) {
-            if (z_.avail_in == 0 && !Fill()) {
-                return -1;
-            }
-            if (z_.avail_in == 0) {
-                finished_ = true;
-                return 0;
-            }
-            *buffer = z_.next_in;
-            const auto n = static_cast<la_ssize_t>(z_.avail_in);
-            z_.next_in += z_.avail_in;
-            z_.avail_in = 0;
-            return n;
         }
         for (;;) {
             if (z_.avail_in == 0 && !eof_ && !Fill()) {
@@ -120,6 +114,7 @@ public:
                 return -1;
             }
             if (produced > 0) {
+                Decoded(output_.data(), produced);
                 *buffer = output_.data();
                 return static_cast<la_ssize_t>(produced);
             }
@@ -134,10 +129,16 @@ public:
         return damage_ == PackageDamage::None;
     }
 
+    void Expect(const PackageDigest& digest) { expected_ = digest; }
+    std::optional<PackageDigest> Digest() const
+    {
+        return eof_ && damage_ == PackageDamage::None ? std::optional<PackageDigest>(digest_) : std::nullopt;
+    }
     PackageDamage Damage() const { return damage_; }
     int Errno() const { return errno_; }
     uint64_t Consumed() const { return read_ - z_.avail_in; }
-    uint64_t Size() const { return size_; }
+    uint64_t DecodedBytes() const { return decoded_; }
+    uint64_t LastNonZeroEnd() const { return lastNonZeroEnd_; }
 
 private:
     // Reads more of the file once the input is used up; false on a read error.
@@ -146,19 +147,32 @@ private:
         if (eof_) {
             return true;
         }
-        ssize_t n = 0;
-        do {
-            n = ::read(fd_, input_.data(), input_.size());
-        } while (n < 0 && errno == EINTR);
+        const ssize_t n = file_.ReadAt(input_.data(), input_.size(), read_);
         if (n < 0) {
             Fail(PackageDamage::ReadError, errno);
             return false;
         }
+        AddToDigest(digest_, input_.data(), static_cast<size_t>(n));
         eof_ = n == 0;
         read_ += static_cast<uint64_t>(n);
         z_.next_in = input_.data();
         z_.avail_in = static_cast<uInt>(n);
+        if (eof_ && expected_.has_value() && digest_ != *expected_) {
+            Fail(PackageDamage::Changed, 0);
+            return false;
+        }
         return true;
+    }
+
+    void Decoded(const unsigned char* bytes, size_t size)
+    {
+        for (size_t i = size; i > 0; --i) {
+            if (bytes[i - 1] != 0) {
+                lastNonZeroEnd_ = decoded_ + i;
+                break;
+            }
+        }
+        decoded_ += size;
     }
 
     // After a member's end: the file ends (zero padding allowed, as gzip
@@ -200,20 +214,71 @@ private:
         }
     }
 
-    std::string path_;
-    int fd_ = -1;
-    uint64_t size_ = 0;
+    const PackageFile& file_;
     uint64_t read_ = 0;
+    uint64_t decoded_ = 0;
+    uint64_t lastNonZeroEnd_ = 0;
     bool eof_ = false;
-    bool gzip_ = false;
     bool inflating_ = false;
     bool betweenMembers_ = false;
     bool finished_ = false;
     PackageDamage damage_ = PackageDamage::None;
     int errno_ = 0;
+    PackageDigest digest_;
+    std::optional<PackageDigest> expected_;
     z_stream z_ {};
     std::vector<unsigned char> input_ = std::vector<unsigned char>(kInputSize);
     std::vector<unsigned char> output_ = std::vector<unsigned char>(kOutputSize);
+};
+
+// The bytes of a zip package as libarchive's seekable zip reader asks for
+// them, through the file's descriptor from an offset of its own.
+class PackageReader::ZipSource {
+public:
+    explicit ZipSource(const PackageFile& file) : file_(file), size_(file.Size()) {}
+
+    static la_ssize_t Read(archive* a, void* data, const void** buffer)
+    {
+        auto* self = static_cast<ZipSource*>(data);
+        const ssize_t n = self->file_.ReadAt(self->block_.data(), self->block_.size(), self->offset_);
+        if (n < 0) {
+            archive_set_error(a, errno, "the package cannot be read");
+            return -1;
+        }
+        self->offset_ += static_cast<uint64_t>(n);
+        *buffer = self->block_.data();
+        return n;
+    }
+    static la_int64_t Skip(archive*, void* data, la_int64_t request)
+    {
+        auto* self = static_cast<ZipSource*>(data);
+        const uint64_t left = self->size_ > self->offset_ ? self->size_ - self->offset_ : 0;
+        const auto skipped = std::min<uint64_t>(left, request > 0 ? static_cast<uint64_t>(request) : 0);
+        self->offset_ += skipped;
+        return static_cast<la_int64_t>(skipped);
+    }
+    static la_int64_t Seek(archive*, void* data, la_int64_t offset, int whence)
+    {
+        auto* self = static_cast<ZipSource*>(data);
+        la_int64_t base = 0;
+        if (whence == SEEK_CUR) {
+            base = static_cast<la_int64_t>(self->offset_);
+        } else if (whence == SEEK_END) {
+            base = static_cast<la_int64_t>(self->size_);
+        }
+        const la_int64_t target = base + offset;
+        if (target < 0) {
+            return ARCHIVE_FATAL;
+        }
+        self->offset_ = static_cast<uint64_t>(target);
+        return target;
+    }
+
+private:
+    const PackageFile& file_;
+    uint64_t size_ = 0;
+    uint64_t offset_ = 0;
+    std::vector<char> block_ = std::vector<char>(kZipBlockSize);
 };
 
 namespace {
@@ -230,23 +295,66 @@ la_ssize_t ReadStream(archive* a, void* data, const void** buffer)
 
 } // namespace
 
-PackageReader::PackageReader(const std::string& path, bool zip) : archive_(archive_read_new()), zip_(zip)
+PackageReader::PackageReader(const std::string& path, bool zip)
+    : ownFile_(std::make_unique<PackageFile>(path)), file_(ownFile_.get())
 {
+    Open(zip);
+}
+
+PackageReader::PackageReader(const PackageFile& file, bool zip) : file_(&file)
+{
+    Open(zip);
+}
+
+void PackageReader::Open(bool zip)
+{
+    archive_ = archive_read_new();
+    zip_ = zip;
+    fileSize_ = file_->Size();
     if (zip) {
-        archive_read_support_format_zip(archive_);
-        opened_ = archive_read_open_filename(archive_, path.c_str(), kZipBlockSize) == ARCHIVE_OK;
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            fileSize_ = static_cast<uint64_t>(st.st_size);
+        if (!file_->Opened()) {
+            Fail(PackageDamage::ReadError);
+            return;
+        }
+        // The seekable reader only: it lists the entries from the central
+        // directory, which a cut file has lost.
+        archive_read_support_format_zip_seekable(archive_);
+        zipSource_ = std::make_unique<ZipSource>(*file_);
+        archive_read_set_read_callback(archive_, &ZipSource::Read);
+        archive_read_set_skip_callback(archive_, &ZipSource::Skip);
+        archive_read_set_seek_callback(archive_, &ZipSource::Seek);
+        archive_read_set_callback_data(archive_, zipSource_.get());
+        opened_ = archive_read_open1(archive_) == ARCHIVE_OK;
+        if (!opened_) {
+            Fail(PackageDamage::NotAnArchive);
+        }
+        // Nothing of an entry is handed out before every local header was
+        // found to agree with the central directory.
+        if (opened_) {
+            switch (CheckZipHeaders(*file_)) {
+            case ZipHeaders::Agree:
+                break;
+            case ZipHeaders::Disagree:
+                Fail(PackageDamage::Headers);
+                break;
+            case ZipHeaders::NoDirectory:
+                Fail(PackageDamage::Unreadable);
+                break;
+            case ZipHeaders::ReadError:
+                Fail(PackageDamage::ReadError);
+                break;
+            }
         }
         return;
     }
     archive_read_support_format_tar(archive_);
-    stream_ = std::make_unique<Stream>(path);
+    stream_ = std::make_unique<Stream>(*file_);
     if (stream_->Open()) {
         opened_ = archive_read_open(archive_, stream_.get(), nullptr, ReadStream, nullptr) == ARCHIVE_OK;
+        if (!opened_) {
+            Fail(PackageDamage::NotAnArchive);
+        }
     }
-    fileSize_ = stream_->Size();
 }
 
 PackageReader::~PackageReader()
@@ -255,34 +363,155 @@ PackageReader::~PackageReader()
     archive_read_free(archive_);
 }
 
+void PackageReader::Fail(PackageDamage damage, std::string detail)
+{
+    if (damage_ == PackageDamage::None) {
+        damage_ = damage;
+        damageDetail_ = std::move(detail);
+    }
+}
+
+int PackageReader::Failed(PackageDamage otherwise)
+{
+    Fail(otherwise);
+    return ARCHIVE_FATAL;
+}
+
+int PackageReader::NextHeader(archive_entry** entry)
+{
+    if (Damage() != PackageDamage::None || !opened_) {
+        return ARCHIVE_FATAL;
+    }
+    if (ended_) {
+        return ARCHIVE_EOF;
+    }
+    if (!zip_ && inEntry_) {
+        // The rest of the entry is passed over first, so that the position
+        // below is where the next header starts.
+        const int skipped = archive_read_data_skip(archive_);
+        if (skipped != ARCHIVE_OK) {
+            return Failed(PackageDamage::Unreadable);
+        }
+    }
+    const la_int64_t position = zip_ ? 0 : archive_filter_bytes(archive_, 0);
+    int r = archive_read_next_header(archive_, entry);
+    if (r == ARCHIVE_WARN && IsHarmlessWarning(archive_)) {
+        r = ARCHIVE_OK;
+    }
+    if (r == ARCHIVE_EOF) {
+        ended_ = true;
+        inEntry_ = false;
+        archiveEnd_ = position > 0 ? static_cast<uint64_t>(position) : 0;
+        return ARCHIVE_EOF;
+    }
+    if (r != ARCHIVE_OK) {
+        return Failed(PackageDamage::Unreadable);
+    }
+    inEntry_ = true;
+    entrySize_ = archive_entry_size_is_set(*entry) ? archive_entry_size(*entry) : -1;
+    if (std::string refusal = rules_.Refusal(*entry); !refusal.empty()) {
+        Fail(PackageDamage::Entry, std::move(refusal));
+        return ARCHIVE_FATAL;
+    }
+    return ARCHIVE_OK;
+}
+
 int PackageReader::ReadDataBlock(const void** block, size_t* size, la_int64_t* offset)
 {
+    if (Damage() != PackageDamage::None) {
+        return ARCHIVE_FATAL;
+    }
     const int r = archive_read_data_block(archive_, block, size, offset);
-    if (!zip_ || r >= ARCHIVE_OK) {
+    if (r == ARCHIVE_EOF) {
         return r;
+    }
+    if (r == ARCHIVE_OK) {
+        // Data past the entry's own size is no entry's.
+        if (entrySize_ >= 0 && (*offset < 0 || *offset > entrySize_ || static_cast<la_int64_t>(*size) > entrySize_ - *offset)) {
+            return Failed(PackageDamage::Unreadable);
+        }
+        return r;
+    }
+    if (!zip_) {
+        return Failed(PackageDamage::Unreadable);
     }
     // libarchive warns, and goes on, when a zip entry's data does not match
     // its CRC-32 or its sizes; deflated data that cannot be decoded fails
     // the entry. Either way the entry is damaged.
     const char* error = archive_error_string(archive_);
-    if (r == ARCHIVE_WARN || (error != nullptr && std::strncmp(error, "ZIP decompression failed", 24) == 0)) {
-        zipDamage_ = PackageDamage::Checksum;
-        return ARCHIVE_FATAL;
+    const bool checksum = r == ARCHIVE_WARN || (error != nullptr && std::strncmp(error, "ZIP decompression failed", 24) == 0);
+    return Failed(checksum ? PackageDamage::Checksum : PackageDamage::Unreadable);
+}
+
+la_ssize_t PackageReader::ReadData(void* buffer, size_t size)
+{
+    auto* out = static_cast<char*>(buffer);
+    size_t filled = 0;
+    while (filled < size) {
+        const void* block = nullptr;
+        size_t length = 0;
+        la_int64_t offset = 0;
+        const int r = ReadDataBlock(&block, &length, &offset);
+        if (r == ARCHIVE_EOF) {
+            break;
+        }
+        if (r != ARCHIVE_OK) {
+            return -1;
+        }
+        // Sparse data: the holes read as zeros.
+        if (offset < 0 || static_cast<uint64_t>(offset) >= size) {
+            continue;
+        }
+        const auto at = static_cast<size_t>(offset);
+        const size_t n = std::min(length, size - at);
+        if (at > filled) {
+            std::memset(out + filled, 0, at - filled);
+        }
+        std::memcpy(out + at, block, n);
+        filled = std::max(filled, at + n);
     }
-    return r;
+    return static_cast<la_ssize_t>(filled);
 }
 
 bool PackageReader::ReadToEnd()
 {
     if (zip_) {
-        return zipDamage_ == PackageDamage::None;
+        return Damage() == PackageDamage::None;
     }
-    return stream_->Drain();
+    if (!stream_->Drain()) {
+        return false;
+    }
+    // The tar's end: its two blocks of zeros, then nothing but zeros (the
+    // rest of its last record). Without them the archive was cut at an
+    // entry's end; anything else there is data that no entry holds.
+    if (ended_) {
+        if (stream_->LastNonZeroEnd() > archiveEnd_) {
+            Fail(PackageDamage::TrailingData);
+        } else if (stream_->DecodedBytes() - archiveEnd_ < kTarEndBlocks) {
+            Fail(PackageDamage::Unreadable);
+        }
+    }
+    return Damage() == PackageDamage::None;
+}
+
+void PackageReader::ExpectDigest(const PackageDigest& digest)
+{
+    if (stream_) {
+        stream_->Expect(digest);
+    }
+}
+
+std::optional<PackageDigest> PackageReader::Digest() const
+{
+    return stream_ ? stream_->Digest() : std::nullopt;
 }
 
 PackageDamage PackageReader::Damage() const
 {
-    return zip_ ? zipDamage_ : stream_->Damage();
+    if (stream_ && stream_->Damage() != PackageDamage::None) {
+        return stream_->Damage();
+    }
+    return damage_;
 }
 
 uint64_t PackageReader::BytesRead() const
@@ -302,11 +531,26 @@ std::string PackageReader::DamageText() const
     case PackageDamage::Checksum:
         return "is damaged (its checksum does not match)";
     case PackageDamage::Truncated:
+    case PackageDamage::Unreadable:
         return "is damaged: it cannot be read to its end";
     case PackageDamage::TrailingData:
         return "is damaged: it holds data past its end";
-    case PackageDamage::ReadError:
-        return std::string("cannot be read: ") + std::strerror(zip_ ? EIO : stream_->Errno());
+    case PackageDamage::ReadError: {
+        const int error = stream_ && stream_->Damage() == PackageDamage::ReadError ? stream_->Errno()
+                          : file_->OpenError() != 0                                 ? file_->OpenError()
+                                                                                    : EIO;
+        return std::string("cannot be read: ") + std::strerror(error);
+    }
+    case PackageDamage::NotAnArchive:
+        return "cannot be opened: it is damaged or not a package";
+    case PackageDamage::NotGzip:
+        return "is not a gzip-compressed tar archive";
+    case PackageDamage::Headers:
+        return "is damaged: its local headers do not match its central directory";
+    case PackageDamage::Entry:
+        return damageDetail_;
+    case PackageDamage::Changed:
+        return "changed since it was checked";
     }
     return {};
 }

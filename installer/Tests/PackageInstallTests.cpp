@@ -80,7 +80,7 @@ TEST(AvailablePackages, NewestFirstAndOnlyValidNames)
 TEST_F(PackageInstall, LinuxPackageRunsItsInstallScriptWithItsArguments)
 {
     const std::string pkg =
-        Package("Tavrolix_15.02.01.4567.tar.gz", {{"./Version.json", "{}", "", -1}, {"./Install.sh", kRecordingScript, "", -1}});
+        Package("Tavrolix_15.02.01.4567.tar.gz", {{"./Install.sh", kRecordingScript, "", -1}});
     InstallPackage p(pkg.c_str());
     ASSERT_TRUE(p.IsValid());
     std::stringstream out;
@@ -144,8 +144,9 @@ TEST_F(PackageInstall, ADamagedPackageRunsNothing)
     for (int i = 0; i < 2000; ++i) {
         text += "line " + std::to_string(i) + "\n";
     }
-    const std::string pkg = Package("Tavrolix_15.02.01.4567.tar.gz",
-                                    {{"./Install.sh", kRecordingScript, "", -1}, {"./apps/readme", text, "", -1}});
+    const std::string pkg = Package("Tavrolix_15.02.01.4567.tar.gz", {{"./Install.sh", kRecordingScript, "", -1},
+                                                                      {"./tools/Install.sh", kRecordingScript, "", -1},
+                                                                      {"./apps/readme", text, "", -1}});
     std::string bytes = ReadFile(pkg);
     bytes[bytes.size() - 8] = static_cast<char>(bytes[bytes.size() - 8] ^ 0x04); // the trailer's CRC-32
     WriteFile(pkg, bytes);
@@ -157,10 +158,13 @@ TEST_F(PackageInstall, ADamagedPackageRunsNothing)
     // Refused before the disk is mounted: nothing is made on it.
     EXPECT_EQ(Journal(), "");
     EXPECT_FALSE(std::filesystem::exists(work / "args"));
-    // The extraction on its own: the script is written, then removed once
-    // the package's end shows the damage.
+    // The extraction on its own: both scripts are written, then removed
+    // once the package's end shows the damage, with the folder made for
+    // the second; it says why in the check's words.
     InDirectory(work.Path(), [&] { EXPECT_FALSE(p.ExtractFileFomTar("Install.sh")); });
     EXPECT_FALSE(std::filesystem::exists(work / "Install.sh"));
+    EXPECT_FALSE(std::filesystem::exists(work / "tools"));
+    EXPECT_EQ(p.ExtractionProblem(), p.Problem());
     InDirectory(work.Path(), [&] { EXPECT_EQ(p.InstallLinuxPackage(out), InstallPackage::InvalidPackage); });
     EXPECT_NE(out.str().find("Its Install.sh was not run."), std::string::npos) << out.str();
     EXPECT_EQ(Journal().find("Install.sh"), std::string::npos) << Journal();
@@ -188,7 +192,7 @@ TEST_F(PackageInstall, DestinationAndSpaceFailures)
     // A damaged package is named as such, not as a space problem.
     {
         const std::string damaged = root / "Tavrolix_15.02.01.3.tar.gz";
-        root.Write("Tavrolix_15.02.01.3.tar.gz", "not a gzip archive at all");
+        root.Write("Tavrolix_15.02.01.3.tar.gz", std::string("\x1f\x8b\x08\0 a gzip header cut short", 29));
         InstallPackage broken(damaged.c_str());
         std::stringstream out;
         EXPECT_FALSE(broken.CheckAvailableDiskSpace(out));
@@ -233,7 +237,8 @@ TEST_F(PackageInstall, ProblemsAreReadFromThePackageFile)
         // The script is run from the working directory: one in a folder is never found.
         {nested, "holds no Install.sh: it is not a Tavrolix package."},
         {noManifest, "holds no manifest \"Version.json\" or \"Version.txt\": it is not a Tavrolix package."},
-        {root / "Tavrolix_15.02.01.7.tar.gz", "damaged"},
+        // A plain tar carries no checksum of its data.
+        {root / "Tavrolix_15.02.01.7.tar.gz", "is not a gzip-compressed tar archive."},
         {root / "Tavrolix_15.02.01.8.tar.gz", "damaged"},
         {root / "Tavrolix_15.02.01.9.tar.gz", "cannot be read: No such file or directory."},
     };

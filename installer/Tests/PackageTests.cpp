@@ -312,15 +312,15 @@ TEST(PackageFile, HostileArchivesWriteNothingOutside)
         const char* label;
         std::vector<Entry> entries;
         const char* prefix; // null: extract the file "Install.sh"
-        bool ok = false;    // harmless: lands inside the working directory
     };
     const std::string outsideAbs = tmp / "outside/abs/Install.sh";
     const std::vector<Case> cases = {
         {"dotdot", {{"../outside/Install.sh", "evil", "", -1}}, nullptr},
         {"absolute", {{outsideAbs, "evil", "", -1}}, nullptr},
         {"through symlink", {{"link/Install.sh", "evil", "", -1}}, nullptr},
-        // Links are not extracted, so "sl" becomes a plain directory.
-        {"symlink entry then file", {{"sl", "", tmp / "outside", -1}, {"sl/Install.sh", "evil", "", -1}}, nullptr, true},
+        // An entry below a link of the package is refused whole, though
+        // links are not extracted.
+        {"symlink entry then file", {{"sl", "", tmp / "outside", -1}, {"sl/Install.sh", "evil", "", -1}}, nullptr},
         {"dir dotdot", {{"./apps/const/zolt/../../../../outside/x", "evil", "", -1}}, "./apps/const/zolt/"},
     };
     for (const auto& c : cases) {
@@ -329,9 +329,9 @@ TEST(PackageFile, HostileArchivesWriteNothingOutside)
         InstallPackage p(pkg.c_str());
         InDirectory(tmp / "work", [&] {
             if (c.prefix == nullptr) {
-                EXPECT_EQ(p.ExtractFileFomTar("Install.sh"), c.ok) << c.label;
+                EXPECT_FALSE(p.ExtractFileFomTar("Install.sh")) << c.label;
             } else {
-                EXPECT_EQ(p.ExtractDirectoryFomTar(c.prefix, "dest"), c.ok) << c.label;
+                EXPECT_FALSE(p.ExtractDirectoryFomTar(c.prefix, "dest")) << c.label;
             }
         });
         std::vector<std::string> outside;
@@ -340,8 +340,10 @@ TEST(PackageFile, HostileArchivesWriteNothingOutside)
         }
         EXPECT_TRUE(outside.empty()) << c.label << ": " << (outside.empty() ? "" : outside[0]);
     }
-    EXPECT_FALSE(DiskDiagnostics::IsLink((tmp / "work/sl").c_str()));
-    EXPECT_EQ(tmp.Read("work/sl/Install.sh"), "evil");
+    // Nothing of a refused package is left in the working directory either,
+    // not even the destination folder the extraction made.
+    EXPECT_FALSE(std::filesystem::exists(tmp / "work/sl"));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "work/dest"));
 }
 
 }  // namespace PackageTestsCases

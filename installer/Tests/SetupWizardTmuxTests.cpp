@@ -629,7 +629,8 @@ TEST_F(InstallFlow, NothingIsWrittenWhenTheKeyLacksAPiece)
         {"damaged package",
          [&] {
              std::filesystem::remove(root / "mnt/USB/Packages/Tavrolix_15.03.00.1.tar.gz");
-             root.Write("mnt/USB/Packages/Tavrolix_15.02.01.4567.tar.gz", "cut");
+             // A gzip stream cut in its header.
+             root.Write("mnt/USB/Packages/Tavrolix_15.02.01.4567.tar.gz", std::string("\x1f\x8b\x08\0cut", 7));
          },
          "is damaged"},
         {"no boot menu", [&] { std::filesystem::remove(root / "mnt/USB/data/bootLinux.config"); }, "bootLinux.config is missing."},

@@ -1,6 +1,7 @@
 #include "PackageManifest.h"
 
 #include "ArchiveSupport.h"
+#include "PackageContents.h"
 #include "PackageReader.h"
 
 #include <archive.h>
@@ -35,25 +36,16 @@ Triple parseTriple(const std::string& text)
     return t;
 }
 
-bool endsWith(const char* path, const char* name)
-{
-    if (path == nullptr)
-        return false;
-    const size_t length = std::strlen(path);
-    const size_t nameLength = std::strlen(name);
-    return length >= nameLength && std::strcmp(path + length - nameLength, name) == 0;
-}
-
 } // namespace
 
 bool isManifestEntry(const char* path)
 {
-    return endsWith(path, ManifestName);
+    return Qrv::Tavrolix::InstallerLib::EndsWith(path, ManifestName);
 }
 
 bool isTextManifestEntry(const char* path)
 {
-    return endsWith(path, TextManifestName);
+    return Qrv::Tavrolix::InstallerLib::EndsWith(path, TextManifestName);
 }
 
 void parseTextManifest(PackageManifest& manifest, std::istream& input)
@@ -109,7 +101,7 @@ bool readPackageManifest(PackageManifest& manifest, const char* packagePath)
     bool textManifest = false;
     std::string text;
     std::string error;
-    archive* reader = opened->Get();
+    PackageReader& reader = *opened;
     const bool read = forEachEntry(
         reader,
         [&](archive_entry* entry) {
@@ -121,7 +113,7 @@ bool readPackageManifest(PackageManifest& manifest, const char* packagePath)
             const void* block = nullptr;
             size_t size = 0;
             la_int64_t offset = 0;
-            while (archive_read_data_block(reader, &block, &size, &offset) == ARCHIVE_OK) {
+            while (reader.ReadDataBlock(&block, &size, &offset) == ARCHIVE_OK) {
                 if (text.size() + size > ManifestLimit)
                     break;
                 text.append(static_cast<const char*>(block), size);

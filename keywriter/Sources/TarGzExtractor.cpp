@@ -2,15 +2,15 @@
 
 #include "ArchiveSupport.h"
 #include "PackageContents.h"
+#include "PackageExtraction.h"
 #include "PackageReader.h"
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <cstring>
 
-using Qrv::Tavrolix::InstallerLib::PackageDamage;
-using Qrv::Tavrolix::InstallerLib::PackageEntryName;
+using Qrv::Tavrolix::InstallerLib::ExtractionOptions;
 using Qrv::Tavrolix::InstallerLib::IsEntryBelow;
+using Qrv::Tavrolix::InstallerLib::PackageEntryName;
 
 namespace {
 
@@ -20,77 +20,44 @@ constexpr int RestoreFlags = ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHI
 
 TarGzExtractor::TarGzExtractor(const char* path) : archivePath(path != nullptr ? path : "") {}
 
+namespace {
+
+bool extractPackage(const TarGzExtractor& extractor, ExtractionOptions options, const char* message, uint64_t* files)
+{
+    const auto reader = extractor.checkedFile != nullptr
+        ? std::make_unique<PackageReader>(*extractor.checkedFile, false)
+        : std::make_unique<PackageReader>(extractor.archivePath, false);
+    if (!reader->Opened())
+        return false;
+    if (extractor.checkedDigest != nullptr)
+        reader->ExpectDigest(*extractor.checkedDigest);
+    options.restore = RestoreFlags;
+    options.stop = extractor.stop;
+    return extractWithReports(*reader, std::move(options), message, extractor.progressCallback, files);
+}
+
+} // namespace
+
 bool TarGzExtractor::extractAll(const char* destination, const char* message)
 {
-    return extractWholeArchive(archivePath, false, destination != nullptr ? destination : "", message,
-                               progressCallback, RestoreFlags, stop);
+    ExtractionOptions options;
+    options.destination = destination != nullptr ? destination : "";
+    options.select = everyEntry;
+    return extractPackage(*this, std::move(options), message, nullptr);
 }
 
 bool TarGzExtractor::extractEntries(const char* prefix, const char* destination, const char* message)
 {
     extractedFiles = 0;
     // A package made with or without "./" in front of its names holds the
-    // same entries: both sides are compared without it.
-    const std::string prefixText = PackageEntryName(prefix);
-    const std::string destinationText = destination != nullptr ? destination : "";
-    std::unique_ptr<PackageReader> reader = openArchiveReader(archivePath, false);
-    if (!reader)
-        return false;
-    ExtractionProgress progress{reader.get(), reader->FileSize(), message != nullptr ? message : "", progressCallback,
-                                stop};
-    archive* writer = newDiskWriter(RestoreFlags);
-    auto report = [&](const std::string& text) { reportProgressText(progressCallback, text); };
-
-    std::vector<std::string> written;
-    bool ok = false;
-    for (;;) {
-        archive_entry* entry = nullptr;
-        const int status = archive_read_next_header(reader->Get(), &entry);
-        if (status == ARCHIVE_EOF) {
-            // The archive's end: the rest of the package must match its checksums too.
-            ok = reader->ReadToEnd();
-            if (!ok)
-                report(archiveFailureText(*reader, archivePath));
-            break;
-        }
-        if (status < ARCHIVE_OK) {
-            report(archiveFailureText(*reader, archivePath));
-            break;
-        }
-        if (stop != nullptr && stop->load()) {
-            report("Interrupted");
-            break;
-        }
-        const char* pathC = archive_entry_pathname(entry);
-        const std::string path = pathC != nullptr ? pathC : "";
-        const std::string name = PackageEntryName(pathC);
-        if (archive_entry_size(entry) <= 0 || !IsEntryBelow(pathC, prefixText))
-            continue;
-        // The test applies to the path as the archive holds it.
-        if (!isContainedEntryPath(path)) {
-            report("Entry refused: " + path);
-            break;
-        }
-        if (const char* link = archive_entry_hardlink(entry)) {
-            const std::string linkName = PackageEntryName(link);
-            if (!isContainedEntryPath(link) || !IsEntryBelow(link, prefixText)) {
-                report("Entry refused: " + path);
-                break;
-            }
-            archive_entry_copy_hardlink(entry, (destinationText + linkName.substr(prefixText.size())).c_str());
-        }
-        archive_entry_copy_pathname(entry, (destinationText + name.substr(prefixText.size())).c_str());
-        std::string error;
-        if (writeEntry(*reader, writer, entry, progress, error, written) != ARCHIVE_OK) {
-            report(reader->Damage() != PackageDamage::None ? archiveFailureText(*reader, archivePath) : error);
-            break;
-        }
-        ++extractedFiles;
-    }
-    closeDiskWriter(writer);
-    if (!ok) {
-        removeWritten(written);
-        extractedFiles = 0;
-    }
-    return ok;
+    // same entries: both sides are compared by their names.
+    const std::string prefixName = PackageEntryName(prefix);
+    ExtractionOptions options;
+    options.destination = destination != nullptr ? destination : "";
+    options.select = [&prefixName](const std::string& name, archive_entry* entry) -> std::optional<std::string> {
+        if (archive_entry_size(entry) <= 0 || !IsEntryBelow(name.c_str(), prefixName))
+            return std::nullopt;
+        return prefixName.empty() ? name : name.substr(prefixName.size() + 1);
+    };
+    return extractPackage(*this, std::move(options), message, &extractedFiles);
 }

@@ -4,7 +4,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+namespace Qrv::Tavrolix::InstallerLib {
+class PackageFile;
+struct PackageDigest;
+}
 
 // Extracts entries of a package (a gzip-compressed tar file).
 class TarGzExtractor
@@ -12,11 +18,10 @@ class TarGzExtractor
 public:
     explicit TarGzExtractor(const char* path);
 
-    // Every non-empty entry whose path begins with the prefix (both taken
-    // with or without a leading "./"), written as the destination followed
-    // directly by the rest of its path. True once the package was read to
-    // its end and matched its checksums; otherwise the files written are
-    // removed again.
+    // Every non-empty entry below the prefix (both taken with or without a
+    // leading "./"), written below the destination folder with the rest of
+    // its path. True once the package was read to its end and found whole;
+    // otherwise every file and folder written is removed again.
     bool extractEntries(const char* prefix, const char* destination, const char* message);
     // The whole archive below the destination, on the same terms.
     bool extractAll(const char* destination, const char* message);
@@ -24,6 +29,11 @@ public:
     std::string archivePath;
     ProgressCallback* progressCallback = nullptr; // owned by the caller
     const std::atomic<bool>* stop = nullptr;      // set to end early; owned by the caller
+    // The package opened for its check, read instead of archivePath when
+    // set, and the digest that check saw: a reading that ends with another
+    // one fails (the file changed). Both owned by the caller.
+    const Qrv::Tavrolix::InstallerLib::PackageFile* checkedFile = nullptr;
+    const Qrv::Tavrolix::InstallerLib::PackageDigest* checkedDigest = nullptr;
     // Files the last extractEntries wrote.
     uint64_t extractedFiles = 0;
 };

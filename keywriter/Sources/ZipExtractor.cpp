@@ -1,12 +1,21 @@
 #include "ZipExtractor.h"
 
 #include "ArchiveSupport.h"
+#include "PackageExtraction.h"
+#include "PackageReader.h"
 
 ZipExtractor::ZipExtractor(const char* path) : archivePath(path != nullptr ? path : "") {}
 
 bool ZipExtractor::extractAll(const char* destination, const char* message)
 {
+    PackageReader reader(archivePath, true);
+    if (!reader.Opened())
+        return false;
+    Qrv::Tavrolix::InstallerLib::ExtractionOptions options;
+    options.destination = destination != nullptr ? destination : "";
     // No restore options: the key's FAT file system keeps neither owners nor modes.
-    return extractWholeArchive(archivePath, true, destination != nullptr ? destination : "", message,
-                               progressCallback, 0, stop);
+    options.restore = 0;
+    options.select = everyEntry;
+    options.stop = stop;
+    return extractWithReports(reader, std::move(options), message, progressCallback);
 }

@@ -28,6 +28,8 @@
 
 namespace fs = std::filesystem;
 using Qrv::Tavrolix::InstallerLib::PackageContents;
+using Qrv::Tavrolix::InstallerLib::PackageDigest;
+using Qrv::Tavrolix::InstallerLib::PackageFile;
 using Qrv::Tavrolix::InstallerLib::ReadPackageContents;
 
 namespace {
@@ -98,7 +100,7 @@ std::string stickwriterProcess::inputProblem(const QString& dataRoot, const Pack
         return "Cannot open the system archive " + systemArchive;
     std::string error;
     const bool listed = forEachEntry(
-        reader->Get(),
+        *reader,
         [&system](archive_entry* entry) {
             system += static_cast<uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0)) + Cluster;
             return true;
@@ -118,8 +120,9 @@ std::string stickwriterProcess::inputProblem(const QString& dataRoot, const Pack
                 system += it->file_size(sizeError) + Cluster;
         }
     }
+    // The size of the file the check read.
     std::error_code ec;
-    const uintmax_t packageSize = fs::file_size(packagePath, ec);
+    const uintmax_t packageSize = contents.digest ? contents.digest->length : fs::file_size(packagePath, ec);
     if (ec)
         return "Cannot read the package " + packagePath + ": " + ec.message();
     // The package is copied whole; its microcode is unpacked beside it, at
@@ -173,36 +176,36 @@ bool stickwriterProcess::copyFileWithProgress(const char* source, const char* de
 {
     if (source == nullptr || destination == nullptr)
         return false;
-    lastCopyPercentage = -1;
-    const int in = ::open(source, O_RDONLY | O_CLOEXEC);
-    if (in < 0)
+    const PackageFile file(source);
+    return copyFileWithProgress(file, destination, nullptr);
+}
+
+bool stickwriterProcess::copyFileWithProgress(const PackageFile& source, const char* destination,
+                                              const PackageDigest* checked)
+{
+    if (destination == nullptr || !source.Opened())
         return false;
-    const off_t total = ::lseek(in, 0, SEEK_END);
-    ::lseek(in, 0, SEEK_SET);
+    lastCopyPercentage = -1;
+    const uint64_t total = source.Size();
     // Written beside the destination and renamed once complete.
     const std::string temporary = std::string(destination) + ".part";
     const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0 || total < 0) {
-        ::close(in);
-        if (out >= 0)
-            ::close(out);
+    if (out < 0)
         return false;
-    }
     std::vector<char> buffer(CopyChunk);
     uint64_t copied = 0;
+    PackageDigest digest;
     bool ok = true;
-    copyProgressRoutine(static_cast<uint64_t>(total), 0);
+    copyProgressRoutine(total, 0);
     for (;;) {
         // A stop is taken before a block is read, while the package has
         // bytes left to copy: once its last byte is written the copy is
         // finished (synced and renamed), however long that takes.
-        if (stopRequested && copied < static_cast<uint64_t>(total)) {
+        if (stopRequested && copied < total) {
             ok = false;
             break;
         }
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = source.ReadAt(buffer.data(), buffer.size(), copied);
         if (n < 0) {
             ok = false;
             break;
@@ -222,12 +225,18 @@ bool stickwriterProcess::copyFileWithProgress(const char* source, const char* de
         }
         if (!ok)
             break;
+        AddToDigest(digest, buffer.data(), static_cast<size_t>(n));
         copied += static_cast<uint64_t>(n);
-        copyProgressRoutine(std::max<uint64_t>(static_cast<uint64_t>(total), copied), copied);
+        copyProgressRoutine(std::max<uint64_t>(total, copied), copied);
+    }
+    // The key gets the package that was checked, byte for byte, or none.
+    if (ok && checked != nullptr && digest != *checked) {
+        reportStatus(CopyingPackage, "The package " + source.Path()
+                         + " changed since it was checked: it was not copied onto the key.", -1);
+        ok = false;
     }
     ok = ok && ::fsync(out) == 0;
     ok = (::close(out) == 0) && ok;
-    ::close(in);
     ok = ok && std::rename(temporary.c_str(), destination) == 0;
     if (!ok)
         ::unlink(temporary.c_str());
@@ -244,8 +253,14 @@ void stickwriterProcess::run()
     lastCopyPercentage = -1;
 
     reportStatus(CheckingCompatibility, "Check package compatibility", 0);
-    const PackageContents contents = ReadPackageContents(packagePath);
-    const std::string unusable = packageProblem(contents);
+    // The package is read through this one descriptor from its check to its
+    // copy: the key gets the file that was checked, whatever happens to its
+    // path, and a reading that sees other bytes fails.
+    const PackageFile checkedPackage(packagePath);
+    const PackageContents contents = ReadPackageContents(checkedPackage);
+    std::string unusable = packageProblem(contents);
+    if (unusable.empty() && !contents.digest)
+        unusable = "The package " + packagePath + " could not be read whole";
     result = unusable.empty();
     if (result) {
         reportStatus(PackageCompatible, "Tavrolix package compatible.", 100);
@@ -347,6 +362,8 @@ void stickwriterProcess::run()
         TarGzExtractor extractor(absolutePackage.c_str());
         extractor.progressCallback = &callback;
         extractor.stop = &stopRequested;
+        extractor.checkedFile = &checkedPackage;
+        extractor.checkedDigest = &*contents.digest;
         result = extractor.extractEntries(Qrv::Tavrolix::InstallerLib::MicrocodePrefix, local8(zoltFolder).c_str(),
                                           "Extract ucode");
         noMicrocode = result && extractor.extractedFiles == 0;
@@ -365,7 +382,7 @@ void stickwriterProcess::run()
         reportStatus(CopyingPackage, "Copy Tavrolix package.", -1);
         QDir().mkpath(driveText + "Packages");
         const QString destination = driveText + "Packages" + QDir::separator() + packageInfo.fileName();
-        result = copyFileWithProgress(absolutePackage.c_str(), local8(destination).c_str());
+        result = copyFileWithProgress(checkedPackage, local8(destination).c_str(), &*contents.digest);
         if (result)
             reportStatus(PackageCopied, "Tavrolix package copied.", 100);
         else

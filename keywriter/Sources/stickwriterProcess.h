@@ -9,6 +9,8 @@
 
 namespace Qrv::Tavrolix::InstallerLib {
 struct PackageContents;
+struct PackageDigest;
+class PackageFile;
 }
 
 // Worker thread that turns a package file and a removable drive into an
@@ -65,6 +67,10 @@ public:
     // beside the program.
     QString dataRoot() const;
     bool copyFileWithProgress(const char* source, const char* destination);
+    // The same from a file already open. With `checked`, the digest of the
+    // file's check: a copy that reads other bytes fails and says so.
+    bool copyFileWithProgress(const Qrv::Tavrolix::InstallerLib::PackageFile& source, const char* destination,
+                              const Qrv::Tavrolix::InstallerLib::PackageDigest* checked);
     // Progress of the package copy: percentage of the bytes transferred.
     void copyProgressRoutine(uint64_t totalSize, uint64_t transferred);
     void reportStatus(int status, const std::string& message, int progress);

@@ -1,4 +1,5 @@
 #include "ArchiveSupport.h"
+#include "PackageContents.h"
 #include "PackageManifest.h"
 #include "TarGzExtractor.h"
 #include "TestSupport.h"
@@ -40,7 +41,7 @@ TEST(EntryPaths, OnlyPathsInsideTheDestinationAreContained)
         {"/etc/passwd", false}, {"", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(isContainedEntryPath(c.path), c.contained) << c.path;
+        EXPECT_EQ(Qrv::Tavrolix::InstallerLib::IsContainedEntryPath(c.path), c.contained) << c.path;
 }
 
 TEST(EntryPaths, ManifestEntryIsAnyPathEndingWithTheName)
@@ -217,7 +218,8 @@ TEST(Extraction, UnreadableArchivesFailWithoutReport)
 }
 
 // An archive that does not match its checksums is refused by the extraction
-// itself, with the file named, and what it had written is removed again.
+// itself, with the file named, and what it had written is removed again:
+// its files and the folders it made for them, the destination among them.
 TEST(Extraction, DamagedArchivesAreRefusedAndLeaveNoFileBehind)
 {
     TempDir dir;
@@ -225,9 +227,15 @@ TEST(Extraction, DamagedArchivesAreRefusedAndLeaveNoFileBehind)
     for (int i = 0; i < 2000; ++i)
         text += "microcode line " + std::to_string(i) + "\n";
     const std::string package = dir / "pkg.tar.gz";
-    writeTarGz(package, {{"./apps/const/zolt/a.bin", text}, {"./apps/const/zolt/b.bin", text}});
+    writeTarGz(package, {{"./apps/const/zolt/a.bin", text},
+                         {"./apps/const/zolt/sub/deeper/b.bin", text},
+                         {"./apps/const/zolt/late/", "", ArchiveMember::Directory},
+                         {"./apps/const/zolt/late/c.bin", text}});
     const std::string system = dir / "system.zip";
-    writeZip(system, {{"boot/syslinux.cfg", "DEFAULT linux\n"}, {"boot/vmlinuz", text}});
+    writeZip(system, {{"boot/syslinux.cfg", "DEFAULT linux\n"},
+                      {"boot/sub/deeper/", "", ArchiveMember::Directory},
+                      {"late/", "", ArchiveMember::Directory},
+                      {"late/vmlinuz", text}});
     // The tar.gz's trailer CRC; a byte of the zip's second member.
     auto flip = [](const std::string& path, size_t at) {
         std::string bytes = readFile(path);
@@ -235,12 +243,12 @@ TEST(Extraction, DamagedArchivesAreRefusedAndLeaveNoFileBehind)
         writeFile(path, bytes);
     };
     flip(package, readFile(package).size() - 8);
-    flip(system, readFile(system).find("boot/vmlinuz") + 40);
+    flip(system, readFile(system).find("late/vmlinuz") + 40);
 
-    auto files = [](const std::string& folder) {
+    auto left = [](const std::string& folder) {
         std::vector<std::string> found;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
-            if (e.is_regular_file())
+        if (std::filesystem::exists(folder))
+            for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
                 found.push_back(e.path().string());
         return found;
     };
@@ -270,14 +278,21 @@ TEST(Extraction, DamagedArchivesAreRefusedAndLeaveNoFileBehind)
          }},
     };
     for (const auto& c : cases) {
-        const std::string destination = dir / (std::string("out-") + c.what);
-        std::filesystem::create_directories(destination);
-        Collector collector;
-        EXPECT_FALSE(c.extract(&collector.callback, destination)) << c.what;
-        EXPECT_TRUE(files(destination).empty()) << c.what << ": " << files(destination).front();
-        ASSERT_FALSE(collector.reports.empty()) << c.what;
-        EXPECT_EQ(collector.reports.back().message, c.archive + " is damaged (its checksum does not match)") << c.what;
-        EXPECT_EQ(collector.reports.back().progress, -1) << c.what;
+        for (const bool made : {false, true}) {
+            // A destination that is there already stays, empty; one the
+            // extraction had to make goes too.
+            const std::string destination = dir / (std::string("out-") + c.what + (made ? "/made/here" : ""));
+            if (!made)
+                std::filesystem::create_directories(destination);
+            Collector collector;
+            EXPECT_FALSE(c.extract(&collector.callback, destination)) << c.what;
+            EXPECT_TRUE(left(destination).empty()) << c.what << ": " << left(destination).front();
+            EXPECT_EQ(std::filesystem::exists(destination), !made) << c.what;
+            EXPECT_TRUE(left(dir / (std::string("out-") + c.what)).empty()) << c.what;
+            ASSERT_FALSE(collector.reports.empty()) << c.what;
+            EXPECT_EQ(collector.reports.back().message, c.archive + " is damaged (its checksum does not match)") << c.what;
+            EXPECT_EQ(collector.reports.back().progress, -1) << c.what;
+        }
     }
 }
 

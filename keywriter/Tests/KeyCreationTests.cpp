@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "PackageContents.h"
 #include "TarGzExtractor.h"
+#include "ZipExtractor.h"
 #include "stickwriterProcess.h"
 
 #include <QString>
@@ -16,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -226,7 +228,7 @@ TEST_F(KeyCreation, PackageThatIsRefusedLeavesTheDriveUntouched)
     } cases[] = {
         {"requires a newer writer", R"({"usbCreatorCompatibility":"1.6.0"})", false, 4, "not compatible!"},
         {"has no manifest", "", false, 4, "holds no manifest \"Version.json\" or \"Version.txt\""},
-        {"is no archive", "", true, 4, "cannot be opened: it is damaged or not a package."},
+        {"is no archive", "", true, 4, "is not a gzip-compressed tar archive."},
     };
     for (const auto& c : cases) {
         if (c.garbage)
@@ -398,6 +400,79 @@ TEST_F(KeyCreation, TheFormatWritesOnlyTheDriveAskedAbout)
     }
 }
 
+// The key holds, byte for byte, the package the creation checked: a file put
+// at its path during the job (renamed over it, as a copy tool does) is not
+// the one read, and one rewritten in place fails the step that reads it.
+TEST_F(KeyCreation, TheKeyGetsThePackageThatWasChecked)
+{
+    std::string noise(256 << 10, '\0');
+    uint32_t x = 95;
+    for (char& c : noise) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    const std::string manifest = R"({"name":"Tavrolix","version":"15.02.01","revision":"4567"})";
+    // The microcode comes first: it is unpacked while most of the file is
+    // still to be read.
+    auto make = [&](const std::string& path, const std::string& microcode) {
+        writeTarGz(path, {{"./Version.json", manifest},
+                          {"./Install.sh", "#!/bin/sh\n"},
+                          {"./apps/const/zolt/dsp.bin", microcode},
+                          {"./apps/code/server.bin", noise}});
+    };
+    const struct
+    {
+        const char* what;
+        int when;     // the status of the report the change follows
+        bool inPlace; // the same file rewritten, not another one renamed over it
+        int failedAt; // the step's failure status, 0: the key is created
+        const char* said;
+    } cases[] = {
+        {"replaced while the microcode is unpacked", stickwriterProcess::ExtractingUcode, false, 0, nullptr},
+        {"replaced before it is copied", stickwriterProcess::CopyingPackage, false, 0, nullptr},
+        {"rewritten while the microcode is unpacked", stickwriterProcess::ExtractingUcode, true,
+         stickwriterProcess::UcodeExtractFailed, nullptr},
+        {"rewritten before it is copied", stickwriterProcess::CopyingPackage, true, stickwriterProcess::PackageCopyFailed,
+         " changed since it was checked: it was not copied onto the key."},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        fs::remove_all(volume); // the key of the earlier run
+        make(package, "DSP checked");
+        const std::string checked = readFile(package);
+        const std::string other = root / "other.tar.gz";
+        make(other, "DSP other!!");
+        bool changed = false;
+        const std::vector<Report> reports = runCreation([&](stickwriterProcess&, const Report& r) {
+            if (changed || r.status != c.when)
+                return;
+            changed = true;
+            if (c.inPlace)
+                writeFile(package, readFile(other)); // truncated and written again: the same inode
+            else
+                fs::rename(other, package);
+        });
+        ASSERT_TRUE(changed) << c.what;
+        ASSERT_FALSE(reports.empty()) << c.what;
+        const std::string onKey = volume + "Packages/Tavrolix_15.02.01.4567.tar.gz";
+        if (c.failedAt == 0) {
+            EXPECT_EQ(reports.back().status, stickwriterProcess::KeyCreated) << c.what;
+            EXPECT_EQ(readFile(onKey), checked) << c.what;
+            EXPECT_EQ(readFile(volume + "data/zolt/dsp.bin"), "DSP checked") << c.what;
+        } else {
+            const std::vector<int> sequence = statusSequence(reports);
+            EXPECT_EQ(sequence[sequence.size() - 2], c.failedAt) << c.what;
+            EXPECT_EQ(reports.back().status, stickwriterProcess::CreationFailed) << c.what;
+            EXPECT_FALSE(fileExists(onKey)) << c.what;
+            EXPECT_FALSE(fileExists(onKey + ".part")) << c.what;
+            EXPECT_TRUE(said(reports, "The USB key was erased and is not usable: create it again.")) << c.what;
+            if (c.said != nullptr) {
+                EXPECT_TRUE(said(reports, "The package " + package + c.said)) << c.what;
+            }
+        }
+    }
+}
+
 // "./Install.sh" and "Install.sh" are one entry to every rule of both tools:
 // a package made either way gives the same verdict, room count and key.
 TEST_F(KeyCreation, NamesWithOrWithoutALeadingDotSlashMakeTheSameKey)
@@ -512,6 +587,16 @@ TEST_F(KeyCreation, KeyWriterAndInstallerGiveOnePackageVerdict)
     const std::string linuxPackage = package;
     const std::string dosPackage = root / "packages/150201.zip";
     const char* const checksum = " is damaged (its checksum does not match).";
+    const char* const unreadable = " is damaged: it cannot be read to its end.";
+    const char* const pastEnd = " is damaged: it holds data past its end.";
+    const char* const notGzip = " is not a gzip-compressed tar archive.";
+    const std::vector<ArchiveMember> good{{"./Version.json", manifest}, script, text, {"./apps/const/zolt/dsp.bin", noise}};
+    // A package of two gzip members, split after its first two entries.
+    auto firstMember = [&](const std::string& tar) { return gzipBytes(tar.substr(0, tar.find(numberedLines(1)) - 512)); };
+    auto twoMembers = [&](const std::string& tar) {
+        const size_t split = tar.find(numberedLines(1)) - 512;
+        return gzipBytes(tar.substr(0, split)) + gzipBytes(tar.substr(split));
+    };
     const struct
     {
         const char* what;
@@ -566,6 +651,68 @@ TEST_F(KeyCreation, KeyWriterAndInstallerGiveOnePackageVerdict)
              flipBit(package, fs::file_size(package) / 2, 2);
          },
          false, checksum},
+        // The gzip layer is whole in what follows; only the tar or the zip
+        // inside can tell.
+        {"a tar header's checksum fails",
+         [&] {
+             std::string tar = tarBytes({{"./Version.json", manifest}, script, text});
+             // A letter of the second header's name: libarchive would skip
+             // to the next header that checks, the script missing.
+             const size_t name = tar.find("./Install.sh");
+             ASSERT_NE(name, std::string::npos);
+             tar[name + 2] ^= 0x20;
+             writeFile(package, gzipBytes(tar));
+         },
+         false, unreadable},
+        {"a plain tar",
+         [&] { writeFile(package, tarBytes({{"./Version.json", manifest}, script, text})); },
+         false, notGzip},
+        {"a plain tar with a byte of its script changed",
+         [&] {
+             std::string tar = tarBytes({{"./Version.json", manifest}, script, text});
+             tar[tar.find("#!/bin/sh") + 2] = 'X';
+             writeFile(package, tar);
+         },
+         false, notGzip},
+        {"two gzip members", [&] { writeFile(package, twoMembers(tarBytes(good))); }, true},
+        {"cut at a gzip member boundary",
+         [&] { writeFile(package, firstMember(tarBytes(good))); },
+         false, unreadable},
+        {"zeros after a gzip member",
+         [&] { writeFile(package, firstMember(tarBytes(good)) + std::string(8192, '\0')); },
+         false, unreadable},
+        {"whole but without its end-of-archive blocks",
+         [&] { writeFile(package, gzipBytes(tarBytes(good, false))); }, false, unreadable},
+        {"two tar streams in two members",
+         [&] {
+             const std::vector<ArchiveMember> other{{"./Version.json", manifest}, {"./Install.sh", "#!/bin/sh\nrm -rf /\n"}};
+             writeFile(package, gzipBytes(tarBytes(good, false)) + gzipBytes(tarBytes(other)));
+         },
+         false, " holds the entry Version.json twice: it is ambiguous."},
+        {"a second tar stream after a whole one",
+         [&] {
+             const std::vector<ArchiveMember> other{{"./apps/code/extra.bin", "extra"}};
+             writeFile(package, gzipBytes(tarBytes(good)) + gzipBytes(tarBytes(other)));
+         },
+         false, pastEnd},
+        {"Install.sh twice, with and without \"./\"",
+         [&] { writeTarGz(package, {{"./Version.json", manifest}, script, text, {"Install.sh", "#!/bin/sh\nexit 0\n"}}); },
+         false, " holds the entry Install.sh twice: it is ambiguous."},
+        {"the first 512 bytes of its tar zeroed",
+         [&] {
+             std::string tar = tarBytes(good);
+             std::fill_n(tar.begin(), 512, '\0');
+             writeFile(package, gzipBytes(tar));
+         },
+         false, pastEnd},
+        {"zip local name flipped",
+         [&] {
+             package = dosPackage;
+             writeZip(package, {{"150201/SCRIPTS/REINSTAL.BAT", numberedLines(50)}, {"150201/img.zip", noise}});
+             // A letter of the first local header's name (which follows its 30 bytes).
+             flipBit(package, 30 + 3, 0);
+         },
+         false, " is damaged: its local headers do not match its central directory."},
     };
     for (const auto& c : cases) {
         package = linuxPackage;
@@ -581,10 +728,48 @@ TEST_F(KeyCreation, KeyWriterAndInstallerGiveOnePackageVerdict)
         if (c.said != nullptr) {
             EXPECT_EQ(installer, "The package " + package + c.said) << c.what;
         }
-        if (!c.good) {
-            EXPECT_EQ(statusSequence(runCreation()), (std::vector<int>{1, 3, 22})) << c.what;
-            EXPECT_TRUE(driveUntouched()) << c.what;
+        if (c.good)
+            continue;
+        EXPECT_EQ(statusSequence(runCreation()), (std::vector<int>{1, 3, 22})) << c.what;
+        EXPECT_TRUE(driveUntouched()) << c.what;
+        // The installer refuses it before its first write, and neither
+        // tool's extraction takes it: the same words, nothing left behind.
+        std::ostringstream out;
+        Qrv::Tavrolix::InstallerLib::InstallPackage installation(package.c_str());
+        EXPECT_EQ(installation.Install(out), Qrv::Tavrolix::InstallerLib::InstallPackage::InvalidPackage) << c.what;
+        EXPECT_NE(out.str().find(installer), std::string::npos) << c.what << ": " << out.str();
+        if (c.said == nullptr)
+            continue;
+        const std::string work = root / "work";
+        fs::create_directories(work);
+        const std::string damage = installer.substr(std::string("The package ").size(),
+                                                    installer.size() - std::string("The package .").size());
+        std::vector<Report> reports;
+        ProgressCallback collect = [&](const std::string& m, int p) { reports.push_back({m, p, 0}); };
+        if (package == dosPackage) {
+            ZipExtractor zip(package.c_str());
+            zip.progressCallback = &collect;
+            EXPECT_FALSE(zip.extractAll(work.c_str(), "m")) << c.what;
+        } else {
+            const fs::path before = fs::current_path();
+            fs::current_path(work);
+            EXPECT_FALSE(installation.ExtractFileFomTar("Install.sh")) << c.what;
+            fs::current_path(before);
+            EXPECT_EQ(installation.ExtractionProblem(), installer) << c.what;
+            TarGzExtractor microcode(package.c_str());
+            microcode.progressCallback = &collect;
+            EXPECT_FALSE(microcode.extractEntries(Qrv::Tavrolix::InstallerLib::MicrocodePrefix, (work + "/zolt/").c_str(),
+                                                  "m"))
+                << c.what;
         }
+        // A file that does not open as a package's archive fails without a
+        // report (the check has said why); any other failure says it.
+        if (c.said != notGzip) {
+            ASSERT_FALSE(reports.empty()) << c.what;
+            EXPECT_EQ(reports.back().message, damage) << c.what;
+        }
+        EXPECT_TRUE(fs::is_empty(work)) << c.what << ": " << fs::directory_iterator(work)->path();
+        fs::remove_all(work);
     }
 }
 

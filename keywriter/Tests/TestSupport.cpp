@@ -8,6 +8,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -49,18 +50,9 @@ private:
 
 [[maybe_unused]] ::testing::Environment* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
-void writeArchive(const std::string& path, const std::vector<ArchiveMember>& members, bool zip)
+// Writes the members through an opened libarchive writer and closes it.
+void writeMembers(archive* writer, const std::vector<ArchiveMember>& members)
 {
-    fs::create_directories(fs::path(path).parent_path());
-    archive* writer = archive_write_new();
-    if (zip) {
-        archive_write_set_format_zip(writer);
-    } else {
-        archive_write_add_filter_gzip(writer);
-        archive_write_set_format_pax_restricted(writer);
-    }
-    if (archive_write_open_filename(writer, path.c_str()) != ARCHIVE_OK)
-        throw std::runtime_error("cannot write " + path);
     for (const ArchiveMember& m : members) {
         archive_entry* entry = archive_entry_new();
         archive_entry_set_pathname(entry, m.path.c_str());
@@ -96,6 +88,27 @@ void writeArchive(const std::string& path, const std::vector<ArchiveMember>& mem
     }
     archive_write_close(writer);
     archive_write_free(writer);
+}
+
+void writeArchive(const std::string& path, const std::vector<ArchiveMember>& members, bool zip)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    archive* writer = archive_write_new();
+    if (zip) {
+        archive_write_set_format_zip(writer);
+    } else {
+        archive_write_add_filter_gzip(writer);
+        archive_write_set_format_pax_restricted(writer);
+    }
+    if (archive_write_open_filename(writer, path.c_str()) != ARCHIVE_OK)
+        throw std::runtime_error("cannot write " + path);
+    writeMembers(writer, members);
+}
+
+la_ssize_t appendTo(archive*, void* data, const void* bytes, size_t size)
+{
+    static_cast<std::string*>(data)->append(static_cast<const char*>(bytes), size);
+    return static_cast<la_ssize_t>(size);
 }
 
 } // namespace
@@ -209,6 +222,38 @@ void writeTarGz(const std::string& path, const std::vector<ArchiveMember>& membe
 void writeZip(const std::string& path, const std::vector<ArchiveMember>& members)
 {
     writeArchive(path, members, true);
+}
+
+std::string tarBytes(const std::vector<ArchiveMember>& members, bool endBlocks)
+{
+    std::string bytes;
+    archive* writer = archive_write_new();
+    archive_write_set_format_pax_restricted(writer);
+    // Unblocked: the archive ends where its last entry (or its end blocks) does.
+    archive_write_set_bytes_per_block(writer, 0);
+    if (archive_write_open(writer, &bytes, nullptr, appendTo, nullptr) != ARCHIVE_OK)
+        throw std::runtime_error("cannot make a tar archive");
+    writeMembers(writer, members);
+    // The two blocks of zeros after the last entry, or none.
+    return endBlocks ? bytes : bytes.substr(0, bytes.size() - 1024);
+}
+
+std::string gzipBytes(const std::string& data)
+{
+    z_stream z{};
+    if (deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END)
+        throw std::runtime_error("deflate failed");
+    return out;
 }
 
 std::string readFile(const std::string& path)

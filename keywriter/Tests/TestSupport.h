@@ -90,6 +90,12 @@ void PrintTo(const ArchiveMember& member, std::ostream* out);
 
 void writeTarGz(const std::string& path, const std::vector<ArchiveMember>& members);
 void writeZip(const std::string& path, const std::vector<ArchiveMember>& members);
+// A plain tar archive of the members in memory, without the padding of a
+// last record; with `endBlocks` false, cut where its last entry ends (its
+// two end-of-archive blocks left out).
+std::string tarBytes(const std::vector<ArchiveMember>& members, bool endBlocks = true);
+// The bytes as one gzip member.
+std::string gzipBytes(const std::string& data);
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
