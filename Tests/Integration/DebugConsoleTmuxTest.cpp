@@ -633,7 +633,8 @@ TEST(DebugConsoleUnderTmux, SimulatedServerRunsAndQuitsOnCtrlC)
 
 // A run killed outright, then a second run on the same root: the stored
 // line is kept as it was, the tables the first run saved come back, the logs
-// go on, and SIGTERM ends the run as cleanly as Ctrl-C.
+// go on, the killed run's figures file is gone once the second is up, and
+// SIGTERM ends the run as cleanly as Ctrl-C.
 TEST(DebugConsoleUnderTmux, SecondRunOnTheSavedStateAndSigterm)
 {
     SKIP_WITHOUT_TMUX();
@@ -646,6 +647,7 @@ TEST(DebugConsoleUnderTmux, SecondRunOnTheSavedStateAndSigterm)
     // The root goes whichever way the test ends.
     const std::unique_ptr<const char, void (*)(const char*)> removeRoot(
         pattern, [](const char* path) { RunProgram({"rm", "-rf", path}); });
+    const std::string figures = root + "/mnt/APPS/data/sim/figures";
     {
         AppcoreRun first(80, 25, root);
         first.Start();
@@ -654,15 +656,21 @@ TEST(DebugConsoleUnderTmux, SecondRunOnTheSavedStateAndSigterm)
         line = Slurp(root + "/mnt/APPS/data/setup/cfg00001.lin");
         ASSERT_FALSE(line.empty());
         firstLogs = Slurp(first.Log("tvq_general.log"));
+        ASSERT_TRUE(WaitForFileText(figures, "fields ")) << Slurp(figures);
         kill(first.Pid(), SIGKILL);
         ASSERT_TRUE(WaitGone(first.Pid()));
         // As if it died holding the configuration lock, its holder's pid
         // since taken by a live process (this one).
         HoldConfigurationLock(root);
+        // Its figures file stays, with fields no run of this test reaches.
+        ASSERT_TRUE(std::filesystem::exists(figures)) << "a killed run leaves its figures";
+        std::ofstream(figures, std::ios::trunc) << "fields 4000000000\ntoo-late 77 77\ntimeouts 0 0\ndivergence 0\n";
     }
     AppcoreRun second(80, 25, root);
     second.Start();
     ASSERT_TRUE(second.WaitForScreen("Select level :")) << second.Screen();
+    EXPECT_EQ(Slurp(figures).find("fields 4000000000"), std::string::npos) << "the killed run's figures are gone";
+    EXPECT_TRUE(WaitForFileText(figures, "too-late ")) << "this run's own figures";
     EXPECT_EQ(Slurp(root + "/mnt/APPS/data/setup/cfg00001.lin"), line) << "no new seed";
     EXPECT_TRUE(second.WaitForLogs("Open success 5242880 bytes", 60)) << second.AllLogs();
     // The tables of the first run, with their magic number, not a fresh board's zeros.
