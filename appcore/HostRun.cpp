@@ -9,6 +9,7 @@
 #include "HostThreadFaults.h"
 
 #include <BrzClipHandler.h>
+#include <Core/System/Os/RootedPath.h>
 #include <ComramDriverApi.h>
 #include <DebugCharacters.h>
 #include <FileRelease.h>
@@ -49,6 +50,8 @@ constexpr bool SupervisionOption = true;
 constexpr unsigned CodecRefreshPeriodMs = 1000;
 constexpr unsigned TranscodingPeriodMs = 1000;
 constexpr char BoardRuntimeCannotStart[] = "appcore: the board runtime cannot start: ";
+// The run's log files and reports, with their backups.
+constexpr char LogFolder[] = "/mnt/APPS/data/log/";
 // The quit waits this long for the files the run released to be freed.
 constexpr unsigned FileReleaseDrainMs = 10000;
 // A step of the background pass that ran this long (the codec status
@@ -122,7 +125,12 @@ void TakeAlarms()
 
 HostRun::LogHeader::LogHeader() { WriteLogHeader(); }
 
-HostRun::FileRelease::FileRelease() { QrvPlatform::FileRelease::Start(); }
+HostRun::FileRelease::FileRelease()
+{
+    QrvPlatform::FileRelease::Start();
+    // The logs' backups a killed run removed but did not free.
+    QrvPlatform::FileRelease::Sweep(Jvx::Os::RootedPath(LogFolder));
+}
 
 HostRun::FileRelease::~FileRelease()
 {

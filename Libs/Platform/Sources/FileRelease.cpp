@@ -63,7 +63,9 @@ public:
         StartLocked();
     }
 
-    void Queue(std::string secondName)
+    // A second name to free, or (`sweep`) a folder to look at for those
+    // left behind.
+    void Queue(std::string path, bool sweep)
     {
         std::unique_lock<std::mutex> guard(m_lock);
         if (m_stopped || (m_running && m_owner != ::getpid())) {
@@ -71,11 +73,12 @@ public:
             // child, which has no releasing thread.
             const ReleaseStep step = m_step;
             guard.unlock();
-            Release(step, secondName.c_str());
+            if (!sweep)
+                Release(step, path.c_str());
             return;
         }
         StartLocked();
-        m_queue.push_back(std::move(secondName));
+        m_queue.push_back({std::move(path), sweep});
         ++m_asked;
         m_changed.notify_all();
     }
@@ -137,12 +140,13 @@ private:
             m_changed.wait(guard, [&] { return m_stopped || !m_queue.empty(); });
             if (m_stopped)
                 return;
-            const std::string name = std::move(m_queue.front());
+            const Item item = std::move(m_queue.front());
             m_queue.pop_front();
             const ReleaseStep step = m_step;
             guard.unlock();
-            SweepOnce(step, FolderOf(name));
-            Release(step, name.c_str());
+            SweepOnce(step, item.sweep ? item.path : FolderOf(item.path));
+            if (!item.sweep)
+                Release(step, item.path.c_str());
             guard.lock();
             ++m_done;
             m_changed.notify_all();
@@ -179,7 +183,11 @@ private:
 
     std::mutex m_lock;
     std::condition_variable m_changed;
-    std::deque<std::string> m_queue;
+    struct Item {
+        std::string path;
+        bool sweep = false;
+    };
+    std::deque<Item> m_queue;
     std::uint64_t m_asked = 0;
     std::uint64_t m_done = 0;
     bool m_running = false;
@@ -237,7 +245,7 @@ int Unlink(const char* path)
         errno = error;
         return -1;
     }
-    Releaser::Instance().Queue(std::move(second));
+    Releaser::Instance().Queue(std::move(second), false);
     return 0;
 }
 
@@ -256,7 +264,7 @@ int Rename(const char* from, const char* to)
         errno = error;
         return -1;
     }
-    Releaser::Instance().Queue(std::move(second));
+    Releaser::Instance().Queue(std::move(second), false);
     return 0;
 }
 
@@ -273,6 +281,13 @@ bool Save(const std::string& path, const void* data, std::size_t size, mode_t mo
         return true;
     ::unlink(temporary.c_str());
     return false;
+}
+
+void Sweep(const std::string& folder)
+{
+    if (folder.empty())
+        return;
+    Releaser::Instance().Queue(folder.back() == '/' ? folder : folder + "/", true);
 }
 
 void Start() { Releaser::Instance().Start(); }

@@ -9,7 +9,7 @@
 // releasing thread removes the second names, in order, and waits for the
 // disk in the caller's place. A second name left by a process that ended
 // before its releasing thread got to it is removed by the releasing thread
-// of the next process that releases a file in that folder.
+// of the next process that releases a file in that folder or sweeps it.
 //
 // Where no second name can be made (a folder that takes no hard links, a
 // file the caller may not link), the call works as the plain system call.
@@ -30,6 +30,11 @@ int Rename(const char* from, const char* to);
 // flushed to the disk and renamed over `path` as Rename does. False on any
 // failure, `path` then as it was and no temporary file left.
 bool Save(const std::string& path, const void* data, std::size_t size, mode_t mode = 0644);
+
+// The second names that a process no longer running left in `folder` are
+// freed by the releasing thread, which looks at each folder once a process
+// (a folder is also looked at when a file in it is first released).
+void Sweep(const std::string& folder);
 
 // Starts the releasing thread now rather than at the first release (a
 // program whose threads are counted has it from its start).

@@ -221,9 +221,10 @@ TEST_F(FileReleaseTest, TheOldFileIsFreedByTheReleasingThreadWhileTheCallerGoesO
     EXPECT_EQ(Entries(), std::set<std::string>{"saved.bin"}) << "no temporary file left";
 }
 
-// The first release in a folder also frees the second names a process that
-// no longer runs left there; those of a live process and other files stay.
-TEST_F(FileReleaseTest, SecondNamesLeftByAnEndedProcessAreFreedByTheNextRelease)
+// The first release in a folder, or a sweep of it, also frees the second
+// names a process that no longer runs left there; those of a live process
+// and other files stay.
+TEST_F(FileReleaseTest, SecondNamesLeftByAnEndedProcessAreFreedByTheNextReleaseOrASweep)
 {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -233,12 +234,26 @@ TEST_F(FileReleaseTest, SecondNamesLeftByAnEndedProcessAreFreedByTheNextRelease)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     const std::string ended = ".qrv-release-" + std::to_string(child) + "-3";
     const std::string live = ".qrv-release-" + std::to_string(::getppid()) + "-3";
-    for (const std::string& name : {ended, live, std::string(".other"), std::string("frame.jpeg")})
-        Put(folder + name, name);
-
-    ASSERT_EQ(Release::Unlink((folder + "frame.jpeg").c_str()), 0);
-    ASSERT_TRUE(Release::WaitReleased(WaitMs));
-    EXPECT_EQ(Entries(), (std::set<std::string>{live, ".other"}));
+    for (const bool sweep : {false, true}) {
+        SCOPED_TRACE(sweep ? "a sweep" : "a release");
+        const std::string sub = folder + (sweep ? "swept" : "released");
+        ASSERT_EQ(::mkdir(sub.c_str(), 0755), 0);
+        for (const std::string& name : {ended, live, std::string(".other"), std::string("frame.jpeg")})
+            Put(sub + "/" + name, name);
+        if (sweep) {
+            Release::Sweep(sub);
+        } else {
+            ASSERT_EQ(Release::Unlink((sub + "/frame.jpeg").c_str()), 0);
+        }
+        ASSERT_TRUE(Release::WaitReleased(WaitMs));
+        std::set<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(sub))
+            left.insert(entry.path().filename().string());
+        std::set<std::string> expected = {live, ".other"};
+        if (sweep)
+            expected.insert("frame.jpeg");
+        EXPECT_EQ(left, expected);
+    }
 }
 
 // A save into a folder that is not there fails and makes nothing; one over

@@ -141,6 +141,8 @@ void ThumbnailHandler::CreateRecorderDirectory(std::uint32_t recorder)
         ::mkdir(directory, 0777);
     } else if (DIR* check = ::opendir(directory)) {
         ::closedir(check);
+        // Frames a run that was killed removed but did not free.
+        QrvPlatform::FileRelease::Sweep(directory);
     }
 }
 
