@@ -979,14 +979,15 @@ TEST(DebugConsoleUnderTmux, HubScreensShowTheLiveFigures)
     ASSERT_TRUE(run.WaitForScreen("Page 2 - Event info")) << run.Screen();
 
     // The soak reads the interrupts too late from the run's figures file,
-    // not from "Interruptions" (which remembers its threads page now): each
-    // sample row has a number there.
+    // not from "Interruptions" (which remembers its threads page now), and
+    // only from a file that moved since the sample before (the run rewrites
+    // it every second; a sample every 3 s): each sample row has a number.
     const std::string figuresFile = run.root + "/mnt/APPS/data/sim/figures";
     EXPECT_TRUE(WaitForFileText(figuresFile, "too-late ")) << Slurp(figuresFile);
     int status = -1;
     const std::string soak =
         RunProgram({QRV_MORB_SOAK_PATH, "--pid", std::to_string(run.Pid()), "--root", run.root, "--host",
-                    "127.0." + std::to_string(run.net) + ".1", "--seconds", "8", "--sample", "2", "--clients", "1",
+                    "127.0." + std::to_string(run.net) + ".1", "--seconds", "9", "--sample", "3", "--clients", "1",
                     "--answers", run.folder + "/answers.csv"},
                    &status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << soak;
