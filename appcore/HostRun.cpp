@@ -9,8 +9,8 @@
 #include "HostThreadFaults.h"
 
 #include <BrzClipHandler.h>
-#include <Core/System/Os/RootedPath.h>
 #include <ComramDriverApi.h>
+#include <Core/System/Os/RootedPath.h>
 #include <DebugCharacters.h>
 #include <FileRelease.h>
 #include <IoOut.h>
