@@ -10,7 +10,9 @@
 
 #include <BrzClipHandler.h>
 #include <ComramDriverApi.h>
+#include <Core/System/Os/RootedPath.h>
 #include <DebugCharacters.h>
+#include <FileRelease.h>
 #include <IoOut.h>
 #include <LogMenuScreen.h>
 #include <Monitoring.h>
@@ -48,6 +50,10 @@ constexpr bool SupervisionOption = true;
 constexpr unsigned CodecRefreshPeriodMs = 1000;
 constexpr unsigned TranscodingPeriodMs = 1000;
 constexpr char BoardRuntimeCannotStart[] = "appcore: the board runtime cannot start: ";
+// The run's log files and reports, with their backups.
+constexpr char LogFolder[] = "/mnt/APPS/data/log/";
+// The quit waits this long for the files the run released to be freed.
+constexpr unsigned FileReleaseDrainMs = 10000;
 // A step of the background pass that ran this long (the codec status
 // refresh waiting for the microcode's answer, the thumbnails' frames): a
 // remote command that came meanwhile is served before the next step rather
@@ -118,6 +124,22 @@ void TakeAlarms()
 // ---- the steps, in the order of the start ----
 
 HostRun::LogHeader::LogHeader() { WriteLogHeader(); }
+
+HostRun::FileRelease::FileRelease()
+{
+    QrvPlatform::FileRelease::Start();
+    // The logs' backups a killed run removed but did not free.
+    QrvPlatform::FileRelease::Sweep(Jvx::Os::RootedPath(LogFolder));
+}
+
+HostRun::FileRelease::~FileRelease()
+{
+    if (!QrvPlatform::FileRelease::WaitReleased(FileReleaseDrainMs)) {
+        HostLog(1, "appcore: the files the run replaced and removed are not all freed after %u ms (a slow disk); "
+                   "the rest goes as the process ends",
+                FileReleaseDrainMs);
+    }
+}
 
 HostRun::Drivers::Drivers()
 {

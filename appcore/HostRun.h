@@ -55,6 +55,13 @@ private:
     struct LogHeader {
         LogHeader();
     };
+    // The releasing thread, which frees the files this thread replaces and
+    // removes (the thread that serves the remote controllers never waits
+    // for the disk to free a file); at the end, what the run released freed.
+    struct FileRelease {
+        FileRelease();
+        ~FileRelease();
+    };
     // The board's drivers: shared RAM, genlock, timecode and the DSP serial
     // ports, published in GL_FeskoInterface_X; released.
     struct Drivers {
@@ -142,6 +149,7 @@ private:
 
     BoardSide& m_board;
     LogHeader m_logHeader;
+    FileRelease m_fileRelease;
     Drivers m_drivers;
     MicrocodeLog m_microcodeLog;
     Configuration m_configuration;

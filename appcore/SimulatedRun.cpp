@@ -8,6 +8,7 @@
 #include <DeviceOps.h>
 #include <Monitoring.h>
 #include <SystemClock.h>
+#include <ThreadFault.h>
 #include <ThumbnailHandler.h>
 #include <ZoltLinuxTools.h>
 
@@ -19,6 +20,7 @@
 #include <Sim/ServerConfiguration.h>
 #include <Sim/SimulatedServer.h>
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -191,17 +193,32 @@ SimulatedRun::Figures::Figures() : path(Jvx::Os::RootedPath(FiguresFile))
     if (!HostRoot::MakeFolders(folder)) {
         HostLog(1, "appcore: cannot make the folder %s: %s (no figures file)", folder.c_str(), std::strerror(errno));
         path.clear();
+        return;
     }
+    // A killed run's figures would read as this run's until its first write.
+    if (std::remove(path.c_str()) == 0) {
+        HostLog(2, "appcore: removed the figures file an earlier run left (%s)", path.c_str());
+    }
+    std::remove((path + ".tmp").c_str());
+    writer = std::thread([this] { QrvPlatform::RunThreadBody("sim-figures", [this] { Writer(); }); });
+    pthread_setname_np(writer.native_handle(), "sim-figures");
 }
 
 SimulatedRun::Figures::~Figures()
 {
-    if (!path.empty()) {
-        std::remove(path.c_str());
+    if (path.empty()) {
+        return;
     }
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        stop = true;
+        changed.notify_all();
+    }
+    writer.join();
+    std::remove(path.c_str());
 }
 
-void SimulatedRun::Figures::Write()
+void SimulatedRun::Figures::Take()
 {
     const CMonitoring* m = GL_pMonitoring_O;
     const auto now = std::chrono::steady_clock::now();
@@ -215,16 +232,35 @@ void SimulatedRun::Figures::Write()
         static_cast<unsigned>(m->fieldCount), static_cast<unsigned>(m->intrTooLate[0]),
         static_cast<unsigned>(m->intrTooLate[1]), static_cast<unsigned>(m->intrTimeouts[0]),
         static_cast<unsigned>(m->intrTimeouts[1]), static_cast<int>(m->irqDivergence));
-    // A reader finds the last whole file or the one before, never a part.
-    // No fsync: the figures are a view of the run, made again each second.
-    const std::string temporary = path + ".tmp";
-    std::FILE* f = std::fopen(temporary.c_str(), "we");
-    if (f == nullptr) {
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof text) {
         return;
     }
-    const bool written = std::fwrite(text, 1, static_cast<std::size_t>(length), f) == static_cast<std::size_t>(length);
-    if (std::fclose(f) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
+    const std::lock_guard<std::mutex> guard(lock);
+    pending.assign(text, static_cast<std::size_t>(length));
+    changed.notify_all();
+}
+
+void SimulatedRun::Figures::Writer()
+{
+    const std::string temporary = path + ".tmp";
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;) {
+        changed.wait(guard, [&] { return stop || !pending.empty(); });
+        if (stop) {
+            return;
+        }
+        const std::string text = std::move(pending);
+        pending.clear();
+        guard.unlock();
+        // A reader finds the last whole file or the one before, never a part.
+        // No fsync: the figures are a view of the run, made again each second.
+        if (std::FILE* f = std::fopen(temporary.c_str(), "we")) {
+            const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+            if (std::fclose(f) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+                std::remove(temporary.c_str());
+            }
+        }
+        guard.lock();
     }
 }
 
@@ -244,5 +280,5 @@ void SimulatedRun::BackgroundPass()
     for (const std::string& line : m_standIns.server->GetBoard().TakePrintkLines()) {
         HostLog(3, "printk: %s", line.c_str());
     }
-    m_figures.Write();
+    m_figures.Take();
 }

@@ -14,8 +14,11 @@
 #include <Sim/SetUidIdentity.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace Sim {
 class Board;
@@ -96,13 +99,24 @@ private:
     // The supervisor's running figures for the tools that watch a run (the
     // soak), where no screen change can hide them: FiguresFile under the
     // root, rewritten whole (a temporary file renamed over it) once a second
-    // from the host's background passes; removed at the end of the run.
+    // by a thread of its own from the figures the host's background passes
+    // hand it, so that the thread serving the remote controllers never
+    // waits on the disk for them. A file an earlier run left (a run killed
+    // outright) goes at the start; the run's own at its end.
     struct Figures {
         Figures();
         ~Figures();
-        void Write();
+        // In the host's background pass: once a second, the figures taken
+        // and handed to the writer.
+        void Take();
+        void Writer();
         std::string path;
         std::chrono::steady_clock::time_point next{};
+        std::mutex lock;
+        std::condition_variable changed;
+        std::string pending; // taken, not yet written
+        bool stop = false;
+        std::thread writer;
     };
 
     SeededFiles m_seeded;

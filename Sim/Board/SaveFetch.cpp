@@ -5,15 +5,12 @@
 #include <Core/System/Os/RootedPath.h>
 #include <QRV/Communication/FileXfer.h>
 
+#include <FileRelease.h>
 #include <ThreadFault.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace Sim {
 
@@ -21,34 +18,13 @@ namespace FileXfer = QRV::Communication::FileXfer;
 
 namespace {
 
-// Written to a temporary file beside it, flushed, then renamed.
+// Written to a temporary file beside it, flushed, then renamed over the
+// file the last save kept, which the releasing thread frees.
 bool WriteKept(const std::string& path, const std::vector<unsigned char>& bytes)
 {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!synced || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return QrvPlatform::FileRelease::Save(path, bytes.data(), bytes.size());
 }
 
 } // namespace

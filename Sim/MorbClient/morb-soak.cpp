@@ -5,10 +5,12 @@
 // a fresh connection every half second. Every answer's latency is written to
 // a file. Every sample period it reads the server process (resident memory,
 // threads, descriptors, processor time), the supervisor's figures (the
-// interrupts too late from the run's figures file, alarms and saves from the
-// logs), the times the remote-access server was held and the thumbnails'
-// write errors, prints one row, and at the end a table and a verdict.
+// interrupts too late from the run's figures file while it moves, alarms and
+// saves from the logs), the times the remote-access server was held and the
+// thumbnails' write errors, prints one row, and at the end a table and a
+// verdict.
 #include "MorbClient/MorbClient.h"
+#include "MorbClient/SoakFigures.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -32,6 +34,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -452,20 +455,6 @@ unsigned long ListenerInode(const Target& target)
     return 0;
 }
 
-// The interrupts too late (blanking and command) from the run's figures file,
-// which the simulated run rewrites whole every second: no screen change of a
-// client can come between. -1 when it cannot be read.
-long TooLate(const std::string& root)
-{
-    std::istringstream figures(Slurp(root + "/mnt/APPS/data/sim/figures"));
-    for (std::string line; std::getline(figures, line);) {
-        long blanking = 0, command = 0;
-        if (std::sscanf(line.c_str(), "too-late %ld %ld", &blanking, &command) == 2)
-            return blanking + command;
-    }
-    return -1;
-}
-
 double Percentile(std::vector<double> v, double p)
 {
     if (v.empty())
@@ -616,6 +605,15 @@ int main(int argc, char** argv)
         threads.emplace_back([&, c] { Controller(static_cast<int>(c), o, target, run, answers); });
     threads.emplace_back([&] { ProbeLoop(o, target, run, answers); });
 
+    // The interrupts too late from the run's figures file, which the
+    // simulated run rewrites whole every second (no screen change of a
+    // client can come between), taken only when its fields moved since the
+    // reading before: this first reading is what the first sample's must
+    // move from.
+    Sim::Morb::RunFiguresFile figures(o.root + "/mnt/APPS/data/sim/figures");
+    figures.Read();
+    std::set<Sim::Morb::RunFiguresFile::Why> told;
+
     std::vector<Sample> samples;
     std::size_t seen = 0;
     long long lastTicks = CpuTicks(o.pid);
@@ -643,7 +641,8 @@ int main(int argc, char** argv)
         lastAt = s.at;
         s.children = Children(o.pid);
         s.listener = ListenerInode(target);
-        s.tooLate = TooLate(o.root);
+        const Sim::Morb::RunFiguresFile::Reading reading = figures.Read();
+        s.tooLate = reading.tooLate;
         s.alarms = CountInLogs(logs, "ALARM");
         s.saves = CountInLogs(logs, "Save Complete");
         s.held = CountInLogs(logs, "[MORB] Not served for");
@@ -663,6 +662,11 @@ int main(int argc, char** argv)
         s.max = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
         samples.push_back(s);
         PrintRow(s);
+        // Why a figure is "?", the first time each reason is met.
+        if (reading.tooLate < 0 && told.insert(reading.why).second) {
+            std::printf("        TooLate ?: %s\n", reading.reason.c_str());
+            std::fflush(stdout);
+        }
         if (std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count() >= o.seconds)
             break;
     }
@@ -702,38 +706,13 @@ int main(int argc, char** argv)
                     slowest[i].client, slowest[i].at);
     // Failures, grouped into windows (failures less than 2 s apart).
     std::printf("\nFailures:\n");
-    long failures = 0;
-    double windowStart = -1, windowEnd = -1;
-    long inWindow = 0;
-    std::vector<std::pair<std::string, long>> reasons; // in the order first met
-    auto closeWindow = [&] {
-        if (inWindow > 0) {
-            std::string text;
-            for (const auto& [why, n] : reasons)
-                text += (text.empty() ? "" : ", ") + std::to_string(n) + " " + why;
-            std::printf("  %.1f s to %.1f s: %ld failed (%s)\n", windowStart, windowEnd, inWindow, text.c_str());
-        }
-        inWindow = 0;
-        reasons.clear();
-    };
-    for (const Answer& a : all) {
-        if (a.ok)
-            continue;
-        ++failures;
-        if (inWindow > 0 && a.at - windowEnd > 2.0)
-            closeWindow();
-        if (inWindow == 0)
-            windowStart = a.at;
-        const std::string why = std::string(KindNames[a.kind]) + ": " + a.what;
-        auto found = std::find_if(reasons.begin(), reasons.end(), [&](const auto& r) { return r.first == why; });
-        if (found == reasons.end())
-            reasons.emplace_back(why, 1);
-        else
-            ++found->second;
-        windowEnd = a.at;
-        ++inWindow;
-    }
-    closeWindow();
+    std::vector<Sim::Morb::Failure> failed;
+    for (const Answer& a : all)
+        if (!a.ok)
+            failed.push_back({a.at, std::string(KindNames[a.kind]) + ": " + a.what});
+    const long failures = static_cast<long>(failed.size());
+    for (const std::string& window : Sim::Morb::FailureWindows(std::move(failed), 2.0))
+        std::printf("  %s\n", window.c_str());
     if (failures == 0)
         std::printf("  none\n");
 

@@ -633,7 +633,8 @@ TEST(DebugConsoleUnderTmux, SimulatedServerRunsAndQuitsOnCtrlC)
 
 // A run killed outright, then a second run on the same root: the stored
 // line is kept as it was, the tables the first run saved come back, the logs
-// go on, and SIGTERM ends the run as cleanly as Ctrl-C.
+// go on, the killed run's figures file is gone once the second is up, and
+// SIGTERM ends the run as cleanly as Ctrl-C.
 TEST(DebugConsoleUnderTmux, SecondRunOnTheSavedStateAndSigterm)
 {
     SKIP_WITHOUT_TMUX();
@@ -646,6 +647,7 @@ TEST(DebugConsoleUnderTmux, SecondRunOnTheSavedStateAndSigterm)
     // The root goes whichever way the test ends.
     const std::unique_ptr<const char, void (*)(const char*)> removeRoot(
         pattern, [](const char* path) { RunProgram({"rm", "-rf", path}); });
+    const std::string figures = root + "/mnt/APPS/data/sim/figures";
     {
         AppcoreRun first(80, 25, root);
         first.Start();
@@ -654,15 +656,21 @@ TEST(DebugConsoleUnderTmux, SecondRunOnTheSavedStateAndSigterm)
         line = Slurp(root + "/mnt/APPS/data/setup/cfg00001.lin");
         ASSERT_FALSE(line.empty());
         firstLogs = Slurp(first.Log("tvq_general.log"));
+        ASSERT_TRUE(WaitForFileText(figures, "fields ")) << Slurp(figures);
         kill(first.Pid(), SIGKILL);
         ASSERT_TRUE(WaitGone(first.Pid()));
         // As if it died holding the configuration lock, its holder's pid
         // since taken by a live process (this one).
         HoldConfigurationLock(root);
+        // Its figures file stays, with fields no run of this test reaches.
+        ASSERT_TRUE(std::filesystem::exists(figures)) << "a killed run leaves its figures";
+        std::ofstream(figures, std::ios::trunc) << "fields 4000000000\ntoo-late 77 77\ntimeouts 0 0\ndivergence 0\n";
     }
     AppcoreRun second(80, 25, root);
     second.Start();
     ASSERT_TRUE(second.WaitForScreen("Select level :")) << second.Screen();
+    EXPECT_EQ(Slurp(figures).find("fields 4000000000"), std::string::npos) << "the killed run's figures are gone";
+    EXPECT_TRUE(WaitForFileText(figures, "too-late ")) << "this run's own figures";
     EXPECT_EQ(Slurp(root + "/mnt/APPS/data/setup/cfg00001.lin"), line) << "no new seed";
     EXPECT_TRUE(second.WaitForLogs("Open success 5242880 bytes", 60)) << second.AllLogs();
     // The tables of the first run, with their magic number, not a fresh board's zeros.
@@ -973,14 +981,15 @@ TEST(DebugConsoleUnderTmux, HubScreensShowTheLiveFigures)
     ASSERT_TRUE(run.WaitForScreen("Page 2 - Event info")) << run.Screen();
 
     // The soak reads the interrupts too late from the run's figures file,
-    // not from "Interruptions" (which remembers its threads page now): each
-    // sample row has a number there.
+    // not from "Interruptions" (which remembers its threads page now), and
+    // only from a file that moved since the sample before (the run rewrites
+    // it every second; a sample every 3 s): each sample row has a number.
     const std::string figuresFile = run.root + "/mnt/APPS/data/sim/figures";
     EXPECT_TRUE(WaitForFileText(figuresFile, "too-late ")) << Slurp(figuresFile);
     int status = -1;
     const std::string soak =
         RunProgram({QRV_MORB_SOAK_PATH, "--pid", std::to_string(run.Pid()), "--root", run.root, "--host",
-                    "127.0." + std::to_string(run.net) + ".1", "--seconds", "8", "--sample", "2", "--clients", "1",
+                    "127.0." + std::to_string(run.net) + ".1", "--seconds", "9", "--sample", "3", "--clients", "1",
                     "--answers", run.folder + "/answers.csv"},
                    &status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << soak;

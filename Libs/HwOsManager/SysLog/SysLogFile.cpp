@@ -4,6 +4,7 @@
 
 #include <CString.h>
 #include <Core/System/Os/RootedPath.h>
+#include <FileRelease.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -134,7 +135,9 @@ int CSysLogFile::Rotate(int fd, const char* path, const char* backup)
     if (fd >= 0) {
         ::close(fd);
     }
-    ::unlink(backup);
+    // The old backup is freed by the releasing thread: the task holds the
+    // server's mutex here, which the debug screens take too.
+    QrvPlatform::FileRelease::Unlink(backup);
     ::rename(path, backup);
     return CreateNew(path);
 }
@@ -373,7 +376,7 @@ void CSysLogFile::ExtractFiles()
         }
     }
     Notice(GeneralChannel, SysLog::Debug, 0, 0, 0, "  SLFile - Extract - Copy of the file");
-    ::unlink(mExtLogPath);
+    QrvPlatform::FileRelease::Unlink(mExtLogPath);
     ::rename(mLogPath, mExtLogPath);
     if (wasOpen) {
         Notice(GeneralChannel, SysLog::Debug, 0, 0, 0, "  SLFile - Extract - Closing of the error file");
@@ -383,7 +386,7 @@ void CSysLogFile::ExtractFiles()
         }
     }
     Notice(GeneralChannel, SysLog::Debug, 0, 0, 0, "  SLFile - Extract - Copy of the error file");
-    ::unlink(mExtErrPath);
+    QrvPlatform::FileRelease::Unlink(mExtErrPath);
     ::rename(mErrPath, mExtErrPath);
     if (wasOpen) {
         Notice(GeneralChannel, SysLog::Debug, 0, 0, 0, "  SLFile - Extract - ReOpening of the file");
@@ -398,12 +401,11 @@ void CSysLogFile::ExtractFiles()
 void CSysLogFile::DeleteFiles()
 {
     Close();
-    ::unlink(mLogPath);
-    ::unlink(mBakPath);
-    ::unlink(mErrPath);
-    ::unlink(mErrBakPath);
-    ::unlink(mExtLogPath);
-    ::unlink(mExtErrPath);
+    // Freed by the releasing thread: an operator's key, served on the
+    // thread that serves the remote controllers.
+    for (const char* path : {mLogPath, mBakPath, mErrPath, mErrBakPath, mExtLogPath, mExtErrPath}) {
+        QrvPlatform::FileRelease::Unlink(path);
+    }
     mOpen_B = false;
 }
 

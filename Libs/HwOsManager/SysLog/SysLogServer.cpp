@@ -5,11 +5,11 @@
 
 #include <CString.h>
 #include <Core/System/Os/RootedPath.h>
+#include <FileRelease.h>
 #include <HwOsBase/GlobalReference.h>
 
 #include <json/json.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -305,20 +305,8 @@ bool CSysLogServer::SaveThresholdConfig()
     for (unsigned channel = 64; channel <= 277; ++channel) {
         add(channel);
     }
-    // Written whole to a temporary file, then renamed over the old one.
-    const std::string temporary = mThresholdsPath + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written || !synced || ::rename(temporary.c_str(), mThresholdsPath.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    // Written whole to a temporary file, flushed, then renamed over the old one.
+    return QrvPlatform::FileRelease::Save(mThresholdsPath, text.data(), text.size());
 }
 
 void CSysLogServer::ExtractFiles(unsigned channel)

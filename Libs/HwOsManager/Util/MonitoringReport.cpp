@@ -6,6 +6,7 @@
 
 #include <Core/System/Os/RootedPath.h>
 #include <Dependencies/SystemHardware.h>
+#include <FileRelease.h>
 #include <HwOsBase/PyvVersion.h>
 
 #include <fcntl.h>
@@ -77,7 +78,9 @@ void CMonitoring::Write2File(unsigned char, bool exiting)
     const bool sized = ::stat(path.c_str(), &st) == 0 || errno == ENOENT;
     const long size = sized ? static_cast<long>(st.st_size) : -1;
     if (size > RotateAbove) {
-        std::remove(backup.c_str());
+        // The old backup is freed by the releasing thread: this runs in the
+        // background task, which serves the remote controllers.
+        QrvPlatform::FileRelease::Unlink(backup.c_str());
         if (std::rename(path.c_str(), backup.c_str()) != 0) {
             Log(1, 0, "Monitoring report: cannot move monitoring.log aside (errno[%d])", errno);
         }

@@ -5,6 +5,7 @@
 
 #include <Core/System/Os/RootedPath.h>
 #include <DataFormatter.h>
+#include <FileRelease.h>
 #include <NqzTimer.h>
 
 #include <algorithm>
@@ -204,7 +205,8 @@ void CUCodeDebugScreenOAL::DumpKj3StackToFile()
     ok = std::fflush(file) == 0 && ok;
     ok = ::fsync(fileno(file)) == 0 && ok;
     ok = std::fclose(file) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0)
+    // The dump it replaces is freed by the releasing thread, not here.
+    if (!ok || QrvPlatform::FileRelease::Rename(temporary.c_str(), path.c_str()) != 0)
         std::remove(temporary.c_str());
 }
 

@@ -9,9 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
@@ -269,6 +274,60 @@ TEST_F(MorbClientIntegration, TheProgramsArguments)
         if (c.status != 1) {
             EXPECT_EQ(out.find("cannot connect"), std::string::npos) << what << "\n" << out;
         }
+    }
+}
+
+// The soak against this server, on a root whose figures file stands still
+// (a run killed outright left it) or is rewritten as a live run's is: the
+// interrupts too late are "?" in every row of the first, with the reason
+// once, and a number in every row of the second.
+TEST_F(MorbClientIntegration, TheSoakTakesTheFiguresOnlyFromAFileThatMoves)
+{
+    const std::string figures = root + "/mnt/APPS/data/sim/figures";
+    std::filesystem::create_directories(root + "/mnt/APPS/data/sim");
+    auto write = [&](unsigned fields) {
+        const std::string temporary = figures + ".tmp";
+        std::ofstream(temporary) << "fields " << fields << "\ntoo-late 2 3\ntimeouts 0 0\ndivergence 0\n";
+        std::filesystem::rename(temporary, figures);
+    };
+    for (const bool moving : {false, true}) {
+        SCOPED_TRACE(moving ? "a file that moves" : "a file that stands still");
+        write(4242);
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            for (unsigned fields = 4243; moving && !done.load(); fields += 10) {
+                write(fields);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        int status = -2;
+        const std::string out = RunCaptured({QRV_MORB_SOAK_PATH, "--pid", std::to_string(::getpid()), "--root", root,
+                                             "--port", std::to_string(server->TcpPort()), "--seconds", "3",
+                                             "--sample", "1", "--clients", "1", "--rate", "2", "--answers",
+                                             root + "/answers.csv"},
+                                            status);
+        done = true;
+        writer.join();
+        EXPECT_TRUE(status == 0 || status == 1) << out;
+        std::istringstream lines(out);
+        int rows = 0;
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            std::vector<std::string> values;
+            for (std::string value; fields >> value;)
+                values.push_back(value);
+            // minute, RSS, threads, fds, CPU, children, TooLate, ...
+            if (values.size() == 16 && std::isdigit(static_cast<unsigned char>(values[0][0])) != 0) {
+                ++rows;
+                EXPECT_EQ(values[6], moving ? "5" : "?") << line;
+            }
+        }
+        EXPECT_GE(rows, 2) << out;
+        std::size_t told = 0;
+        for (std::size_t at = out.find("TooLate ?:"); at != std::string::npos; at = out.find("TooLate ?:", at + 1))
+            ++told;
+        EXPECT_EQ(told, moving ? 0u : 1u) << out;
+        EXPECT_EQ(out.find("did not move since the last reading (fields 4242)") != std::string::npos, !moving) << out;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ThumbnailHandler.h"
 
 #include <Core/System/Os/RootedPath.h>
+#include <FileRelease.h>
 #include <NqzTimer.h>
 #include <SysLogServer.h>
 #include <SystemClock.h>
@@ -140,6 +141,8 @@ void ThumbnailHandler::CreateRecorderDirectory(std::uint32_t recorder)
         ::mkdir(directory, 0777);
     } else if (DIR* check = ::opendir(directory)) {
         ::closedir(check);
+        // Frames a run that was killed removed but did not free.
+        QrvPlatform::FileRelease::Sweep(directory);
     }
 }
 
@@ -378,7 +381,11 @@ void ThumbnailHandler::WriteLoresFile(std::uint32_t recorder, std::uint32_t fram
                                      static_cast<unsigned>(frameId), m_Extension.c_str());
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof name)
         return;
-    std::FILE* file = std::fopen(name, "wbe");
+    // A frame written again replaces its file: the old one is freed by the
+    // releasing thread, not by a truncation here.
+    std::FILE* file = std::fopen(name, "wbxe");
+    if (file == nullptr && errno == EEXIST && QrvPlatform::FileRelease::Unlink(name) == 0)
+        file = std::fopen(name, "wbxe");
     if (file == nullptr)
         return;
     std::fwrite(data, 1, size, file);
@@ -399,6 +406,9 @@ void ThumbnailHandler::RemoveOldFiles(std::uint32_t recorder, int keep)
     };
     std::vector<Entry> files;
     while (const dirent* entry = ::readdir(folder)) {
+        // A removed file's second name, waiting to be freed, is no frame.
+        if (QrvPlatform::FileRelease::IsSecondName(entry->d_name))
+            continue;
         std::string path = directory + entry->d_name;
         struct stat info {};
         if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
@@ -411,8 +421,10 @@ void ThumbnailHandler::RemoveOldFiles(std::uint32_t recorder, int keep)
         return;
     // Newest first, by whole seconds.
     std::sort(files.begin(), files.end(), [](const Entry& a, const Entry& b) { return a.modified > b.modified; });
+    // Freed by the releasing thread: this is the thread that serves the
+    // remote controllers, and freeing a file may wait for the disk.
     for (std::size_t i = static_cast<std::size_t>(keep); i < files.size(); ++i)
-        std::remove(files[i].path.c_str());
+        QrvPlatform::FileRelease::Unlink(files[i].path.c_str());
 }
 
 void ThumbnailHandler::StartRecorderFfmpegPipe(std::uint32_t recorder)

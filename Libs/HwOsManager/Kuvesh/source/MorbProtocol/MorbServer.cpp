@@ -8,6 +8,7 @@
 #include <Core/System/Os/RootedPath.h>
 #include <DeviceClock.h>
 #include <Dependencies/SystemHardware.h>
+#include <FileRelease.h>
 #include <HwOsBase/GlobalIntLock.h>
 #include <HwOsBase/PyvVersion.h>
 #include <HwOsBase/RemoteAccessHook.h>
@@ -765,7 +766,8 @@ void MorbServer::DropStatsToFile(bool exiting)
         // A new file begins with the record.
     } else if (::fstat(fd, &st) == 0 && st.st_size > kStatsRollAbove) {
         ::close(fd);
-        std::remove(backup.c_str());
+        // The old backup is freed by the releasing thread, not on this one.
+        QrvPlatform::FileRelease::Unlink(backup.c_str());
         if (std::rename(path.c_str(), backup.c_str()) != 0)
             MorbLog(221, 1, "[MORB] morbstats.log cannot be moved aside (errno %d)", errno);
         fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -5,6 +5,7 @@
 #include "ProbeHub.h"
 #include "RecordingRunner.h"
 
+#include <FileRelease.h>
 #include <ThumbnailHandler.h>
 
 #include <Sim/ClockPort.h>
@@ -64,8 +65,11 @@ std::vector<std::string> LoggedThumbnailLines(const std::string& part = std::str
     }
 }
 
+// The folder's entries once the files removed so far are freed (their
+// second names gone).
 std::set<std::string> FilesIn(const std::string& folder)
 {
+    EXPECT_TRUE(QrvPlatform::FileRelease::WaitReleased(30000)) << "the removed files not freed within 30 s";
     std::set<std::string> names;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec))

@@ -1,0 +1,277 @@
+#include "FileRelease.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// This file's cases and helpers, apart from the other test files compiled with it.
+namespace {
+namespace FileReleaseTestsCases {
+
+namespace Release = QrvPlatform::FileRelease;
+
+constexpr unsigned WaitMs = 30000;
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Put(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+bool Exists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A folder of its own, removed with what is in it; the default release step
+// back and every release done before it goes.
+class FileReleaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qrv-release-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern + "/";
+    }
+    void TearDown() override
+    {
+        Gate(true);
+        EXPECT_TRUE(Release::WaitReleased(WaitMs));
+        Release::SetReleaseStep(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    // The entries of the folder.
+    std::set<std::string> Entries() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+    std::vector<std::string> SecondNames() const
+    {
+        std::vector<std::string> names;
+        for (const std::string& name : Entries())
+            if (Release::IsSecondName(name.c_str()))
+                names.push_back(name);
+        return names;
+    }
+
+    // A release step that waits at its gate (at most 30 s), then unlinks.
+    void HoldReleases()
+    {
+        Gate(false);
+        Release::SetReleaseStep([this](const char* path) {
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                stepThread = std::this_thread::get_id();
+                ++held;
+                changed.notify_all();
+                changed.wait_for(guard, std::chrono::milliseconds(WaitMs), [&] { return open; });
+            }
+            return ::unlink(path);
+        });
+    }
+    void Gate(bool isOpen)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        open = isOpen;
+        changed.notify_all();
+    }
+    bool WaitHeld()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, std::chrono::milliseconds(WaitMs), [&] { return held > 0; });
+    }
+
+    std::string folder;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = true;
+    int held = 0;
+    std::thread::id stepThread;
+};
+
+// Each call answers as the system call would, and once the releases are
+// done no second name is left.
+TEST_F(FileReleaseTest, UnlinkAndRenameAnswerAsTheSystemCalls)
+{
+    struct Case {
+        const char* name;
+        bool rename;
+        const char* from;   // Rename's, made with "new" unless null
+        const char* target; // what the call works on: a file "old", a folder, a link or nothing
+        const char* kind;   // "file", "folder", "link", "none"
+        int result;
+        int error;
+        bool targetStays;       // the path named still there afterwards
+        const char* targetText; // and its text (files)
+    };
+    const std::vector<Case> cases = {
+        {"unlink a file", false, nullptr, "a", "file", 0, 0, false, nullptr},
+        {"unlink nothing", false, nullptr, "b", "none", -1, ENOENT, false, nullptr},
+        {"unlink a folder", false, nullptr, "c", "folder", -1, EISDIR, true, nullptr},
+        {"unlink a link", false, nullptr, "d", "link", 0, 0, false, nullptr},
+        {"rename over a file", true, "e.new", "e", "file", 0, 0, true, "new"},
+        {"rename to nothing", true, "f.new", "f", "none", 0, 0, true, "new"},
+        {"rename from nothing", true, "g.missing", "g", "file", -1, ENOENT, true, "old"},
+        {"rename over a folder", true, "h.new", "h", "folder", -1, EISDIR, true, nullptr},
+    };
+    const std::string linked = folder + "linked";
+    Put(linked, "kept");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = folder + c.target;
+        const std::string kind = c.kind;
+        if (kind == "file") {
+            Put(target, "old");
+        } else if (kind == "folder") {
+            ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
+        } else if (kind == "link") {
+            ASSERT_EQ(::symlink(linked.c_str(), target.c_str()), 0);
+        }
+        std::string from;
+        if (c.from != nullptr) {
+            from = folder + c.from;
+            if (std::string(c.from).find("missing") == std::string::npos)
+                Put(from, "new");
+        }
+        errno = 0;
+        const int result = c.rename ? Release::Rename(from.c_str(), target.c_str()) : Release::Unlink(target.c_str());
+        const int error = errno;
+        EXPECT_EQ(result, c.result);
+        if (c.result != 0) {
+            EXPECT_EQ(error, c.error) << std::strerror(error);
+        }
+        EXPECT_EQ(Exists(target), c.targetStays);
+        if (c.targetText != nullptr) {
+            EXPECT_EQ(Slurp(target), c.targetText);
+        }
+        if (c.rename && c.result == 0) {
+            EXPECT_FALSE(Exists(from));
+        }
+    }
+    EXPECT_EQ(Slurp(linked), "kept") << "the file a removed link named stays";
+    // A call that failed left no second name, even before any release.
+    ASSERT_TRUE(Release::WaitReleased(WaitMs));
+    EXPECT_EQ(SecondNames(), std::vector<std::string>{});
+    EXPECT_FALSE(Release::IsSecondName("e.new"));
+}
+
+// The caller's thread only changes names: the old file is kept by its
+// second name until the releasing thread frees it, whatever the release
+// waits for meanwhile.
+TEST_F(FileReleaseTest, TheOldFileIsFreedByTheReleasingThreadWhileTheCallerGoesOn)
+{
+    HoldReleases();
+    const std::string saved = folder + "saved.bin";
+    Put(saved, "old save");
+    const std::string removed = folder + "removed.jpeg";
+    Put(removed, "old frame");
+
+    // Each call returns while the release it asked for waits at the gate.
+    ASSERT_TRUE(Release::Save(saved, "new save", 8, 0600));
+    ASSERT_EQ(Release::Unlink(removed.c_str()), 0);
+    ASSERT_TRUE(WaitHeld()) << "the releasing thread took the first second name";
+    EXPECT_EQ(Slurp(saved), "new save");
+    struct stat st {};
+    ASSERT_EQ(::stat(saved.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(Exists(removed));
+
+    // The old files, each still there by its second name alone.
+    std::multiset<std::string> kept;
+    for (const std::string& name : SecondNames()) {
+        kept.insert(Slurp(folder + name));
+        ASSERT_EQ(::stat((folder + name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u) << name;
+    }
+    EXPECT_EQ(kept, (std::multiset<std::string>{"old frame", "old save"}));
+    EXPECT_FALSE(Release::WaitReleased(0)) << "a release is held";
+
+    Gate(true);
+    ASSERT_TRUE(Release::WaitReleased(WaitMs));
+    EXPECT_EQ(SecondNames(), std::vector<std::string>{});
+    EXPECT_NE(stepThread, std::this_thread::get_id());
+    EXPECT_EQ(Entries(), std::set<std::string>{"saved.bin"}) << "no temporary file left";
+}
+
+// The first release in a folder, or a sweep of it, also frees the second
+// names a process that no longer runs left there; those of a live process
+// and other files stay.
+TEST_F(FileReleaseTest, SecondNamesLeftByAnEndedProcessAreFreedByTheNextReleaseOrASweep)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string ended = ".qrv-release-" + std::to_string(child) + "-3";
+    const std::string live = ".qrv-release-" + std::to_string(::getppid()) + "-3";
+    for (const bool sweep : {false, true}) {
+        SCOPED_TRACE(sweep ? "a sweep" : "a release");
+        const std::string sub = folder + (sweep ? "swept" : "released");
+        ASSERT_EQ(::mkdir(sub.c_str(), 0755), 0);
+        for (const std::string& name : {ended, live, std::string(".other"), std::string("frame.jpeg")})
+            Put(sub + "/" + name, name);
+        if (sweep) {
+            Release::Sweep(sub);
+        } else {
+            ASSERT_EQ(Release::Unlink((sub + "/frame.jpeg").c_str()), 0);
+        }
+        ASSERT_TRUE(Release::WaitReleased(WaitMs));
+        std::set<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(sub))
+            left.insert(entry.path().filename().string());
+        std::set<std::string> expected = {live, ".other"};
+        if (sweep)
+            expected.insert("frame.jpeg");
+        EXPECT_EQ(left, expected);
+    }
+}
+
+// A save into a folder that is not there fails and makes nothing; one over
+// a file replaces it whole.
+TEST_F(FileReleaseTest, ASaveReplacesTheFileWholeOrLeavesItAsItWas)
+{
+    const std::string path = folder + "table.bin";
+    EXPECT_FALSE(Release::Save(folder + "missing/table.bin", "x", 1));
+    EXPECT_FALSE(Exists(folder + "missing"));
+    ASSERT_TRUE(Release::Save(path, "first", 5));
+    ASSERT_TRUE(Release::Save(path, "", 0));
+    EXPECT_TRUE(Exists(path));
+    EXPECT_EQ(Slurp(path), "");
+    ASSERT_TRUE(Release::Save(path, "third", 5));
+    EXPECT_EQ(Slurp(path), "third");
+    ASSERT_TRUE(Release::WaitReleased(WaitMs));
+    EXPECT_EQ(Entries(), std::set<std::string>{"table.bin"});
+}
+
+} // namespace FileReleaseTestsCases
+} // namespace
