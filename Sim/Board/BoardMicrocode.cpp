@@ -247,6 +247,14 @@ void Board::AddPollHook(std::function<void(Board&)> hook)
     m_pollHooks = std::move(hooks);
 }
 
+void Board::EndSilence(std::uint8_t command)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (Pending& pending : m_pending)
+        if (pending.silent && pending.silentCommand == command)
+            pending.silent = false;
+}
+
 void Board::RespondOnce()
 {
     RespondPass(true);

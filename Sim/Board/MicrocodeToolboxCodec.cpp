@@ -101,8 +101,13 @@ void MicrocodeToolbox::SetCodecReplyDelay(std::uint8_t command, unsigned delayMs
 
 void MicrocodeToolbox::SetCodecPending(std::uint8_t command, bool pending)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_codecPending[command] = pending;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_codecPending[command] = pending;
+    }
+    // Outside the toolbox's lock: a pass takes the board's lock first.
+    if (!pending)
+        m_board.EndSilence(command);
 }
 
 std::vector<std::uint8_t> MicrocodeToolbox::LastRequest(std::uint8_t command) const

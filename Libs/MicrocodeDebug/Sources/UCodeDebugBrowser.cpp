@@ -43,6 +43,7 @@
 #include <arpa/inet.h>
 
 #include <cstring>
+#include <utility>
 
 unsigned CUCodeDebugBrowser::mUcodePriorityMode_U32 = 1;
 
@@ -149,15 +150,21 @@ int CUCodeDebugBrowser::StorageModel()
     return GL_pConfig_O != nullptr ? static_cast<int>(GL_pConfig_O->Hardware().GetStorage()) : 1;
 }
 
-CUCodeDebugBrowser::CUCodeDebugBrowser(UCODE_DEBUG_BROWSER_INIT_PARAMS* params) : m_pConsole(new CNqzConsole)
+CUCodeDebugBrowser::CUCodeDebugBrowser(UCODE_DEBUG_BROWSER_INIT_PARAMS* params)
+    : CUCodeDebugBrowser(params, DebugableItems())
+{
+}
+
+CUCodeDebugBrowser::CUCodeDebugBrowser(UCODE_DEBUG_BROWSER_INIT_PARAMS* params,
+                                       std::vector<UCODE_DEBUG_BROWSER_ITEM> items)
+    : m_pConsole(new CNqzConsole), m_Items(std::move(items))
 {
     if (params != nullptr)
         m_Params = *params;
     m_pLock = CritSectCreate();
     CUCodeDebugScreen::S_Init(m_pConsole, m_DebugIn, m_DebugOut);
-    const auto& items = DebugableItems();
-    m_Screens.reserve(items.size());
-    for (const auto& row : items) {
+    m_Screens.reserve(m_Items.size());
+    for (const auto& row : m_Items) {
         NewAddDebugScreen(static_cast<u8>(row.Type), static_cast<u8>(row.Category), static_cast<u8>(row.Number),
                           row.Title);
         m_Screens.emplace_back(CreateInterpreter(row.ScreenId));
@@ -244,7 +251,7 @@ CUCodeDebugScreen* CUCodeDebugBrowser::CreateInterpreter(UCODE_DEBUG_SCREEN_ID i
 
 void CUCodeDebugBrowser::v_debugScreen(bool full)
 {
-    for (const auto& row : DebugableItems()) {
+    for (const auto& row : m_Items) {
         if (row.Type == m_Type && row.Category == m_Cat && row.Number == m_Num) {
             RequestDebugDatas(row.DataId, row.ScreenId);
             Display(full ? 1 : 0);
@@ -354,7 +361,7 @@ void CUCodeDebugBrowser::Display(int full)
     if (!DebugDatasRefreshed() && !full)
         return;
     UCODE_DEBUG_SCREEN_ID screen = UCODE_DEBUG_SCREEN_NONE;
-    for (const auto& row : DebugableItems()) {
+    for (const auto& row : m_Items) {
         if (row.DataId == requested) {
             screen = row.ScreenId;
             break;

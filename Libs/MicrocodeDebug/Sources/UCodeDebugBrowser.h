@@ -16,6 +16,9 @@ class CCriticalSection;
 class CUCodeDebugBrowser : public CDebug {
 public:
     explicit CUCodeDebugBrowser(UCODE_DEBUG_BROWSER_INIT_PARAMS* params);
+    // A browser over rows of the caller's instead of the process's table
+    // (a test's row whose screen has no class).
+    CUCodeDebugBrowser(UCODE_DEBUG_BROWSER_INIT_PARAMS* params, std::vector<UCODE_DEBUG_BROWSER_ITEM> items);
     ~CUCodeDebugBrowser() override;
     CUCodeDebugBrowser(const CUCodeDebugBrowser&) = delete;
     CUCodeDebugBrowser& operator=(const CUCodeDebugBrowser&) = delete;
@@ -70,5 +73,6 @@ private:
     bool m_Refreshed = false;
     UCODE_DEBUG_SCREEN_ID m_LastShown = UCODE_DEBUG_SCREEN_NONE;
     bool m_CacheBusy = false;
+    std::vector<UCODE_DEBUG_BROWSER_ITEM> m_Items;
     std::vector<std::unique_ptr<CUCodeDebugScreen>> m_Screens;
 };

@@ -19,7 +19,9 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -214,22 +216,32 @@ TEST_F(Browser, KeyCommandIsPostedWithTheNextAnswerThenCleared)
     EXPECT_EQ(Sim::DebugMailbox::Word(mailbox->Inputs()[0], 0), 1u) << "the microcode received it";
 }
 
+// The process's table has a screen for every row, so a table of the test's
+// own: a row with its class, and the network-proxy row on a server outside
+// the Tevo network, whose screen the factory does not make.
 TEST_F(Browser, ARowWithoutClassShowsNoScreenFound)
 {
-    // Any mailbox row whose screen has no class yet.
-    const auto items = CUCodeDebugBrowser::GetDebugableItems();
-    std::size_t row = items.size();
-    for (std::size_t i = 0; i < items.size() && row == items.size(); ++i)
-        if (browser->ScreenOfRow(i) == nullptr && items[i].DataId >= 0)
-            row = i;
-    if (row == items.size())
-        GTEST_SKIP() << "every row has its screen";
-    mailbox->SetProvider(items[row].DataId, Sim::DebugMailbox::FixedBlock({1, 2, 3}));
-    Select(items[row].Type, items[row].Category, items[row].Number);
-    Show(true);
+    browser.reset();
+    browser = std::make_unique<CUCodeDebugBrowser>(
+        &params, std::vector<UCODE_DEBUG_BROWSER_ITEM>{{0, 1, 0, "HAL - Misc", 1, 1}, {0, 1, 7, "HAL - Tevo", 10, 9}});
+    ASSERT_NE(browser->ScreenOfRow(0), nullptr);
+    ASSERT_EQ(browser->ScreenOfRow(1), nullptr);
+    mailbox->SetProvider(10, Sim::DebugMailbox::FixedBlock({1, 2, 3}));
+    Select(0, 1, 7);
+    ExpectRows(Show(true), {{13, "WAITING DATAS (ID=0xa)"}});
     Round();
     Round();
     ExpectRows(Show(false), {{13, "NO SCREEN FOUND"}});
+    ExpectRows(Show(true), {{13, "NO SCREEN FOUND"}});
+
+    // The row with its class draws its screen, not the message.
+    Select(0, 1, 0);
+    Show(true);
+    Round();
+    Round();
+    const Grid g = Show(false);
+    ExpectRows(g, {{3, "System Interrupts (timings unit: micro-seconds)"}});
+    EXPECT_EQ(g.Text().find("NO SCREEN FOUND"), std::string::npos) << g.Text();
 }
 
 TEST_F(Browser, RegistersEveryRowAndFreesTheSlotsWhenDeleted)

@@ -98,7 +98,7 @@ public:
         unsigned delayMs = 0;
         // Taken but never answered: the status stays 0x80 (no 0xFF either).
         // The post is not taken again until the status or the command
-        // number changes.
+        // number changes, or EndSilence ends the microcode's silence on it.
         bool silent = false;
     };
 
@@ -212,6 +212,13 @@ public:
     // Answers whatever command is posted in the three zones; the responder
     // thread calls it, tests may call it by hand.
     void RespondOnce();
+    // The microcode's silence on a command ends (it answers that command
+    // again): a post of it left at 0x80 is no longer told from a new one,
+    // so the next pass takes what stands in the zone, however often the PC
+    // posted it meanwhile. A PC that gave up on the silent post and posts the
+    // same command again writes the same two bytes, which no pass can tell
+    // apart; the owner of the silence says when it ends.
+    void EndSilence(std::uint8_t command);
     void ScriptReply(std::uint8_t command, const Reply& reply);
     // A command answered from what was posted: the handler gets the zone
     // (0 mailbox, 1 and 2 the command zones) and a copy of its bytes as

@@ -75,7 +75,10 @@ public:
     void SetModuleStatusImage(std::uint8_t command, std::uint32_t module, const std::vector<std::uint8_t>& image);
     void PrepareNextStatusImage(std::uint8_t command, std::uint32_t module, const std::vector<std::uint8_t>& image);
     // A codec command that answers this many milliseconds late (0: at
-    // once), or that stays pending for good (the microcode never answers).
+    // once), or that stays pending until told otherwise (the microcode
+    // never answers it). Once no longer pending, a post of it still standing
+    // is taken again and answered, the PC's new post of the same command
+    // included.
     void SetCodecReplyDelay(std::uint8_t command, unsigned delayMs);
     void SetCodecPending(std::uint8_t command, bool pending);
     // The last request a command carried, from byte 4 of its zone.

@@ -104,6 +104,32 @@ TEST_F(CodecTest, FailedStatusReadLeavesTheRecord)
     EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);
 }
 
+// The microcode takes a read and stays silent, the PC gives up on it; once
+// the microcode answers again, the PC's next post of the same read (the
+// same two bytes in the zone, no pass between) is answered.
+TEST_F(CodecTest, AReadLeftPendingIsAnsweredOnceTheMicrocodeAnswersAgain)
+{
+    const auto answer = Patterned<UCODE_API_VCODEC_READ_GV4_IP_INTERFACES_STATUS>(7);
+    sim->SetStatusImage(216, Image(answer));
+    sim->SetCodecPending(216, true);
+    CBrzToolBox toolbox(SYS_CTL_BOARD_TYPE_UNKNOWN);
+    auto record = Patterned<UCODE_API_VCODEC_READ_GV4_IP_INTERFACES_STATUS>(1);
+    UseCountingCounter();
+    EXPECT_NE(toolbox.ReadGV4IPInterfacesStatus(&record), 0);
+    board.RespondOnce();
+    board.RespondOnce();
+    EXPECT_EQ(board.PostedCommands().size(), 1u) << "taken once, then left at 0x80";
+    EXPECT_NE(toolbox.ReadGV4IPInterfacesStatus(&record), 0) << "posted again while silent";
+    board.RespondOnce();
+    EXPECT_EQ(board.PostedCommands().size(), 1u);
+
+    sim->SetCodecPending(216, false);
+    board.Start();
+    UseSlowCounter();
+    EXPECT_EQ(toolbox.ReadGV4IPInterfacesStatus(&record), 0);
+    EXPECT_EQ(std::memcmp(&record, &answer, sizeof record), 0);
+}
+
 TEST_F(CodecTest, WithoutWindowZoneServicesDoNothing)
 {
     GL_FeskoInterface_X.pComramDriverApi_O = nullptr;
