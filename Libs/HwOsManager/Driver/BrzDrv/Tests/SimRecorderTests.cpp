@@ -174,6 +174,10 @@ TEST_F(SimRecorderTest, RequestsAreTakenOnlyOnceTheirBusyByteIsClear)
 TEST_F(SimRecorderTest, AHeldInformationBlockKeepsTheOldCopyWithinTheBudget)
 {
     cBrzRec rec(4);
+    // The recorder asks for idle as it is made; the microcode writes that
+    // state into the information block when it takes the request, so the
+    // block is set only once it was taken.
+    ASSERT_TRUE(WaitFor([&] { return recorders.StateOf(4) == Recorders::State::Idle; }));
     recorders.SetInfo(4, {1, 0, 0, 0, 2, 0, 0, 0, 0x13, 0, 0, 0, 0xC9});
     rec.GrabInfos();
     EXPECT_EQ(rec.State(), 3u);
