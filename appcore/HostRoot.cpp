@@ -68,10 +68,11 @@ std::string OtherMount(const struct statx& st, std::uint64_t mount)
 bool RemoveEntryAt(int parent, const char* name, const std::string& path, std::uint64_t mount, int depth,
                    std::vector<std::string>& left);
 
-// Removes what the folder open as `fd` (at `path`) holds, and closes it. A
-// folder that is itself on another mount than `mount` is not entered. True
-// when it is empty.
-bool EmptyFolder(int fd, const std::string& path, std::uint64_t mount, int depth, std::vector<std::string>& left)
+// Removes what the folder open as `fd` (at `path`) holds but the entry
+// named `keep` (none when null), and closes it. A folder that is itself on
+// another mount than `mount` is not entered. True when nothing else is left.
+bool EmptyFolder(int fd, const std::string& path, std::uint64_t mount, int depth, std::vector<std::string>& left,
+                 const char* keep = nullptr)
 {
     // What was opened, not what its name gave a moment before: a mount put
     // there since is still not entered.
@@ -96,6 +97,7 @@ bool EmptyFolder(int fd, const std::string& path, std::uint64_t mount, int depth
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 &&
+            (keep == nullptr || std::strcmp(entry->d_name, keep) != 0) &&
             !RemoveEntryAt(::dirfd(dir), entry->d_name, path + "/" + entry->d_name, mount, depth + 1, left)) {
             empty = false;
         }
@@ -166,7 +168,9 @@ bool RemoveEntryAt(int parent, const char* name, const std::string& path, std::u
 // Removes the folder `name` of the folder open as `parent` (at `path`), open
 // itself as `root` (taken over), with everything in it on the parent's file
 // system: a folder that is itself a mount point is kept whole, so is one
-// under a kernel that cannot tell a mount point. True when it is gone; what
+// under a kernel that cannot tell a mount point. Its lock file goes last,
+// once nothing else is left: a root that could not be emptied keeps its lock
+// and its mark, so the next start tries it again. True when it is gone; what
 // stays is named in `left`.
 bool RemoveTreeAt(int parent, const char* name, int root, const std::string& path, std::vector<std::string>& left)
 {
@@ -176,7 +180,19 @@ bool RemoveTreeAt(int parent, const char* name, int root, const std::string& pat
         ::close(root);
         return false;
     }
-    return EmptyFolder(root, path, mount, 0, left) && RemoveEmptiedFolder(parent, name, path, left);
+    const int rootAgain = ::fcntl(root, F_DUPFD_CLOEXEC, 0);
+    if (rootAgain < 0) {
+        left.push_back(path + ": " + Why("kept: cannot be opened again", errno));
+        ::close(root);
+        return false;
+    }
+    bool emptied = EmptyFolder(root, path, mount, 0, left, LockFileName);
+    if (emptied && ::unlinkat(rootAgain, LockFileName, 0) != 0 && errno != ENOENT) {
+        left.push_back(path + "/" + LockFileName + ": " + Why("cannot be removed", errno));
+        emptied = false;
+    }
+    ::close(rootAgain);
+    return emptied && RemoveEmptiedFolder(parent, name, path, left);
 }
 
 // The same for a folder given by its path, never a link.

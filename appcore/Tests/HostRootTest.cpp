@@ -312,14 +312,14 @@ TEST(HostRootRemoval, AMountInsideARootIsKeptWithItsContent)
         swept.push_back("appcore: an abandoned private root's removal left " + b.target + MountPointKept);
     }
     EXPECT_EQ(Sorted(Tagged(run.lines, "sweep ")), Sorted(swept));
-    EXPECT_EQ(Tree(killed), (Lines{"mnt", "mnt/APPS", "mnt/APPS/data", "mnt/APPS/data/log", "mnt/APPS/data/qrv",
-                                   "mnt/APPS/data/qrv/dtsvgrp.bin"}))
-        << "everything but the mount points and the folders above them is removed";
+    EXPECT_EQ(Tree(killed), (Lines{"appcore.lock", "mnt", "mnt/APPS", "mnt/APPS/data", "mnt/APPS/data/log",
+                                   "mnt/APPS/data/qrv", "mnt/APPS/data/qrv/dtsvgrp.bin"}))
+        << "everything but the mount points, the folders above them and the lock (for the next start) is removed";
 
     EXPECT_EQ(ReadFile(ownSource + "/appcore.log"), "the quit's own\n");
     EXPECT_EQ(Tagged(run.lines, "quit "),
               Lines{"appcore: the private root's removal left " + own + "/mnt/APPS/data/log" + MountPointKept});
-    EXPECT_EQ(Tree(own), (Lines{"mnt", "mnt/APPS", "mnt/APPS/data", "mnt/APPS/data/log"}));
+    EXPECT_EQ(Tree(own), (Lines{"appcore.lock", "mnt", "mnt/APPS", "mnt/APPS/data", "mnt/APPS/data/log"}));
 }
 
 // What keeps a folder from going, as the test's account can make it: for
@@ -330,6 +330,7 @@ struct Unremovable {
     std::string why; // what the removal says of it
     std::string skip;
     bool immutable = false;
+    bool lifted = false;
 
     explicit Unremovable(const std::string& folder) : path(folder)
     {
@@ -354,8 +355,14 @@ struct Unremovable {
             ::close(fd);
         }
     }
-    ~Unremovable()
+    ~Unremovable() { Lift(); }
+    // The folder may be removed again.
+    void Lift()
     {
+        if (lifted) {
+            return;
+        }
+        lifted = true;
         if (immutable) {
             const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             int flags = 0;
@@ -388,7 +395,7 @@ TEST(HostRootRemoval, WhatCannotBeRemovedIsNamedAndTheRestGoes)
     const std::string gone = AbandonedRoot(folder.path, "qrv-sim-whole1");
     fs::create_directory_symlink(elsewhere, gone + "/tmp/elsewhere");
 
-    const Unremovable held(kept + "/mnt/APPS/data/qrv/held");
+    Unremovable held(kept + "/mnt/APPS/data/qrv/held");
     if (!held.skip.empty()) {
         GTEST_SKIP() << held.skip;
     }
@@ -396,13 +403,22 @@ TEST(HostRootRemoval, WhatCannotBeRemovedIsNamedAndTheRestGoes)
     Lines left;
     EXPECT_EQ(HostRoot::RemoveAbandonedPrivateRoots("", left), 1) << "the other root goes whole";
     EXPECT_EQ(left, Lines{held.path + ": " + held.why});
-    EXPECT_EQ(Tree(kept), (Lines{"mnt", "mnt/APPS", "mnt/APPS/data", "mnt/APPS/data/qrv", "mnt/APPS/data/qrv/held"}));
+    EXPECT_EQ(Tree(kept), (Lines{"appcore.lock", "mnt", "mnt/APPS", "mnt/APPS/data", "mnt/APPS/data/qrv",
+                               "mnt/APPS/data/qrv/held"}));
     EXPECT_FALSE(fs::exists(fs::symlink_status(gone)));
     EXPECT_EQ(ReadFile(elsewhere + "/kept.log"), "kept\n") << "no link is followed";
 
+    // The part-removed root keeps its lock file and its mark, the rest gone:
+    // every later start tries it again, and removes it once it can.
+    EXPECT_TRUE(fs::exists(kept + "/appcore.lock"));
     Lines again;
     EXPECT_EQ(HostRoot::RemoveAbandonedPrivateRoots("", again), 0);
-    EXPECT_EQ(again, Lines{});
+    EXPECT_EQ(again, Lines{held.path + ": " + held.why});
+    held.Lift();
+    Lines last;
+    EXPECT_EQ(HostRoot::RemoveAbandonedPrivateRoots("", last), 1);
+    EXPECT_EQ(last, Lines{});
+    EXPECT_FALSE(fs::exists(fs::symlink_status(kept)));
 }
 
 } // namespace HostRootTestCases
