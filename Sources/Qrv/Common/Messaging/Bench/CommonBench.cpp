@@ -1,7 +1,8 @@
 // Messaging and JSON writer against their baselines, in one run:
 //  - request/reply round trip of 100 bytes: our client and server against raw
 //    libzmq REQ/REP on the same ipc:// endpoint;
-//  - publish/subscribe messages per second, ours against raw PUB/SUB;
+//  - publish/subscribe messages per second, ours against raw PUB/SUB, the
+//    two measured in turns on the same two cores;
 //  - Stringer writing a 10,000-member object against jsoncpp's StreamWriter.
 
 #include "Qrv/Common/Messaging/Client/Messenger.h"
@@ -12,6 +13,8 @@
 #include "Qrv/Common/Messaging/Server/Publisher.h"
 #include "Qrv/Common/Serialization/Json/Stringer.h"
 
+#include <QrvBench/InterleavedPairs.h>
+#include <QrvBench/ThreadPlacement.h>
 #include <benchmark/benchmark.h>
 #include <json/json.h>
 #include <zmq.h>
@@ -123,6 +126,10 @@ constexpr int kBatch = 1000;
 
 void BM_PubSub_Ours(benchmark::State& state)
 {
+    // Every thread of the exchange (ours, the receiver's, the contexts') on
+    // the two cores the raw baseline runs on.
+    QrvBench::ThreadPlacement placement;
+    placement.BothSides();
     Options options;
     options.SetOutboundHighWaterMark(0); // no limit: nothing is dropped
     options.SetInboundHighWaterMark(0);
@@ -161,10 +168,11 @@ void BM_PubSub_Ours(benchmark::State& state)
     // An iteration is a batch: the table divides by this for one message.
     state.counters["messages"] = kBatch;
 }
-BENCHMARK(BM_PubSub_Ours)->UseRealTime();
 
 void BM_PubSub_RawZmq(benchmark::State& state)
 {
+    QrvBench::ThreadPlacement placement;
+    placement.BothSides();
     const std::string endpoint = IpcEndpoint("pubsub");
     // A context for each end, as ours has (a publisher and a subscription
     // each make their own unless told to share one, as in two processes):
@@ -229,7 +237,10 @@ void BM_PubSub_RawZmq(benchmark::State& state)
     state.SetItemsProcessed(sent);
     state.counters["messages"] = kBatch;
 }
-BENCHMARK(BM_PubSub_RawZmq)->UseRealTime();
+// In turns: the table's ratio is the median of the pairs' ratios.
+[[maybe_unused]] const bool pubSubPairs =
+    QrvBench::RegisterInterleaved("BM_PubSub_Ours", BM_PubSub_Ours, "BM_PubSub_RawZmq", BM_PubSub_RawZmq,
+                                  [](benchmark::internal::Benchmark* b) { b->UseRealTime(); });
 
 // --- JSON writer ----------------------------------------------------------------
 

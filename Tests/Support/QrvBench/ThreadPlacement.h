@@ -4,11 +4,12 @@
 // and it may choose either from one run to the next; a benchmark and its baseline would then
 // be measured on different placements. So each puts the caller's side on the first core the
 // process may use and the peer's side (the stand-in, the raw echo) on the second, whichever
-// cores the program was started on (taskset); with one core allowed, both share it.
+// cores the program was started on (taskset); with one core allowed, both share it. A
+// benchmark of several threads that are neither side may put them all on both cores.
 #include <pthread.h>
 #include <sched.h>
 
-namespace LinkBench {
+namespace QrvBench {
 
 class ThreadPlacement {
 public:
@@ -34,19 +35,22 @@ public:
     ThreadPlacement& operator=(const ThreadPlacement&) = delete;
 
     // The calling thread, and every thread it starts from now on, on the peer's core.
-    void PeerSide() const { PinTo(m_peer); }
+    void PeerSide() const { PinTo(m_peer, m_peer); }
     // The calling thread, and every thread it starts from now on, on the caller's core.
-    void CallerSide() const { PinTo(m_caller); }
+    void CallerSide() const { PinTo(m_caller, m_caller); }
+    // The calling thread, and every thread it starts from now on, on the two cores.
+    void BothSides() const { PinTo(m_caller, m_peer); }
 
 private:
-    void PinTo(int cpu) const
+    void PinTo(int cpu, int other) const
     {
         if (!m_known || cpu < 0)
             return;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
-        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+        cpu_set_t cores;
+        CPU_ZERO(&cores);
+        CPU_SET(cpu, &cores);
+        CPU_SET(other, &cores);
+        pthread_setaffinity_np(pthread_self(), sizeof cores, &cores);
     }
 
     cpu_set_t m_allowed;
@@ -55,4 +59,4 @@ private:
     int m_peer = -1;
 };
 
-} // namespace LinkBench
+} // namespace QrvBench
