@@ -2,7 +2,7 @@
 //  - request/reply round trip of 100 bytes: our client and server against raw
 //    libzmq REQ/REP on the same ipc:// endpoint;
 //  - publish/subscribe messages per second, ours against raw PUB/SUB, the
-//    two measured in turns on the same two cores;
+//    two measured in turns, each thread on the same core in both;
 //  - Stringer writing a 10,000-member object against jsoncpp's StreamWriter.
 
 #include "Qrv/Common/Messaging/Client/Messenger.h"
@@ -124,18 +124,25 @@ BENCHMARK(BM_RequestReply_RawZmq)->UseRealTime();
 
 constexpr int kBatch = 1000;
 
+// Each thread of the exchange on a core of its own, the same in ours and in
+// the raw baseline: the publishing thread on the first, the publisher's I/O
+// thread on the second (a context starts its threads with its first
+// socket, where they take the core of the thread that makes it), the
+// subscription's on the third and the receiving thread on the fourth.
+enum PubSubCore { Publishing, PublisherIo, SubscriptionIo, Receiving };
+
 void BM_PubSub_Ours(benchmark::State& state)
 {
-    // Every thread of the exchange (ours, the receiver's, the contexts') on
-    // the two cores the raw baseline runs on.
     QrvBench::ThreadPlacement placement;
-    placement.BothSides();
     Options options;
     options.SetOutboundHighWaterMark(0); // no limit: nothing is dropped
     options.SetInboundHighWaterMark(0);
     const EndPoint endpoint(IpcEndpoint("pubsub"));
+    placement.OnCore(PublisherIo);
     Server::Publisher publisher(std::vector<EndPoint>{endpoint}, options);
+    placement.OnCore(SubscriptionIo);
     Client::Subscription subscription(std::vector<EndPoint>{endpoint}, std::vector<std::string>{"t"}, options);
+    placement.OnCore(Receiving);
     // Join: ZeroMQ drops what is published before the subscription connects.
     while (!subscription.Receive(std::chrono::milliseconds(10)).Payload()) {
         publisher.Publish("t", kPayload);
@@ -152,6 +159,7 @@ void BM_PubSub_Ours(benchmark::State& state)
             received.fetch_add(1, std::memory_order_release);
         }
     });
+    placement.OnCore(Publishing);
     long sent = 0;
     for (auto _ : state) {
         for (int i = 0; i < kBatch; ++i) {
@@ -172,15 +180,17 @@ void BM_PubSub_Ours(benchmark::State& state)
 void BM_PubSub_RawZmq(benchmark::State& state)
 {
     QrvBench::ThreadPlacement placement;
-    placement.BothSides();
     const std::string endpoint = IpcEndpoint("pubsub");
     // A context for each end, as ours has (a publisher and a subscription
     // each make their own unless told to share one, as in two processes):
     // the message crosses from one context's I/O thread to the other's.
     void* pubContext = zmq_ctx_new();
     void* subContext = zmq_ctx_new();
+    placement.OnCore(PublisherIo);
     void* pub = zmq_socket(pubContext, ZMQ_PUB);
+    placement.OnCore(SubscriptionIo);
     void* sub = zmq_socket(subContext, ZMQ_SUB);
+    placement.OnCore(Receiving);
     int zero = 0;
     zmq_setsockopt(pub, ZMQ_SNDHWM, &zero, sizeof zero);
     zmq_setsockopt(sub, ZMQ_RCVHWM, &zero, sizeof zero);
@@ -216,6 +226,7 @@ void BM_PubSub_RawZmq(benchmark::State& state)
         }
         zmq_msg_close(&frame);
     });
+    placement.OnCore(Publishing);
     long sent = 0;
     for (auto _ : state) {
         for (int i = 0; i < kBatch; ++i) {
