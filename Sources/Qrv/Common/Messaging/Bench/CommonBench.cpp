@@ -35,18 +35,27 @@ using Qrv::Common::Serialization::Json::Stringer;
 
 const std::string kPayload(100, 'x');
 
-// One temporary folder for the ipc:// endpoints of the whole run.
+// One temporary folder for the ipc:// endpoints of the whole run, removed
+// with what is left in it when the program ends.
 const std::string& Folder()
 {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qrvbench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
+    struct Made {
+        std::string path = (std::filesystem::temp_directory_path() / "qrvbench-XXXXXX").string();
+        Made()
+        {
+            if (mkdtemp(path.data()) == nullptr) {
+                std::perror("mkdtemp");
+                std::exit(1);
+            }
         }
-        return pattern;
-    }();
-    return folder;
+        ~Made()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Made folder;
+    return folder.path;
 }
 
 std::string IpcEndpoint(const char* name)
