@@ -223,11 +223,22 @@ void ListSizes(benchmark::internal::Benchmark* benchmark)
     benchmark->Unit(benchmark::kMillisecond)->Complexity();
 }
 
+// A validation allocates nothing: its complexity is fitted to each size's
+// least time over five repetitions, from 1,000 to 10,000 parameters. A
+// larger tree outgrows the caches a loaded machine leaves it, and its time
+// then grows with the misses where its instructions do not (18.8 million at
+// 10,000 parameters, 37.9 million at 20,000): the fit would tell the memory's
+// speed, not the validation's work.
+void ValidationSizes(benchmark::internal::Benchmark* benchmark)
+{
+    for (int parameters : {1000, 2000, 4000, 7000, 10000})
+        benchmark->Arg(parameters);
+    benchmark->Unit(benchmark::kMillisecond)->Complexity()->Repetitions(5);
+}
+
 BENCHMARK(BM_ListTree_Build)->Apply(ListSizes);
 BENCHMARK(BM_ListTree_BuildDataOnly)->Apply(ListSizes);
 BENCHMARK(BM_ListTree_Clone)->Apply(ListSizes);
-// A validation allocates nothing: its complexity is fitted to each size's
-// least time over five repetitions.
-BENCHMARK(BM_ListTree_Validate)->Apply(ListSizes)->Repetitions(5);
+BENCHMARK(BM_ListTree_Validate)->Apply(ValidationSizes);
 BENCHMARK(BM_ListTree_Compare)->Apply(ListSizes);
 BENCHMARK(BM_ListTree_GrowAndShrink)->Apply(ListSizes);

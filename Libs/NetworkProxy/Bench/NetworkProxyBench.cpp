@@ -1,16 +1,17 @@
 // The messaging client's costs with the stand-in network proxy on loopback:
 // what a sender pays for a request (beside memcpy of the payload), a request
 // and response round trip (beside the raw floor of the same exchange: the
-// same bytes on the proxy's two links, with raw sockets), and one-way
-// requests per second.
+// same bytes on the proxy's two links, with raw sockets; the two measured in
+// turns), and one-way requests per second.
 #include <QRV/Tevo/Discovery/Engine.h>
 #include <QRV/Tevo/Messaging/ProxyClient.h>
+#include <QrvBench/InterleavedPairs.h>
+#include <QrvBench/ThreadPlacement.h>
 #include <Sim/PeerBoards/NetworkProxyBoard.h>
 
 #include <benchmark/benchmark.h>
 
 #include "../../Sockets/Bench/RawTcp.h"
-#include "../../Sockets/Bench/ThreadPlacement.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -42,7 +43,7 @@ std::string Loopback(int port) { return "tcp://127.0.0.1:" + std::to_string(port
 struct Rig {
     Rig()
     {
-        LinkBench::ThreadPlacement placement;
+        QrvBench::ThreadPlacement placement;
         placement.PeerSide();
         for (const char* id : {"host", "R1", "R2"})
             table.AddNode(Node(NodeId(id), NetNumber(1), Node::Allowed));
@@ -167,7 +168,7 @@ BENCHMARK(BM_MemcpyBaseline)->Arg(1024)->Arg(65536);
 
 void BM_RoundTripThroughProxy(benchmark::State& state)
 {
-    LinkBench::ThreadPlacement placement;
+    QrvBench::ThreadPlacement placement;
     Rig& rig = GetRig();
     placement.CallerSide();
     const std::string text(64, 'r');
@@ -184,7 +185,6 @@ void BM_RoundTripThroughProxy(benchmark::State& state)
         rig.WaitResponses(++expected);
     }
 }
-BENCHMARK(BM_RoundTripThroughProxy)->UseRealTime();
 
 // The least the round trip through the proxy can cost: its exchange, byte
 // for byte as the client and the stand-in frame it, on two raw TCP links,
@@ -198,7 +198,7 @@ void BM_RawFloorOfTheProxyExchange(benchmark::State& state)
 {
     // The frames of one round trip through the stand-in (64 bytes of payload).
     constexpr std::size_t Request = 156, Acceptance = 15, Delivery = 67, Answer = 15;
-    LinkBench::ThreadPlacement placement;
+    QrvBench::ThreadPlacement placement;
     LinkBench::TcpPair requests, deliveries;
     placement.PeerSide();
     std::thread proxy([&] {
@@ -228,7 +228,11 @@ void BM_RawFloorOfTheProxyExchange(benchmark::State& state)
     shutdown(requests.a, SHUT_WR);
     proxy.join();
 }
-BENCHMARK(BM_RawFloorOfTheProxyExchange)->UseRealTime();
+// In turns with its floor, on the same two cores: the table's ratio is the
+// median of the pairs' ratios.
+[[maybe_unused]] const bool roundTripPairs = QrvBench::RegisterInterleaved(
+    "BM_RoundTripThroughProxy", BM_RoundTripThroughProxy, "BM_RawFloorOfTheProxyExchange",
+    BM_RawFloorOfTheProxyExchange, [](benchmark::internal::Benchmark* b) { b->UseRealTime(); });
 
 void BM_OneWayMessages(benchmark::State& state)
 {

@@ -6,9 +6,10 @@
 #include <Sim/PeerBoards/CommandBoard.h>
 #include <Sim/PeerBoards/EvilPeer.h>
 #include <Sim/PeerBoards/FileServerBoard.h>
+#include <QrvBench/InterleavedPairs.h>
+#include <QrvBench/ThreadPlacement.h>
 
 #include "RawTcp.h"
-#include "ThreadPlacement.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,7 +80,7 @@ BENCHMARK(BM_RawTcp)->UseRealTime();
 // the server (the stand-in, the raw echo) on another.
 void BM_CmdClientRoundTrip(benchmark::State& state)
 {
-    LinkBench::ThreadPlacement placement;
+    QrvBench::ThreadPlacement placement;
     placement.PeerSide();
     Sim::PeerBoards::CommandBoard board;
     board.Register(1, [](const unsigned char* d, unsigned n, Mem::IWritable& reply) { return reply.Add(d, n); });
@@ -95,7 +96,6 @@ void BM_CmdClientRoundTrip(benchmark::State& state)
         benchmark::DoNotOptimize(reply);
     }
 }
-BENCHMARK(BM_CmdClientRoundTrip)->UseRealTime();
 
 // The bytes the command client's round trip moves: a request frame of 8 data bytes is 22 bytes
 // (start byte, size, command id, ticket, data, end byte), its reply 23 (a status byte more).
@@ -103,7 +103,7 @@ constexpr std::size_t CommandRequestFrame = 22, CommandReplyFrame = 23;
 
 void BM_RawPingPong(benchmark::State& state)
 {
-    LinkBench::ThreadPlacement placement;
+    QrvBench::ThreadPlacement placement;
     TcpPair pair;
     placement.PeerSide();
     std::thread echo([&] {
@@ -120,7 +120,10 @@ void BM_RawPingPong(benchmark::State& state)
     shutdown(pair.a, SHUT_WR);
     echo.join();
 }
-BENCHMARK(BM_RawPingPong)->UseRealTime();
+// In turns with its baseline: the table's ratio is the median of the pairs' ratios.
+[[maybe_unused]] const bool commandPairs =
+    QrvBench::RegisterInterleaved("BM_CmdClientRoundTrip", BM_CmdClientRoundTrip, "BM_RawPingPong", BM_RawPingPong,
+                                  [](benchmark::internal::Benchmark* b) { b->UseRealTime(); });
 
 constexpr unsigned FileSize = 64u * 1024 * 1024;
 

@@ -2,13 +2,16 @@
 //  - building a full tree (12 inputs, 6 outputs, 4 multiviewer outputs, 6
 //    live-to-tape outputs) with its dependencies and rules, and validating
 //    it, per parameter, against building a plain tree of 10,000 parameters
-//    (each build's tree is destroyed in its timing, on both sides);
+//    (each build's tree is destroyed in its timing, on both sides; the two
+//    measured in turns on the same core);
 //  - committing a line to the running configuration through the stand-in
 //    service: its wall time beside its processor time (on every thread of
 //    the process: no wait of its own), and beside a raw libzmq
 //    request/reply of the document's size and the document's serialisation;
 //  - destroying a watcher and a merger of the running configuration.
 
+#include <QrvBench/InterleavedPairs.h>
+#include <QrvBench/ThreadPlacement.h>
 #include <benchmark/benchmark.h>
 #include <zmq.h>
 
@@ -61,6 +64,8 @@ benchmark::Counter PerParameter(std::size_t parameters)
 
 void BM_CreateFullTree(benchmark::State& state)
 {
+    QrvBench::ThreadPlacement placement;
+    placement.CallerSide();
     const Factory factory("tavrolix", nullptr, {3});
     const std::size_t parameters = FullTree(factory).ParamaterURIs().size();
     for (auto _ : state) {
@@ -71,7 +76,6 @@ void BM_CreateFullTree(benchmark::State& state)
     state.counters["parameters"] = static_cast<double>(parameters);
     state.counters["per_parameter"] = PerParameter(parameters);
 }
-BENCHMARK(BM_CreateFullTree)->Unit(benchmark::kMillisecond);
 
 void BM_ValidateFullTree(benchmark::State& state)
 {
@@ -109,6 +113,9 @@ public:
 
 void BM_Baseline_Create10000Parameters(benchmark::State& state)
 {
+    // On the core the full tree is built on.
+    QrvBench::ThreadPlacement placement;
+    placement.CallerSide();
     const PlainFactory factory;
     for (auto _ : state) {
         // Built and destroyed, as the full tree is.
@@ -117,7 +124,10 @@ void BM_Baseline_Create10000Parameters(benchmark::State& state)
     }
     state.counters["per_parameter"] = PerParameter(10000);
 }
-BENCHMARK(BM_Baseline_Create10000Parameters)->Unit(benchmark::kMillisecond);
+// In turns: the table's ratio is the median of the pairs' ratios.
+[[maybe_unused]] const bool buildPairs = QrvBench::RegisterInterleaved(
+    "BM_CreateFullTree", BM_CreateFullTree, "BM_Baseline_Create10000Parameters", BM_Baseline_Create10000Parameters,
+    [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond); });
 
 // The stand-in on endpoints under a file root of the run's own.
 struct Service : ::Qrv::Sim::RootedConfigurationService {

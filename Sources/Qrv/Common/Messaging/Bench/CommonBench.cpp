@@ -1,7 +1,8 @@
 // Messaging and JSON writer against their baselines, in one run:
 //  - request/reply round trip of 100 bytes: our client and server against raw
 //    libzmq REQ/REP on the same ipc:// endpoint;
-//  - publish/subscribe messages per second, ours against raw PUB/SUB;
+//  - publish/subscribe messages per second, ours against raw PUB/SUB, the
+//    two measured in turns, each thread on the same core in both;
 //  - Stringer writing a 10,000-member object against jsoncpp's StreamWriter.
 
 #include "Qrv/Common/Messaging/Client/Messenger.h"
@@ -12,6 +13,8 @@
 #include "Qrv/Common/Messaging/Server/Publisher.h"
 #include "Qrv/Common/Serialization/Json/Stringer.h"
 
+#include <QrvBench/InterleavedPairs.h>
+#include <QrvBench/ThreadPlacement.h>
 #include <benchmark/benchmark.h>
 #include <json/json.h>
 #include <zmq.h>
@@ -32,18 +35,27 @@ using Qrv::Common::Serialization::Json::Stringer;
 
 const std::string kPayload(100, 'x');
 
-// One temporary folder for the ipc:// endpoints of the whole run.
+// One temporary folder for the ipc:// endpoints of the whole run, removed
+// with what is left in it when the program ends.
 const std::string& Folder()
 {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qrvbench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
+    struct Made {
+        std::string path = (std::filesystem::temp_directory_path() / "qrvbench-XXXXXX").string();
+        Made()
+        {
+            if (mkdtemp(path.data()) == nullptr) {
+                std::perror("mkdtemp");
+                std::exit(1);
+            }
         }
-        return pattern;
-    }();
-    return folder;
+        ~Made()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Made folder;
+    return folder.path;
 }
 
 std::string IpcEndpoint(const char* name)
@@ -121,14 +133,25 @@ BENCHMARK(BM_RequestReply_RawZmq)->UseRealTime();
 
 constexpr int kBatch = 1000;
 
+// Each thread of the exchange on a core of its own, the same in ours and in
+// the raw baseline: the publishing thread on the first, the publisher's I/O
+// thread on the second (a context starts its threads with its first
+// socket, where they take the core of the thread that makes it), the
+// subscription's on the third and the receiving thread on the fourth.
+enum PubSubCore { Publishing, PublisherIo, SubscriptionIo, Receiving };
+
 void BM_PubSub_Ours(benchmark::State& state)
 {
+    QrvBench::ThreadPlacement placement;
     Options options;
     options.SetOutboundHighWaterMark(0); // no limit: nothing is dropped
     options.SetInboundHighWaterMark(0);
     const EndPoint endpoint(IpcEndpoint("pubsub"));
+    placement.OnCore(PublisherIo);
     Server::Publisher publisher(std::vector<EndPoint>{endpoint}, options);
+    placement.OnCore(SubscriptionIo);
     Client::Subscription subscription(std::vector<EndPoint>{endpoint}, std::vector<std::string>{"t"}, options);
+    placement.OnCore(Receiving);
     // Join: ZeroMQ drops what is published before the subscription connects.
     while (!subscription.Receive(std::chrono::milliseconds(10)).Payload()) {
         publisher.Publish("t", kPayload);
@@ -145,6 +168,7 @@ void BM_PubSub_Ours(benchmark::State& state)
             received.fetch_add(1, std::memory_order_release);
         }
     });
+    placement.OnCore(Publishing);
     long sent = 0;
     for (auto _ : state) {
         for (int i = 0; i < kBatch; ++i) {
@@ -161,18 +185,21 @@ void BM_PubSub_Ours(benchmark::State& state)
     // An iteration is a batch: the table divides by this for one message.
     state.counters["messages"] = kBatch;
 }
-BENCHMARK(BM_PubSub_Ours)->UseRealTime();
 
 void BM_PubSub_RawZmq(benchmark::State& state)
 {
+    QrvBench::ThreadPlacement placement;
     const std::string endpoint = IpcEndpoint("pubsub");
     // A context for each end, as ours has (a publisher and a subscription
     // each make their own unless told to share one, as in two processes):
     // the message crosses from one context's I/O thread to the other's.
     void* pubContext = zmq_ctx_new();
     void* subContext = zmq_ctx_new();
+    placement.OnCore(PublisherIo);
     void* pub = zmq_socket(pubContext, ZMQ_PUB);
+    placement.OnCore(SubscriptionIo);
     void* sub = zmq_socket(subContext, ZMQ_SUB);
+    placement.OnCore(Receiving);
     int zero = 0;
     zmq_setsockopt(pub, ZMQ_SNDHWM, &zero, sizeof zero);
     zmq_setsockopt(sub, ZMQ_RCVHWM, &zero, sizeof zero);
@@ -208,6 +235,7 @@ void BM_PubSub_RawZmq(benchmark::State& state)
         }
         zmq_msg_close(&frame);
     });
+    placement.OnCore(Publishing);
     long sent = 0;
     for (auto _ : state) {
         for (int i = 0; i < kBatch; ++i) {
@@ -229,7 +257,10 @@ void BM_PubSub_RawZmq(benchmark::State& state)
     state.SetItemsProcessed(sent);
     state.counters["messages"] = kBatch;
 }
-BENCHMARK(BM_PubSub_RawZmq)->UseRealTime();
+// In turns: the table's ratio is the median of the pairs' ratios.
+[[maybe_unused]] const bool pubSubPairs =
+    QrvBench::RegisterInterleaved("BM_PubSub_Ours", BM_PubSub_Ours, "BM_PubSub_RawZmq", BM_PubSub_RawZmq,
+                                  [](benchmark::internal::Benchmark* b) { b->UseRealTime(); });
 
 // --- JSON writer ----------------------------------------------------------------
 

@@ -1,0 +1,549 @@
+#include "Summary.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace BenchSummary {
+
+namespace {
+
+std::string Trim(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A figure's name without the program it may be taken from ("[Program]name").
+std::string WithoutProgram(const std::string& wanted)
+{
+    if (wanted.size() > 2 && wanted[0] == '[') {
+        if (const auto close = wanted.find(']'); close != std::string::npos)
+            return wanted.substr(close + 1);
+    }
+    return wanted;
+}
+
+bool Paired(const std::string& wanted) { return WithoutProgram(wanted).find('*') != std::string::npos; }
+
+double ToNanoseconds(double value, const std::string& unit)
+{
+    if (unit == "us")
+        return value * 1e3;
+    if (unit == "ms")
+        return value * 1e6;
+    if (unit == "s")
+        return value * 1e9;
+    return value;
+}
+
+// The program's results with the values JSON has no word for ("NaN", as
+// the spread of a counter whose mean is 0, or "Infinity") as null: one such
+// value must not lose every figure of the program.
+std::string WithoutNonNumbers(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            out += c;
+            if (c == '\\' && i + 1 < text.size())
+                out += text[++i];
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            out += c;
+            continue;
+        }
+        const std::size_t word = i + (c == '-' ? 1 : 0);
+        std::size_t length = 0;
+        for (const std::string bare : {"infinity", "nan", "inf"}) {
+            if (word + bare.size() <= text.size() &&
+                std::equal(bare.begin(), bare.end(), text.begin() + static_cast<std::ptrdiff_t>(word),
+                           [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); })) {
+                length = bare.size();
+                break;
+            }
+        }
+        if (length == 0) {
+            out += c;
+            continue;
+        }
+        out += "null";
+        i = word + length - 1;
+    }
+    return out;
+}
+
+// What a figure's name asks for: the benchmark and how its figure is read.
+struct Wanted {
+    std::string name, counter;
+    bool processor = false;    // "~cpu"
+    bool perItem = false;      // "@counter" or "@10000"
+    bool fixedCount = false;   // "@10000"
+    bool counterValue = false; // "#counter"
+};
+
+Wanted ParseWanted(const std::string& wanted)
+{
+    Wanted w;
+    w.processor = EndsWith(wanted, "~cpu");
+    const std::string text = w.processor ? wanted.substr(0, wanted.size() - 4) : wanted;
+    w.name = text;
+    if (const auto at = text.rfind('@'); at != std::string::npos) {
+        w.name = text.substr(0, at);
+        w.counter = text.substr(at + 1);
+        w.perItem = true;
+        w.fixedCount = !w.counter.empty() && w.counter.find_first_not_of("0123456789") == std::string::npos;
+    } else if (const auto hash = text.rfind('#'); hash != std::string::npos) {
+        w.name = text.substr(0, hash);
+        w.counter = text.substr(hash + 1);
+        w.counterValue = true;
+    }
+    return w;
+}
+
+// The figure `w` asks for of one benchmark's entry, or NaN with `why`.
+double FigureOf(const Json::Value& entry, const Wanted& w, std::string& why, Kind& kind)
+{
+    kind = Kind::Time;
+    if (!w.counter.empty() && !w.fixedCount && !entry.isMember(w.counter)) {
+        why = "no counter " + w.counter;
+        return NAN;
+    }
+    if (w.counterValue) {
+        const double value = entry[w.counter].asDouble();
+        if (EndsWith(w.counter, "_us"))
+            return value * 1e3;
+        kind = EndsWith(w.counter, "_percent") ? Kind::Percent : Kind::Number;
+        return value;
+    }
+    double ns = ToNanoseconds(entry[w.processor ? "cpu_time" : "real_time"].asDouble(),
+                              entry.get("time_unit", "ns").asString());
+    if (w.perItem) {
+        const double items = w.fixedCount ? std::strtod(w.counter.c_str(), nullptr) : entry[w.counter].asDouble();
+        if (items <= 0) {
+            why = "counter " + w.counter + " is 0";
+            return NAN;
+        }
+        ns /= items;
+    }
+    return ns;
+}
+
+// The index a run's name gives to the "*" of `pattern` (the digits it stands
+// for; a benchmark timed on the wall clock carries "/real_time" after its
+// name), or -1 when the name is not one of the pattern's.
+long IndexIn(const std::string& pattern, const std::string& runName)
+{
+    const auto star = pattern.find('*');
+    const std::string prefix = pattern.substr(0, star), suffix = pattern.substr(star + 1);
+    if (runName.compare(0, prefix.size(), prefix) != 0)
+        return -1;
+    const std::size_t digits = runName.find_first_not_of("0123456789", prefix.size());
+    const std::size_t end = digits == std::string::npos ? runName.size() : digits;
+    if (end == prefix.size() || end - prefix.size() > 9)
+        return -1;
+    const std::string rest = runName.substr(end);
+    if (rest != suffix && rest != suffix + "/real_time")
+        return -1;
+    return std::strtol(runName.substr(prefix.size(), end - prefix.size()).c_str(), nullptr, 10);
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The complexity whose curve, scaled by least squares, leaves the least
+// relative error, among those Google Benchmark tries, named as it names them.
+std::string Fit(const std::vector<double>& n, const std::vector<double>& y)
+{
+    struct Curve {
+        const char* name;
+        double (*f)(double);
+    };
+    static const Curve curves[] = {
+        {"(1)", [](double) { return 1.0; }},
+        {"N", [](double x) { return x; }},
+        {"N^2", [](double x) { return x * x; }},
+        {"N^3", [](double x) { return x * x * x; }},
+        {"lgN", [](double x) { return std::log2(x); }},
+        {"NlgN", [](double x) { return x * std::log2(x); }},
+    };
+    std::string best = "-";
+    double bestError = INFINITY, sum = 0;
+    for (const double v : y)
+        sum += v;
+    const double mean = sum / static_cast<double>(y.size());
+    for (const Curve& curve : curves) {
+        double gg = 0, yg = 0;
+        for (std::size_t i = 0; i < n.size(); ++i) {
+            gg += curve.f(n[i]) * curve.f(n[i]);
+            yg += y[i] * curve.f(n[i]);
+        }
+        const double coefficient = yg / gg;
+        double squares = 0;
+        for (std::size_t i = 0; i < n.size(); ++i) {
+            const double off = y[i] - coefficient * curve.f(n[i]);
+            squares += off * off;
+        }
+        const double error = std::sqrt(squares / static_cast<double>(n.size())) / mean;
+        if (error < bestError) {
+            bestError = error;
+            best = curve.name;
+        }
+    }
+    return best;
+}
+
+// A goal on our figure itself: "<2ms" (ns, us, ms or s), in ns.
+double Bound(const std::string& goal)
+{
+    char* unit = nullptr;
+    const double value = std::strtod(goal.c_str() + 1, &unit);
+    return ToNanoseconds(value, unit != nullptr ? Trim(unit) : std::string("ns"));
+}
+
+std::string Duration(double ns)
+{
+    char text[32];
+    if (ns < 1e3)
+        std::snprintf(text, sizeof text, "%.1f ns", ns);
+    else if (ns < 1e6)
+        std::snprintf(text, sizeof text, "%.2f us", ns / 1e3);
+    else if (ns < 1e9)
+        std::snprintf(text, sizeof text, "%.2f ms", ns / 1e6);
+    else
+        std::snprintf(text, sizeof text, "%.2f s", ns / 1e9);
+    return text;
+}
+
+std::string Show(double value, Kind kind)
+{
+    if (kind == Kind::Time)
+        return Duration(value);
+    char text[32];
+    std::snprintf(text, sizeof text, kind == Kind::Percent ? "%.2f %%" : "%.2f", value);
+    return text;
+}
+
+std::string Number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+std::string Cell(const std::string& text, std::size_t width)
+{
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+} // namespace
+
+bool ReadRows(std::istream& in, const std::string& where, std::vector<Row>& rows, std::string& error)
+{
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (const auto hash = line.find('#'); hash != std::string::npos && Trim(line.substr(0, hash)).empty())
+            continue;
+        if (Trim(line).empty())
+            continue;
+        std::vector<std::string> fields;
+        std::stringstream parts(line);
+        std::string field;
+        while (std::getline(parts, field, '|'))
+            fields.push_back(Trim(field));
+        const std::string at = where + ":" + std::to_string(number) + ": ";
+        if (fields.size() != 5) {
+            error = at + "expected 5 fields separated by '|'";
+            return false;
+        }
+        const Row row{fields[0], fields[1], fields[2], fields[3], fields[4]};
+        if (row.baseline == "BigO" ? Paired(row.ours) : Paired(row.ours) != Paired(row.baseline)) {
+            error = at + "a row of pairs names both its figures with '*' (the pair's index), another row neither";
+            return false;
+        }
+        rows.push_back(row);
+    }
+    return true;
+}
+
+bool ReadRows(const std::string& path, std::vector<Row>& rows, std::string& error)
+{
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    return ReadRows(in, path, rows, error);
+}
+
+bool Results::Parse(const std::string& text)
+{
+    *this = Results();
+    Json::Value root;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::istringstream json(WithoutNonNumbers(text));
+    if (!Json::parseFromStream(builder, json, &root, &errors) || !root.isObject())
+        return false;
+    for (const Json::Value& b : root["benchmarks"]) {
+        const std::string runName = b.get("run_name", b["name"]).asString();
+        const std::string type = b.get("run_type", "iteration").asString();
+        if (type == "aggregate") {
+            const std::string aggregate = b["aggregate_name"].asString();
+            if (aggregate == "median")
+                medians_[runName] = b;
+            else if (aggregate == "BigO")
+                bigO_[runName] = b["big_o"].asString();
+            continue;
+        }
+        if (b.isMember("error_occurred") && b["error_occurred"].asBool()) {
+            errors_[runName] = b.get("error_message", "error").asString();
+            continue;
+        }
+        runs_.emplace(runName, b);
+    }
+    return true;
+}
+
+bool Results::Load(const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in) {
+        *this = Results();
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return Parse(text.str());
+}
+
+double Results::Figure(const std::string& wanted, std::string& why, Kind& kind) const
+{
+    kind = Kind::Time;
+    const Wanted w = ParseWanted(wanted);
+    // A benchmark timed on the wall clock carries "/real_time" in its name.
+    for (const std::string& candidate : {w.name, w.name + "/real_time"}) {
+        if (const auto m = medians_.find(candidate); m != medians_.end())
+            return FigureOf(m->second, w, why, kind);
+        if (const auto r = runs_.find(candidate); r != runs_.end())
+            return FigureOf(r->second, w, why, kind);
+    }
+    const auto e = errors_.find(w.name);
+    why = e != errors_.end() ? "error: " + e->second : "not run";
+    return NAN;
+}
+
+std::map<long, double> Results::Figures(const std::string& wanted, std::string& why, Kind& kind) const
+{
+    kind = Kind::Time;
+    const Wanted w = ParseWanted(wanted);
+    std::map<long, double> figures;
+    std::string whyNone;
+    auto take = [&](const std::string& runName, const Json::Value& entry) {
+        const long index = IndexIn(w.name, runName);
+        if (index < 0 || figures.count(index) != 0)
+            return;
+        std::string whyNot;
+        const double value = FigureOf(entry, w, whyNot, kind);
+        if (std::isnan(value))
+            whyNone = whyNot;
+        else
+            figures[index] = value;
+    };
+    for (const auto& [runName, entry] : medians_)
+        take(runName, entry);
+    for (const auto& [runName, entry] : runs_)
+        take(runName, entry);
+    if (figures.empty()) {
+        for (const auto& [runName, message] : errors_) {
+            if (whyNone.empty() && IndexIn(w.name, runName) >= 0)
+                whyNone = "error: " + message;
+        }
+        why = whyNone.empty() ? "not run" : whyNone;
+    }
+    return figures;
+}
+
+std::string Results::BigO(const std::string& wanted) const
+{
+    const auto hash = wanted.rfind('#');
+    if (hash == std::string::npos) {
+        const auto b = bigO_.find(wanted);
+        return b != bigO_.end() ? b->second : std::string("not run");
+    }
+    const std::string name = wanted.substr(0, hash) + "/", counter = wanted.substr(hash + 1);
+    std::map<double, double> least;
+    for (const auto& [runName, entry] : runs_) {
+        if (runName.compare(0, name.size(), name) != 0 || !entry.isMember(counter))
+            continue;
+        // "name/N", or "name/N/repeats:5" and the like.
+        const std::string rest = runName.substr(name.size());
+        const std::string size = rest.substr(0, rest.find('/'));
+        if (size.empty() || size.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const double n = std::strtod(size.c_str(), nullptr), value = entry[counter].asDouble();
+        const auto [at, added] = least.emplace(n, value);
+        if (!added)
+            at->second = std::min(at->second, value);
+    }
+    std::vector<double> n, y;
+    for (const auto& [size, value] : least) {
+        n.push_back(size);
+        y.push_back(value);
+    }
+    return n.size() < 2 ? std::string("not run") : Fit(n, y);
+}
+
+Summary Summarize(const std::vector<Row>& rows, const std::function<const Results&(const std::string&)>& resultsOf)
+{
+    // "[Program]name" is a figure of another program.
+    auto resultsFor = [&](const std::string& program, const std::string& wanted) -> const Results& {
+        if (wanted.size() > 2 && wanted[0] == '[') {
+            if (const auto close = wanted.find(']'); close != std::string::npos)
+                return resultsOf(wanted.substr(1, close - 1));
+        }
+        return resultsOf(program);
+    };
+    Summary summary;
+    summary.table.push_back({"work", "ours", "baseline", "ratio", "goal", "met"});
+    auto miss = [&](const Row& row, const std::string& figure, const std::string& goal) {
+        summary.missed.push_back("goal not met: " + row.work + ": " + figure + ", goal " + goal);
+    };
+    const std::string atMost = "at most ";
+    for (const Row& row : rows) {
+        const bool guarded = row.goal != "-";
+        const bool bound = guarded && row.goal[0] == '<';
+        const std::string goalText = bound ? "under " + row.goal.substr(1) : atMost + row.goal;
+        if (row.baseline == "BigO") {
+            const std::string fitted = resultsOf(row.program).BigO(row.ours);
+            // The goal may name several complexities that will do ("N or NlgN").
+            bool wanted = false;
+            for (std::size_t at = 0; at <= row.goal.size();) {
+                const std::size_t next = std::min(row.goal.find(" or ", at), row.goal.size());
+                wanted = wanted || row.goal.compare(at, next - at, fitted) == 0;
+                at = next + 4;
+            }
+            const std::string met = !guarded ? "" : (wanted ? "yes" : "no");
+            if (met == "no")
+                miss(row, "fitted " + fitted, row.goal);
+            summary.table.push_back({row.work, fitted, "-", "-", row.goal, met});
+            continue;
+        }
+        const std::string oursName = WithoutProgram(row.ours), baseName = WithoutProgram(row.baseline);
+        const Results& oursResults = resultsFor(row.program, row.ours);
+        const Results& baseResults = resultsFor(row.program, row.baseline);
+        std::string whyOurs, whyBase, note;
+        Kind oursKind = Kind::Time, baseKind = Kind::Time;
+        double ours = NAN, base = NAN, ratio = NAN;
+        if (Paired(row.ours)) {
+            // Interleaved pairs: the ratio of each pair (ours and baseline of
+            // one index), their median; beside it the median of each side.
+            const auto oursFigures = oursResults.Figures(oursName, whyOurs, oursKind);
+            const auto baseFigures = baseResults.Figures(baseName, whyBase, baseKind);
+            std::vector<double> ratios, oursUsed, baseUsed;
+            for (const auto& [index, value] : oursFigures) {
+                const auto other = baseFigures.find(index);
+                if (other == baseFigures.end() || !(other->second > 0))
+                    continue;
+                ratios.push_back(value / other->second);
+                oursUsed.push_back(value);
+                baseUsed.push_back(other->second);
+            }
+            if (!ratios.empty()) {
+                ours = Median(oursUsed);
+                base = Median(baseUsed);
+                ratio = Median(ratios);
+                const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+                note = "median of " + std::to_string(ratios.size()) + " interleaved pair" + (ratios.size() == 1 ? "" : "s") +
+                       " (ratios " + Number(*low) +
+                       " to " + Number(*high) + ")";
+            } else {
+                if (!oursFigures.empty())
+                    whyOurs = "no pair";
+                if (!baseFigures.empty())
+                    whyBase = "no pair";
+            }
+        } else {
+            ours = oursResults.Figure(oursName, whyOurs, oursKind);
+            base = baseResults.Figure(baseName, whyBase, baseKind);
+            if (!std::isnan(ours) && !std::isnan(base) && base > 0)
+                ratio = ours / base;
+        }
+        std::string met;
+        if (guarded) {
+            const bool figured = bound ? !std::isnan(ours) : !std::isnan(ratio);
+            if (!figured) {
+                // A goal that cannot be told is not met.
+                met = "no";
+                miss(row, "no figure (" + (std::isnan(ours) ? "ours: " + whyOurs : "baseline: " + whyBase) + ")",
+                     goalText);
+            } else if (bound ? ours < Bound(row.goal) : ratio <= std::strtod(row.goal.c_str(), nullptr)) {
+                met = "yes";
+            } else {
+                met = "no";
+                miss(row, bound ? Show(ours, oursKind) : "ratio " + Number(ratio) + (note.empty() ? "" : ", " + note),
+                     goalText);
+            }
+        }
+        summary.table.push_back({row.work, std::isnan(ours) ? whyOurs : Show(ours, oursKind),
+                                 std::isnan(base) ? whyBase : Show(base, baseKind),
+                                 std::isnan(ratio) ? "-" : Number(ratio), row.goal, met});
+        if (!note.empty())
+            summary.table.push_back({"  " + note, "", "", "", "", ""});
+    }
+    return summary;
+}
+
+std::string Print(const Summary& summary)
+{
+    std::string out;
+    std::vector<std::size_t> widths(summary.table.empty() ? 0 : summary.table.front().size(), 0);
+    for (const auto& line : summary.table)
+        for (std::size_t c = 0; c < line.size() && c < widths.size(); ++c)
+            widths[c] = std::max(widths[c], line[c].size());
+    out += "== figures beside their baselines (ratio = ours / baseline)\n";
+    for (std::size_t r = 0; r < summary.table.size(); ++r) {
+        std::string text = "|";
+        for (std::size_t c = 0; c < summary.table[r].size() && c < widths.size(); ++c)
+            text += " " + Cell(summary.table[r][c], widths[c]) + " |";
+        out += text + "\n";
+        if (r == 0) {
+            std::string rule = "|";
+            for (std::size_t width : widths)
+                rule += std::string(width + 2, '-') + "|";
+            out += rule + "\n";
+        }
+    }
+    for (const std::string& line : summary.missed)
+        out += line + "\n";
+    out += std::to_string(summary.missed.size()) + " of the goals not met\n";
+    return out;
+}
+
+} // namespace BenchSummary

@@ -1,0 +1,251 @@
+// The benchmark table's reading of its list and of the programs' results,
+// on small results written here as Google Benchmark writes them.
+#include "Summary.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using BenchSummary::Results;
+using BenchSummary::Row;
+
+// One run's entry: its name, wall time in ns, and further members ("counter": value).
+std::string Entry(const std::string& name, double ns, const std::string& more = "")
+{
+    std::ostringstream out;
+    out << R"({"name": ")" << name << R"(", "run_name": ")" << name << R"(", "run_type": "iteration", "real_time": )"
+        << ns << R"(, "cpu_time": )" << ns << R"(, "time_unit": "ns")" << (more.empty() ? "" : ", " + more) << "}";
+    return out.str();
+}
+
+std::string Failed(const std::string& name, const std::string& message)
+{
+    return R"({"name": ")" + name + R"(", "run_name": ")" + name +
+           R"(", "run_type": "iteration", "error_occurred": true, "error_message": ")" + message + R"("})";
+}
+
+std::string ResultsOf(const std::vector<std::string>& runs)
+{
+    std::string text = R"({"context": {"date": "now"}, "benchmarks": [)";
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        text += (i == 0 ? "" : ", ") + runs[i];
+    return text + "]}";
+}
+
+// Runs "<name>/pair:1" ... of the given times, with "/real_time" as Google
+// Benchmark names a benchmark timed on the wall clock.
+std::vector<std::string> Pairs(const std::string& name, const std::vector<double>& ns, const std::string& more = "")
+{
+    std::vector<std::string> runs;
+    for (std::size_t i = 0; i < ns.size(); ++i)
+        runs.push_back(Entry(name + "/pair:" + std::to_string(i + 1) + "/real_time", ns[i], more));
+    return runs;
+}
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct Case {
+    const char* what;
+    std::string row;                              // one line of the list
+    std::map<std::string, std::string> programs;  // results by program
+    std::vector<std::vector<std::string>> lines;  // the table's lines under its header
+    std::vector<std::string> missed;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
+
+class SummaryCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(SummaryCases, TableAndGoalsNotMet)
+{
+    const Case& c = GetParam();
+    std::vector<Row> rows;
+    std::string error;
+    std::istringstream list(c.row);
+    ASSERT_TRUE(BenchSummary::ReadRows(list, "list", rows, error)) << error;
+    std::map<std::string, Results> programs;
+    for (const auto& [name, text] : c.programs)
+        ASSERT_TRUE(programs[name].Parse(text)) << name;
+    const Results none;
+    const auto summary = BenchSummary::Summarize(rows, [&](const std::string& program) -> const Results& {
+        const auto found = programs.find(program);
+        return found != programs.end() ? found->second : none;
+    });
+    ASSERT_FALSE(summary.table.empty());
+    EXPECT_EQ(std::vector<std::vector<std::string>>(summary.table.begin() + 1, summary.table.end()), c.lines);
+    EXPECT_EQ(summary.missed, c.missed);
+}
+
+const Case Cases[] = {
+    {"a plain ratio within its goal",
+     "w | P | a | b | 1.5",
+     {{"P", ResultsOf({Entry("a", 150), Entry("b", 100)})}},
+     {{"w", "150.0 ns", "100.0 ns", "1.50", "1.5", "yes"}},
+     {}},
+    {"a plain ratio over its goal names the row, the figure and the goal",
+     "w | P | a | b | 1.5",
+     {{"P", ResultsOf({Entry("a", 160), Entry("b", 100)})}},
+     {{"w", "160.0 ns", "100.0 ns", "1.60", "1.5", "no"}},
+     {"goal not met: w: ratio 1.60, goal at most 1.5"}},
+    {"pairs: the median of the pairs' ratios (2), not the ratio of the sides' medians (3)",
+     "w | P | a/pair:* | b/pair:* | 2",
+     {{"P", ResultsOf(Joined(Pairs("a", {100, 200, 300, 400, 1000}), Pairs("b", {100, 100, 400, 100, 500})))}},
+     {{"w", "300.0 ns", "100.0 ns", "2.00", "2", "yes"},
+      {"  median of 5 interleaved pairs (ratios 0.75 to 4.00)", "", "", "", "", ""}},
+     {}},
+    {"pairs: a pair with a side that failed is left out, an even count takes the middle two",
+     "w | P | a/pair:* | b/pair:* | 1.3",
+     {{"P", ResultsOf(Joined(Pairs("a", {110, 120, 999, 140, 150}),
+                             {Entry("b/pair:1/real_time", 100), Entry("b/pair:2/real_time", 100),
+                              Failed("b/pair:3/real_time", "stopped"), Entry("b/pair:4/real_time", 100),
+                              Entry("b/pair:5/real_time", 100)}))}},
+     {{"w", "130.0 ns", "100.0 ns", "1.30", "1.3", "yes"},
+      {"  median of 4 interleaved pairs (ratios 1.10 to 1.50)", "", "", "", "", ""}},
+     {}},
+    {"pairs per item, over their goal: the missed line says it is a median",
+     "w | P | a/pair:*@messages | b/pair:*@1000 | 1.3",
+     {{"P", ResultsOf(Joined(Pairs("a", {2e6, 2.2e6, 1.8e6}, R"("messages": 1000)"), Pairs("b", {1e6, 1e6, 1e6})))}},
+     {{"w", "2.00 us", "1.00 us", "2.00", "1.3", "no"},
+      {"  median of 3 interleaved pairs (ratios 1.80 to 2.20)", "", "", "", "", ""}},
+     {"goal not met: w: ratio 2.00, median of 3 interleaved pairs (ratios 1.80 to 2.20), goal at most 1.3"}},
+    {"pairs: names that only begin like the pattern's are not pairs",
+     "w | P | a/pair:* | b/pair:* | 2",
+     {{"P", ResultsOf({Entry("a/pair:1/real_time", 100), Entry("a/pair:x", 1), Entry("a/pair:2/other", 1),
+                       Entry("a/pair:", 1), Entry("b/pair:1", 100)})}},
+     {{"w", "100.0 ns", "100.0 ns", "1.00", "2", "yes"},
+      {"  median of 1 interleaved pair (ratios 1.00 to 1.00)", "", "", "", "", ""}},
+     {}},
+    {"pairs of which none ran: the goal cannot be told and is not met",
+     "w | P | a/pair:* | b/pair:* | 2",
+     {{"P", ResultsOf({Failed("a/pair:1/real_time", "boom"), Entry("other", 1)})}},
+     {{"w", "error: boom", "not run", "-", "2", "no"}},
+     {"goal not met: w: no figure (ours: error: boom), goal at most 2"}},
+    {"pairs whose indices never meet",
+     "w | P | a/pair:* | b/pair:* | 2",
+     {{"P", ResultsOf({Entry("a/pair:1", 1), Entry("b/pair:2", 1)})}},
+     {{"w", "no pair", "no pair", "-", "2", "no"}},
+     {"goal not met: w: no figure (ours: no pair), goal at most 2"}},
+    {"a goal whose benchmark did not run is not met",
+     "w | P | missing | b | 2",
+     {{"P", ResultsOf({Entry("b", 100)})}},
+     {{"w", "not run", "100.0 ns", "-", "2", "no"}},
+     {"goal not met: w: no figure (ours: not run), goal at most 2"}},
+    {"a figure without a goal is never missed",
+     "w | P | missing | b | -",
+     {{"P", ResultsOf({Entry("b", 100)})}},
+     {{"w", "not run", "100.0 ns", "-", "-", ""}},
+     {}},
+    {"a bound on our figure itself, crossed",
+     "w | P | a#p99_us | b | <2ms",
+     {{"P", ResultsOf({Entry("a", 1, R"("p99_us": 2500)"), Entry("b", 100)})}},
+     {{"w", "2.50 ms", "100.0 ns", "25000.00", "<2ms", "no"}},
+     {"goal not met: w: 2.50 ms, goal under 2ms"}},
+    {"a baseline of another program; a counter that JSON writes as NaN does not lose the program",
+     "w | P | a#share_percent | [Q]b#floor_percent | 3",
+     {{"P", ResultsOf({Entry("a", 1, R"("share_percent": 3.5, "spread": NaN)")})},
+      {"Q", ResultsOf({Entry("b", 1, R"("floor_percent": 1.4, "top": -Infinity)")})}},
+     {{"w", "3.50 %", "1.40 %", "2.50", "3", "yes"}},
+     {}},
+    {"a complexity other than the ones wanted",
+     "w | P | a#allocations | BigO | N or NlgN",
+     {{"P", ResultsOf({Entry("a/8", 1, R"("allocations": 64)"), Entry("a/16", 1, R"("allocations": 256)"),
+                       Entry("a/32", 1, R"("allocations": 1024)"), Entry("a/64", 1, R"("allocations": 4096)")})}},
+     {{"w", "N^2", "-", "-", "N or NlgN", "no"}},
+     {"goal not met: w: fitted N^2, goal N or NlgN"}},
+};
+
+// "a plain ratio within its goal" is named APlainRatioWithinItsGoal.
+std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+{
+    std::string name;
+    bool start = true;
+    for (const char* c = info.param.what; *c != '\0'; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c)) == 0) {
+            start = true;
+            continue;
+        }
+        name += start ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+        start = false;
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(BenchSummary, SummaryCases, ::testing::ValuesIn(Cases), CaseName);
+
+TEST(BenchSummaryList, RowsAndTheirErrors)
+{
+    struct ListCase {
+        const char* text;
+        std::size_t rows;
+        const char* error;
+    };
+    const ListCase cases[] = {
+        {"# a comment\n\nw | P | a | b | 1.5\n  # indented comment\nv | P | a/pair:* | [Q]b/pair:*@10 | 2\n", 2, ""},
+        {"w | P | a | b\n", 0, "list:1: expected 5 fields separated by '|'"},
+        {"w | P | a | b | -\nw | P | a/pair:* | b | 1.3\n", 0,
+         "list:2: a row of pairs names both its figures with '*' (the pair's index), another row neither"},
+        {"w | P | a | [Q]b/pair:* | 1.3\n", 0,
+         "list:1: a row of pairs names both its figures with '*' (the pair's index), another row neither"},
+        {"w | P | a/pair:* | BigO | N\n", 0,
+         "list:1: a row of pairs names both its figures with '*' (the pair's index), another row neither"},
+    };
+    for (const ListCase& c : cases) {
+        std::vector<Row> rows;
+        std::string error;
+        std::istringstream in(c.text);
+        EXPECT_EQ(BenchSummary::ReadRows(in, "list", rows, error), *c.error == '\0') << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+        if (*c.error == '\0') {
+            EXPECT_EQ(rows.size(), c.rows) << c.text;
+        }
+    }
+}
+
+TEST(BenchSummaryPrint, MissedGoalsComeBeforeTheLastLine)
+{
+    BenchSummary::Summary summary;
+    summary.table = {{"work", "ours", "ratio"},
+                     {"proxy", "50.00 us", "1.40"},
+                     {"  median of 9 interleaved pairs (ratios 1.30 to 1.60)", "", ""},
+                     {"tree", "6.00 us", "9.00"}};
+    summary.missed = {"goal not met: tree: ratio 9.00, goal at most 8"};
+    EXPECT_EQ(BenchSummary::Print(summary),
+              "== figures beside their baselines (ratio = ours / baseline)\n"
+              "| work                                                  | ours     | ratio |\n"
+              "|-------------------------------------------------------|----------|-------|\n"
+              "| proxy                                                 | 50.00 us | 1.40  |\n"
+              "|   median of 9 interleaved pairs (ratios 1.30 to 1.60) |          |       |\n"
+              "| tree                                                  | 6.00 us  | 9.00  |\n"
+              "goal not met: tree: ratio 9.00, goal at most 8\n"
+              "1 of the goals not met\n");
+    summary.missed.clear();
+    const std::string text = BenchSummary::Print(summary);
+    EXPECT_EQ(text.substr(text.size() - 23), "0 of the goals not met\n");
+}
+
+TEST(BenchSummaryResults, UnreadableResultsHaveNoFigures)
+{
+    Results results;
+    EXPECT_TRUE(results.Parse(ResultsOf({Entry("a", 5)})));
+    for (const char* text : {"", "{\"benchmarks\": [", "[1, 2]"}) {
+        EXPECT_FALSE(results.Parse(text)) << text;
+        std::string why;
+        BenchSummary::Kind kind;
+        EXPECT_TRUE(std::isnan(results.Figure("a", why, kind))) << text;
+        EXPECT_EQ(why, "not run");
+    }
+    EXPECT_FALSE(results.Load("/nonexistent/results.json"));
+}
+
+} // namespace
