@@ -7,6 +7,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <memory>
 #include <sstream>
 
 namespace Qrv::Tavrolix::InstallerLib {
@@ -153,6 +154,11 @@ std::string InstallPackage::Problem() const
 
 bool InstallPackage::ExtractFileFomTar(const char* name)
 {
+    return ExtractFileFomTar(name, nullptr, nullptr);
+}
+
+bool InstallPackage::ExtractFileFomTar(const char* name, const PackageFile* file, const PackageDigest* checked)
+{
     if (name == nullptr) {
         return false;
     }
@@ -165,7 +171,7 @@ bool InstallPackage::ExtractFileFomTar(const char* name)
         }
         return entry;
     };
-    return Extract(options);
+    return Extract(options, file, checked);
 }
 
 bool InstallPackage::ExtractDirectoryFomTar(const char* prefix, const char* destination)
@@ -199,10 +205,14 @@ bool InstallPackage::ExtractDirectoryFomTar(const char* prefix, const char* dest
     return Extract(options);
 }
 
-bool InstallPackage::Extract(const ExtractionOptions& options)
+bool InstallPackage::Extract(const ExtractionOptions& options, const PackageFile* file, const PackageDigest* checked)
 {
-    PackageReader reader(path_, false);
-    const ExtractionResult result = ExtractPackage(reader, options);
+    const auto reader =
+        file != nullptr ? std::make_unique<PackageReader>(*file, false) : std::make_unique<PackageReader>(path_, false);
+    if (checked != nullptr) {
+        reader->ExpectDigest(*checked);
+    }
+    const ExtractionResult result = ExtractPackage(*reader, options);
     if (result.done) {
         extractionProblem_.clear();
     } else if (!result.damage.empty()) {

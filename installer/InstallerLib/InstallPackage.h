@@ -16,6 +16,9 @@ struct archive;
 namespace Qrv::Tavrolix::InstallerLib {
 
 struct ExtractionOptions;
+struct PackageContents;
+struct PackageDigest;
+class PackageFile;
 
 bool IsManifestTextFile(const char* path);
 bool IsManifestJsFile(const char* path);
@@ -112,7 +115,19 @@ public:
     static bool IsPackageInstalled(const PackageVersion& version);
 
 private:
-    bool Extract(const ExtractionOptions& options);
+    // The installation proper, on the mounted partitions, of the package
+    // `contents` found installable: the room is the one it counted, and the
+    // install script is extracted from `file`, the file it read.
+    InstallStatus InstallChecked(const PackageFile& file, const PackageContents& contents, std::ostream& out);
+    // The space check for `size` bytes (empty: the package cannot be read).
+    bool CheckAvailableDiskSpace(std::optional<uint64_t> size, std::ostream& out);
+    // The Linux installation from `file` when given (else the package's
+    // path); with `checked`, an extraction that reads other bytes than the
+    // check fails.
+    InstallStatus InstallLinuxPackage(const PackageFile* file, const PackageDigest* checked, std::ostream& out);
+    bool ExtractFileFomTar(const char* name, const PackageFile* file, const PackageDigest* checked);
+    bool Extract(const ExtractionOptions& options, const PackageFile* file = nullptr,
+                 const PackageDigest* checked = nullptr);
 
     std::string path_;
     PackageVersion version_;

@@ -2,6 +2,8 @@
 // space check, the Linux install script and the DOS archive.
 #include "InstallerLib/BoardIdentity.h"
 #include "InstallerLib/InstallPackage.h"
+#include "PackageContents.h"
+#include "PackageFile.h"
 #include "ZoltLinuxTools/DiskDiagnostics.h"
 #include "ZoltLinuxTools/DiskTools.h"
 #include "ZoltLinuxTools/InstallerSettings.h"
@@ -52,32 +54,14 @@ bool EnsureMounted(const char* diskPath, int number, const char* fileSystem, con
 }
 
 // A damaged package is said as such, not as a lack of room.
-bool PackageReadable(const InstallPackage& package, std::ostream& out)
+bool PackageReadable(const PackageContents& contents, std::ostream& out)
 {
-    const std::string problem = package.Problem();
-    if (problem.empty()) {
+    if (contents.problem.empty()) {
         return true;
     }
     Line(out, "Package installation failed!");
-    Line(out, problem.c_str());
+    Line(out, contents.problem.c_str());
     return false;
-}
-
-// The installation proper, on the mounted partitions, of a package just read whole.
-InstallPackage::InstallStatus InstallChecked(InstallPackage& package, std::ostream& out)
-{
-    if (!package.CheckAvailableDiskSpace(out)) {
-        return InstallPackage::NotEnoughSpace;
-    }
-    const InstallPackage::InstallStatus status =
-        package.IsDos() ? package.InstallDosPackage(out) : package.InstallLinuxPackage(out);
-    if (status == InstallPackage::InstallFailed) {
-        out << '\n';
-        Line(out, "Installation failed!");
-        Line(out, "Please reboot the server and retry installation of Tavrolix");
-        Line(out, "Possible cause : USB key disconnected from the server.");
-    }
-    return status;
 }
 
 } // namespace
@@ -121,10 +105,14 @@ bool InstallPackage::PrepareDestination(const char* diskPath)
 
 bool InstallPackage::CheckAvailableDiskSpace(std::ostream& out)
 {
+    return CheckAvailableDiskSpace(GetExtractedSize(), out);
+}
+
+bool InstallPackage::CheckAvailableDiskSpace(std::optional<uint64_t> size, std::ostream& out)
+{
     const bool dos = IsDos();
     const std::string mountPoint = RootedPath(dos ? DosMountPoint : SystemMountPoint);
     const uint64_t free = DiskDiagnostics::GetMountedPartitionFreeSpace(mountPoint.c_str());
-    const std::optional<uint64_t> size = GetExtractedSize();
     if (!size.has_value()) {
         // Its content cannot be listed: the archive is damaged or no package.
         Line(out, "Package installation failed!");
@@ -163,7 +151,11 @@ InstallPackage::InstallStatus InstallPackage::Install(const char* diskPath, std:
     }
     // Read again now, whatever was said of it before a question: nothing is
     // mounted or made on the disk for a package that cannot be installed.
-    if (!PackageReadable(*this, out)) {
+    // The room counted by this reading is the room asked for, and the
+    // install script comes from the file it read, held to it again.
+    const PackageFile file(path_);
+    const PackageContents contents = ReadPackageContents(file);
+    if (!PackageReadable(contents, out)) {
         return InvalidPackage;
     }
     if (!PrepareDestination(diskPath)) {
@@ -172,7 +164,7 @@ InstallPackage::InstallStatus InstallPackage::Install(const char* diskPath, std:
         out.flush();
         return DestinationNotReady;
     }
-    return InstallChecked(*this, out);
+    return InstallChecked(file, contents, out);
 }
 
 InstallPackage::InstallStatus InstallPackage::Install(std::ostream& out)
@@ -180,22 +172,48 @@ InstallPackage::InstallStatus InstallPackage::Install(std::ostream& out)
     if (!valid_) {
         return InvalidPackage;
     }
-    if (!PackageReadable(*this, out)) {
+    const PackageFile file(path_);
+    const PackageContents contents = ReadPackageContents(file);
+    if (!PackageReadable(contents, out)) {
         return InvalidPackage;
     }
-    return InstallChecked(*this, out);
+    return InstallChecked(file, contents, out);
+}
+
+InstallPackage::InstallStatus InstallPackage::InstallChecked(const PackageFile& file, const PackageContents& contents,
+                                                             std::ostream& out)
+{
+    if (!CheckAvailableDiskSpace(contents.extractedBytes, out)) {
+        return NotEnoughSpace;
+    }
+    const InstallStatus status =
+        IsDos() ? InstallDosPackage(out) : InstallLinuxPackage(&file, contents.digest ? &*contents.digest : nullptr, out);
+    if (status == InstallFailed) {
+        out << '\n';
+        Line(out, "Installation failed!");
+        Line(out, "Please reboot the server and retry installation of Tavrolix");
+        Line(out, "Possible cause : USB key disconnected from the server.");
+    }
+    return status;
 }
 
 InstallPackage::InstallStatus InstallPackage::InstallLinuxPackage(std::ostream& out)
+{
+    return InstallLinuxPackage(nullptr, nullptr, out);
+}
+
+InstallPackage::InstallStatus InstallPackage::InstallLinuxPackage(const PackageFile* file, const PackageDigest* checked,
+                                                                  std::ostream& out)
 {
     if (IsDos() || !valid_) {
         return InvalidPackage;
     }
     // A script left from an earlier run must not stand in for this one's.
     ::unlink(InstallerFilename.c_str());
-    // The extraction checks the package whole again and leaves no script
-    // behind when it fails: nothing of a damaged package is run.
-    if (!ExtractFileFomTar(InstallerFilename.c_str())) {
+    // The extraction checks the package whole again (against the check's
+    // reading when given) and leaves no script behind when it fails:
+    // nothing of a damaged or changed package is run.
+    if (!ExtractFileFomTar(InstallerFilename.c_str(), file, checked)) {
         Line(out, "Package installation failed!");
         Line(out, (ExtractionProblem() + " Its Install.sh was not run.").c_str());
         return InvalidPackage;

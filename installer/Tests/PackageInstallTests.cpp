@@ -10,8 +10,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -168,6 +170,80 @@ TEST_F(PackageInstall, ADamagedPackageRunsNothing)
     InDirectory(work.Path(), [&] { EXPECT_EQ(p.InstallLinuxPackage(out), InstallPackage::InvalidPackage); });
     EXPECT_NE(out.str().find("Its Install.sh was not run."), std::string::npos) << out.str();
     EXPECT_EQ(Journal().find("Install.sh"), std::string::npos) << Journal();
+}
+
+// The image runner, with a change made to the package at the first mount:
+// after the installation's check of the package, before its use.
+class ChangeAtMount : public Qrv::ZoltLinuxTools::SystemRunner {
+public:
+    ChangeAtMount(std::shared_ptr<ImageRunner> runner, std::function<void()> change)
+        : runner_(std::move(runner)), change_(std::move(change))
+    {
+    }
+    bool Run(const Qrv::ZoltLinuxTools::CommandLine& argv, std::ostream& out, bool asRoot) override
+    {
+        return runner_->Run(argv, out, asRoot);
+    }
+    int Start(const Qrv::ZoltLinuxTools::CommandLine& argv, bool asRoot) override { return runner_->Start(argv, asRoot); }
+    int Mount(const std::string& source, const std::string& target, const std::string& type, unsigned long flags) override
+    {
+        if (change_) {
+            std::exchange(change_, nullptr)();
+        }
+        return runner_->Mount(source, target, type, flags);
+    }
+    int Umount(const std::string& target) override { return runner_->Umount(target); }
+    bool Reboot() override { return runner_->Reboot(); }
+
+private:
+    std::shared_ptr<ImageRunner> runner_;
+    std::function<void()> change_;
+};
+
+// The install script run is the one of the package checked: a package put
+// at its path once it was checked (renamed over it) is not the one read,
+// and one rewritten in place is refused before its script runs.
+TEST_F(PackageInstall, TheScriptRunIsThatOfThePackageChecked)
+{
+    const std::string otherScript = "#!/bin/sh\ntouch other-ran\nmkdir -p \"$4/$3\"\n";
+    const struct {
+        const char* what;
+        bool inPlace; // the same file rewritten, not another one renamed over it
+        InstallPackage::InstallStatus status;
+    } cases[] = {
+        {"another package renamed over it", false, InstallPackage::InstallSucceeded},
+        {"rewritten in place", true, InstallPackage::InvalidPackage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(root / "mnt/SYS");
+        root.Write("etc/mtab", "");
+        const std::string pkg = Package("Tavrolix_15.02.01.4567.tar.gz", {{"./Install.sh", kRecordingScript, "", -1}});
+        const std::string other = work / "other.tar.gz";
+        MakeArchive(other, false, {{"./Version.json", "{}", "", -1}, {"./Install.sh", otherScript, "", -1}});
+        auto changing = std::make_shared<ChangeAtMount>(runner, [&] {
+            if (c.inPlace) {
+                WriteFile(pkg, ReadFile(other)); // truncated and written again: the same file
+            } else {
+                std::filesystem::rename(other, pkg);
+            }
+        });
+        ScopedRunner scoped(changing);
+        InstallPackage p(pkg.c_str());
+        std::stringstream out;
+        InDirectory(work.Path(), [&] { EXPECT_EQ(p.Install(disk.c_str(), out), c.status) << out.str(); });
+        EXPECT_FALSE(std::filesystem::exists(work / "other-ran"));
+        EXPECT_FALSE(std::filesystem::exists(work / "Install.sh"));
+        if (c.inPlace) {
+            EXPECT_NE(out.str().find("The package " + pkg + " changed since it was checked. Its Install.sh was not run."),
+                      std::string::npos)
+                << out.str();
+            EXPECT_FALSE(std::filesystem::exists(work / "args"));
+        } else {
+            EXPECT_TRUE(std::filesystem::exists(work / "args"));
+        }
+        std::filesystem::remove(work / "args");
+    }
 }
 
 TEST_F(PackageInstall, DestinationAndSpaceFailures)
