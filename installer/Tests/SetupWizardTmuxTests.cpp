@@ -9,6 +9,7 @@
 #include <curses.h>
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -138,27 +139,51 @@ protected:
     }
 
     // Whether the program waits for a key: its main thread blocked in a read
-    // of the terminal (or a poll of it). True when that cannot be seen (no
-    // right to read the thread's system call), so that keys are sent anyway.
+    // of the terminal (or a poll of it). The thread's system call file opens
+    // for its owner, but only a tracer reads it, which a ptrace scope can
+    // forbid: the thread's state then tells that it sleeps, in that read or
+    // not. True when nothing can be seen (the program is gone), so that the
+    // keys are sent anyway.
     bool ProgramWaitsForAKey()
     {
         const pid_t pid = ProgramPid();
         if (pid <= 0) {
             return false;
         }
-        const std::string task = std::to_string(pid);
-        std::ifstream in("/proc/" + task + "/task/" + task + "/syscall");
-        std::string number;
-        std::string firstArgument;
-        if (!in.is_open()) {
-            return true;
+        const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
+        std::ifstream in(task + "/syscall");
+        std::string line;
+        if (!std::getline(in, line)) {
+            std::ifstream stat(task + "/stat");
+            std::string fields;
+            if (!std::getline(stat, fields)) {
+                return true;
+            }
+            // "<pid> (<name>) <state> ...": the name may hold blanks and parentheses.
+            const size_t name = fields.rfind(')');
+            return name == std::string::npos || name + 2 >= fields.size() || fields[name + 2] == 'S';
         }
-        if (!(in >> number >> firstArgument)) {
-            return false; // running, or gone
+        std::istringstream fields(line);
+        long number = -1;
+        std::string firstArgument;
+        if (!(fields >> number >> firstArgument)) {
+            return false; // "running"
         }
         // read(0, ...) or one of the waits curses uses for a timed read.
-        return (number == "0" && firstArgument == "0x0") || number == "7" || number == "23" || number == "270" ||
-               number == "271";
+        const auto timedWait = [number] {
+#ifdef SYS_poll
+            if (number == SYS_poll) {
+                return true;
+            }
+#endif
+#ifdef SYS_select
+            if (number == SYS_select) {
+                return true;
+            }
+#endif
+            return number == SYS_ppoll || number == SYS_pselect6;
+        };
+        return (number == SYS_read && firstArgument == "0x0") || timedWait();
     }
     // Types the keys once the program waits for one: each of its waits drops
     // what was typed before it, as an operator's keys typed while a step works

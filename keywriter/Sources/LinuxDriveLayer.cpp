@@ -79,6 +79,28 @@ std::string unescapeMountField(const std::string& field)
     return out;
 }
 
+// The source of the mount of that id in a mount table with ids
+// ("<id> <parent> <major:minor> <root> <target> <options> [<tags>] - <type>
+// <source> <options>"); empty when the table lists no such mount.
+std::string mountSourceOf(const std::string& table, uint64_t id)
+{
+    std::ifstream in(table);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        uint64_t mount = 0;
+        if (!(fields >> mount) || mount != id)
+            continue;
+        // Blanks in the fields before are escaped: the first " - " ends them.
+        const size_t separator = line.find(" - ");
+        std::istringstream tail(separator == std::string::npos ? std::string() : line.substr(separator + 3));
+        std::string type;
+        std::string source;
+        return tail >> type >> source ? unescapeMountField(source) : std::string();
+    }
+    return {};
+}
+
 // What tells the drive open on `fd` from any other that could take its
 // place: an image file by its listed path, file system device, inode, size
 // and birth time; a block device by its path, device number, size, model,
@@ -668,10 +690,29 @@ std::string LinuxDriveLayer::driveIdentity(const std::string& volume)
 bool LinuxDriveLayer::holdsFile(const std::string& volume, int fd)
 {
     Drive drive;
-    struct stat file{};
-    if (!findByVolume(volume, drive) || ::fstat(fd, &file) != 0)
+    if (!findByVolume(volume, drive))
         return true;
-    return deviceOnDrive(drive, file.st_dev, 0);
+    return storedOnDrive(drive, fd, "", AT_EMPTY_PATH, 0);
+}
+
+bool LinuxDriveLayer::storedOnDrive(const Drive& drive, int dirfd, const char* path, int flags, int depth) const
+{
+    struct statx file{};
+    if (::statx(dirfd, path, flags, STATX_MNT_ID, &file) != 0)
+        return true;
+    if (file.stx_dev_major != 0)
+        return deviceOnDrive(drive, makedev(file.stx_dev_major, file.stx_dev_minor), depth);
+    // No device number of its own: a file system in memory, of the kernel or
+    // on the network, or one that names its device only in its mount (fuse,
+    // btrfs).
+    const std::string source
+        = (file.stx_mask & STATX_MNT_ID) ? mountSourceOf(settings.mountInfo, file.stx_mnt_id) : std::string();
+    if (source.empty())
+        return true; // its mount is not known: where it lies cannot be told
+    if (!mountsIn(drive, {{source, {}}}).empty())
+        return true;
+    struct stat node{};
+    return ::stat(source.c_str(), &node) == 0 && S_ISBLK(node.st_mode) && deviceOnDrive(drive, node.st_rdev, depth);
 }
 
 bool LinuxDriveLayer::deviceOnDrive(const Drive& drive, dev_t device, int depth) const
@@ -679,9 +720,6 @@ bool LinuxDriveLayer::deviceOnDrive(const Drive& drive, dev_t device, int depth)
     // A chain of loop devices and mappings this deep cannot be told.
     if (depth > 8)
         return true;
-    // No block device: a file system in memory, of the kernel or on the network.
-    if (major(device) == 0)
-        return false;
     const std::string whole = wholeDeviceFolder(rootedPath(settings.sysBlock), device);
     if (whole.empty())
         return false; // not a block device the kernel lists, so none of the drive's partitions
@@ -702,7 +740,7 @@ bool LinuxDriveLayer::deviceOnDrive(const Drive& drive, dev_t device, int depth)
         if (drive.imageFile
             && (::stat(drive.device.c_str(), &image) != 0 || (image.st_dev == file.st_dev && image.st_ino == file.st_ino)))
             return true;
-        if (deviceOnDrive(drive, file.st_dev, depth + 1))
+        if (storedOnDrive(drive, AT_FDCWD, backing.c_str(), 0, depth + 1))
             return true;
     }
     // A mapping (device mapper, software RAID) over other block devices.

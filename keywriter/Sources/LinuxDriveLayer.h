@@ -29,6 +29,10 @@ struct LinuxDriveSettings
     // read as given, never under the file root: a test root must not hide
     // the system's own disk from the guard.
     std::string systemMounts = "/proc/mounts";
+    // The mount table with each mount's id, read as given for the same
+    // reason: a file system that gives its files no device number of its own
+    // (fuse, btrfs) is known by the device its mount names.
+    std::string mountInfo = "/proc/self/mountinfo";
     // Boot code written to the master boot record before syslinux runs; a
     // file of the installed syslinux, like the program itself, so it is not
     // looked for under the file root.
@@ -60,7 +64,9 @@ public:
     // Through the kernel's block devices (sysBlock): the file's device is the
     // drive or one of its partitions, or a loop device whose backing file (an
     // image-file drive itself, or a file stored on the drive) or a mapping
-    // whose underlying devices lie on the drive, in turn.
+    // whose underlying devices lie on the drive, in turn. A file system
+    // without a device number of its own by the source of its mount
+    // (mountInfo).
     bool holdsFile(const std::string& volume, int fd) override;
     uint64_t volumeCapacity(const std::string& volume) override;
     bool physicalDrivePath(const std::string& volume, std::string& path) override;
@@ -107,6 +113,9 @@ private:
                          int& fd, WriteTarget& target);
     std::string partitionDevice(const Drive& drive) const;
     bool deviceOnDrive(const Drive& drive, dev_t device, int depth) const;
+    // Whether the file at `path` from `dirfd` (as statx takes them) is stored
+    // on the drive; true when that cannot be told.
+    bool storedOnDrive(const Drive& drive, int dirfd, const char* path, int flags, int depth) const;
 
     LinuxDriveSettings settings;
     std::shared_ptr<CommandRunner> runner;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -118,7 +119,10 @@ TEST(SysBlockListing, OnlyWritableRemovableUsbDrivesWithMediumAreListed)
 // A file lies on a listed key when its file system is the key or one of its
 // partitions, directly or through a mapping or a loop device over them, as
 // the kernel's block devices tell. The fake kernel tree gives the numbers of
-// the test folder's own file system to one device after the other.
+// the test folder's own file system to one device after the other. A file
+// system that gives its files no device number of its own (fuse, btrfs) is
+// known by the source of its mount: the kernel's own files (of no device)
+// stand for one, with a mount table that names its source.
 TEST(SysBlockListing, AFileOnTheKeyOrItsPartitionsIsHeldByIt)
 {
     TempDir root;
@@ -127,11 +131,20 @@ TEST(SysBlockListing, AFileOnTheKeyOrItsPartitionsIsHeldByIt)
     const std::string file = root / "image.img";
     writeFile(file, "image");
     writeFile(root / "proc/mounts", "");
+    const std::string unnumbered = "/proc/version";
+    struct statx kernelFile{};
+    ASSERT_EQ(::statx(AT_FDCWD, unnumbered.c_str(), 0, STATX_MNT_ID, &kernelFile), 0);
+    ASSERT_EQ(kernelFile.stx_dev_major, 0u);
+    ASSERT_TRUE(kernelFile.stx_mask & STATX_MNT_ID);
+    const std::string mountId = std::to_string(kernelFile.stx_mnt_id);
     const struct
     {
         const char* what;
         std::vector<std::pair<std::string, std::string>> tree; // file below sys/devices, its content
         bool held;
+        // The line of the file's mount for a file of no device number, "-"
+        // for the file in the test folder.
+        std::string mount = "-";
     } cases[] = {
         {"the key itself", {{"usb1/1-1/block/sdz/dev", "@"}}, true},
         {"its partition", {{"usb1/1-1/block/sdz/sdz1/dev", "@"}, {"usb1/1-1/block/sdz/sdz1/partition", "1"}}, true},
@@ -147,6 +160,11 @@ TEST(SysBlockListing, AFileOnTheKeyOrItsPartitionsIsHeldByIt)
                                           {"ata1/block/sda/sda1/dev", "8:1"}, {"ata1/block/sda/sda1/partition", "1"}},
          false},
         {"a device the kernel does not list", {}, false},
+        {"a mount of the key's partition", {}, true,
+         mountId + " 1 0:99 / /media/k rw - fuseblk " + root.path() + "/dev/sdz1 rw"},
+        {"a mount of another disk", {}, false, mountId + " 1 0:99 / /media/k rw - fuseblk " + root.path() + "/dev/sda1 rw"},
+        {"a mount of no device", {}, false, mountId + " 1 0:99 / /media/k rw - nfs4 server:/export rw"},
+        {"a mount the table does not list", {}, true, "1 0 0:99 / /media/k rw - fuseblk " + root.path() + "/dev/sda1 rw"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,9 +182,12 @@ TEST(SysBlockListing, AFileOnTheKeyOrItsPartitionsIsHeldByIt)
             if (fs::is_directory(root / ("sys/devices/" + std::string(folder))))
                 fs::create_symlink(root / ("sys/devices/" + std::string(folder)),
                                    root / ("sys/block/" + fs::path(folder).filename().string()));
-        setDriveLayer(std::make_shared<LinuxDriveLayer>(LinuxDriveSettings{}));
+        LinuxDriveSettings settings;
+        settings.mountInfo = root / "mountinfo";
+        writeFile(settings.mountInfo, c.mount == "-" ? std::string() : c.mount + "\n");
+        setDriveLayer(std::make_shared<LinuxDriveLayer>(settings));
         ASSERT_EQ(driveLayer()->listVolumes(), std::vector<std::string>{root.path() + "/mnt/stickwriter/sdz/"});
-        EXPECT_EQ(fileOnDrive(file, root.path() + "/mnt/stickwriter/sdz/"), c.held);
+        EXPECT_EQ(fileOnDrive(c.mount == "-" ? file : unnumbered, root.path() + "/mnt/stickwriter/sdz/"), c.held);
         setDriveLayer(nullptr);
     }
 }

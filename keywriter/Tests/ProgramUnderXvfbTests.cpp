@@ -167,11 +167,16 @@ public:
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry = *e;
             // The tests' own window system (offscreen) is not the program's.
-            const char* const set[] = {"HOME=", "DISPLAY=", "XAUTHORITY=", "WITH_WM=", "PROGRAM=", "QT_QPA_PLATFORM="};
+            const char* const set[] = {"HOME=", "DISPLAY=", "XAUTHORITY=", "WITH_WM=", "PROGRAM=", "QT_QPA_PLATFORM=",
+                                       "TMPDIR="};
             if (std::none_of(std::begin(set), std::end(set), [&](const char* name) { return entry.rfind(name, 0) == 0; }))
                 environment.push_back(entry);
         }
         environment.push_back("HOME=" + dir + "/home");
+        // xvfb-run keeps its authority file in a temporary folder that it
+        // removes only when it ends by itself: a run ended by a signal leaves
+        // it in the test's folder.
+        environment.push_back("TMPDIR=" + dir);
         environment.push_back("PROGRAM=" + program);
         if (windowManager)
             environment.push_back("WITH_WM=1");
@@ -280,9 +285,11 @@ TEST(StickwriterUnderXvfb, EndsWithZeroAtACloseAndWithTheSignalAfterAStop)
             continue;
         }
         // Two runs that start at once may take the same display number: the
-        // one that lost it starts no server, and is run again.
+        // one that lost it starts no server, and is run again, once the
+        // earlier try ended (its files are in the same folder).
         std::unique_ptr<RecipeRun> run;
         for (int attempt = 0; attempt < 3; ++attempt) {
+            run.reset();
             run = std::make_unique<RecipeRun>(dir.path(), program, c.wm);
             ASSERT_TRUE(run->started());
             if (waitFor([&] { return !run->file("pid").empty() || run->endedEarly(); }, 60) && !run->file("pid").empty())
