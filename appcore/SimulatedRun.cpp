@@ -6,6 +6,7 @@
 
 #include <Core/System/Os/RootedPath.h>
 #include <DeviceOps.h>
+#include <FileRelease.h>
 #include <Monitoring.h>
 #include <SystemClock.h>
 #include <ThreadFault.h>
@@ -254,9 +255,13 @@ void SimulatedRun::Figures::Writer()
         guard.unlock();
         // A reader finds the last whole file or the one before, never a part.
         // No fsync: the figures are a view of the run, made again each second.
+        // The file replaced is freed by the releasing thread: a disk slow to
+        // free it would otherwise hold the figures still for longer than a
+        // soak's sample, which reads a file that stands still as a held run.
         if (std::FILE* f = std::fopen(temporary.c_str(), "we")) {
             const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-            if (std::fclose(f) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+            if (std::fclose(f) != 0 || !written ||
+                QrvPlatform::FileRelease::Rename(temporary.c_str(), path.c_str()) != 0) {
                 std::remove(temporary.c_str());
             }
         }

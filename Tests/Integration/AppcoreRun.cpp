@@ -68,10 +68,7 @@ bool HaveTmux()
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-namespace {
-
-// Polls the condition until it holds or the time is up.
-bool WaitUntil(const std::function<bool()>& condition, int seconds, int periodMs = 100)
+bool WaitUntil(const std::function<bool()>& condition, int seconds, int periodMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
@@ -82,8 +79,6 @@ bool WaitUntil(const std::function<bool()>& condition, int seconds, int periodMs
     }
     return false;
 }
-
-} // namespace
 
 std::string Slurp(const std::string& path)
 {

@@ -5,6 +5,7 @@
 // Every wait is bounded.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ namespace AppcoreIt {
 std::string RunProgram(const std::vector<std::string>& args, int* status = nullptr, bool withStderr = false);
 
 bool HaveTmux();
+
+// Polls the condition every `periodMs` until it holds (true) or `seconds`
+// passed (false).
+bool WaitUntil(const std::function<bool()>& condition, int seconds, int periodMs = 100);
 
 // The file's contents ("" when missing).
 std::string Slurp(const std::string& path);

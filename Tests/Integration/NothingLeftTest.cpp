@@ -12,17 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
@@ -46,60 +41,6 @@ std::string NewPrivateRoot(const AppcoreRun& run, const std::vector<std::string>
         }
     }
     return {};
-}
-
-// The state letter of process `pid` and its parent, false when it is gone.
-bool StateOf(int pid, char& state, int& parent)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    // "pid (name) state ppid ...": the name may hold anything but ends at the last ')'.
-    const std::size_t close = line.rfind(')');
-    return close != std::string::npos && std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2;
-}
-
-// Ended: gone, or a zombie (its files closed) that nobody reaped yet.
-bool Ended(int pid)
-{
-    char state = 0;
-    int parent = 0;
-    return !StateOf(pid, state, parent) || state == 'Z';
-}
-
-bool WaitEnded(int pid)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!Ended(pid)) {
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
-// The processes whose parent is `pid` (a run's thumbnail encoders).
-std::vector<int> ChildrenOf(int pid)
-{
-    std::vector<int> children;
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr) {
-        return children;
-    }
-    while (const dirent* entry = ::readdir(proc)) {
-        const int child = std::atoi(entry->d_name);
-        if (child <= 0) {
-            continue;
-        }
-        char state = 0;
-        int parent = 0;
-        if (StateOf(child, state, parent) && parent == pid) {
-            children.push_back(child);
-        }
-    }
-    ::closedir(proc);
-    return children;
 }
 
 std::size_t Count(const std::string& text, const std::string& what)
@@ -143,9 +84,6 @@ TEST(AppcoreNothingLeft, AKilledPrivateRunIsCleanedUpByTheNextStart)
     }
     std::ofstream(chosen + "/appcore.lock") << "12345\n";
 
-    // Its thumbnail encoders outlive it until they have read and written
-    // what was left in their pipes, in its root: the run is gone once they are.
-    const std::vector<int> encoders = ChildrenOf(killed.Pid());
     ASSERT_EQ(::kill(killed.Pid(), SIGKILL), 0);
     // Should the next start fail to remove them, the killed run's objects
     // are still removed here: they carry no test run's tag.
@@ -154,9 +92,10 @@ TEST(AppcoreNothingLeft, AKilledPrivateRunIsCleanedUpByTheNextStart)
         ~RemovedAtEnd() { Jvx::Os::RemoveIpcObjects(prefix); }
     } killedObjects{HostRoot::PrefixForRoot(killed.root)};
     ASSERT_TRUE(WaitGone(killed.Pid()));
-    for (const int encoder : encoders) {
-        ASSERT_TRUE(WaitEnded(encoder)) << "the killed run's encoder " << encoder;
-    }
+    // Its thumbnail encoders outlive it until they have read and written
+    // what was left in their pipes, in its root: the run is gone once they are.
+    ASSERT_TRUE(WaitUntil([&] { return ThumbnailProcessesOf(killed.root).empty(); }, 30, 50))
+        << "the killed run's encoders";
     EXPECT_TRUE(IsFolder(killed.root)) << "a killed run leaves its root";
     EXPECT_FALSE(IpcObjectsOf(killed.root).empty()) << "a killed run leaves its shared memories";
 

@@ -4,17 +4,17 @@
 // is written and moved aside; once the disk frees again, the old files go.
 #include "AppcoreRun.h"
 
+#include <FileRelease.h>
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
@@ -29,26 +29,13 @@ std::vector<std::string> SecondNames(const std::string& folder)
     std::vector<std::string> names;
     if (DIR* dir = ::opendir(folder.c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
-            if (std::string(entry->d_name).rfind(".qrv-release-", 0) == 0) {
+            if (QrvPlatform::FileRelease::IsSecondName(entry->d_name)) {
                 names.push_back(entry->d_name);
             }
         }
         ::closedir(dir);
     }
     return names;
-}
-
-template <class Condition>
-bool WaitUntil(Condition condition, int seconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return true;
 }
 
 TEST(AppcoreSlowDisk, TheRemoteControllersAreAnsweredWhileFreeingAReplacedFileWaits)
@@ -102,7 +89,7 @@ TEST(AppcoreSlowDisk, TheRemoteControllersAreAnsweredWhileFreeingAReplacedFileWa
             answered += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
             return run.AllLogs().find("Save Complete (2)") != std::string::npos;
         },
-        120);
+        120, 200);
     ASSERT_TRUE(saved) << run.AllLogs();
     EXPECT_GE(answered, 1);
     EXPECT_EQ(Slurp(board + "/extdata.bin"), "") << "the save's external data (none on this server)";

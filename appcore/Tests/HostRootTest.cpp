@@ -382,8 +382,8 @@ struct Unremovable {
 // A folder of an abandoned root that cannot be removed is named, and the
 // sweep goes on: everything else of that root goes, a link in it is removed
 // without what it points to, and another abandoned root beside it goes whole.
-// The root left in part has lost its lock file, so the next start passes it
-// by without a word.
+// The root left in part keeps its lock file and its mark, so every next start
+// tries it again, names it again while it cannot go, and removes it once it can.
 TEST(HostRootRemoval, WhatCannotBeRemovedIsNamedAndTheRestGoes)
 {
     TestFolder folder;

@@ -3,6 +3,7 @@
 #include "MorbClient/ServerFixture.h"
 
 #include <CommandRunner.h>
+#include <FileRelease.h>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -285,10 +288,14 @@ TEST_F(MorbClientIntegration, TheSoakTakesTheFiguresOnlyFromAFileThatMoves)
 {
     const std::string figures = root + "/mnt/APPS/data/sim/figures";
     std::filesystem::create_directories(root + "/mnt/APPS/data/sim");
+    // Rewritten as a run rewrites it, the file it replaces freed by the
+    // releasing thread: a rename that freed it here waited, under load, on a
+    // disk that discards what it frees, longer than a sample, and the file
+    // stood still.
     auto write = [&](unsigned fields) {
         const std::string temporary = figures + ".tmp";
         std::ofstream(temporary) << "fields " << fields << "\ntoo-late 2 3\ntimeouts 0 0\ndivergence 0\n";
-        std::filesystem::rename(temporary, figures);
+        EXPECT_EQ(QrvPlatform::FileRelease::Rename(temporary.c_str(), figures.c_str()), 0) << std::strerror(errno);
     };
     for (const bool moving : {false, true}) {
         SCOPED_TRACE(moving ? "a file that moves" : "a file that stands still");
