@@ -57,7 +57,10 @@ int main(int argc, char** argv)
         auto found = programs.find(program);
         if (found == programs.end()) {
             BenchSummary::Results results;
-            results.Load(folder + "/" + program + ".json");
+            const std::string path = folder + "/" + program + ".json";
+            if (!results.Load(path))
+                std::fprintf(stderr, "bench-summary: %s: %s; its figures count as not run\n", path.c_str(),
+                             results.Error().c_str());
             found = programs.emplace(program, std::move(results)).first;
         }
         return found->second;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 namespace BenchSummary {
 
@@ -121,13 +122,20 @@ Wanted ParseWanted(const std::string& wanted)
     return w;
 }
 
-// The figure `w` asks for of one benchmark's entry, or NaN with `why`.
+// The figure `w` asks for of one benchmark's entry, or NaN with `why`. A
+// member the figure is read from that is missing or no number gives none.
 double FigureOf(const Json::Value& entry, const Wanted& w, std::string& why, Kind& kind)
 {
     kind = Kind::Time;
-    if (!w.counter.empty() && !w.fixedCount && !entry.isMember(w.counter)) {
-        why = "no counter " + w.counter;
-        return NAN;
+    if (!w.counter.empty() && !w.fixedCount) {
+        if (!entry.isMember(w.counter)) {
+            why = "no counter " + w.counter;
+            return NAN;
+        }
+        if (!entry[w.counter].isNumeric()) {
+            why = "counter " + w.counter + " is not a number";
+            return NAN;
+        }
     }
     if (w.counterValue) {
         const double value = entry[w.counter].asDouble();
@@ -136,8 +144,17 @@ double FigureOf(const Json::Value& entry, const Wanted& w, std::string& why, Kin
         kind = EndsWith(w.counter, "_percent") ? Kind::Percent : Kind::Number;
         return value;
     }
-    double ns = ToNanoseconds(entry[w.processor ? "cpu_time" : "real_time"].asDouble(),
-                              entry.get("time_unit", "ns").asString());
+    const char* const time = w.processor ? "cpu_time" : "real_time";
+    if (!entry[time].isNumeric()) {
+        why = std::string("no ") + time;
+        return NAN;
+    }
+    const Json::Value& unit = entry.get("time_unit", "ns");
+    if (!unit.isString() || (unit != "ns" && unit != "us" && unit != "ms" && unit != "s")) {
+        why = "unknown time unit";
+        return NAN;
+    }
+    double ns = ToNanoseconds(entry[time].asDouble(), unit.asString());
     if (w.perItem) {
         const double items = w.fixedCount ? std::strtod(w.counter.c_str(), nullptr) : entry[w.counter].asDouble();
         if (items <= 0) {
@@ -309,24 +326,51 @@ bool Results::Parse(const std::string& text)
     Json::CharReaderBuilder builder;
     std::string errors;
     std::istringstream json(WithoutNonNumbers(text));
-    if (!Json::parseFromStream(builder, json, &root, &errors) || !root.isObject())
+    if (!Json::parseFromStream(builder, json, &root, &errors)) {
+        // jsoncpp's report on one line: "* Line 3, Column 1 Missing ',' ...".
+        std::string said;
+        for (const char c : errors) {
+            if (c == '\n' || c == ' ' || c == '\t')
+                said += said.empty() || said.back() == ' ' ? "" : " ";
+            else
+                said += c;
+        }
+        error_ = "not JSON (" + Trim(said) + ")";
         return false;
-    for (const Json::Value& b : root["benchmarks"]) {
-        const std::string runName = b.get("run_name", b["name"]).asString();
-        const std::string type = b.get("run_type", "iteration").asString();
-        if (type == "aggregate") {
-            const std::string aggregate = b["aggregate_name"].asString();
-            if (aggregate == "median")
-                medians_[runName] = b;
-            else if (aggregate == "BigO")
-                bigO_[runName] = b["big_o"].asString();
-            continue;
+    }
+    if (!root.isObject() || !root.isMember("benchmarks") || !root["benchmarks"].isArray()) {
+        error_ = "no \"benchmarks\" list";
+        return false;
+    }
+    // A member of the wrong type ends the reading: jsoncpp throws where it
+    // cannot convert it.
+    const Json::Value& list = root["benchmarks"];
+    Json::ArrayIndex index = 0;
+    try {
+        for (; index < list.size(); ++index) {
+            const Json::Value& b = list[index];
+            if (!b.isObject())
+                throw std::runtime_error("not an object");
+            const std::string runName = b.get("run_name", b["name"]).asString();
+            const std::string type = b.get("run_type", "iteration").asString();
+            if (type == "aggregate") {
+                const std::string aggregate = b["aggregate_name"].asString();
+                if (aggregate == "median")
+                    medians_[runName] = b;
+                else if (aggregate == "BigO")
+                    bigO_[runName] = b["big_o"].asString();
+                continue;
+            }
+            if (b.isMember("error_occurred") && b["error_occurred"].asBool()) {
+                errors_[runName] = b.get("error_message", "error").asString();
+                continue;
+            }
+            runs_.emplace(runName, b);
         }
-        if (b.isMember("error_occurred") && b["error_occurred"].asBool()) {
-            errors_[runName] = b.get("error_message", "error").asString();
-            continue;
-        }
-        runs_.emplace(runName, b);
+    } catch (const std::exception& e) {
+        *this = Results();
+        error_ = "benchmark " + std::to_string(index + 1) + " unreadable: " + e.what();
+        return false;
     }
     return true;
 }
@@ -336,6 +380,7 @@ bool Results::Load(const std::string& path)
     std::ifstream in(path);
     if (!in) {
         *this = Results();
+        error_ = "cannot read it";
         return false;
     }
     std::stringstream text;
@@ -407,6 +452,8 @@ std::string Results::BigO(const std::string& wanted) const
         const std::string size = rest.substr(0, rest.find('/'));
         if (size.empty() || size.find_first_not_of("0123456789") != std::string::npos)
             continue;
+        if (!entry[counter].isNumeric())
+            return "counter " + counter + " is not a number";
         const double n = std::strtod(size.c_str(), nullptr), value = entry[counter].asDouble();
         const auto [at, added] = least.emplace(n, value);
         if (!added)
@@ -494,6 +541,8 @@ Summary Summarize(const std::vector<Row>& rows, const std::function<const Result
             base = baseResults.Figure(baseName, whyBase, baseKind);
             if (!std::isnan(ours) && !std::isnan(base) && base > 0)
                 ratio = ours / base;
+            else if (!std::isnan(base) && !(base > 0))
+                whyBase = "not above 0";
         }
         std::string met;
         if (guarded) {

@@ -30,9 +30,10 @@ enum class Kind { Time, Percent, Number };
 class Results {
 public:
     // From the text of a results file, or from the file; false when it
-    // cannot be read (the results are then empty).
+    // cannot be read (the results are then empty, and Error says why).
     bool Parse(const std::string& text);
     bool Load(const std::string& path);
+    const std::string& Error() const { return error_; }
 
     // The figure (ns, or the counter's value) of `wanted`, or NaN with `why`.
     double Figure(const std::string& wanted, std::string& why, Kind& kind) const;
@@ -47,6 +48,7 @@ private:
     std::map<std::string, Json::Value> medians_;
     std::map<std::string, std::string> bigO_;
     std::map<std::string, std::string> errors_;
+    std::string error_;
 };
 
 struct Summary {

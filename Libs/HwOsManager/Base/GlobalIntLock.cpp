@@ -105,10 +105,6 @@ ZoltHeldLock::~ZoltHeldLock()
   if (m_held)
   {
     Wyx_ClearStackShadowOnUnwind();
-    if (m_ownerMark != nullptr)
-    {
-      *m_ownerMark = 0;
-    }
-    ZoltEnableInterrupt(m_file, m_line);
+    Leave(m_file, m_line);
   }
 }

@@ -6,6 +6,7 @@
 #include <Wyx/WyxTime.h>
 
 #include <QrvTest/Cancellation.h>
+#include <QrvTest/OtherThread.h>
 #include <QrvTest/ThreadFaults.h>
 
 #include <gtest/gtest.h>
@@ -202,18 +203,10 @@ TEST(WyxThread, StopCancelsALoopThatNeverReturns)
 // section within a bound.
 bool AnotherThreadTakesItsSection(WyxThread& thread)
 {
-    auto taken = std::make_shared<std::atomic<bool>>(false);
-    std::thread taker([&thread, taken] {
+    return QrvTest::EndsOnAnotherThread([&thread] {
         thread.LockCriticalSection();
         thread.UnlockCriticalSection();
-        *taken = true;
     });
-    const bool free = WaitUntil([&] { return taken->load(); }, 20000);
-    if (free)
-        taker.join();
-    else
-        taker.detach(); // blocked for good on the section left held
-    return free;
 }
 
 // A work cancelled by its stop (it outlived its grace) while it holds the

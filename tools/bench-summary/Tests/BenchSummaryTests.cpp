@@ -141,6 +141,22 @@ const Case Cases[] = {
      {{"P", ResultsOf({Entry("b", 100)})}},
      {{"w", "not run", "100.0 ns", "-", "2", "no"}},
      {"goal not met: w: no figure (ours: not run), goal at most 2"}},
+    {"a time that is no number gives no figure, nor does one in an unknown unit",
+     "w | P | a | b | 2",
+     {{"P", ResultsOf({R"({"name": "a", "run_type": "iteration", "real_time": "fast", "time_unit": "ns"})",
+                       R"({"name": "b", "run_type": "iteration", "real_time": 1, "time_unit": "ks"})"})}},
+     {{"w", "no real_time", "unknown time unit", "-", "2", "no"}},
+     {"goal not met: w: no figure (ours: no real_time), goal at most 2"}},
+    {"a counter that is no number gives no figure",
+     "w | P | a@messages | b | 2",
+     {{"P", ResultsOf({Entry("a", 100, R"("messages": "many")"), Entry("b", 100)})}},
+     {{"w", "counter messages is not a number", "100.0 ns", "-", "2", "no"}},
+     {"goal not met: w: no figure (ours: counter messages is not a number), goal at most 2"}},
+    {"a baseline of 0 gives no ratio",
+     "w | P | a | b | 2",
+     {{"P", ResultsOf({Entry("a", 100), Entry("b", 0)})}},
+     {{"w", "100.0 ns", "0.0 ns", "-", "2", "no"}},
+     {"goal not met: w: no figure (baseline: not above 0), goal at most 2"}},
     {"a figure without a goal is never missed",
      "w | P | missing | b | -",
      {{"P", ResultsOf({Entry("b", 100)})}},
@@ -246,6 +262,39 @@ TEST(BenchSummaryResults, UnreadableResultsHaveNoFigures)
         EXPECT_EQ(why, "not run");
     }
     EXPECT_FALSE(results.Load("/nonexistent/results.json"));
+}
+
+// What cannot be read is refused whole, and said: a results file of another
+// shape, or a member of the wrong type, never ends the table.
+TEST(BenchSummaryResults, WhatCannotBeReadIsSaid)
+{
+    const struct {
+        std::string text;
+        const char* error; // its beginning
+    } cases[] = {
+        {"{\"benchmarks\": [", "not JSON (* Line 1, Column 17 Syntax error"},
+        {"[1, 2]", "no \"benchmarks\" list"},
+        {R"({"context": {}})", "no \"benchmarks\" list"},
+        {R"({"benchmarks": {"a": 1}})", "no \"benchmarks\" list"},
+        {ResultsOf({Entry("a", 5), "3"}), "benchmark 2 unreadable: not an object"},
+        {ResultsOf({R"({"name": {"first": "a"}})"}), "benchmark 1 unreadable: "},
+        {ResultsOf({Entry("a", 5), R"({"name": "b", "error_occurred": "yes"})"}), "benchmark 2 unreadable: "},
+        {ResultsOf({R"({"name": "a", "run_type": "aggregate", "aggregate_name": "BigO", "big_o": [1]})"}),
+         "benchmark 1 unreadable: "},
+    };
+    for (const auto& c : cases) {
+        Results results;
+        EXPECT_FALSE(results.Parse(c.text)) << c.text;
+        EXPECT_EQ(results.Error().rfind(c.error, 0), 0u) << c.text << "\n" << results.Error();
+        std::string why;
+        BenchSummary::Kind kind;
+        EXPECT_TRUE(std::isnan(results.Figure("a", why, kind))) << c.text;
+    }
+    Results results;
+    EXPECT_FALSE(results.Load("/nonexistent/results.json"));
+    EXPECT_EQ(results.Error(), "cannot read it");
+    EXPECT_TRUE(results.Parse(ResultsOf({Entry("a", 5)})));
+    EXPECT_EQ(results.Error(), "");
 }
 
 } // namespace

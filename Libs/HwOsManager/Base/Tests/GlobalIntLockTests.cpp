@@ -2,6 +2,7 @@
 // between threads, and the held lock given back however its work ends.
 #include <HwOsBase/GlobalIntLock.h>
 #include <QrvTest/Cancellation.h>
+#include <QrvTest/OtherThread.h>
 #include <Wyx/WyxThread.h>
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -90,22 +90,10 @@ bool WaitUntil(const std::function<bool()>& done)
 // True when another thread takes and gives back the lock within the bound.
 bool AnotherThreadTakesTheLock()
 {
-  auto taken = std::make_shared<std::atomic<bool>>(false);
-  std::thread taker([taken] {
+  return QrvTest::EndsOnAnotherThread([] {
     ZoltDisableInterrupt(__FILE__, __LINE__);
     ZoltEnableInterrupt(__FILE__, __LINE__);
-    *taken = true;
   });
-  const bool free = WaitUntil([&] { return taken->load(); });
-  if (free)
-  {
-    taker.join();
-  }
-  else
-  {
-    taker.detach(); // blocked for good on the lock left held
-  }
-  return free;
 }
 
 enum class WayOut

@@ -44,9 +44,9 @@ int ZoltEnableInterrupt(const char* file, unsigned line);
    that does not pass Leave: an exception the work lets out, and the unwind
    of a thread cancelled inside it (a stop that outlived its grace), which no
    count of uncaught exceptions shows. Whatever thread ends by it, no other
-   is left waiting for the lock for ever. With an owner mark, that way out
-   also clears the mark, since nobody holds the lock any more. The work's
-   own way out is Leave, with the place of the exit. */
+   is left waiting for the lock for ever. The work's own way out is Leave,
+   with the place of the exit. With an owner mark, the lock given back
+   either way clears the mark first, since nobody holds the lock any more. */
 class ZoltHeldLock
 {
 public:
@@ -58,6 +58,10 @@ public:
   ~ZoltHeldLock();
   void Leave(const char* file, unsigned line)
   {
+    if (m_ownerMark != nullptr)
+    {
+      *m_ownerMark = 0;
+    }
     ZoltEnableInterrupt(file, line);
     m_held = false;
   }

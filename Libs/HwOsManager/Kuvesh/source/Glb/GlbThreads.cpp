@@ -333,8 +333,7 @@ void CProcessRT::RTIntrWork(bool extraStatistics)
         Bump(glb->m_Stats.ExclusionErrors_U32[0]);
         glb->m_Stats.ExclusionLastMark_U32[0].store(end, std::memory_order_relaxed);
     }
-    GL_InterruptExclusionCounter_U32 = 0;
-    lock.Leave(__FILE__, __LINE__);
+    lock.Leave(__FILE__, __LINE__); // the owner mark back at 0 too
 }
 
 unsigned CProcessRT::WaitLimitMs() const
@@ -740,8 +739,7 @@ int CGlb::ProcessSerialIo(bool fromRealTime)
                     Bump(stats.ExclusionErrors_U32[1]);
                     stats.ExclusionLastMark_U32[1] = end;
                 }
-                GL_InterruptExclusionCounter_U32 = 0;
-                lock.Leave(__FILE__, __LINE__);
+                lock.Leave(__FILE__, __LINE__); // the owner mark back at 0 too
             }
         }
     }

@@ -18,6 +18,7 @@
 #include <RTMonitoring.h>
 #include <Screen.h>
 #include <QrvTest/Cancellation.h>
+#include <QrvTest/OtherThread.h>
 #include <QrvTest/ThreadFaults.h>
 #include <SysLogCapture.h>
 #include <TestClock.h>
@@ -27,7 +28,6 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -129,19 +129,13 @@ protected:
     // background pass counts no exclusion error.
     void ExpectTheLockAndItsMarkGivenBack()
     {
-        auto taken = std::make_shared<std::atomic<bool>>(false);
-        std::thread taker([taken] {
+        const bool free = QrvTest::EndsOnAnotherThread([] {
             ZoltDisableInterrupt(__FILE__, __LINE__);
             ZoltEnableInterrupt(__FILE__, __LINE__);
-            *taken = true;
         });
-        const bool free = WaitFor([&taken] { return taken->load(); }, std::chrono::seconds(20));
         EXPECT_TRUE(free) << "the global lock is still held by the ended thread";
-        if (!free) {
-            taker.detach();
+        if (!free)
             return; // a background pass would wait for the lock for ever
-        }
-        taker.join();
         EXPECT_EQ(GL_InterruptExclusionCounter_U32, 0u);
         GLB_STATISTICS& stats = hub->Statistics();
         std::uint32_t before[4];
