@@ -1,4 +1,5 @@
 #include "ParameterStore/ConfigIO.h"
+#include <FileRelease.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -209,36 +210,12 @@ Cursor LoadTextOrRaw(Reader& file, Cursor at, const PARAMDESCRIPTOR& row, std::u
     return whole ? at : Cursor{nullptr, nullptr};
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t const written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // Writes `bytes` to a temporary file beside `path`, flushes it to disk and
-// renames it over `path`. On any failure the temporary file is removed and
-// `path` keeps what it held.
+// renames it over `path` (the old file freed off the caller's thread). On any
+// failure the temporary file is removed and `path` keeps what it held.
 bool ReplaceFileAtomically(const std::string& path, const std::uint8_t* bytes, std::size_t size)
 {
-    std::string temporary = path + ".XXXXXX";
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, 0644) == 0 && WriteAll(fd, bytes, size) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-    ::unlink(temporary.c_str());
-    return false;
+    return QrvPlatform::FileRelease::Save(path, bytes, size);
 }
 
 std::string CsvLine(const PARAMDESCRIPTOR& row, const std::uint8_t* slot)
@@ -472,7 +449,7 @@ CONFIGRETURNCODE CConfigIO::ExportToCsv(DataAdapter& adapter, const std::string&
         if (fd >= 0)
             ok = (::close(fd) == 0) && ok;
     }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) == 0)
+    if (ok && QrvPlatform::FileRelease::Rename(temporary.c_str(), path.c_str()) == 0)
         return CFG_RC_OK;
     ::unlink(temporary.c_str());
     return CFG_RC_CANNOT_CREATE;

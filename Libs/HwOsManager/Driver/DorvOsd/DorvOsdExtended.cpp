@@ -3,6 +3,7 @@
 #include "DorvOsdExtended.h"
 
 #include <Conio.h>
+#include <FileRelease.h>
 #include <ParameterStore/Config.h>
 #include <QRV/Generic/StringHelpers.h>
 #include <Wyx/WyxFile.h>
@@ -92,33 +93,6 @@ constexpr MeterColumns MeterColumnTable[3][3] = {
 
 constexpr std::uint8_t Black[3] = {16, 128, 128};
 constexpr std::uint8_t White[3] = {235, 128, 128};
-
-// Writes the settings image through a temporary file in the same folder,
-// flushed and renamed, so a crash leaves the old file or the new one.
-bool WriteFileAtomically(const std::string& path, const std::uint8_t* bytes, std::size_t size)
-{
-    const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < size) {
-        const ssize_t n = ::write(fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok)
-        ok = ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
-}
 
 void PutLe32(std::uint8_t* out, std::uint32_t v)
 {
@@ -220,7 +194,9 @@ void cDorvOsdExtended::SaveConfig()
     PutLe32(image + 16, S_Config_X.OutlineWidth_U32);
     PutLe32(image + 20, S_Config_X.Spare_U32);
     // A file that cannot be written is skipped, as the settings live on.
-    WriteFileAtomically(QRV::Generic::RootedPath(ConfigFile), image, sizeof image);
+    // Through a temporary file in the same folder, flushed and renamed, so a
+    // crash leaves the old file or the new one.
+    QrvPlatform::FileRelease::Save(QRV::Generic::RootedPath(ConfigFile), image, sizeof image);
 }
 
 std::uint32_t cDorvOsdExtended::GetVuMeterAdjustment()
