@@ -10,7 +10,11 @@
 //     the virtual machine's host held the cores the run may use (steal, in
 //     percent of those cores' time): on a loaded host a thread woken for a
 //     command may wait milliseconds for its core to run at all, which the
-//     tail then shows.
+//     tail then shows. Each is measured in five rounds, the two kinds in
+//     turns ("round:1" of each, "round:2", ...), so that the rounds spread
+//     over a minute of the machine's load; the table takes the least
+//     round's 99th percentile: other work beside the run only ever adds to
+//     the tail, and the least held round is the nearest to the server's own.
 //   IdleProcessCpu: first, on the settled run before any load: the
 //     processor time over 20 s with the menu shown and no client, in percent
 //     of one core, split into the product's own threads, the stand-ins'
@@ -367,14 +371,14 @@ double KeepAlive(Sim::Morb::Client& client, MORB_CMD* answer)
 
 // `newConnection`: connection, keep-alive and answer timed together, as
 // morb-client does; else one connection held for every exchange.
-void RemoteKeepAlive(benchmark::State& state, bool newConnection)
+void RemoteKeepAlive(benchmark::State& state, bool newConnection, int round)
 {
     SimulatedRun* run = TheRun(state);
     if (run == nullptr)
         return;
     // Enough that the 99th percentile is not one stolen slice of the host's.
     const int exchanges = newConnection ? 2000 : 1000;
-    std::mt19937 random(12345);
+    std::mt19937 random(12345 + round);
     // Gaps of 0 to 7 ms: the exchanges fall on every moment of a 20 ms field.
     std::uniform_int_distribution<int> gapUs(0, 7000);
     auto answer = std::make_unique<MORB_CMD>();
@@ -415,8 +419,21 @@ void RemoteKeepAlive(benchmark::State& state, bool newConnection)
     state.counters["load_start"] = loadStart;
     state.counters["load_end"] = Load();
 }
-BENCHMARK_CAPTURE(RemoteKeepAlive, NewConnection, true)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RemoteKeepAlive, HeldConnection, false)->Iterations(1)->Unit(benchmark::kMillisecond);
+constexpr int KeepAliveRounds = 5;
+
+[[maybe_unused]] const bool keepAliveRounds = [] {
+    for (int round = 1; round <= KeepAliveRounds; ++round) {
+        const std::string index = "/round:" + std::to_string(round);
+        for (const bool newConnection : {true, false}) {
+            const std::string name =
+                std::string("RemoteKeepAlive/") + (newConnection ? "NewConnection" : "HeldConnection") + index;
+            benchmark::RegisterBenchmark(name.c_str(), [newConnection, round](benchmark::State& state) {
+                RemoteKeepAlive(state, newConnection, round);
+            })->Iterations(1)->Unit(benchmark::kMillisecond);
+        }
+    }
+    return true;
+}();
 
 
 } // namespace

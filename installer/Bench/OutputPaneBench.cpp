@@ -97,13 +97,12 @@ public:
 // window refreshed after each batch the worker handed over.
 constexpr int kBatch = 256;
 
-void OutputPane_Say(benchmark::State& state)
+void OutputPane_Say(benchmark::State& state, int count)
 {
     if (!Terminal().Ok()) {
         state.SkipWithError("no curses screen (terminfo entry \"xterm\")");
         return;
     }
-    const int count = static_cast<int>(state.range(0));
     const std::vector<std::string> lines = ScriptOutput(count);
     Pane pane;
     for (auto _ : state) {
@@ -117,17 +116,15 @@ void OutputPane_Say(benchmark::State& state)
         wrefresh(pane.ContentWindow());
         pane.DestroyWindow();
     }
-    state.SetComplexityN(count);
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-void OutputPane_RawCursesBaseline(benchmark::State& state)
+void OutputPane_RawCursesBaseline(benchmark::State& state, int count)
 {
     if (!Terminal().Ok()) {
         state.SkipWithError("no curses screen (terminfo entry \"xterm\")");
         return;
     }
-    const int count = static_cast<int>(state.range(0));
     const std::vector<std::string> lines = ScriptOutput(count);
     Pane frame; // the same window sizes
     for (auto _ : state) {
@@ -145,22 +142,33 @@ void OutputPane_RawCursesBaseline(benchmark::State& state)
         delwin(win);
         frame.DestroyWindow();
     }
-    state.SetComplexityN(count);
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-// 1,000 to 16,000 lines.
-void Counts(benchmark::internal::Benchmark* b)
-{
-    for (int count = 1000; count <= 16000; count *= 2) {
-        b->Arg(count);
+// 1,000 to 16,000 lines, in five rounds: each round runs every count, ours
+// and the baseline in turns ("OutputPane_Say/1000/round:1",
+// "OutputPane_RawCursesBaseline/1000/round:1", "OutputPane_Say/2000/round:1",
+// ...). The fit takes each count's least time over the rounds. Here a
+// stretch of a few seconds in which every line costs a third more comes and
+// goes, on a quiet machine too; run one count after the other, such a
+// stretch falls on the largest counts alone and bends the curve.
+constexpr int kRounds = 5;
+
+[[maybe_unused]] const bool registered = [] {
+    for (int round = 1; round <= kRounds; ++round) {
+        const std::string index = "/round:" + std::to_string(round);
+        for (int count = 1000; count <= 16000; count *= 2) {
+            const std::string lines = "/" + std::to_string(count);
+            benchmark::RegisterBenchmark(("OutputPane_Say" + lines + index).c_str(), OutputPane_Say, count)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("OutputPane_RawCursesBaseline" + lines + index).c_str(),
+                                         OutputPane_RawCursesBaseline, count)
+                ->Unit(benchmark::kMillisecond);
+        }
     }
-    b->Unit(benchmark::kMillisecond)->Complexity();
-}
+    return true;
+}();
 
 } // namespace
-
-BENCHMARK(OutputPane_Say)->Apply(Counts);
-BENCHMARK(OutputPane_RawCursesBaseline)->Apply(Counts);
 
 BENCHMARK_MAIN();

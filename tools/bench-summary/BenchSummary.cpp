@@ -22,6 +22,11 @@
 // the median of the pairs' ratios, ours and the baseline the medians of
 // their sides, and a note under the row says how many pairs and the range
 // of their ratios; a pair with a side missing is left out.
+// A "*" in `ours` only stands for the index of a round: the program ran it
+// several times over its run ("name/round:1", "name/round:2", ...). Ours is
+// the least of the rounds' figures, beside the one baseline, with a note
+// under the row (how many rounds, their least and largest figure); a round
+// that failed leaves the row without a figure.
 // `baseline` may be "BigO": the row shows the complexity Google Benchmark
 // fitted for `ours` (Complexity()), and the goal is the complexity wanted,
 // or several that will do ("N or NlgN"). With "#counter" the complexity is

@@ -300,8 +300,8 @@ bool ReadRows(std::istream& in, const std::string& where, std::vector<Row>& rows
             return false;
         }
         const Row row{fields[0], fields[1], fields[2], fields[3], fields[4]};
-        if (row.baseline == "BigO" ? Paired(row.ours) : Paired(row.ours) != Paired(row.baseline)) {
-            error = at + "a row of pairs names both its figures with '*' (the pair's index), another row neither";
+        if (row.baseline == "BigO" ? Paired(row.ours) : Paired(row.baseline) && !Paired(row.ours)) {
+            error = at + "a row of pairs names both its figures with '*' (the pair's index), a row of rounds ours only";
             return false;
         }
         rows.push_back(row);
@@ -435,6 +435,17 @@ std::map<long, double> Results::Figures(const std::string& wanted, std::string& 
     return figures;
 }
 
+std::map<long, std::string> Results::Failures(const std::string& wanted) const
+{
+    const Wanted w = ParseWanted(wanted);
+    std::map<long, std::string> failures;
+    for (const auto& [runName, message] : errors_) {
+        if (const long index = IndexIn(w.name, runName); index >= 0)
+            failures.emplace(index, message);
+    }
+    return failures;
+}
+
 std::string Results::BigO(const std::string& wanted) const
 {
     const auto hash = wanted.rfind('#');
@@ -508,7 +519,27 @@ Summary Summarize(const std::vector<Row>& rows, const std::function<const Result
         std::string whyOurs, whyBase, note;
         Kind oursKind = Kind::Time, baseKind = Kind::Time;
         double ours = NAN, base = NAN, ratio = NAN;
-        if (Paired(row.ours)) {
+        if (Paired(row.ours) && !Paired(row.baseline)) {
+            // Rounds: the least of ours, beside the one baseline; a round
+            // that failed fails the row, whatever the others measured.
+            const auto figures = oursResults.Figures(oursName, whyOurs, oursKind);
+            const auto failures = oursResults.Failures(oursName);
+            base = baseResults.Figure(baseName, whyBase, baseKind);
+            if (!failures.empty()) {
+                const auto& [index, message] = *failures.begin();
+                whyOurs = "round " + std::to_string(index) + " error: " + message;
+            } else if (!figures.empty()) {
+                const auto [low, high] = std::minmax_element(
+                    figures.begin(), figures.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+                ours = low->second;
+                note = "least of " + std::to_string(figures.size()) + " round" + (figures.size() == 1 ? "" : "s") +
+                       " (" + Show(low->second, oursKind) + " to " + Show(high->second, oursKind) + ")";
+            }
+            if (!std::isnan(ours) && !std::isnan(base) && base > 0)
+                ratio = ours / base;
+            else if (!std::isnan(base) && !(base > 0))
+                whyBase = "not above 0";
+        } else if (Paired(row.ours)) {
             // Interleaved pairs: the ratio of each pair (ours and baseline of
             // one index), their median; beside it the median of each side.
             const auto oursFigures = oursResults.Figures(oursName, whyOurs, oursKind);
@@ -556,7 +587,7 @@ Summary Summarize(const std::vector<Row>& rows, const std::function<const Result
                 met = "yes";
             } else {
                 met = "no";
-                miss(row, bound ? Show(ours, oursKind) : "ratio " + Number(ratio) + (note.empty() ? "" : ", " + note),
+                miss(row, (bound ? Show(ours, oursKind) : "ratio " + Number(ratio)) + (note.empty() ? "" : ", " + note),
                      goalText);
             }
         }

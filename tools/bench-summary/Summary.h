@@ -40,6 +40,8 @@ public:
     // The figures of a name with "*" in it, one for each index the "*"
     // stands for (digits) that has one, by index; empty with `why` if none.
     std::map<long, double> Figures(const std::string& wanted, std::string& why, Kind& kind) const;
+    // The runs of a name with "*" in it that failed: their messages, by index.
+    std::map<long, std::string> Failures(const std::string& wanted) const;
     // The complexity fitted to `wanted` (see BenchSummary.cpp), or "not run".
     std::string BigO(const std::string& wanted) const;
 
@@ -53,8 +55,8 @@ private:
 
 struct Summary {
     // The header first, then a line for each row, and, under a row whose
-    // ratio is a median of pairs, a note line: work, ours, baseline, ratio,
-    // goal, met.
+    // ratio is a median of pairs or whose figure is the least of rounds, a
+    // note line: work, ours, baseline, ratio, goal, met.
     std::vector<std::vector<std::string>> table;
     // For each goal not met: the row, its figure and the goal, in one line.
     std::vector<std::string> missed;

@@ -49,6 +49,16 @@ std::vector<std::string> Pairs(const std::string& name, const std::vector<double
     return runs;
 }
 
+// Runs "<name>/round:1/iterations:1" ... with the given counter values.
+std::vector<std::string> Rounds(const std::string& name, const std::string& counter, const std::vector<double>& values)
+{
+    std::vector<std::string> runs;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        runs.push_back(Entry(name + "/round:" + std::to_string(i + 1) + "/iterations:1", 1e9,
+                             "\"" + counter + "\": " + std::to_string(values[i])));
+    return runs;
+}
+
 std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b)
 {
     a.insert(a.end(), b.begin(), b.end());
@@ -136,6 +146,25 @@ const Case Cases[] = {
      {{"P", ResultsOf({Entry("a/pair:1", 1), Entry("b/pair:2", 1)})}},
      {{"w", "no pair", "no pair", "-", "2", "no"}},
      {"goal not met: w: no figure (ours: no pair), goal at most 2"}},
+    {"rounds: the least round's figure against a bound, beside the one baseline",
+     "w | P | a/round:*/iterations:1#p99_us | b | <2ms",
+     {{"P", ResultsOf(Joined(Rounds("a", "p99_us", {3200, 900, 2500}), {Entry("b", 100000)}))}},
+     {{"w", "900.00 us", "100.00 us", "9.00", "<2ms", "yes"},
+      {"  least of 3 rounds (900.00 us to 3.20 ms)", "", "", "", "", ""}},
+     {}},
+    {"rounds, every one over the bound: the missed line says it is the least",
+     "w | P | a/round:*/iterations:1#p99_us | b | <2ms",
+     {{"P", ResultsOf(Joined(Rounds("a", "p99_us", {3200, 2100}), {Entry("b", 100000)}))}},
+     {{"w", "2.10 ms", "100.00 us", "21.00", "<2ms", "no"},
+      {"  least of 2 rounds (2.10 ms to 3.20 ms)", "", "", "", "", ""}},
+     {"goal not met: w: 2.10 ms, least of 2 rounds (2.10 ms to 3.20 ms), goal under 2ms"}},
+    {"rounds: one that failed fails the row, however well the others did",
+     "w | P | a/round:*/iterations:1#p99_us | b | <2ms",
+     {{"P", ResultsOf(Joined(Rounds("a", "p99_us", {500, 600}),
+                             {Failed("a/round:3/iterations:1", "keep-alive 7 was not answered within 2 s"),
+                              Entry("b", 100000)}))}},
+     {{"w", "round 3 error: keep-alive 7 was not answered within 2 s", "100.00 us", "-", "<2ms", "no"}},
+     {"goal not met: w: no figure (ours: round 3 error: keep-alive 7 was not answered within 2 s), goal under 2ms"}},
     {"a goal whose benchmark did not run is not met",
      "w | P | missing | b | 2",
      {{"P", ResultsOf({Entry("b", 100)})}},
@@ -209,12 +238,11 @@ TEST(BenchSummaryList, RowsAndTheirErrors)
     const ListCase cases[] = {
         {"# a comment\n\nw | P | a | b | 1.5\n  # indented comment\nv | P | a/pair:* | [Q]b/pair:*@10 | 2\n", 2, ""},
         {"w | P | a | b\n", 0, "list:1: expected 5 fields separated by '|'"},
-        {"w | P | a | b | -\nw | P | a/pair:* | b | 1.3\n", 0,
-         "list:2: a row of pairs names both its figures with '*' (the pair's index), another row neither"},
         {"w | P | a | [Q]b/pair:* | 1.3\n", 0,
-         "list:1: a row of pairs names both its figures with '*' (the pair's index), another row neither"},
+         "list:1: a row of pairs names both its figures with '*' (the pair's index), a row of rounds ours only"},
         {"w | P | a/pair:* | BigO | N\n", 0,
-         "list:1: a row of pairs names both its figures with '*' (the pair's index), another row neither"},
+         "list:1: a row of pairs names both its figures with '*' (the pair's index), a row of rounds ours only"},
+        {"w | P | a/round:*#p99_us | [Q]b | <2ms\n", 1, ""},
     };
     for (const ListCase& c : cases) {
         std::vector<Row> rows;

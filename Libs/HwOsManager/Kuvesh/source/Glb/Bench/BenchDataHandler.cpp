@@ -3,7 +3,12 @@
 //   back (GetData), beside memcpy of 1 MiB;
 // - replacing a record in the middle (1 MiB of records after it move down),
 //   beside memmove of those bytes.
+// Each runs in turns with its copy (QrvBench::RegisterInterleaved): a copy of
+// 1 MiB lives in the caches the other work of a loaded machine shares, and
+// the ratio of two runs a few seconds apart would say more of that work than
+// of the buffer's.
 #include <DataHandler.h>
+#include <QrvBench/InterleavedPairs.h>
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +33,6 @@ static void Memcpy1MiB(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) * MiB);
 }
-BENCHMARK(Memcpy1MiB);
 
 static void AddDataWriteData1MiB(benchmark::State& state)
 {
@@ -41,7 +45,6 @@ static void AddDataWriteData1MiB(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) * MiB);
 }
-BENCHMARK(AddDataWriteData1MiB);
 
 static void GetData1MiB(benchmark::State& state)
 {
@@ -54,7 +57,6 @@ static void GetData1MiB(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) * MiB);
 }
-BENCHMARK(GetData1MiB);
 
 static void Memmove1MiB(benchmark::State& state)
 {
@@ -66,7 +68,6 @@ static void Memmove1MiB(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) * MiB);
 }
-BENCHMARK(Memmove1MiB);
 
 // The records rotate: the first one is replaced (it goes to the end), so every
 // iteration replaces a record with 1 MiB of records after it.
@@ -84,6 +85,16 @@ static void ReplaceMiddleRecord(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) * MiB);
 }
-BENCHMARK(ReplaceMiddleRecord);
+
+namespace {
+void Configure(benchmark::internal::Benchmark*) {}
+} // namespace
+
+[[maybe_unused]] const bool rewritePairs =
+    QrvBench::RegisterInterleaved("AddDataWriteData1MiB", AddDataWriteData1MiB, "Memcpy1MiB", Memcpy1MiB, Configure);
+[[maybe_unused]] const bool readPairs =
+    QrvBench::RegisterInterleaved("GetData1MiB", GetData1MiB, "Memcpy1MiBBesideTheRead", Memcpy1MiB, Configure);
+[[maybe_unused]] const bool replacePairs =
+    QrvBench::RegisterInterleaved("ReplaceMiddleRecord", ReplaceMiddleRecord, "Memmove1MiB", Memmove1MiB, Configure);
 
 BENCHMARK_MAIN();
