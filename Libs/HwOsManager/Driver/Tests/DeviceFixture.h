@@ -7,6 +7,7 @@
 #include <DeviceClock.h>
 #include <DeviceLog.h>
 #include <DeviceOps.h>
+#include <FileRelease.h>
 #include <Permissions.h>
 #include <Sim/Board.h>
 #include <Sim/SetUidIdentity.h>
@@ -102,6 +103,9 @@ protected:
         QrvPlatform::InstallCommandRunner(nullptr);
         Qrv::Device::InstallDeviceOps(nullptr);
         unsetenv("QRV_ROOT");
+        // A settings file the test replaced may still have its old copy's
+        // second name in the root, which the releasing thread removes meanwhile.
+        EXPECT_TRUE(QrvPlatform::FileRelease::WaitReleased(30000)) << "replaced files not freed within 30 s";
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }

@@ -1,6 +1,8 @@
 #pragma once
 // A temporary file root for one test: QRV_ROOT points at it while the test
 // runs, with the log and settings folders in place.
+#include <FileRelease.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,9 @@ public:
     ~TestRoot()
     {
         ::unsetenv("QRV_ROOT");
+        // A log the test rotated or removed may still have its old copy's
+        // second name in the root, which the releasing thread removes meanwhile.
+        QrvPlatform::FileRelease::WaitReleased(30000);
         std::error_code ignored;
         std::filesystem::remove_all(m_root, ignored);
     }

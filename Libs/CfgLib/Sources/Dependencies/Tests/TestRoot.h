@@ -2,6 +2,7 @@
 // A temporary file root for one test: QRV_ROOT points at it while the test
 // runs, with the given folder made inside it.
 
+#include <FileRelease.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,6 +24,9 @@ protected:
     void TearDown() override
     {
         unsetenv("QRV_ROOT");
+        // A file the test replaced may still have its old copy's second
+        // name in the root, which the releasing thread removes meanwhile.
+        EXPECT_TRUE(QrvPlatform::FileRelease::WaitReleased(30000)) << "replaced files not freed within 30 s";
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
     }

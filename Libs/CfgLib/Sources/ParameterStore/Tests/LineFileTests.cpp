@@ -1,3 +1,4 @@
+#include <FileRelease.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,7 +104,13 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override
+    {
+        // The old copy of a file a save replaced keeps a second name in the
+        // folder until the releasing thread removes it.
+        EXPECT_TRUE(QrvPlatform::FileRelease::WaitReleased(30000)) << "replaced files not freed within 30 s";
+        std::filesystem::remove_all(dir);
+    }
 
     std::string Write(LineFile const& file, const char* name = "test.lin")
     {
