@@ -120,10 +120,15 @@ void BM_RawPingPong(benchmark::State& state)
     shutdown(pair.a, SHUT_WR);
     echo.join();
 }
-// In turns with its baseline: the table's ratio is the median of the pairs' ratios.
-[[maybe_unused]] const bool commandPairs =
-    QrvBench::RegisterInterleaved("BM_CmdClientRoundTrip", BM_CmdClientRoundTrip, "BM_RawPingPong", BM_RawPingPong,
-                                  [](benchmark::internal::Benchmark* b) { b->UseRealTime(); });
+// In turns with its baseline: the table's ratio is the median of the pairs' ratios. A round
+// trip here is a few tens of microseconds whose cost moves by a tenth from one half second to
+// the next, with the machine's load and its host's placement of the cores: 25 short pairs
+// rather than 9 long ones, so that the median stays within a few hundredths from run to run.
+constexpr int CommandPairs = 25;
+constexpr double CommandPairSeconds = 0.15;
+[[maybe_unused]] const bool commandPairs = QrvBench::RegisterInterleaved(
+    "BM_CmdClientRoundTrip", BM_CmdClientRoundTrip, "BM_RawPingPong", BM_RawPingPong,
+    [](benchmark::internal::Benchmark* b) { b->UseRealTime()->MinTime(CommandPairSeconds); }, CommandPairs);
 
 constexpr unsigned FileSize = 64u * 1024 * 1024;
 

@@ -16,16 +16,16 @@ namespace QrvBench {
 // a few pairs upset by a burst of load do not move it.
 constexpr int Pairs = 9;
 
-// Registers `ours` and `baseline` as `Pairs` runs each, in turns:
+// Registers `ours` and `baseline` as `pairs` runs each, in turns:
 // "<oursName>/pair:1", "<baselineName>/pair:1", "<oursName>/pair:2", ...,
 // the order Google Benchmark runs them in. `configure` is applied to each
 // run (its unit, real time and the like). Returns true, for a namespace
 // scope variable to register them where BENCHMARK() would.
 template <class Configure>
 bool RegisterInterleaved(const std::string& oursName, void (*ours)(benchmark::State&), const std::string& baselineName,
-                         void (*baseline)(benchmark::State&), Configure configure)
+                         void (*baseline)(benchmark::State&), Configure configure, int pairs = Pairs)
 {
-    for (int pair = 1; pair <= Pairs; ++pair) {
+    for (int pair = 1; pair <= pairs; ++pair) {
         const std::string index = "/pair:" + std::to_string(pair);
         configure(benchmark::RegisterBenchmark((oursName + index).c_str(), ours));
         configure(benchmark::RegisterBenchmark((baselineName + index).c_str(), baseline));
