@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <stdexcept>
+#include <sstream>
 #include <string>
 
 namespace Sim::Morb {
@@ -346,6 +348,23 @@ bool LinkPeer::SendRaw(const Bytes& datagram, const sockaddr_in* to)
 std::uint16_t LinkPeer::PeerPort() const
 {
     return m_socket != nullptr ? ntohs(m_socket->RemoteAddress().sin_port) : 0;
+}
+
+std::vector<SoakRow> SoakSampleRows(const std::string& output)
+{
+    std::vector<SoakRow> rows;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        SoakRow row;
+        for (std::string word; words >> word;)
+            row.fields.push_back(word);
+        if (row.fields.size() == 16 && std::isdigit(static_cast<unsigned char>(row.fields[0][0])) != 0) {
+            row.line = line;
+            rows.push_back(std::move(row));
+        }
+    }
+    return rows;
 }
 
 } // namespace Sim::Morb

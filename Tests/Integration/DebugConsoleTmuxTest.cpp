@@ -993,20 +993,10 @@ TEST(DebugConsoleUnderTmux, HubScreensShowTheLiveFigures)
                     "--answers", run.folder + "/answers.csv"},
                    &status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << soak;
-    std::istringstream rows(soak);
-    int sampled = 0;
-    for (std::string row; std::getline(rows, row);) {
-        std::istringstream fields(row);
-        std::vector<std::string> values;
-        for (std::string value; fields >> value;)
-            values.push_back(value);
-        // minute, RSS, threads, fds, CPU, children, TooLate, ...
-        if (values.size() == 16 && std::isdigit(static_cast<unsigned char>(values[0][0])) != 0) {
-            ++sampled;
-            EXPECT_EQ(values[6].find_first_not_of("0123456789"), std::string::npos) << row;
-        }
-    }
-    EXPECT_GE(sampled, 3) << soak;
+    const auto sampled = Sim::Morb::SoakSampleRows(soak);
+    for (const Sim::Morb::SoakRow& row : sampled)
+        EXPECT_EQ(row.fields[6].find_first_not_of("0123456789"), std::string::npos) << row.line; // TooLate
+    EXPECT_GE(sampled.size(), 3u) << soak;
 
     run.Keys({"C-c"});
     EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();

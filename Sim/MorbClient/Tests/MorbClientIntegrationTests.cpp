@@ -316,20 +316,10 @@ TEST_F(MorbClientIntegration, TheSoakTakesTheFiguresOnlyFromAFileThatMoves)
         done = true;
         writer.join();
         EXPECT_TRUE(status == 0 || status == 1) << out;
-        std::istringstream lines(out);
-        int rows = 0;
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream fields(line);
-            std::vector<std::string> values;
-            for (std::string value; fields >> value;)
-                values.push_back(value);
-            // minute, RSS, threads, fds, CPU, children, TooLate, ...
-            if (values.size() == 16 && std::isdigit(static_cast<unsigned char>(values[0][0])) != 0) {
-                ++rows;
-                EXPECT_EQ(values[6], moving ? "5" : "?") << line;
-            }
-        }
-        EXPECT_GE(rows, 2) << out;
+        const auto rows = Sim::Morb::SoakSampleRows(out);
+        for (const Sim::Morb::SoakRow& row : rows)
+            EXPECT_EQ(row.fields[6], moving ? "5" : "?") << row.line; // TooLate
+        EXPECT_GE(rows.size(), 2u) << out;
         std::size_t told = 0;
         for (std::size_t at = out.find("TooLate ?:"); at != std::string::npos; at = out.find("TooLate ?:", at + 1))
             ++told;

@@ -139,4 +139,14 @@ private:
     WyxSocket* m_socket = nullptr;
 };
 
+// A sample row of the table morb-soak prints: the line and its 16 fields
+// (minute, RSS, threads, descriptors, CPU, children, TooLate, ...).
+struct SoakRow {
+    std::string line;
+    std::vector<std::string> fields;
+};
+// The sample rows of morb-soak's output, in order; its header, notes and
+// summary lines are not rows.
+std::vector<SoakRow> SoakSampleRows(const std::string& output);
+
 } // namespace Sim::Morb
