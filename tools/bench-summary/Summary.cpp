@@ -441,7 +441,14 @@ std::map<long, std::string> Results::Failures(const std::string& wanted) const
     std::map<long, std::string> failures;
     for (const auto& [runName, message] : errors_) {
         if (const long index = IndexIn(w.name, runName); index >= 0)
-            failures.emplace(index, message);
+            failures.emplace(index, "error: " + message);
+    }
+    for (const auto& [runName, entry] : runs_) {
+        const long index = IndexIn(w.name, runName);
+        std::string why;
+        Kind kind = Kind::Time;
+        if (index >= 0 && std::isnan(FigureOf(entry, w, why, kind)))
+            failures.emplace(index, why);
     }
     return failures;
 }
@@ -527,7 +534,7 @@ Summary Summarize(const std::vector<Row>& rows, const std::function<const Result
             base = baseResults.Figure(baseName, whyBase, baseKind);
             if (!failures.empty()) {
                 const auto& [index, message] = *failures.begin();
-                whyOurs = "round " + std::to_string(index) + " error: " + message;
+                whyOurs = "round " + std::to_string(index) + " " + message;
             } else if (!figures.empty()) {
                 const auto [low, high] = std::minmax_element(
                     figures.begin(), figures.end(), [](const auto& a, const auto& b) { return a.second < b.second; });

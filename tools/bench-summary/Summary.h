@@ -40,7 +40,8 @@ public:
     // The figures of a name with "*" in it, one for each index the "*"
     // stands for (digits) that has one, by index; empty with `why` if none.
     std::map<long, double> Figures(const std::string& wanted, std::string& why, Kind& kind) const;
-    // The runs of a name with "*" in it that failed: their messages, by index.
+    // The runs of a name with "*" in it that failed or ran without the
+    // figure wanted: why, by index.
     std::map<long, std::string> Failures(const std::string& wanted) const;
     // The complexity fitted to `wanted` (see BenchSummary.cpp), or "not run".
     std::string BigO(const std::string& wanted) const;
