@@ -184,7 +184,7 @@ public:
         for (std::string& entry : environment)
             envp.push_back(entry.data());
         envp.push_back(nullptr);
-        std::vector<std::string> args{"xvfb-run", "-a", "sh", script};
+        std::vector<std::string> args{"xvfb-run", "-a", xvfbServerNumberOption(), "sh", script};
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());

@@ -345,3 +345,8 @@ void writeFakeLoopDevice(const std::string& root, const std::string& name, const
     std::filesystem::create_directories(root + "/sys/block");
     std::filesystem::create_symlink(folder, root + "/sys/block/" + name);
 }
+
+std::string xvfbServerNumberOption()
+{
+    return "--server-num=" + std::to_string(100 + ::getpid() % 20000);
+}

@@ -98,6 +98,13 @@ std::string tarBytes(const std::vector<ArchiveMember>& members, bool endBlocks =
 std::string gzipBytes(const std::string& data);
 
 std::string readFile(const std::string& path);
+
+// The display number from which `xvfb-run -a` looks for a free one
+// ("--server-num=N"), one of this process's own: every run of xvfb-run -a
+// starts at 99 otherwise, and two that start at once take the same number;
+// the one whose server then fails to start runs its program on the other's
+// display, whose authority it does not have.
+std::string xvfbServerNumberOption();
 void writeFile(const std::string& path, const std::string& content);
 // A sparse file of the given length.
 void makeSparseFile(const std::string& path, uint64_t length);

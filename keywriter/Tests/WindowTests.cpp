@@ -282,7 +282,7 @@ TEST(StickwriterProgram, HelpAndRefusedOptionEndCleanly)
     } cases[] = {{"--help", 0}, {"--bogus", 2}};
     for (const auto& c : cases) {
         const std::string command = "env -u QT_QPA_PLATFORM HOME=" + home.path() + " timeout 60 xvfb-run -a "
-            + QRV_STICKWRITER_PATH + " " + c.option + " > " + (home / "out") + " 2>&1";
+            + xvfbServerNumberOption() + " " + QRV_STICKWRITER_PATH + " " + c.option + " > " + (home / "out") + " 2>&1";
         // xvfb-run itself fails now and then on a loaded machine (a display
         // number taken meanwhile, its temporary folder): the program never
         // ran, so it is tried again, at most three times.
