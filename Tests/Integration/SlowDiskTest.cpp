@@ -105,5 +105,37 @@ TEST(AppcoreSlowDisk, TheRemoteControllersAreAnsweredWhileFreeingAReplacedFileWa
     ExpectNothingLeft(run);
 }
 
+// A quit while freeing a replaced file waits for the disk (far longer than
+// the quit may take): the quit ends within its bound and says what it left,
+// and the second name stays for a later run to free.
+TEST(AppcoreSlowDisk, AQuitWhileFreeingWaitsEndsWithinItsBound)
+{
+    if (!HaveTmux()) {
+        GTEST_SKIP() << "tmux is not installed";
+    }
+    AppcoreRun run;
+    run.program = QRV_SLOW_RELEASE_APPCORE_PATH;
+    // The first save replaces the last one's external data.
+    const std::string board = run.root + "/mnt/APPS/data/board";
+    std::filesystem::create_directories(board);
+    std::ofstream(board + "/extdata.bin") << "the last save's external data";
+    const std::string hold = run.folder + "/hold";
+    std::ofstream(hold) << "freeing waits while this file exists\n";
+    run.Start("--hold-releases=" + hold);
+    ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(hold + ".held"); }, 120)) << "a free waits";
+
+    // Each held free waits up to 120 s: a quit that waited for it would not
+    // end within the 60 s given here.
+    run.Keys({"C-c"});
+    EXPECT_EQ(run.WaitForExit(60), "0\n") << run.Screen();
+    const std::string logs = run.AllLogs();
+    EXPECT_NE(logs.find("were not freed within 10000 ms"), std::string::npos) << logs;
+    EXPECT_NE(logs.find("the releasing thread ends with the process"), std::string::npos);
+    EXPECT_FALSE(SecondNames(board).empty()) << "the old file kept for a later run to free";
+    std::filesystem::remove(hold);
+    ExpectNothingLeft(run);
+}
+
 } // namespace SlowDiskTestCases
 } // namespace
