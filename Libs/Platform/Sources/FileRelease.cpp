@@ -1,5 +1,6 @@
 #include "FileRelease.h"
 
+#include "ReplacedFile.h"
 #include "ThreadFault.h"
 
 #include <dirent.h>
@@ -356,20 +357,6 @@ bool LinkSecondName(const char* path, std::string& secondName, std::uint64_t& by
     return false;
 }
 
-bool WriteAll(int fd, const unsigned char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 int Unlink(const char* path)
@@ -416,17 +403,10 @@ int Rename(const char* from, const char* to)
 
 bool Save(const std::string& path, const void* data, std::size_t size, mode_t mode)
 {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, static_cast<const unsigned char*>(data), size) &&
-              ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && Rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-    ::unlink(temporary.c_str());
-    return false;
+    ReplacedFile::Options options;
+    options.mode = mode;
+    ReplacedFile file(path, options);
+    return file.Write(data, size) && file.Commit();
 }
 
 void Sweep(const std::string& folder)

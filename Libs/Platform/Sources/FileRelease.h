@@ -31,8 +31,9 @@ int Unlink(const char* path);
 // file `to` named before is freed by the releasing thread.
 int Rename(const char* from, const char* to);
 // The bytes written to a temporary file beside `path` with mode `mode`,
-// flushed to the disk and renamed over `path` as Rename does. False on any
-// failure, `path` then as it was and no temporary file left.
+// flushed to the disk and renamed over `path` as Rename does (a
+// ReplacedFile with its default options). False on any failure, `path`
+// then as it was and no temporary file left.
 bool Save(const std::string& path, const void* data, std::size_t size, mode_t mode = 0644);
 
 // The second names that a process no longer running left in `folder`, and

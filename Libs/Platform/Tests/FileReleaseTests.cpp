@@ -1,4 +1,5 @@
 #include "FileRelease.h"
+#include "ReplacedFile.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ namespace {
 namespace FileReleaseTestsCases {
 
 namespace Release = QrvPlatform::FileRelease;
+using QrvPlatform::ReplacedFile;
 
 constexpr unsigned WaitMs = 30000;
 
@@ -404,6 +406,81 @@ TEST_F(FileReleaseTest, ASaveReplacesTheFileWholeOrLeavesItAsItWas)
     EXPECT_EQ(Slurp(path), "third");
     ASSERT_TRUE(Release::WaitReleased(WaitMs));
     EXPECT_EQ(Entries(), std::set<std::string>{"table.bin"});
+}
+
+// Written in pieces and committed, the file is the new one with the mode
+// its options give; the temporary is gone whatever the options.
+TEST_F(FileReleaseTest, ACommittedFileIsTheNewOneWithItsMode)
+{
+    struct Case {
+        const char* name;
+        ReplacedFile::Options options;
+        mode_t mode; // of the new file (the umask is 022)
+    };
+    const Case cases[] = {
+        {"the defaults", {}, 0644},
+        {"an exact mode", {0600, true, nullptr, true}, 0600},
+        {"a mode beyond the umask", {0666, true, nullptr, true}, 0666},
+        {"a fixed temporary under the umask", {0666, true, ".part", true}, 0644},
+        {"no flush", {0644, false, ".tmp", true}, 0644},
+        {"freed by the rename", {0644, true, nullptr, false}, 0644},
+    };
+    const mode_t mask = ::umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "file";
+        std::ofstream(path) << "old";
+        ReplacedFile file(path, c.options);
+        ASSERT_TRUE(file.IsOpen());
+        EXPECT_TRUE(file.Write("new ", 4));
+        EXPECT_TRUE(file.Write("bytes", 5));
+        EXPECT_EQ(Slurp(path), "old") << "the old file until the commit";
+        ASSERT_TRUE(file.Commit());
+        EXPECT_EQ(Slurp(path), "new bytes");
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode);
+        EXPECT_FALSE(file.Commit()) << "once";
+        ASSERT_TRUE(Release::WaitReleased(30000));
+        EXPECT_EQ(Entries(), std::set<std::string>{"file"});
+    }
+    ::umask(mask);
+}
+
+// Whatever fails, or a file never committed, leaves the old file as it was
+// and no temporary behind.
+TEST_F(FileReleaseTest, AFailureOrNoCommitLeavesTheOldFile)
+{
+    const std::string path = folder + "file";
+    for (const char* suffix : {static_cast<const char*>(nullptr), ".part"}) {
+        SCOPED_TRACE(suffix == nullptr ? "a unique temporary" : suffix);
+        ReplacedFile::Options options;
+        options.temporarySuffix = suffix;
+        std::ofstream(path) << "old";
+        {
+            ReplacedFile abandoned(path, options);
+            EXPECT_TRUE(abandoned.Write("new", 3));
+        }
+        EXPECT_EQ(Slurp(path), "old");
+        EXPECT_EQ(Entries(), std::set<std::string>{"file"});
+
+        // A folder that is not there: nothing is made.
+        ReplacedFile nowhere(folder + "missing/file", options);
+        EXPECT_FALSE(nowhere.IsOpen());
+        EXPECT_FALSE(nowhere.Write("x", 1));
+        EXPECT_FALSE(nowhere.Commit());
+        EXPECT_FALSE(std::filesystem::exists(folder + "missing"));
+
+        // The rename fails: a folder that is not empty holds the name.
+        const std::string busy = folder + "busy";
+        std::filesystem::create_directories(busy + "/inside");
+        ReplacedFile over(busy, options);
+        EXPECT_TRUE(over.Write("x", 1));
+        EXPECT_FALSE(over.Commit());
+        EXPECT_TRUE(std::filesystem::is_directory(busy + "/inside"));
+        std::filesystem::remove_all(busy);
+        EXPECT_EQ(Entries(), std::set<std::string>{"file"});
+    }
 }
 
 } // namespace FileReleaseTestsCases
