@@ -48,6 +48,16 @@ bool Exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// The id of a process that ran and ended (-1 when none could be made).
+pid_t EndedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child ? child : -1;
+}
+
 // What the release said, kept for the test that asks.
 std::mutex g_noticesLock;
 std::vector<std::string> g_notices;
@@ -246,12 +256,8 @@ TEST_F(FileReleaseTest, TheOldFileIsFreedByTheReleasingThreadWhileTheCallerGoesO
 // and other files stay.
 TEST_F(FileReleaseTest, SecondNamesLeftByAnEndedProcessAreFreedByTheNextReleaseOrASweep)
 {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const pid_t child = EndedProcess();
+    ASSERT_GT(child, 0);
     const std::string ended = ".qrv-release-" + std::to_string(child) + "-3";
     const std::string live = ".qrv-release-" + std::to_string(::getppid()) + "-3";
     for (const bool sweep : {false, true}) {
@@ -329,12 +335,8 @@ TEST_F(FileReleaseTest, TheSweepLeavesAnotherAccountsSecondNames)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "giving a file to another account needs root (chown)";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const pid_t child = EndedProcess();
+    ASSERT_GT(child, 0);
     const std::string ours = ".qrv-release-" + std::to_string(child) + "-1";
     const std::string theirs = ".qrv-release-" + std::to_string(child) + "-2";
     Put(folder + ours, "ours");
