@@ -52,7 +52,8 @@ constexpr unsigned TranscodingPeriodMs = 1000;
 constexpr char BoardRuntimeCannotStart[] = "appcore: the board runtime cannot start: ";
 // The run's log files and reports, with their backups.
 constexpr char LogFolder[] = "/mnt/APPS/data/log/";
-// The quit waits this long for the files the run released to be freed.
+// The quit waits this long, all told, for the files the run released to be
+// freed and the releasing thread to end.
 constexpr unsigned FileReleaseDrainMs = 10000;
 // A step of the background pass that ran this long (the codec status
 // refresh waiting for the microcode's answer, the thumbnails' frames): a
@@ -127,6 +128,9 @@ HostRun::LogHeader::LogHeader() { WriteLogHeader(); }
 
 HostRun::FileRelease::FileRelease()
 {
+    // A disk slower than the run's saves: said in the run's log, where the
+    // files keep it.
+    QrvPlatform::FileRelease::SetNoticeHook([](const char* text) { HostLog(1, "appcore: %s", text); });
     QrvPlatform::FileRelease::Start();
     // The logs' backups a killed run removed but did not free.
     QrvPlatform::FileRelease::Sweep(Jvx::Os::RootedPath(LogFolder));
@@ -134,11 +138,15 @@ HostRun::FileRelease::FileRelease()
 
 HostRun::FileRelease::~FileRelease()
 {
-    if (!QrvPlatform::FileRelease::WaitReleased(FileReleaseDrainMs)) {
-        HostLog(1, "appcore: the files the run replaced and removed are not all freed after %u ms (a slow disk); "
-                   "the rest goes as the process ends",
-                FileReleaseDrainMs);
+    // Bounded as a whole: a release stuck on the disk does not hold the quit.
+    QrvPlatform::FileRelease::Unfinished left;
+    if (!QrvPlatform::FileRelease::Finish(FileReleaseDrainMs, &left)) {
+        HostLog(1,
+                "appcore: %zu replaced or removed files were not freed within %u ms (a slow disk), left for a "
+                "later run to free%s",
+                left.files, FileReleaseDrainMs, left.threadLeft ? "; the releasing thread ends with the process" : "");
     }
+    QrvPlatform::FileRelease::SetNoticeHook(nullptr);
 }
 
 HostRun::Drivers::Drivers()

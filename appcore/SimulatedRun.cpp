@@ -6,8 +6,8 @@
 
 #include <Core/System/Os/RootedPath.h>
 #include <DeviceOps.h>
-#include <FileRelease.h>
 #include <Monitoring.h>
+#include <ReplacedFile.h>
 #include <SystemClock.h>
 #include <ThreadFault.h>
 #include <ThumbnailHandler.h>
@@ -243,7 +243,15 @@ void SimulatedRun::Figures::Take()
 
 void SimulatedRun::Figures::Writer()
 {
-    const std::string temporary = path + ".tmp";
+    // A reader finds the last whole file or the one before, never a part.
+    // No flush: the figures are a view of the run, made again each second.
+    // The file replaced is freed by the releasing thread: a disk slow to
+    // free it would otherwise hold the figures still for longer than a
+    // soak's sample, which reads a file that stands still as a held run.
+    QrvPlatform::ReplacedFile::Options options;
+    options.mode = 0666; // under the umask
+    options.flush = false;
+    options.temporarySuffix = ".tmp";
     std::unique_lock<std::mutex> guard(lock);
     for (;;) {
         changed.wait(guard, [&] { return stop || !pending.empty(); });
@@ -253,18 +261,10 @@ void SimulatedRun::Figures::Writer()
         const std::string text = std::move(pending);
         pending.clear();
         guard.unlock();
-        // A reader finds the last whole file or the one before, never a part.
-        // No fsync: the figures are a view of the run, made again each second.
-        // The file replaced is freed by the releasing thread: a disk slow to
-        // free it would otherwise hold the figures still for longer than a
-        // soak's sample, which reads a file that stands still as a held run.
-        if (std::FILE* f = std::fopen(temporary.c_str(), "we")) {
-            const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-            if (std::fclose(f) != 0 || !written ||
-                QrvPlatform::FileRelease::Rename(temporary.c_str(), path.c_str()) != 0) {
-                std::remove(temporary.c_str());
-            }
-        }
+        // One that fails leaves the last whole file; the next second writes again.
+        QrvPlatform::ReplacedFile file(path, options);
+        if (file.Write(text.data(), text.size()))
+            file.Commit();
         guard.lock();
     }
 }

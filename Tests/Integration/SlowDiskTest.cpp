@@ -38,21 +38,34 @@ std::vector<std::string> SecondNames(const std::string& folder)
     return names;
 }
 
+// The saved tables' folder.
+constexpr char BoardFolder[] = "/mnt/APPS/data/board";
+
+// appcore started with freeing held while the file it names (returned)
+// exists, over what an earlier run left: the external data of the last save,
+// which the first save replaces.
+std::string StartWithFreeingHeld(AppcoreRun& run)
+{
+    run.program = QRV_SLOW_RELEASE_APPCORE_PATH;
+    const std::string board = run.root + BoardFolder;
+    std::filesystem::create_directories(board);
+    std::ofstream(board + "/extdata.bin") << "the last save's external data";
+    const std::string hold = run.folder + "/hold";
+    std::ofstream(hold) << "freeing waits while this file exists\n";
+    run.Start("--hold-releases=" + hold);
+    return hold;
+}
+
 TEST(AppcoreSlowDisk, TheRemoteControllersAreAnsweredWhileFreeingAReplacedFileWaits)
 {
     if (!HaveTmux()) {
         GTEST_SKIP() << "tmux is not installed";
     }
     AppcoreRun run;
-    run.program = QRV_SLOW_RELEASE_APPCORE_PATH;
-    // What an earlier run left: the external data file of the last save
-    // (the first save replaces it), and a full report with its backup (the
+    // What an earlier run left: a full report with its backup (the
     // operator's next report moves it aside and removes the backup).
-    const std::string board = run.root + "/mnt/APPS/data/board";
     const std::string logs = run.root + "/mnt/APPS/data/log";
-    std::filesystem::create_directories(board);
     std::filesystem::create_directories(logs);
-    std::ofstream(board + "/extdata.bin") << "the last save's external data";
     std::ofstream(logs + "/monitoring.bak") << "the report before the last";
     {
         std::ofstream report(logs + "/monitoring.log");
@@ -61,9 +74,8 @@ TEST(AppcoreSlowDisk, TheRemoteControllersAreAnsweredWhileFreeingAReplacedFileWa
             report << line << '\n';
         }
     }
-    const std::string hold = run.folder + "/hold";
-    std::ofstream(hold) << "freeing waits while this file exists\n";
-    run.Start("--hold-releases=" + hold);
+    const std::string board = run.root + BoardFolder;
+    const std::string hold = StartWithFreeingHeld(run);
     ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
 
     // The operator's report, asked for on the supervisor's page: it moves
@@ -102,6 +114,32 @@ TEST(AppcoreSlowDisk, TheRemoteControllersAreAnsweredWhileFreeingAReplacedFileWa
         << SecondNames(board).size() << " " << SecondNames(logs).size();
     run.Keys({"C-c"});
     EXPECT_EQ(run.WaitForExit(), "0\n") << run.Screen();
+    ExpectNothingLeft(run);
+}
+
+// A quit while freeing a replaced file waits for the disk (far longer than
+// the quit may take): the quit ends within its bound and says what it left,
+// and the second name stays for a later run to free.
+TEST(AppcoreSlowDisk, AQuitWhileFreeingWaitsEndsWithinItsBound)
+{
+    if (!HaveTmux()) {
+        GTEST_SKIP() << "tmux is not installed";
+    }
+    AppcoreRun run;
+    const std::string board = run.root + BoardFolder;
+    const std::string hold = StartWithFreeingHeld(run);
+    ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(hold + ".held"); }, 120)) << "a free waits";
+
+    // Each held free waits up to 120 s: a quit that waited for it would not
+    // end within the 60 s given here.
+    run.Keys({"C-c"});
+    EXPECT_EQ(run.WaitForExit(60), "0\n") << run.Screen();
+    const std::string logs = run.AllLogs();
+    EXPECT_NE(logs.find("were not freed within 10000 ms"), std::string::npos) << logs;
+    EXPECT_NE(logs.find("the releasing thread ends with the process"), std::string::npos);
+    EXPECT_FALSE(SecondNames(board).empty()) << "the old file kept for a later run to free";
+    std::filesystem::remove(hold);
     ExpectNothingLeft(run);
 }
 

@@ -2,6 +2,7 @@
 
 #include "DriveLayer.h"
 #include "DriveOperations.h"
+#include "ReplacedFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,43 +12,23 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
-bool writeAll(int fd, const char* data, uint64_t size)
-{
-    uint64_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<uint64_t>(n);
-    }
-    return true;
-}
-
-} // namespace
-
 bool createDriveImage(const std::string& volume, const std::string& imagePath, ProgressCallback callback,
                       const std::atomic<bool>* stop)
 {
-    const std::string temporary = imagePath + ".part";
-    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) {
+    QrvPlatform::ReplacedFile::Options options;
+    options.temporarySuffix = ".part";
+    options.releaseOld = false;
+    QrvPlatform::ReplacedFile out(imagePath, options);
+    if (!out.IsOpen()) {
         callback("Cannot write the image file " + imagePath + " : " + std::strerror(errno), -1);
         return false;
     }
-    auto fail = [&]() {
-        ::close(out);
-        ::unlink(temporary.c_str());
-        return false;
-    };
+    // Each failure below leaves no temporary: it goes with `out`.
 
     std::string physicalPath;
     if (!getPhysicalDrivePath(volume, physicalPath)) {
         callback(getLastErrorText(), -1);
-        return fail();
+        return false;
     }
     // The user knows the drive by its device, not by the folder it is mounted on.
     const std::string message = "Create image for " + physicalPath;
@@ -55,11 +36,11 @@ bool createDriveImage(const std::string& volume, const std::string& imagePath, P
     const int64_t length = getDiskLength(volume);
     if (length <= 0) {
         callback("Cannot read the length of drive " + physicalPath, -1);
-        return fail();
+        return false;
     }
     std::unique_ptr<RawDrive> drive = driveLayer()->openDriveForRead(physicalPath);
     if (!drive || !drive->seek(0))
-        return fail();
+        return false;
 
     std::vector<char> buffer(ImageChunkSize);
     int64_t total = 0;
@@ -67,17 +48,17 @@ bool createDriveImage(const std::string& volume, const std::string& imagePath, P
     while (total < length) {
         if (stop != nullptr && stop->load()) {
             callback("Interrupted", -1);
-            return fail();
+            return false;
         }
         const uint64_t wanted = std::min<uint64_t>(ImageChunkSize, static_cast<uint64_t>(length - total));
         const int64_t got = drive->read(buffer.data(), wanted);
         if (got <= 0) {
             callback("Error reading drive : " + (got < 0 ? getLastErrorText() : std::string("unexpected end")), -1);
-            return fail();
+            return false;
         }
-        if (!writeAll(out, buffer.data(), static_cast<uint64_t>(got))) {
+        if (!out.Write(buffer.data(), static_cast<size_t>(got))) {
             callback("Error writing image : " + std::string(std::strerror(errno)), -1);
-            return fail();
+            return false;
         }
         total += got;
         const int64_t percentage = total * 100 / length;
@@ -86,15 +67,7 @@ bool createDriveImage(const std::string& volume, const std::string& imagePath, P
         last = percentage;
     }
     drive.reset();
-    if (::fsync(out) != 0 || ::close(out) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), imagePath.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return out.Commit();
 }
 
 bool restoreDriveImage(const std::string& imagePath, const std::string& volume, WriteTarget& target,

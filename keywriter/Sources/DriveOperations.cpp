@@ -2,12 +2,12 @@
 
 #include "DriveLayer.h"
 #include "LinuxDriveLayer.h"
+#include "ReplacedFile.h"
 
 #include <algorithm>
 #include <cctype>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <system_error>
 #include <unistd.h>
@@ -244,22 +244,11 @@ bool saveBootSector(const std::string& volume, const std::string& outputPath)
         return false;
 
     // Written beside the target and renamed, so a failed save leaves no torn file.
-    const std::string temporary = outputPath + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(sector), sizeof sector);
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temporary, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, outputPath, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        return false;
-    }
-    return true;
+    QrvPlatform::ReplacedFile::Options options;
+    options.mode = 0666; // under the umask
+    options.flush = false;
+    options.temporarySuffix = ".part";
+    options.releaseOld = false;
+    QrvPlatform::ReplacedFile out(outputPath, options);
+    return out.Write(sector, sizeof sector) && out.Commit();
 }

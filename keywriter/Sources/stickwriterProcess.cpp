@@ -6,6 +6,7 @@
 #include "PackageContents.h"
 #include "PackageManifest.h"
 #include "PackageReader.h"
+#include "ReplacedFile.h"
 #include "StickwriterVersion.h"
 #include "TarGzExtractor.h"
 #include "ZipExtractor.h"
@@ -188,59 +189,40 @@ bool stickwriterProcess::copyFileWithProgress(const PackageFile& source, const c
     lastCopyPercentage = -1;
     const uint64_t total = source.Size();
     // Written beside the destination and renamed once complete.
-    const std::string temporary = std::string(destination) + ".part";
-    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0)
+    QrvPlatform::ReplacedFile::Options options;
+    options.temporarySuffix = ".part";
+    options.releaseOld = false;
+    QrvPlatform::ReplacedFile out(destination, options);
+    if (!out.IsOpen())
         return false;
     std::vector<char> buffer(CopyChunk);
     uint64_t copied = 0;
     PackageDigest digest;
-    bool ok = true;
     copyProgressRoutine(total, 0);
     for (;;) {
         // A stop is taken before a block is read, while the package has
         // bytes left to copy: once its last byte is written the copy is
         // finished (synced and renamed), however long that takes.
-        if (stopRequested && copied < total) {
-            ok = false;
-            break;
-        }
+        if (stopRequested && copied < total)
+            return false;
         const ssize_t n = source.ReadAt(buffer.data(), buffer.size(), copied);
-        if (n < 0) {
-            ok = false;
-            break;
-        }
+        if (n < 0)
+            return false;
         if (n == 0)
             break;
-        ssize_t written = 0;
-        while (written < n) {
-            const ssize_t w = ::write(out, buffer.data() + written, static_cast<size_t>(n - written));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
-            written += w;
-        }
-        if (!ok)
-            break;
+        if (!out.Write(buffer.data(), static_cast<size_t>(n)))
+            return false;
         AddToDigest(digest, buffer.data(), static_cast<size_t>(n));
         copied += static_cast<uint64_t>(n);
         copyProgressRoutine(std::max<uint64_t>(total, copied), copied);
     }
     // The key gets the package that was checked, byte for byte, or none.
-    if (ok && checked != nullptr && digest != *checked) {
+    if (checked != nullptr && digest != *checked) {
         reportStatus(CopyingPackage, "The package " + source.Path()
                          + " changed since it was checked: it was not copied onto the key.", -1);
-        ok = false;
+        return false;
     }
-    ok = ok && ::fsync(out) == 0;
-    ok = (::close(out) == 0) && ok;
-    ok = ok && std::rename(temporary.c_str(), destination) == 0;
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
+    return out.Commit();
 }
 
 void stickwriterProcess::run()

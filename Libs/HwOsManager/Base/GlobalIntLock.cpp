@@ -1,7 +1,5 @@
 #include "HwOsBase/GlobalIntLock.h"
 
-#include <Wyx/WyxThread.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -98,13 +96,4 @@ int ZoltEnableInterrupt(const char* file, unsigned line)
     Wyx_LeaveCriticalSection(&GL_WyxCs_X);
   }
   return 0;
-}
-
-ZoltHeldLock::~ZoltHeldLock()
-{
-  if (m_held)
-  {
-    Wyx_ClearStackShadowOnUnwind();
-    Leave(m_file, m_line);
-  }
 }

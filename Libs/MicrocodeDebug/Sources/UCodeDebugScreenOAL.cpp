@@ -5,7 +5,7 @@
 
 #include <Core/System/Os/RootedPath.h>
 #include <DataFormatter.h>
-#include <FileRelease.h>
+#include <ReplacedFile.h>
 #include <NqzTimer.h>
 
 #include <algorithm>
@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
-#include <unistd.h>
 
 CUCodeDebugScreenOAL* CUCodeDebugScreenOAL::S_mpInstance_O = nullptr;
 int CUCodeDebugScreenOAL::S_mLastSynchro = -1;
@@ -173,10 +172,12 @@ void CUCodeDebugScreenOAL::DumpKj3StackToFile()
     std::uint32_t address = 0, size = 0;
     if (!GetKj3StackLocation(Jvx::Os::RootedPath(DumpMapPath).c_str(), address, size))
         return;
-    const std::string path = Jvx::Os::RootedPath(DumpPath);
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "we");
-    if (file == nullptr)
+    // The dump it replaces is freed by the releasing thread, not here.
+    QrvPlatform::ReplacedFile::Options options;
+    options.mode = 0666; // under the umask
+    options.temporarySuffix = ".tmp";
+    QrvPlatform::ReplacedFile file(Jvx::Os::RootedPath(DumpPath), options);
+    if (!file.IsOpen())
         return;
     char command[64];
     std::snprintf(command, sizeof command, "mrr -a0x%08X -s%d", address, static_cast<int>(size));
@@ -187,12 +188,11 @@ void CUCodeDebugScreenOAL::DumpKj3StackToFile()
     unsigned long long lastNew = start;
     const unsigned long long silence = GL_NqzTimer_O.TimeToTick(DumpSilenceSeconds, 1);
     const unsigned long long hardStop = GL_NqzTimer_O.TimeToTick(DumpHardStopSeconds, 1);
-    bool ok = true;
     for (;;) {
         console->FetchData();
         const std::string text = console->TakeHistory();
         if (!text.empty()) {
-            ok = ok && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+            file.Write(text.data(), text.size()); // a failure: the dump is not kept
             written += static_cast<long long>(text.size());
             lastNew = GL_NqzTimer_O.GetCurrentTick();
         }
@@ -202,12 +202,7 @@ void CUCodeDebugScreenOAL::DumpKj3StackToFile()
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ok = std::fflush(file) == 0 && ok;
-    ok = ::fsync(fileno(file)) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    // The dump it replaces is freed by the releasing thread, not here.
-    if (!ok || QrvPlatform::FileRelease::Rename(temporary.c_str(), path.c_str()) != 0)
-        std::remove(temporary.c_str());
+    file.Commit();
 }
 
 const char* CUCodeDebugScreenOAL::StateText(std::int32_t state, char (&buffer)[4])

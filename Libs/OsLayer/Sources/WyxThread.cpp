@@ -1,5 +1,6 @@
 // Worker threads of the Wyx layer.
 #include <Wyx/WyxThread.h>
+#include <Wyx/WyxHeld.h>
 #include <Wyx/WyxTime.h>
 
 #include <ThreadFault.h>
@@ -14,10 +15,6 @@
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
 
 WyxPot<WYXTHREADPARAM>* WyxThread::S_mpPotOfThreadState_X = nullptr;
 
@@ -89,28 +86,12 @@ std::size_t StackOverhead()
 // The thread's own critical section around one run of its work, given back
 // however the run ends: its return (Leave), an exception, or the unwind of a
 // cancellation (a stop that outlived its grace).
-class HeldSection {
-public:
-    explicit HeldSection(WyxThread& thread) : m_thread(thread) { m_thread.LockCriticalSection(); }
-    ~HeldSection()
-    {
-        if (m_held) {
-            Wyx_ClearStackShadowOnUnwind();
-            m_thread.UnlockCriticalSection();
-        }
-    }
-    void Leave()
-    {
-        m_thread.UnlockCriticalSection();
-        m_held = false;
-    }
-    HeldSection(const HeldSection&) = delete;
-    HeldSection& operator=(const HeldSection&) = delete;
-
-private:
-    WyxThread& m_thread;
-    bool m_held = true;
+struct ThreadSection {
+    using Owner = WyxThread*;
+    static void Take(WyxThread* thread, const char*, unsigned) { thread->LockCriticalSection(); }
+    static void GiveBack(WyxThread* thread, const char*, unsigned) { thread->UnlockCriticalSection(); }
 };
+using HeldSection = WyxHeld<ThreadSection>;
 
 // Told at the normal end of a thread's body: without that, its destructor
 // runs on the unwind of the thread's cancellation, and leaves the stack's
@@ -376,7 +357,7 @@ void* WyxThread_Thread(void* object)
                 const int wait = Wyx_WaitForEvent(self->mpEvent_h[0], wakeUp);
                 if (self->mThreadMustStop_B.load())
                     break;
-                HeldSection section(*self);
+                HeldSection section(self);
                 self->V_OnProcessing(static_cast<unsigned int>(wait));
                 section.Leave();
             }
@@ -393,20 +374,6 @@ void* WyxThread_Thread(void* object)
     self->mThreadRunning_B = false;
     cancellation.Ended();
     return nullptr;
-}
-
-void Wyx_ClearStackShadowOnUnwind()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) != 0)
-        return;
-    void* low = nullptr;
-    std::size_t size = 0;
-    if (pthread_attr_getstack(&attr, &low, &size) == 0)
-        __asan_unpoison_memory_region(low, size);
-    pthread_attr_destroy(&attr);
-#endif
 }
 
 int WyxThread::StartThread(bool signalEventAfterStart, unsigned int stackSize)

@@ -1,4 +1,5 @@
 #include "FileRelease.h"
+#include "ReplacedFile.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ namespace {
 namespace FileReleaseTestsCases {
 
 namespace Release = QrvPlatform::FileRelease;
+using QrvPlatform::ReplacedFile;
 
 constexpr unsigned WaitMs = 30000;
 
@@ -46,6 +48,32 @@ bool Exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// The id of a process that ran and ended (-1 when none could be made).
+pid_t EndedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child ? child : -1;
+}
+
+// What the release said, kept for the test that asks.
+std::mutex g_noticesLock;
+std::vector<std::string> g_notices;
+
+void KeepNotice(const char* text)
+{
+    std::lock_guard<std::mutex> guard(g_noticesLock);
+    g_notices.emplace_back(text);
+}
+
+std::vector<std::string> Notices()
+{
+    std::lock_guard<std::mutex> guard(g_noticesLock);
+    return g_notices;
+}
+
 // A folder of its own, removed with what is in it; the default release step
 // back and every release done before it goes.
 class FileReleaseTest : public ::testing::Test {
@@ -61,6 +89,8 @@ protected:
         Gate(true);
         EXPECT_TRUE(Release::WaitReleased(WaitMs));
         Release::SetReleaseStep(nullptr);
+        Release::SetHoldBound(0, 0);
+        Release::SetNoticeHook(nullptr);
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
@@ -226,12 +256,8 @@ TEST_F(FileReleaseTest, TheOldFileIsFreedByTheReleasingThreadWhileTheCallerGoesO
 // and other files stay.
 TEST_F(FileReleaseTest, SecondNamesLeftByAnEndedProcessAreFreedByTheNextReleaseOrASweep)
 {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const pid_t child = EndedProcess();
+    ASSERT_GT(child, 0);
     const std::string ended = ".qrv-release-" + std::to_string(child) + "-3";
     const std::string live = ".qrv-release-" + std::to_string(::getppid()) + "-3";
     for (const bool sweep : {false, true}) {
@@ -256,6 +282,117 @@ TEST_F(FileReleaseTest, SecondNamesLeftByAnEndedProcessAreFreedByTheNextReleaseO
     }
 }
 
+// Saves faster than the disk frees what they replace: the releasing thread
+// holds no more old copies than its bound (a count, or bytes), each save
+// past it frees the old copy in place, and that is said once, and once
+// more when it happens again after the thread caught up.
+TEST_F(FileReleaseTest, PastItsBoundTheOldCopyIsFreedInPlaceAndThatIsSaidOnce)
+{
+    struct Case {
+        const char* name;
+        std::size_t files;
+        std::uint64_t bytes;
+        std::size_t saveSize;
+        std::size_t held; // old copies kept by second names, at most
+    };
+    const Case cases[] = {
+        {"a count of files", 8, 1ull << 30, 1024, 8},
+        {"bytes", 1000, 4ull << 20, 1u << 20, 4},
+    };
+    const std::size_t saves = 40;
+    Release::SetNoticeHook(&KeepNotice);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> guard(g_noticesLock);
+            g_notices.clear();
+        }
+        Release::SetHoldBound(c.files, c.bytes);
+        const std::string path = folder + "group" + std::to_string(c.files) + ".bin";
+        std::string bytes(c.saveSize, 'x');
+        for (int burst = 1; burst <= 2; ++burst) {
+            SCOPED_TRACE("burst " + std::to_string(burst));
+            HoldReleases();
+            for (std::size_t i = 0; i < saves; ++i) {
+                bytes[0] = static_cast<char>('a' + i % 26);
+                ASSERT_TRUE(Release::Save(path, bytes.data(), bytes.size()));
+            }
+            EXPECT_EQ(Slurp(path), bytes);
+            EXPECT_EQ(SecondNames().size(), c.held) << "old copies held at the bound";
+            const std::vector<std::string> said = Notices();
+            ASSERT_EQ(said.size(), static_cast<std::size_t>(burst)) << "said once a time the bound was met";
+            EXPECT_NE(said.back().find("freed by the call itself"), std::string::npos) << said.back();
+            Gate(true);
+            ASSERT_TRUE(Release::WaitReleased(WaitMs));
+            EXPECT_EQ(SecondNames(), std::vector<std::string>{});
+        }
+    }
+}
+
+// Another account's second name, left by a process that ended, is not this
+// process's to free: the sweep leaves it.
+TEST_F(FileReleaseTest, TheSweepLeavesAnotherAccountsSecondNames)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another account needs root (chown)";
+    const pid_t child = EndedProcess();
+    ASSERT_GT(child, 0);
+    const std::string ours = ".qrv-release-" + std::to_string(child) + "-1";
+    const std::string theirs = ".qrv-release-" + std::to_string(child) + "-2";
+    Put(folder + ours, "ours");
+    Put(folder + theirs, "theirs");
+    const uid_t other = 65534; // nobody
+    ASSERT_EQ(::lchown((folder + theirs).c_str(), other, other), 0) << std::strerror(errno);
+    Release::Sweep(folder);
+    ASSERT_TRUE(Release::WaitReleased(WaitMs));
+    EXPECT_EQ(Entries(), std::set<std::string>{theirs});
+}
+
+// The end of the releases is bounded as a whole, however long a release
+// waits for the disk: the thread inside it is left to end with the process,
+// what it had not freed stays for the next sweep, and later files are freed
+// in place. A program that never ends them explicitly ends them at its exit
+// within the same kind of bound, and says so. (Each in a process of its
+// own: a process ends its releases once.)
+TEST_F(FileReleaseTest, TheEndOfTheReleasesIsBoundedHoweverLongAReleaseWaits)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A release that waits for far longer than any bound here.
+    auto stuck = [](const char*) {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        return 0;
+    };
+    const std::string path = folder + "group.bin";
+    EXPECT_EXIT(
+        {
+            Release::SetReleaseStep(stuck);
+            const auto started = std::chrono::steady_clock::now();
+            bool ok = Release::Save(path, "one", 3) && Release::Save(path, "two", 3) &&
+                      Release::Save(path, "three", 5);
+            Release::Unfinished left;
+            ok = ok && !Release::Finish(500, &left) && left.threadLeft && left.files == 2;
+            ok = ok && std::chrono::steady_clock::now() - started < std::chrono::seconds(20);
+            const std::size_t held = SecondNames().size();
+            ok = ok && Release::Save(path, "four", 4) && SecondNames().size() == held && Slurp(path) == "four";
+            std::fprintf(stderr, "%s: left %zu, thread left %d\n", ok ? "bounded" : "unbounded", left.files,
+                         left.threadLeft ? 1 : 0);
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "bounded: left 2, thread left 1");
+    EXPECT_EXIT(
+        {
+            Release::SetReleaseStep(stuck);
+            const bool ok = Release::Save(path, "one", 3) && Release::Save(path, "two", 3);
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "1 replaced or removed files were not freed within 10000 ms.*releasing thread ends");
+}
+
 // A save into a folder that is not there fails and makes nothing; one over
 // a file replaces it whole.
 TEST_F(FileReleaseTest, ASaveReplacesTheFileWholeOrLeavesItAsItWas)
@@ -271,6 +408,81 @@ TEST_F(FileReleaseTest, ASaveReplacesTheFileWholeOrLeavesItAsItWas)
     EXPECT_EQ(Slurp(path), "third");
     ASSERT_TRUE(Release::WaitReleased(WaitMs));
     EXPECT_EQ(Entries(), std::set<std::string>{"table.bin"});
+}
+
+// Written in pieces and committed, the file is the new one with the mode
+// its options give; the temporary is gone whatever the options.
+TEST_F(FileReleaseTest, ACommittedFileIsTheNewOneWithItsMode)
+{
+    struct Case {
+        const char* name;
+        ReplacedFile::Options options;
+        mode_t mode; // of the new file (the umask is 022)
+    };
+    const Case cases[] = {
+        {"the defaults", {}, 0644},
+        {"an exact mode", {0600, true, nullptr, true}, 0600},
+        {"a mode beyond the umask", {0666, true, nullptr, true}, 0666},
+        {"a fixed temporary under the umask", {0666, true, ".part", true}, 0644},
+        {"no flush", {0644, false, ".tmp", true}, 0644},
+        {"freed by the rename", {0644, true, nullptr, false}, 0644},
+    };
+    const mode_t mask = ::umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "file";
+        std::ofstream(path) << "old";
+        ReplacedFile file(path, c.options);
+        ASSERT_TRUE(file.IsOpen());
+        EXPECT_TRUE(file.Write("new ", 4));
+        EXPECT_TRUE(file.Write("bytes", 5));
+        EXPECT_EQ(Slurp(path), "old") << "the old file until the commit";
+        ASSERT_TRUE(file.Commit());
+        EXPECT_EQ(Slurp(path), "new bytes");
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode);
+        EXPECT_FALSE(file.Commit()) << "once";
+        ASSERT_TRUE(Release::WaitReleased(30000));
+        EXPECT_EQ(Entries(), std::set<std::string>{"file"});
+    }
+    ::umask(mask);
+}
+
+// Whatever fails, or a file never committed, leaves the old file as it was
+// and no temporary behind.
+TEST_F(FileReleaseTest, AFailureOrNoCommitLeavesTheOldFile)
+{
+    const std::string path = folder + "file";
+    for (const char* suffix : {static_cast<const char*>(nullptr), ".part"}) {
+        SCOPED_TRACE(suffix == nullptr ? "a unique temporary" : suffix);
+        ReplacedFile::Options options;
+        options.temporarySuffix = suffix;
+        std::ofstream(path) << "old";
+        {
+            ReplacedFile abandoned(path, options);
+            EXPECT_TRUE(abandoned.Write("new", 3));
+        }
+        EXPECT_EQ(Slurp(path), "old");
+        EXPECT_EQ(Entries(), std::set<std::string>{"file"});
+
+        // A folder that is not there: nothing is made.
+        ReplacedFile nowhere(folder + "missing/file", options);
+        EXPECT_FALSE(nowhere.IsOpen());
+        EXPECT_FALSE(nowhere.Write("x", 1));
+        EXPECT_FALSE(nowhere.Commit());
+        EXPECT_FALSE(std::filesystem::exists(folder + "missing"));
+
+        // The rename fails: a folder that is not empty holds the name.
+        const std::string busy = folder + "busy";
+        std::filesystem::create_directories(busy + "/inside");
+        ReplacedFile over(busy, options);
+        EXPECT_TRUE(over.Write("x", 1));
+        EXPECT_FALSE(over.Commit());
+        EXPECT_TRUE(std::filesystem::is_directory(busy + "/inside"));
+        std::filesystem::remove_all(busy);
+        EXPECT_EQ(Entries(), std::set<std::string>{"file"});
+    }
 }
 
 } // namespace FileReleaseTestsCases

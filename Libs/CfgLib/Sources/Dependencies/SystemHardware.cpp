@@ -17,6 +17,7 @@
 #include <json/json.h>
 
 #include "Core/System/Os/RootedPath.h"
+#include <ReplacedFile.h>
 
 namespace Qrv::Tavrolix::Hardware {
 
@@ -345,21 +346,6 @@ std::string SystemHardware::hardwareFilePath = "/tmp/hardware";
 
 namespace {
 
-bool WriteAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t const n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Replaces the file as a whole: a temporary file beside it (never through a
 // link, never an existing file), flushed to disk, then renamed over it.
 // Any failure leaves the old file and removes the temporary one.
@@ -369,7 +355,7 @@ bool ReplaceFile(const std::string& path, const std::string& text)
     int const fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    bool ok = ::fchmod(fd, 0644) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, 0644) == 0 && QrvPlatform::WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok)
         ok = ::rename(temporary.c_str(), path.c_str()) == 0;

@@ -246,6 +246,17 @@ std::string CsvLine(const PARAMDESCRIPTOR& row, const std::uint8_t* slot)
     return line;
 }
 
+// The parameter lines of the CSV form, every row of the table.
+std::string CsvLines(CConfigIO::DataAdapter& adapter, const CConfigIO::ParameterDefinitions& definitions)
+{
+    std::string lines;
+    for (std::uint32_t r = 0; r < CFG_PARAM_COUNT; ++r) {
+        const PARAMDESCRIPTOR& row = definitions.descriptors[r];
+        lines += CsvLine(row, adapter.data->blob + definitions.valueOffset[r]);
+    }
+    return lines;
+}
+
 } // namespace
 
 bool CConfigIO::IsParameterSkipped(LoadFilter filter, const PARAMDESCRIPTOR& row)
@@ -418,41 +429,17 @@ CONFIGRETURNCODE CConfigIO::Save(DataAdapter& adapter, const char* path, const P
 CONFIGRETURNCODE CConfigIO::ExportParametersToCsv(DataAdapter& adapter, std::ofstream& stream,
                                                   const ParameterDefinitions& definitions, unsigned int)
 {
-    for (std::uint32_t r = 0; r < CFG_PARAM_COUNT; ++r) {
-        const PARAMDESCRIPTOR& row = definitions.descriptors[r];
-        stream << CsvLine(row, adapter.data->blob + definitions.valueOffset[r]);
-    }
+    stream << CsvLines(adapter, definitions);
     return CFG_RC_OK;
 }
 
 CONFIGRETURNCODE CConfigIO::ExportToCsv(DataAdapter& adapter, const std::string& path,
-                                        const ParameterDefinitions& definitions, unsigned int count)
+                                        const ParameterDefinitions& definitions, unsigned int)
 {
     if (path.empty())
         return CFG_RC_NO_FILE_NAME;
-    std::string temporary = path + ".XXXXXX";
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return CFG_RC_CANNOT_CREATE;
-    ::close(fd);
-    bool ok;
-    {
-        std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-        stream << "ParameterID;Value\n";
-        ExportParametersToCsv(adapter, stream, definitions, count);
-        stream.close();
-        ok = !stream.fail();
-    }
-    if (ok) {
-        fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-        ok = fd >= 0 && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-        if (fd >= 0)
-            ok = (::close(fd) == 0) && ok;
-    }
-    if (ok && QrvPlatform::FileRelease::Rename(temporary.c_str(), path.c_str()) == 0)
-        return CFG_RC_OK;
-    ::unlink(temporary.c_str());
-    return CFG_RC_CANNOT_CREATE;
+    const std::string text = "ParameterID;Value\n" + CsvLines(adapter, definitions);
+    return QrvPlatform::FileRelease::Save(path, text.data(), text.size()) ? CFG_RC_OK : CFG_RC_CANNOT_CREATE;
 }
 
 std::string CConfigIO::ReplaceExtension(const std::string& text, const std::string& from, const std::string& to)

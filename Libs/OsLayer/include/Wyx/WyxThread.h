@@ -109,15 +109,6 @@ private:
 
 void* WyxThread_Thread(void* object);
 
-// The unwind of a thread's cancellation leaves the frames it passed poisoned
-// in the address checker's shadow (the checker clears it only for an
-// exception it saw thrown), and the checker's own calls on that stack (its
-// hook before an unwind resumes, the thread's end) then report them as an
-// overflow. Code that runs on an unwind (a holder giving its lock back)
-// calls this first: it clears the shadow of the calling thread's stack.
-// Nothing in a build without the address checker.
-void Wyx_ClearStackShadowOnUnwind();
-
 // Runs a plain function on a WyxThread.
 class CWyxThreadGeneric : public WyxThread {
 public:

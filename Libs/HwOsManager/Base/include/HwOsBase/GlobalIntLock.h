@@ -9,6 +9,7 @@
 #define HWOSBASE_GLOBALINTLOCK_H
 
 #include <HwOsBase/RelaxedFigure.h>
+#include <Wyx/WyxHeld.h>
 #include <Wyx/WyxSync.h>
 
 #include <cstdint>
@@ -40,39 +41,32 @@ unsigned ZoltCreateGlobalLock();
 int ZoltDisableInterrupt(const char* file, unsigned line);
 int ZoltEnableInterrupt(const char* file, unsigned line);
 
-/* Takes the lock, and gives it back on any way out of the work under it
-   that does not pass Leave: an exception the work lets out, and the unwind
-   of a thread cancelled inside it (a stop that outlived its grace), which no
-   count of uncaught exceptions shows. Whatever thread ends by it, no other
-   is left waiting for the lock for ever. The work's own way out is Leave,
-   with the place of the exit. With an owner mark, the lock given back
-   either way clears the mark first, since nobody holds the lock any more. */
-class ZoltHeldLock
+/* The lock held around a piece of work, given back on any way out of it
+   (Wyx/WyxHeld.h): the work's own by Leave, with the place of the exit, an
+   exception the work lets out, or the unwind of a thread cancelled inside
+   it. With an owner mark, the lock given back clears the mark first, since
+   nobody holds the lock any more. */
+struct ZoltLockHold
+{
+  using Owner = RelaxedFigure<uint32_t>*; /* the owner mark, or null */
+  static void Take(Owner, const char* file, unsigned line) { ZoltDisableInterrupt(file, line); }
+  static void GiveBack(Owner ownerMark, const char* file, unsigned line)
+  {
+    if (ownerMark != nullptr)
+    {
+      *ownerMark = 0;
+    }
+    ZoltEnableInterrupt(file, line);
+  }
+};
+
+class ZoltHeldLock : public WyxHeld<ZoltLockHold>
 {
 public:
   ZoltHeldLock(const char* file, unsigned line, RelaxedFigure<uint32_t>* ownerMark = nullptr)
-    : m_file(file), m_line(line), m_ownerMark(ownerMark)
+    : WyxHeld<ZoltLockHold>(ownerMark, file, line)
   {
-    ZoltDisableInterrupt(file, line);
   }
-  ~ZoltHeldLock();
-  void Leave(const char* file, unsigned line)
-  {
-    if (m_ownerMark != nullptr)
-    {
-      *m_ownerMark = 0;
-    }
-    ZoltEnableInterrupt(file, line);
-    m_held = false;
-  }
-  ZoltHeldLock(const ZoltHeldLock&) = delete;
-  ZoltHeldLock& operator=(const ZoltHeldLock&) = delete;
-
-private:
-  const char* m_file;
-  unsigned m_line;
-  RelaxedFigure<uint32_t>* m_ownerMark;
-  bool m_held = true;
 };
 
 #endif

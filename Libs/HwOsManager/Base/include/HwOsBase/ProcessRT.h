@@ -86,7 +86,7 @@ private:
    clears it after each interrupt's work, the serial thread uses 2. */
 // The owner mark of the global lock: written by the thread that holds it
 // (the real-time and the serial thread, the supervisor's steps), read by the
-// background task without it.
+// background task under it.
 extern RelaxedFigure<uint32_t> GL_InterruptExclusionCounter_U32;
 
 #endif

@@ -422,6 +422,8 @@ private:
     void StartUdpExchange();
     void StopStorageRefresh();
     void DeleteOwned();
+    // The background pass's look at the lock's owner mark.
+    void CountLeftOwnerMark();
 };
 
 // The published hub: set once its construction is complete, cleared when it

@@ -14,6 +14,7 @@
 #include <Debug.h>
 #include <DebugCharacters.h>
 #include <HwOsBase/BrzToolBox.h>
+#include <HwOsBase/GlobalIntLock.h>
 #include <UCodeDebugBrowser.h>
 #include <UCodeDebugScreen.h>
 #include <HwOsBase/GlobalReference.h>
@@ -111,6 +112,24 @@ bool ReadTemperature(const char* path, int& value)
 
 } // namespace
 
+// The owner mark is read under the global lock. A board's PC runs this pass
+// only while no interrupt work holds the lock, so a mark it sees is one that
+// nobody holding the lock any more left behind; here the pass runs on a
+// processor of its own, beside the real-time work and its trace marks, and
+// the lock gives it the same view. A mark left behind is counted once: it
+// is cleared as it is counted, since nobody holds the lock.
+void CGlb::CountLeftOwnerMark()
+{
+    ZoltHeldLock lock(__FILE__, __LINE__);
+    if (const std::uint32_t mark = GL_InterruptExclusionCounter_U32; mark != 0) {
+        const unsigned kind = mark == 2 ? 2 : 3;
+        m_Stats.ExclusionErrors_U32[kind].fetch_add(1, std::memory_order_relaxed);
+        m_Stats.ExclusionLastMark_U32[kind].store(mark, std::memory_order_relaxed);
+        GL_InterruptExclusionCounter_U32 = 0;
+    }
+    lock.Leave(__FILE__, __LINE__);
+}
+
 void CGlb::bgTask()
 {
     static bool lastUcodeDebugActiveStatus = false;
@@ -123,13 +142,7 @@ void CGlb::bgTask()
     m_Stats.BgPassesTotal_U64.fetch_add(1, std::memory_order_relaxed);
     if (m_BlankingCount_U32.load(std::memory_order_relaxed) == ResetBlankingCount)
         ResetPerfTracketVariable();
-    // The word is written by the thread that holds the lock; only its value matters here.
-    if (const std::uint32_t mark = GL_InterruptExclusionCounter_U32.load();
-        mark != 0) {
-        const unsigned kind = mark == 2 ? 2 : 3;
-        m_Stats.ExclusionErrors_U32[kind].fetch_add(1, std::memory_order_relaxed);
-        m_Stats.ExclusionLastMark_U32[kind].store(mark, std::memory_order_relaxed);
-    }
+    CountLeftOwnerMark();
 
     Marker('s');
     if (MorbServer* server = GL_pMorbServer_O) {

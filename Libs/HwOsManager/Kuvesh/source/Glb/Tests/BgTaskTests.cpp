@@ -1,5 +1,5 @@
 // The hub's background pass: its steps in order with their markers, the
-// statistics reset at field 700, the exclusion-lock counts, the boards' date
+// statistics reset at field 700, an owner mark left behind, the boards' date
 // and time, the microcode debug data wanted or not, the temperatures, the
 // switch ports and the storage refresh thread.
 #include "ProbeHub.h"
@@ -155,26 +155,27 @@ TEST_F(BgTask, StatisticsAreResetOnlyWhileTheBlankingCountIs700)
     }
 }
 
-TEST_F(BgTask, HeldExclusionLockIsCountedByOwnerMark)
+// A mark left behind by a holder that ended without clearing it (nobody
+// holds the lock): counted once by its owner, the serial thread's apart from
+// any other, with the last one seen, and cleared.
+TEST_F(BgTask, AnOwnerMarkLeftBehindIsCountedOnceByItsOwner)
 {
     ProbeHub& h = BuildProbe();
-    // Holding the lock keeps the serial thread from changing the mark.
-    ZoltDisableInterrupt(__FILE__, __LINE__);
-    const std::uint32_t before = GL_InterruptExclusionCounter_U32;
     struct Step {
         std::uint32_t mark;
         std::uint32_t serial, other, lastSerial, lastOther;
     } const steps[] = {{0, 0, 0, 0, 0}, {2, 1, 0, 2, 0}, {5051, 1, 1, 2, 5051}, {1, 1, 2, 2, 1}, {2, 2, 2, 2, 1}};
     for (const Step& s : steps) {
         GL_InterruptExclusionCounter_U32 = s.mark;
-        h.bgTask();
-        EXPECT_EQ(h.m_Stats.ExclusionErrors_U32[2].load(), s.serial) << s.mark;
-        EXPECT_EQ(h.m_Stats.ExclusionErrors_U32[3].load(), s.other) << s.mark;
-        EXPECT_EQ(h.m_Stats.ExclusionLastMark_U32[2].load(), s.lastSerial) << s.mark;
-        EXPECT_EQ(h.m_Stats.ExclusionLastMark_U32[3].load(), s.lastOther) << s.mark;
+        for (int pass = 0; pass < 2; ++pass) {
+            h.bgTask();
+            EXPECT_EQ(h.m_Stats.ExclusionErrors_U32[2].load(), s.serial) << s.mark << " pass " << pass;
+            EXPECT_EQ(h.m_Stats.ExclusionErrors_U32[3].load(), s.other) << s.mark << " pass " << pass;
+            EXPECT_EQ(h.m_Stats.ExclusionLastMark_U32[2].load(), s.lastSerial) << s.mark;
+            EXPECT_EQ(h.m_Stats.ExclusionLastMark_U32[3].load(), s.lastOther) << s.mark;
+            EXPECT_EQ(GL_InterruptExclusionCounter_U32, 0u) << s.mark;
+        }
     }
-    GL_InterruptExclusionCounter_U32 = before;
-    ZoltEnableInterrupt(__FILE__, __LINE__);
 }
 
 TEST_F(BgTask, DebugKeysCountPassesAndSlowThemDown)

@@ -331,6 +331,55 @@ TEST_F(HubThreads, OwnerMarkOfTheExclusionLock)
     EXPECT_EQ(GL_InterruptExclusionCounter_U32, 0u);
 }
 
+// The hub's threads run their fields while the background passes run on
+// another processor, as the host runs them: a pass never counts the marks
+// that the real-time work and its supervisor leave while they hold the
+// lock, so a healthy idle server counts no exclusion error. A mark left by a
+// holder that ended without clearing it is counted once, by whoever takes
+// the lock next.
+TEST_F(HubThreads, AnIdleServerCountsNoExclusionErrorAndALeftMarkOnce)
+{
+    Build();
+    GLB_STATISTICS& stats = hub->Statistics();
+    auto errors = [&stats] {
+        std::uint32_t total = 0;
+        for (const auto& count : stats.ExclusionErrors_U32)
+            total += count.load();
+        return total;
+    };
+    // Passes until `fields` more command works ended (bounded).
+    auto passesFor = [&](std::uint32_t fields) {
+        const std::uint32_t until = hub->sendCmdEnd.load() + fields;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        unsigned passes = 0;
+        while (hub->sendCmdEnd.load() < until && std::chrono::steady_clock::now() < limit) {
+            BackgroundPass();
+            ++passes;
+        }
+        EXPECT_GE(hub->sendCmdEnd.load(), until) << "the fields ran within the bound";
+        return passes;
+    };
+    ASSERT_NO_FATAL_FAILURE(StartFields());
+    const unsigned passes = passesFor(300);
+    EXPECT_GT(passes, 300u);
+    for (unsigned kind = 0; kind < 4; ++kind)
+        EXPECT_EQ(stats.ExclusionErrors_U32[kind].load(), 0u)
+            << "exclusion errors of kind " << kind << " (last mark " << stats.ExclusionLastMark_U32[kind].load()
+            << ") in " << passes << " passes";
+
+    // A holder that faulted: its mark stays once it gave the lock back.
+    ASSERT_TRUE(QrvTest::EndsOnAnotherThread([] {
+        ZoltDisableInterrupt(__FILE__, __LINE__);
+        GL_InterruptExclusionCounter_U32 = 2;
+        ZoltEnableInterrupt(__FILE__, __LINE__);
+    }));
+    passesFor(50);
+    StopFields();
+    EXPECT_EQ(errors(), 1u);
+    EXPECT_EQ(GL_InterruptExclusionCounter_U32, 0u);
+    EXPECT_TRUE(stats.ExclusionLastMark_U32[0].load() == 2 || stats.ExclusionLastMark_U32[2].load() == 2);
+}
+
 // Work of the real-time thread that lets an exception out under the global
 // lock: the thread stops, the fault told once under its name, the lock and
 // its owner mark given back, and the interrupts still stop in order.
