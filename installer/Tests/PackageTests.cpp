@@ -2,6 +2,10 @@
 
 #include "InstallerLib/InstallPackage.h"
 #include "InstallerLib/PackageVersion.h"
+#include "PackageContents.h"
+#include "PackageExtraction.h"
+#include "PackageFile.h"
+#include "PackageReader.h"
 #include "ZoltLinuxTools/DiskDiagnostics.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +14,11 @@
 #include <archive_entry.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
@@ -345,6 +352,39 @@ TEST(PackageFile, HostileArchivesWriteNothingOutside)
     EXPECT_FALSE(std::filesystem::exists(tmp / "work/sl"));
     EXPECT_FALSE(std::filesystem::exists(tmp / "work/dest"));
 }
+
+
+// Two whole packages of one length and one CRC-32 of their file, with
+// another Install.sh: what tells a later reading that the file is not the
+// one checked is the digest, which is not theirs alike.
+TEST(PackageFile, TheDigestTellsApartPackagesOfOneLengthAndCrc)
+{
+    TempDir tmp;
+    tmp.MakeDir("a");
+    tmp.MakeDir("b");
+    const std::string first = tmp / "a/Tavrolix_15.02.01.4567.tar.gz";
+    const std::string second = tmp / "b/Tavrolix_15.02.01.4567.tar.gz";
+    ASSERT_NO_FATAL_FAILURE(
+        MakeTwinPackages(first, second, "#!/bin/sh\nmkdir -p \"$4/$3\"\n", "#!/bin/sh\necho another one\n"));
+    const PackageFile a(first);
+    const PackageFile b(second);
+    // Each is a whole package, read by the one check.
+    const PackageContents checked = ReadPackageContents(a);
+    EXPECT_EQ(checked.problem, "");
+    EXPECT_EQ(ReadPackageContents(b).problem, "");
+    ASSERT_TRUE(checked.digest);
+    const std::optional<PackageDigest> da = DigestOf(a);
+    const std::optional<PackageDigest> db = DigestOf(b);
+    ASSERT_TRUE(da && db);
+    EXPECT_EQ(*da, *checked.digest);
+    EXPECT_EQ(da->length, db->length);
+    EXPECT_NE(*da, *db);
+    // The second read as a later reading of the first's check.
+    EXPECT_EQ(ReadPackageContents(b, &*checked.digest).problem,
+              "The package " + second + " changed since it was checked.");
+    EXPECT_EQ(ReadPackageContents(a, &*checked.digest).problem, "");
+}
+
 
 }  // namespace PackageTestsCases
 }  // namespace

@@ -29,6 +29,7 @@
 namespace fs = std::filesystem;
 using Qrv::Tavrolix::InstallerLib::PackageContents;
 using Qrv::Tavrolix::InstallerLib::PackageDigest;
+using Qrv::Tavrolix::InstallerLib::PackageDigester;
 using Qrv::Tavrolix::InstallerLib::PackageFile;
 using Qrv::Tavrolix::InstallerLib::ReadPackageContents;
 
@@ -194,7 +195,7 @@ bool stickwriterProcess::copyFileWithProgress(const PackageFile& source, const c
         return false;
     std::vector<char> buffer(CopyChunk);
     uint64_t copied = 0;
-    PackageDigest digest;
+    PackageDigester digest;
     bool ok = true;
     copyProgressRoutine(total, 0);
     for (;;) {
@@ -225,12 +226,12 @@ bool stickwriterProcess::copyFileWithProgress(const PackageFile& source, const c
         }
         if (!ok)
             break;
-        AddToDigest(digest, buffer.data(), static_cast<size_t>(n));
+        digest.Add(buffer.data(), static_cast<size_t>(n));
         copied += static_cast<uint64_t>(n);
         copyProgressRoutine(std::max<uint64_t>(total, copied), copied);
     }
     // The key gets the package that was checked, byte for byte, or none.
-    if (ok && checked != nullptr && digest != *checked) {
+    if (ok && checked != nullptr && digest.Digest() != *checked) {
         reportStatus(CopyingPackage, "The package " + source.Path()
                          + " changed since it was checked: it was not copied onto the key.", -1);
         ok = false;
