@@ -142,8 +142,10 @@ TEST_F(PackageInstall, AFailingOrMissingScriptFailsTheInstallation)
 // refuses it too, leaving no script behind.
 TEST_F(PackageInstall, ADamagedPackageRunsNothing)
 {
+    // More than one read of the decoded stream: the scripts are written
+    // before the damage at the end is seen.
     std::string text;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 40000; ++i) {
         text += "line " + std::to_string(i) + "\n";
     }
     const std::string pkg = Package("Tavrolix_15.02.01.4567.tar.gz", {{"./Install.sh", kRecordingScript, "", -1},
@@ -152,6 +154,8 @@ TEST_F(PackageInstall, ADamagedPackageRunsNothing)
     std::string bytes = ReadFile(pkg);
     bytes[bytes.size() - 8] = static_cast<char>(bytes[bytes.size() - 8] ^ 0x04); // the trailer's CRC-32
     WriteFile(pkg, bytes);
+    // A file of the installer's folder that the package would write over.
+    work.Write("tools/Install.sh", "MINE");
     InstallPackage p(pkg.c_str());
     EXPECT_EQ(p.Problem(), "The package " + pkg + " is damaged (its checksum does not match).");
     std::stringstream out;
@@ -161,11 +165,13 @@ TEST_F(PackageInstall, ADamagedPackageRunsNothing)
     EXPECT_EQ(Journal(), "");
     EXPECT_FALSE(std::filesystem::exists(work / "args"));
     // The extraction on its own: both scripts are written, then removed
-    // once the package's end shows the damage, with the folder made for
-    // the second; it says why in the check's words.
+    // once the package's end shows the damage, and the file the second was
+    // written over is back; it says why in the check's words.
     InDirectory(work.Path(), [&] { EXPECT_FALSE(p.ExtractFileFomTar("Install.sh")); });
     EXPECT_FALSE(std::filesystem::exists(work / "Install.sh"));
-    EXPECT_FALSE(std::filesystem::exists(work / "tools"));
+    EXPECT_EQ(work.Read("tools/Install.sh"), "MINE");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work / "tools"), std::filesystem::directory_iterator()),
+              1);
     EXPECT_EQ(p.ExtractionProblem(), p.Problem());
     InDirectory(work.Path(), [&] { EXPECT_EQ(p.InstallLinuxPackage(out), InstallPackage::InvalidPackage); });
     EXPECT_NE(out.str().find("Its Install.sh was not run."), std::string::npos) << out.str();
