@@ -318,7 +318,10 @@ bool InstallStep::InstallPackage()
     std::ostream workerOut(&buffer);
     const std::string diskPath = disk->path;
     PackagePtr pkg = package;
-    auto future = std::async(std::launch::async, [pkg, diskPath, &workerOut] { return pkg->Install(diskPath.c_str(), workerOut); });
+    const bool formatted = diskFormatted;
+    auto future = std::async(std::launch::async, [pkg, diskPath, formatted, &workerOut] {
+        return pkg->Install(diskPath.c_str(), workerOut, formatted);
+    });
     // What the installation says, line by line; the latest lines are kept
     // for the log, where a failure is told with its cause.
     std::string pending;
