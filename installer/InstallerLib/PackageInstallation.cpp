@@ -247,6 +247,11 @@ InstallPackage::InstallStatus InstallPackage::InstallLinuxPackage(std::ostream& 
     if (!SystemTools::ExecuteCommand(argv, out, true)) {
         return InstallFailed;
     }
+    // A dry run only writes the command into its journal.
+    if (SystemTools::DryRun()) {
+        Line(out, ("This is a dry run: " + InstallerFilename + " was not run, so nothing was installed.").c_str());
+        return InstallFailed;
+    }
     if (!StillTheFileChecked("The package " + path_ +
                                  " changed while its Install.sh ran: what it installed is not known to be the package "
                                  "checked.",

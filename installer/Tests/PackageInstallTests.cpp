@@ -5,6 +5,7 @@
 #include "InstallerLib/InstallPackage.h"
 #include "ZoltLinuxTools/DiskDiagnostics.h"
 #include "ZoltLinuxTools/NetworkTools.h"
+#include "ZoltLinuxTools/RecordingSystemRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -289,6 +290,24 @@ TEST_F(PackageInstall, TheScriptRunIsThatOfThePackageChecked)
         std::filesystem::remove(work / "pkgs with 'quotes'/Install.sh");
         std::filesystem::remove(work / "journal");
     }
+}
+
+// A dry run only writes the install script's command into its journal: the
+// installation fails, and says that it ran nothing, not that the script made
+// no version.
+TEST_F(PackageInstall, ADryRunSaysItRanNothing)
+{
+    InstallPackage p(Package("Tavrolix_15.02.01.4567.tar.gz", {{"./Install.sh", kRecordingScript, "", -1}}).c_str());
+    ScopedRunner dry(std::make_shared<Qrv::ZoltLinuxTools::RecordingSystemRunner>(work / "dry-journal"));
+    std::stringstream out;
+    InDirectory(work.Path(), [&] { EXPECT_EQ(p.Install(disk.c_str(), out), InstallPackage::InstallFailed); });
+    EXPECT_NE(
+        out.str().find("This is a dry run: Install.sh was not run, so nothing was installed.\n\nInstallation failed!\n"),
+        std::string::npos)
+        << out.str();
+    EXPECT_EQ(out.str().find("made no version"), std::string::npos) << out.str();
+    EXPECT_NE(work.Read("dry-journal").find("./Install.sh"), std::string::npos) << work.Read("dry-journal");
+    EXPECT_FALSE(std::filesystem::exists(work / "args"));
 }
 
 TEST_F(PackageInstall, DestinationAndSpaceFailures)
