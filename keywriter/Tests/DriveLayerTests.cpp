@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -370,6 +371,28 @@ TEST_F(ImageDrive, ReadOnlyImageIsListedWithTheReason)
     ASSERT_EQ(drives.size(), 2u);
     EXPECT_EQ(drives[1].device, locked);
     EXPECT_EQ(drives[1].unusable, root0 ? "cannot be written: Operation not permitted" : "cannot be written: Permission denied");
+}
+
+// A device node that cannot be opened (its device is gone: a number no
+// driver serves) is listed with the reason and never offered, as one that
+// cannot be written is.
+TEST_F(ImageDrive, ADeviceNodeThatCannotBeOpenedIsListedWithTheReason)
+{
+    const std::string node = root / "images/gone";
+    // 240: a block major number kept for local use, served by no driver here.
+    if (::mknod(node.c_str(), S_IFBLK | 0600, ::makedev(240, 0)) != 0)
+        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    LinuxDriveSettings settings;
+    settings.allowList = {node, image};
+    settings.runner = runner;
+    setDriveLayer(std::make_shared<LinuxDriveLayer>(settings));
+    std::vector<std::string> volumes;
+    ASSERT_TRUE(listUsbVolumes(volumes));
+    EXPECT_EQ(volumes, (std::vector<std::string>{volume}));
+    const std::vector<DriveDescription> drives = describeUsbDrives();
+    ASSERT_EQ(drives.size(), 2u);
+    EXPECT_EQ(drives[1].device, node);
+    EXPECT_EQ(drives[1].unusable, "cannot be opened: No such device or address");
 }
 
 // A key is mounted as vfat: listed by the kernel (built in or loaded), or a
