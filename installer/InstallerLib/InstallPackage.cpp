@@ -1,5 +1,6 @@
 #include "InstallerLib/InstallPackage.h"
 
+#include "InstallerLib/CheckedPackage.h"
 #include "PackageContents.h"
 #include "PackageExtraction.h"
 #include "PackageReader.h"
@@ -140,24 +141,34 @@ bool InstallPackage::ExtractInfosFromManifest()
 
 std::optional<uint64_t> InstallPackage::GetExtractedSize() const
 {
-    const PackageContents contents = ReadPackageContents(path_);
+    bool changed = false;
+    const PackageContents contents =
+        checked_ && checked_->Recorded() ? checked_->Read(changed) : ReadPackageContents(path_);
     if (!contents.readable) {
         return std::nullopt;
     }
     return contents.extractedBytes;
 }
 
-std::string InstallPackage::Problem() const
+CheckedPackage& InstallPackage::Checked()
 {
-    return ReadPackageContents(path_).problem;
+    if (!checked_) {
+        checked_ = std::make_shared<CheckedPackage>(path_, IsDos());
+    }
+    return *checked_;
+}
+
+std::string InstallPackage::Problem()
+{
+    bool changed = false;
+    const PackageContents contents = Checked().Read(changed);
+    if (changed) {
+        return checked_->ChangedText() + ": the disk was not touched.";
+    }
+    return contents.problem;
 }
 
 bool InstallPackage::ExtractFileFomTar(const char* name)
-{
-    return ExtractFileFomTar(name, nullptr, nullptr);
-}
-
-bool InstallPackage::ExtractFileFomTar(const char* name, const PackageFile* file, const PackageDigest* checked)
 {
     if (name == nullptr) {
         return false;
@@ -171,7 +182,7 @@ bool InstallPackage::ExtractFileFomTar(const char* name, const PackageFile* file
         }
         return entry;
     };
-    return Extract(options, file, checked);
+    return Extract(options);
 }
 
 bool InstallPackage::ExtractDirectoryFomTar(const char* prefix, const char* destination)
@@ -205,12 +216,13 @@ bool InstallPackage::ExtractDirectoryFomTar(const char* prefix, const char* dest
     return Extract(options);
 }
 
-bool InstallPackage::Extract(const ExtractionOptions& options, const PackageFile* file, const PackageDigest* checked)
+bool InstallPackage::Extract(const ExtractionOptions& options)
 {
-    const auto reader =
-        file != nullptr ? std::make_unique<PackageReader>(*file, false) : std::make_unique<PackageReader>(path_, false);
-    if (checked != nullptr) {
-        reader->ExpectDigest(*checked);
+    const bool fromChecked = checked_ && checked_->Recorded();
+    const auto reader = fromChecked ? std::make_unique<PackageReader>(checked_->File(), false)
+                                    : std::make_unique<PackageReader>(path_, false);
+    if (fromChecked) {
+        reader->ExpectDigest(*checked_->Digest());
     }
     const ExtractionResult result = ExtractPackage(*reader, options);
     if (result.done) {

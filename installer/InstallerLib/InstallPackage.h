@@ -15,10 +15,9 @@ struct archive;
 
 namespace Qrv::Tavrolix::InstallerLib {
 
+class CheckedPackage;
 struct ExtractionOptions;
 struct PackageContents;
-struct PackageDigest;
-class PackageFile;
 
 bool IsManifestTextFile(const char* path);
 bool IsManifestJsFile(const char* path);
@@ -52,6 +51,7 @@ public:
 
     // The package file; its version's path is the file's path. The name and
     // version come from the file name (a DOS "zip" or a Linux "tar.gz").
+    // Copies share the file once it was checked (Problem()).
     explicit InstallPackage(const char* path);
 
     bool IsValid() const { return valid_; }
@@ -62,6 +62,9 @@ public:
     // Mounts the disk's partitions at the installation mount points, then
     // installs. Messages go to `out`.
     InstallStatus Install(const char* diskPath, std::ostream& out);
+    // The same on a disk that was formatted for this installation: a
+    // refusal then does not say that the disk was not touched.
+    InstallStatus Install(const char* diskPath, std::ostream& out, bool diskFormatted);
     // Installs on the partitions already mounted.
     InstallStatus Install(std::ostream& out);
     bool PrepareDestination(const char* diskPath);
@@ -87,8 +90,13 @@ public:
     std::optional<uint64_t> GetExtractedSize() const;
     // Why installing this package cannot work, read from the file itself: it
     // cannot be opened, it is damaged, or a Linux package has no installer
-    // script. Empty when it can be installed.
-    std::string Problem() const;
+    // script. Empty when it can be installed. The first call opens the file
+    // and keeps it open: every later use of the package (this check again,
+    // the room count, the extraction, the installation) reads that one
+    // file, and refuses it once it is no longer the file first checked ("The
+    // package <path> changed since it was checked: the disk was not
+    // touched.").
+    std::string Problem();
     // Extracts, relative to the working directory, every entry whose path
     // ends with `name`. Entries that would leave the directory (".." or an
     // absolute path) or write through a symbolic link fail the extraction.
@@ -115,24 +123,29 @@ public:
     static bool IsPackageInstalled(const PackageVersion& version);
 
 private:
+    // The package file, opened and read at its first check.
+    CheckedPackage& Checked();
+    // Reads the package again through its checked file before anything is
+    // written for it; false, said on `out`, when it cannot be installed.
+    bool ReadBeforeInstalling(PackageContents& contents, bool diskFormatted, std::ostream& out);
     // The installation proper, on the mounted partitions, of the package
-    // `contents` found installable: the room is the one it counted, and the
-    // install script is extracted from `file`, the file it read.
-    InstallStatus InstallChecked(const PackageFile& file, const PackageContents& contents, std::ostream& out);
+    // `contents` found installable: the room is the one it counted.
+    InstallStatus InstallChecked(const PackageContents& contents, std::ostream& out);
     // The space check for `size` bytes (empty: the package cannot be read).
     bool CheckAvailableDiskSpace(std::optional<uint64_t> size, std::ostream& out);
-    // The Linux installation from `file` when given (else the package's
-    // path); with `checked`, an extraction that reads other bytes than the
-    // check fails.
-    InstallStatus InstallLinuxPackage(const PackageFile* file, const PackageDigest* checked, std::ostream& out);
-    bool ExtractFileFomTar(const char* name, const PackageFile* file, const PackageDigest* checked);
-    bool Extract(const ExtractionOptions& options, const PackageFile* file = nullptr,
-                 const PackageDigest* checked = nullptr);
+    // Extracts from the checked file when there is one (an extraction that
+    // reads other bytes than its check then fails), else from the path.
+    bool Extract(const ExtractionOptions& options);
+    // Whether the program that reads the package by its path (the install
+    // script, unzip) reads the file checked: its path names that file and
+    // nothing wrote it. When not, `otherwise` is said on `out`.
+    bool StillTheFileChecked(const std::string& otherwise, std::ostream& out) const;
 
     std::string path_;
     PackageVersion version_;
     bool valid_ = false;
     std::string extractionProblem_;
+    std::shared_ptr<CheckedPackage> checked_;
 };
 
 } // namespace Qrv::Tavrolix::InstallerLib

@@ -1,9 +1,9 @@
 // Installing a package on the server disk: the destination mounts, the
 // space check, the Linux install script and the DOS archive.
 #include "InstallerLib/BoardIdentity.h"
+#include "InstallerLib/CheckedPackage.h"
 #include "InstallerLib/InstallPackage.h"
 #include "PackageContents.h"
-#include "PackageFile.h"
 #include "ZoltLinuxTools/DiskDiagnostics.h"
 #include "ZoltLinuxTools/DiskTools.h"
 #include "ZoltLinuxTools/InstallerSettings.h"
@@ -146,16 +146,32 @@ bool InstallPackage::CheckAvailableDiskSpace(std::optional<uint64_t> size, std::
 
 InstallPackage::InstallStatus InstallPackage::Install(const char* diskPath, std::ostream& out)
 {
+    return Install(diskPath, out, false);
+}
+
+bool InstallPackage::ReadBeforeInstalling(PackageContents& contents, bool diskFormatted, std::ostream& out)
+{
+    // Read again now, whatever was said of it before a question, through the
+    // file that was checked then: nothing is mounted or made on the disk for
+    // a package that cannot be installed, or that is no longer the one
+    // checked. The room counted by this reading is the room asked for.
+    bool changed = false;
+    contents = Checked().Read(changed);
+    if (changed) {
+        Line(out, "Package installation failed!");
+        Line(out, (checked_->ChangedText() + (diskFormatted ? "." : ": the disk was not touched.")).c_str());
+        return false;
+    }
+    return PackageReadable(contents, out);
+}
+
+InstallPackage::InstallStatus InstallPackage::Install(const char* diskPath, std::ostream& out, bool diskFormatted)
+{
     if (!valid_) {
         return InvalidPackage;
     }
-    // Read again now, whatever was said of it before a question: nothing is
-    // mounted or made on the disk for a package that cannot be installed.
-    // The room counted by this reading is the room asked for, and the
-    // install script comes from the file it read, held to it again.
-    const PackageFile file(path_);
-    const PackageContents contents = ReadPackageContents(file);
-    if (!PackageReadable(contents, out)) {
+    PackageContents contents;
+    if (!ReadBeforeInstalling(contents, diskFormatted, out)) {
         return InvalidPackage;
     }
     if (!PrepareDestination(diskPath)) {
@@ -164,7 +180,7 @@ InstallPackage::InstallStatus InstallPackage::Install(const char* diskPath, std:
         out.flush();
         return DestinationNotReady;
     }
-    return InstallChecked(file, contents, out);
+    return InstallChecked(contents, out);
 }
 
 InstallPackage::InstallStatus InstallPackage::Install(std::ostream& out)
@@ -172,22 +188,19 @@ InstallPackage::InstallStatus InstallPackage::Install(std::ostream& out)
     if (!valid_) {
         return InvalidPackage;
     }
-    const PackageFile file(path_);
-    const PackageContents contents = ReadPackageContents(file);
-    if (!PackageReadable(contents, out)) {
+    PackageContents contents;
+    if (!ReadBeforeInstalling(contents, false, out)) {
         return InvalidPackage;
     }
-    return InstallChecked(file, contents, out);
+    return InstallChecked(contents, out);
 }
 
-InstallPackage::InstallStatus InstallPackage::InstallChecked(const PackageFile& file, const PackageContents& contents,
-                                                             std::ostream& out)
+InstallPackage::InstallStatus InstallPackage::InstallChecked(const PackageContents& contents, std::ostream& out)
 {
     if (!CheckAvailableDiskSpace(contents.extractedBytes, out)) {
         return NotEnoughSpace;
     }
-    const InstallStatus status =
-        IsDos() ? InstallDosPackage(out) : InstallLinuxPackage(&file, contents.digest ? &*contents.digest : nullptr, out);
+    const InstallStatus status = IsDos() ? InstallDosPackage(out) : InstallLinuxPackage(out);
     if (status == InstallFailed) {
         out << '\n';
         Line(out, "Installation failed!");
@@ -197,13 +210,16 @@ InstallPackage::InstallStatus InstallPackage::InstallChecked(const PackageFile& 
     return status;
 }
 
-InstallPackage::InstallStatus InstallPackage::InstallLinuxPackage(std::ostream& out)
+bool InstallPackage::StillTheFileChecked(const std::string& otherwise, std::ostream& out) const
 {
-    return InstallLinuxPackage(nullptr, nullptr, out);
+    if (!checked_ || !checked_->Recorded() || checked_->Unchanged()) {
+        return true;
+    }
+    Line(out, otherwise.c_str());
+    return false;
 }
 
-InstallPackage::InstallStatus InstallPackage::InstallLinuxPackage(const PackageFile* file, const PackageDigest* checked,
-                                                                  std::ostream& out)
+InstallPackage::InstallStatus InstallPackage::InstallLinuxPackage(std::ostream& out)
 {
     if (IsDos() || !valid_) {
         return InvalidPackage;
@@ -211,11 +227,17 @@ InstallPackage::InstallStatus InstallPackage::InstallLinuxPackage(const PackageF
     // A script left from an earlier run must not stand in for this one's.
     ::unlink(InstallerFilename.c_str());
     // The extraction checks the package whole again (against the check's
-    // reading when given) and leaves no script behind when it fails:
-    // nothing of a damaged or changed package is run.
-    if (!ExtractFileFomTar(InstallerFilename.c_str(), file, checked)) {
+    // reading when there was one) and leaves no script behind when it
+    // fails: nothing of a damaged or changed package is run.
+    if (!ExtractFileFomTar(InstallerFilename.c_str())) {
         Line(out, "Package installation failed!");
         Line(out, (ExtractionProblem() + " Its Install.sh was not run.").c_str());
+        return InvalidPackage;
+    }
+    // The script is given the package by its path and reads it from there:
+    // that path must still name the file checked, before and after.
+    if (!StillTheFileChecked(checked_ ? checked_->ChangedText() + ". Its Install.sh was not run." : "", out)) {
+        ::unlink(InstallerFilename.c_str());
         return InvalidPackage;
     }
     // An argument vector: no character of the path, name or version is
@@ -223,6 +245,17 @@ InstallPackage::InstallStatus InstallPackage::InstallLinuxPackage(const PackageF
     const CommandLine argv {"./" + InstallerFilename, path_, version_.GetName(), version_.GetVersion(true),
                             RootedPath(std::string(SystemMountPoint) + VersionsPath)};
     if (!SystemTools::ExecuteCommand(argv, out, true)) {
+        return InstallFailed;
+    }
+    // A dry run only writes the command into its journal.
+    if (SystemTools::DryRun()) {
+        Line(out, ("This is a dry run: " + InstallerFilename + " was not run, so nothing was installed.").c_str());
+        return InstallFailed;
+    }
+    if (!StillTheFileChecked("The package " + path_ +
+                                 " changed while its Install.sh ran: what it installed is not known to be the package "
+                                 "checked.",
+                             out)) {
         return InstallFailed;
     }
     // The script's status alone does not make a version: the directory named
@@ -249,7 +282,18 @@ InstallPackage::InstallStatus InstallPackage::InstallDosPackage(std::ostream& ou
                   "older with the appropriate USB key");
         return NoDosInstallation;
     }
-    if (!SystemTools::ExecuteCommand(CommandLine {"unzip", "-o", path_, "-d", dos + VersionsPath}, out, false) ||
+    // unzip reads the package by its path: that path must name the file
+    // checked, before and after.
+    if (!StillTheFileChecked(checked_ ? checked_->ChangedText() + ": it was not unpacked." : "", out)) {
+        return InvalidPackage;
+    }
+    if (!SystemTools::ExecuteCommand(CommandLine {"unzip", "-o", path_, "-d", dos + VersionsPath}, out, false)) {
+        return InstallFailed;
+    }
+    if (!StillTheFileChecked("The package " + path_ +
+                                 " changed while it was unpacked: what was unpacked is not known to be the package "
+                                 "checked.",
+                             out) ||
         !GenerateDosPreboot(version_)) {
         return InstallFailed;
     }

@@ -356,7 +356,12 @@ bool PartitionStep::Refuse(const std::string& reason)
     if (content_ != nullptr) {
         ClearContent();
         const int row = WriteWrapped(2, 3, reason);
-        WriteWrapped(row + 1, 3, "The disk " + (disk_ ? disk_->path : std::string()) + " was not touched.");
+        // Said once: a reason may say it already.
+        const std::string untouched = "the disk was not touched.";
+        if (reason.size() < untouched.size() ||
+            reason.compare(reason.size() - untouched.size(), untouched.size(), untouched) != 0) {
+            WriteWrapped(row + 1, 3, "The disk " + (disk_ ? disk_->path : std::string()) + " was not touched.");
+        }
         wrefresh(content_);
     }
     SetBottomText("<ENTER> return to the main menu");

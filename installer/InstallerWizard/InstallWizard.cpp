@@ -229,7 +229,7 @@ int InstallWizard::Start()
     }
 }
 
-std::string InstallWizard::FormatProblem(const InstallerLib::InstallPackage* package, bool fatKept)
+std::string InstallWizard::FormatProblem(InstallerLib::InstallPackage* package, bool fatKept)
 {
     const std::string usb = RootedPath(InstallerLib::InstallPackage::UsbMountPoint);
     if (!Qrv::ZoltLinuxTools::DiskDiagnostics::IsDirectoryMounted(usb.c_str())) {
@@ -258,6 +258,17 @@ bool InstallWizard::InstallTavrolix(bool format)
     }
     // After SIGINT the step that runs finishes and the next does not start.
     const auto go = [](WizardStep& step) { return !Interrupted() && step.Run() && !Interrupted(); };
+    // The chosen package is held open from its check on; it is let go when
+    // the flow ends, so that nothing keeps the key in use.
+    struct LetGo {
+        InstallWizard& wizard;
+        ~LetGo()
+        {
+            wizard.package_->package.reset();
+            wizard.install_->package.reset();
+            wizard.network_->package.reset();
+        }
+    } letGo {*this};
     if (!go(*hardwareCheck_) || !go(*selectDisk_)) {
         return false;
     }
@@ -288,6 +299,7 @@ bool InstallWizard::InstallTavrolix(bool format)
     }
     install_->package = package_->package;
     install_->disk = selectDisk_->GetDisk();
+    install_->diskFormatted = format;
     network_->package = package_->package;
     network_->disk = selectDisk_->GetDisk();
     network_->doneMessage = "Installation is done, remove the USB key then press <ENTER>";

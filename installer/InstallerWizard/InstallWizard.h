@@ -47,8 +47,9 @@ public:
     bool InstallTavrolix(bool format);
     // What "Format and Install" needs from the key besides the boot files: the
     // key mounted and a package that can be installed on the formatted disk.
-    // Empty when all is there.
-    static std::string FormatProblem(const InstallerLib::InstallPackage* package, bool fatKept);
+    // Empty when all is there. The package is read through the file of its
+    // first check (InstallPackage::Problem()).
+    static std::string FormatProblem(InstallerLib::InstallPackage* package, bool fatKept);
     bool ChangeVersion();
     bool RemoveVersion(bool allUnused);
     bool ClearConfigurationLines();

@@ -318,7 +318,10 @@ bool InstallStep::InstallPackage()
     std::ostream workerOut(&buffer);
     const std::string diskPath = disk->path;
     PackagePtr pkg = package;
-    auto future = std::async(std::launch::async, [pkg, diskPath, &workerOut] { return pkg->Install(diskPath.c_str(), workerOut); });
+    const bool formatted = diskFormatted;
+    auto future = std::async(std::launch::async, [pkg, diskPath, formatted, &workerOut] {
+        return pkg->Install(diskPath.c_str(), workerOut, formatted);
+    });
     // What the installation says, line by line; the latest lines are kept
     // for the log, where a failure is told with its cause.
     std::string pending;
@@ -350,25 +353,35 @@ bool InstallStep::InstallPackage()
     HideProgressPopup();
     const LibPackage::InstallStatus status = future.get();
     drain(true);
+    // A failed installation is logged by its status, then by what it said.
+    // A failure of the install command itself says its cause, then
+    // "Installation failed!" and what to do: that is logged in that order,
+    // and its status line is that same "Installation failed!".
+    const char* statusLine = "Installation failed!";
     switch (status) {
     case LibPackage::InvalidPackage:
-        InstallWizard::log(3, "Installation failed! Invalid package.");
+        statusLine = "Installation failed! Invalid package.";
         break;
     case LibPackage::DestinationNotReady:
-        InstallWizard::log(3, "Installation failed! Destination not ready.");
+        statusLine = "Installation failed! Destination not ready.";
         break;
     case LibPackage::NotEnoughSpace:
-        InstallWizard::log(3, "Installation failed! No available disk space.");
+        statusLine = "Installation failed! No available disk space.";
         break;
     case LibPackage::NoDosInstallation:
-        InstallWizard::log(3, "Installation failed! No previous tavrolix dos installation found.");
+        statusLine = "Installation failed! No previous tavrolix dos installation found.";
         break;
     case LibPackage::InstallSucceeded:
         InstallWizard::log(0, "Installation succeed!");
         return true;
     default:
-        InstallWizard::log(3, "Installation failed!");
+        if (std::find(said.begin(), said.end(), statusLine) != said.end()) {
+            statusLine = nullptr;
+        }
         break;
+    }
+    if (statusLine != nullptr) {
+        InstallWizard::log(3, statusLine);
     }
     for (const std::string& line : said) {
         InstallWizard::log(3, line.c_str());

@@ -59,6 +59,9 @@ public:
 
     PackagePtr package;
     DiskPtr disk;
+    // The disk was formatted for this installation: a refusal does not say
+    // that it was not touched.
+    bool diskFormatted = false;
 };
 
 class ChangeVersionStep : public WizardStep {

@@ -104,6 +104,11 @@ PackageContents ReadPackageContents(const std::string& path)
 
 PackageContents ReadPackageContents(const PackageFile& file)
 {
+    return ReadPackageContents(file, nullptr);
+}
+
+PackageContents ReadPackageContents(const PackageFile& file, const PackageDigest* expected)
+{
     PackageContents contents;
     const std::string& path = file.Path();
     const std::string named = "The package " + path;
@@ -121,6 +126,9 @@ PackageContents ReadPackageContents(const PackageFile& file)
         return contents;
     }
     PackageReader reader(file, contents.dos);
+    if (expected != nullptr) {
+        reader.ExpectDigest(*expected);
+    }
     // A failure of the archive's reading is said by its cause: the file's
     // checksums first, as the rest of it is read to know them.
     const auto fail = [&](const char* otherwise) {

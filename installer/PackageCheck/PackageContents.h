@@ -59,8 +59,8 @@ struct PackageContents {
     // "Version.txt"), as text; empty when there is none.
     std::string manifest;
     bool textManifest = false;
-    // The file's length and CRC-32 as this reading saw them (a Linux package
-    // read to its end): what a later use of the file must read too.
+    // The file's length and SHA-256 as this reading saw them (a Linux
+    // package read to its end): what a later use of the file must read too.
     std::optional<PackageDigest> digest;
 };
 
@@ -76,5 +76,8 @@ PackageContents ReadPackageContents(const std::string& path);
 // The same, through a file already open, which later uses of the package
 // then read too.
 PackageContents ReadPackageContents(const PackageFile& file);
+// The same, for a reading that must see the bytes of an earlier one: a Linux
+// package whose digest is another says so ("changed since it was checked").
+PackageContents ReadPackageContents(const PackageFile& file, const PackageDigest* expected);
 
 } // namespace Qrv::Tavrolix::InstallerLib

@@ -5,6 +5,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Qrv::Tavrolix::InstallerLib {
@@ -35,8 +40,14 @@ std::string ParentOf(const std::string& path)
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// What an extraction made, to be removed again when it fails.
-class Made {
+// What an extraction changed, to be undone when it fails: what it made is
+// removed, and what was there before it is put back as it was. The writer
+// replaces a file, a link or an empty folder that is in an entry's way, and
+// gives a folder that is there the modes and times of a folder entry: before
+// it does, what is in the way is set aside under a name of its own in its
+// folder, and the folder's modes and times are noted. Once the extraction is
+// done, what was set aside goes.
+class Changes {
 public:
     // The folders above `path` that are missing: the writer will make them.
     void ParentsOf(const std::string& path)
@@ -48,13 +59,69 @@ public:
         }
         folders_.insert(folders_.end(), missing.rbegin(), missing.rend());
     }
-    void Folder(const std::string& path) { folders_.push_back(path); }
-    void File(const std::string& path) { files_.push_back(path); }
 
-    // Files first, then the folders, deepest first. A folder given modes
-    // that keep its owner out (restored from the package) is opened to
-    // him again so that what it holds can go.
-    void Remove() const
+    // Before an entry is written at `target`, `below` being its path under
+    // the folder `root` it is extracted in. Empty when it may be written,
+    // otherwise why not.
+    std::string Before(const std::string& target, const std::string& root, const std::string& below, bool folder)
+    {
+        // Past a link or a file on the way the writer refuses the entry:
+        // nothing there is touched or taken for this extraction's.
+        if (!FoldersOnTheWay(root, below)) {
+            return {};
+        }
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0) {
+            Record(target, folder);
+            return {};
+        }
+        // What this extraction made is its own to replace.
+        if (ours_.count({st.st_dev, st.st_ino}) != 0) {
+            return {};
+        }
+        if (S_ISDIR(st.st_mode)) {
+            if (folder) {
+                kept_.push_back({target, st});
+                return {};
+            }
+            // A folder that holds anything is not replaced: the writer fails.
+            if (!IsEmptyFolder(target)) {
+                return {};
+            }
+        }
+        std::string aside;
+        if (!SetAside(target, aside)) {
+            return "what is at " + target + " cannot be set aside: " + std::strerror(errno);
+        }
+        asides_.push_back({target, aside, S_ISDIR(st.st_mode)});
+        Record(target, folder);
+        return {};
+    }
+
+    // The entry at `target` was written (and made by this extraction when
+    // Before() found nothing to keep there).
+    void Wrote(const std::string& target)
+    {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) == 0) {
+            ours_.insert({st.st_dev, st.st_ino});
+        }
+    }
+
+    // The extraction is done: what was set aside goes.
+    void Commit() const
+    {
+        for (const Aside& a : asides_) {
+            a.folder ? ::rmdir(a.aside.c_str()) : ::unlink(a.aside.c_str());
+        }
+    }
+
+    // The extraction failed. Files first, then the folders, deepest first. A
+    // folder given modes that keep its owner out (restored from the package)
+    // is opened to him again so that what it holds can go. Then what was
+    // there before comes back: a folder's modes and times, and what was set
+    // aside, at its own name.
+    void Undo() const
     {
         for (const std::string& folder : folders_) {
             struct stat st {};
@@ -62,17 +129,114 @@ public:
                 ::chmod(folder.c_str(), 0700);
             }
         }
+        for (const Kept& k : kept_) {
+            ::chmod(k.path.c_str(), 0700);
+        }
         for (auto it = files_.rbegin(); it != files_.rend(); ++it) {
             ::unlink(it->c_str());
         }
         for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) {
             ::rmdir(it->c_str());
         }
+        for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+            const struct timespec times[2] = {it->st.st_atim, it->st.st_mtim};
+            ::chmod(it->path.c_str(), it->st.st_mode & 07777);
+            ::utimensat(AT_FDCWD, it->path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        }
+        for (auto it = asides_.rbegin(); it != asides_.rend(); ++it) {
+            ::rename(it->aside.c_str(), it->path.c_str());
+        }
     }
 
 private:
+    struct Aside {
+        std::string path;
+        std::string aside;
+        bool folder = false;
+    };
+    struct Kept {
+        std::string path;
+        struct stat st;
+    };
+
+    void Record(const std::string& target, bool folder)
+    {
+        (folder ? folders_ : files_).push_back(target);
+    }
+
+    // What lies between `root` and the entry is folders, not links or files,
+    // as far as it is there (the writer makes what is missing).
+    static bool FoldersOnTheWay(const std::string& root, const std::string& below)
+    {
+        const std::vector<std::string_view> parts = PathComponents(below);
+        std::string path = root;
+        for (size_t i = 0; i + 1 < parts.size(); ++i) {
+            if (parts[i].empty() || parts[i] == ".") {
+                continue;
+            }
+            path += (path.empty() || path.back() == '/' ? "" : "/") + std::string(parts[i]);
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) != 0) {
+                return errno == ENOENT;
+            }
+            if (!S_ISDIR(st.st_mode)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static bool IsEmptyFolder(const std::string& path)
+    {
+        DIR* dir = ::opendir(path.c_str());
+        if (dir == nullptr) {
+            return false;
+        }
+        bool empty = true;
+        while (const dirent* e = ::readdir(dir)) {
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+                empty = false;
+                break;
+            }
+        }
+        ::closedir(dir);
+        return empty;
+    }
+
+    // Renames `path` to a name of its own beside it, never over another.
+    static bool SetAside(const std::string& path, std::string& aside)
+    {
+        const std::string folder = ParentOf(path);
+        const std::string base = path.substr(folder.empty() ? 0 : folder.size() + (folder == "/" ? 0 : 1));
+        for (unsigned n = 0; n < 1000; ++n) {
+            aside = (folder.empty() ? std::string() : folder == "/" ? folder : folder + "/") + "." + base + ".kept-" +
+                    std::to_string(::getpid()) + "-" + std::to_string(n);
+            if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+                return true;
+            }
+            if (errno == EINVAL) {
+                // A file system that cannot refuse to replace: the name is
+                // looked at first.
+                if (Exists(aside)) {
+                    continue;
+                }
+                if (::rename(path.c_str(), aside.c_str()) == 0) {
+                    return true;
+                }
+            }
+            if (errno != EEXIST) {
+                return false;
+            }
+        }
+        errno = EEXIST;
+        return false;
+    }
+
     std::vector<std::string> folders_;
     std::vector<std::string> files_;
+    std::vector<Aside> asides_;
+    std::vector<Kept> kept_;
+    std::set<std::pair<dev_t, ino_t>> ours_;
 };
 
 std::string WriterError(archive* writer)
@@ -83,7 +247,7 @@ std::string WriterError(archive* writer)
 
 // The destination made where it is missing, and resolved, so that only
 // links inside the extracted tree are refused. Empty on failure.
-std::optional<std::string> PrepareDestination(const std::string& destination, Made& made)
+std::optional<std::string> PrepareDestination(const std::string& destination, Changes& made)
 {
     if (destination.empty()) {
         return std::string();
@@ -115,11 +279,11 @@ std::optional<std::string> PrepareDestination(const std::string& destination, Ma
 ExtractionResult ExtractPackage(PackageReader& reader, const ExtractionOptions& options)
 {
     ExtractionResult result;
-    Made made;
+    Changes made;
     const std::optional<std::string> destination = PrepareDestination(options.destination, made);
     if (!destination) {
         result.failure = "the folder " + options.destination + " cannot be made: " + std::strerror(errno);
-        made.Remove();
+        made.Undo();
         return result;
     }
     int flags = options.restore | ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS;
@@ -171,17 +335,18 @@ ExtractionResult ExtractPackage(PackageReader& reader, const ExtractionOptions& 
         archive_entry_copy_pathname(entry, target.c_str());
         const bool folder = archive_entry_filetype(entry) == AE_IFDIR && archive_entry_hardlink(entry) == nullptr;
         made.ParentsOf(target);
-        const bool existed = Exists(target);
+        if (std::string refused = made.Before(target, *destination, *below, folder); !refused.empty()) {
+            result.failure = std::move(refused);
+            break;
+        }
         if (archive_write_header(writer, entry) != ARCHIVE_OK) {
             result.failure = WriterError(writer);
             break;
         }
+        made.Wrote(target);
         if (!folder) {
-            made.File(target);
             written[name] = target;
             ++result.files;
-        } else if (!existed) {
-            made.Folder(target);
         }
         const la_int64_t size = archive_entry_size(entry);
         bool failed = false;
@@ -243,11 +408,13 @@ ExtractionResult ExtractPackage(PackageReader& reader, const ExtractionOptions& 
         result.damage = reader.DamageText();
     }
     result.done = ended && result.failure.empty() && result.damage.empty();
-    if (!result.done) {
+    if (result.done) {
+        made.Commit();
+    } else {
         if (result.failure.empty() && result.damage.empty()) {
             result.failure = "the package cannot be read";
         }
-        made.Remove();
+        made.Undo();
         result.files = 0;
     }
     return result;

@@ -53,7 +53,10 @@ struct ExtractionResult {
 // only to a file this extraction wrote. Anything but ARCHIVE_OK from the
 // writer fails the extraction. Unless it is done, every file and folder it
 // made is removed again, so that nothing of a package that failed (an
-// install script above all) is left behind.
+// install script above all) is left behind, and whatever was there before
+// it is as it was: a file, link or empty folder an entry replaced comes
+// back with its content, a folder a folder entry named gets its modes and
+// times back. A destination that was there stays.
 ExtractionResult ExtractPackage(PackageReader& reader, const ExtractionOptions& options);
 
 } // namespace Qrv::Tavrolix::InstallerLib

@@ -1,17 +1,74 @@
 #include "PackageFile.h"
 
-#include <zlib.h>
+#include <openssl/evp.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <new>
 #include <utility>
+#include <vector>
 
 namespace Qrv::Tavrolix::InstallerLib {
+
+namespace {
+
+FileIdentity IdentityOf(const struct stat& st)
+{
+    FileIdentity id;
+    id.device = static_cast<uint64_t>(st.st_dev);
+    id.inode = static_cast<uint64_t>(st.st_ino);
+    id.size = static_cast<uint64_t>(st.st_size);
+    id.modifiedSeconds = st.st_mtim.tv_sec;
+    id.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    id.changedSeconds = st.st_ctim.tv_sec;
+    id.changedNanoseconds = st.st_ctim.tv_nsec;
+    return id;
+}
+
+} // namespace
+
+struct PackageDigester::Context {
+    EVP_MD_CTX* md = EVP_MD_CTX_new();
+    ~Context() { EVP_MD_CTX_free(md); }
+};
+
+PackageDigester::PackageDigester() : context_(std::make_unique<Context>())
+{
+    if (context_->md == nullptr || EVP_DigestInit_ex(context_->md, EVP_sha256(), nullptr) != 1) {
+        throw std::bad_alloc();
+    }
+}
+
+PackageDigester::~PackageDigester() = default;
+
+void PackageDigester::Add(const void* bytes, size_t size)
+{
+    if (size == 0) {
+        return;
+    }
+    if (EVP_DigestUpdate(context_->md, bytes, size) != 1) {
+        throw std::bad_alloc();
+    }
+    length_ += size;
+}
+
+PackageDigest PackageDigester::Digest() const
+{
+    // Finished on a copy, so that more bytes may follow.
+    Context copy;
+    unsigned int size = 0;
+    PackageDigest digest;
+    if (copy.md == nullptr || EVP_MD_CTX_copy_ex(copy.md, context_->md) != 1 ||
+        EVP_DigestFinal_ex(copy.md, digest.sha256.data(), &size) != 1 || size != digest.sha256.size()) {
+        throw std::bad_alloc();
+    }
+    digest.length = length_;
+    return digest;
+}
 
 PackageFile::PackageFile(std::string path) : path_(std::move(path))
 {
@@ -53,15 +110,40 @@ ssize_t PackageFile::ReadAt(void* buffer, size_t size, uint64_t offset) const
     return n;
 }
 
-void AddToDigest(PackageDigest& digest, const void* bytes, size_t size)
+std::optional<FileIdentity> PackageFile::Identity() const
 {
-    const auto* p = static_cast<const Bytef*>(bytes);
-    while (size > 0) {
-        const auto chunk = static_cast<uInt>(std::min<size_t>(size, UINT_MAX));
-        digest.crc = static_cast<uint32_t>(::crc32(digest.crc, p, chunk));
-        digest.length += chunk;
-        p += chunk;
-        size -= chunk;
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+        return std::nullopt;
+    }
+    return IdentityOf(st);
+}
+
+bool PackageFile::PathNamesIt() const
+{
+    struct stat named {};
+    struct stat open {};
+    return fd_ >= 0 && ::stat(path_.c_str(), &named) == 0 && ::fstat(fd_, &open) == 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
+}
+
+std::optional<PackageDigest> DigestOf(const PackageFile& file)
+{
+    if (!file.Opened()) {
+        return std::nullopt;
+    }
+    PackageDigester digester;
+    std::vector<unsigned char> buffer(64 * 1024);
+    for (uint64_t offset = 0;;) {
+        const ssize_t n = file.ReadAt(buffer.data(), buffer.size(), offset);
+        if (n < 0) {
+            return std::nullopt;
+        }
+        if (n == 0) {
+            return digester.Digest();
+        }
+        digester.Add(buffer.data(), static_cast<size_t>(n));
+        offset += static_cast<uint64_t>(n);
     }
 }
 

@@ -6,18 +6,52 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Qrv::Tavrolix::InstallerLib {
 
-// What a reading of the whole file saw: its length and the CRC-32 of its
+// What a reading of the whole file saw: its length and the SHA-256 of its
 // bytes. A later reading that sees other bytes is not of the file checked.
 struct PackageDigest {
     uint64_t length = 0;
-    uint32_t crc = 0;
+    std::array<uint8_t, 32> sha256 {};
     bool operator==(const PackageDigest&) const = default;
+};
+
+// Builds the digest of bytes given in their order.
+class PackageDigester {
+public:
+    PackageDigester();
+    ~PackageDigester();
+    PackageDigester(const PackageDigester&) = delete;
+    PackageDigester& operator=(const PackageDigester&) = delete;
+
+    void Add(const void* bytes, size_t size);
+    // The digest of what was added so far (more may be added after).
+    PackageDigest Digest() const;
+
+private:
+    struct Context;
+    std::unique_ptr<Context> context_;
+    uint64_t length_ = 0;
+};
+
+// Which file a name or a descriptor stands for, and the marks that any
+// change of its bytes moves: a write sets the modification and change times
+// to now, and the change time cannot be set back by a user.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+    int64_t changedSeconds = 0;
+    int64_t changedNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
 };
 
 class PackageFile {
@@ -37,6 +71,11 @@ public:
     // Up to `size` bytes at `offset`, as pread (retried on EINTR): their
     // count, 0 at the end, -1 with errno set.
     ssize_t ReadAt(void* buffer, size_t size, uint64_t offset) const;
+    // The identity of the open file now; empty when it cannot be asked.
+    std::optional<FileIdentity> Identity() const;
+    // Whether the path names the open file now (a file renamed over it, or
+    // one removed, does not).
+    bool PathNamesIt() const;
 
 private:
     std::string path_;
@@ -44,7 +83,8 @@ private:
     int openError_ = 0;
 };
 
-// Adds bytes to a digest that is being built.
-void AddToDigest(PackageDigest& digest, const void* bytes, size_t size);
+// The digest of the whole file, read from its start through its descriptor;
+// empty when it cannot be read.
+std::optional<PackageDigest> DigestOf(const PackageFile& file);
 
 } // namespace Qrv::Tavrolix::InstallerLib

@@ -132,7 +132,7 @@ public:
     void Expect(const PackageDigest& digest) { expected_ = digest; }
     std::optional<PackageDigest> Digest() const
     {
-        return eof_ && damage_ == PackageDamage::None ? std::optional<PackageDigest>(digest_) : std::nullopt;
+        return eof_ && damage_ == PackageDamage::None ? std::optional<PackageDigest>(digester_.Digest()) : std::nullopt;
     }
     PackageDamage Damage() const { return damage_; }
     int Errno() const { return errno_; }
@@ -152,12 +152,12 @@ private:
             Fail(PackageDamage::ReadError, errno);
             return false;
         }
-        AddToDigest(digest_, input_.data(), static_cast<size_t>(n));
+        digester_.Add(input_.data(), static_cast<size_t>(n));
         eof_ = n == 0;
         read_ += static_cast<uint64_t>(n);
         z_.next_in = input_.data();
         z_.avail_in = static_cast<uInt>(n);
-        if (eof_ && expected_.has_value() && digest_ != *expected_) {
+        if (eof_ && expected_.has_value() && digester_.Digest() != *expected_) {
             Fail(PackageDamage::Changed, 0);
             return false;
         }
@@ -224,7 +224,7 @@ private:
     bool finished_ = false;
     PackageDamage damage_ = PackageDamage::None;
     int errno_ = 0;
-    PackageDigest digest_;
+    PackageDigester digester_;
     std::optional<PackageDigest> expected_;
     z_stream z_ {};
     std::vector<unsigned char> input_ = std::vector<unsigned char>(kInputSize);

@@ -338,8 +338,9 @@ TEST_F(DiskSteps, AFormatIsRefusedBeforeItsQuestionWhenAnythingItNeedsIsMissing)
 }
 
 // What is checked before the format question is checked again after its
-// answer: a package damaged or removed while the question was open leaves
-// the disk as it was, and that is said.
+// answer, through the file that was checked: a package damaged, removed or
+// replaced by another while the question was open leaves the disk as it
+// was, and that is said.
 TEST_F(DiskSteps, APackageThatChangedUnderTheQuestionLeavesTheDiskUntouched)
 {
     QRV_REQUIRE_ROOT();
@@ -347,25 +348,39 @@ TEST_F(DiskSteps, APackageThatChangedUnderTheQuestionLeavesTheDiskUntouched)
     const std::string image = Image("asked.img", 9437184LL * kSector);
     root.MakeDir("mnt/USB/Packages");
     const std::string package = root / "mnt/USB/Packages/Tavrolix_15.02.01.4567.tar.gz";
+    const std::string twin = work / "twin.tar.gz";
+    const std::string script = "#!/bin/sh\nmkdir -p \"$4/$3\"\n";
+    const std::string changed = "The package " + package + " changed since it was checked: the disk was not touched.";
     const struct {
         const char* what;
         std::function<void()> change;
-        const char* said;
+        std::string said;
     } cases[] = {
-        {"a damaged copy put over it",
+        {"a damaged copy written over it",
          [&] {
              std::string bytes = ReadFile(package);
              bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x10);
              WriteFile(package, bytes);
          },
-         "is damaged"},
-        {"removed", [&] { std::filesystem::remove(package); }, "cannot be read"},
+         changed},
+        {"removed", [&] { std::filesystem::remove(package); }, "cannot be read: No such file or directory."},
+        // A whole package of another version: its Install.sh would run under
+        // the version and the question of the first.
+        {"another whole package renamed over it",
+         [&] {
+             MakeArchive(work / "other.tar.gz", false,
+                         {{"./Version.json", "{\"version\":\"16.00.00\"}", "", -1},
+                          {"./Install.sh", "#!/bin/sh\n", "", -1}});
+             std::filesystem::rename(work / "other.tar.gz", package);
+         },
+         changed},
+        // Same length, same CRC-32 of the whole file, another Install.sh.
+        {"a package of its length and CRC-32 written over it", [&] { WriteFile(package, ReadFile(twin)); }, changed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_NO_FATAL_FAILURE(
-            MakeArchive(package, false, {{"./Version.json", "{}", "", -1}, {"./Install.sh", "#!/bin/sh\n", "", -1}}));
-        const InstallPackage chosen(package.c_str());
+        ASSERT_NO_FATAL_FAILURE(MakeTwinPackages(package, twin, script, "#!/bin/sh\ntouch ran-others\n"));
+        InstallPackage chosen(package.c_str());
         PartitionStep step(identity);
         step.SetDisk(DiskOf(image));
         step.SetFormatRequested(true);

@@ -5,6 +5,7 @@
 #include "InstallerLib/InstallPackage.h"
 #include "ZoltLinuxTools/DiskDiagnostics.h"
 #include "ZoltLinuxTools/NetworkTools.h"
+#include "ZoltLinuxTools/RecordingSystemRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -142,8 +143,10 @@ TEST_F(PackageInstall, AFailingOrMissingScriptFailsTheInstallation)
 // refuses it too, leaving no script behind.
 TEST_F(PackageInstall, ADamagedPackageRunsNothing)
 {
+    // More than one read of the decoded stream: the scripts are written
+    // before the damage at the end is seen.
     std::string text;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 40000; ++i) {
         text += "line " + std::to_string(i) + "\n";
     }
     const std::string pkg = Package("Tavrolix_15.02.01.4567.tar.gz", {{"./Install.sh", kRecordingScript, "", -1},
@@ -152,6 +155,8 @@ TEST_F(PackageInstall, ADamagedPackageRunsNothing)
     std::string bytes = ReadFile(pkg);
     bytes[bytes.size() - 8] = static_cast<char>(bytes[bytes.size() - 8] ^ 0x04); // the trailer's CRC-32
     WriteFile(pkg, bytes);
+    // A file of the installer's folder that the package would write over.
+    work.Write("tools/Install.sh", "MINE");
     InstallPackage p(pkg.c_str());
     EXPECT_EQ(p.Problem(), "The package " + pkg + " is damaged (its checksum does not match).");
     std::stringstream out;
@@ -161,11 +166,13 @@ TEST_F(PackageInstall, ADamagedPackageRunsNothing)
     EXPECT_EQ(Journal(), "");
     EXPECT_FALSE(std::filesystem::exists(work / "args"));
     // The extraction on its own: both scripts are written, then removed
-    // once the package's end shows the damage, with the folder made for
-    // the second; it says why in the check's words.
+    // once the package's end shows the damage, and the file the second was
+    // written over is back; it says why in the check's words.
     InDirectory(work.Path(), [&] { EXPECT_FALSE(p.ExtractFileFomTar("Install.sh")); });
     EXPECT_FALSE(std::filesystem::exists(work / "Install.sh"));
-    EXPECT_FALSE(std::filesystem::exists(work / "tools"));
+    EXPECT_EQ(work.Read("tools/Install.sh"), "MINE");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work / "tools"), std::filesystem::directory_iterator()),
+              1);
     EXPECT_EQ(p.ExtractionProblem(), p.Problem());
     InDirectory(work.Path(), [&] { EXPECT_EQ(p.InstallLinuxPackage(out), InstallPackage::InvalidPackage); });
     EXPECT_NE(out.str().find("Its Install.sh was not run."), std::string::npos) << out.str();
@@ -200,50 +207,107 @@ private:
     std::function<void()> change_;
 };
 
-// The install script run is the one of the package checked: a package put
-// at its path once it was checked (renamed over it) is not the one read,
-// and one rewritten in place is refused before its script runs.
+// The install script run is the one of the package checked, and it reads the
+// package by its path: a package put at that path once it was checked
+// (renamed over it, or written over it in place, with the same length and
+// CRC-32 too) is refused before the first write when the change comes before
+// the installation, and before its script runs when it comes after the
+// installation's own reading; one that changes while the script runs fails
+// the installation.
 TEST_F(PackageInstall, TheScriptRunIsThatOfThePackageChecked)
 {
-    const std::string otherScript = "#!/bin/sh\ntouch other-ran\nmkdir -p \"$4/$3\"\n";
+    // Scripts of one length (a twin differs in its script alone).
+    const auto sized = [](std::string body) { return body + std::string(95 - body.size(), '#') + "\n"; };
+    const std::string script = sized("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > args; mkdir -p \"$4/$3\" ");
+    const std::string otherScript = sized("#!/bin/sh\ntouch other-ran; mkdir -p \"$4/$3\" ");
+    // Renames the other package over the checked one while it runs.
+    const std::string swapping = sized("#!/bin/sh\nmv ../other.tar.gz \"$1\"; echo x > args; mkdir -p \"$4/$3\" ");
+    enum When { BeforeTheInstallation, AtTheFirstMount, WhileTheScriptRuns };
+    enum Change { Renamed, Rewritten, Twin };
+    const std::string changed = " changed since it was checked";
     const struct {
         const char* what;
-        bool inPlace; // the same file rewritten, not another one renamed over it
+        When when;
+        Change change;
+        bool formatted; // the disk was formatted for this installation
         InstallPackage::InstallStatus status;
+        std::string said;
     } cases[] = {
-        {"another package renamed over it", false, InstallPackage::InstallSucceeded},
-        {"rewritten in place", true, InstallPackage::InvalidPackage},
+        {"another package renamed over it under the question", BeforeTheInstallation, Renamed, false,
+         InstallPackage::InvalidPackage, changed + ": the disk was not touched.\n"},
+        {"a package of its length and CRC-32 written over it under the question", BeforeTheInstallation, Twin, false,
+         InstallPackage::InvalidPackage, changed + ": the disk was not touched.\n"},
+        {"another package renamed over it on a formatted disk", BeforeTheInstallation, Renamed, true,
+         InstallPackage::InvalidPackage, changed + ".\n"},
+        {"another package renamed over it at the first mount", AtTheFirstMount, Renamed, false,
+         InstallPackage::InvalidPackage, changed + ". Its Install.sh was not run.\n"},
+        {"another package written over it at the first mount", AtTheFirstMount, Rewritten, false,
+         InstallPackage::InvalidPackage, changed + ". Its Install.sh was not run.\n"},
+        {"a package of its length and CRC-32 written over it at the first mount", AtTheFirstMount, Twin, false,
+         InstallPackage::InvalidPackage, changed + ". Its Install.sh was not run.\n"},
+        {"another package renamed over it while its script runs", WhileTheScriptRuns, Renamed, false,
+         InstallPackage::InstallFailed,
+         " changed while its Install.sh ran: what it installed is not known to be the package checked.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(root / "mnt/SYS");
         root.Write("etc/mtab", "");
-        const std::string pkg = Package("Tavrolix_15.02.01.4567.tar.gz", {{"./Install.sh", kRecordingScript, "", -1}});
+        const std::string pkg = work / "pkgs with 'quotes'/Tavrolix_15.02.01.4567.tar.gz";
         const std::string other = work / "other.tar.gz";
-        MakeArchive(other, false, {{"./Version.json", "{}", "", -1}, {"./Install.sh", otherScript, "", -1}});
-        auto changing = std::make_shared<ChangeAtMount>(runner, [&] {
-            if (c.inPlace) {
-                WriteFile(pkg, ReadFile(other)); // truncated and written again: the same file
-            } else {
+        const std::string mine = c.when == WhileTheScriptRuns ? swapping : script;
+        ASSERT_NO_FATAL_FAILURE(MakeTwinPackages(pkg, other, mine, otherScript));
+        if (c.change != Twin) {
+            MakeArchive(other, false, {{"./Version.json", "{}", "", -1}, {"./Install.sh", otherScript, "", -1}});
+        }
+        const auto change = [&] {
+            if (c.change == Renamed) {
                 std::filesystem::rename(other, pkg);
+            } else {
+                WriteFile(pkg, ReadFile(other)); // truncated and written again: the same file
             }
-        });
+        };
+        auto changing =
+            std::make_shared<ChangeAtMount>(runner, c.when == AtTheFirstMount ? std::function<void()>(change) : nullptr);
         ScopedRunner scoped(changing);
         InstallPackage p(pkg.c_str());
-        std::stringstream out;
-        InDirectory(work.Path(), [&] { EXPECT_EQ(p.Install(disk.c_str(), out), c.status) << out.str(); });
-        EXPECT_FALSE(std::filesystem::exists(work / "other-ran"));
-        EXPECT_FALSE(std::filesystem::exists(work / "Install.sh"));
-        if (c.inPlace) {
-            EXPECT_NE(out.str().find("The package " + pkg + " changed since it was checked. Its Install.sh was not run."),
-                      std::string::npos)
-                << out.str();
-            EXPECT_FALSE(std::filesystem::exists(work / "args"));
-        } else {
-            EXPECT_TRUE(std::filesystem::exists(work / "args"));
+        // The check before the question.
+        ASSERT_EQ(p.Problem(), "");
+        if (c.when == BeforeTheInstallation) {
+            change();
         }
-        std::filesystem::remove(work / "args");
+        std::stringstream out;
+        InDirectory(work / "pkgs with 'quotes'",
+                    [&] { EXPECT_EQ(p.Install(disk.c_str(), out, c.formatted), c.status); });
+        EXPECT_NE(out.str().find("The package " + pkg + c.said), std::string::npos) << out.str();
+        EXPECT_FALSE(std::filesystem::exists(work / "pkgs with 'quotes'/other-ran"));
+        // A script that failed stays, as it does whenever an installation fails.
+        EXPECT_EQ(std::filesystem::exists(work / "pkgs with 'quotes'/Install.sh"), c.when == WhileTheScriptRuns);
+        EXPECT_EQ(std::filesystem::exists(work / "pkgs with 'quotes'/args"), c.when == WhileTheScriptRuns);
+        // Refused before the first write: the disk was not even mounted.
+        EXPECT_EQ(Journal().find("mount") == std::string::npos, c.when == BeforeTheInstallation) << Journal();
+        std::filesystem::remove(work / "pkgs with 'quotes'/args");
+        std::filesystem::remove(work / "pkgs with 'quotes'/Install.sh");
+        std::filesystem::remove(work / "journal");
     }
+}
+
+// A dry run only writes the install script's command into its journal: the
+// installation fails, and says that it ran nothing, not that the script made
+// no version.
+TEST_F(PackageInstall, ADryRunSaysItRanNothing)
+{
+    InstallPackage p(Package("Tavrolix_15.02.01.4567.tar.gz", {{"./Install.sh", kRecordingScript, "", -1}}).c_str());
+    ScopedRunner dry(std::make_shared<Qrv::ZoltLinuxTools::RecordingSystemRunner>(work / "dry-journal"));
+    std::stringstream out;
+    InDirectory(work.Path(), [&] { EXPECT_EQ(p.Install(disk.c_str(), out), InstallPackage::InstallFailed); });
+    EXPECT_NE(
+        out.str().find("This is a dry run: Install.sh was not run, so nothing was installed.\n\nInstallation failed!\n"),
+        std::string::npos)
+        << out.str();
+    EXPECT_EQ(out.str().find("made no version"), std::string::npos) << out.str();
+    EXPECT_NE(work.Read("dry-journal").find("./Install.sh"), std::string::npos) << work.Read("dry-journal");
+    EXPECT_FALSE(std::filesystem::exists(work / "args"));
 }
 
 TEST_F(PackageInstall, DestinationAndSpaceFailures)

@@ -226,11 +226,15 @@ TEST_F(Steps, AnInstallationThatMakesNoVersionFailsAndKeepsTheBootEntry)
     LastKeys("\n");
     EXPECT_FALSE(step.Run());
     const std::string log = Log();
-    EXPECT_NE(log.find("\t|\t3\t|\tInstallation failed!\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("\t|\t3\t|\tInstall.sh ended without an error but made no version directory "
-                       "/mnt/SYS/Versions/16.00.00.1.\n"),
-              std::string::npos)
-        << log;
+    // The cause, then the failure once, then what to do.
+    const size_t cause = log.find("\t|\t3\t|\tInstall.sh ended without an error but made no version directory "
+                                  "/mnt/SYS/Versions/16.00.00.1.\n");
+    const size_t failed = log.find("\t|\t3\t|\tInstallation failed!\n");
+    ASSERT_NE(cause, std::string::npos) << log;
+    ASSERT_NE(failed, std::string::npos) << log;
+    EXPECT_LT(cause, failed) << log;
+    EXPECT_EQ(log.find("Installation failed!"), log.rfind("Installation failed!")) << log;
+    EXPECT_LT(failed, log.find("\t|\t3\t|\tPlease reboot the server and retry installation of Tavrolix\n")) << log;
     EXPECT_EQ(log.find("Installation succeed!"), std::string::npos) << log;
     EXPECT_EQ(log.find("Default boot entry"), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(root / "mnt/DOS/boot/syslinux/syslinux.cfg"));

@@ -2,6 +2,10 @@
 
 #include "InstallerLib/InstallPackage.h"
 #include "InstallerLib/PackageVersion.h"
+#include "PackageContents.h"
+#include "PackageExtraction.h"
+#include "PackageFile.h"
+#include "PackageReader.h"
 #include "ZoltLinuxTools/DiskDiagnostics.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +14,11 @@
 #include <archive_entry.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
@@ -344,6 +351,134 @@ TEST(PackageFile, HostileArchivesWriteNothingOutside)
     // not even the destination folder the extraction made.
     EXPECT_FALSE(std::filesystem::exists(tmp / "work/sl"));
     EXPECT_FALSE(std::filesystem::exists(tmp / "work/dest"));
+}
+
+
+// Two whole packages of one length and one CRC-32 of their file, with
+// another Install.sh: what tells a later reading that the file is not the
+// one checked is the digest, which is not theirs alike.
+TEST(PackageFile, TheDigestTellsApartPackagesOfOneLengthAndCrc)
+{
+    TempDir tmp;
+    tmp.MakeDir("a");
+    tmp.MakeDir("b");
+    const std::string first = tmp / "a/Tavrolix_15.02.01.4567.tar.gz";
+    const std::string second = tmp / "b/Tavrolix_15.02.01.4567.tar.gz";
+    ASSERT_NO_FATAL_FAILURE(
+        MakeTwinPackages(first, second, "#!/bin/sh\nmkdir -p \"$4/$3\"\n", "#!/bin/sh\necho another one\n"));
+    const PackageFile a(first);
+    const PackageFile b(second);
+    // Each is a whole package, read by the one check.
+    const PackageContents checked = ReadPackageContents(a);
+    EXPECT_EQ(checked.problem, "");
+    EXPECT_EQ(ReadPackageContents(b).problem, "");
+    ASSERT_TRUE(checked.digest);
+    const std::optional<PackageDigest> da = DigestOf(a);
+    const std::optional<PackageDigest> db = DigestOf(b);
+    ASSERT_TRUE(da && db);
+    EXPECT_EQ(*da, *checked.digest);
+    EXPECT_EQ(da->length, db->length);
+    EXPECT_NE(*da, *db);
+    // The second read as a later reading of the first's check.
+    EXPECT_EQ(ReadPackageContents(b, &*checked.digest).problem,
+              "The package " + second + " changed since it was checked.");
+    EXPECT_EQ(ReadPackageContents(a, &*checked.digest).problem, "");
+}
+
+// A failed extraction leaves what was there before it as it was: a file an
+// entry replaced keeps its content and modes, a link stays a link, a folder
+// in a file's way (or a file in a folder's) comes back, and a folder that a
+// folder entry named gets its modes and times back; what the extraction
+// made goes. A whole one replaces them, as it always did, and keeps nothing
+// it set aside.
+TEST(PackageFile, AFailedExtractionLeavesWhatWasThereAsItWas)
+{
+    // Every name below the folder: its kind, modes, time and content.
+    auto snapshot = [](const std::string& folder) {
+        std::map<std::string, std::string> found;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+            struct stat st {};
+            ::lstat(e.path().c_str(), &st);
+            std::string what = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                               std::to_string(st.st_mtim.tv_nsec);
+            if (S_ISLNK(st.st_mode)) {
+                what += " -> " + std::filesystem::read_symlink(e.path()).string();
+            } else if (S_ISREG(st.st_mode)) {
+                what += " " + ReadFile(e.path());
+            }
+            found[e.path().string().substr(folder.size())] = what;
+        }
+        return found;
+    };
+    // More than one read of the decoded stream: the entries before it are
+    // written before the damage at the end is seen.
+    std::string filler;
+    for (int i = 0; i < 40000; ++i) {
+        filler += "filler line " + std::to_string(i) + "\n";
+    }
+    const std::vector<Entry> entries = {
+        {"./file", "NEW", "", -1},         {"./emptydir", "NEW", "", -1}, {"./kept/", "", "", -1},
+        {"./kept/new", "NEW", "", -1},     {"./dirfile/", "", "", -1},    {"./link", "NEW", "", -1},
+        {"./made/deeper/x", "NEW", "", -1}, {"./made/filler", filler, "", -1},
+    };
+    std::vector<Entry> blocked = entries;
+    blocked.push_back({"./fulldir", "NEW", "", -1}); // a folder that holds a file is in its way
+    const struct {
+        const char* what;
+        std::vector<Entry> entries;
+        bool damaged; // its gzip trailer's CRC-32 flipped
+        bool done;
+    } cases[] = {
+        {"a package found damaged at its end", entries, true, false},
+        {"an entry the writer refuses", blocked, false, false},
+        {"a whole package", entries, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        const std::string pkg = tmp / "Tavrolix_15.02.01.4567.tar.gz";
+        MakeArchive(pkg, false, c.entries);
+        if (c.damaged) {
+            std::string bytes = ReadFile(pkg);
+            bytes[bytes.size() - 8] = static_cast<char>(bytes[bytes.size() - 8] ^ 0x04);
+            WriteFile(pkg, bytes);
+        }
+        tmp.Write("dest/file", "MINE");
+        ::chmod((tmp / "dest/file").c_str(), 0640);
+        tmp.MakeDir("dest/emptydir");
+        ::chmod((tmp / "dest/emptydir").c_str(), 0750);
+        tmp.Write("dest/kept/old", "OLD");
+        ::chmod((tmp / "dest/kept").c_str(), 0700);
+        tmp.Write("dest/dirfile", "MINE");
+        ASSERT_EQ(::symlink("file", (tmp / "dest/link").c_str()), 0);
+        tmp.Write("dest/fulldir/x", "X");
+        const std::string dest = tmp / "dest";
+        const auto before = snapshot(dest);
+
+        PackageReader reader(pkg, false);
+        ExtractionOptions options;
+        options.destination = dest;
+        options.restore = ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME;
+        options.select = [](const std::string& name, archive_entry*) -> std::optional<std::string> { return name; };
+        const ExtractionResult result = ExtractPackage(reader, options);
+        EXPECT_EQ(result.done, c.done) << result.failure << result.damage;
+        const auto after = snapshot(dest);
+        if (!c.done) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        EXPECT_EQ(ReadFile(dest + "/file"), "NEW");
+        EXPECT_EQ(ReadFile(dest + "/emptydir"), "NEW");
+        EXPECT_EQ(ReadFile(dest + "/kept/old"), "OLD");
+        EXPECT_EQ(ReadFile(dest + "/kept/new"), "NEW");
+        EXPECT_TRUE(std::filesystem::is_directory(dest + "/dirfile"));
+        EXPECT_FALSE(std::filesystem::is_symlink(dest + "/link"));
+        EXPECT_EQ(ReadFile(dest + "/link"), "NEW");
+        EXPECT_EQ(ReadFile(dest + "/made/deeper/x"), "NEW");
+        for (const auto& [name, what] : after) {
+            EXPECT_EQ(name.find(".kept-"), std::string::npos) << name;
+        }
+    }
 }
 
 }  // namespace PackageTestsCases

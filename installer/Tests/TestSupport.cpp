@@ -7,10 +7,13 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -264,6 +267,120 @@ void MakeArchive(const std::string& file, bool zip, const std::vector<Entry>& en
     }
     archive_write_close(a);
     archive_write_free(a);
+}
+
+namespace {
+
+uint32_t Crc32(const std::string& bytes)
+{
+    const auto* data = reinterpret_cast<const Bytef*>(bytes.data());
+    return static_cast<uint32_t>(::crc32(0, data, static_cast<uInt>(bytes.size())));
+}
+
+// Sets the four bytes at `at` so that the CRC-32 of `bytes` is `wanted`. A
+// CRC is linear in the bits of its input: each of the 32 bits flips a fixed
+// set of bits of the CRC, and the bits to flip are found by elimination.
+void ForceCrc(std::string& bytes, size_t at, uint32_t wanted)
+{
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), 4, '\0');
+    const uint32_t base = Crc32(bytes);
+    struct Row {
+        uint32_t effect = 0;
+        uint32_t bits = 0;
+    } basis[32];
+    for (uint32_t bit = 0; bit < 32; ++bit) {
+        bytes[at + bit / 8] = static_cast<char>(bytes[at + bit / 8] ^ (1 << (bit % 8)));
+        Row row {Crc32(bytes) ^ base, 1u << bit};
+        bytes[at + bit / 8] = static_cast<char>(bytes[at + bit / 8] ^ (1 << (bit % 8)));
+        for (int b = 31; b >= 0 && row.effect != 0; --b) {
+            if ((row.effect >> b & 1) == 0) {
+                continue;
+            }
+            if (basis[b].effect == 0) {
+                basis[b] = row;
+                break;
+            }
+            row.effect ^= basis[b].effect;
+            row.bits ^= basis[b].bits;
+        }
+    }
+    uint32_t left = wanted ^ base;
+    uint32_t flip = 0;
+    for (int b = 31; b >= 0; --b) {
+        if ((left >> b & 1) != 0) {
+            ASSERT_NE(basis[b].effect, 0u) << "four bytes cannot set this CRC";
+            left ^= basis[b].effect;
+            flip ^= basis[b].bits;
+        }
+    }
+    for (uint32_t bit = 0; bit < 32; ++bit) {
+        if ((flip >> bit & 1) != 0) {
+            bytes[at + bit / 8] = static_cast<char>(bytes[at + bit / 8] ^ (1 << (bit % 8)));
+        }
+    }
+}
+
+std::string PlainTar(const std::vector<Entry>& entries)
+{
+    std::string buffer(1 << 20, '\0');
+    size_t used = 0;
+    archive* a = archive_write_new();
+    archive_write_set_format_pax_restricted(a);
+    archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
+    for (const auto& e : entries) {
+        archive_entry* en = archive_entry_new();
+        archive_entry_set_pathname(en, e.path.c_str());
+        archive_entry_set_filetype(en, AE_IFREG);
+        archive_entry_set_perm(en, 0755);
+        archive_entry_set_size(en, static_cast<la_int64_t>(e.content.size()));
+        archive_write_header(a, en);
+        archive_write_data(a, e.content.data(), e.content.size());
+        archive_entry_free(en);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+    buffer.resize(used);
+    return buffer;
+}
+
+// One gzip member of stored blocks, its header without a time.
+std::string StoredGzip(const std::string& data)
+{
+    z_stream z {};
+    deflateInit2(&z, 0, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+} // namespace
+
+void MakeTwinPackages(const std::string& first, const std::string& second, const std::string& script,
+                      const std::string& other)
+{
+    ASSERT_EQ(script.size(), other.size());
+    // The script's last block keeps four bytes of padding.
+    ASSERT_GT(script.size() % 512, 0u);
+    ASSERT_LE(script.size() % 512, 508u);
+    const std::string tar = PlainTar({{"./Version.json", "{}", "", -1}, {"./Install.sh", script, "", -1}});
+    const size_t at = tar.find(script);
+    ASSERT_NE(at, std::string::npos);
+    std::string twin = tar;
+    twin.replace(at, other.size(), other);
+    ASSERT_NO_FATAL_FAILURE(ForceCrc(twin, at + other.size(), Crc32(tar)));
+    const std::string a = StoredGzip(tar);
+    const std::string b = StoredGzip(twin);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_EQ(Crc32(a), Crc32(b));
+    ASSERT_NE(a, b);
+    WriteFile(first, a);
+    WriteFile(second, b);
 }
 
 std::string ReadFile(const std::string& path)

@@ -111,6 +111,15 @@ struct Entry {
 // Writes a tar.gz (or, with `zip`, a zip) archive of the entries.
 void MakeArchive(const std::string& file, bool zip, const std::vector<Entry>& entries);
 
+// Two whole Linux packages (a manifest and an Install.sh) whose files have
+// one length and one CRC-32, and differ in their Install.sh: `script`, and
+// `other` of the same length. Each is a tar in one gzip member of stored
+// blocks; four bytes of the tar's padding after the second's script make
+// its CRC-32 the first's, so its gzip trailer and its whole file's CRC-32
+// are the first's too.
+void MakeTwinPackages(const std::string& first, const std::string& second, const std::string& script,
+                      const std::string& other);
+
 // Runs the body with the working directory changed.
 template <typename F>
 void InDirectory(const std::string& dir, F body)

@@ -21,6 +21,7 @@ public:
               unsigned long flags) override;
     int Umount(const std::string& target) override;
     bool Reboot() override;
+    bool DryRun() const override { return true; }
 
 private:
     void Write(const std::string& kind, const CommandLine& argv, bool asRoot);

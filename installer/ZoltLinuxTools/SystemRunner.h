@@ -38,6 +38,10 @@ public:
 
     // Restarts the machine at once; false when the kernel refused.
     virtual bool Reboot() = 0;
+
+    // True when nothing is acted on: programs, mounts and the restart are
+    // only reported as done.
+    virtual bool DryRun() const { return false; }
 };
 
 // The runner that acts on the real system.

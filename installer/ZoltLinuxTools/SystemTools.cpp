@@ -312,6 +312,11 @@ bool SystemTools::ExecuteCommand(const CommandLine& argv, std::ostream& out, boo
     return CurrentRunner()->Run(argv, out, asRoot);
 }
 
+bool SystemTools::DryRun()
+{
+    return CurrentRunner()->DryRun();
+}
+
 bool SystemTools::ExecuteShellText(const char* command, std::ostream& out, bool asRoot)
 {
     if (command == nullptr) {

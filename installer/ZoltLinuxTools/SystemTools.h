@@ -32,6 +32,8 @@ public:
         return ExecuteShellText(command, out, false);
     }
     static bool ExecuteShellText(const char* command, std::ostream& out, bool asRoot);
+    // True in a dry run: commands only go to a journal, none is run.
+    static bool DryRun();
     // Runs a command text on the terminal itself (standard input and output
     // stay the terminal's), for interactive tools.
     static bool ExecuteOnTerminal(const char* command, bool asRoot);

@@ -600,6 +600,13 @@ std::string LinuxDriveLayer::allowListedProblem(const std::string& entry)
         return ::access(entry.c_str(), F_OK) != 0 ? "not found" : "not an image file or a block device";
     if (::access(entry.c_str(), R_OK | W_OK) != 0)
         return "cannot be written: " + errnoText(errno);
+    // A node whose device is gone (a loop device taken away, a key pulled)
+    // passes access(2) and opens for nobody. Read only: closing a disk
+    // opened for writing makes the system probe it again.
+    const int fd = ::open(entry.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return "cannot be opened: " + errnoText(errno);
+    ::close(fd);
     return {};
 }
 

@@ -30,6 +30,7 @@
 namespace fs = std::filesystem;
 using Qrv::Tavrolix::InstallerLib::PackageContents;
 using Qrv::Tavrolix::InstallerLib::PackageDigest;
+using Qrv::Tavrolix::InstallerLib::PackageDigester;
 using Qrv::Tavrolix::InstallerLib::PackageFile;
 using Qrv::Tavrolix::InstallerLib::ReadPackageContents;
 
@@ -197,7 +198,7 @@ bool stickwriterProcess::copyFileWithProgress(const PackageFile& source, const c
         return false;
     std::vector<char> buffer(CopyChunk);
     uint64_t copied = 0;
-    PackageDigest digest;
+    PackageDigester digest;
     copyProgressRoutine(total, 0);
     for (;;) {
         // A stop is taken before a block is read, while the package has
@@ -212,12 +213,12 @@ bool stickwriterProcess::copyFileWithProgress(const PackageFile& source, const c
             break;
         if (!out.Write(buffer.data(), static_cast<size_t>(n)))
             return false;
-        AddToDigest(digest, buffer.data(), static_cast<size_t>(n));
+        digest.Add(buffer.data(), static_cast<size_t>(n));
         copied += static_cast<uint64_t>(n);
         copyProgressRoutine(std::max<uint64_t>(total, copied), copied);
     }
     // The key gets the package that was checked, byte for byte, or none.
-    if (checked != nullptr && digest != *checked) {
+    if (checked != nullptr && digest.Digest() != *checked) {
         reportStatus(CopyingPackage, "The package " + source.Path()
                          + " changed since it was checked: it was not copied onto the key.", -1);
         return false;

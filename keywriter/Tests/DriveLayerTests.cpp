@@ -11,7 +11,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -345,31 +348,56 @@ TEST_F(ImageDrive, AllowListOffersExistingImageFilesOnly)
     EXPECT_EQ(drives[2].unusable, "not an image file or a block device");
 }
 
-// An image file that cannot be written (immutable for root, read-only for
-// another user) is listed with the reason and never offered.
-TEST_F(ImageDrive, ReadOnlyImageIsListedWithTheReason)
+// An entry that cannot be used is listed with the reason and never offered:
+// an image file that cannot be written (immutable for root, read-only for
+// another user), and a device node that cannot be opened (its device gone:
+// a number no driver serves).
+TEST_F(ImageDrive, AnEntryThatCannotBeWrittenOrOpenedIsListedWithTheReason)
 {
     const std::string locked = root / "images/locked.img";
-    makeSparseFile(locked, 64ull << 20);
     struct Unlock
     {
         std::string path;
         ~Unlock() { (void)!std::system(("chattr -i '" + path + "' 2>/dev/null").c_str()); }
     } unlock{locked};
     const bool root0 = ::geteuid() == 0;
-    if (root0 ? std::system(("chattr +i '" + locked + "' 2>/dev/null").c_str()) != 0 : ::chmod(locked.c_str(), 0444) != 0)
-        GTEST_SKIP() << "cannot make " << locked << " read-only here";
-    LinuxDriveSettings settings;
-    settings.allowList = {locked, image};
-    settings.runner = runner;
-    setDriveLayer(std::make_shared<LinuxDriveLayer>(settings));
-    std::vector<std::string> volumes;
-    ASSERT_TRUE(listUsbVolumes(volumes));
-    EXPECT_EQ(volumes, (std::vector<std::string>{volume}));
-    const std::vector<DriveDescription> drives = describeUsbDrives();
-    ASSERT_EQ(drives.size(), 2u);
-    EXPECT_EQ(drives[1].device, locked);
-    EXPECT_EQ(drives[1].unusable, root0 ? "cannot be written: Operation not permitted" : "cannot be written: Permission denied");
+    const struct
+    {
+        std::string entry;
+        // Makes the entry; false when it cannot be made here.
+        std::function<bool()> make;
+        std::string reason;
+    } cases[] = {
+        {locked,
+         [&] {
+             makeSparseFile(locked, 64ull << 20);
+             return root0 ? std::system(("chattr +i '" + locked + "' 2>/dev/null").c_str()) == 0
+                          : ::chmod(locked.c_str(), 0444) == 0;
+         },
+         root0 ? "cannot be written: Operation not permitted" : "cannot be written: Permission denied"},
+        // 240: a block major number kept for local use, served by no driver here.
+        {root / "images/gone",
+         [&] { return ::mknod((root / "images/gone").c_str(), S_IFBLK | 0600, ::makedev(240, 0)) == 0; },
+         "cannot be opened: No such device or address"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        if (!c.make()) {
+            std::cout << "skipped: " << c.entry << " cannot be made here\n";
+            continue;
+        }
+        LinuxDriveSettings settings;
+        settings.allowList = {c.entry, image};
+        settings.runner = runner;
+        setDriveLayer(std::make_shared<LinuxDriveLayer>(settings));
+        std::vector<std::string> volumes;
+        ASSERT_TRUE(listUsbVolumes(volumes));
+        EXPECT_EQ(volumes, (std::vector<std::string>{volume}));
+        const std::vector<DriveDescription> drives = describeUsbDrives();
+        ASSERT_EQ(drives.size(), 2u);
+        EXPECT_EQ(drives[1].device, c.entry);
+        EXPECT_EQ(drives[1].unusable, c.reason);
+    }
 }
 
 // A key is mounted as vfat: listed by the kernel (built in or loaded), or a
