@@ -600,7 +600,7 @@ void stickwriterWindow::startImageCreation()
     std::string path;
     if (createImageProcess.isRunning() || !startPreconditions(drive, path))
         return;
-    if (!imageDestinationAccepted(path))
+    if (!imageDestinationAccepted(path, drive))
         return;
     startJob();
     ui->tavrolixButton->setEnabled(true); // the file of a running image job is already taken
@@ -609,7 +609,7 @@ void stickwriterWindow::startImageCreation()
     createImageProcess.start();
 }
 
-bool stickwriterWindow::imageDestinationAccepted(const std::string& path)
+bool stickwriterWindow::imageDestinationAccepted(const std::string& path, const std::string& drive)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -626,11 +626,17 @@ bool stickwriterWindow::imageDestinationAccepted(const std::string& path)
         refuse(tr("The image file %1 is a drive: an image is never saved over a drive.").arg(shown));
         return false;
     }
+    if (fs::is_directory(wanted, ec)) {
+        refuse(tr("The image file %1 is a folder: name a file in it.").arg(shown));
+        return false;
+    }
+    // The save reads the drive whole: a file on it would change what is read,
+    // and may fill it.
+    if (const std::string problem = imageOnDriveProblem(drive, path, ImageJob::Save); !problem.empty()) {
+        refuse(QString::fromLocal8Bit(problem.c_str()));
+        return false;
+    }
     if (fs::exists(wanted, ec)) {
-        if (fs::is_directory(wanted, ec)) {
-            refuse(tr("The image file %1 is a folder: name a file in it.").arg(shown));
-            return false;
-        }
         const auto answer = QMessageBox::question(
             this, tr(BoxTitle),
             tr("<p><b>%1 already exists.</b></p><p>Do you want to replace it with the image of the USB drive "
@@ -663,11 +669,8 @@ void stickwriterWindow::startImageRestoration()
     const std::string identity = askedDriveIdentity(drive);
     if (identity.empty())
         return;
-    if (fileOnDrive(path, drive)) {
-        std::string device;
-        if (!getPhysicalDrivePath(drive, device))
-            device = drive;
-        refuse(QString::fromLocal8Bit(imageOnDriveText(path, device).c_str()));
+    if (const std::string problem = imageOnDriveProblem(drive, path, ImageJob::Restore); !problem.empty()) {
+        refuse(QString::fromLocal8Bit(problem.c_str()));
         return;
     }
     // The image must be readable and fit on the drive before anything is asked.

@@ -78,9 +78,10 @@ private:
     // The bar shows a finished job's outcome until the user changes the
     // file or the drive: then it is emptied.
     void clearOutcome();
-    // The image file a save may write: not a listed drive, and an existing
-    // file only once the user agreed to replace it.
-    bool imageDestinationAccepted(const std::string& path);
+    // The image file a save of the drive may write: not a listed drive, not
+    // on the drive it images, and an existing file only once the user agreed
+    // to replace it.
+    bool imageDestinationAccepted(const std::string& path, const std::string& drive);
     // Says in a box why the job does not start, and that the key was not touched.
     void refuse(const QString& text);
     // The identity of the drive about to be named in an erase question;
