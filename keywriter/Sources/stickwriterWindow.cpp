@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -462,14 +463,21 @@ void stickwriterWindow::startJob()
     ui->tavrolixButton->setEnabled(false);
 }
 
-void stickwriterWindow::endJob()
+void stickwriterWindow::endJob(const QString& outcome)
 {
     jobActive = false;
     failureShown = false;
     ui->tavrolixButton->setEnabled(true);
     updateStartButton();
-    if (quitStatus != 0)
+    if (quitStatus != 0) {
+        // The window goes at once: what the stopped job left (a key erased
+        // and not usable, a drive partly written) is said where it stays.
+        const char* name = sigabbrev_np(quitStatus - 128);
+        closing = QString("stickwriter: stopped by %1: %2").arg(name != nullptr ? QString("SIG") + name : QString::number(quitStatus - 128), outcome);
+        if (!lastDetail.isEmpty() && lastDetail != outcome)
+            closing += " " + lastDetail;
         emit quitRequested(quitStatus);
+    }
 }
 
 void stickwriterWindow::interrupt(int signalNumber)
@@ -743,9 +751,9 @@ void stickwriterWindow::setProgress(const QString& message, int progress, int st
             failureBox(withDetail(createImage ? tr("<p>Creation of the image file failed!</p><p>") + message + "</p>"
                                               : tr("<p>Restoring the image on the USB key failed!</p><p>") + message
                                                     + "</p>"));
-            endJob();
+            endJob(message);
         } else if (status == stickwriterProcess::Formatted) {
-            endJob();
+            endJob(message);
         }
         return;
     }
@@ -777,10 +785,10 @@ void stickwriterWindow::setProgress(const QString& message, int progress, int st
         // A refusal before the first step has no box of its own yet.
         if (!failureShown)
             failureBox(withDetail(tr("<p>Creation of the USB key failed!</p>")));
-        endJob();
+        endJob(message);
         break;
     case stickwriterProcess::KeyCreated:
-        endJob();
+        endJob(message);
         // A program asked to end does not wait on a box.
         if (quitStatus == 0)
             QMessageBox::information(this, tr(BoxTitle), withDetail(tr("<p>USB key created.</p>")), QMessageBox::Ok);

@@ -720,6 +720,13 @@ TEST_F(Window, InterruptEndsTheKeyCreationWithTheKeyUnmounted)
     EXPECT_TRUE(details->toPlainText().contains("USB key unmounted.")) << details->toPlainText().toStdString();
     EXPECT_EQ(boxes.texts.size(), 1) << boxes.texts.join("\n").toStdString();
     EXPECT_TRUE(runner->callsOf("syslinux").empty());
+    // No box is shown and the window goes: that the key was erased is in the
+    // details and in the line the program leaves on its standard error.
+    EXPECT_TRUE(details->toPlainText().endsWith("The USB key was erased and is not usable: create it again.\n"
+                                                "USB key creation failed!"))
+        << details->toPlainText().toStdString();
+    EXPECT_EQ(window->closingMessage(), "stickwriter: stopped by SIGINT: USB key creation failed! The USB key was erased "
+                                        "and is not usable: create it again.");
 }
 
 TEST_F(Window, RestoreAsksBeforeOverwritingAndRefusesToCloseMeanwhile)
