@@ -373,6 +373,15 @@ bool InstallStep::InstallPackage()
     for (const std::string& line : said) {
         InstallWizard::log(3, line.c_str());
     }
+    if (formatted) {
+        // The format erased what the disk held; nothing took its place.
+        const std::string erased = FormattedWithoutInstallationText(disk->path);
+        Say(erased);
+        if (content_ != nullptr) {
+            wrefresh(content_);
+        }
+        InstallWizard::log(3, erased.c_str());
+    }
     SetBottomText("<ENTER> return to the main menu");
     WaitForKey(10);
     return false;

@@ -59,6 +59,9 @@ public:
 
     PackagePtr package;
     DiskPtr disk;
+    // Whether the disk was formatted for this installation: a failure then
+    // says that it holds no installation.
+    bool formatted = false;
 };
 
 class ChangeVersionStep : public WizardStep {
