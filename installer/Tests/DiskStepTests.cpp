@@ -270,7 +270,8 @@ TEST_F(DiskSteps, AFormatThatFailsOnceItWroteSaysTheDiskHoldsNoInstallation)
     EXPECT_TRUE(step.DiskWritten());
     const std::string log = Log();
     EXPECT_NE(log.find("Fail create Swap partition"), std::string::npos) << log;
-    EXPECT_NE(log.find("The disk " + image + " was partly formatted and holds no installation."), std::string::npos) << log;
+    EXPECT_NE(log.find("The disk " + image + " was partly formatted and holds no installation."), std::string::npos)
+        << log;
     EXPECT_TRUE(DiskDiagnostics::HasMsdosPartitionTable(image.c_str()));
 }
 

@@ -782,7 +782,8 @@ TEST_F(InstallFlow, ASecondFormatKeepsTheDosPartitionAndSaysWhy)
 // installation, saying that the disk was formatted and holds none.
 TEST_F(InstallFlow, AStopSignalDuringAFormatFinishesItThenQuits)
 {
-    for (const auto& [signal, name] : {std::pair {SIGINT, "SIGINT"}, std::pair {SIGTERM, "SIGTERM"}, std::pair {SIGHUP, "SIGHUP"}}) {
+    for (const auto& [signal, name] :
+         {std::pair {SIGINT, "SIGINT"}, std::pair {SIGTERM, "SIGTERM"}, std::pair {SIGHUP, "SIGHUP"}}) {
         SCOPED_TRACE(name);
         // A new disk each time: one formatted before would keep its DOS partition.
         std::remove((work / "journal").c_str());
@@ -807,7 +808,8 @@ TEST_F(InstallFlow, AStopSignalDuringAFormatFinishesItThenQuits)
         EXPECT_EQ(journal.find("reboot"), std::string::npos) << journal;
         const std::string said = "The disk " + work / "b.img" + " was formatted and holds no installation.";
         const std::string log = work.Read("installer.log");
-        EXPECT_NE(log.find(std::string("Interrupted (") + name + "): ended after the running step"), std::string::npos) << log;
+        EXPECT_NE(log.find(std::string("Interrupted (") + name + "): ended after the running step"), std::string::npos)
+            << log;
         EXPECT_NE(log.find(said), std::string::npos) << log;
         EXPECT_TRUE(WaitFor([&] {
             return ScreenWords().find(std::string("setupwizard: interrupted by ") + name +
@@ -1172,7 +1174,8 @@ TEST_F(WizardSession, WithoutAUsableTerminalItEndsWithOneLine)
 TEST_F(WizardSession, AStopSignalAtTheMenuEndsTheProgram)
 {
     Boot("BOOT_IMAGE=/boot/vmlinuz");
-    for (const auto& [signal, name] : {std::pair {SIGINT, "SIGINT"}, std::pair {SIGTERM, "SIGTERM"}, std::pair {SIGHUP, "SIGHUP"}}) {
+    for (const auto& [signal, name] :
+         {std::pair {SIGINT, "SIGINT"}, std::pair {SIGTERM, "SIGTERM"}, std::pair {SIGHUP, "SIGHUP"}}) {
         SCOPED_TRACE(name);
         Launch("");
         ASSERT_TRUE(ScreenShows("8 Shutdown")) << Screen();

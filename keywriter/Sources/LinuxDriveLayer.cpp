@@ -117,9 +117,11 @@ bool mountWithId(const std::string& table, uint64_t id, MountEntry& entry)
 // drive, the key included.
 bool onNoDrive(const std::string& type)
 {
-    static const char* const types[] = {"tmpfs",    "ramfs",      "rootfs",    "devtmpfs", "proc",      "sysfs",
-                                        "devpts",   "debugfs",    "tracefs",   "securityfs", "configfs", "cgroup",
-                                        "cgroup2",  "efivarfs",   "hugetlbfs", "mqueue",   "bpf"};
+    static const char* const types[] = {
+        "tmpfs",   "ramfs",      "rootfs",   "devtmpfs", "hugetlbfs", "mqueue", // in memory
+        "proc",    "sysfs",      "devpts",   "debugfs",  "tracefs",   "securityfs",
+        "configfs", "cgroup",    "cgroup2",  "efivarfs", "bpf", // the kernel's own
+    };
     return std::find(std::begin(types), std::end(types), type) != std::end(types);
 }
 
@@ -812,7 +814,7 @@ bool LinuxDriveLayer::storedOnDrive(const Drive& drive, int dirfd, const char* p
     struct stat node{};
     if (::stat(mount.source.c_str(), &node) == 0 && S_ISBLK(node.st_mode))
         return deviceOnDrive(drive, node.st_rdev, depth, unknown);
-    unknown = "its file system (" + mount.type + " from " + mount.source + ") names no block device it lies on";
+    unknown = "its file system (" + mount.type + ", mounted from " + mount.source + ") names no block device it lies on";
     return true;
 }
 

@@ -472,8 +472,10 @@ void stickwriterWindow::endJob(const QString& outcome)
     if (quitStatus != 0) {
         // The window goes at once: what the stopped job left (a key erased
         // and not usable, a drive partly written) is said where it stays.
-        const char* name = sigabbrev_np(quitStatus - 128);
-        closing = QString("stickwriter: stopped by %1: %2").arg(name != nullptr ? QString("SIG") + name : QString::number(quitStatus - 128), outcome);
+        const int signalNumber = quitStatus - 128;
+        const char* name = sigabbrev_np(signalNumber);
+        closing = QString("stickwriter: stopped by %1: %2")
+                      .arg(name != nullptr ? QString("SIG") + name : "signal " + QString::number(signalNumber), outcome);
         if (!lastDetail.isEmpty() && lastDetail != outcome)
             closing += " " + lastDetail;
         emit quitRequested(quitStatus);
