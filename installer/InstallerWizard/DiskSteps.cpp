@@ -288,6 +288,11 @@ std::string DiskDescription(const Disk& disk)
     return text + DiskSizeText(disk) + ")";
 }
 
+std::string FormattedWithoutInstallationText(const std::string& disk, bool partly)
+{
+    return "The disk " + disk + " was " + (partly ? "partly " : "") + "formatted and holds no installation.";
+}
+
 bool PartitionStep::ReFormatPartition()
 {
     ExtendPlanToFullFormat();
@@ -445,6 +450,7 @@ bool PartitionStep::ShowFailure(const char* reason)
 
 bool PartitionStep::Run()
 {
+    diskWritten_ = false;
     if (!disk_) {
         return false;
     }
@@ -493,13 +499,17 @@ bool PartitionStep::Run()
     }
     bool ok = true;
     if (!IsPartitionsReady()) {
+        diskWritten_ = true;
         ok = RunWithProgress("Disk partitioning", [this] { return ApplyPartitionsChanges(); });
     }
     if (ok) {
         DestroyWindow();
         return true;
     }
-    return ShowFailure("The disk could not be prepared: the cause is written in installer.log.");
+    // What the disk held is gone, at least in part.
+    const std::string erased = FormattedWithoutInstallationText(disk_->path, true);
+    InstallWizard::log(3, erased.c_str());
+    return ShowFailure(("The disk could not be prepared: the cause is written in installer.log. " + erased).c_str());
 }
 
 bool PartitionStep::ApplyPartitionsChanges()

@@ -24,6 +24,10 @@ using DiskPtr = std::shared_ptr<Qrv::ZoltLinuxTools::Disk>;
 std::string DiskDescription(const Qrv::ZoltLinuxTools::Disk& disk);
 // Its size alone: "500.1 GB".
 std::string DiskSizeText(const Qrv::ZoltLinuxTools::Disk& disk);
+// Said after any failure or stop once a format has written to the disk:
+// "The disk <path> was formatted and holds no installation." ("partly
+// formatted" when the format did not finish).
+std::string FormattedWithoutInstallationText(const std::string& disk, bool partly = false);
 
 class SelectDiskStep : public WizardStep {
 public:
@@ -91,6 +95,8 @@ public:
     // ("Tavrolix 15.02.01 (Linux)"); empty: none named.
     void SetPackageLabel(std::string label) { packageLabel_ = std::move(label); }
     void SetFormatRequested(bool on) { formatRequested = on; }
+    // Whether the last run wrote to the disk (its format began).
+    bool DiskWritten() const { return diskWritten_; }
 
     // The partition plan.
     bool formatRequested = false;
@@ -121,6 +127,7 @@ private:
     DiskPtr disk_;
     std::string packageLabel_;
     int primaryCount_ = 0;
+    bool diskWritten_ = false;
 };
 
 } // namespace Qrv::Tavrolix::InstallerWizard

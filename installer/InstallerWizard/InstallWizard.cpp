@@ -166,10 +166,16 @@ int InstallWizard::Start()
         // SIGINT: the step that ran has finished; nothing more starts.
         const bool started = !Interrupted() && start_->Run();
         if (Interrupted()) {
-            log(0, "Interrupted (SIGINT): ended after the running step");
-            closingMessage_ = "setupwizard: interrupted; it ended after the step that was running.";
+            const std::string name = StopSignalName(StopSignal());
+            log(0, ("Interrupted (" + name + "): ended after the running step").c_str());
+            closingMessage_ = "setupwizard: interrupted by " + name + "; it ended after the step that was running.";
+            if (!formattedDisk_.empty()) {
+                // Said where it stays once the screen is gone.
+                log(3, formattedText_.c_str());
+                closingMessage_ += " " + formattedText_;
+            }
             ClearScreen();
-            return 130;
+            return 128 + StopSignal();
         }
         if (!started) {
             return -1;
@@ -288,10 +294,14 @@ bool InstallWizard::InstallTavrolix(bool format)
         const auto& chosen = package_->package->GetPackageVersion();
         partition_->SetPackageLabel(VersionLabel(chosen, start_->ShowRevisions()));
         partition_->formatCheck = [this] { return FormatProblem(package_->package.get(), partition_->KeepsFatPartition()); };
-        const bool partitioned = go(*partition_);
+        const bool partitioned = !Interrupted() && partition_->Run();
         partition_->formatCheck = nullptr;
         partition_->SetPackageLabel({});
-        if (!partitioned) {
+        if (partition_->DiskWritten()) {
+            formattedDisk_ = selectDisk_->GetDisk()->path;
+            formattedText_ = FormattedWithoutInstallationText(formattedDisk_, !partitioned);
+        }
+        if (!partitioned || Interrupted()) {
             return false;
         }
     } else if (!go(*partition_) || !go(*package_)) {
@@ -299,11 +309,16 @@ bool InstallWizard::InstallTavrolix(bool format)
     }
     install_->package = package_->package;
     install_->disk = selectDisk_->GetDisk();
-    install_->diskFormatted = format;
     network_->package = package_->package;
     network_->disk = selectDisk_->GetDisk();
     network_->doneMessage = "Installation is done, remove the USB key then press <ENTER>";
-    if (!go(*install_)) {
+    install_->formatted = format;
+    const bool installed = !Interrupted() && install_->Run();
+    install_->formatted = false;
+    if (installed && install_->disk->path == formattedDisk_) {
+        formattedDisk_.clear();
+    }
+    if (!installed || Interrupted()) {
         return false;
     }
     if (bios_->IsAvailable() && format) {

@@ -75,6 +75,10 @@ private:
     static void ClearScreen();
 
     std::string closingMessage_;
+    // The disk a format of this run erased while no installation has taken
+    // its place yet, and what is said of it; empty when none.
+    std::string formattedDisk_;
+    std::string formattedText_;
     InstallerLib::BoardIdentityReader boardIdentity_;
     std::unique_ptr<StartStep> start_;
     std::unique_ptr<PackageStep> package_;

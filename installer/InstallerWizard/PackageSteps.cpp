@@ -318,7 +318,7 @@ bool InstallStep::InstallPackage()
     std::ostream workerOut(&buffer);
     const std::string diskPath = disk->path;
     PackagePtr pkg = package;
-    const bool formatted = diskFormatted;
+    const bool formatted = this->formatted;
     auto future = std::async(std::launch::async, [pkg, diskPath, formatted, &workerOut] {
         return pkg->Install(diskPath.c_str(), workerOut, formatted);
     });
@@ -385,6 +385,15 @@ bool InstallStep::InstallPackage()
     }
     for (const std::string& line : said) {
         InstallWizard::log(3, line.c_str());
+    }
+    if (formatted) {
+        // The format erased what the disk held; nothing took its place.
+        const std::string erased = FormattedWithoutInstallationText(disk->path);
+        Say(erased);
+        if (content_ != nullptr) {
+            wrefresh(content_);
+        }
+        InstallWizard::log(3, erased.c_str());
     }
     SetBottomText("<ENTER> return to the main menu");
     WaitForKey(10);

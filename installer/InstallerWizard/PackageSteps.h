@@ -59,9 +59,10 @@ public:
 
     PackagePtr package;
     DiskPtr disk;
-    // The disk was formatted for this installation: a refusal does not say
-    // that it was not touched.
-    bool diskFormatted = false;
+    // Whether the disk was formatted for this installation: a refusal then
+    // does not say that it was not touched, and a failure says that it holds
+    // no installation.
+    bool formatted = false;
 };
 
 class ChangeVersionStep : public WizardStep {

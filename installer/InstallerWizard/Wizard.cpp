@@ -42,6 +42,8 @@ extern "C" int system(const char* command)
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGQUIT);
+    sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGHUP);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -68,34 +70,54 @@ namespace Qrv::Tavrolix::InstallerWizard {
 
 namespace {
 
-// Set by the watching thread (or the handler), read by the main thread.
-std::atomic<bool> gInterrupted {false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
+// Set by the watching thread (or the handler), read by the main thread: the
+// first stop signal that came, 0 while none did.
+std::atomic<int> gStopSignal {0};
+static_assert(std::atomic<int>::is_always_lock_free, "set in a signal handler");
 pthread_t gMainThread;
+
+// The signals that stop the installer in order: an interrupt, a kill, the
+// terminal hanging up.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t StopSignalSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kStopSignals) {
+        sigaddset(&set, signal);
+    }
+    return set;
+}
+
+void NoteStop(int signal)
+{
+    int none = 0;
+    gStopSignal.compare_exchange_strong(none, signal);
+}
 
 // SIGUSR1 only ends a key read of the main thread that waits for the operator.
 void Wake(int) {}
 
-// SIGINT is blocked in every thread and taken here, at once, by a thread that
-// does nothing else; it then waits, pending, for no one to set it to ignored
-// (setting that discards it even while blocked: hence our own system() above,
-// which leaves the signal actions alone for libparted's helper commands).
-void* WatchInterrupt(void*)
+// The stop signals are blocked in every thread and taken here, at once, by a
+// thread that does nothing else; they then wait, pending, for no one to set
+// them to ignored (setting that discards one even while blocked: hence our
+// own system() above, which leaves the signal actions alone for libparted's
+// helper commands).
+void* WatchStops(void*)
 {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
+    const sigset_t set = StopSignalSet();
     for (;;) {
         int signal = 0;
-        if (sigwait(&set, &signal) == 0 && signal == SIGINT) {
-            gInterrupted = true;
+        if (sigwait(&set, &signal) == 0 && sigismember(&set, signal) == 1) {
+            NoteStop(signal);
             pthread_kill(gMainThread, SIGUSR1);
         }
     }
     return nullptr;
 }
 
-void WatchInterruptOnce()
+void WatchStopsOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -105,19 +127,20 @@ void WatchInterruptOnce()
         sigemptyset(&wake.sa_mask);
         wake.sa_flags = 0; // not restarted: the read ends
         ::sigaction(SIGUSR1, &wake, nullptr);
-        // Where SIGINT still reaches a thread (one made before this), it
-        // is noted all the same.
+        // Where a stop signal still reaches a thread (one made before this),
+        // it is noted all the same. Set before curses starts, which would
+        // otherwise take SIGTERM as its own and end the program at once.
         struct sigaction note {};
         note.sa_handler = finish;
         sigemptyset(&note.sa_mask);
         note.sa_flags = 0;
-        ::sigaction(SIGINT, &note, nullptr);
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGINT);
+        for (const int signal : kStopSignals) {
+            ::sigaction(signal, &note, nullptr);
+        }
+        const sigset_t set = StopSignalSet();
         pthread_sigmask(SIG_BLOCK, &set, nullptr);
         pthread_t watcher;
-        if (pthread_create(&watcher, nullptr, WatchInterrupt, nullptr) == 0) {
+        if (pthread_create(&watcher, nullptr, WatchStops, nullptr) == 0) {
             pthread_detach(watcher);
         }
     });
@@ -125,19 +148,30 @@ void WatchInterruptOnce()
 
 } // namespace
 
-void finish(int)
+void finish(int signal)
 {
-    gInterrupted = true;
+    NoteStop(signal);
 }
 
 bool Interrupted()
 {
-    return gInterrupted;
+    return gStopSignal != 0;
+}
+
+int StopSignal()
+{
+    return gStopSignal;
+}
+
+std::string StopSignalName(int signal)
+{
+    const char* name = sigabbrev_np(signal);
+    return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(signal);
 }
 
 Wizard::Wizard()
 {
-    WatchInterruptOnce();
+    WatchStopsOnce();
     initscr();
     start_color();
     raw();

@@ -17,12 +17,17 @@ using Window = ::_win_st;
 
 class StepMenu;
 
-// SIGINT handler: notes the interruption and returns, the screen kept. A
-// running step finishes; key reads then end at once (ERR), so each step
-// returns and the wizard quits in order.
-void finish(int);
-// Whether SIGINT came.
+// Handler of the stop signals (SIGINT, SIGTERM, SIGHUP): notes the stop and
+// returns, the screen kept. A running step finishes (a running command, an
+// Install.sh among them, is waited for); key reads then end at once (ERR),
+// so each step returns and the wizard quits in order.
+void finish(int signal);
+// Whether a stop signal came.
 bool Interrupted();
+// The first stop signal that came; 0 while none did.
+int StopSignal();
+// "SIGTERM" and the like.
+std::string StopSignalName(int signal);
 
 class Wizard {
 public:

@@ -14,6 +14,8 @@
 #include "ZoltLinuxTools/InstallerSettings.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <parted/parted.h>
 
 #include <filesystem>
@@ -244,6 +246,33 @@ TEST_F(DiskSteps, FormatAndInstallOnAnEmptyDisk)
     // A plain installation now finds the disk ready, without a question.
     step.SetFormatRequested(false);
     EXPECT_TRUE(step.Run());
+}
+
+// A format that fails once it has written says that the disk was partly
+// formatted and holds no installation (here its last tool fails).
+TEST_F(DiskSteps, AFormatThatFailsOnceItWroteSaysTheDiskHoldsNoInstallation)
+{
+    QRV_REQUIRE_ROOT();
+    Chassis("QX-9  ");
+    const std::string image = Image("failing.img", 9437184LL * kSector);
+    work.Write("bin/mkswap", "#!/bin/sh\necho 'mkswap: cannot write the swap area' >&2\nexit 1\n");
+    ASSERT_EQ(::chmod((work / "bin/mkswap").c_str(), 0755), 0);
+    struct Path {
+        std::string before = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/sbin:/usr/bin:/sbin:/bin";
+        explicit Path(const std::string& first) { ::setenv("PATH", (first + ":" + before).c_str(), 1); }
+        ~Path() { ::setenv("PATH", before.c_str(), 1); }
+    } path(work / "bin");
+    PartitionStep step(identity);
+    step.SetDisk(DiskOf(image));
+    step.SetFormatRequested(true);
+    LastKeys("y");
+    EXPECT_FALSE(step.Run());
+    EXPECT_TRUE(step.DiskWritten());
+    const std::string log = Log();
+    EXPECT_NE(log.find("Fail create Swap partition"), std::string::npos) << log;
+    EXPECT_NE(log.find("The disk " + image + " was partly formatted and holds no installation."), std::string::npos)
+        << log;
+    EXPECT_TRUE(DiskDiagnostics::HasMsdosPartitionTable(image.c_str()));
 }
 
 TEST_F(DiskSteps, TheSmallestDiskIsRefusedBeforeAnythingIsWritten)

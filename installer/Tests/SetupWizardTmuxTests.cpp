@@ -9,6 +9,7 @@
 #include <curses.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -117,6 +118,23 @@ protected:
     }
 
     std::string Screen() { return Capture("tmux -L " + socket_ + " capture-pane -p -t wiz"); }
+    // The words on the screen, each run of blanks and line ends one blank:
+    // a text wrapped by the program, or by the terminal after it ended,
+    // reads as one line.
+    std::string ScreenWords()
+    {
+        const std::string screen = Capture("tmux -L " + socket_ + " capture-pane -p -J -t wiz");
+        std::string words;
+        for (const char c : screen) {
+            const bool blank = c == ' ' || c == '\n' || c == '\t';
+            if (!blank) {
+                words.push_back(c);
+            } else if (!words.empty() && words.back() != ' ') {
+                words.push_back(' ');
+            }
+        }
+        return words;
+    }
 
     void Resize(int columns, int lines)
     {
@@ -380,12 +398,23 @@ protected:
         }
     }
 
-    void Run(const std::string& args)
+    void Run(const std::string& args, const std::string& environment = "")
     {
         LaunchProgram(QRV_SETUPWIZARD_TESTHOST_PATH,
                       "QRV_TEST_JOURNAL=" + (work / "journal") + " QRV_INSTALLER_DEVICES=" + (work / "a.img") + ":" +
-                          (work / "b.img"),
+                          (work / "b.img") + " " + environment,
                       args);
+    }
+
+    // The program's process, once it is the installer the session started.
+    pid_t InstallerPid()
+    {
+        const pid_t pid = ProgramPid();
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        comm >> name;
+        EXPECT_EQ(name.rfind("setupwizard", 0), 0u) << name;
+        return pid;
     }
 
     // Waits for the text, then sends the keys.
@@ -747,31 +776,125 @@ TEST_F(InstallFlow, ASecondFormatKeepsTheDosPartitionAndSaysWhy)
     EXPECT_NE(journal.find("run mkfs.ext4 -L LINUX -O ^64bit " + image + "2"), std::string::npos) << journal;
 }
 
-// SIGINT from outside during a format: the screen stays, the format
-// finishes, and the program then ends (status 130) without starting the
-// installation.
-TEST_F(InstallFlow, InterruptDuringAFormatFinishesItThenQuits)
+// A stop signal from outside during a format (an interrupt, a kill, the
+// terminal hanging up): the screen stays, the format finishes, and the
+// program then ends (status 128 + the signal) without starting the
+// installation, saying that the disk was formatted and holds none.
+TEST_F(InstallFlow, AStopSignalDuringAFormatFinishesItThenQuits)
 {
+    for (const auto& [signal, name] :
+         {std::pair {SIGINT, "SIGINT"}, std::pair {SIGTERM, "SIGTERM"}, std::pair {SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(name);
+        // A new disk each time: one formatted before would keep its DOS partition.
+        std::remove((work / "journal").c_str());
+        std::remove((work / "b.img").c_str());
+        MakeImage(work / "b.img", 9437184LL * 512);
+        std::filesystem::remove_all(root / "mnt/DOS");
+        std::filesystem::remove_all(root / "mnt/SYS");
+        Run("");
+        ASSERT_NO_FATAL_FAILURE(FormatAndInstallUpToThePackage("Down Enter"));
+        AT("Continue? (y/n)", "y", 30);
+        ASSERT_TRUE(ScreenShows("Disk partitioning", 30)) << Screen();
+        const pid_t pid = InstallerPid();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid, signal), 0);
+        // Still drawn while the format goes on.
+        EXPECT_TRUE(ScreenShows("Format and Install Tavrolix", 5)) << Screen();
+        ASSERT_EQ(ExitStatus(90), std::to_string(128 + signal)) << Screen() << work.Read("installer.log");
+        const std::string journal = work.Read("journal");
+        EXPECT_NE(journal.find("run mkswap -L SWAP " + work / "b.img" + "3"), std::string::npos) << journal;
+        EXPECT_NE(journal.find("syslinux -i -d /boot/syslinux " + work / "b.img" + "1"), std::string::npos) << journal;
+        EXPECT_EQ(journal.find("Install.sh"), std::string::npos) << journal;
+        EXPECT_EQ(journal.find("reboot"), std::string::npos) << journal;
+        const std::string said = "The disk " + work / "b.img" + " was formatted and holds no installation.";
+        const std::string log = work.Read("installer.log");
+        EXPECT_NE(log.find(std::string("Interrupted (") + name + "): ended after the running step"), std::string::npos)
+            << log;
+        EXPECT_NE(log.find(said), std::string::npos) << log;
+        EXPECT_TRUE(WaitFor([&] {
+            return ScreenWords().find(std::string("setupwizard: interrupted by ") + name +
+                                       "; it ended after the step that was running. " + said) != std::string::npos;
+        })) << ScreenWords();
+    }
+}
+
+// A stop signal while the package's Install.sh runs: the script is waited
+// for, its installation finishes, and the program then ends (128 + the
+// signal) before the next screen; no script goes on alone.
+TEST_F(InstallFlow, AStopSignalDuringInstallShWaitsForTheScript)
+{
+    // The script says when it runs, goes on once the test has sent the
+    // signal, and notes whether the installer that started it still waits.
+    const std::string waiting = std::string("#!/bin/sh\n") + ": > script-runs\n"
+                                "i=0; while [ ! -e go ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
+                                "kill -0 $PPID && : > installer-waits\n" +
+                                (kFakeInstallScript + std::string("#!/bin/sh\n").size());
+    MakeArchive(root / "mnt/USB/Packages/Tavrolix_15.03.00.1.tar.gz", false,
+                {{"./Version.json", "{}", "", -1}, {"./Install.sh", waiting, "", -1}});
     Run("");
-    ASSERT_NO_FATAL_FAILURE(FormatAndInstallUpToThePackage("Down Enter"));
+    ASSERT_NO_FATAL_FAILURE(FormatAndInstallUpToThePackage("Enter"));
     AT("Continue? (y/n)", "y", 30);
-    ASSERT_TRUE(ScreenShows("Disk partitioning", 30)) << Screen();
-    const pid_t pid = ProgramPid();
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(work / "script-runs"); }, 90))
+        << Screen() << work.Read("installer.log");
+    const pid_t pid = InstallerPid();
     ASSERT_GT(pid, 0);
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    comm >> name;
-    ASSERT_EQ(name.rfind("setupwizard", 0), 0u) << name;
-    ASSERT_EQ(::kill(pid, SIGINT), 0);
-    // Still drawn while the format goes on.
-    EXPECT_TRUE(ScreenShows("Format and Install Tavrolix", 5)) << Screen();
-    ASSERT_EQ(ExitStatus(90), "130") << Screen() << work.Read("installer.log");
-    const std::string journal = work.Read("journal");
-    EXPECT_NE(journal.find("run mkswap -L SWAP " + work / "b.img" + "3"), std::string::npos) << journal;
-    EXPECT_EQ(journal.find("Install.sh"), std::string::npos) << journal;
-    EXPECT_EQ(journal.find("reboot"), std::string::npos) << journal;
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    // Taken by the installer: no longer pending for it.
+    EXPECT_TRUE(WaitFor([&] {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("ShdPnd:", 0) == 0) {
+                return (std::stoull(line.substr(7), nullptr, 16) & (1ULL << (SIGTERM - 1))) == 0;
+            }
+        }
+        return true;
+    }));
+    EXPECT_TRUE(ScreenShows("Installation in progress")) << Screen();
+    work.Write("go", "");
+    ASSERT_EQ(ExitStatus(60), "143") << Screen() << work.Read("installer.log");
+    EXPECT_TRUE(std::filesystem::exists(work / "installer-waits"));
+    EXPECT_NE(work.Read("install-args").find("15.03.00.1"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(Versions() + "/15.03.00.1"));
+    EXPECT_FALSE(std::filesystem::exists(work / "Install.sh"));
     const std::string log = work.Read("installer.log");
-    EXPECT_NE(log.find("Interrupted (SIGINT): ended after the running step"), std::string::npos) << log;
+    const size_t done = log.find("Installation succeed!");
+    EXPECT_NE(done, std::string::npos) << log;
+    EXPECT_GT(log.find("Interrupted (SIGTERM): ended after the running step"), done) << log;
+    // The installation took the disk: nothing says it holds none.
+    EXPECT_EQ(log.find("holds no installation"), std::string::npos) << log;
+    EXPECT_EQ(work.Read("journal").find("reboot"), std::string::npos) << work.Read("journal");
+    EXPECT_EQ(ScreenWords().find("holds no installation"), std::string::npos) << ScreenWords();
+}
+
+// A failure after the format's first write says that the disk was formatted
+// and holds no installation: here the package is damaged while the disk is
+// formatted, after it was checked again under the question.
+TEST_F(InstallFlow, AFailureAfterTheFormatSaysTheDiskHoldsNoInstallation)
+{
+    const std::string mkswap = Capture("command -v mkswap");
+    if (mkswap.empty()) {
+        GTEST_SKIP() << "mkswap is not installed";
+    }
+    const std::string package = root / "mnt/USB/Packages/Tavrolix_15.03.00.1.tar.gz";
+    // The format's last tool spoils the package, then does its work.
+    work.Write("bin/mkswap", "#!/bin/sh\n"
+                             "dd if=/dev/zero of='" + package + "' bs=1 count=32 seek=40 conv=notrunc 2>/dev/null\n"
+                             "exec " + mkswap.substr(0, mkswap.find('\n')) + " \"$@\"\n");
+    ASSERT_EQ(::chmod((work / "bin/mkswap").c_str(), 0755), 0);
+    Run("", "PATH=" + work / "bin" + ":$PATH");
+    ASSERT_NO_FATAL_FAILURE(FormatAndInstallUpToThePackage("Enter"));
+    AT("Continue? (y/n)", "y", 30);
+    const std::string said = "The disk " + work / "b.img" + " was formatted and holds no installation.";
+    ASSERT_TRUE(WaitFor([&] { return ScreenWords().find(said) != std::string::npos; }, 90))
+        << ScreenWords() << work.Read("installer.log");
+    EXPECT_NE(ScreenWords().find("Package installation failed!"), std::string::npos) << ScreenWords();
+    EXPECT_NE(work.Read("installer.log").find(said), std::string::npos) << work.Read("installer.log");
+    EXPECT_FALSE(std::filesystem::exists(work / "install-args"));
+    EXPECT_NE(work.Read("journal").find("run mkswap -L SWAP " + work / "b.img" + "3"), std::string::npos)
+        << work.Read("journal");
+    AT("<ENTER> return to the main menu", "Enter");
+    AT("Tavrolix Install and Rescue", "5");
+    ASSERT_EQ(ExitStatus(30), "2") << Screen();
 }
 
 TEST_F(WizardSession, ContactsAndLicenceTexts)
@@ -1045,17 +1168,27 @@ TEST_F(WizardSession, WithoutAUsableTerminalItEndsWithOneLine)
     }
 }
 
-// SIGINT while the menu waits for the operator ends the program at once, in order.
-TEST_F(WizardSession, InterruptAtTheMenuEndsTheProgram)
+// A stop signal (an interrupt, a kill, the terminal hanging up) while the
+// menu waits for the operator ends the program at once, in order, with 128 +
+// the signal.
+TEST_F(WizardSession, AStopSignalAtTheMenuEndsTheProgram)
 {
     Boot("BOOT_IMAGE=/boot/vmlinuz");
-    Launch("");
-    ASSERT_TRUE(ScreenShows("8 Shutdown")) << Screen();
-    const pid_t pid = ProgramPid();
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(::kill(pid, SIGINT), 0);
-    EXPECT_EQ(ExitStatus(), "130") << Screen();
-    EXPECT_NE(work.Read("installer.log").find("Interrupted (SIGINT)"), std::string::npos) << work.Read("installer.log");
+    for (const auto& [signal, name] :
+         {std::pair {SIGINT, "SIGINT"}, std::pair {SIGTERM, "SIGTERM"}, std::pair {SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(name);
+        Launch("");
+        ASSERT_TRUE(ScreenShows("8 Shutdown")) << Screen();
+        const pid_t pid = ProgramPid();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid, signal), 0);
+        EXPECT_EQ(ExitStatus(), std::to_string(128 + signal)) << Screen();
+        EXPECT_NE(work.Read("installer.log").find(std::string("Interrupted (") + name + ")"), std::string::npos)
+            << work.Read("installer.log");
+        EXPECT_TRUE(WaitFor([&] {
+            return Screen().find(std::string("setupwizard: interrupted by ") + name) != std::string::npos;
+        })) << Screen();
+    }
 }
 
 TEST_F(WizardSession, EveryMaintenanceToolStaysVisible)

@@ -38,13 +38,15 @@ std::shared_ptr<SystemRunner>& RunnerSlot()
     return slot;
 }
 
-// Child side of a fork: SIGINT, which the installer takes in a thread of its
-// own, reaches the command again.
+// Child side of a fork: the stop signals (SIGINT, SIGTERM, SIGHUP), which
+// the installer takes in a thread of its own, reach the command again.
 void UnblockInterrupt()
 {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
     ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 

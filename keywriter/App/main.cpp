@@ -100,5 +100,10 @@ int main(int argc, char* argv[])
     QObject::connect(&stopSignals, &StopSignals::received, &window, &stickwriterWindow::interrupt);
     QObject::connect(&window, &stickwriterWindow::quitRequested, &app, [](int status) { QApplication::exit(status); });
     window.show();
-    return app.exec();
+    const int status = app.exec();
+    if (const QString closing = window.closingMessage(); !closing.isEmpty()) {
+        std::fprintf(stderr, "%s\n", closing.toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
+    return status;
 }

@@ -30,6 +30,12 @@ bool createDriveImage(const std::string& volume, const std::string& imagePath, P
         callback(getLastErrorText(), -1);
         return false;
     }
+    // The image is never made on the drive it is read from: the save would
+    // change what it reads, and may fill it.
+    if (const std::string problem = imageOnDriveProblem(volume, out, imagePath, ImageJob::Save); !problem.empty()) {
+        callback(problem, -1);
+        return fail();
+    }
     // The user knows the drive by its device, not by the folder it is mounted on.
     const std::string message = "Create image for " + physicalPath;
     // The whole drive, partition table and every partition, not only the file system.
@@ -92,8 +98,8 @@ bool restoreDriveImage(const std::string& imagePath, const std::string& volume, 
     const std::string message = "Restore image on " + physicalPath;
     // The drive is overwritten from its first byte: an image read from it
     // would be destroyed while it is read.
-    if (driveLayer()->holdsFile(volume, in)) {
-        callback(imageOnDriveText(imagePath, physicalPath), -1);
+    if (const std::string problem = imageOnDriveProblem(volume, in, imagePath, ImageJob::Restore); !problem.empty()) {
+        callback(problem, -1);
         return false;
     }
     const int64_t length = getDiskLength(volume);

@@ -87,8 +87,9 @@ public:
     // Whether the file open on `fd` is stored on the drive behind the
     // volume: its file system lies on the drive or one of its partitions,
     // directly or through a loop device or a mapping over them. True when
-    // that cannot be told.
-    virtual bool holdsFile(const std::string& volume, int fd) = 0;
+    // that cannot be told, and `unknown` then says why; it is left empty
+    // when the file was found on the drive, or elsewhere.
+    virtual bool holdsFile(const std::string& volume, int fd, std::string& unknown) = 0;
 
     virtual std::unique_ptr<RawDrive> openDriveForRead(const std::string& physicalPath) = 0;
     // Opens the volume, locks it and takes it out of use; the handle holds

@@ -103,20 +103,40 @@ std::string driveChangeProblem(const std::string& volume, const std::string& ide
     return writeTargetProblem(device, getDriveIdentity(volume), identity);
 }
 
-bool fileOnDrive(const std::string& path, const std::string& volume)
+std::string imageOnDriveProblem(const std::string& volume, int fd, const std::string& image, ImageJob job)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool held = driveLayer()->holdsFile(volume, fd);
-    ::close(fd);
-    return held;
+    std::string unknown;
+    if (!driveLayer()->holdsFile(volume, fd, unknown))
+        return {};
+    std::string device;
+    if (!getPhysicalDrivePath(volume, device))
+        device = volume;
+    const bool save = job == ImageJob::Save;
+    if (unknown.empty())
+        return "The image file " + image + " lies on the USB drive " + device + ": an image is never "
+            + (save ? "saved onto" : "restored onto") + " the drive it is read from.";
+    return "Where the image file " + image + (save ? " would lie" : " lies") + " cannot be told: " + unknown
+        + ". It could lie on the USB drive " + device
+        + (save ? ", which the save reads: choose a file on a local disk."
+                : ", which the restore overwrites: copy the image to a local disk first.");
 }
 
-std::string imageOnDriveText(const std::string& image, const std::string& device)
+std::string imageOnDriveProblem(const std::string& volume, const std::string& image, ImageJob job)
 {
-    return "The image file " + image + " lies on the USB drive " + device
-        + ": an image is never restored onto the drive it is read from.";
+    // A save makes its file in the folder named; a restore reads the file.
+    std::string opened = image;
+    int flags = O_RDONLY | O_CLOEXEC;
+    if (job == ImageJob::Save) {
+        const fs::path folder = fs::path(image).parent_path();
+        opened = folder.empty() ? "." : folder.string();
+        flags |= O_DIRECTORY;
+    }
+    const int fd = ::open(opened.c_str(), flags);
+    if (fd < 0)
+        return {};
+    std::string problem = imageOnDriveProblem(volume, fd, image, job);
+    ::close(fd);
+    return problem;
 }
 
 bool releaseVolume(const std::string& volume)

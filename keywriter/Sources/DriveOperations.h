@@ -30,12 +30,19 @@ std::string getDriveIdentity(const std::string& volume);
 std::string writeTargetProblem(const std::string& device, const std::string& found, const std::string& asked);
 // The same for the drive now behind the volume, found by its path.
 std::string driveChangeProblem(const std::string& volume, const std::string& identity);
-// Whether the file at `path` is stored on the drive behind the volume
-// (DriveLayer::holdsFile); false when the file cannot be opened.
-bool fileOnDrive(const std::string& path, const std::string& volume);
-// "The image file <image> lies on the USB drive <device>: an image is never
-// restored onto the drive it is read from."
-std::string imageOnDriveText(const std::string& image, const std::string& device);
+// What an image file is to a drive: saved from it (-c) or restored onto it (-r).
+enum class ImageJob { Save, Restore };
+// Why the image file `image`, open on `fd`, may not be used with the drive
+// behind the volume: it lies on that drive ("The image file <image> lies on
+// the USB drive <device>: an image is never restored onto the drive it is
+// read from.", "saved onto" for a save), or where it lies cannot be told
+// (DriveLayer::holdsFile), which is said with its cause and what to do.
+// Empty when it lies elsewhere.
+std::string imageOnDriveProblem(const std::string& volume, int fd, const std::string& image, ImageJob job);
+// The same by path: a save looks at the folder its file is made in, a
+// restore at the file. Empty when that cannot be opened (the job itself then
+// fails with the cause).
+std::string imageOnDriveProblem(const std::string& volume, const std::string& image, ImageJob job);
 bool listUsbVolumes(std::vector<std::string>& volumes);
 uint64_t getVolumeCapacity(const std::string& volume);
 bool getPhysicalDrivePath(const std::string& volume, std::string& physicalPath);

@@ -79,10 +79,17 @@ std::string unescapeMountField(const std::string& field)
     return out;
 }
 
-// The source of the mount of that id in a mount table with ids
-// ("<id> <parent> <major:minor> <root> <target> <options> [<tags>] - <type>
-// <source> <options>"); empty when the table lists no such mount.
-std::string mountSourceOf(const std::string& table, uint64_t id)
+// A mount as the table with ids lists it.
+struct MountEntry
+{
+    std::string type;
+    std::string source;
+};
+
+// The mount of that id in a mount table with ids ("<id> <parent>
+// <major:minor> <root> <target> <options> [<tags>] - <type> <source>
+// <options>"); false when the table lists no such mount.
+bool mountWithId(const std::string& table, uint64_t id, MountEntry& entry)
 {
     std::ifstream in(table);
     std::string line;
@@ -96,9 +103,26 @@ std::string mountSourceOf(const std::string& table, uint64_t id)
         std::istringstream tail(separator == std::string::npos ? std::string() : line.substr(separator + 3));
         std::string type;
         std::string source;
-        return tail >> type >> source ? unescapeMountField(source) : std::string();
+        if (!(tail >> type >> source))
+            return false;
+        entry = {type, unescapeMountField(source)};
+        return true;
     }
-    return {};
+    return false;
+}
+
+// File systems that lie on no drive: in memory, or the kernel's own view of
+// itself. Any other one without a device number of its own (a network
+// share, an overlay, a FUSE file system, a pool) may keep its files on any
+// drive, the key included.
+bool onNoDrive(const std::string& type)
+{
+    static const char* const types[] = {
+        "tmpfs",   "ramfs",      "rootfs",   "devtmpfs", "hugetlbfs", "mqueue", // in memory
+        "proc",    "sysfs",      "devpts",   "debugfs",  "tracefs",   "securityfs",
+        "configfs", "cgroup",    "cgroup2",  "efivarfs", "bpf", // the kernel's own
+    };
+    return std::find(std::begin(types), std::end(types), type) != std::end(types);
 }
 
 // What tells the drive open on `fd` from any other that could take its
@@ -338,29 +362,96 @@ bool cleanDrive(int fd, const std::string& device, std::string& error)
     return ok;
 }
 
-// Whether the sysfs "dev" file holds the device's numbers ("major:minor").
-bool sameNumber(const std::string& file, dev_t device)
+// The numbers a sysfs "dev" file holds ("major:minor"); false when it
+// cannot be read or holds none.
+bool readDeviceNumbers(const std::string& file, dev_t& device)
 {
-    return readFirstLine(file) == std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    std::ifstream in(file);
+    std::string line;
+    unsigned high = 0;
+    unsigned low = 0;
+    char rest = 0;
+    if (!in || !std::getline(in, line) || std::sscanf(line.c_str(), "%u:%u%c", &high, &low, &rest) != 2)
+        return false;
+    device = makedev(high, low);
+    return true;
 }
 
-// The sysfs folder of the whole block device (disk, loop device, mapping)
-// that is, or holds as a partition, the device; empty when none is listed.
-std::string wholeDeviceFolder(const std::string& sysBlock, dev_t device)
+std::string numbersText(dev_t device)
 {
-    std::error_code ec;
-    for (fs::directory_iterator it(sysBlock, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path whole = it->path();
-        if (sameNumber((whole / "dev").string(), device))
-            return whole.string();
-        std::error_code inner;
-        for (fs::directory_iterator part(whole, inner), last; !inner && part != last; part.increment(inner)) {
-            std::error_code exists;
-            if (fs::exists(part->path() / "partition", exists) && sameNumber((part->path() / "dev").string(), device))
-                return whole.string();
-        }
+    return std::to_string(major(device)) + ":" + std::to_string(minor(device));
+}
+
+// Whether the path exists; false with `unknown` saying why when that cannot
+// be told.
+bool pathExists(const std::string& path, bool& exists, std::string& unknown)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0) {
+        exists = true;
+        return true;
     }
-    return {};
+    if (errno == ENOENT || errno == ENOTDIR) {
+        exists = false;
+        return true;
+    }
+    unknown = path + " cannot be read (" + errnoText(errno) + ")";
+    return false;
+}
+
+// A whole block device of the kernel's list (disk, loop device, mapping).
+struct WholeDevice
+{
+    std::string folder;
+    dev_t number = 0;
+};
+
+// The whole block device that is, or holds as a partition, the device.
+// False when that cannot be told, `unknown` saying why: the list, one of
+// its folders or "dev" files cannot be read, or no device of that number is
+// listed (every device a file system lies on is).
+bool findWholeDevice(const std::string& sysBlock, dev_t device, WholeDevice& found, std::string& unknown)
+{
+    const auto unreadable = [&unknown](const std::string& path, const std::error_code& ec) {
+        unknown = path + " cannot be read" + (ec ? " (" + ec.message() + ")" : std::string());
+        return false;
+    };
+    std::error_code ec;
+    fs::directory_iterator it(sysBlock, ec);
+    if (ec)
+        return unreadable(sysBlock, ec);
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        const std::string whole = it->path().string();
+        dev_t number = 0;
+        if (!readDeviceNumbers(whole + "/dev", number))
+            return unreadable(whole + "/dev", {});
+        if (number == device) {
+            found = {whole, number};
+            return true;
+        }
+        std::error_code inner;
+        fs::directory_iterator part(whole, inner);
+        if (inner)
+            return unreadable(whole, inner);
+        for (const fs::directory_iterator last; part != last; part.increment(inner)) {
+            bool isPartition = false;
+            if (!pathExists((part->path() / "partition").string(), isPartition, unknown))
+                return false;
+            dev_t partNumber = 0;
+            if (isPartition && !readDeviceNumbers((part->path() / "dev").string(), partNumber))
+                return unreadable((part->path() / "dev").string(), {});
+            if (isPartition && partNumber == device) {
+                found = {whole, number};
+                return true;
+            }
+        }
+        if (inner)
+            return unreadable(whole, inner);
+    }
+    if (ec)
+        return unreadable(sysBlock, ec);
+    unknown = "its device " + numbersText(device) + " is not among the kernel's block devices in " + sysBlock;
+    return false;
 }
 
 // True when the program is an executable file in one of the PATH folders.
@@ -694,71 +785,105 @@ std::string LinuxDriveLayer::driveIdentity(const std::string& volume)
     return identity;
 }
 
-bool LinuxDriveLayer::holdsFile(const std::string& volume, int fd)
+bool LinuxDriveLayer::holdsFile(const std::string& volume, int fd, std::string& unknown)
 {
+    unknown.clear();
     Drive drive;
-    if (!findByVolume(volume, drive))
+    if (!findByVolume(volume, drive)) {
+        unknown = "the drive is no longer listed";
         return true;
-    return storedOnDrive(drive, fd, "", AT_EMPTY_PATH, 0);
+    }
+    return storedOnDrive(drive, fd, "", AT_EMPTY_PATH, 0, unknown);
 }
 
-bool LinuxDriveLayer::storedOnDrive(const Drive& drive, int dirfd, const char* path, int flags, int depth) const
+bool LinuxDriveLayer::storedOnDrive(const Drive& drive, int dirfd, const char* path, int flags, int depth,
+                                    std::string& unknown) const
 {
     struct statx file{};
-    if (::statx(dirfd, path, flags, STATX_MNT_ID, &file) != 0)
+    if (::statx(dirfd, path, flags, STATX_MNT_ID, &file) != 0) {
+        unknown = "its file system cannot be examined (" + errnoText(errno) + ")";
         return true;
+    }
     if (file.stx_dev_major != 0)
-        return deviceOnDrive(drive, makedev(file.stx_dev_major, file.stx_dev_minor), depth);
+        return deviceOnDrive(drive, makedev(file.stx_dev_major, file.stx_dev_minor), depth, unknown);
     // No device number of its own: a file system in memory, of the kernel or
     // on the network, or one that names its device only in its mount (fuse,
-    // btrfs).
-    const std::string source
-        = (file.stx_mask & STATX_MNT_ID) ? mountSourceOf(settings.mountInfo, file.stx_mnt_id) : std::string();
-    if (source.empty())
-        return true; // its mount is not known: where it lies cannot be told
-    if (!mountsIn(drive, {{source, {}}}).empty())
+    // btrfs), or none at all (an overlay, a FUSE file system over a file).
+    MountEntry mount;
+    if (!(file.stx_mask & STATX_MNT_ID) || !mountWithId(settings.mountInfo, file.stx_mnt_id, mount)) {
+        unknown = "its mount is not listed in " + settings.mountInfo;
+        return true;
+    }
+    if (onNoDrive(mount.type))
+        return false;
+    if (!mountsIn(drive, {{mount.source, {}}}).empty())
         return true;
     struct stat node{};
-    return ::stat(source.c_str(), &node) == 0 && S_ISBLK(node.st_mode) && deviceOnDrive(drive, node.st_rdev, depth);
+    if (::stat(mount.source.c_str(), &node) == 0 && S_ISBLK(node.st_mode))
+        return deviceOnDrive(drive, node.st_rdev, depth, unknown);
+    unknown = "its file system (" + mount.type + ", mounted from " + mount.source + ") names no block device it lies on";
+    return true;
 }
 
-bool LinuxDriveLayer::deviceOnDrive(const Drive& drive, dev_t device, int depth) const
+bool LinuxDriveLayer::deviceOnDrive(const Drive& drive, dev_t device, int depth, std::string& unknown) const
 {
-    // A chain of loop devices and mappings this deep cannot be told.
-    if (depth > 8)
+    if (depth > 8) {
+        unknown = "it lies under a chain of loop devices and mappings too deep to follow";
         return true;
-    const std::string whole = wholeDeviceFolder(rootedPath(settings.sysBlock), device);
-    if (whole.empty())
-        return false; // not a block device the kernel lists, so none of the drive's partitions
+    }
+    WholeDevice whole;
+    if (!findWholeDevice(rootedPath(settings.sysBlock), device, whole, unknown))
+        return true;
+    const std::string name = fs::path(whole.folder).filename().string();
     if (!drive.imageFile) {
         struct stat node{};
         const bool numbered = ::stat(drive.device.c_str(), &node) == 0 && S_ISBLK(node.st_mode);
-        if (numbered ? sameNumber(whole + "/dev", node.st_rdev) : fs::path(whole).filename() == drive.name)
+        if (numbered ? whole.number == node.st_rdev : name == drive.name)
             return true;
     }
     // A loop device: its backing file is an image-file drive itself, or a
     // file stored somewhere that may lie on the drive in turn.
-    const std::string backing = readFirstLine(whole + "/loop/backing_file");
-    if (!backing.empty()) {
+    bool loop = false;
+    if (!pathExists(whole.folder + "/loop", loop, unknown))
+        return true;
+    if (loop) {
+        std::ifstream in(whole.folder + "/loop/backing_file");
+        std::string backing;
+        if (!in || !std::getline(in, backing) || backing.empty()) {
+            unknown = whole.folder + "/loop/backing_file cannot be read";
+            return true;
+        }
         struct stat file{};
-        if (::stat(backing.c_str(), &file) != 0)
-            return true; // its file is gone or renamed: where it lay cannot be told
+        if (::stat(backing.c_str(), &file) != 0) {
+            unknown = "it lies on the loop device " + name + ", whose file " + backing + " is gone";
+            return true;
+        }
         struct stat image{};
         if (drive.imageFile
             && (::stat(drive.device.c_str(), &image) != 0 || (image.st_dev == file.st_dev && image.st_ino == file.st_ino)))
             return true;
-        if (storedOnDrive(drive, AT_FDCWD, backing.c_str(), 0, depth + 1))
+        if (storedOnDrive(drive, AT_FDCWD, backing.c_str(), 0, depth + 1, unknown))
             return true;
     }
     // A mapping (device mapper, software RAID) over other block devices.
     std::error_code ec;
-    for (fs::directory_iterator it(whole + "/slaves", ec), end; !ec && it != end; it.increment(ec)) {
-        unsigned high = 0;
-        unsigned low = 0;
-        if (std::sscanf(readFirstLine((it->path() / "dev").string()).c_str(), "%u:%u", &high, &low) != 2)
+    fs::directory_iterator it(whole.folder + "/slaves", ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        unknown = whole.folder + "/slaves cannot be read (" + ec.message() + ")";
+        return true;
+    }
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        dev_t under = 0;
+        if (!readDeviceNumbers((it->path() / "dev").string(), under)) {
+            unknown = (it->path() / "dev").string() + " cannot be read";
             return true;
-        if (deviceOnDrive(drive, makedev(high, low), depth + 1))
+        }
+        if (deviceOnDrive(drive, under, depth + 1, unknown))
             return true;
+    }
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        unknown = whole.folder + "/slaves cannot be read (" + ec.message() + ")";
+        return true;
     }
     return false;
 }

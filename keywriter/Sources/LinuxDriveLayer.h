@@ -65,9 +65,11 @@ public:
     // drive or one of its partitions, or a loop device whose backing file (an
     // image-file drive itself, or a file stored on the drive) or a mapping
     // whose underlying devices lie on the drive, in turn. A file system
-    // without a device number of its own by the source of its mount
-    // (mountInfo).
-    bool holdsFile(const std::string& volume, int fd) override;
+    // without a device number of its own by the block device its mount
+    // names (mountInfo); one in memory or of the kernel (tmpfs, proc) lies
+    // on no drive, and any other (an overlay, a FUSE file system over a
+    // file, a network share) cannot be told.
+    bool holdsFile(const std::string& volume, int fd, std::string& unknown) override;
     uint64_t volumeCapacity(const std::string& volume) override;
     bool physicalDrivePath(const std::string& volume, std::string& path) override;
     int64_t diskLength(const std::string& volume) override;
@@ -112,10 +114,11 @@ private:
     RunOutcome formatRun(const Drive& drive, const std::string& label, const CommandRunner::OutputHandler& onOutput,
                          int& fd, WriteTarget& target);
     std::string partitionDevice(const Drive& drive) const;
-    bool deviceOnDrive(const Drive& drive, dev_t device, int depth) const;
+    bool deviceOnDrive(const Drive& drive, dev_t device, int depth, std::string& unknown) const;
     // Whether the file at `path` from `dirfd` (as statx takes them) is stored
-    // on the drive; true when that cannot be told.
-    bool storedOnDrive(const Drive& drive, int dirfd, const char* path, int flags, int depth) const;
+    // on the drive; true when that cannot be told, `unknown` saying why.
+    bool storedOnDrive(const Drive& drive, int dirfd, const char* path, int flags, int depth,
+                       std::string& unknown) const;
 
     LinuxDriveSettings settings;
     std::shared_ptr<CommandRunner> runner;

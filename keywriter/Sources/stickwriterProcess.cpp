@@ -275,9 +275,9 @@ void stickwriterProcess::run()
     WriteTarget target{driveIdentity};
     bool noMicrocode = false;
     // Each later step runs only while nothing failed and no stop was asked.
-    auto going = [this] {
+    auto going = [this, &target] {
         if (result && stopRequested) {
-            reportStatus(stepStatus, "Interrupted.", -1);
+            reportStatus(stepStatus, target.written ? "Interrupted." : untouched("Interrupted"), -1);
             result = false;
         }
         return result;

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -462,14 +463,23 @@ void stickwriterWindow::startJob()
     ui->tavrolixButton->setEnabled(false);
 }
 
-void stickwriterWindow::endJob()
+void stickwriterWindow::endJob(const QString& outcome)
 {
     jobActive = false;
     failureShown = false;
     ui->tavrolixButton->setEnabled(true);
     updateStartButton();
-    if (quitStatus != 0)
+    if (quitStatus != 0) {
+        // The window goes at once: what the stopped job left (a key erased
+        // and not usable, a drive partly written) is said where it stays.
+        const int signalNumber = quitStatus - 128;
+        const char* name = sigabbrev_np(signalNumber);
+        closing = QString("stickwriter: stopped by %1: %2")
+                      .arg(name != nullptr ? QString("SIG") + name : "signal " + QString::number(signalNumber), outcome);
+        if (!lastDetail.isEmpty() && lastDetail != outcome)
+            closing += " " + lastDetail;
         emit quitRequested(quitStatus);
+    }
 }
 
 void stickwriterWindow::interrupt(int signalNumber)
@@ -600,7 +610,7 @@ void stickwriterWindow::startImageCreation()
     std::string path;
     if (createImageProcess.isRunning() || !startPreconditions(drive, path))
         return;
-    if (!imageDestinationAccepted(path))
+    if (!imageDestinationAccepted(path, drive))
         return;
     startJob();
     ui->tavrolixButton->setEnabled(true); // the file of a running image job is already taken
@@ -609,7 +619,7 @@ void stickwriterWindow::startImageCreation()
     createImageProcess.start();
 }
 
-bool stickwriterWindow::imageDestinationAccepted(const std::string& path)
+bool stickwriterWindow::imageDestinationAccepted(const std::string& path, const std::string& drive)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -626,11 +636,17 @@ bool stickwriterWindow::imageDestinationAccepted(const std::string& path)
         refuse(tr("The image file %1 is a drive: an image is never saved over a drive.").arg(shown));
         return false;
     }
+    if (fs::is_directory(wanted, ec)) {
+        refuse(tr("The image file %1 is a folder: name a file in it.").arg(shown));
+        return false;
+    }
+    // The save reads the drive whole: a file on it would change what is read,
+    // and may fill it.
+    if (const std::string problem = imageOnDriveProblem(drive, path, ImageJob::Save); !problem.empty()) {
+        refuse(QString::fromLocal8Bit(problem.c_str()));
+        return false;
+    }
     if (fs::exists(wanted, ec)) {
-        if (fs::is_directory(wanted, ec)) {
-            refuse(tr("The image file %1 is a folder: name a file in it.").arg(shown));
-            return false;
-        }
         const auto answer = QMessageBox::question(
             this, tr(BoxTitle),
             tr("<p><b>%1 already exists.</b></p><p>Do you want to replace it with the image of the USB drive "
@@ -663,11 +679,8 @@ void stickwriterWindow::startImageRestoration()
     const std::string identity = askedDriveIdentity(drive);
     if (identity.empty())
         return;
-    if (fileOnDrive(path, drive)) {
-        std::string device;
-        if (!getPhysicalDrivePath(drive, device))
-            device = drive;
-        refuse(QString::fromLocal8Bit(imageOnDriveText(path, device).c_str()));
+    if (const std::string problem = imageOnDriveProblem(drive, path, ImageJob::Restore); !problem.empty()) {
+        refuse(QString::fromLocal8Bit(problem.c_str()));
         return;
     }
     // The image must be readable and fit on the drive before anything is asked.
@@ -740,9 +753,9 @@ void stickwriterWindow::setProgress(const QString& message, int progress, int st
             failureBox(withDetail(createImage ? tr("<p>Creation of the image file failed!</p><p>") + message + "</p>"
                                               : tr("<p>Restoring the image on the USB key failed!</p><p>") + message
                                                     + "</p>"));
-            endJob();
+            endJob(message);
         } else if (status == stickwriterProcess::Formatted) {
-            endJob();
+            endJob(message);
         }
         return;
     }
@@ -774,10 +787,10 @@ void stickwriterWindow::setProgress(const QString& message, int progress, int st
         // A refusal before the first step has no box of its own yet.
         if (!failureShown)
             failureBox(withDetail(tr("<p>Creation of the USB key failed!</p>")));
-        endJob();
+        endJob(message);
         break;
     case stickwriterProcess::KeyCreated:
-        endJob();
+        endJob(message);
         // A program asked to end does not wait on a box.
         if (quitStatus == 0)
             QMessageBox::information(this, tr(BoxTitle), withDetail(tr("<p>USB key created.</p>")), QMessageBox::Ok);

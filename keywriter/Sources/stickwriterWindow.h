@@ -56,6 +56,12 @@ public slots:
     // is emitted with 128 + the signal number; at once when no job runs.
     void interrupt(int signalNumber);
 
+public:
+    // What a job ended by a stop signal left, said on standard error once the
+    // window is gone (for example that the key was erased); empty when no
+    // job was stopped.
+    QString closingMessage() const { return closing; }
+
 signals:
     void quitRequested(int status);
 
@@ -73,14 +79,16 @@ private:
     void refreshDriveList(const std::vector<DriveDescription>& drives);
     void updateStartButton();
     void startJob();
-    void endJob();
+    // The job ended with its last report, `outcome`.
+    void endJob(const QString& outcome);
     void showWhy(const QString& text);
     // The bar shows a finished job's outcome until the user changes the
     // file or the drive: then it is emptied.
     void clearOutcome();
-    // The image file a save may write: not a listed drive, and an existing
-    // file only once the user agreed to replace it.
-    bool imageDestinationAccepted(const std::string& path);
+    // The image file a save of the drive may write: not a listed drive, not
+    // on the drive it images, and an existing file only once the user agreed
+    // to replace it.
+    bool imageDestinationAccepted(const std::string& path, const std::string& drive);
     // Says in a box why the job does not start, and that the key was not touched.
     void refuse(const QString& text);
     // The identity of the drive about to be named in an erase question;
@@ -106,4 +114,5 @@ private:
     // 128 + the signal that asked the program to end; 0 while none did.
     int quitStatus = 0;
     QString lastDetail;
+    QString closing;
 };

@@ -124,8 +124,12 @@ TEST(SysBlockListing, OnlyWritableRemovableUsbDrivesWithMediumAreListed)
 // the kernel's block devices tell. The fake kernel tree gives the numbers of
 // the test folder's own file system to one device after the other. A file
 // system that gives its files no device number of its own (fuse, btrfs) is
-// known by the source of its mount: the kernel's own files (of no device)
-// stand for one, with a mount table that names its source.
+// known by the block device its mount names: the kernel's own files (of no
+// device) stand for one, with a mount table that names its type and source.
+// Where the device under the file cannot be told (a list or a "dev" file
+// that cannot be read, a device the kernel does not list, a mount that names
+// no block device), the file counts as held, and the cause is said; only a
+// file system in memory or of the kernel lies on no drive.
 TEST(SysBlockListing, AFileOnTheKeyOrItsPartitionsIsHeldByIt)
 {
     TempDir root;
@@ -140,37 +144,73 @@ TEST(SysBlockListing, AFileOnTheKeyOrItsPartitionsIsHeldByIt)
     ASSERT_EQ(kernelFile.stx_dev_major, 0u);
     ASSERT_TRUE(kernelFile.stx_mask & STATX_MNT_ID);
     const std::string mountId = std::to_string(kernelFile.stx_mnt_id);
+    // A block device node of another disk's partition, for a mount to name.
+    const std::string otherPartition = root / "dev/sda1";
+    fs::create_directories(root / "dev");
+    const bool nodeMade = ::mknod(otherPartition.c_str(), S_IFBLK | 0600, makedev(8, 1)) == 0;
+    const std::vector<std::pair<std::string, std::string>> otherDisk{
+        {"ata1/block/sda/dev", "8:0"}, {"ata1/block/sda/sda1/dev", "8:1"}, {"ata1/block/sda/sda1/partition", "1"}};
+    const auto with = [](std::vector<std::pair<std::string, std::string>> tree,
+                         const std::vector<std::pair<std::string, std::string>>& more) {
+        tree.insert(tree.end(), more.begin(), more.end());
+        return tree;
+    };
     const struct
     {
         const char* what;
         std::vector<std::pair<std::string, std::string>> tree; // file below sys/devices, its content
         bool held;
+        // Words of the cause when it cannot be told; empty when it can.
+        std::string unknown;
         // The line of the file's mount for a file of no device number, "-"
         // for the file in the test folder.
         std::string mount = "-";
+        // Whether sys/block can be read (if not, the key is an image file
+        // of the allow-list).
+        bool listed = true;
+        bool needsNode = false;
     } cases[] = {
-        {"the key itself", {{"usb1/1-1/block/sdz/dev", "@"}}, true},
-        {"its partition", {{"usb1/1-1/block/sdz/sdz1/dev", "@"}, {"usb1/1-1/block/sdz/sdz1/partition", "1"}}, true},
+        {"the key itself", {{"usb1/1-1/block/sdz/dev", "@"}}, true, ""},
+        {"its partition", {{"usb1/1-1/block/sdz/sdz1/dev", "@"}, {"usb1/1-1/block/sdz/sdz1/partition", "1"}}, true, ""},
         {"a mapping over its partition",
          {{"usb1/1-1/block/sdz/sdz1/dev", "8:241"}, {"usb1/1-1/block/sdz/sdz1/partition", "1"},
           {"virtual/block/dm-3/dev", "@"}, {"virtual/block/dm-3/slaves/sdz1/dev", "8:241"}},
-         true},
-        {"a loop device whose file is gone", {{"virtual/block/loop7/dev", "@"}, {"virtual/block/loop7/loop/backing_file", "/gone.img (deleted)"}}, true},
+         true, ""},
+        {"a loop device whose file is gone", {{"virtual/block/loop7/dev", "@"}, {"virtual/block/loop7/loop/backing_file", "/gone.img (deleted)"}},
+         true, "it lies on the loop device loop7, whose file /gone.img (deleted) is gone"},
         {"another disk's partition",
-         {{"ata1/block/sda/sda1/dev", "@"}, {"ata1/block/sda/sda1/partition", "1"}, {"usb1/1-1/block/sdz/sdz1/dev", "8:241"}},
-         false},
-        {"a mapping over another disk", {{"virtual/block/dm-3/dev", "@"}, {"virtual/block/dm-3/slaves/sda1/dev", "8:1"},
-                                          {"ata1/block/sda/sda1/dev", "8:1"}, {"ata1/block/sda/sda1/partition", "1"}},
-         false},
-        {"a device the kernel does not list", {}, false},
-        {"a mount of the key's partition", {}, true,
+         {{"ata1/block/sda/dev", "8:0"}, {"ata1/block/sda/sda1/dev", "@"}, {"ata1/block/sda/sda1/partition", "1"},
+          {"usb1/1-1/block/sdz/sdz1/dev", "8:241"}},
+         false, ""},
+        {"a mapping over another disk", with(otherDisk, {{"virtual/block/dm-3/dev", "@"}, {"virtual/block/dm-3/slaves/sda1/dev", "8:1"}}),
+         false, ""},
+        {"a device the kernel does not list", {}, true, "its device " + numbers + " is not among the kernel's block devices in "},
+        {"a list the kernel's devices cannot be read from", {}, true, "/sys/block cannot be read", "-", false},
+        {"a device number that cannot be read", {{"ata1/block/sda/dev", ""}, {"ata1/block/sda/sda1/dev", "@"}}, true,
+         "/sys/block/sda/dev cannot be read"},
+        {"a mapping whose devices cannot be read", {{"virtual/block/dm-3/dev", "@"}, {"virtual/block/dm-3/slaves", "not a folder"}},
+         true, "/sys/block/dm-3/slaves cannot be read"},
+        {"a mount of the key's partition", {}, true, "",
          mountId + " 1 0:99 / /media/k rw - fuseblk " + root.path() + "/dev/sdz1 rw"},
-        {"a mount of another disk", {}, false, mountId + " 1 0:99 / /media/k rw - fuseblk " + root.path() + "/dev/sda1 rw"},
-        {"a mount of no device", {}, false, mountId + " 1 0:99 / /media/k rw - nfs4 server:/export rw"},
-        {"a mount the table does not list", {}, true, "1 0 0:99 / /media/k rw - fuseblk " + root.path() + "/dev/sda1 rw"},
+        {"a mount of another disk's partition", otherDisk, false, "",
+         mountId + " 1 0:99 / /media/k rw - fuseblk " + otherPartition + " rw", true, true},
+        {"a network share", {}, true, "its file system (nfs4, mounted from server:/export) names no block device it lies on",
+         mountId + " 1 0:99 / /media/k rw - nfs4 server:/export rw"},
+        {"an overlay over folders", {}, true, "its file system (overlay, mounted from " + root.path() + ")",
+         mountId + " 1 0:99 / /media/k rw - overlay " + root.path() + " rw,upperdir=" + root.path()},
+        {"a FUSE file system over a file", {}, true, "its file system (fuse.fusefat, mounted from " + file + ")",
+         mountId + " 1 0:99 / /media/k rw - fuse.fusefat " + file + " rw"},
+        {"a file system in memory", {}, false, "", mountId + " 1 0:99 / /run rw - tmpfs tmpfs rw"},
+        {"the kernel's own", {}, false, "", mountId + " 1 0:99 / /proc rw - proc proc rw"},
+        {"a mount the table does not list", {}, true, "its mount is not listed in " + root / "mountinfo",
+         "1 0 0:99 / /media/k rw - fuseblk " + root.path() + "/dev/sda1 rw"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.needsNode && !nodeMade) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": a block device node cannot be made here\n";
+            continue;
+        }
         fs::remove_all(root / "sys");
         // The key, listed as a removable USB drive with a medium.
         const std::string key = root / "sys/devices/usb1/1-1/block/sdz";
@@ -188,9 +228,40 @@ TEST(SysBlockListing, AFileOnTheKeyOrItsPartitionsIsHeldByIt)
         LinuxDriveSettings settings;
         settings.mountInfo = root / "mountinfo";
         writeFile(settings.mountInfo, c.mount == "-" ? std::string() : c.mount + "\n");
-        setDriveLayer(std::make_shared<LinuxDriveLayer>(settings));
-        ASSERT_EQ(driveLayer()->listVolumes(), std::vector<std::string>{root.path() + "/mnt/stickwriter/sdz/"});
-        EXPECT_EQ(fileOnDrive(c.mount == "-" ? file : unnumbered, root.path() + "/mnt/stickwriter/sdz/"), c.held);
+        std::string device = root / "dev/sdz";
+        if (!c.listed) {
+            fs::remove_all(root / "sys");
+            writeFile(root / "sys/block", "not a folder\n");
+            device = root / "keys/sdz.img";
+            makeSparseFile(device, 8 << 20);
+            settings.allowList = {device};
+        }
+        auto layer = std::make_shared<LinuxDriveLayer>(settings);
+        setDriveLayer(layer);
+        const std::vector<std::string> volumes = driveLayer()->listVolumes();
+        ASSERT_EQ(volumes.size(), 1u);
+        const std::string volume = volumes[0];
+        const std::string path = c.mount == "-" ? file : unnumbered;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::string unknown = "from before";
+        EXPECT_EQ(layer->holdsFile(volume, fd, unknown), c.held);
+        if (c.unknown.empty())
+            EXPECT_EQ(unknown, "");
+        else
+            EXPECT_NE(unknown.find(c.unknown), std::string::npos) << unknown;
+        // Said to the user: why, and what to do.
+        const std::string said = imageOnDriveProblem(volume, fd, path, ImageJob::Restore);
+        ::close(fd);
+        if (!c.held)
+            EXPECT_EQ(said, "");
+        else if (c.unknown.empty())
+            EXPECT_EQ(said, "The image file " + path + " lies on the USB drive " + device
+                                + ": an image is never restored onto the drive it is read from.");
+        else
+            EXPECT_EQ(said, "Where the image file " + path + " lies cannot be told: " + unknown
+                                + ". It could lie on the USB drive " + device
+                                + ", which the restore overwrites: copy the image to a local disk first.");
         setDriveLayer(nullptr);
     }
 }

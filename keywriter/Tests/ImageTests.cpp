@@ -74,6 +74,7 @@ protected:
     void SetUp() override
     {
         writeFile(root / "proc/mounts", "");
+        writeFakeLocalDisk(root.path());
         runner->mountTable = root / "proc/mounts";
         small = root / "keys/small.img";
         content = randomBytes(3 * ImageChunkSize + 1000, 7);
@@ -219,10 +220,48 @@ TEST_F(KeyImages, RestoreWritesOnlyTheDriveAskedAboutAndNeverFromItself)
         EXPECT_FALSE(restoreDriveImage(image, smallVolume, target, collect()));
         runner->onRun = nullptr;
         fs::remove_all(root / "sys");
+        writeFakeLocalDisk(root.path());
         EXPECT_FALSE(target.written);
         ASSERT_FALSE(reports.empty());
         EXPECT_EQ(reports.back().message, c.said);
         EXPECT_EQ(readFile(small), c.left);
+    }
+}
+
+// A save never makes its file on the drive it reads (here the folder's file
+// system is a loop device over the small key's image), nor where that
+// cannot be told (the folder's device is not listed): nothing is made.
+TEST_F(KeyImages, SaveNeverMakesItsFileOnTheDriveItReads)
+{
+    const std::string image = root / "saved/key.img";
+    fs::create_directories(root / "saved");
+    const struct
+    {
+        const char* what;
+        std::function<void()> tree;
+        std::string said;
+    } cases[] = {
+        {"on the drive", [&] { writeFakeLoopDevice(root.path(), "loop7", fileSystemNumberOf(root / "saved"), small); },
+         "The image file " + image + " lies on the USB drive " + small
+             + ": an image is never saved onto the drive it is read from."},
+        {"where it lies cannot be told", [&] { fs::remove(root / "sys/block/vdz"); },
+         "Where the image file " + image + " would lie cannot be told: its device " + fileSystemNumberOf(root.path())
+             + " is not among the kernel's block devices in " + root / "sys/block" + ". It could lie on the USB drive "
+             + small + ", which the save reads: choose a file on a local disk."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reports.clear();
+        c.tree();
+        EXPECT_FALSE(createDriveImage(smallVolume, image, collect()));
+        fs::remove_all(root / "sys");
+        writeFakeLocalDisk(root.path());
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back().message, c.said);
+        EXPECT_EQ(reports.back().progress, -1);
+        EXPECT_FALSE(fileExists(image));
+        EXPECT_FALSE(fileExists(image + ".part"));
+        EXPECT_EQ(readFile(small), content);
     }
 }
 

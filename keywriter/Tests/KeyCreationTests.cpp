@@ -326,6 +326,20 @@ TEST_F(KeyCreation, StopDuringTheMicrocodeLeavesTheKeyUnmounted)
     EXPECT_TRUE(said(reports, "The USB key was erased and is not usable: create it again."));
 }
 
+// A stop before the format leaves the key as it was, and says so.
+TEST_F(KeyCreation, AStopBeforeTheFormatLeavesTheKeyUntouched)
+{
+    const std::vector<Report> reports = runCreation([&](stickwriterProcess& process, const Report& r) {
+        if (r.status == stickwriterProcess::PackageCompatible && r.progress == 100)
+            process.requestStop();
+    });
+    EXPECT_EQ(statusSequence(reports), (std::vector<int>{1, 2, 22}));
+    EXPECT_TRUE(said(reports, "Interrupted. The USB key was not touched."));
+    EXPECT_FALSE(said(reports, "The USB key was erased and is not usable: create it again."));
+    EXPECT_TRUE(runner->callsOf("mkfs.fat").empty());
+    EXPECT_TRUE(driveUntouched());
+}
+
 // A stop is taken before a block of the package is read: one that comes
 // once its last byte is written (while it is synced and renamed, seconds on
 // a real key) lets the copy finish and the key be created, whole.

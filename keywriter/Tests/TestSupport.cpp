@@ -336,9 +336,26 @@ std::string fileSystemNumberOf(const std::string& path)
     return std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
 }
 
+void writeFakeLocalDisk(const std::string& root)
+{
+    struct stat st{};
+    if (::stat(root.c_str(), &st) != 0)
+        throw std::runtime_error("cannot stat " + root);
+    if (major(st.st_dev) == 0)
+        return;
+    const std::string folder = root + "/sys/devices/pci0000:00/0000:00:04.0/block/vdz";
+    writeFile(folder + "/dev", fileSystemNumberOf(root) + "\n");
+    std::filesystem::create_directories(root + "/sys/block");
+    std::error_code ec;
+    std::filesystem::remove(root + "/sys/block/vdz", ec);
+    std::filesystem::create_symlink(folder, root + "/sys/block/vdz");
+}
+
 void writeFakeLoopDevice(const std::string& root, const std::string& name, const std::string& numbers,
                          const std::string& backingFile)
 {
+    std::error_code ec;
+    std::filesystem::remove(root + "/sys/block/vdz", ec);
     const std::string folder = root + "/sys/devices/virtual/block/" + name;
     writeFile(folder + "/dev", numbers + "\n");
     writeFile(folder + "/loop/backing_file", backingFile + "\n");

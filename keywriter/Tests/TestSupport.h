@@ -126,7 +126,14 @@ bool restoreAsked(const std::string& imagePath, const std::string& volume, Progr
 
 // The device numbers ("major:minor") of the file system that holds `path`.
 std::string fileSystemNumberOf(const std::string& path);
+// The fake kernel tree <root>/sys/block lists the test folder's file system
+// as a local disk, "vdz", so that the key writer can tell that files there
+// lie on no key: every device a file lies on must be listed. Nothing is
+// listed for a file system of no device number (tmpfs), which lies on no
+// drive anyway.
+void writeFakeLocalDisk(const std::string& root);
 // A loop device in the fake kernel tree <root>/sys/block: its file system has
-// the numbers given, and its backing file is `backingFile`.
+// the numbers given, and its backing file is `backingFile`. It takes the
+// place of the local disk of writeFakeLocalDisk.
 void writeFakeLoopDevice(const std::string& root, const std::string& name, const std::string& numbers,
                          const std::string& backingFile);

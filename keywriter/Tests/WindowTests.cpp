@@ -78,6 +78,7 @@ protected:
     {
         writeFile(root / "proc/mounts", "");
         writeFile(root / "proc/filesystems", "nodev\tproc\n\tvfat\n");
+        writeFakeLocalDisk(root.path());
         runner->mountTable = root / "proc/mounts";
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, q(root / "config"));
         small = root / "keys/small.img";
@@ -633,6 +634,48 @@ TEST_F(Window, ImageSaveAsksBeforeReplacingAFileAndNeverWritesADrive)
     }
     EXPECT_EQ(allocatedBytes(big), 0u);
     EXPECT_EQ(readFile(small), smallBefore);
+
+    // A file stored on the drive being read, an existing one or a new one
+    // (here the folder's file system is a loop device over the small key's
+    // image), is refused before any question with the words of a restore;
+    // so is one whose drive cannot be told (its device is not listed).
+    const std::string fresh = root / "fresh.img";
+    const struct
+    {
+        const char* what;
+        std::function<void()> tree;
+        std::function<std::string(const std::string&)> said;
+    } stored[] = {
+        {"on the drive", [&] { writeFakeLoopDevice(root.path(), "loop7", fileSystemNumberOf(kept), small); },
+         [&](const std::string& file) {
+             return "<p>The image file " + file + " lies on the USB drive " + small
+                 + ": an image is never saved onto the drive it is read from.</p><p>The USB key was not touched.</p>";
+         }},
+        {"where it lies cannot be told", [&] { std::filesystem::remove(root / "sys/block/vdz"); },
+         [&](const std::string& file) {
+             return "<p>Where the image file " + file + " would lie cannot be told: its device " + fileSystemNumberOf(kept)
+                 + " is not among the kernel's block devices in " + root / "sys/block" + ". It could lie on the USB drive "
+                 + small + ", which the save reads: choose a file on a local disk.</p><p>The USB key was not touched.</p>";
+         }},
+    };
+    for (const auto& c : stored) {
+        for (const std::string& file : {kept, fresh}) {
+            SCOPED_TRACE(std::string(c.what) + ": " + file);
+            c.tree();
+            edit->setText(q(file));
+            start->click();
+            ASSERT_EQ(boxes.texts.size(), 3);
+            EXPECT_EQ(boxes.texts[2].toStdString(), c.said(file));
+            EXPECT_FALSE(window->isJobRunning());
+            boxes.texts.removeLast();
+            std::filesystem::remove_all(root / "sys");
+            writeFakeLocalDisk(root.path());
+        }
+    }
+    EXPECT_EQ(readFile(kept), smallBefore);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    EXPECT_FALSE(std::filesystem::exists(fresh + ".part"));
+    EXPECT_EQ(readFile(small), smallBefore);
 }
 
 // SIGINT during a key creation: the job ends at its next step, the key is
@@ -677,6 +720,13 @@ TEST_F(Window, InterruptEndsTheKeyCreationWithTheKeyUnmounted)
     EXPECT_TRUE(details->toPlainText().contains("USB key unmounted.")) << details->toPlainText().toStdString();
     EXPECT_EQ(boxes.texts.size(), 1) << boxes.texts.join("\n").toStdString();
     EXPECT_TRUE(runner->callsOf("syslinux").empty());
+    // No box is shown and the window goes: that the key was erased is in the
+    // details and in the line the program leaves on its standard error.
+    EXPECT_TRUE(details->toPlainText().endsWith("The USB key was erased and is not usable: create it again.\n"
+                                                "USB key creation failed!"))
+        << details->toPlainText().toStdString();
+    EXPECT_EQ(window->closingMessage(), "stickwriter: stopped by SIGINT: USB key creation failed! The USB key was erased "
+                                        "and is not usable: create it again.");
 }
 
 TEST_F(Window, RestoreAsksBeforeOverwritingAndRefusesToCloseMeanwhile)
@@ -724,6 +774,7 @@ TEST_F(Window, RestoreAsksBeforeOverwritingAndRefusesToCloseMeanwhile)
     EXPECT_FALSE(window->isJobRunning());
     boxes.texts.clear();
     std::filesystem::remove_all(root / "sys");
+    writeFakeLocalDisk(root.path());
     edit->clear();
     EXPECT_EQ(readFile(small), std::string(8 << 20, 'k'));
     edit->setText(q(image));
