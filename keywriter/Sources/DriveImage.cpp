@@ -32,9 +32,10 @@ bool createDriveImage(const std::string& volume, const std::string& imagePath, P
     }
     // The image is never made on the drive it is read from: the save would
     // change what it reads, and may fill it.
-    if (const std::string problem = imageOnDriveProblem(volume, out, imagePath, ImageJob::Save); !problem.empty()) {
+    if (const std::string problem = imageOnDriveProblem(volume, out.Descriptor(), imagePath, ImageJob::Save);
+        !problem.empty()) {
         callback(problem, -1);
-        return fail();
+        return false;
     }
     // The user knows the drive by its device, not by the folder it is mounted on.
     const std::string message = "Create image for " + physicalPath;

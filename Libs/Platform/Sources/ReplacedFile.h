@@ -46,6 +46,9 @@ public:
     ReplacedFile& operator=(const ReplacedFile&) = delete;
 
     bool IsOpen() const { return m_fd >= 0; }
+    // The temporary's descriptor, for a check of where it lies; -1 when it
+    // could not be made.
+    int Descriptor() const { return m_fd; }
     // The bytes appended whole; false on a failure, and the file is then
     // never committed.
     bool Write(const void* data, std::size_t size);
