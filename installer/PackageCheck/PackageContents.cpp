@@ -133,7 +133,6 @@ PackageContents ReadPackageContents(const PackageFile& file)
         return fail(" cannot be opened: it is damaged or not a package.");
     }
     bool installer = false;
-    uint64_t entries = 0;
     std::string json;
     std::string text;
     archive_entry* entry = nullptr;
@@ -145,7 +144,6 @@ PackageContents ReadPackageContents(const PackageFile& file)
         if (r != ARCHIVE_OK) {
             return fail(" is damaged: it cannot be read to its end.");
         }
-        ++entries;
         const char* entryPath = archive_entry_pathname(entry);
         const std::string full = entryPath != nullptr ? entryPath : "";
         const la_int64_t size = archive_entry_size(entry);
@@ -195,10 +193,7 @@ PackageContents ReadPackageContents(const PackageFile& file)
     // "Version.json" is the one read when a package holds both.
     contents.textManifest = json.empty() && !text.empty();
     contents.manifest = json.empty() ? text : json;
-    if (contents.dos && entries == 0) {
-        // unzip takes an empty zip for a failure.
-        contents.problem = named + " is empty: it is not a Tavrolix package.";
-    } else if (linuxPackage && !installer) {
+    if (linuxPackage && !installer) {
         contents.problem = named + " holds no Install.sh: it is not a Tavrolix package.";
     } else if (linuxPackage && contents.manifest.empty()) {
         contents.problem = named + " holds no manifest \"Version.json\" or \"Version.txt\": it is not a Tavrolix package.";
