@@ -340,6 +340,9 @@ void PackageReader::Open(bool zip)
         case ZipHeaders::FolderWithData:
             Fail(PackageDamage::ZipEntry, "is damaged: its folder " + name + " carries data");
             break;
+        case ZipHeaders::NulInName:
+            Fail(PackageDamage::ZipEntry, "is damaged: the name of its entry " + name + " goes on past a NUL byte");
+            break;
         case ZipHeaders::Encrypted:
             Fail(PackageDamage::ZipEntry, "holds an encrypted entry " + name + ", which cannot be read");
             break;

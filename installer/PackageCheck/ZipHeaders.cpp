@@ -197,7 +197,7 @@ ZipHeaders LocalAgrees(const PackageFile& file, const std::vector<unsigned char>
     if (!ReadRange(file, central.localOffset + kLocalSize, localNameLength + extraLength, variable)) {
         return ZipHeaders::ReadError;
     }
-    if (std::memcmp(variable.data(), name.data(), name.size()) != 0 || local.method != central.method ||
+    if (!std::equal(name.begin(), name.end(), variable.begin()) || local.method != central.method ||
         !ApplyZip64(variable.data() + name.size(), extraLength, true, U32(h + 18), U32(h + 22), 0, local)) {
         return ZipHeaders::Disagree;
     }
@@ -373,6 +373,9 @@ ZipCheck CheckZipHeaders(const PackageFile& file)
         }
         if (!ApplyZip64(extra.data(), extra.size(), false, U32(c + 20), U32(c + 24), U32(c + 42), central)) {
             return Verdict(ZipHeaders::NoDirectory);
+        }
+        if (const auto nul = std::find(name.begin(), name.end(), 0); nul != name.end()) {
+            return Verdict(ZipHeaders::NulInName, std::vector<unsigned char>(name.begin(), nul));
         }
         if ((central.flags & (kEncryptedFlag | kStrongEncryptionFlag)) != 0 || central.method == kAesMethod) {
             return Verdict(ZipHeaders::Encrypted, name);

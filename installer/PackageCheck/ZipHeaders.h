@@ -33,6 +33,9 @@ enum class ZipHeaders {
     FolderByAttributes,
     // A folder (by its name) that carries data no reader writes.
     FolderWithData,
+    // A name holding a NUL byte: libarchive ends it there, unzip does not
+    // (the entry named is the name up to that byte).
+    NulInName,
     // An entry whose data is encrypted: no reader here can read it.
     Encrypted,
     // An entry compressed by a method, or needing a version of the format,

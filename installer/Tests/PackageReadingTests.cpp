@@ -296,6 +296,7 @@ TEST(ZipHeaders, AZipReadsAsOneArchiveToEveryReader)
          ZipHeaders::FolderByAttributes, "150201/dir"},
         {"a folder by its name that carries data", QrvTest::RawZip({{"150201/dir/", "data\n"}}), ZipHeaders::FolderWithData,
          "150201/dir/"},
+        {"a NUL byte in a name", QrvTest::RawZip({{std::string("150201/a\0b/", 11), ""}}), ZipHeaders::NulInName, "150201/a"},
         {"an encrypted entry", QrvTest::RawZip({a, with(b, [](RawZipEntry& e) { e.flags = 1; })}), ZipHeaders::Encrypted,
          "150201/b.txt"},
         {"a method unzip does not read", QrvTest::RawZip({with(a, [](RawZipEntry& e) { e.method = 14; })}),

@@ -3,14 +3,9 @@
 // by mtools, for the tests that hold a name rule against what a FAT file
 // system really holds. No mount is needed. Where either program is missing,
 // Made() is false and the caller checks the names alone.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "QrvTest/RunProgram.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,43 +13,73 @@
 #include <system_error>
 #include <vector>
 
-extern char** environ;
-
 namespace QrvTest {
 
 class FatImage {
 public:
-    // Makes `image` a FAT file system of 8 MiB; `scratch` is a folder of
-    // the caller's for the files copied in and out.
-    FatImage(std::string image, std::string scratch) : image_(std::move(image)), scratch_(std::move(scratch))
+    // Makes `image` a FAT file system of `kilobytes`; `scratch` is a folder
+    // of the caller's for the files copied in and out.
+    FatImage(std::string image, std::string scratch, unsigned kilobytes = 8192)
+        : image_(std::move(image)), scratch_(std::move(scratch))
     {
-        // mtools checks the geometry of floppy disks, which an image is not.
-        ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
         std::error_code ignored;
         std::filesystem::create_directories(scratch_, ignored);
         std::filesystem::remove(image_, ignored);
         for (const char* mkfs : {"mkfs.fat", "/usr/sbin/mkfs.fat", "/sbin/mkfs.fat"}) {
-            const int status = Run({mkfs, "-C", image_, "8192"});
+            const int status = RunProgram({mkfs, "-C", image_, std::to_string(kilobytes)});
             if (status >= 0) {
-                made_ = status == 0 && Run({"mdir", "-i", image_, "::/"}) == 0;
+                made_ = status == 0 && Mtools({"mdir", "-i", image_, "::/"}) == 0;
                 break;
             }
         }
     }
 
+    // The FAT file system already in `image` (a copy of a made one).
+    static FatImage Existing(std::string image, std::string scratch)
+    {
+        FatImage fat;
+        fat.image_ = std::move(image);
+        fat.scratch_ = std::move(scratch);
+        std::error_code ignored;
+        std::filesystem::create_directories(fat.scratch_, ignored);
+        fat.made_ = true;
+        return fat;
+    }
+
     bool Made() const { return made_; }
+    // Every mtools program run so far ended of itself (none was killed at
+    // the time bound, nor failed to start).
+    bool Finished() const { return finished_; }
+    // The time an mtools program may take (seconds).
+    void Bound(int seconds) { seconds_ = seconds; }
+    const std::string& Image() const { return image_; }
 
     // Puts a file at `name` (its folders made first) as mcopy does, leaving
     // a name the file system holds already, in whatever case, as it is.
     // False when the name is refused or held already.
-    bool Put(const std::string& name, const std::string& content)
+    bool Put(const std::string& name, const std::string& content) const
     {
         for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
-            Run({"mmd", "-D", "s", "-i", image_, "::/" + name.substr(0, slash)});
+            Mtools({"mmd", "-D", "s", "-i", image_, "::/" + name.substr(0, slash)});
         }
         const std::string source = scratch_ + "/put";
         std::ofstream(source, std::ios::binary | std::ios::trunc) << content;
-        return Run({"mcopy", "-D", "s", "-i", image_, source, "::/" + name}) == 0;
+        return Mtools({"mcopy", "-D", "s", "-i", image_, source, "::/" + name}) == 0;
+    }
+
+    // Puts everything below `folder` on it, as Put does each file.
+    bool PutTree(const std::string& folder) const
+    {
+        std::vector<std::string> argv {"mcopy", "-s", "-D", "s", "-i", image_};
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+            argv.push_back(entry.path().string());
+        }
+        if (argv.size() == 6) {
+            return true;
+        }
+        argv.push_back("::/");
+        return Mtools(argv) == 0;
     }
 
     // Every file it holds, by the name it holds it under, with its size.
@@ -65,7 +90,7 @@ public:
         std::filesystem::remove_all(out, ignored);
         std::filesystem::create_directories(out, ignored);
         std::map<std::string, std::uint64_t> files;
-        if (Run({"mcopy", "-s", "-n", "-i", image_, "::/*", out + "/"}) != 0) {
+        if (Mtools({"mcopy", "-s", "-n", "-i", image_, "::/*", out + "/"}) != 0) {
             return files;
         }
         for (auto it = std::filesystem::recursive_directory_iterator(out, ignored);
@@ -79,38 +104,22 @@ public:
     }
 
 private:
-    // The program's exit status, -1 when it cannot be started; its output
-    // is dropped.
-    static int Run(const std::vector<std::string>& argv)
+    FatImage() = default;
+
+    // mtools checks the geometry of floppy disks, which an image is not,
+    // and takes names in the locale's character set.
+    int Mtools(const std::vector<std::string>& argv) const
     {
-        std::vector<char*> args;
-        for (const std::string& a : argv) {
-            args.push_back(const_cast<char*>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        const int error = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (error != 0) {
-            return -1;
-        }
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0) {
-            if (errno != EINTR) {
-                return -1;
-            }
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const int status = RunProgram(argv, {"MTOOLS_SKIP_CHECK=1", "LC_ALL=C.UTF-8"}, seconds_);
+        finished_ = finished_ && status >= 0;
+        return status;
     }
 
     std::string image_;
     std::string scratch_;
     bool made_ = false;
+    mutable bool finished_ = true;
+    int seconds_ = 60;
 };
 
 } // namespace QrvTest
