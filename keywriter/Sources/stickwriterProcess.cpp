@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 #include <vector>
@@ -98,8 +99,10 @@ std::string stickwriterProcess::inputProblem(const QString& dataRoot, const Pack
     uint64_t system = 0;
     // The boot system is read whole, as its extraction will read it, from
     // the file the creation extracts.
-    const PackageFile ownArchive(systemArchive);
-    const PackageFile& archive = checkedSystem != nullptr ? *checkedSystem : ownArchive;
+    std::optional<PackageFile> ownArchive;
+    if (checkedSystem == nullptr)
+        ownArchive.emplace(systemArchive);
+    const PackageFile& archive = checkedSystem != nullptr ? *checkedSystem : *ownArchive;
     if (!archive.Opened())
         return "Cannot open the system archive " + systemArchive;
     if (std::string problem = zipArchiveProblem(archive, "system archive " + systemArchive, [&system](archive_entry* entry) {
