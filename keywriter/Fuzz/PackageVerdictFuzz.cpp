@@ -135,24 +135,14 @@ bool Empty(const std::string& folder)
 }
 
 // A tree as written: each path below the folder, "/" after a folder's, with
-// a file's size. Trailing dots are dropped, as FAT drops them.
-std::map<std::string, uint64_t> Tree(const std::string& folder, bool dropTrailingDots = false)
+// a file's size.
+std::map<std::string, uint64_t> Tree(const std::string& folder)
 {
     std::map<std::string, uint64_t> tree;
     std::error_code ignored;
     for (auto it = fs::recursive_directory_iterator(folder, ignored); it != fs::recursive_directory_iterator();
          it.increment(ignored)) {
-        std::string name = fs::relative(it->path(), folder, ignored).string();
-        if (dropTrailingDots) {
-            std::string kept;
-            for (const std::string_view part : Qrv::Tavrolix::InstallerLib::PathComponents(name)) {
-                std::string_view p = part;
-                while (!p.empty() && p.back() == '.')
-                    p.remove_suffix(1);
-                kept += (kept.empty() ? "" : "/") + std::string(p);
-            }
-            name = kept;
-        }
+        const std::string name = fs::relative(it->path(), folder, ignored).string();
         const bool folderEntry = it->is_directory(ignored) && !it->is_symlink(ignored);
         tree[folderEntry ? name + "/" : name] = folderEntry ? 0 : it->file_size(ignored);
     }
@@ -265,21 +255,23 @@ void HoldOnFat(const char* what, const std::string& base, const std::string& wri
     // What it holds tells; mcopy's status also counts a folder it skipped
     // as one it holds already (in another case, say).
     fat->PutTree(written);
+    // Two folders of one name in two cases are one folder there, spelt as
+    // the first one made: names are compared with their case folded (the
+    // check let no two of them be one so).
+    const auto folded = [](const std::string& name) {
+        std::string upper = name;
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
+            return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        });
+        return upper;
+    };
     std::map<std::string, uint64_t> files;
-    for (const auto& [name, size] : Tree(written, true))
+    for (const auto& [name, size] : Tree(written))
         if (name.back() != '/')
-            files[name] = size;
+            files[folded(name)] = size;
     std::map<std::string, uint64_t> held;
-    for (const auto& [name, size] : fat->Files()) {
-        std::string kept;
-        for (const std::string_view part : Qrv::Tavrolix::InstallerLib::PathComponents(name)) {
-            std::string_view p = part;
-            while (!p.empty() && p.back() == '.')
-                p.remove_suffix(1);
-            kept += (kept.empty() ? "" : "/") + std::string(p);
-        }
-        held[kept] = size;
-    }
+    for (const auto& [name, size] : fat->Files())
+        held[folded(name)] = size;
     // An mtools program that did not end of itself tells nothing.
     if (!fat->Finished())
         return;
