@@ -193,25 +193,6 @@ TEST(ZipHeaders, AClaimedDirectoryIsReadEntryByEntry)
 {
     TempDir tmp;
     const uint64_t gib = 1ull << 30;
-    const auto put64 = [](std::string& out, uint64_t value) {
-        for (int i = 0; i < 8; ++i) {
-            out += static_cast<char>(value >> (8 * i) & 0xff);
-        }
-    };
-    // A zip64 end record and its locator, claiming `entries` in `size` bytes.
-    const auto zip64End = [&](uint64_t at, uint64_t entries, uint64_t size, uint64_t offset) {
-        std::string record("PK\x06\x06", 4);
-        put64(record, 44);
-        record += std::string("\x2d\x00\x2d\x00", 4) + std::string(8, '\0'); // versions, disks
-        put64(record, entries);
-        put64(record, entries);
-        put64(record, size);
-        put64(record, offset);
-        record += std::string("PK\x06\x07", 4) + std::string(4, '\0');
-        put64(record, at);
-        record += std::string("\x01\x00\x00\x00", 4);
-        return record + QrvTest::ZipEndRecord(0xffff, 0xffffffff, 0xffffffff);
-    };
     const struct {
         const char* what;
         uint64_t at; // where the end records start: a hole before them
@@ -219,8 +200,8 @@ TEST(ZipHeaders, AClaimedDirectoryIsReadEntryByEntry)
     } cases[] = {
         {"3 GiB claimed by the end record", 3 * gib,
          QrvTest::ZipEndRecord(0xfffe, static_cast<uint32_t>(3 * gib - 100), 100)},
-        {"5 GiB claimed by a zip64 end record", 5 * gib, zip64End(5 * gib, 1u << 20, 5 * gib - 100, 100)},
-        {"5 GiB that one entry cannot take", 5 * gib, zip64End(5 * gib, 1, 5 * gib - 100, 100)},
+        {"5 GiB claimed by a zip64 end record", 5 * gib, QrvTest::Zip64EndRecords(5 * gib, 1u << 20, 5 * gib - 100, 100)},
+        {"5 GiB that one entry cannot take", 5 * gib, QrvTest::Zip64EndRecords(5 * gib, 1, 5 * gib - 100, 100)},
     };
     for (const auto& c : cases) {
         const std::string path = tmp / "claim.zip";

@@ -888,6 +888,14 @@ TEST_F(KeyCreation, KeyWriterAndInstallerGiveOnePackageVerdict)
                  << QrvTest::ZipEndRecord(0xfffe, static_cast<uint32_t>((3ull << 30) - 100), 100);
          },
          false, unreadable, Unzip::Fails},
+        {"a zip whose zip64 end record claims a directory of 5 GiB (a sparse file)",
+         [&] {
+             package = dosPackage;
+             makeSparseFile(package, 5ull << 30);
+             std::ofstream(package, std::ios::binary | std::ios::app)
+                 << QrvTest::Zip64EndRecords(5ull << 30, 1u << 20, (5ull << 30) - 100, 100);
+         },
+         false, unreadable, Unzip::Fails},
         {"a zip made with a password",
          [&] {
              package = dosPackage;

@@ -104,6 +104,33 @@ inline std::string ZipEndRecord(std::uint32_t entries, std::uint32_t size, std::
     return out;
 }
 
+// The end records of a zip64 file whose zip64 end record lies at `at`,
+// claiming `entries` records of `size` bytes at `offset`: that record, its
+// locator and an end record whose fields all point to them.
+inline std::string Zip64EndRecords(std::uint64_t at, std::uint64_t entries, std::uint64_t size, std::uint64_t offset)
+{
+    const auto put64 = [](std::string& out, std::uint64_t value) {
+        RawZipDetail::Put32(out, static_cast<std::uint32_t>(value));
+        RawZipDetail::Put32(out, static_cast<std::uint32_t>(value >> 32));
+    };
+    std::string out;
+    RawZipDetail::Put32(out, 0x06064b50);
+    put64(out, 44); // the size of what follows
+    RawZipDetail::Put16(out, 45);
+    RawZipDetail::Put16(out, 45);
+    RawZipDetail::Put32(out, 0); // disks
+    RawZipDetail::Put32(out, 0);
+    put64(out, entries);
+    put64(out, entries);
+    put64(out, size);
+    put64(out, offset);
+    RawZipDetail::Put32(out, 0x07064b50);
+    RawZipDetail::Put32(out, 0);
+    put64(out, at);
+    RawZipDetail::Put32(out, 1);
+    return out + ZipEndRecord(0xffff, 0xffffffff, 0xffffffff);
+}
+
 // A whole zip: each entry's local header and data in turn, then the
 // directory and its end record.
 inline std::string RawZip(const std::vector<RawZipEntry>& entries)
