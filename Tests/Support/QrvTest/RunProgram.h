@@ -47,8 +47,10 @@ inline int RunProgram(const std::vector<std::string>& argv, const std::vector<st
         return -1;
     }
     int status = 0;
-    // Polled every 10 ms up to the bound, then killed and reaped.
-    for (long waited = 0;; waited += 10) {
+    // Polled, at first often (most programs here end within milliseconds),
+    // then every 10 ms up to the bound; then killed and reaped.
+    long pause = 100;
+    for (long waited = 0;; waited += pause, pause = pause < 10000 ? pause * 2 : pause) {
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) {
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -56,13 +58,13 @@ inline int RunProgram(const std::vector<std::string>& argv, const std::vector<st
         if (done < 0 && errno != EINTR) {
             return -1;
         }
-        if (waited >= seconds * 1000L) {
+        if (waited >= seconds * 1000000L) {
             ::kill(pid, SIGKILL);
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
             return -1;
         }
-        ::usleep(10000);
+        ::usleep(static_cast<useconds_t>(pause));
     }
 }
 
