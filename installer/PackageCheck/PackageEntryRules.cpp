@@ -93,6 +93,22 @@ bool CannotBeOnFat(char32_t point)
     return point < 0x20 || (point < 0x80 && std::strchr("\"*/:<>?\\|", static_cast<int>(point)) != nullptr);
 }
 
+// A name MS-DOS takes for one of its devices, whatever follows a dot (and
+// which FAT drivers, mtools and Windows refuse): the DOS system reads its
+// FAT partition, and a file so named is one it cannot open.
+bool DosDeviceName(const std::string& upper)
+{
+    const std::string base = upper.substr(0, upper.find('.'));
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+    for (const char* device : kDevices) {
+        if (base == device) {
+            return true;
+        }
+    }
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '1' &&
+           base[3] <= '9';
+}
+
 // One part of a name as FAT compares it (trailing dots and spaces dropped,
 // case folded); empty when FAT cannot hold it.
 std::optional<std::string> FatComponent(std::string_view part)
@@ -120,6 +136,9 @@ std::optional<std::string> FatComponent(std::string_view part)
                            : point >= U'a' && point <= U'z' ? point - U'a' + U'A'
                                                             : point;
         EncodeUtf8(upper, folded);
+    }
+    if (DosDeviceName(folded)) {
+        return std::nullopt;
     }
     return folded;
 }

@@ -40,9 +40,11 @@ public:
     //  - going onto FAT: each part of its name is one FAT holds (no control
     //    character, none of " * / : < > ? \ |, not ending with a space once
     //    its trailing dots are dropped, as FAT drops them, and not empty
-    //    then), no two names are one there (case folded, trailing dots and
-    //    spaces dropped) save a folder given twice, and, where every entry
-    //    goes onto FAT, it is no link (FAT holds none).
+    //    then; not the name of an MS-DOS device, such as CON or COM1, with
+    //    or without a dot and more), no two names are one there (case
+    //    folded, trailing dots and spaces dropped) save a folder given
+    //    twice, and, where every entry goes onto FAT, it is no link (FAT
+    //    holds none).
     std::string Refusal(archive_entry* entry);
 
 private:
