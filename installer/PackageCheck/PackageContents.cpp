@@ -176,6 +176,8 @@ PackageContents ReadPackageContents(const PackageFile& file, const PackageDigest
         if (archive_entry_filetype(entry) == AE_IFREG && IsEntryBelow(entryPath, MicrocodePrefix)) {
             contents.microcodeBytes += bytes;
             ++contents.microcodeFiles;
+            const std::string below = PackageEntryName(entryPath).substr(PackageEntryName(MicrocodePrefix).size() + 1);
+            contents.microcode.push_back({below, bytes});
         }
         const std::string rootName = PackageEntryName(entryPath);
         installer = installer || rootName == "Install.sh";

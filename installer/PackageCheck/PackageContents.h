@@ -42,6 +42,13 @@ bool EndsWith(const std::string& text, const std::string& end);
 // name then being empty); false when the path does not follow it.
 bool PackageFileNameParts(const std::string& path, bool dos, std::string& name, std::string& version);
 
+// A file of a package below MicrocodePrefix: its name below that folder, as
+// it lands in the key's microcode folder, and its size.
+struct MicrocodeFile {
+    std::string name;
+    uint64_t size = 0;
+};
+
 struct PackageContents {
     // Why the package cannot be installed, as one sentence naming the file;
     // empty when it can.
@@ -55,6 +62,8 @@ struct PackageContents {
     // Bytes and files below MicrocodePrefix.
     uint64_t microcodeBytes = 0;
     uint64_t microcodeFiles = 0;
+    // Those files, in archive order.
+    std::vector<MicrocodeFile> microcode;
     // The manifest at the archive's root ("Version.json", else the older
     // "Version.txt"), as text; empty when there is none.
     std::string manifest;

@@ -4,6 +4,12 @@
 
 #include <archive_entry.h>
 
+#include <clocale>
+#include <cstring>
+#include <cwctype>
+#include <locale.h>
+#include <vector>
+
 namespace Qrv::Tavrolix::InstallerLib {
 
 namespace {
@@ -25,7 +31,155 @@ bool NameTooLong(const std::string& name)
     return false;
 }
 
+// The code points of UTF-8 text; empty when it is not UTF-8 (a FAT file
+// system's long names are Unicode: other bytes have no name there).
+std::optional<std::u32string> DecodeUtf8(std::string_view text)
+{
+    std::u32string points;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : (lead >> 3) == 0x1e ? 4 : 0;
+        if (length == 0 || i + length > text.size()) {
+            return std::nullopt;
+        }
+        char32_t point = length == 1 ? lead : lead & (0x7f >> length);
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xc0) != 0x80) {
+                return std::nullopt;
+            }
+            point = point << 6 | (next & 0x3f);
+        }
+        static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (point < kShortest[length] || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff)) {
+            return std::nullopt;
+        }
+        points.push_back(point);
+        i += length;
+    }
+    return points;
+}
+
+void EncodeUtf8(char32_t point, std::string& out)
+{
+    if (point < 0x80) {
+        out += static_cast<char>(point);
+    } else if (point < 0x800) {
+        out += static_cast<char>(0xc0 | point >> 6);
+        out += static_cast<char>(0x80 | (point & 0x3f));
+    } else if (point < 0x10000) {
+        out += static_cast<char>(0xe0 | point >> 12);
+        out += static_cast<char>(0x80 | (point >> 6 & 0x3f));
+        out += static_cast<char>(0x80 | (point & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | point >> 18);
+        out += static_cast<char>(0x80 | (point >> 12 & 0x3f));
+        out += static_cast<char>(0x80 | (point >> 6 & 0x3f));
+        out += static_cast<char>(0x80 | (point & 0x3f));
+    }
+}
+
+// Unicode's upper case, as FAT compares names. Without the one locale that
+// knows it, only the ASCII letters are folded: FatComponent then refuses
+// every name with another letter, since it cannot tell which are one.
+locale_t UnicodeCase()
+{
+    static const locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+bool CannotBeOnFat(char32_t point)
+{
+    return point < 0x20 || (point < 0x80 && std::strchr("\"*/:<>?\\|", static_cast<int>(point)) != nullptr);
+}
+
+// A name MS-DOS takes for one of its devices, whatever follows a dot (and
+// which FAT drivers, mtools and Windows refuse): the DOS system reads its
+// FAT partition, and a file so named is one it cannot open.
+bool DosDeviceName(const std::string& upper)
+{
+    const std::string base = upper.substr(0, upper.find('.'));
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+    for (const char* device : kDevices) {
+        if (base == device) {
+            return true;
+        }
+    }
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '1' &&
+           base[3] <= '9';
+}
+
+// One part of a name as FAT compares it (trailing dots and spaces dropped,
+// case folded); empty when FAT cannot hold it.
+std::optional<std::string> FatComponent(std::string_view part)
+{
+    std::optional<std::u32string> points = DecodeUtf8(part);
+    if (!points) {
+        return std::nullopt;
+    }
+    // FAT drops trailing dots and refuses a name that then ends with a
+    // space, or is empty.
+    std::u32string kept = *points;
+    while (!kept.empty() && kept.back() == U'.') {
+        kept.pop_back();
+    }
+    if (kept.empty() || kept.back() == U' ') {
+        return std::nullopt;
+    }
+    const locale_t unicode = UnicodeCase();
+    std::string folded;
+    for (const char32_t point : kept) {
+        if (CannotBeOnFat(point) || (unicode == nullptr && point >= 0x80)) {
+            return std::nullopt;
+        }
+        const auto upper = unicode != nullptr ? static_cast<char32_t>(::towupper_l(static_cast<wint_t>(point), unicode))
+                           : point >= U'a' && point <= U'z' ? point - U'a' + U'A'
+                                                            : point;
+        EncodeUtf8(upper, folded);
+    }
+    if (DosDeviceName(folded)) {
+        return std::nullopt;
+    }
+    return folded;
+}
+
 } // namespace
+
+void PackageEntryRules::OnFat(const std::string& folder)
+{
+    fatFolder_ = PackageEntryName(folder.c_str());
+}
+
+std::optional<PackageEntryRules::Names::Clash> PackageEntryRules::Names::Add(const std::string& key,
+                                                                                 const std::string& spelling, Kind kind)
+{
+    if (const auto seen = names_.find(key); seen != names_.end()) {
+        if (seen->second.kind == Kind::Folder && kind == Kind::Folder) {
+            return std::nullopt;
+        }
+        return Clash {seen->second.spelling, spelling, false};
+    }
+    if (kind != Kind::Folder) {
+        if (const auto folder = folders_.find(key); folder != folders_.end()) {
+            return Clash {folder->second, spelling, true};
+        }
+    }
+    // The folders above, each by its key and by the entry's spelling of it.
+    const std::vector<std::string_view> keys = PathComponents(key);
+    const std::vector<std::string_view> spelled = PathComponents(spelling);
+    std::string folderKey;
+    std::string folderSpelling;
+    for (size_t i = 0; i + 1 < keys.size() && i + 1 < spelled.size(); ++i) {
+        folderKey += (i > 0 ? "/" : "") + std::string(keys[i]);
+        folderSpelling += (i > 0 ? "/" : "") + std::string(spelled[i]);
+        if (const auto seen = names_.find(folderKey); seen != names_.end() && seen->second.kind != Kind::Folder) {
+            return Clash {seen->second.spelling, folderSpelling, true};
+        }
+        folders_.emplace(folderKey, folderSpelling);
+    }
+    names_.emplace(key, Named {kind, spelling});
+    return std::nullopt;
+}
 
 std::string PackageEntryRules::Refusal(archive_entry* entry)
 {
@@ -55,28 +209,37 @@ std::string PackageEntryRules::Refusal(archive_entry* entry)
     }
     if (hardlink != nullptr) {
         const std::string target = PackageEntryName(hardlink);
-        const auto earlier = names_.find(target);
-        if (!IsContainedEntryPath(hardlink) || earlier == names_.end() || earlier->second != Kind::File) {
+        if (!IsContainedEntryPath(hardlink) || !names_.IsFile(target)) {
             return "holds the link " + name + " to " + hardlink + ", which is no earlier file of the package";
         }
     }
-    if (const auto seen = names_.find(name); seen != names_.end()) {
-        if (seen->second == Kind::Folder && kind == Kind::Folder) {
-            return {};
+    if (const auto clash = names_.Add(name, name, kind)) {
+        if (!clash->folderAndFile) {
+            return "holds the entry " + name + " twice: it is ambiguous";
         }
-        return "holds the entry " + name + " twice: it is ambiguous";
+        return "holds " + clash->earlier + " both as a folder and as a file or link: it is ambiguous";
     }
-    if (kind != Kind::Folder && folders_.count(name) != 0) {
-        return "holds " + name + " both as a folder and as a file or link: it is ambiguous";
+    if (!fatFolder_ || name.empty() || (!fatFolder_->empty() && !IsEntryBelow(name.c_str(), *fatFolder_))) {
+        return {};
     }
-    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
-        const std::string folder = name.substr(0, slash);
-        if (const auto seen = names_.find(folder); seen != names_.end() && seen->second != Kind::Folder) {
-            return "holds " + folder + " both as a folder and as a file or link: it is ambiguous";
+    if (kind == Kind::Link && fatFolder_->empty()) {
+        return "holds the link " + name + ", which a FAT file system cannot hold";
+    }
+    // Below the folder that goes onto FAT, each part as FAT takes it; the
+    // folder's own parts are folded alike, so that they never clash.
+    const std::vector<std::string_view> parts = PathComponents(name);
+    const size_t own = fatFolder_->empty() ? 0 : PathComponents(*fatFolder_).size();
+    std::string key;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::optional<std::string> folded = FatComponent(parts[i]);
+        if (!folded && i >= own) {
+            return "holds the entry " + name + ", whose name a FAT file system cannot hold";
         }
-        folders_.insert(folder);
+        key += (i > 0 ? "/" : "") + (folded ? *folded : std::string(parts[i]));
     }
-    names_.emplace(name, kind);
+    if (const auto clash = fatNames_.Add(key, name, kind)) {
+        return "holds " + clash->earlier + " and " + clash->mine + ", which are one name on a FAT file system: it is ambiguous";
+    }
     return {};
 }
 

@@ -1,12 +1,15 @@
 // The rules every entry of a package keeps, whichever tool reads it: the one
 // rule for names and links. A package breaking one reads as more than one
 // tree (two entries of one name, a file that is also a folder) or as a tree
-// that leaves its folder, so it is refused whole.
+// that leaves its folder, so it is refused whole. What goes onto a FAT file
+// system keeps that file system's rules too: there two names that differ
+// only in case (or in trailing dots and spaces) are one, and some characters
+// cannot be held at all.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 struct archive_entry;
 
@@ -14,6 +17,14 @@ namespace Qrv::Tavrolix::InstallerLib {
 
 class PackageEntryRules {
 public:
+    // For OnFat: every entry of the package goes onto a FAT file system.
+    static constexpr char EveryEntry[] = "";
+
+    // The entries below `folder` (by PackageEntryName; EveryEntry: all of
+    // them) go onto a FAT file system, with the rest of their name below it.
+    // Set before the first entry is judged.
+    void OnFat(const std::string& folder);
+
     // Why the entry breaks a rule, as the words that follow the package's
     // name ("holds the entry Install.sh twice: it is ambiguous"); empty when
     // it keeps them all. Entries are handed in archive order: each is
@@ -25,14 +36,51 @@ public:
     //    package;
     //  - no two entries have one name ("./" or not, "a/./b" or "a/b"),
     //    save a folder given twice; nothing is both a folder and a file or
-    //    link.
+    //    link;
+    //  - going onto FAT: each part of its name is one FAT holds (no control
+    //    character, none of " * / : < > ? \ |, not ending with a space once
+    //    its trailing dots are dropped, as FAT drops them, and not empty
+    //    then; not the name of an MS-DOS device, such as CON or COM1, with
+    //    or without a dot and more), no two names are one there (case
+    //    folded, trailing dots and spaces dropped) save a folder given
+    //    twice, and, where every entry goes onto FAT, it is no link (FAT
+    //    holds none).
     std::string Refusal(archive_entry* entry);
 
 private:
     enum class Kind { Folder, File, Link };
-    std::unordered_map<std::string, Kind> names_;
-    // Every folder that holds an entry, named or not.
-    std::unordered_set<std::string> folders_;
+    // Names of one file system, each with the kind and the spelling of the
+    // entry that gave it, and the folders that hold an entry, named or not.
+    class Names {
+    public:
+        struct Clash {
+            // The earlier spelling of the name both have.
+            std::string earlier;
+            // The new entry's spelling of it: its name, or its folder's.
+            std::string mine;
+            // One of them is a folder, the other a file or link.
+            bool folderAndFile = false;
+        };
+        // Adds the entry under `key`; what it clashes with, if anything.
+        std::optional<Clash> Add(const std::string& key, const std::string& spelling, Kind kind);
+        bool IsFile(const std::string& key) const
+        {
+            const auto seen = names_.find(key);
+            return seen != names_.end() && seen->second.kind == Kind::File;
+        }
+
+    private:
+        struct Named {
+            Kind kind;
+            std::string spelling;
+        };
+        std::unordered_map<std::string, Named> names_;
+        std::unordered_map<std::string, std::string> folders_;
+    };
+
+    Names names_;
+    Names fatNames_;
+    std::optional<std::string> fatFolder_;
 };
 
 } // namespace Qrv::Tavrolix::InstallerLib

@@ -1,5 +1,6 @@
 #include "PackageReader.h"
 
+#include "PackageContents.h"
 #include "ZipHeaders.h"
 
 #include <archive_entry.h>
@@ -316,6 +317,51 @@ void PackageReader::Open(bool zip)
             Fail(PackageDamage::ReadError);
             return;
         }
+        // Nothing of the file goes to libarchive before it was found to read
+        // as one archive whichever reader takes it; a zip found damaged
+        // counts as opened, its damage said by whoever reads it.
+        const ZipCheck check = CheckZipHeaders(*file_);
+        const std::string& name = check.entry;
+        switch (check.verdict) {
+        case ZipHeaders::Agree:
+            break;
+        case ZipHeaders::NoEndRecord:
+            Fail(PackageDamage::NotAnArchive);
+            return;
+        case ZipHeaders::Disagree:
+            Fail(PackageDamage::Headers);
+            break;
+        case ZipHeaders::Overlap:
+            Fail(PackageDamage::Layout);
+            break;
+        case ZipHeaders::FolderByAttributes:
+            Fail(PackageDamage::ZipEntry, "is damaged: its entry " + name + " is a folder by its attributes and a file by its name");
+            break;
+        case ZipHeaders::FolderWithData:
+            Fail(PackageDamage::ZipEntry, "is damaged: its folder " + name + " carries data");
+            break;
+        case ZipHeaders::NulInName:
+            Fail(PackageDamage::ZipEntry, "is damaged: the name of its entry " + name + " goes on past a NUL byte");
+            break;
+        case ZipHeaders::Encrypted:
+            Fail(PackageDamage::ZipEntry, "holds an encrypted entry " + name + ", which cannot be read");
+            break;
+        case ZipHeaders::Unsupported:
+            Fail(PackageDamage::ZipEntry, "holds the entry " + name +
+                                              " in a form of zip that cannot be read (stored or deflated entries, up "
+                                              "to version 4.6 of the format, are read)");
+            break;
+        case ZipHeaders::NoDirectory:
+            Fail(PackageDamage::Unreadable);
+            break;
+        case ZipHeaders::ReadError:
+            Fail(PackageDamage::ReadError);
+            break;
+        }
+        if (damage_ != PackageDamage::None) {
+            opened_ = true;
+            return;
+        }
         // The seekable reader only: it lists the entries from the central
         // directory, which a cut file has lost.
         archive_read_support_format_zip_seekable(archive_);
@@ -328,25 +374,11 @@ void PackageReader::Open(bool zip)
         if (!opened_) {
             Fail(PackageDamage::NotAnArchive);
         }
-        // Nothing of an entry is handed out before every local header was
-        // found to agree with the central directory.
-        if (opened_) {
-            switch (CheckZipHeaders(*file_)) {
-            case ZipHeaders::Agree:
-                break;
-            case ZipHeaders::Disagree:
-                Fail(PackageDamage::Headers);
-                break;
-            case ZipHeaders::NoDirectory:
-                Fail(PackageDamage::Unreadable);
-                break;
-            case ZipHeaders::ReadError:
-                Fail(PackageDamage::ReadError);
-                break;
-            }
-        }
+        rules_.OnFat(PackageEntryRules::EveryEntry);
         return;
     }
+    // The microcode goes onto the installation key's FAT file system.
+    rules_.OnFat(MicrocodePrefix);
     archive_read_support_format_tar(archive_);
     stream_ = std::make_unique<Stream>(*file_);
     if (stream_->Open()) {
@@ -547,7 +579,10 @@ std::string PackageReader::DamageText() const
         return "is not a gzip-compressed tar archive";
     case PackageDamage::Headers:
         return "is damaged: its local headers do not match its central directory";
+    case PackageDamage::Layout:
+        return "is damaged: its entries overlap one another or its central directory";
     case PackageDamage::Entry:
+    case PackageDamage::ZipEntry:
         return damageDetail_;
     case PackageDamage::Changed:
         return "changed since it was checked";

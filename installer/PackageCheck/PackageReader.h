@@ -10,9 +10,14 @@
 //   in one place (PackageReader.cpp);
 // - a tar ends with its two end-of-archive blocks and nothing but zeros
 //   after them;
-// - a zip's local headers agree with its central directory before any
-//   entry is handed out, and an entry's CRC-32 mismatch is damage;
-// - every entry keeps the entry rules (PackageEntryRules).
+// - a zip reads as one archive to libarchive and to unzip alike (ZipHeaders)
+//   before libarchive reads any of it, and an entry's CRC-32 mismatch is
+//   damage;
+// - every entry keeps the entry rules (PackageEntryRules), and those of a
+//   FAT file system where it goes onto one: every entry of a zip (a DOS
+//   package is unpacked onto the FAT partition, the system archive onto the
+//   installation key), and the microcode of a Linux package (it goes onto
+//   the key).
 #pragma once
 
 #include "PackageEntryRules.h"
@@ -51,6 +56,11 @@ enum class PackageDamage {
     NotGzip,
     // A zip local header that does not agree with its central directory.
     Headers,
+    // Zip entries that share bytes, or reach into the central directory.
+    Layout,
+    // A zip entry that readers take for different things, or cannot read
+    // (DamageText names it and says why).
+    ZipEntry,
     // An entry that breaks the entry rules (DamageText names it).
     Entry,
     // The bytes read are not those the package's check read.

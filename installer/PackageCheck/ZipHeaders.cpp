@@ -1,8 +1,9 @@
 #include "ZipHeaders.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <optional>
+#include <utility>
 #include <vector>
 
 namespace Qrv::Tavrolix::InstallerLib {
@@ -19,12 +20,32 @@ constexpr uint64_t kEndSize = 22;
 constexpr uint64_t kMaxComment = 0xffff;
 constexpr uint64_t kZip64LocatorSize = 20;
 constexpr uint64_t kZip64EndSize = 56;
+// The zip64 end record's own size field counts what follows its first 12 bytes.
+constexpr uint64_t kZip64EndLead = 12;
 constexpr uint64_t kCentralSize = 46;
 constexpr uint64_t kLocalSize = 30;
+// A directory entry with the longest name, extra field and comment.
+constexpr uint64_t kLongestCentral = kCentralSize + 3 * 0xffff;
 constexpr uint64_t kLongestDescriptor = 24;
 constexpr uint16_t kZip64Extra = 0x0001;
+constexpr uint16_t kEncryptedFlag = 0x0001;
 constexpr uint16_t kDescriptorFlag = 0x0008;
+constexpr uint16_t kStrongEncryptionFlag = 0x0040;
+constexpr uint16_t kUtf8Flag = 0x0800;
+// The flags that change how an entry is read: readers take them from
+// either header, so both must give them alike.
+constexpr uint16_t kReadingFlags = kEncryptedFlag | kDescriptorFlag | kStrongEncryptionFlag | kUtf8Flag;
+constexpr uint16_t kStored = 0;
+constexpr uint16_t kDeflated = 8;
+constexpr uint16_t kAesMethod = 99;
+// unzip 6.00 reads entries that need version 4.6 of the format or less.
+constexpr unsigned kNewestVersionRead = 46;
+constexpr unsigned kUnixHost = 3;
+constexpr uint32_t kDosFolderAttribute = 0x10;
+constexpr uint32_t kUnixTypeMask = 0170000;
+constexpr uint32_t kUnixFolder = 0040000;
 constexpr uint32_t kAllOnes32 = 0xffffffff;
+constexpr uint16_t kAllOnes16 = 0xffff;
 
 uint16_t U16(const unsigned char* p)
 {
@@ -41,23 +62,25 @@ uint64_t U64(const unsigned char* p)
     return static_cast<uint64_t>(U32(p)) | static_cast<uint64_t>(U32(p + 4)) << 32;
 }
 
-// `size` bytes of the file at `offset`; empty when they cannot all be read.
-std::optional<std::vector<unsigned char>> ReadRange(const PackageFile& file, uint64_t offset, uint64_t size)
+// `size` bytes of the file at `offset` into `bytes`; false when they cannot
+// all be read. Every caller asks for a size it has bounded itself.
+bool ReadRange(const PackageFile& file, uint64_t offset, size_t size, std::vector<unsigned char>& bytes)
 {
-    std::vector<unsigned char> bytes(static_cast<size_t>(size));
+    bytes.resize(size);
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = file.ReadAt(bytes.data() + done, bytes.size() - done, offset + done);
+    while (done < size) {
+        const ssize_t n = file.ReadAt(bytes.data() + done, size - done, offset + done);
         if (n <= 0) {
-            return std::nullopt;
+            return false;
         }
         done += static_cast<size_t>(n);
     }
-    return bytes;
+    return true;
 }
 
 // What an entry's header says of its data.
 struct EntryFacts {
+    uint16_t flags = 0;
     uint16_t method = 0;
     uint32_t crc = 0;
     uint64_t compressed = 0;
@@ -73,6 +96,7 @@ EntryFacts SharedFields(const unsigned char* versionNeeded)
 {
     const unsigned char* p = versionNeeded;
     EntryFacts facts;
+    facts.flags = U16(p + 2);
     facts.method = U16(p + 4);
     facts.crc = U32(p + 10);
     facts.compressed = U32(p + 14);
@@ -122,9 +146,10 @@ bool ApplyZip64(const unsigned char* extra, size_t length, bool local, uint32_t 
     return false;
 }
 
-// Whether the data descriptor after an entry's data (with or without its
-// signature, with 32- or 64-bit sizes) gives the directory's values.
-bool DescriptorAgrees(const std::vector<unsigned char>& d, const EntryFacts& central)
+// The length of the data descriptor after an entry's data (with or without
+// its signature, with 32- or 64-bit sizes) that gives the directory's
+// values; 0 when none does.
+uint64_t DescriptorLength(const std::vector<unsigned char>& d, const EntryFacts& central)
 {
     for (const size_t start : {size_t {4}, size_t {0}}) {
         if (start == 4 && (d.size() < 4 || U32(d.data()) != kDescriptorSignature)) {
@@ -132,49 +157,55 @@ bool DescriptorAgrees(const std::vector<unsigned char>& d, const EntryFacts& cen
         }
         if (d.size() >= start + 12 && U32(&d[start]) == central.crc && U32(&d[start + 4]) == central.compressed &&
             U32(&d[start + 8]) == central.uncompressed) {
-            return true;
+            return start + 12;
         }
         if (d.size() >= start + 20 && U32(&d[start]) == central.crc && U64(&d[start + 4]) == central.compressed &&
             U64(&d[start + 12]) == central.uncompressed) {
-            return true;
+            return start + 20;
         }
     }
-    return false;
+    return 0;
 }
 
-ZipHeaders LocalAgrees(const PackageFile& file, const unsigned char* name, size_t nameLength, const EntryFacts& central,
-                       uint64_t directoryOffset)
+// Holds an entry's local header against its directory entry; on agreement
+// `end` is where the entry's data (and descriptor) end.
+ZipHeaders LocalAgrees(const PackageFile& file, const std::vector<unsigned char>& name, const EntryFacts& central,
+                       uint64_t directoryOffset, uint64_t& end)
 {
     if (central.localOffset > directoryOffset || directoryOffset - central.localOffset < kLocalSize) {
-        return ZipHeaders::Disagree;
+        return ZipHeaders::Overlap;
     }
-    const auto fixed = ReadRange(file, central.localOffset, kLocalSize);
-    if (!fixed) {
+    std::vector<unsigned char> fixed;
+    if (!ReadRange(file, central.localOffset, kLocalSize, fixed)) {
         return ZipHeaders::ReadError;
     }
-    const unsigned char* h = fixed->data();
+    const unsigned char* h = fixed.data();
     if (U32(h) != kLocalSignature) {
         return ZipHeaders::Disagree;
     }
-    const uint16_t flags = U16(h + 6);
     EntryFacts local = SharedFields(h + 4);
     const uint16_t localNameLength = local.nameLength;
     const uint16_t extraLength = local.extraLength;
     const uint64_t dataStart = central.localOffset + kLocalSize + localNameLength + extraLength;
-    if (localNameLength != nameLength || dataStart > directoryOffset || central.compressed > directoryOffset - dataStart) {
+    if (localNameLength != name.size() || (local.flags & kReadingFlags) != (central.flags & kReadingFlags)) {
         return ZipHeaders::Disagree;
     }
-    const auto variable = ReadRange(file, central.localOffset + kLocalSize, localNameLength + extraLength);
-    if (!variable) {
+    if (dataStart > directoryOffset || central.compressed > directoryOffset - dataStart) {
+        return ZipHeaders::Overlap;
+    }
+    std::vector<unsigned char> variable;
+    if (!ReadRange(file, central.localOffset + kLocalSize, localNameLength + extraLength, variable)) {
         return ZipHeaders::ReadError;
     }
-    if (std::memcmp(variable->data(), name, nameLength) != 0 || local.method != central.method ||
-        !ApplyZip64(variable->data() + nameLength, extraLength, true, U32(h + 18), U32(h + 22), 0, local)) {
+    if (!std::equal(name.begin(), name.end(), variable.begin()) || local.method != central.method ||
+        !ApplyZip64(variable.data() + name.size(), extraLength, true, U32(h + 18), U32(h + 22), 0, local)) {
         return ZipHeaders::Disagree;
     }
-    if ((flags & kDescriptorFlag) == 0) {
+    const uint64_t dataEnd = dataStart + central.compressed;
+    if ((local.flags & kDescriptorFlag) == 0) {
         const bool same = local.crc == central.crc && local.compressed == central.compressed &&
                           local.uncompressed == central.uncompressed;
+        end = dataEnd;
         return same ? ZipHeaders::Agree : ZipHeaders::Disagree;
     }
     // With a data descriptor the local header may leave the values out
@@ -183,67 +214,108 @@ ZipHeaders LocalAgrees(const PackageFile& file, const unsigned char* name, size_
         (local.uncompressed != 0 && local.uncompressed != central.uncompressed)) {
         return ZipHeaders::Disagree;
     }
-    const uint64_t descriptorAt = dataStart + central.compressed;
-    const auto descriptor =
-        ReadRange(file, descriptorAt, std::min<uint64_t>(kLongestDescriptor, directoryOffset - descriptorAt));
-    if (!descriptor) {
+    std::vector<unsigned char> descriptor;
+    if (!ReadRange(file, dataEnd, static_cast<size_t>(std::min<uint64_t>(kLongestDescriptor, directoryOffset - dataEnd)),
+                   descriptor)) {
         return ZipHeaders::ReadError;
     }
-    return DescriptorAgrees(*descriptor, central) ? ZipHeaders::Agree : ZipHeaders::Disagree;
+    const uint64_t length = DescriptorLength(descriptor, central);
+    if (length == 0) {
+        // None that fits before the directory gives its values.
+        return ZipHeaders::Disagree;
+    }
+    end = dataEnd + length;
+    return ZipHeaders::Agree;
+}
+
+// The kind an entry's directory record gives it, held against its name.
+ZipHeaders KindAgrees(const unsigned char* c, const EntryFacts& central, const std::vector<unsigned char>& name)
+{
+    const unsigned host = c[5];
+    const uint32_t external = U32(c + 38);
+    const bool folderByName = !name.empty() && name.back() == '/';
+    const bool folderByAttributes = (external & kDosFolderAttribute) != 0 ||
+                                    (host == kUnixHost && ((external >> 16) & kUnixTypeMask) == kUnixFolder);
+    if (folderByAttributes && !folderByName) {
+        return ZipHeaders::FolderByAttributes;
+    }
+    // A folder's data, if any, decodes to nothing (deflate writes two bytes).
+    if (folderByName && (central.uncompressed != 0 || (central.method == kStored && central.compressed != 0))) {
+        return ZipHeaders::FolderWithData;
+    }
+    return ZipHeaders::Agree;
+}
+
+ZipCheck Verdict(ZipHeaders verdict, const std::vector<unsigned char>& name = {})
+{
+    return ZipCheck {verdict, std::string(name.begin(), name.end())};
 }
 
 } // namespace
 
-ZipHeaders CheckZipHeaders(const PackageFile& file)
+ZipCheck CheckZipHeaders(const PackageFile& file)
 {
     const uint64_t size = file.Size();
     if (size < kEndSize) {
-        return ZipHeaders::NoDirectory;
+        return Verdict(ZipHeaders::NoEndRecord);
     }
     const uint64_t tailLength = std::min(size, kEndSize + kMaxComment);
     const uint64_t tailStart = size - tailLength;
-    const auto tail = ReadRange(file, tailStart, tailLength);
-    if (!tail) {
-        return ZipHeaders::ReadError;
+    std::vector<unsigned char> tail;
+    if (!ReadRange(file, tailStart, static_cast<size_t>(tailLength), tail)) {
+        return Verdict(ZipHeaders::ReadError);
     }
     // The end record: the last signature whose comment ends the file.
-    std::optional<uint64_t> found;
-    for (uint64_t i = tailLength - kEndSize + 1; i-- > 0;) {
-        const unsigned char* p = tail->data() + i;
+    size_t found = 0;
+    bool hasEnd = false;
+    for (size_t i = static_cast<size_t>(tailLength - kEndSize) + 1; i-- > 0;) {
+        const unsigned char* p = tail.data() + i;
         if (U32(p) == kEndSignature && U16(p + 20) == tailLength - i - kEndSize) {
             found = i;
+            hasEnd = true;
             break;
         }
     }
-    if (!found) {
-        return ZipHeaders::NoDirectory;
+    if (!hasEnd) {
+        return Verdict(ZipHeaders::NoEndRecord);
     }
-    const uint64_t endAt = tailStart + *found;
-    const unsigned char* end = tail->data() + *found;
-    uint64_t disk = U16(end + 4);
-    uint64_t directoryDisk = U16(end + 6);
-    uint64_t entriesHere = U16(end + 8);
-    uint64_t entries = U16(end + 10);
-    uint64_t directorySize = U32(end + 12);
-    uint64_t directoryOffset = U32(end + 16);
+    const uint64_t endAt = tailStart + found;
+    const unsigned char* end = tail.data() + found;
+    const uint16_t disk16 = U16(end + 4);
+    const uint16_t directoryDisk16 = U16(end + 6);
+    const uint16_t entriesHere16 = U16(end + 8);
+    const uint16_t entries16 = U16(end + 10);
+    const uint32_t directorySize32 = U32(end + 12);
+    const uint32_t directoryOffset32 = U32(end + 16);
+    uint64_t disk = disk16;
+    uint64_t directoryDisk = directoryDisk16;
+    uint64_t entriesHere = entriesHere16;
+    uint64_t entries = entries16;
+    uint64_t directorySize = directorySize32;
+    uint64_t directoryOffset = directoryOffset32;
+    // Where the directory must end: at the first end record.
     uint64_t directoryLimit = endAt;
-    if (entries == 0xffff || entriesHere == 0xffff || directorySize == kAllOnes32 || directoryOffset == kAllOnes32) {
-        if (endAt < kZip64LocatorSize) {
-            return ZipHeaders::NoDirectory;
+    std::vector<unsigned char> locator;
+    if (endAt >= kZip64LocatorSize && !ReadRange(file, endAt - kZip64LocatorSize, kZip64LocatorSize, locator)) {
+        return Verdict(ZipHeaders::ReadError);
+    }
+    if (!locator.empty() && U32(locator.data()) == kZip64LocatorSignature) {
+        // A zip64 end record: readers that see its locator take its values,
+        // others the 32-bit ones, so each of those must be all ones or the same.
+        const uint64_t zip64EndAt = U64(locator.data() + 8);
+        const uint64_t locatorAt = endAt - kZip64LocatorSize;
+        if (U32(locator.data() + 4) != 0 || U32(locator.data() + 16) != 1 || zip64EndAt > locatorAt ||
+            locatorAt - zip64EndAt < kZip64EndSize) {
+            return Verdict(ZipHeaders::NoDirectory);
         }
-        const auto locator = ReadRange(file, endAt - kZip64LocatorSize, kZip64LocatorSize);
-        if (!locator || U32(locator->data()) != kZip64LocatorSignature) {
-            return locator ? ZipHeaders::NoDirectory : ZipHeaders::ReadError;
+        std::vector<unsigned char> zip64End;
+        if (!ReadRange(file, zip64EndAt, kZip64EndSize, zip64End)) {
+            return Verdict(ZipHeaders::ReadError);
         }
-        const uint64_t zip64EndAt = U64(locator->data() + 8);
-        if (zip64EndAt > endAt - kZip64LocatorSize || endAt - kZip64LocatorSize - zip64EndAt < kZip64EndSize) {
-            return ZipHeaders::NoDirectory;
+        const unsigned char* z = zip64End.data();
+        if (U32(z) != kZip64EndSignature || U64(z + 4) != locatorAt - zip64EndAt - kZip64EndLead) {
+            return Verdict(ZipHeaders::NoDirectory);
         }
-        const auto zip64End = ReadRange(file, zip64EndAt, kZip64EndSize);
-        if (!zip64End || U32(zip64End->data()) != kZip64EndSignature) {
-            return zip64End ? ZipHeaders::NoDirectory : ZipHeaders::ReadError;
-        }
-        const unsigned char* z = zip64End->data();
         disk = U32(z + 16);
         directoryDisk = U32(z + 20);
         entriesHere = U64(z + 24);
@@ -251,40 +323,91 @@ ZipHeaders CheckZipHeaders(const PackageFile& file)
         directorySize = U64(z + 40);
         directoryOffset = U64(z + 48);
         directoryLimit = zip64EndAt;
+        const auto same16 = [](uint16_t narrow, uint64_t wide) { return narrow == kAllOnes16 || narrow == wide; };
+        const auto same32 = [](uint32_t narrow, uint64_t wide) { return narrow == kAllOnes32 || narrow == wide; };
+        if (!same16(disk16, disk) || !same16(directoryDisk16, directoryDisk) || !same16(entriesHere16, entriesHere) ||
+            !same16(entries16, entries) || !same32(directorySize32, directorySize) ||
+            !same32(directoryOffset32, directoryOffset)) {
+            return Verdict(ZipHeaders::NoDirectory);
+        }
+    } else if (entries16 == kAllOnes16 || entriesHere16 == kAllOnes16 || directorySize32 == kAllOnes32 ||
+               directoryOffset32 == kAllOnes32) {
+        return Verdict(ZipHeaders::NoDirectory);
     }
+    // The directory ends where the end records start: a reader that finds
+    // a gap takes it for bytes put before the archive and moves every
+    // offset by it. And its size is one its count of entries can take.
     if (disk != 0 || directoryDisk != 0 || entriesHere != entries || directoryOffset > directoryLimit ||
-        directorySize > directoryLimit - directoryOffset || entries > directorySize / kCentralSize) {
-        return ZipHeaders::NoDirectory;
+        directorySize != directoryLimit - directoryOffset || entries > directorySize / kCentralSize ||
+        entries < (directorySize + kLongestCentral - 1) / kLongestCentral) {
+        return Verdict(ZipHeaders::NoDirectory);
     }
-    const auto directory = ReadRange(file, directoryOffset, directorySize);
-    if (!directory) {
-        return ZipHeaders::ReadError;
-    }
-    const unsigned char* d = directory->data();
+    // Each entry's header, data and descriptor, as [start, end) of the file.
+    std::vector<std::pair<uint64_t, uint64_t>> extents;
+    std::vector<unsigned char> fixed;
+    std::vector<unsigned char> name;
+    std::vector<unsigned char> extra;
     uint64_t at = 0;
     for (uint64_t n = 0; n < entries; ++n) {
-        if (directorySize - at < kCentralSize || U32(d + at) != kCentralSignature) {
-            return ZipHeaders::Disagree;
+        // A record that is none: the directory is not what its end record says.
+        if (directorySize - at < kCentralSize) {
+            return Verdict(ZipHeaders::NoDirectory);
         }
-        const unsigned char* c = d + at;
+        if (!ReadRange(file, directoryOffset + at, kCentralSize, fixed)) {
+            return Verdict(ZipHeaders::ReadError);
+        }
+        const unsigned char* c = fixed.data();
+        if (U32(c) != kCentralSignature) {
+            return Verdict(ZipHeaders::NoDirectory);
+        }
         EntryFacts central = SharedFields(c + 6);
-        const uint16_t nameLength = central.nameLength;
-        const uint16_t extraLength = central.extraLength;
         const uint16_t commentLength = U16(c + 32);
         central.localOffset = U32(c + 42);
-        const uint64_t length = kCentralSize + nameLength + extraLength + commentLength;
-        if (directorySize - at < length ||
-            !ApplyZip64(c + kCentralSize + nameLength, extraLength, false, U32(c + 20), U32(c + 24), U32(c + 42), central)) {
-            return ZipHeaders::Disagree;
+        const uint64_t length = kCentralSize + central.nameLength + central.extraLength + commentLength;
+        if (directorySize - at < length) {
+            return Verdict(ZipHeaders::NoDirectory);
         }
-        if (const ZipHeaders local = LocalAgrees(file, c + kCentralSize, nameLength, central, directoryOffset);
+        if (!ReadRange(file, directoryOffset + at + kCentralSize, central.nameLength, name) ||
+            !ReadRange(file, directoryOffset + at + kCentralSize + central.nameLength, central.extraLength, extra)) {
+            return Verdict(ZipHeaders::ReadError);
+        }
+        if (!ApplyZip64(extra.data(), extra.size(), false, U32(c + 20), U32(c + 24), U32(c + 42), central)) {
+            return Verdict(ZipHeaders::NoDirectory);
+        }
+        if (const auto nul = std::find(name.begin(), name.end(), 0); nul != name.end()) {
+            return Verdict(ZipHeaders::NulInName, std::vector<unsigned char>(name.begin(), nul));
+        }
+        if ((central.flags & (kEncryptedFlag | kStrongEncryptionFlag)) != 0 || central.method == kAesMethod) {
+            return Verdict(ZipHeaders::Encrypted, name);
+        }
+        if ((central.method != kStored && central.method != kDeflated) || c[6] > kNewestVersionRead) {
+            return Verdict(ZipHeaders::Unsupported, name);
+        }
+        if (const ZipHeaders kind = KindAgrees(c, central, name); kind != ZipHeaders::Agree) {
+            return Verdict(kind, name);
+        }
+        uint64_t entryEnd = 0;
+        if (const ZipHeaders local = LocalAgrees(file, name, central, directoryOffset, entryEnd);
             local != ZipHeaders::Agree) {
-            return local;
+            return Verdict(local, local == ZipHeaders::Overlap ? name : std::vector<unsigned char> {});
         }
+        extents.emplace_back(central.localOffset, entryEnd);
         at += length;
     }
     // The directory holds its entries and nothing else.
-    return at == directorySize ? ZipHeaders::Agree : ZipHeaders::Disagree;
+    if (at != directorySize) {
+        return Verdict(ZipHeaders::NoDirectory);
+    }
+    // No two entries share a byte: unzip refuses such a file ("overlapped
+    // components") once it has written the entries before, and libarchive
+    // takes two directory entries of one local header as one entry.
+    std::sort(extents.begin(), extents.end());
+    for (size_t i = 1; i < extents.size(); ++i) {
+        if (extents[i].first < extents[i - 1].second) {
+            return Verdict(ZipHeaders::Overlap);
+        }
+    }
+    return Verdict(ZipHeaders::Agree);
 }
 
 } // namespace Qrv::Tavrolix::InstallerLib

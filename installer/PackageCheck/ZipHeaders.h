@@ -1,27 +1,63 @@
-// Whether a zip file's local headers agree with its central directory. A
-// zip names each entry twice: in the local header before its data, and in
-// the central directory at the file's end. Readers differ in which they
-// trust (libarchive's seekable reader the directory, unzip both, a streaming
-// reader the local headers), so a file in which they disagree reads as
-// different archives: it is damaged.
+// Whether a zip file reads as one archive whichever reader takes it. A zip
+// names each entry twice: in the local header before its data, and in the
+// central directory at the file's end. Readers differ in which they trust
+// (libarchive's seekable reader the directory, unzip both, a streaming
+// reader the local headers) and in how they take what the directory leaves
+// open (which entries are folders, whether two of them may share bytes), so
+// a file in which these disagree reads as different archives: it is damaged.
+// The directory is read entry by entry, never by the size the file claims
+// for it: each reading is bounded by one entry's largest size, and what is
+// kept of an entry (where its bytes lie) is kept only once the entry is
+// read and found sound, so it grows with what the file holds, never with
+// what it claims.
 #pragma once
 
 #include "PackageFile.h"
 
+#include <string>
+
 namespace Qrv::Tavrolix::InstallerLib {
 
 enum class ZipHeaders {
-    // Every entry of the directory has a local header with the same name
-    // and compression method, and the same CRC-32 and sizes where the
-    // local header (or its data descriptor) gives them.
+    // Every entry of the directory has a local header with the same name,
+    // compression method and encryption, and the same CRC-32 and sizes where
+    // the local header (or its data descriptor) gives them; the entries'
+    // headers, data and descriptors lie apart and before the directory.
     Agree,
     Disagree,
-    // No end-of-directory record, or a directory that does not fit the
-    // file: the file was cut or is no zip.
+    // Two entries share bytes (one local header named twice among them), or
+    // an entry reaches into the directory.
+    Overlap,
+    // An entry that its attributes call a folder, whose name does not: unzip
+    // writes it as a file, libarchive as a folder.
+    FolderByAttributes,
+    // A folder (by its name) that carries data no reader writes.
+    FolderWithData,
+    // A name holding a NUL byte: libarchive ends it there, unzip does not
+    // (the entry named is the name up to that byte).
+    NulInName,
+    // An entry whose data is encrypted: no reader here can read it.
+    Encrypted,
+    // An entry compressed by a method, or needing a version of the format,
+    // that unzip does not read (libarchive reads more of them).
+    Unsupported,
+    // No end-of-directory record: the file is no zip.
+    NoEndRecord,
+    // An end record whose directory does not fit the file, or does not end
+    // where the end records start, or claims more entries than its size can
+    // hold (or a size its entries cannot take): the file was cut or is
+    // damaged.
     NoDirectory,
     ReadError,
 };
 
-ZipHeaders CheckZipHeaders(const PackageFile& file);
+struct ZipCheck {
+    ZipHeaders verdict = ZipHeaders::Agree;
+    // The entry the verdict is about (its name as the directory holds it),
+    // for the verdicts that name one.
+    std::string entry;
+};
+
+ZipCheck CheckZipHeaders(const PackageFile& file);
 
 } // namespace Qrv::Tavrolix::InstallerLib

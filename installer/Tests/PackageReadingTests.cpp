@@ -2,17 +2,26 @@
 // rules, and a zip's local headers held against its central directory.
 #include "TestSupport.h"
 
+#include "PackageContents.h"
 #include "PackageEntryRules.h"
 #include "PackageFile.h"
 #include "PackageReader.h"
 #include "ZipHeaders.h"
+
+#include "QrvTest/FatImage.h"
+#include "QrvTest/RawZip.h"
 
 #include <gtest/gtest.h>
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +39,33 @@ struct Header {
     la_int64_t size = 1;
     const char* hardlink = nullptr;
 };
+
+// The words the last of the entries is refused with, by rules set up by
+// `setUp`; an earlier refusal fails the test.
+std::string LastRefusal(const char* what, const std::vector<Header>& entries,
+                        const std::function<void(PackageEntryRules&)>& setUp = {})
+{
+    PackageEntryRules rules;
+    if (setUp) {
+        setUp(rules);
+    }
+    std::string refusal;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Header& h = entries[i];
+        std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(archive_entry_new(), archive_entry_free);
+        archive_entry_copy_pathname(entry.get(), h.path.c_str());
+        archive_entry_set_filetype(entry.get(), h.type);
+        archive_entry_set_size(entry.get(), h.size);
+        if (h.hardlink != nullptr) {
+            archive_entry_copy_hardlink(entry.get(), h.hardlink);
+        }
+        refusal = rules.Refusal(entry.get());
+        if (i + 1 < entries.size()) {
+            EXPECT_EQ(refusal, "") << what << ": entry " << i;
+        }
+    }
+    return refusal;
+}
 
 // Each case: the entries in archive order, and the words the last one is
 // refused with (empty: every entry keeps the rules).
@@ -70,26 +106,208 @@ TEST(PackageEntryRules, OneRuleForNamesAndLinks)
         {"a symbolic link with data", {{"s", AE_IFLNK, 5}}, "holds the link s, which carries data"},
     };
     for (const auto& c : cases) {
-        PackageEntryRules rules;
-        std::string refusal;
-        for (size_t i = 0; i < c.entries.size(); ++i) {
-            const Header& h = c.entries[i];
-            std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(archive_entry_new(), archive_entry_free);
-            archive_entry_copy_pathname(entry.get(), h.path.c_str());
-            archive_entry_set_filetype(entry.get(), h.type);
-            archive_entry_set_size(entry.get(), h.size);
-            if (h.hardlink != nullptr) {
-                archive_entry_copy_hardlink(entry.get(), h.hardlink);
-            }
-            refusal = rules.Refusal(entry.get());
-            if (i + 1 < c.entries.size()) {
-                ASSERT_EQ(refusal, "") << c.what << ": entry " << i;
-            }
-        }
-        EXPECT_EQ(refusal, c.refusal) << c.what;
+        EXPECT_EQ(LastRefusal(c.what, c.entries), c.refusal) << c.what;
     }
 }
 
+// What goes onto FAT (every entry of a zip; a Linux package's microcode)
+// keeps the names FAT holds, each one name there; what goes onto the
+// server's own ext4 keeps the rule above. Where a FAT file system can be
+// made, each case's files are put on one too: it holds every file of an
+// accepted case under its own name, and not those of a refused one (where
+// the case says mtools shows it: it keeps a trailing dot, and drops a
+// trailing space, where the kernel's FAT drops the one and refuses the other).
+TEST(PackageEntryRules, NamesGoingOntoFatAreOneThereOrRefused)
+{
+    const std::string zolt = "./apps/const/zolt/";
+    const std::string ambiguous = ", which are one name on a FAT file system: it is ambiguous";
+    const struct {
+        const char* what;
+        std::string onFat; // the folder whose entries go onto FAT ("": all)
+        std::vector<Header> entries;
+        std::string refusal;
+        bool fatShows = true;
+    } cases[] = {
+        {"a DOS package", "", {{"150201/", AE_IFDIR, 0}, {"150201/img.zip"}, {"150201/SCRIPTS/REINSTAL.BAT"}}, ""},
+        {"two names in two cases", "", {{"150201/prog.exe"}, {"150201/PROG.EXE"}},
+         "holds 150201/prog.exe and 150201/PROG.EXE" + ambiguous},
+        // The kernel's FAT drops the dot, mtools keeps it.
+        {"a trailing dot", "", {{"a.bin"}, {"a.bin."}}, "holds a.bin and a.bin." + ambiguous, false},
+        {"a folder given twice in two cases", "", {{"Dir/", AE_IFDIR, 0}, {"dir/", AE_IFDIR, 0}, {"dir/x"}}, ""},
+        {"a file and a folder in two cases", "", {{"Apps"}, {"apps/x"}}, "holds Apps and apps" + ambiguous},
+        {"a folder and a file in two cases", "", {{"apps/x"}, {"APPS"}}, "holds apps and APPS" + ambiguous},
+        {"letters beyond ASCII", "", {{"\xc3\x84.bin"}, {"\xc3\xa4.bin"}},
+         "holds \xc3\x84.bin and \xc3\xa4.bin" + ambiguous},
+        {"a colon", "", {{"cam:1.bin"}}, "holds the entry cam:1.bin, whose name a FAT file system cannot hold"},
+        {"a question mark in a folder", "", {{"a?/b"}}, "holds the entry a?/b, whose name a FAT file system cannot hold"},
+        {"a backslash", "", {{"a\\b"}}, "holds the entry a\\b, whose name a FAT file system cannot hold"},
+        {"a control character", "", {{"a\tb"}}, "holds the entry a\tb, whose name a FAT file system cannot hold"},
+        {"a trailing space", "", {{"a "}}, "holds the entry a , whose name a FAT file system cannot hold", false},
+        {"dots only", "", {{"..."}}, "holds the entry ..., whose name a FAT file system cannot hold"},
+        {"an MS-DOS device", "", {{"150201/Con"}}, "holds the entry 150201/Con, whose name a FAT file system cannot hold"},
+        {"an MS-DOS device with an extension", "", {{"lpt1.bin"}},
+         "holds the entry lpt1.bin, whose name a FAT file system cannot hold", false},
+        {"a name beginning like a device", "", {{"CONFIG.SYS"}, {"COM10"}, {"console.log"}}, ""},
+        {"not UTF-8", "", {{"a\xff"}}, "holds the entry a\xff, whose name a FAT file system cannot hold", false},
+        {"a symbolic link", "", {{"link", AE_IFLNK, 0}}, "holds the link link, which a FAT file system cannot hold", false},
+        {"microcode", zolt, {{zolt + "fpga/main.bin"}, {zolt + "dsp.bin"}, {"./apps/code/server"}}, ""},
+        {"microcode in two cases", zolt, {{zolt + "A.bin"}, {zolt + "a.bin"}},
+         "holds apps/const/zolt/A.bin and apps/const/zolt/a.bin" + ambiguous},
+        {"microcode folders in two cases", zolt, {{zolt + "FPGA/main.bin"}, {zolt + "fpga/MAIN.BIN"}},
+         "holds apps/const/zolt/FPGA/main.bin and apps/const/zolt/fpga/MAIN.BIN" + ambiguous},
+        {"a microcode name with a colon", zolt, {{zolt + "cam:1.bin"}},
+         "holds the entry apps/const/zolt/cam:1.bin, whose name a FAT file system cannot hold"},
+        // What does not go onto the key keeps the server's own rules.
+        {"two cases beside the microcode", zolt, {{"./apps/code/A.bin"}, {"./apps/code/a.bin"}, {"./apps/code/cam:1.bin"}}, ""},
+        {"a link among the microcode", zolt, {{zolt + "a.bin"}, {zolt + "b.bin", AE_IFLNK, 0}}, ""},
+    };
+    TempDir tmp;
+    for (const auto& c : cases) {
+        EXPECT_EQ(LastRefusal(c.what, c.entries, [&](PackageEntryRules& rules) { rules.OnFat(c.onFat); }), c.refusal)
+            << c.what;
+        QrvTest::FatImage fat(tmp / "fat.img", tmp / "scratch");
+        if (!fat.Made() || !c.fatShows) {
+            continue;
+        }
+        // Each file as it lands on FAT: its name below the folder, and a
+        // size of its own.
+        std::map<std::string, uint64_t> put;
+        bool refused = false;
+        for (const Header& h : c.entries) {
+            const std::string name = PackageEntryName(h.path.c_str());
+            if (h.type != AE_IFREG || (!c.onFat.empty() && !IsEntryBelow(name.c_str(), c.onFat))) {
+                continue;
+            }
+            const std::string below = c.onFat.empty() ? name : name.substr(PackageEntryName(c.onFat.c_str()).size() + 1);
+            const std::string content(put.size() + 1, 'x');
+            refused = !fat.Put(below, content) || refused;
+            put[below] = content.size();
+        }
+        const std::map<std::string, uint64_t> held = fat.Files();
+        EXPECT_EQ(c.refusal.empty(), !refused && held == put) << c.what << ": FAT holds " << held.size() << " of "
+                                                              << put.size() << " files";
+    }
+}
+
+// A zip whose directory claims more than the file holds, or more than its
+// count of entries can take, read entry by entry: refused without reading
+// more than an entry's worth at a time (a sparse file of a few blocks on
+// disk claiming gigabytes).
+TEST(ZipHeaders, AClaimedDirectoryIsReadEntryByEntry)
+{
+    TempDir tmp;
+    const uint64_t gib = 1ull << 30;
+    const struct {
+        const char* what;
+        uint64_t at; // where the end records start: a hole before them
+        std::string end;
+    } cases[] = {
+        {"3 GiB claimed by the end record", 3 * gib,
+         QrvTest::ZipEndRecord(0xfffe, static_cast<uint32_t>(3 * gib - 100), 100)},
+        {"5 GiB claimed by a zip64 end record", 5 * gib, QrvTest::Zip64EndRecords(5 * gib, 1u << 20, 5 * gib - 100, 100)},
+        {"5 GiB that one entry cannot take", 5 * gib, QrvTest::Zip64EndRecords(5 * gib, 1, 5 * gib - 100, 100)},
+    };
+    for (const auto& c : cases) {
+        const std::string path = tmp / "claim.zip";
+        MakeImage(path, static_cast<long long>(c.at));
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::app);
+            out << c.end;
+        }
+        rusage before {};
+        ::getrusage(RUSAGE_SELF, &before);
+        const PackageFile file(path);
+        EXPECT_EQ(CheckZipHeaders(file).verdict, ZipHeaders::NoDirectory) << c.what;
+        PackageReader reader(file, true);
+        archive_entry* entry = nullptr;
+        EXPECT_EQ(reader.NextHeader(&entry), ARCHIVE_FATAL) << c.what;
+        EXPECT_EQ(reader.DamageText(), "is damaged: it cannot be read to its end") << c.what;
+        rusage after {};
+        ::getrusage(RUSAGE_SELF, &after);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 << 10) << c.what << ": kilobytes more at most";
+    }
+}
+
+// What libarchive and unzip make of a zip differently, or cannot read:
+// refused, each with the entry it is about.
+TEST(ZipHeaders, AZipReadsAsOneArchiveToEveryReader)
+{
+    using QrvTest::RawZipEntry;
+    const RawZipEntry a {"150201/a.txt", "some text\n"};
+    const RawZipEntry b {"150201/b.txt", "more text\n"};
+    // The second entry's local header and data inside the first's data.
+    const auto nested = [&] {
+        const std::string inner = QrvTest::ZipLocalHeader(b) + b.data;
+        RawZipEntry outer = a;
+        outer.data = "AAAA" + inner + "BBBB";
+        const std::string body = QrvTest::ZipLocalHeader(outer) + outer.data;
+        const std::string directory = QrvTest::ZipDirectoryRecord(outer, 0) +
+                                      QrvTest::ZipDirectoryRecord(b, static_cast<uint32_t>(30 + outer.name.size() + 4));
+        return body + directory + QrvTest::ZipEndRecord(2, static_cast<uint32_t>(directory.size()), static_cast<uint32_t>(body.size()));
+    };
+    const auto namedTwice = [&] {
+        const std::string body = QrvTest::ZipLocalHeader(a) + a.data;
+        const std::string directory = QrvTest::ZipDirectoryRecord(a, 0) + QrvTest::ZipDirectoryRecord(a, 0);
+        return body + directory + QrvTest::ZipEndRecord(2, static_cast<uint32_t>(directory.size()), static_cast<uint32_t>(body.size()));
+    };
+    const auto with = [](RawZipEntry e, const std::function<void(RawZipEntry&)>& change) {
+        change(e);
+        return e;
+    };
+    const auto gapBeforeTheEnd = [&] {
+        std::string zip = QrvTest::RawZip({a});
+        return zip.insert(zip.size() - 22, 10, '\0');
+    };
+    const struct {
+        const char* what;
+        std::string zip;
+        ZipHeaders verdict;
+        std::string entry;
+    } cases[] = {
+        {"two entries", QrvTest::RawZip({a, b}), ZipHeaders::Agree, ""},
+        {"a folder by its name and its attributes",
+         QrvTest::RawZip({with({"150201/", ""}, [](RawZipEntry& e) { e.attributes = QrvTest::kRawZipFolder; }), a}),
+         ZipHeaders::Agree, ""},
+        {"a folder by its name only, as a Java archiver writes it",
+         QrvTest::RawZip({with({"150201/", ""}, [](RawZipEntry& e) { e.host = 0; e.attributes = 0; }), a}),
+         ZipHeaders::Agree, ""},
+        {"an entry inside another's data", nested(), ZipHeaders::Overlap, ""},
+        {"one local header named twice", namedTwice(), ZipHeaders::Overlap, ""},
+        {"a folder by its Unix attributes that carries data",
+         QrvTest::RawZip({a, with({"150201/dir", "data\n"}, [](RawZipEntry& e) { e.attributes = QrvTest::kRawZipFolder; })}),
+         ZipHeaders::FolderByAttributes, "150201/dir"},
+        {"an empty folder by its MS-DOS attributes only",
+         QrvTest::RawZip({with({"150201/dir", ""}, [](RawZipEntry& e) { e.host = 0; e.attributes = 0x10; })}),
+         ZipHeaders::FolderByAttributes, "150201/dir"},
+        {"a folder by its name that carries data", QrvTest::RawZip({{"150201/dir/", "data\n"}}), ZipHeaders::FolderWithData,
+         "150201/dir/"},
+        {"a NUL byte in a name", QrvTest::RawZip({{std::string("150201/a\0b/", 11), ""}}), ZipHeaders::NulInName, "150201/a"},
+        {"an encrypted entry", QrvTest::RawZip({a, with(b, [](RawZipEntry& e) { e.flags = 1; })}), ZipHeaders::Encrypted,
+         "150201/b.txt"},
+        {"a method unzip does not read", QrvTest::RawZip({with(a, [](RawZipEntry& e) { e.method = 14; })}),
+         ZipHeaders::Unsupported, "150201/a.txt"},
+        {"a newer version needed", QrvTest::RawZip({with(a, [](RawZipEntry& e) { e.versionNeeded = 63; })}),
+         ZipHeaders::Unsupported, "150201/a.txt"},
+        {"bytes between the directory and its end record", gapBeforeTheEnd(), ZipHeaders::NoDirectory, ""},
+        // unzip warns and libarchive moves every offset by them.
+        {"bytes before the archive, the offsets not moved by them", "JUNK" + QrvTest::RawZip({a}), ZipHeaders::NoDirectory, ""},
+    };
+    TempDir tmp;
+    const bool unzip = std::system("command -v unzip >/dev/null 2>&1") == 0;
+    for (const auto& c : cases) {
+        const std::string path = tmp / "case.zip";
+        WriteFile(path, c.zip);
+        const PackageFile file(path);
+        const ZipCheck check = CheckZipHeaders(file);
+        EXPECT_EQ(check.verdict, c.verdict) << c.what;
+        EXPECT_EQ(check.entry, c.entry) << c.what;
+        // What the check accepts, unzip reads whole.
+        if (unzip && c.verdict == ZipHeaders::Agree) {
+            const std::string command = "unzip -tqq '" + path + "' >/dev/null 2>&1";
+            EXPECT_EQ(std::system(command.c_str()), 0) << c.what;
+        }
+    }
+}
 // One flipped byte (or cut) of a zip at the place each case names.
 TEST(ZipHeaders, EveryLocalHeaderAgreesWithItsDirectoryEntry)
 {
@@ -130,7 +348,7 @@ TEST(ZipHeaders, EveryLocalHeaderAgreesWithItsDirectoryEntry)
         {"a data descriptor's CRC-32", libarchiveZip, descriptor + 5, std::string::npos, ZipHeaders::Disagree},
         // Past the end of the file.
         {"the directory's offset", libarchiveZip, end + 19, std::string::npos, ZipHeaders::NoDirectory},
-        {"cut before its end record", libarchiveZip, std::string::npos, end, ZipHeaders::NoDirectory},
+        {"cut before its end record", libarchiveZip, std::string::npos, end, ZipHeaders::NoEndRecord},
         {"whole, without data descriptors", plainZip, std::string::npos, std::string::npos, ZipHeaders::Agree},
         {"a local CRC-32", plainZip, 15, std::string::npos, ZipHeaders::Disagree},
     };
@@ -148,7 +366,7 @@ TEST(ZipHeaders, EveryLocalHeaderAgreesWithItsDirectoryEntry)
         const std::string path = tmp / "case.zip";
         WriteFile(path, bytes);
         const PackageFile file(path);
-        EXPECT_EQ(CheckZipHeaders(file), c.verdict) << c.what;
+        EXPECT_EQ(CheckZipHeaders(file).verdict, c.verdict) << c.what;
         // The reader refuses the file before it hands out any entry.
         PackageReader reader(file, true);
         archive_entry* entry = nullptr;

@@ -1,17 +1,38 @@
-// Holds the package check against the extractions of both tools. The input
-// is taken as the tar inside a whole gzip member (a Linux package whose gzip
-// layer is sound, so that only the tar can be at fault) and as a zip (a DOS
-// package, a system archive). The target fails when they disagree on it:
+// Holds the package check against the extractions of both tools, and against
+// what reads a package after them: unzip for a zip (a DOS package is
+// unpacked with it), a FAT file system for what goes onto one (a zip's every
+// entry, a Linux package's microcode). The input describes a package, whose
+// entries (names, kinds, links, modes, sizes) it chooses; the package is
+// written whole, as a tar with sound header checksums inside one gzip
+// member and as a zip (by libarchive, or laid out by hand with the input's
+// attributes and, at times, a fault of layout), so that most runs compare
+// the readers on whole packages. An input whose first byte asks for it is
+// taken as it stands instead, as the tar and as the zip, for the damage that
+// only raw bytes reach.
+//
+// The target fails when they disagree:
 // - a package the check finds damaged is refused by every extraction, in
 //   the check's words, and no extraction leaves a file or folder behind;
 // - an extraction of a package the check finds whole fails, if at all, for
 //   a reason of its own (a write), never for damage, and leaves nothing;
-// - the microcode the key writer unpacks is the microcode the check counts.
+// - the microcode the key writer unpacks is the microcode the check counts,
+//   file by file with its size;
+// - a zip the check accepts is read whole by `unzip -t`, and `unzip -o`
+//   writes the tree the key writer's extraction writes;
+// - what the check accepts onto FAT is held by a FAT file system (mtools)
+//   with every name and size.
+//
+// At its exit (and every 2,000 runs) it prints how many packages the check
+// judged whole and accepted.
 #include "ArchiveSupport.h"
 #include "InstallerLib/InstallPackage.h"
 #include "PackageContents.h"
 #include "TarGzExtractor.h"
 #include "ZipExtractor.h"
+
+#include "QrvTest/FatImage.h"
+#include "QrvTest/RawZip.h"
+#include "QrvTest/RunProgram.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -19,11 +40,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -46,18 +71,40 @@ namespace {
 
 [[noreturn]] void Disagree(const std::string& what, const std::string& detail)
 {
-    std::fprintf(stderr, "the check and an extraction disagree: %s\n  %s\n", what.c_str(), detail.c_str());
+    std::fprintf(stderr, "the check and a reader disagree: %s\n  %s\n", what.c_str(), detail.c_str());
     std::abort();
 }
 
-std::string Gzip(const uint8_t* data, size_t size)
+// How often the check judged a package whole (read to its end) and took it
+// (whole, and a package of its kind).
+struct Counts {
+    unsigned long runs = 0;
+    unsigned long raw = 0;
+    unsigned long tarWhole = 0;
+    unsigned long tarTaken = 0;
+    unsigned long zipWhole = 0;
+    unsigned long zipTaken = 0;
+    unsigned long unzipCompared = 0;
+    unsigned long fatCompared = 0;
+
+    void Print() const
+    {
+        std::fprintf(stderr,
+                     "PackageVerdictFuzz: %lu runs (%lu raw): tar whole %lu, taken %lu; zip whole %lu, taken %lu; "
+                     "held against unzip %lu, against FAT %lu\n",
+                     runs, raw, tarWhole, tarTaken, zipWhole, zipTaken, unzipCompared, fatCompared);
+    }
+};
+Counts counts;
+
+std::string Gzip(const std::string& data)
 {
     z_stream z {};
     if (deflateInit2(&z, 1, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         std::abort();
-    std::string out(deflateBound(&z, static_cast<uLong>(size)), '\0');
-    z.next_in = const_cast<Bytef*>(data);
-    z.avail_in = static_cast<uInt>(size);
+    std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
     z.next_out = reinterpret_cast<Bytef*>(out.data());
     z.avail_out = static_cast<uInt>(out.size());
     if (deflate(&z, Z_FINISH) != Z_STREAM_END)
@@ -85,6 +132,29 @@ bool Empty(const std::string& folder)
 {
     std::error_code ignored;
     return !fs::exists(fs::symlink_status(folder, ignored)) || fs::is_empty(folder, ignored);
+}
+
+// A tree as written: each path below the folder, "/" after a folder's, with
+// a file's size.
+std::map<std::string, uint64_t> Tree(const std::string& folder)
+{
+    std::map<std::string, uint64_t> tree;
+    std::error_code ignored;
+    for (auto it = fs::recursive_directory_iterator(folder, ignored); it != fs::recursive_directory_iterator();
+         it.increment(ignored)) {
+        const std::string name = fs::relative(it->path(), folder, ignored).string();
+        const bool folderEntry = it->is_directory(ignored) && !it->is_symlink(ignored);
+        tree[folderEntry ? name + "/" : name] = folderEntry ? 0 : it->file_size(ignored);
+    }
+    return tree;
+}
+
+std::string Show(const std::map<std::string, uint64_t>& tree)
+{
+    std::string text;
+    for (const auto& [name, size] : tree)
+        text += "\"" + name + "\" " + std::to_string(size) + "; ";
+    return text;
 }
 
 // One extraction's outcome: whether it succeeded and its words when not.
@@ -129,9 +199,92 @@ struct Reports {
     };
 };
 
+// A FAT file system made once, copied fresh for each comparison.
+class FatTemplate {
+public:
+    explicit FatTemplate(const std::string& base)
+    {
+        const QrvTest::FatImage made(base + "/template.img", base + "/scratch", 1440);
+        if (made.Made())
+            bytes_ = ReadAll(made.Image());
+    }
+    // A fresh FAT file system at `image`; null when none can be made here.
+    std::unique_ptr<QrvTest::FatImage> Fresh(const std::string& image, const std::string& scratch) const
+    {
+        if (bytes_.empty())
+            return nullptr;
+        QrvFuzz::WriteFile(image, bytes_.data(), bytes_.size());
+        return std::make_unique<QrvTest::FatImage>(QrvTest::FatImage::Existing(image, scratch));
+    }
+
+private:
+    static std::string ReadAll(const std::string& path)
+    {
+        std::string bytes;
+        if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+            char block[65536];
+            for (size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;)
+                bytes.append(block, n);
+            std::fclose(file);
+        }
+        return bytes;
+    }
+    std::string bytes_;
+};
+
+const FatTemplate& Fat()
+{
+    static const FatTemplate fat(QrvFuzz::Scratch() + "/fat");
+    return fat;
+}
+
+// What the check took onto FAT (the folder written by an extraction) is all
+// held by a FAT file system, under the same names with the same sizes.
+void HoldOnFat(const char* what, const std::string& base, const std::string& written)
+{
+    // The kernel's FAT drops a name's trailing dots; mtools keeps them (and
+    // loops for ever on two folders that differ by them): such a tree is not
+    // one mtools shows as the key holds it.
+    for (const auto& [name, size] : Tree(written))
+        if (name.find("./") != std::string::npos || name.back() == '.')
+            return;
+    const std::unique_ptr<QrvTest::FatImage> fat = Fat().Fresh(base + "/fat.img", base + "/fat");
+    if (!fat)
+        return;
+    fat->Bound(5);
+    // What it holds tells; mcopy's status also counts a folder it skipped
+    // as one it holds already (in another case, say).
+    fat->PutTree(written);
+    // Two folders of one name in two cases are one folder there, spelt as
+    // the first one made: names are compared with their case folded (the
+    // check let no two of them be one so).
+    const auto folded = [](const std::string& name) {
+        std::string upper = name;
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
+            return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        });
+        return upper;
+    };
+    std::map<std::string, uint64_t> files;
+    for (const auto& [name, size] : Tree(written))
+        if (name.back() != '/')
+            files[folded(name)] = size;
+    std::map<std::string, uint64_t> held;
+    for (const auto& [name, size] : fat->Files())
+        held[folded(name)] = size;
+    // An mtools program that did not end of itself tells nothing.
+    if (!fat->Finished())
+        return;
+    ++counts.fatCompared;
+    if (held != files)
+        Disagree(what, "the check took these onto FAT: " + Show(files) + "FAT holds " + Show(held));
+}
+
 void Linux(const std::string& base, const std::string& package)
 {
     const PackageContents check = ReadPackageContents(package);
+    counts.tarWhole += check.readable ? 1 : 0;
+    counts.tarTaken += check.readable && check.problem.empty() ? 1 : 0;
     const std::string cwd = base + "/cwd";
     fs::create_directories(cwd);
     InstallPackage installer(package.c_str());
@@ -153,10 +306,15 @@ void Linux(const std::string& base, const std::string& package)
     microcode.progressCallback = &reports.callback;
     const bool unpacked = microcode.extractEntries(MicrocodePrefix, (zolt + "/").c_str(), "m");
     Judge("the key writer's microcode", check, package, {unpacked, reports.last}, zolt, false);
-    if (unpacked && check.readable && microcode.extractedFiles != check.microcodeFiles)
-        Disagree("the key writer's microcode", "the check counted " + std::to_string(check.microcodeFiles) +
-                                                   " files, the extraction wrote " +
-                                                   std::to_string(microcode.extractedFiles));
+    if (unpacked && check.readable) {
+        if (microcode.extractedFiles != check.microcodeFiles)
+            Disagree("the key writer's microcode", "the check counted " + std::to_string(check.microcodeFiles) +
+                                                       " files, the extraction wrote " +
+                                                       std::to_string(microcode.extractedFiles));
+        if (const std::string missing = microcodeOnKeyProblem(check.microcode, zolt); !missing.empty())
+            Disagree("the key writer's microcode", missing);
+        HoldOnFat("the microcode on the key's FAT", base, zolt);
+    }
 
     const std::string all = base + "/all";
     fs::create_directories(all);
@@ -170,110 +328,373 @@ void Linux(const std::string& base, const std::string& package)
 void Dos(const std::string& base, const std::string& package)
 {
     const PackageContents check = ReadPackageContents(package);
+    counts.zipWhole += check.readable ? 1 : 0;
+    counts.zipTaken += check.readable && check.problem.empty() ? 1 : 0;
     const std::string all = base + "/zip";
     fs::create_directories(all);
     Reports reports;
     ZipExtractor system(package.c_str());
     system.progressCallback = &reports.callback;
-    Judge("the key writer's system archive", check, package, {system.extractAll(all.c_str(), "m"), reports.last}, all,
-          false);
+    const bool extracted = system.extractAll(all.c_str(), "m");
+    Judge("the key writer's system archive", check, package, {extracted, reports.last}, all, false);
+    if (!check.readable || !check.problem.empty() || !extracted)
+        return;
+    // What the check accepts, unzip reads whole, and writes as libarchive does.
+    ++counts.unzipCompared;
+    if (const int status = QrvTest::RunProgram({"unzip", "-tqq", package}); status != 0)
+        Disagree("unzip -t", "the check took the zip, unzip -t ended with " + std::to_string(status));
+    const std::string unzipped = base + "/unzipped";
+    fs::create_directories(unzipped);
+    if (const int status = QrvTest::RunProgram({"unzip", "-o", "-qq", package, "-d", unzipped}); status != 0)
+        Disagree("unzip -o", "the check took the zip, unzip -o ended with " + std::to_string(status));
+    if (const auto mine = Tree(all), theirs = Tree(unzipped); mine != theirs)
+        Disagree("unzip -o", "libarchive wrote " + Show(mine) + "unzip wrote " + Show(theirs));
+    HoldOnFat("the zip on FAT", base, all);
 }
 
-} // namespace
+// The input, read from its start; past its end every read gives zeros.
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    bool Done() const { return at_ >= size_; }
+    uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+    std::string Bytes(size_t n)
+    {
+        const size_t take = std::min(n, size_ - std::min(at_, size_));
+        std::string out(reinterpret_cast<const char*>(data_) + at_, take);
+        at_ += take;
+        return out;
+    }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    const std::string base = QrvFuzz::Scratch() + "/run";
-    RemoveTree(base);
-    fs::create_directories(base);
-    const std::string tar = base + "/Tavrolix_15.02.01.1.tar.gz";
-    const std::string gzip = Gzip(data, size);
-    QrvFuzz::WriteFile(tar, gzip.data(), gzip.size());
-    Linux(base, tar);
-    const std::string zip = base + "/150201.zip";
-    QrvFuzz::WriteFile(zip, data, size);
-    Dos(base, zip);
-    RemoveTree(base);
-    return 0;
-}
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
 
-namespace {
+// The layout of an input:
+//   [flags][more flags] then entries, each [kind][name spec][name length]
+//   [name][size][mode][extra]. The values that make a package the check
+//   refuses are rare, so that most inputs make whole packages:
+// - flags: bit 0 writes the tar as GNU tar (pax otherwise), bit 1 lays the
+//   zip out by hand, bit 2 stores its entries (libarchive deflates them
+//   otherwise); bits 5-7 all set: the rest of the input is the package as it
+//   stands, as the tar and as the zip;
+// - more flags: bits 4-6 all set leave out the manifest and Install.sh that
+//   come first otherwise; bits 2-3 both set give the hand-made zip the fault
+//   of layout of bits 0-1 (an entry inside the one before, a local header
+//   named twice, a gap before the end record);
+// - kind (of 32): a file (26 of them), a folder (3), a symbolic link, a hard
+//   link, a pipe;
+// - name spec: the folder the name lies in (of 8: the root with or without
+//   "./", the microcode folder with or without it, a folder in it, the
+//   server's code, a DOS package's folders), and (bits 3-6 all set) whether
+//   the name's bytes stand as they are (see Name);
+// - size: below 200 its own value, else 97 for each step above;
+// - mode: one of eight permission sets;
+// - extra: a link's target (an earlier file, or for a symbolic link an
+//   earlier entry; "../" before it when its low half is all ones), and for
+//   the hand-made zip, when its low half is 14, the entry's attributes (its
+//   upper half: 0-11 as its kind, 12-13 MS-DOS attributes, 14 a file's, 15
+//   a folder's; as its kind otherwise).
+namespace Layout {
+constexpr uint8_t GnuTar = 0x01;
+constexpr uint8_t HandMadeZip = 0x02;
+constexpr uint8_t Stored = 0x04;
+constexpr uint8_t Raw = 0xe0;
+constexpr uint8_t NoBasics = 0x70;
+constexpr uint8_t Faulty = 0x0c;
+constexpr uint8_t RawName = 0x78;
+enum Kind : uint8_t { File = 0, Folder = 26, Symlink = 29, Hardlink = 30, Pipe = 31 };
+enum Attributes : uint8_t { AsItsKind = 0, Dos = 12, FileAttributes = 14, FolderAttributes = 15 };
+} // namespace Layout
+
+struct Choices {
+    uint8_t flags = 0;
+    uint8_t more = 0;
+    bool Has(uint8_t bits) const { return (flags & bits) == bits; }
+    bool Basics() const { return (more & Layout::NoBasics) != Layout::NoBasics; }
+    int Fault() const { return (more & Layout::Faulty) == Layout::Faulty ? (more & 0x03) : 0; }
+};
 
 struct Member {
     std::string path;
     std::string content;
     mode_t type = AE_IFREG;
-    std::string link; // a symbolic link's target, or a hard link's
+    mode_t perm = 0644;
+    std::string link;
     bool hard = false;
+    uint8_t attributes = Layout::AsItsKind;
 };
+
+const char* const kManifest = R"({"name":"Tavrolix","version":"15.02.01","revision":"1"})";
+
+// A name of the folder the spec picks and of the input's bytes: tamed (each
+// byte one of letters of both cases, digits, '.', '-' and '_', so that the
+// name keeps the rules but may be another's in another case) unless the
+// spec asks for the bytes as they stand. A tamed name that is empty or dots
+// only is the entry's number.
+std::string Name(uint8_t spec, const std::string& bytes, size_t index)
+{
+    static const char* const kFolders[] = {"", "./", "apps/const/zolt/", "./apps/const/zolt/", "./apps/const/zolt/fpga/",
+                                           "apps/code/", "150201/", "150201/SCRIPTS/"};
+    static const std::string kTame = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_";
+    if ((spec & Layout::RawName) == Layout::RawName)
+        return kFolders[spec % 8] + bytes;
+    std::string name;
+    for (const char c : bytes)
+        name += kTame[static_cast<uint8_t>(c) % kTame.size()];
+    if (name.find_first_not_of('.') == std::string::npos)
+        name = "n" + std::to_string(index);
+    return kFolders[spec % 8] + name;
+}
+
+std::vector<Member> Members(Input& in, const Choices& choices)
+{
+    static constexpr mode_t kModes[] = {0644, 0755, 0600, 0444, 0700, 0000, 04755, 0777};
+    std::vector<Member> members;
+    if (choices.Basics()) {
+        members.push_back({"./Version.json", kManifest});
+        members.push_back({"./Install.sh", "#!/bin/sh\necho installing\n", AE_IFREG, 0755});
+    }
+    for (int n = 0; n < 24 && !in.Done(); ++n) {
+        Member m;
+        const uint8_t kind = in.Byte() % 32;
+        const uint8_t spec = in.Byte();
+        m.path = Name(spec, in.Bytes(in.Byte() % 48), members.size());
+        const uint8_t size = in.Byte();
+        const size_t length = size < 200 ? size : 200 + size_t {97} * (size - 199);
+        m.perm = kModes[in.Byte() % 8];
+        const uint8_t extra = in.Byte();
+        // Attributes other than the kind's when the low half says so.
+        m.attributes = (extra & 0x0f) == 0x0e ? extra >> 4 : Layout::AsItsKind;
+        // A hard link names an earlier file; a symbolic link any earlier entry.
+        std::vector<std::string> files;
+        for (const Member& earlier : members)
+            if (earlier.type == AE_IFREG && !earlier.hard)
+                files.push_back(earlier.path);
+        const std::vector<std::string> any = [&] {
+            std::vector<std::string> paths;
+            for (const Member& earlier : members)
+                paths.push_back(earlier.path);
+            return paths;
+        }();
+        const auto target = [&](const std::vector<std::string>& from) {
+            const std::string named = from.empty() ? "a" : from[extra % from.size()];
+            return (extra & 0x0f) == 0x0f ? "../" + named : named;
+        };
+        if (kind >= Layout::Folder && kind < Layout::Symlink) {
+            m.type = AE_IFDIR;
+        } else if (kind == Layout::Symlink) {
+            m.type = AE_IFLNK;
+            m.link = target(any);
+        } else if (kind == Layout::Hardlink) {
+            m.hard = true;
+            m.link = target(files);
+        } else if (kind == Layout::Pipe) {
+            m.type = AE_IFIFO;
+        } else {
+            for (size_t i = 0; i < length; ++i)
+                m.content += static_cast<char>('a' + (i * 7 + m.path.size()) % 26);
+        }
+        members.push_back(std::move(m));
+    }
+    return members;
+}
 
 la_ssize_t Append(archive*, void* data, const void* bytes, size_t size)
 {
-    static_cast<std::vector<std::uint8_t>*>(data)->insert(static_cast<std::vector<std::uint8_t>*>(data)->end(),
-                                                          static_cast<const std::uint8_t*>(bytes),
-                                                          static_cast<const std::uint8_t*>(bytes) + size);
+    static_cast<std::string*>(data)->append(static_cast<const char*>(bytes), size);
     return static_cast<la_ssize_t>(size);
 }
 
-// A plain tar, or a zip, of the members.
-std::vector<std::uint8_t> Archive(bool zip, const std::vector<Member>& members, bool endBlocks = true)
+// A plain tar (pax or GNU), or a zip written by libarchive, of the members.
+std::string Archive(bool zip, const std::vector<Member>& members, const Choices& choices)
 {
-    std::vector<std::uint8_t> bytes;
+    std::string bytes;
     archive* a = archive_write_new();
-    if (zip)
+    if (zip) {
         archive_write_set_format_zip(a);
-    else
+        archive_write_set_format_option(a, "zip", "compression", choices.Has(Layout::Stored) ? "store" : "deflate");
+    } else if (choices.Has(Layout::GnuTar)) {
+        archive_write_set_format_gnutar(a);
+    } else {
         archive_write_set_format_pax_restricted(a);
+    }
     archive_write_set_bytes_per_block(a, 0);
     if (archive_write_open(a, &bytes, nullptr, Append, nullptr) != ARCHIVE_OK)
-        QrvFuzz::SeedWriter::Fail("cannot make an archive");
+        std::abort();
     for (const Member& m : members) {
         archive_entry* entry = archive_entry_new();
         archive_entry_set_pathname(entry, m.path.c_str());
         archive_entry_set_filetype(entry, m.type);
-        archive_entry_set_perm(entry, m.type == AE_IFDIR ? 0755 : 0644);
+        archive_entry_set_perm(entry, m.perm);
         archive_entry_set_mtime(entry, 1700000000, 0);
         if (m.hard)
             archive_entry_set_hardlink(entry, m.link.c_str());
         else if (m.type == AE_IFLNK)
             archive_entry_set_symlink(entry, m.link.c_str());
         archive_entry_set_size(entry, static_cast<la_int64_t>(m.content.size()));
-        archive_write_header(a, entry);
-        if (!m.content.empty())
+        // A header the format cannot hold (a name too long for it) is left out.
+        if (archive_write_header(a, entry) == ARCHIVE_OK && !m.content.empty())
             archive_write_data(a, m.content.data(), m.content.size());
         archive_entry_free(entry);
     }
     archive_write_close(a);
     archive_write_free(a);
-    if (!endBlocks && !zip)
-        bytes.resize(bytes.size() - 1024);
     return bytes;
+}
+
+// The members as a zip laid out by hand, with their attributes and the
+// fault of layout the flags ask for.
+std::string HandMadeZip(const std::vector<Member>& members, const Choices& choices)
+{
+    std::vector<QrvTest::RawZipEntry> entries;
+    for (const Member& m : members) {
+        QrvTest::RawZipEntry e;
+        const bool folder = m.type == AE_IFDIR;
+        e.name = folder && (m.path.empty() || m.path.back() != '/') ? m.path + "/" : m.path;
+        e.data = m.type == AE_IFLNK ? m.link : m.content;
+        const uint32_t type = folder ? 0040000 : m.type == AE_IFLNK ? 0120000 : m.type == AE_IFIFO ? 0010000 : 0100000;
+        if (m.attributes == Layout::FolderAttributes) {
+            e.attributes = QrvTest::kRawZipFolder;
+        } else if (m.attributes == Layout::FileAttributes) {
+            e.attributes = (0100000u | m.perm) << 16;
+        } else if (m.attributes >= Layout::Dos) {
+            e.host = 0;
+            e.attributes = folder ? 0x10 : 0;
+        } else {
+            e.attributes = (type | m.perm) << 16 | (folder ? 0x10 : 0);
+        }
+        entries.push_back(std::move(e));
+    }
+    const int fault = choices.Fault();
+    if (fault == 0 || entries.size() < 2)
+        return QrvTest::RawZip(entries);
+    std::string body;
+    std::string directory;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (fault == 1 && i == 1) {
+            // The second entry inside the first one's data.
+            const std::string inner = QrvTest::ZipLocalHeader(entries[1]) + entries[1].data;
+            entries[0].data += inner;
+            body = QrvTest::ZipLocalHeader(entries[0]) + entries[0].data;
+            directory = QrvTest::ZipDirectoryRecord(entries[0], 0) +
+                        QrvTest::ZipDirectoryRecord(entries[1], static_cast<uint32_t>(body.size() - inner.size()));
+            continue;
+        }
+        directory += QrvTest::ZipDirectoryRecord(entries[i], static_cast<uint32_t>(body.size()));
+        body += QrvTest::ZipLocalHeader(entries[i]) + entries[i].data;
+    }
+    size_t count = entries.size();
+    if (fault == 2) {
+        directory += QrvTest::ZipDirectoryRecord(entries[0], 0);
+        ++count;
+    }
+    std::string gap = fault == 3 ? std::string(4, '\0') : std::string();
+    return body + directory + gap +
+           QrvTest::ZipEndRecord(static_cast<uint32_t>(count), static_cast<uint32_t>(directory.size()),
+                                 static_cast<uint32_t>(body.size()));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (counts.runs == 0)
+        std::atexit([] { counts.Print(); });
+    if (++counts.runs % 2000 == 0)
+        counts.Print();
+    const std::string base = QrvFuzz::Scratch() + "/run";
+    RemoveTree(base);
+    fs::create_directories(base);
+    Input in(data, size);
+    Choices choices;
+    choices.flags = in.Byte();
+    std::string tar;
+    std::string zip;
+    if (choices.Has(Layout::Raw)) {
+        ++counts.raw;
+        tar = zip = in.Bytes(size);
+    } else {
+        choices.more = in.Byte();
+        const std::vector<Member> members = Members(in, choices);
+        tar = Archive(false, members, choices);
+        zip = choices.Has(Layout::HandMadeZip) ? HandMadeZip(members, choices) : Archive(true, members, choices);
+    }
+    const std::string tarPath = base + "/Tavrolix_15.02.01.1.tar.gz";
+    const std::string gzip = Gzip(tar);
+    QrvFuzz::WriteFile(tarPath, gzip.data(), gzip.size());
+    Linux(base, tarPath);
+    const std::string zipPath = base + "/150201.zip";
+    QrvFuzz::WriteFile(zipPath, zip.data(), zip.size());
+    Dos(base, zipPath);
+    RemoveTree(base);
+    return 0;
+}
+
+namespace {
+
+// An input that describes the members (the manifest and Install.sh, unless
+// the flags leave them out, come first of themselves).
+std::vector<std::uint8_t> Describe(const Choices& choices, const std::vector<Member>& members)
+{
+    std::vector<std::uint8_t> out {choices.flags, choices.more};
+    for (const Member& m : members) {
+        const uint8_t kind = m.type == AE_IFDIR ? Layout::Folder
+                             : m.hard           ? Layout::Hardlink
+                             : m.type == AE_IFLNK ? Layout::Symlink
+                                                  : Layout::File;
+        out.push_back(kind);
+        out.push_back(Layout::RawName); // the name as it stands, in the root
+        out.push_back(static_cast<uint8_t>(m.path.size()));
+        QrvFuzz::Put(out, m.path);
+        out.push_back(static_cast<uint8_t>(std::min<size_t>(m.content.size(), 199)));
+        out.push_back(0);
+        out.push_back(static_cast<uint8_t>(m.attributes << 4 | (m.attributes != Layout::AsItsKind ? 0x0e : 0)));
+    }
+    return out;
 }
 
 } // namespace
 
 QRV_FUZZ_SEEDS(seeds)
 {
-    const std::string manifest = R"({"name":"Tavrolix","version":"15.02.01","revision":"1"})";
-    const std::vector<Member> package {{"./Version.json", manifest},
-                                       {"./Install.sh", "#!/bin/sh\necho installing\n"},
-                                       {"./apps/", "", AE_IFDIR},
+    const std::string sized(100, 'x');
+    const Choices plain;
+    const Choices noBasics {0, Layout::NoBasics};
+    const std::vector<Member> package {{"./apps/", "", AE_IFDIR},
                                        {"./apps/const/zolt/", "", AE_IFDIR},
-                                       {"./apps/const/zolt/dsp.bin", std::string(700, 'd')},
-                                       {"./apps/const/zolt/fpga/main.bin", "FPGA"},
-                                       {"./apps/code/server", std::string(300, 's')}};
-    seeds.Add("package", Archive(false, package));
-    seeds.Add("package-cut", Archive(false, package, false));
+                                       {"./apps/const/zolt/dsp.bin", sized},
+                                       {"./apps/const/zolt/fpga/main.bin", sized},
+                                       {"./apps/code/server", sized}};
+    seeds.Add("package", Describe(plain, package));
+    seeds.Add("package-gnu-stored", Describe({Layout::GnuTar | Layout::Stored, 0}, package));
     std::vector<Member> links = package;
-    links.push_back({"./apps/const/zolt/same.bin", "", AE_IFREG, "./apps/const/zolt/dsp.bin", true});
-    links.push_back({"./apps/current", "", AE_IFLNK, "code"});
-    seeds.Add("package-links", Archive(false, links));
+    links.push_back({"./apps/const/zolt/same.bin", "", AE_IFREG, 0644, "x", true});
+    links.push_back({"./apps/current", "", AE_IFLNK, 0777, "x"});
+    seeds.Add("package-links", Describe(plain, links));
     std::vector<Member> twice = package;
-    twice.push_back({"Install.sh", "#!/bin/sh\nexit 0\n"});
-    seeds.Add("package-twice", Archive(false, twice));
-    seeds.Add("package-outside", Archive(false, {{"./apps/const/zolt/../../../evil", "x"}, {"/absolute", "x"}}));
-    seeds.Add("system", Archive(true, {{"boot/", "", AE_IFDIR},
-                                       {"boot/syslinux/syslinux.cfg", "DEFAULT install\n"},
-                                       {"boot/vmlinuz", std::string(500, 'k')},
-                                       {"150201/SCRIPTS/REINSTAL.BAT", "rem\r\n"}}));
+    twice.push_back({"Install.sh", sized});
+    seeds.Add("package-twice", Describe(plain, twice));
+    seeds.Add("package-cases", Describe(plain, {{"./apps/const/zolt/A.bin", sized}, {"./apps/const/zolt/a.bin", sized},
+                                                {"./apps/code/B.bin", sized}, {"./apps/code/b.bin", sized}}));
+    seeds.Add("package-fat-names", Describe(plain, {{"./apps/const/zolt/cam:1.bin", sized}, {"./apps/const/zolt/x.", sized}}));
+    seeds.Add("package-outside", Describe(noBasics, {{"./apps/const/zolt/../../../evil", "x"}, {"/absolute", "x"}}));
+    const std::vector<Member> dos {{"150201/", "", AE_IFDIR},
+                                   {"150201/SCRIPTS/", "", AE_IFDIR},
+                                   {"150201/SCRIPTS/REINSTAL.BAT", "rem\r\n"},
+                                   {"150201/img.zip", sized}};
+    seeds.Add("dos", Describe(noBasics, dos));
+    seeds.Add("dos-hand-made", Describe({Layout::HandMadeZip, Layout::NoBasics}, dos));
+    std::vector<Member> attributes = dos;
+    attributes[3].attributes = Layout::FolderAttributes;
+    seeds.Add("dos-folder-attributes", Describe({Layout::HandMadeZip, Layout::NoBasics}, attributes));
+    for (const uint8_t fault : {1, 2, 3})
+        seeds.Add("dos-layout-" + std::to_string(fault),
+                  Describe({Layout::HandMadeZip, static_cast<uint8_t>(Layout::NoBasics | Layout::Faulty | fault)}, dos));
+    seeds.Add("dos-cases", Describe(noBasics, {{"150201/prog.exe", sized}, {"150201/PROG.EXE", sized}}));
+    std::string raw(1, static_cast<char>(Layout::Raw));
+    raw += Archive(true, {{"boot/", "", AE_IFDIR}, {"boot/syslinux/syslinux.cfg", "DEFAULT install\n"}}, plain);
+    seeds.Add("raw-zip", raw);
 }

@@ -1,11 +1,16 @@
 #include "ArchiveSupport.h"
 
+#include "PackageContents.h"
 #include "PackageExtraction.h"
 #include "PackageReader.h"
 
 #include <archive.h>
+#include <archive_entry.h>
 
 #include <sys/stat.h>
+
+#include <filesystem>
+#include <system_error>
 
 using Qrv::Tavrolix::InstallerLib::ExtractionOptions;
 using Qrv::Tavrolix::InstallerLib::ExtractionResult;
@@ -86,4 +91,58 @@ bool extractWithReports(PackageReader& reader, ExtractionOptions options, const 
     if (files != nullptr)
         *files = result.files;
     return result.done;
+}
+
+std::string zipArchiveProblem(const Qrv::Tavrolix::InstallerLib::PackageFile& file, const std::string& what,
+                              const std::function<void(archive_entry*)>& visit)
+{
+    PackageReader reader(file, true);
+    if (!reader.Opened())
+        return "Cannot open the " + what;
+    auto failed = [&] {
+        reader.ReadToEnd();
+        const std::string damage = reader.DamageText();
+        if (!damage.empty())
+            return "The " + what + " " + damage;
+        const char* text = archive_error_string(reader.Get());
+        return "Cannot read the " + what + ": " + (text != nullptr ? text : "archive error");
+    };
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int status = reader.NextHeader(&entry);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status != ARCHIVE_OK)
+            return failed();
+        visit(entry);
+        // An entry's CRC-32 is checked once its data is read to its end.
+        const void* block = nullptr;
+        size_t length = 0;
+        la_int64_t offset = 0;
+        int data = ARCHIVE_OK;
+        while ((data = reader.ReadDataBlock(&block, &length, &offset)) == ARCHIVE_OK) {
+        }
+        if (data != ARCHIVE_EOF)
+            return failed();
+    }
+    if (!reader.ReadToEnd())
+        return failed();
+    return {};
+}
+
+std::string microcodeOnKeyProblem(const std::vector<Qrv::Tavrolix::InstallerLib::MicrocodeFile>& counted,
+                                  const std::string& microcodeFolder)
+{
+    for (const Qrv::Tavrolix::InstallerLib::MicrocodeFile& file : counted) {
+        const std::string path = std::filesystem::path(microcodeFolder + "/" + file.name).lexically_normal().string();
+        std::error_code ec;
+        const bool regular = std::filesystem::is_regular_file(path, ec);
+        const uintmax_t size = regular ? std::filesystem::file_size(path, ec) : 0;
+        if (!regular || ec)
+            return "The microcode file " + file.name + " of the package is not on the key (" + path + ")";
+        if (size != file.size)
+            return "The microcode file " + file.name + " of the package is on the key at another size: "
+                + std::to_string(size) + " instead of " + std::to_string(file.size) + " bytes (" + path + ")";
+    }
+    return {};
 }

@@ -7,10 +7,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Qrv::Tavrolix::InstallerLib {
+class PackageFile;
 class PackageReader;
 struct ExtractionOptions;
+struct MicrocodeFile;
 }
 using Qrv::Tavrolix::InstallerLib::PackageReader;
 
@@ -49,3 +52,18 @@ std::optional<std::string> everyEntry(const std::string& name, struct archive_en
 // written.
 bool extractWithReports(PackageReader& reader, Qrv::Tavrolix::InstallerLib::ExtractionOptions options,
                         const char* message, ProgressCallback* callback, uint64_t* files = nullptr);
+
+// Reads a zip archive whole by the packages' one rule (every entry's data
+// against its CRC-32, the names as the key's FAT takes them), as the system
+// archive is read before the key is erased. Empty when it is whole, else
+// why not, naming it as "what" ("system archive <path>": "The system
+// archive <path> is damaged ...").
+// `visit` sees each entry.
+std::string zipArchiveProblem(const Qrv::Tavrolix::InstallerLib::PackageFile& file, const std::string& what,
+                              const std::function<void(struct archive_entry*)>& visit);
+
+// Whether each microcode file the package check counted is in the key's
+// microcode folder with its size: empty when every one is, else the first
+// one that is not and why.
+std::string microcodeOnKeyProblem(const std::vector<Qrv::Tavrolix::InstallerLib::MicrocodeFile>& counted,
+                                  const std::string& microcodeFolder);

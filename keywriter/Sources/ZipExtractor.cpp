@@ -4,11 +4,15 @@
 #include "PackageExtraction.h"
 #include "PackageReader.h"
 
+#include <memory>
+
 ZipExtractor::ZipExtractor(const char* path) : archivePath(path != nullptr ? path : "") {}
 
 bool ZipExtractor::extractAll(const char* destination, const char* message)
 {
-    PackageReader reader(archivePath, true);
+    const auto opened = checkedFile != nullptr ? std::make_unique<PackageReader>(*checkedFile, true)
+                                               : std::make_unique<PackageReader>(archivePath, true);
+    PackageReader& reader = *opened;
     if (!reader.Opened())
         return false;
     Qrv::Tavrolix::InstallerLib::ExtractionOptions options;

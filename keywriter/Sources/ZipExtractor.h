@@ -5,6 +5,10 @@
 #include <atomic>
 #include <string>
 
+namespace Qrv::Tavrolix::InstallerLib {
+class PackageFile;
+}
+
 // Extracts the system archive (a zip file) whole into a folder.
 class ZipExtractor
 {
@@ -18,4 +22,7 @@ public:
     std::string archivePath;
     ProgressCallback* progressCallback = nullptr; // owned by the caller
     const std::atomic<bool>* stop = nullptr;      // set to end early; owned by the caller
+    // The archive opened for its check, read instead of archivePath when
+    // set (owned by the caller).
+    const Qrv::Tavrolix::InstallerLib::PackageFile* checkedFile = nullptr;
 };

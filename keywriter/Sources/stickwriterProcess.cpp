@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 #include <vector>
@@ -90,26 +91,27 @@ std::string stickwriterProcess::packageProblem(const PackageContents& contents) 
     return {};
 }
 
-std::string stickwriterProcess::inputProblem(const QString& dataRoot, const PackageContents& contents) const
+std::string stickwriterProcess::inputProblem(const QString& dataRoot, const PackageContents& contents,
+                                             const PackageFile* checkedSystem) const
 {
     // Everything the creation will need is looked at before the key is
     // erased. Each file takes at least one cluster of the key's FAT.
     constexpr uint64_t Cluster = 4096;
     const std::string systemArchive = local8(dataRoot + "/system/TavrolixInstall.zip");
     uint64_t system = 0;
-    const std::unique_ptr<PackageReader> reader = openArchiveReader(systemArchive, true);
-    if (!reader)
+    // The boot system is read whole, as its extraction will read it, from
+    // the file the creation extracts.
+    std::optional<PackageFile> ownArchive;
+    if (checkedSystem == nullptr)
+        ownArchive.emplace(systemArchive);
+    const PackageFile& archive = checkedSystem != nullptr ? *checkedSystem : *ownArchive;
+    if (!archive.Opened())
         return "Cannot open the system archive " + systemArchive;
-    std::string error;
-    const bool listed = forEachEntry(
-        *reader,
-        [&system](archive_entry* entry) {
+    if (std::string problem = zipArchiveProblem(archive, "system archive " + systemArchive, [&system](archive_entry* entry) {
             system += static_cast<uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0)) + Cluster;
-            return true;
-        },
-        error);
-    if (!listed)
-        return "Cannot read the system archive " + systemArchive + ": " + error;
+        });
+        !problem.empty())
+        return problem;
 
     for (const char* folder : {"/maintenance/const/", "/maintenance/bin/"}) {
         const std::string path = local8(dataRoot + folder);
@@ -241,6 +243,8 @@ void stickwriterProcess::run()
     // path, and a reading that sees other bytes fails.
     const PackageFile checkedPackage(packagePath);
     const PackageContents contents = ReadPackageContents(checkedPackage);
+    // So is the boot system, from its check to its extraction.
+    const PackageFile checkedSystem(local8(dataRoot + "/system/TavrolixInstall.zip"));
     std::string unusable = packageProblem(contents);
     if (unusable.empty() && !contents.digest)
         unusable = "The package " + packagePath + " could not be read whole";
@@ -257,7 +261,7 @@ void stickwriterProcess::run()
     }
 
     if (result) {
-        std::string problem = inputProblem(dataRoot, contents);
+        std::string problem = inputProblem(dataRoot, contents, &checkedSystem);
         if (!problem.empty())
             problem = untouched(problem);
         else
@@ -306,6 +310,7 @@ void stickwriterProcess::run()
         ZipExtractor extractor(archivePath.c_str());
         extractor.progressCallback = &callback;
         extractor.stop = &stopRequested;
+        extractor.checkedFile = &checkedSystem;
         result = extractor.extractAll(drive.c_str(), "Install system");
         if (result)
             reportStatus(SystemInstalled, "System installed.", 100);
@@ -373,6 +378,16 @@ void stickwriterProcess::run()
     }
     // A stop that came once the last step had begun finishing is no reason
     // to throw the key away: it is whole.
+
+    if (result) {
+        // The key holds each microcode file the check counted, with its size.
+        const std::string missing = microcodeOnKeyProblem(contents.microcode, local8(driveText + "/data/zolt/"));
+        if (!missing.empty()) {
+            reportStatus(ExtractingUcode, missing, -1);
+            reportStatus(UcodeExtractFailed, "Ucode extraction failed!", 0);
+            result = false;
+        }
+    }
 
     if (target.written) {
         // The key is unmounted so that it may be pulled, whatever the outcome.

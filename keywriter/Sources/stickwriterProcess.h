@@ -55,10 +55,12 @@ public:
     // (unreadable, damaged, misnamed, no install script or manifest), a DOS
     // package, or a writer too old for it. Empty when it can.
     std::string packageProblem(const Qrv::Tavrolix::InstallerLib::PackageContents& contents) const;
-    // Why the creation cannot succeed (a missing input, a key that could not
-    // be mounted here, or too little room on it), empty when everything is in
-    // place.
-    std::string inputProblem(const QString& dataRoot, const Qrv::Tavrolix::InstallerLib::PackageContents& contents) const;
+    // Why the creation cannot succeed (a missing input, a boot system that
+    // does not read whole, a key that could not be mounted here, or too
+    // little room on it), empty when everything is in place. The boot system
+    // is read from `checkedSystem` when given, else from its path.
+    std::string inputProblem(const QString& dataRoot, const Qrv::Tavrolix::InstallerLib::PackageContents& contents,
+                             const Qrv::Tavrolix::InstallerLib::PackageFile* checkedSystem = nullptr) const;
     // Everything a creation needs, looked at before the key is erased (and
     // before the user is asked): packageProblem, then inputProblem. Empty
     // when the creation can start.

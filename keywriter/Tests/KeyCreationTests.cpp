@@ -7,12 +7,18 @@
 #include "ZipExtractor.h"
 #include "stickwriterProcess.h"
 
+#include "QrvTest/FatImage.h"
+#include "QrvTest/RawZip.h"
+
 #include <QString>
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -39,6 +45,37 @@ void flipBit(const std::string& path, uint64_t offset, int bit)
     ASSERT_LT(offset, bytes.size()) << path;
     bytes[offset] = static_cast<char>(bytes[offset] ^ (1 << bit));
     writeFile(path, bytes);
+}
+
+// The files of a package, read as they stand (no rule applied), that go
+// onto a FAT file system, by their names there: a zip's every file, a Linux
+// package's microcode below its folder.
+std::vector<std::pair<std::string, std::string>> filesGoingOntoFat(const std::string& path, bool zip)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    archive* a = archive_read_new();
+    if (zip)
+        archive_read_support_format_zip(a);
+    else {
+        archive_read_support_filter_gzip(a);
+        archive_read_support_format_tar(a);
+    }
+    const std::string microcode = "apps/const/zolt/";
+    archive_entry* entry = nullptr;
+    if (archive_read_open_filename(a, path.c_str(), 10240) == ARCHIVE_OK) {
+        while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
+            std::string name = archive_entry_pathname(entry);
+            if (name.rfind("./", 0) == 0)
+                name.erase(0, 2);
+            if (archive_entry_filetype(entry) != AE_IFREG || (!zip && name.rfind(microcode, 0) != 0))
+                continue;
+            std::string content(static_cast<size_t>(std::max<la_int64_t>(archive_entry_size(entry), 0)), '\0');
+            archive_read_data(a, content.data(), content.size());
+            files.emplace_back(zip ? name : name.substr(microcode.size()), content);
+        }
+    }
+    archive_read_free(a);
+    return files;
 }
 
 struct Report
@@ -264,6 +301,28 @@ TEST_F(KeyCreation, EveryInputIsCheckedBeforeTheKeyIsTouched)
         {"boot code missing", [&] { fs::remove(root / "usr/lib/syslinux/mbr/mbr.bin"); }, "Cannot read the boot code"},
         {"system archive missing", [&] { fs::remove(data + "/system/TavrolixInstall.zip"); }, "system archive"},
         {"system archive damaged", [&] { writeFile(data + "/system/TavrolixInstall.zip", "PK broken"); }, "system archive"},
+        // The boot system is read whole, its data against its CRC-32s.
+        {"a data byte of the system archive changed",
+         [&] {
+             std::string zip = QrvTest::RawZip({{"boot/vmlinuz", "kernel"}});
+             zip[zip.find("kernel") + 2] ^= 0x01;
+             writeFile(data + "/system/TavrolixInstall.zip", zip);
+         },
+         "/system/TavrolixInstall.zip is damaged (its checksum does not match). The USB key was not touched."},
+        {"the system archive made with a password",
+         [&] {
+             const std::string zip = data + "/system/TavrolixInstall.zip";
+             fs::remove(zip);
+             writeFile(root / "sys/boot/vmlinuz", "kernel");
+             const std::string command = "cd '" + root / "sys" + "' && zip -q -P secret '" + zip + "' boot/vmlinuz";
+             ASSERT_EQ(std::system(command.c_str()), 0) << command;
+         },
+         "/system/TavrolixInstall.zip holds an encrypted entry boot/vmlinuz, which cannot be read."},
+        {"a name in the system archive that the key's FAT cannot hold",
+         [&] { writeZip(data + "/system/TavrolixInstall.zip", {{"boot/vmlinuz", "kernel"}, {"boot/a:b", "x"}}); },
+         "/system/TavrolixInstall.zip holds the entry boot/a:b, whose name a FAT file system cannot hold."},
+        {"an empty system archive", [&] { writeZip(data + "/system/TavrolixInstall.zip", {}); },
+         "Cannot open the system archive"},
         {"maintenance folder missing", [&] { fs::remove_all(data + "/maintenance/bin"); }, "maintenance folder"},
         {"key too small", [&] { makeSparseFile(data + "/maintenance/const/big.bin", 80ull << 20); }, "too small"},
         {"no FAT file system here",
@@ -487,6 +546,60 @@ TEST_F(KeyCreation, TheKeyGetsThePackageThatWasChecked)
     }
 }
 
+// The boot system is extracted from the file that was checked: another
+// archive put at its path once the question was answered is not the one
+// that goes onto the key.
+TEST_F(KeyCreation, TheKeyGetsTheBootSystemThatWasChecked)
+{
+    const std::string other = root / "other.zip";
+    writeZip(other, {{"boot/", "", ArchiveMember::Directory}, {"boot/syslinux/syslinux.cfg", "DEFAULT other\n"}});
+    bool replaced = false;
+    const std::vector<Report> reports = runCreation([&](stickwriterProcess&, const Report& r) {
+        if (!replaced && r.status == stickwriterProcess::Formatting) {
+            replaced = true;
+            fs::rename(other, data + "/system/TavrolixInstall.zip");
+        }
+    });
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(reports.back().status, stickwriterProcess::KeyCreated);
+    EXPECT_EQ(readFile(volume + "boot/syslinux/syslinux.cfg"), "DEFAULT install\n");
+    EXPECT_TRUE(fileExists(volume + "boot/vmlinuz"));
+}
+
+// "USB key created." only once every microcode file the check counted is on
+// the key with its size: one gone, or cut, after its extraction fails the
+// creation (on a FAT key two names in two cases end as one file).
+TEST_F(KeyCreation, TheKeyHoldsEveryMicrocodeFileItCounted)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(const std::string& file)> spoil;
+        std::string said;
+    } cases[] = {
+        {"a file gone", [](const std::string& file) { fs::remove(file); }, "is not on the key ("},
+        {"a file cut", [](const std::string& file) { writeFile(file, "D"); }, "is on the key at another size: 1 instead of 3 bytes ("},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        fs::remove_all(volume); // the key of the earlier run
+        const std::string file = volume + "data/zolt/dsp.bin";
+        bool spoiled = false;
+        const std::vector<Report> reports = runCreation([&](stickwriterProcess&, const Report& r) {
+            if (!spoiled && r.status == stickwriterProcess::CopyingPackage) {
+                spoiled = true;
+                c.spoil(file);
+            }
+        });
+        ASSERT_TRUE(spoiled) << c.what;
+        const std::vector<int> sequence = statusSequence(reports);
+        EXPECT_EQ(std::vector<int>(sequence.end() - 4, sequence.end()), (std::vector<int>{17, 13, 14, 22})) << c.what;
+        EXPECT_TRUE(said(reports, "The microcode file dsp.bin of the package " + c.said + file + ")")) << c.what;
+        EXPECT_TRUE(said(reports, "The USB key was erased and is not usable: create it again.")) << c.what;
+        EXPECT_FALSE(keyMounted()) << c.what;
+    }
+}
+
 // "./Install.sh" and "Install.sh" are one entry to every rule of both tools:
 // a package made either way gives the same verdict, room count and key.
 TEST_F(KeyCreation, NamesWithOrWithoutALeadingDotSlashMakeTheSameKey)
@@ -604,6 +717,10 @@ TEST_F(KeyCreation, KeyWriterAndInstallerGiveOnePackageVerdict)
     const char* const unreadable = " is damaged: it cannot be read to its end.";
     const char* const pastEnd = " is damaged: it holds data past its end.";
     const char* const notGzip = " is not a gzip-compressed tar archive.";
+    const char* const overlap = " is damaged: its entries overlap one another or its central directory.";
+    const std::vector<ArchiveMember> dosMembers{{"150201/", "", ArchiveMember::Directory},
+                                                {"150201/SCRIPTS/REINSTAL.BAT", numberedLines(50)},
+                                                {"150201/img.zip", noise}};
     const std::vector<ArchiveMember> good{{"./Version.json", manifest}, script, text, {"./apps/const/zolt/dsp.bin", noise}};
     // A package of two gzip members, split after its first two entries.
     auto firstMember = [&](const std::string& tar) { return gzipBytes(tar.substr(0, tar.find(numberedLines(1)) - 512)); };
@@ -611,12 +728,19 @@ TEST_F(KeyCreation, KeyWriterAndInstallerGiveOnePackageVerdict)
         const size_t split = tar.find(numberedLines(1)) - 512;
         return gzipBytes(tar.substr(0, split)) + gzipBytes(tar.substr(split));
     };
+    // What the real unzip makes of a zip row, where the row says: a zip the
+    // check accepts it always reads whole.
+    enum class Unzip { NotAZip, Reads, Fails, Unknown };
     const struct
     {
         const char* what;
         std::function<void()> make;
         bool good;
         const char* said = nullptr; // the end of both refusals, when fixed
+        Unzip unzip = Unzip::Unknown;
+        // Its files, put on a FAT file system as they go onto one, are not
+        // all held there as named.
+        bool fatHoldsNot = false;
     } cases[] = {
         {"good", [&] { writeTarGz(package, {{"./Version.json", manifest}, script, payload}); }, true},
         {"older manifest only", [&] { writeTarGz(package, {{"./Version.txt", "Tavrolix\n15.02.01.4567\n"}, script}); }, true},
@@ -727,15 +851,132 @@ TEST_F(KeyCreation, KeyWriterAndInstallerGiveOnePackageVerdict)
              flipBit(package, 30 + 3, 0);
          },
          false, " is damaged: its local headers do not match its central directory."},
+        // What reads the package next: unzip, for a DOS package; the key's
+        // FAT for the microcode; the FAT partition for a DOS package.
+        {"a DOS package", [&] { package = dosPackage; writeZip(package, dosMembers); }, true},
+        {"a DOS package made by zip",
+         [&] {
+             package = dosPackage;
+             writeFile(root / "dos/150201/SCRIPTS/REINSTAL.BAT", numberedLines(50));
+             writeFile(root / "dos/150201/img.zip", noise);
+             const std::string command = "cd '" + root / "dos" + "' && rm -f '" + package + "' && zip -qr '" + package + "' 150201";
+             ASSERT_EQ(std::system(command.c_str()), 0) << command;
+         },
+         true},
+        {"an empty DOS package", [&] { package = dosPackage; writeZip(package, {}); }, false, nullptr, Unzip::Fails},
+        {"a zip entry inside another's data",
+         [&] {
+             package = dosPackage;
+             const QrvTest::RawZipEntry inner{"150201/SCRIPTS/REINSTAL.BAT", "rem\r\n"};
+             const QrvTest::RawZipEntry outer{"150201/img.zip", "AAAA" + QrvTest::ZipLocalHeader(inner) + inner.data};
+             const std::string body = QrvTest::ZipLocalHeader(outer) + outer.data;
+             const std::string directory = QrvTest::ZipDirectoryRecord(outer, 0)
+                 + QrvTest::ZipDirectoryRecord(inner, static_cast<uint32_t>(30 + outer.name.size() + 4));
+             writeFile(package, body + directory
+                           + QrvTest::ZipEndRecord(2, static_cast<uint32_t>(directory.size()), static_cast<uint32_t>(body.size())));
+         },
+         false, overlap, Unzip::Fails},
+        {"a zip local header named twice",
+         [&] {
+             package = dosPackage;
+             const QrvTest::RawZipEntry image{"150201/img.zip", "image"};
+             const std::string body = QrvTest::ZipLocalHeader(image) + image.data;
+             const std::string directory = QrvTest::ZipDirectoryRecord(image, 0) + QrvTest::ZipDirectoryRecord(image, 0);
+             writeFile(package, body + directory
+                           + QrvTest::ZipEndRecord(2, static_cast<uint32_t>(directory.size()), static_cast<uint32_t>(body.size())));
+         },
+         false, overlap, Unzip::Fails},
+        {"a zip entry its attributes call a folder, carrying data",
+         [&] {
+             package = dosPackage;
+             QrvTest::RawZipEntry folder{"150201/SCRIPTS", "data"};
+             folder.attributes = QrvTest::kRawZipFolder;
+             writeFile(package, QrvTest::RawZip({folder, {"150201/img.zip", "image"}}));
+         },
+         false, " is damaged: its entry 150201/SCRIPTS is a folder by its attributes and a file by its name."},
+        {"a zip whose end record claims a directory of 3 GiB (a sparse file)",
+         [&] {
+             package = dosPackage;
+             makeSparseFile(package, 3ull << 30);
+             std::ofstream(package, std::ios::binary | std::ios::app)
+                 << QrvTest::ZipEndRecord(0xfffe, static_cast<uint32_t>((3ull << 30) - 100), 100);
+         },
+         false, unreadable, Unzip::Fails},
+        {"a zip whose zip64 end record claims a directory of 5 GiB (a sparse file)",
+         [&] {
+             package = dosPackage;
+             makeSparseFile(package, 5ull << 30);
+             std::ofstream(package, std::ios::binary | std::ios::app)
+                 << QrvTest::Zip64EndRecords(5ull << 30, 1u << 20, (5ull << 30) - 100, 100);
+         },
+         false, unreadable, Unzip::Fails},
+        {"a zip made with a password",
+         [&] {
+             package = dosPackage;
+             writeFile(root / "dos/150201/SCRIPTS/REINSTAL.BAT", numberedLines(50));
+             const std::string command = "cd '" + root / "dos" + "' && rm -f '" + package + "' && zip -q -P secret '" + package + "' 150201/SCRIPTS/REINSTAL.BAT";
+             ASSERT_EQ(std::system(command.c_str()), 0) << command;
+         },
+         false, " holds an encrypted entry 150201/SCRIPTS/REINSTAL.BAT, which cannot be read.", Unzip::Fails},
+        {"prog.exe beside PROG.EXE in a DOS package",
+         [&] {
+             package = dosPackage;
+             writeZip(package, {{"150201/prog.exe", "one"}, {"150201/PROG.EXE", "two two"}});
+         },
+         false, " holds 150201/prog.exe and 150201/PROG.EXE, which are one name on a FAT file system: it is ambiguous.",
+         Unzip::Reads, true},
+        {"A.bin beside a.bin in the microcode",
+         [&] { writeTarGz(package, {{"./Version.json", manifest}, script, {"./apps/const/zolt/A.bin", "one"}, {"./apps/const/zolt/a.bin", "two two"}}); },
+         false, " holds apps/const/zolt/A.bin and apps/const/zolt/a.bin, which are one name on a FAT file system: it is ambiguous.",
+         Unzip::NotAZip, true},
+        {"main.bin beside MAIN.BIN in a microcode folder",
+         [&] { writeTarGz(package, {{"./Version.json", manifest}, script, {"./apps/const/zolt/fpga/main.bin", "one"}, {"./apps/const/zolt/fpga/MAIN.BIN", "two two"}}); },
+         false, " holds apps/const/zolt/fpga/main.bin and apps/const/zolt/fpga/MAIN.BIN, which are one name on a FAT file system: it is ambiguous.",
+         Unzip::NotAZip, true},
+        {"a microcode name the key's FAT cannot hold",
+         [&] { writeTarGz(package, {{"./Version.json", manifest}, script, {"./apps/const/zolt/cam:1.bin", "one"}}); },
+         false, " holds the entry apps/const/zolt/cam:1.bin, whose name a FAT file system cannot hold.", Unzip::NotAZip, true},
+        {"A.bin beside a.bin where the server's ext4 takes them",
+         [&] { writeTarGz(package, {{"./Version.json", manifest}, script, {"./apps/code/A.bin", "one"}, {"./apps/code/a.bin", "two"}, {"./apps/const/zolt/dsp.bin", "DSP"}}); },
+         true},
     };
+    const bool unzip = std::system("command -v unzip >/dev/null 2>&1") == 0;
     for (const auto& c : cases) {
         package = linuxPackage;
         c.make();
         const std::string installer = Qrv::Tavrolix::InstallerLib::InstallPackage(package.c_str()).Problem();
+        if (unzip && package == dosPackage) {
+            const int status = std::system(("unzip -tqq '" + package + "' >/dev/null 2>&1").c_str());
+            if (c.good || c.unzip == Unzip::Reads) {
+                EXPECT_EQ(status, 0) << c.what << ": unzip -t does not read it whole";
+            }
+            if (c.unzip == Unzip::Fails) {
+                EXPECT_NE(status, 0) << c.what << ": unzip -t reads it whole";
+            }
+        }
+        // Where a FAT file system can be made: an accepted package's files
+        // that go onto FAT are all held there, those of a FAT row not.
+        if (c.good || c.fatHoldsNot) {
+            QrvTest::FatImage fat(root / "fat.img", root / "fat");
+            if (fat.Made()) {
+                bool refused = false;
+                std::map<std::string, uint64_t> put;
+                for (const auto& [name, content] : filesGoingOntoFat(package, package == dosPackage)) {
+                    refused = !fat.Put(name, content) || refused;
+                    put[name] = content.size();
+                }
+                EXPECT_EQ(!refused && fat.Files() == put, c.good) << c.what << ": on FAT";
+            }
+        }
         stickwriterProcess process;
         prepare(process);
         const std::string keyWriter = process.creationProblem();
         EXPECT_EQ(installer.empty(), c.good) << c.what << ": " << installer;
+        if (c.good && package == dosPackage) {
+            // A whole DOS package is the installer's alone.
+            EXPECT_EQ(keyWriter, "The package " + package + " is a DOS package: an installation key carries a Linux package (.tar.gz)");
+            continue;
+        }
         EXPECT_EQ(keyWriter.empty(), c.good) << c.what << ": " << keyWriter;
         // The same words in both.
         EXPECT_EQ(keyWriter, installer) << c.what;
