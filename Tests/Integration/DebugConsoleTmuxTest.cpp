@@ -51,6 +51,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <QrvTest/TempFolder.h>
 
 extern char** environ;
 
@@ -641,12 +642,10 @@ TEST(DebugConsoleUnderTmux, SecondRunOnTheSavedStateAndSigterm)
     std::string root;
     std::string line;
     std::string firstLogs;
-    char pattern[] = "/tmp/qrv-it-root-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
     // The root goes whichever way the test ends.
-    const std::unique_ptr<const char, void (*)(const char*)> removeRoot(
-        pattern, [](const char* path) { RunProgram({"rm", "-rf", path}); });
+    const QrvTest::TempFolder rootFolder("qrv-it-root-");
+    ASSERT_FALSE(rootFolder.Path().empty());
+    root = rootFolder.Path();
     const std::string figures = root + "/mnt/APPS/data/sim/figures";
     {
         AppcoreRun first(80, 25, root);
@@ -1418,11 +1417,9 @@ TEST(AppcoreFailures, OneClearLineAndExitCodeEach)
     const std::string held = "QRV_ROOT=" + holder.root;
     const std::string heldNet = "QRV_BOARD_NET=127.0." + std::to_string(holder.net);
 
-    char pattern[] = "/tmp/qrv-it-fail-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string empty = pattern;
-    const std::unique_ptr<const char, void (*)(const char*)> removeFolder(
-        pattern, [](const char* path) { RunProgram({"rm", "-rf", path}); });
+    const QrvTest::TempFolder emptyFolder("qrv-it-fail-");
+    ASSERT_FALSE(emptyFolder.Path().empty());
+    const std::string empty = emptyFolder.Path();
     const std::string emptyRoot = "QRV_ROOT=" + empty + "/root";
 
     struct Case {
@@ -1476,11 +1473,9 @@ TEST(AppcoreFailures, OneClearLineAndExitCodeEach)
 // its read of the terminal ends, and the run quits in order, as on SIGHUP.
 TEST(AppcoreTerminal, AClosedTerminalEndsTheRunInOrderWithoutASighup)
 {
-    char pattern[] = "/tmp/qrv-it-hup-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
-    const std::unique_ptr<const char, void (*)(const char*)> removeFolder(
-        pattern, [](const char* path) { RunProgram({"rm", "-rf", path}); });
+    const QrvTest::TempFolder hupFolder("qrv-it-hup-");
+    ASSERT_FALSE(hupFolder.Path().empty());
+    const std::string folder = hupFolder.Path();
     const std::string root = folder + "/root";
     const int net = FreeBoardNetwork();
     // The child's environment, made before the fork.

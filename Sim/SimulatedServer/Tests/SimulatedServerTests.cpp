@@ -35,6 +35,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <QrvTest/TempFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -91,8 +92,8 @@ class SimulatedServerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/qrv-simserver-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = QrvTest::TempPattern("qrv-simserver-");
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root = pattern;
         ::setenv("QRV_ROOT", root.c_str(), 1);
         // A board network of this test's own: the tests of this program

@@ -59,8 +59,8 @@ protected:
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/qrv-morb-XXXXXX";
-        const char* made = mkdtemp(pattern);
+        std::string pattern = (std::filesystem::temp_directory_path() / "qrv-morb-XXXXXX").string();
+        const char* made = mkdtemp(pattern.data());
         ASSERT_NE(made, nullptr);
         root = made;
         std::filesystem::create_directories(root + "/mnt/APPS/data/log");

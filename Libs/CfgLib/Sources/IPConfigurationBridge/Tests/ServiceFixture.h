@@ -21,6 +21,7 @@
 #include "ParameterStore/SharedConfiguration.h"
 #include "Qrv/Sim/ConfigurationService.hpp"
 #include <QrvTest/IpcPrefix.h>
+#include <QrvTest/TempFolder.h>
 
 namespace BridgeTest {
 
@@ -37,7 +38,7 @@ protected:
 
     void SetUp() override
     {
-        std::string pattern = "/tmp/qrv-bridge-XXXXXX";
+        std::string pattern = QrvTest::TempPattern("qrv-bridge-");
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root = pattern;
         std::filesystem::create_directories(root + "/tmp");

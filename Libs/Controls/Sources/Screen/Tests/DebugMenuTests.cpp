@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <QrvTest/TempFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -44,8 +45,8 @@ protected:
     void SetUp() override
     {
         // The title reads the hardware description: from an empty file root.
-        char pattern[] = "/tmp/qrv-menu-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = QrvTest::TempPattern("qrv-menu-");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root = pattern;
         setenv("QRV_ROOT", root.c_str(), 1);
         ASSERT_TRUE(CScreen::getInstance().openScreen(pty.slaveName.c_str(), false));
