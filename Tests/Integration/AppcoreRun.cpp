@@ -186,7 +186,8 @@ AppcoreRun::~AppcoreRun()
 void AppcoreRun::Start(const std::string& extra)
 {
     const std::string f = folder;
-    const std::string rootSetting = privateRoot ? "env -u QRV_ROOT TMPDIR=" + tmpdir : "env QRV_ROOT=" + root;
+    const std::string rootSetting = privateRoot ? "env -u QRV_ROOT TMPDIR=" + tmpdir
+                                                : "env QRV_ROOT=" + root + (tmpdir.empty() ? "" : " TMPDIR=" + tmpdir);
     // A sanitized appcore writes its reports to files of the run's folder,
     // not on the terminal the test reads (SanitizerReports).
     const std::string reports = " TSAN_OPTIONS=\"$TSAN_OPTIONS log_path=" + f + "/sanitizer\" ASAN_OPTIONS=\"$ASAN_OPTIONS log_path=" +
