@@ -4,6 +4,7 @@
 // test` and `./dev.sh tsan` give each run a temporary folder of its own and
 // end by naming whatever the run left in it.
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -38,8 +39,18 @@ inline std::vector<std::string>& FoldersRemovedAtExit()
     static auto* folders = new std::vector<std::string>();
     return *folders;
 }
+// The process that asked: a child forked from it that ends by exit() runs
+// the handler too, and must leave the parent's folders alone.
+inline pid_t& FoldersOwner()
+{
+    static pid_t owner = 0;
+    return owner;
+}
 inline void RemoveFoldersAtExit()
 {
+    if (::getpid() != FoldersOwner()) {
+        return;
+    }
     for (const std::string& folder : FoldersRemovedAtExit()) {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
@@ -56,6 +67,11 @@ inline void RemoveAtExit(const std::string& folder)
 {
     static const bool registered = (Detail::FoldersRemovedAtExit(), std::atexit(&Detail::RemoveFoldersAtExit) == 0);
     (void)registered;
+    if (Detail::FoldersOwner() != ::getpid()) {
+        // A forked child's own folders only.
+        Detail::FoldersOwner() = ::getpid();
+        Detail::FoldersRemovedAtExit().clear();
+    }
     Detail::FoldersRemovedAtExit().push_back(folder);
 }
 
