@@ -2,7 +2,7 @@
 # Developer entry point: installs what is missing, then builds, tests, runs,
 # benchmarks or fuzzes the product.
 #   ./dev.sh test            build (dev preset: Debug, ASan+UBSan) and run every test;
-#                            it fails, as tsan does, when tests left shared memories
+#                            it fails, as tsan does, when tests left shared memories or files
 #   ./dev.sh run [args]      build the release tree (not its benchmark programs) and run the
 #                            main job, simulated, on build/sim-root (QRV_ROOT: another root)
 #   ./dev.sh bench           build the benchmark programs in the same tree and run each, then
@@ -65,6 +65,36 @@ start_test_run() {
   QRV_TEST_RUN=run$(od -An -N5 -tx1 /dev/urandom | tr -d ' \n')
   export QRV_TEST_RUN
   server_names_before=$(server_names_present)
+  start_test_tmpdir
+}
+
+# And a temporary folder of its own (TMPDIR, which every test and helper
+# takes as the machine's): whatever is in it at the end is this run's.
+# Always under /tmp and short, whatever TMPDIR the caller has: the unix
+# sockets the tests make a few folders down keep within their 107
+# characters, and the disk image paths the installer's 80-column screens show
+# within their lines.
+start_test_tmpdir() {
+  test_tmpdir=$(mktemp -d /tmp/qrvt-XXXXXX)
+  export TMPDIR=$test_tmpdir
+  trap 'rm -rf "$test_tmpdir"' EXIT
+}
+
+# Names (and removes) what this run's tests left in its temporary folder,
+# with a few of the files each holds; false when there was anything.
+test_tmpdir_left_nothing() {
+  local left name status=0
+  left=$(find "$test_tmpdir" -mindepth 1 -maxdepth 1 -printf '%P\n' | sort)
+  if [ -n "$left" ]; then
+    echo "dev.sh: the tests left these in the temporary folder (removed now):"
+    while IFS= read -r name; do
+      echo "  $name"
+      find "$test_tmpdir/$name" -mindepth 1 \( -type f -o -type s -o -type l \) -printf '    %P\n' | sort | sed -n 1,5p
+    done <<< "$left"
+    status=1
+  fi
+  rm -rf "$test_tmpdir" || echo "dev.sh: could not remove $test_tmpdir"
+  return $status
 }
 
 # The server's own inter-process names (no prefix): no test may make them,
@@ -78,10 +108,12 @@ server_names_present() {
   return 0
 }
 
-# Names (and removes) what this run's tests left in /dev/shm, and names the
-# server's own names that appeared meanwhile; false when there was either.
+# Names (and removes) what this run's tests left in /dev/shm and in its
+# temporary folder, and names the server's own names that appeared
+# meanwhile; false when there was any of these.
 test_run_left_nothing() {
   local left made n status=0
+  test_tmpdir_left_nothing || status=1
   left=$(ls -A /dev/shm 2>/dev/null | grep -F "_${QRV_TEST_RUN}_" || true)
   if [ -n "$left" ]; then
     echo "dev.sh: the tests left these in /dev/shm (removed now):"

@@ -371,9 +371,13 @@ std::unique_ptr<HostRoot> HostRoot::Take(bool simulate, Failure& failure)
     }
     // And what killed private runs left, each root of them no run holds.
     std::vector<std::string> left;
-    RemoveAbandonedPrivateRoots(root->m_private ? root->m_path : std::string(), left);
+    std::vector<std::string> removed;
+    RemoveAbandonedPrivateRoots(root->m_private ? root->m_path : std::string(), left, &removed);
+    for (const std::string& path : removed) {
+        root->m_abandonedLines.push_back("appcore: removed the private root " + path + " a killed run left");
+    }
     for (const std::string& line : left) {
-        root->m_abandonedLeft.push_back("appcore: an abandoned private root's removal left " + line);
+        root->m_abandonedLines.push_back("appcore: an abandoned private root's removal left " + line);
     }
     for (const char* folder : RootedFolders) {
         const std::string path = Jvx::Os::RootedPath(folder);
@@ -423,14 +427,15 @@ std::string HostRoot::LogFolder() const { return Jvx::Os::RootedPath("/mnt/APPS/
 
 std::string HostRoot::StateFolder() const { return Jvx::Os::RootedPath("/mnt/APPS/data/qrv/"); }
 
-int HostRoot::RemoveAbandonedPrivateRoots(const std::string& own, std::vector<std::string>& left)
+int HostRoot::RemoveAbandonedPrivateRoots(const std::string& own, std::vector<std::string>& left,
+                                          std::vector<std::string>* removed)
 {
     const std::string folder = TemporaryFolder();
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
         return 0;
     }
-    int removed = 0;
+    int count = 0;
     while (const dirent* entry = ::readdir(dir)) {
         if (!IsPrivateRootName(entry->d_name)) {
             continue;
@@ -462,7 +467,10 @@ int HostRoot::RemoveAbandonedPrivateRoots(const std::string& own, std::vector<st
             Jvx::Os::RemoveIpcObjects(PrefixForRoot(path));
             // The folder looked at is the one emptied.
             if (RemoveTreeAt(::dirfd(dir), entry->d_name, root, path, left)) {
-                ++removed;
+                ++count;
+                if (removed != nullptr) {
+                    removed->push_back(path);
+                }
             }
         } else {
             ::close(root);
@@ -472,7 +480,7 @@ int HostRoot::RemoveAbandonedPrivateRoots(const std::string& own, std::vector<st
         }
     }
     ::closedir(dir);
-    return removed;
+    return count;
 }
 
 int HostRoot::RemoveIpcObjects() const { return Jvx::Os::RemoveIpcObjects(m_prefix); }

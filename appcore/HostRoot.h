@@ -50,18 +50,21 @@ public:
     // and named locks. The count removed.
     int RemoveIpcObjects() const;
 
-    // The lines for the run's log of what the start's removal of abandoned
-    // private roots left ("appcore: an abandoned private root's removal left
-    // <path>: <why>").
-    const std::vector<std::string>& AbandonedRootsLeft() const { return m_abandonedLeft; }
+    // The lines for the run's log of the start's removal of abandoned
+    // private roots: each root removed whole ("appcore: removed the private
+    // root <path> a killed run left"), then what a removal left ("appcore:
+    // an abandoned private root's removal left <path>: <why>").
+    const std::vector<std::string>& AbandonedRootsLines() const { return m_abandonedLines; }
 
     // What killed simulated runs left of their private roots (under TMPDIR,
     // as this run makes its own): each folder whose lock no process holds and
     // that says it is private goes, with the inter-process objects under the
     // prefix its path gives, as `Release` removes a private root. `own` (this
     // run's root) and any root a live run holds are kept. The count removed
-    // whole; what could not be is named in `left`, "<path>: <why>" each.
-    static int RemoveAbandonedPrivateRoots(const std::string& own, std::vector<std::string>& left);
+    // whole, their paths in `removed` when given; what could not be is named
+    // in `left`, "<path>: <why>" each.
+    static int RemoveAbandonedPrivateRoots(const std::string& own, std::vector<std::string>& left,
+                                           std::vector<std::string>* removed = nullptr);
 
     // Makes the folder and every missing one above it, each 0755 whatever the
     // umask (folders already there keep their mode); false with errno set.
@@ -80,5 +83,5 @@ private:
     bool m_ownPrefix = false;
     int m_lockFd = -1;
     bool m_released = false;
-    std::vector<std::string> m_abandonedLeft;
+    std::vector<std::string> m_abandonedLines;
 };

@@ -351,10 +351,13 @@ std::string HostRun::RunConsole(const HostRoot& root, std::chrono::steady_clock:
         DebugConsoleKeys[1],
         DebugConsoleKeys[2],
     };
+    // The console's help, for whoever sits at it, says nothing of what the
+    // run did: in the files at the Normal level only.
     for (const std::string& line : help) {
         HostLog(2, "%s", line.c_str());
     }
-    for (const std::string& line : root.AbandonedRootsLeft()) {
+    // What the start removed, and what it could not, is read afterwards.
+    for (const std::string& line : root.AbandonedRootsLines()) {
         HostLog(1, "%s", line.c_str());
     }
     const long long ms =

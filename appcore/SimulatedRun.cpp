@@ -112,7 +112,7 @@ SimulatedRun::SeededFiles::SeededFiles()
     }
     WriteLogHeader();
     for (const std::string& file : seed.written) {
-        HostLog(2, "appcore: first start, wrote %s", file.c_str());
+        HostLog(1, "appcore: first start, wrote %s", file.c_str());
     }
 }
 
@@ -128,9 +128,9 @@ SimulatedRun::StandIns::StandIns(const std::string& root)
         throw HostStepError("appcore: a stand-in cannot start: " + server->Error());
     }
     for (const std::string& name : server->StandIns()) {
-        HostLog(3, "appcore: stand-in %s started", name.c_str());
+        HostLog(1, "appcore: stand-in %s started", name.c_str());
     }
-    HostLog(2, "appcore: simulated board: %s", server->GetBoard().SchedulingReport().c_str());
+    HostLog(1, "appcore: simulated board: %s", server->GetBoard().SchedulingReport().c_str());
 }
 
 SimulatedRun::StandIns::~StandIns() { server->Stop(); }
@@ -176,7 +176,7 @@ SimulatedRun::Pictures::Pictures(Sim::SimulatedServer& server)
     }
     if (frames.empty()) {
         disabled = true;
-        HostLog(2, "appcore: thumbnails disabled (%s)", why.c_str());
+        HostLog(1, "appcore: thumbnails disabled (%s)", why.c_str());
         return;
     }
     for (unsigned recorder = 0; recorder < ThumbnailHandler::MaxRecorders; ++recorder) {
@@ -198,7 +198,7 @@ SimulatedRun::Figures::Figures() : path(Jvx::Os::RootedPath(FiguresFile))
     }
     // A killed run's figures would read as this run's until its first write.
     if (std::remove(path.c_str()) == 0) {
-        HostLog(2, "appcore: removed the figures file an earlier run left (%s)", path.c_str());
+        HostLog(1, "appcore: removed the figures file an earlier run left (%s)", path.c_str());
     }
     std::remove((path + ".tmp").c_str());
     writer = std::thread([this] { QrvPlatform::RunThreadBody("sim-figures", [this] { Writer(); }); });

@@ -9,14 +9,15 @@
 
 #include <ftw.h>
 #include <unistd.h>
+#include <QrvTest/TempFolder.h>
 
 // A fresh temporary folder per test, removed with everything in it.
 class TempFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/CorelibIOXXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
+        std::string pattern = QrvTest::TempPattern("CorelibIO");
+        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
         dir_ = pattern;
     }
     void TearDown() override

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <QrvTest/TempFolder.h>
 
 namespace OsTest {
 
@@ -91,26 +92,12 @@ private:
 class TempDir
 {
 public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/qrv-os-test-XXXXXX";
-        char* made = mkdtemp(pattern);
-        path_ = made ? made : "";
-    }
-    ~TempDir()
-    {
-        if (!path_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(path_, ignored);
-        }
-    }
-    TempDir(TempDir const&) = delete;
-    TempDir& operator=(TempDir const&) = delete;
-    std::string const& Path() const { return path_; }
-    std::string operator/(std::string const& name) const { return path_ + "/" + name; }
+    TempDir() : folder_("qrv-os-test-") {}
+    std::string const& Path() const { return folder_.Path(); }
+    std::string operator/(std::string const& name) const { return folder_.Path() + "/" + name; }
 
 private:
-    std::string path_;
+    QrvTest::TempFolder folder_;
 };
 
 } // namespace OsTest

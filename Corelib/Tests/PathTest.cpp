@@ -9,6 +9,7 @@
 #include "Core/System/ArgumentException.hpp"
 #include "Core/System/Array.hpp"
 #include "Core/System/IO/Path.hpp"
+#include <QrvTest/TempFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -95,8 +96,8 @@ TEST(PathTest, ValidityAndCombine)
 
 TEST(PathTest, FullPathAndExists)
 {
-    char pattern[] = "/tmp/PathTestXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
+    std::string pattern = QrvTest::TempPattern("PathTest");
+    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
     std::string dir = pattern;
     std::ofstream(dir + "/file").put('x');
 

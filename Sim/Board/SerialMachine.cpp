@@ -13,8 +13,8 @@ namespace Sim {
 
 SerialMachine::SerialMachine(Board& board)
 {
-    char pattern[] = "/tmp/qrv-serial-machine-XXXXXX";
-    const char* root = mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "qrv-serial-machine-XXXXXX").string();
+    const char* root = mkdtemp(pattern.data());
     if (root == nullptr)
         return;
     m_root = root;

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <QrvTest/TempFolder.h>
 
 namespace AppcoreIt {
 
@@ -144,12 +145,10 @@ int FreeBoardNetwork()
 
 AppcoreRun::AppcoreRun(int columns, int rows, std::string givenRoot)
 {
-    static int count = 0;
-    socket = "qrv-it-" + std::to_string(getpid()) + "-" + std::to_string(++count);
-    char pattern[] = "/tmp/qrv-it-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) {
-        folder = pattern;
-    }
+    folder = QrvTest::MakeTempFolder("qrv-it-");
+    // The tmux server's socket in the run's folder, which goes with it: a
+    // server that ends leaves its socket file behind.
+    socket = folder + "/tmux";
     if (givenRoot == "-") {
         privateRoot = true;
         tmpdir = folder + "/tmp";
@@ -162,15 +161,15 @@ AppcoreRun::AppcoreRun(int columns, int rows, std::string givenRoot)
     }
     net = FreeBoardNetwork();
     // The session exists before appcore starts, at the size asked for.
-    RunProgram({"tmux", "-L", socket, "-f", "/dev/null", "new-session", "-d", "-s", "main", "-x",
+    RunProgram({"tmux", "-S", socket, "-f", "/dev/null", "new-session", "-d", "-s", "main", "-x",
                 std::to_string(columns), "-y", std::to_string(rows), "sh"});
-    RunProgram({"tmux", "-L", socket, "set-option", "-t", "main", "status", "off"});
+    RunProgram({"tmux", "-S", socket, "set-option", "-t", "main", "status", "off"});
 }
 
 AppcoreRun::~AppcoreRun()
 {
     const int pid = Pid();
-    RunProgram({"tmux", "-L", socket, "kill-server"});
+    RunProgram({"tmux", "-S", socket, "kill-server"});
     if (pid > 0 && !WaitGone(pid, 30)) {
         kill(pid, SIGKILL);
         WaitGone(pid, 10);
@@ -187,7 +186,8 @@ AppcoreRun::~AppcoreRun()
 void AppcoreRun::Start(const std::string& extra)
 {
     const std::string f = folder;
-    const std::string rootSetting = privateRoot ? "env -u QRV_ROOT TMPDIR=" + tmpdir : "env QRV_ROOT=" + root;
+    const std::string rootSetting = privateRoot ? "env -u QRV_ROOT TMPDIR=" + tmpdir
+                                                : "env QRV_ROOT=" + root + (tmpdir.empty() ? "" : " TMPDIR=" + tmpdir);
     // A sanitized appcore writes its reports to files of the run's folder,
     // not on the terminal the test reads (SanitizerReports).
     const std::string reports = " TSAN_OPTIONS=\"$TSAN_OPTIONS log_path=" + f + "/sanitizer\" ASAN_OPTIONS=\"$ASAN_OPTIONS log_path=" +
@@ -196,10 +196,10 @@ void AppcoreRun::Start(const std::string& extra)
                                 reports + " QRV_BOARD_NET=127.0." + std::to_string(net) + " sh -c 'echo $$ > " + f +
                                 "/pid; exec " + program + " --simulate " + extra + "'; echo $? > " + f +
                                 "/status; stty -g > " + f + "/after; echo SHELL-DONE";
-    RunProgram({"tmux", "-L", socket, "send-keys", "-t", "main", "clear; " + command, "Enter"});
+    RunProgram({"tmux", "-S", socket, "send-keys", "-t", "main", "clear; " + command, "Enter"});
 }
 
-std::string AppcoreRun::Screen() { return RunProgram({"tmux", "-L", socket, "capture-pane", "-p", "-t", "main"}); }
+std::string AppcoreRun::Screen() { return RunProgram({"tmux", "-S", socket, "capture-pane", "-p", "-t", "main"}); }
 
 bool AppcoreRun::WaitForScreen(const std::string& text, int seconds)
 {
@@ -241,14 +241,14 @@ bool AppcoreRun::WaitForChange(const std::string& label, std::string& first, std
 
 void AppcoreRun::Keys(const std::vector<std::string>& keys)
 {
-    std::vector<std::string> args = {"tmux", "-L", socket, "send-keys", "-t", "main"};
+    std::vector<std::string> args = {"tmux", "-S", socket, "send-keys", "-t", "main"};
     args.insert(args.end(), keys.begin(), keys.end());
     RunProgram(args);
 }
 
 void AppcoreRun::Resize(int columns, int rows)
 {
-    RunProgram({"tmux", "-L", socket, "resize-window", "-t", "main", "-x", std::to_string(columns), "-y",
+    RunProgram({"tmux", "-S", socket, "resize-window", "-t", "main", "-x", std::to_string(columns), "-y",
                 std::to_string(rows)});
 }
 

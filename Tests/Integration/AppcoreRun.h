@@ -80,7 +80,7 @@ public:
 
     std::string root;
     std::string folder; // the pane's own records
-    std::string tmpdir; // TMPDIR of a run on a private root
+    std::string tmpdir; // TMPDIR of a run on a private root; of a run on a given root, when set
     // The program run (appcore unless a test gives another built like it).
     std::string program = QRV_APPCORE_PATH;
     std::string socket;

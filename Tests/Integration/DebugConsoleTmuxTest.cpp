@@ -51,6 +51,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <QrvTest/TempFolder.h>
 
 extern char** environ;
 
@@ -634,23 +635,44 @@ TEST(DebugConsoleUnderTmux, SimulatedServerRunsAndQuitsOnCtrlC)
 // A run killed outright, then a second run on the same root: the stored
 // line is kept as it was, the tables the first run saved come back, the logs
 // go on, the killed run's figures file is gone once the second is up, and
-// SIGTERM ends the run as cleanly as Ctrl-C.
+// SIGTERM ends the run as cleanly as Ctrl-C. A private run killed beside the
+// first is removed by the second's start; its log says both removals.
 TEST(DebugConsoleUnderTmux, SecondRunOnTheSavedStateAndSigterm)
 {
     SKIP_WITHOUT_TMUX();
     std::string root;
     std::string line;
     std::string firstLogs;
-    char pattern[] = "/tmp/qrv-it-root-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
     // The root goes whichever way the test ends.
-    const std::unique_ptr<const char, void (*)(const char*)> removeRoot(
-        pattern, [](const char* path) { RunProgram({"rm", "-rf", path}); });
+    const QrvTest::TempFolder rootFolder("qrv-it-root-");
+    ASSERT_FALSE(rootFolder.Path().empty());
+    root = rootFolder.Path();
     const std::string figures = root + "/mnt/APPS/data/sim/figures";
+    AppcoreRun killedPrivate(80, 25, "-");
+    // Should the second start not remove them, the killed private run's
+    // objects are removed here: they carry no test run's tag.
+    struct RemovedAtEnd {
+        std::string root;
+        ~RemovedAtEnd()
+        {
+            if (!root.empty())
+                Jvx::Os::RemoveIpcObjects(HostRoot::PrefixForRoot(root));
+        }
+    } killedPrivateObjects;
+    killedPrivate.Start();
+    ASSERT_TRUE(killedPrivate.WaitForScreen("Select level :")) << killedPrivate.Screen();
+    const std::vector<std::string> privateRoots = killedPrivate.PrivateRoots();
+    ASSERT_EQ(privateRoots.size(), 1u);
+    killedPrivate.root = killedPrivateObjects.root = privateRoots[0];
     {
+        // On a board network of its own: the private run holds the one it took.
         AppcoreRun first(80, 25, root);
         first.Start();
+        kill(killedPrivate.Pid(), SIGKILL);
+        ASSERT_TRUE(WaitGone(killedPrivate.Pid()));
+        // Its thumbnail encoders write what was left in their pipes into its
+        // root: the run is gone once they are.
+        ASSERT_TRUE(WaitUntil([&] { return ThumbnailProcessesOf(killedPrivate.root).empty(); }, 30, 50));
         ASSERT_TRUE(first.WaitForScreen("Select level :")) << first.Screen();
         ASSERT_TRUE(first.WaitForLogs("Save Complete (1)", 90)) << first.AllLogs();
         line = Slurp(root + "/mnt/APPS/data/setup/cfg00001.lin");
@@ -667,9 +689,17 @@ TEST(DebugConsoleUnderTmux, SecondRunOnTheSavedStateAndSigterm)
         std::ofstream(figures, std::ios::trunc) << "fields 4000000000\ntoo-late 77 77\ntimeouts 0 0\ndivergence 0\n";
     }
     AppcoreRun second(80, 25, root);
+    second.tmpdir = killedPrivate.tmpdir;
     second.Start();
     ASSERT_TRUE(second.WaitForScreen("Select level :")) << second.Screen();
     EXPECT_EQ(Slurp(figures).find("fields 4000000000"), std::string::npos) << "the killed run's figures are gone";
+    // What the start removed is in its log at the files' default level.
+    EXPECT_TRUE(second.WaitForLogs("appcore: removed the figures file an earlier run left (" + figures + ")"))
+        << second.AllLogs();
+    EXPECT_TRUE(second.WaitForLogs("appcore: removed the private root " + killedPrivate.root + " a killed run left"))
+        << second.AllLogs();
+    EXPECT_EQ(killedPrivate.PrivateRoots(), std::vector<std::string>{}) << "the killed private run's root is removed";
+    EXPECT_EQ(IpcObjectsOf(killedPrivate.root), std::vector<std::string>{}) << "and its objects";
     EXPECT_TRUE(WaitForFileText(figures, "too-late ")) << "this run's own figures";
     EXPECT_EQ(Slurp(root + "/mnt/APPS/data/setup/cfg00001.lin"), line) << "no new seed";
     EXPECT_TRUE(second.WaitForLogs("Open success 5242880 bytes", 60)) << second.AllLogs();
@@ -1418,11 +1448,9 @@ TEST(AppcoreFailures, OneClearLineAndExitCodeEach)
     const std::string held = "QRV_ROOT=" + holder.root;
     const std::string heldNet = "QRV_BOARD_NET=127.0." + std::to_string(holder.net);
 
-    char pattern[] = "/tmp/qrv-it-fail-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string empty = pattern;
-    const std::unique_ptr<const char, void (*)(const char*)> removeFolder(
-        pattern, [](const char* path) { RunProgram({"rm", "-rf", path}); });
+    const QrvTest::TempFolder emptyFolder("qrv-it-fail-");
+    ASSERT_FALSE(emptyFolder.Path().empty());
+    const std::string empty = emptyFolder.Path();
     const std::string emptyRoot = "QRV_ROOT=" + empty + "/root";
 
     struct Case {
@@ -1476,11 +1504,9 @@ TEST(AppcoreFailures, OneClearLineAndExitCodeEach)
 // its read of the terminal ends, and the run quits in order, as on SIGHUP.
 TEST(AppcoreTerminal, AClosedTerminalEndsTheRunInOrderWithoutASighup)
 {
-    char pattern[] = "/tmp/qrv-it-hup-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
-    const std::unique_ptr<const char, void (*)(const char*)> removeFolder(
-        pattern, [](const char* path) { RunProgram({"rm", "-rf", path}); });
+    const QrvTest::TempFolder hupFolder("qrv-it-hup-");
+    ASSERT_FALSE(hupFolder.Path().empty());
+    const std::string folder = hupFolder.Path();
     const std::string root = folder + "/root";
     const int net = FreeBoardNetwork();
     // The child's environment, made before the fork.

@@ -283,7 +283,7 @@ TEST(HostRootRemoval, AMountInsideARootIsKeptWithItsContent)
             return said;
         }
         said.push_back("root " + root->Path());
-        for (const std::string& line : root->AbandonedRootsLeft()) {
+        for (const std::string& line : root->AbandonedRootsLines()) {
             said.push_back("sweep " + line);
         }
         const std::string ownLog = root->Path() + "/mnt/APPS/data/log";

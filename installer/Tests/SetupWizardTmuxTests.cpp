@@ -226,9 +226,27 @@ protected:
         }
         return cond();
     }
+    // On the screen as it is, or on the screen unwrapped (below).
     bool ScreenShows(const std::string& text, double seconds = 10)
     {
-        return WaitFor([&] { return Screen().find(text) != std::string::npos; }, seconds);
+        return WaitFor(
+            [&] { return Screen().find(text) != std::string::npos || Unwrapped().find(text) != std::string::npos; },
+            seconds);
+    }
+    // The screen's rows trimmed and joined by one space each: a text the
+    // program wrapped at the pane's width reads whole there, wherever its
+    // breaks fell (the paths in it are as long as the temporary folder's).
+    std::string Unwrapped()
+    {
+        std::string joined;
+        std::istringstream rows(Screen());
+        for (std::string row; std::getline(rows, row);) {
+            const std::size_t first = row.find_first_not_of(' ');
+            if (first == std::string::npos)
+                continue;
+            joined += (joined.empty() ? "" : " ") + row.substr(first, row.find_last_not_of(' ') + 1 - first);
+        }
+        return joined;
     }
     // Whether the screen comes to show only the line of the size needed, as
     // the program says it at the start (wrapped at the terminal's width),
@@ -563,7 +581,7 @@ TEST_F(InstallFlow, FormatInstallAnotherVersionAndSwitch)
     AT("Tavrolix Install and Rescue", "4");
     AT("Select the target disk:", "Down Enter");
     ASSERT_TRUE(ScreenShows("there is nothing to clear.", 30)) << Screen();
-    EXPECT_NE(Screen().find("There are no configuration lines on " + image + ":"), std::string::npos) << Screen();
+    EXPECT_NE(Unwrapped().find("There are no configuration lines on " + image + ":"), std::string::npos) << Screen();
     EXPECT_EQ(Screen().find("(y/n)"), std::string::npos) << Screen();
     Send("Enter");
     EXPECT_EQ(work.Read("installer.log").find("Error"), std::string::npos) << work.Read("installer.log");
@@ -712,7 +730,7 @@ TEST_F(InstallFlow, NothingIsWrittenWhenTheKeyLacksAPiece)
             AT("Continue? (y/n)", "n", 30);
         }
         ASSERT_TRUE(ScreenShows(c.said, 30)) << c.name << "\n" << Screen();
-        EXPECT_NE(Screen().find("not touched"), std::string::npos) << Screen();
+        EXPECT_NE(Unwrapped().find("not touched"), std::string::npos) << Screen();
         EXPECT_EQ(Screen().find("Continue? (y/n)"), std::string::npos) << Screen();
         AT("<ENTER> return to the main menu", "Enter");
         AT("Tavrolix Install and Rescue", "5"); // exit to shell
@@ -752,8 +770,9 @@ TEST_F(InstallFlow, ASecondFormatKeepsTheDosPartitionAndSaysWhy)
     format();
     ASSERT_TRUE(ScreenShows("not touched", 30)) << Screen();
     const std::string screen = Screen();
-    EXPECT_NE(screen.find("bootDosLinux.config is missing."), std::string::npos) << screen;
-    EXPECT_NE(screen.find("older generation, as no board identity could be read."), std::string::npos) << screen;
+    const std::string said = Unwrapped();
+    EXPECT_NE(said.find("bootDosLinux.config is missing."), std::string::npos) << screen;
+    EXPECT_NE(said.find("older generation, as no board identity could be read."), std::string::npos) << screen;
     EXPECT_EQ(screen.find("Continue? (y/n)"), std::string::npos) << screen;
     AT("<ENTER> return to the main menu", "Enter");
     AT("Tavrolix Install and Rescue", "5");

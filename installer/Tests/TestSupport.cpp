@@ -19,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <QrvTest/TempFolder.h>
 
 namespace InstallerTest {
 
@@ -167,8 +168,11 @@ std::vector<std::string> RecordingRunner::RunLines() const
 
 TempDir::TempDir()
 {
-    char tmpl[] = "/tmp/qrv-installer-XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr) {
+    // A short name: the licences page cuts a line at its width, so the root
+    // a test looks for there takes at most 25 characters, ./dev.sh's
+    // temporary folder (/tmp/qrvt-XXXXXX) included.
+    std::string tmpl = QrvTest::TempPattern("qi");
+    if (::mkdtemp(tmpl.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed");
     }
     path_ = tmpl;

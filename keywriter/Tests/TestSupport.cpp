@@ -5,6 +5,7 @@
 #include "DriveOperations.h"
 
 #include <QApplication>
+#include <QrvTest/TempFolder.h>
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
@@ -37,15 +38,29 @@ public:
     void SetUp() override
     {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // Without a runtime folder Qt makes one in the temporary folder
+        // ("runtime-<user>") and leaves it there.
+        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime == nullptr || *runtime == '\0') {
+            runtimeFolder = std::make_unique<QrvTest::TempFolder>("keywriter-runtime-");
+            ::setenv("XDG_RUNTIME_DIR", runtimeFolder->Path().c_str(), 1);
+        }
         static int argc = 1;
         static char name[] = "KeyWriterTests";
         static char* argv[] = {name, nullptr};
         app = std::make_unique<QApplication>(argc, argv);
     }
-    void TearDown() override { app.reset(); }
+    void TearDown() override
+    {
+        app.reset();
+        if (runtimeFolder) {
+            ::unsetenv("XDG_RUNTIME_DIR");
+            runtimeFolder.reset();
+        }
+    }
 
 private:
     std::unique_ptr<QApplication> app;
+    std::unique_ptr<QrvTest::TempFolder> runtimeFolder;
 };
 
 [[maybe_unused]] ::testing::Environment* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);

@@ -5,6 +5,7 @@
 #include "CodecTestSupport.h"
 
 #include <SysLogCapture.h>
+#include <QrvTest/TempFolder.h>
 
 #include <atomic>
 
@@ -307,6 +308,8 @@ TEST(PublisherFirstUse, ServiceMissingAtTheEditorsFirstUse)
         std::fflush(nullptr);
         std::_Exit(ok ? 0 : 1);
     };
+    // The child's own root (its service's) goes with the process's.
+    const QrvTest::TemporaryFolderIn childRoots(ServiceEnvironment::Root());
     EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <QrvTest/TempFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -131,8 +132,8 @@ TEST_F(ScreenFixture, SharedRamPages)
 
 TEST_F(ScreenFixture, HardwareLogIsIndexedOnceAndScrolls)
 {
-    char pattern[] = "/tmp/qrv-hwlog-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = QrvTest::TempPattern("qrv-hwlog-");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::string root = pattern;
     setenv("QRV_ROOT", root.c_str(), 1);
     {

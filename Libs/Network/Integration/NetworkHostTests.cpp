@@ -12,6 +12,7 @@
 #include <Switch/ISwitch.h>
 #include <Switch/Kj3pSwitch.h>
 #include <Switch/Kj4Switch.h>
+#include <QrvTest/TempFolder.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -151,6 +152,8 @@ protected:
 // responder, the log server) starts. A fork of a process that runs threads
 // can hang in any build, and the thread checker refuses threads started
 // after one.
+// The child ends without its fixture's teardown: its test makes the root
+// in a folder of its own, which goes once the child ended.
 template <typename Case> void RunInChild()
 {
     struct Child : Case {
@@ -167,6 +170,8 @@ template <typename Case> void RunInChild()
 
 TEST(Kj3pHost, StartPollModeChange)
 {
+    const QrvTest::TempFolder childRoots("qrv-nethost-");
+    const QrvTest::TemporaryFolderIn inside(childRoots.Path());
     EXPECT_EXIT(RunInChild<Kj3pHostCase>(), ::testing::ExitedWithCode(0), "");
 }
 
@@ -217,6 +222,8 @@ protected:
 
 TEST(Kj4Host, StartPollModeChangeSwitchChange)
 {
+    const QrvTest::TempFolder childRoots("qrv-nethost-");
+    const QrvTest::TemporaryFolderIn inside(childRoots.Path());
     EXPECT_EXIT(RunInChild<Kj4HostCase>(), ::testing::ExitedWithCode(0), "");
 }
 

@@ -8,6 +8,7 @@
 
 #include "NetCfg/NetCfgApi.h"
 #include "Qrv/Sim/NetworkConfigurationDaemonRoot.hpp"
+#include <QrvTest/TempFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -92,9 +93,9 @@ TEST_F(NetCfgClient, ShutDownAfterTimeOut)
 
 TEST(NetCfgApiAlone, NoDaemon)
 {
-    char pattern[] = "/tmp/qrv-netcfg-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    setenv("QRV_ROOT", pattern, 1);
+    std::string pattern = QrvTest::TempPattern("qrv-netcfg-");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    setenv("QRV_ROOT", pattern.c_str(), 1);
     NetCfg::NetCfgApi client(nullptr);
     client.SetDefaultTimeout(50);
     char buffer[32] = "untouched";

@@ -21,6 +21,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <QrvTest/TempFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -262,14 +263,14 @@ TEST(WyxUart, PortNumbersAndDevices)
     }
     WyxUart::S_SetDeviceFormat(nullptr);
     // A regular file is not a terminal.
-    char path[] = "/tmp/wyxuart.XXXXXX";
-    const int fd = mkstemp(path);
+    std::string path = QrvTest::TempPattern("wyxuart.");
+    const int fd = mkstemp(path.data());
     ASSERT_NE(fd, -1);
     close(fd);
     WYXUARTPARAM p = UartParam(true);
-    WyxUart file(&p, path);
+    WyxUart file(&p, path.c_str());
     EXPECT_EQ(p.Head_X.Status_U32, WYX_ERR_OPEN);
-    unlink(path);
+    unlink(path.c_str());
 }
 
 TEST(WyxUart, CustomDivisor)

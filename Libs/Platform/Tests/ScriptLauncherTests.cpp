@@ -1,5 +1,7 @@
 #include "ScriptLauncher.h"
 
+#include <QrvTest/TempFolder.h>
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -20,13 +22,6 @@ namespace {
 using Mode = CScriptLauncher::ExecuteMode;
 constexpr Mode kModes[] = {CScriptLauncher::EXECUTE_VFORK, CScriptLauncher::EXECUTE_POPEN,
                            CScriptLauncher::EXECUTE_POSIX_SPAWN};
-
-std::string TempDir()
-{
-    const auto dir = std::filesystem::temp_directory_path() / ("qrv-launch-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    return dir.string();
-}
 
 // Running, not merely an unreaped zombie.
 bool Alive(pid_t pid)
@@ -97,7 +92,8 @@ TEST(ScriptLauncher, OverlongCommandIsRefused)
     const std::string longVfork = "true " + std::string(520, 'x');
     EXPECT_EQ(CScriptLauncher::Execute(longVfork.c_str(), 1000u, CScriptLauncher::EXECUTE_VFORK), -3);
     // A cut command would create this file; a refused one never does.
-    const std::string marker = TempDir() + "/cut";
+    const QrvTest::TempFolder dir("qrv-launch-");
+    const std::string marker = dir.Path() + "/cut";
     const std::string cmd = "touch " + marker + " ; : " + std::string(300, 'y');
     EXPECT_EQ(CScriptLauncher::Execute(cmd.c_str(), 1000u, CScriptLauncher::EXECUTE_POPEN), -3);
     EXPECT_FALSE(std::filesystem::exists(marker));
@@ -106,7 +102,8 @@ TEST(ScriptLauncher, OverlongCommandIsRefused)
 
 TEST(ScriptLauncher, TimeoutStopsCommandAndItsChildren)
 {
-    const std::string pidFile = TempDir() + "/grandchild.pid";
+    const QrvTest::TempFolder dir("qrv-launch-");
+    const std::string pidFile = dir.Path() + "/grandchild.pid";
     for (Mode m : kModes) {
         std::filesystem::remove(pidFile);
         const std::string cmd = "sleep 30 & echo $! > " + pidFile + "; sleep 30";
@@ -149,7 +146,8 @@ TEST(ScriptLauncher, Defaults)
 
 TEST(ScriptLauncher, FileNumbersWithoutShell)
 {
-    const std::string dir = TempDir();
+    const QrvTest::TempFolder folder("qrv-launch-");
+    const std::string& dir = folder.Path();
     const std::string f = dir + "/value";
     EXPECT_TRUE(CScriptLauncher::WriteU32ToFile(f.c_str(), 4294967295u));
     std::ifstream in(f);
@@ -170,7 +168,6 @@ TEST(ScriptLauncher, FileNumbersWithoutShell)
     EXPECT_TRUE(std::filesystem::exists(odd));
     EXPECT_TRUE(CScriptLauncher::ReadU32FromFile(odd.c_str(), &v));
     EXPECT_EQ(v, 5u);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(ScriptLauncher, WaitHelpers)

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <thread>
+#include <QrvTest/TempFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -92,8 +93,8 @@ class Maintenance : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char name[] = "/tmp/qrv-maint-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
+        std::string name = QrvTest::TempPattern("qrv-maint-");
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
         root = name;
         ::setenv("QRV_ROOT", root.c_str(), 1);
         client = std::make_unique<UdpClient>("127.0.0.1", board.Port());
@@ -616,8 +617,8 @@ TEST(Md5, KnownDigestsAndMd5sum)
         md5.Update(text.data(), text.size());
         EXPECT_EQ(md5.HexDigest(), digest) << text;
     }
-    char name[] = "/tmp/qrv-md5-XXXXXX";
-    const int fd = ::mkstemp(name);
+    std::string name = QrvTest::TempPattern("qrv-md5-");
+    const int fd = ::mkstemp(name.data());
     ASSERT_GE(fd, 0);
     ::close(fd);
     for (const std::size_t size : {55u, 56u, 64u, 100000u}) {
@@ -626,7 +627,7 @@ TEST(Md5, KnownDigestsAndMd5sum)
         ASSERT_TRUE(ZUQ::Md5::OfFile(name, digest));
         EXPECT_EQ(digest, Md5sum(name)) << size;
     }
-    ::unlink(name);
+    ::unlink(name.c_str());
     std::string digest;
     EXPECT_FALSE(ZUQ::Md5::OfFile(std::string(name) + ".missing", digest));
 }

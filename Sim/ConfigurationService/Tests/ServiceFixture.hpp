@@ -17,6 +17,7 @@
 #include "Qrv/Common/Messaging/EndPointFactory.h"
 #include "Qrv/Configuration/RemoteData.hpp"
 #include "Qrv/Sim/ConfigurationService.hpp"
+#include <QrvTest/TempFolder.h>
 
 namespace Service {
 
@@ -43,7 +44,7 @@ struct ServiceTest : ::testing::Test {
 
     void SetUp() override
     {
-        std::string pattern = "/tmp/cfgsvc.XXXXXX";
+        std::string pattern = QrvTest::TempPattern("cfgsvc.");
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder = pattern;
         settings = {folder + "/configuration.ipc", folder + "/configuration_events.ipc", folder + "/store"};

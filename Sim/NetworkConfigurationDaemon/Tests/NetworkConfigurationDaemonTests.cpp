@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Qrv/Sim/NetworkConfigurationDaemon.hpp"
+#include <QrvTest/TempFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -29,8 +30,8 @@ struct StandIn : ::testing::Test
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/qrv-netcfgd-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = QrvTest::TempPattern("qrv-netcfgd-");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder = pattern;
         settings.socketPath = (folder / "netcfgdaemon_in").string();
         settings.stateFile = (folder / "state.json").string();

@@ -35,6 +35,8 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <QrvTest/TempFolder.h>
+#include <FileRelease.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -91,8 +93,8 @@ class SimulatedServerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/qrv-simserver-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = QrvTest::TempPattern("qrv-simserver-");
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root = pattern;
         ::setenv("QRV_ROOT", root.c_str(), 1);
         // A board network of this test's own: the tests of this program
@@ -108,6 +110,10 @@ protected:
     void TearDown() override
     {
         ::unsetenv("QRV_ROOT");
+        // The board's saved tables replaced may still have their old copies'
+        // second names in the root, which the releasing thread removes
+        // meanwhile: a removal of the root that met one gone would stop there.
+        EXPECT_TRUE(QrvPlatform::FileRelease::WaitReleased(30000)) << "replaced files not freed within 30 s";
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
     }

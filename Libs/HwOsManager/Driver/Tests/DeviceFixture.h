@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include <QrvTest/TempFolder.h>
 
 namespace DeviceTest {
 
@@ -72,10 +73,12 @@ class BoardFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/qrv-device-XXXXXX";
-        const char* made = mkdtemp(pattern);
+        std::string pattern = QrvTest::TempPattern("qrv-device-");
+        const char* made = mkdtemp(pattern.data());
         ASSERT_NE(made, nullptr);
         root = made;
+        // The log server's last lines come as the process ends, after the teardown.
+        QrvTest::RemoveAtExit(root);
         setenv("QRV_ROOT", root.c_str(), 1);
         board.AttachProcessTable(root + "/proc");
         Qrv::Device::InstallDeviceOps(&board);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <QrvTest/TempFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -179,8 +180,8 @@ TEST(PortAccess, RealOperationsNeverRunAnUngrantedPortInstruction)
 
 TEST(PortAccess, RealOperationsOnRegularFilesUnderTheRoot)
 {
-    char pattern[] = "/tmp/qrv-realops-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = QrvTest::TempPattern("qrv-realops-");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::string root = pattern;
     std::filesystem::create_directories(root + "/dev");
     {

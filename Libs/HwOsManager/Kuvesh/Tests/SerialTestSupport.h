@@ -31,6 +31,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <QrvTest/TempFolder.h>
 
 namespace SerialTest {
 
@@ -247,8 +248,8 @@ class ComPorts {
 public:
     ComPorts()
     {
-        char pattern[] = "/tmp/qrv-com-XXXXXX";
-        const char* made = mkdtemp(pattern);
+        std::string pattern = QrvTest::TempPattern("qrv-com-");
+        const char* made = mkdtemp(pattern.data());
         if (made == nullptr)
             return;
         m_dir = made;

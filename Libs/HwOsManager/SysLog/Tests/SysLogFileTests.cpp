@@ -204,6 +204,9 @@ TEST(SysLogFile, MakesItsFolderBeforeOpening)
 TEST(SysLogFileDeathTest, AFolderThatCannotBeMadeIsSaidOnceOnStderr)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child ends without removing its root: made in this folder, it goes with it.
+    const QrvTest::TempFolder childRoots("qrv-syslog-death-");
+    const QrvTest::TemporaryFolderIn inside(childRoots.Path());
     EXPECT_EXIT(
         {
             TestRoot root;

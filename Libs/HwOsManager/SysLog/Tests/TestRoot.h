@@ -8,13 +8,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <QrvTest/TempFolder.h>
 
 class TestRoot {
 public:
     TestRoot()
     {
-        char pattern[] = "/tmp/qrv-syslog-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
+        std::string pattern = QrvTest::TempPattern("qrv-syslog-");
+        const char* made = ::mkdtemp(pattern.data());
         m_root = made != nullptr ? made : "";
         std::filesystem::create_directories(m_root + "/mnt/APPS/data/log");
         std::filesystem::create_directories(m_root + "/mnt/APPS/data/qrv");

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Qrv/Tavrolix/SystemTools/Net/ConfigMode.h"
+#include <QrvTest/TempFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -26,8 +27,8 @@ struct SettingsFile : ::testing::Test
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/qrv-tavnet-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = QrvTest::TempPattern("qrv-tavnet-");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder = pattern;
         path = (folder / "TavNet.config").string();
     }

@@ -19,6 +19,7 @@
 #include "Qrv/Tavrolix/SystemTools/Net/Interface.h"
 #include "Qrv/Tavrolix/SystemTools/Net/Interfaces.h"
 #include "Qrv/Tavrolix/SystemTools/Net/PcLanSynchronizer.h"
+#include <QrvTest/TempFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -268,9 +269,9 @@ TEST_F(DaemonSettings, TwoThreadsAtOnce)
 // Without a daemon every read fails and nothing throws.
 TEST(NoDaemon, ReadsFailQuietly)
 {
-    char pattern[] = "/tmp/qrv-netcfg-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    setenv("QRV_ROOT", pattern, 1);
+    std::string pattern = QrvTest::TempPattern("qrv-netcfg-");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    setenv("QRV_ROOT", pattern.c_str(), 1);
     setenv("QRV_NETCFG_TIMEOUT_MS", "30", 1);
     Interface lan("pc_lan_1");
     Dns dns;
@@ -286,8 +287,8 @@ TEST(NoDaemon, ReadsFailQuietly)
 
 TEST(Marker, CreatedOrReportedMissing)
 {
-    char pattern[] = "/tmp/qrv-marker-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = QrvTest::TempPattern("qrv-marker-");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     std::filesystem::path const folder = pattern;
     PcLanSynchronizer marker;
     EXPECT_FALSE(marker.SynchronizationDone()) << "no path";

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <QrvTest/TempFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -222,8 +223,8 @@ TEST(SwitchLogFile, ChildProcess)
 
 TEST(SwitchLogFile, OneSessionPerProcess)
 {
-    char pattern[] = "/tmp/qrv-switchlog-XXXXXX";
-    const std::string root = mkdtemp(pattern);
+    std::string pattern = QrvTest::TempPattern("qrv-switchlog-");
+    const std::string root = mkdtemp(pattern.data());
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include <QrvTest/TempFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -69,8 +70,8 @@ protected:
         const unsigned pid = static_cast<unsigned>(::getpid());
         const std::string net = "127." + std::to_string(1 + (pid >> 8) % 254) + "." + std::to_string(pid & 255);
         ::setenv("QRV_BOARD_NET", net.c_str(), 1);
-        char pattern[] = "/tmp/qrv-tevo-XXXXXX";
-        s_root = ::mkdtemp(pattern);
+        std::string pattern = QrvTest::TempPattern("qrv-tevo-");
+        s_root = ::mkdtemp(pattern.data());
         std::filesystem::create_directories(s_root + "/mnt/APPS/data/log");
         std::filesystem::create_directories(s_root + "/mnt/APPS/data/qrv");
         ::setenv("QRV_ROOT", s_root.c_str(), 1);
@@ -302,6 +303,8 @@ TEST_F(EngineTest, OnlyErrorsOfTheClientsReachTheLog)
 TEST_F(EngineTest, DestructionWhileTheThreadWaitsIsPrompt)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child's root (its suite's) goes with this one.
+    const QrvTest::TemporaryFolderIn childRoots(s_root);
     EXPECT_EXIT(
         {
             StartBoard();

@@ -6,9 +6,11 @@
 #include "MorbClient/MorbClient.h"
 
 #include <DeviceClock.h>
+#include <FileRelease.h>
 #include <MorbServer.h>
 #include <SysLogCapture.h>
 #include <SysLogServer.h>
+#include <QrvTest/TempFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -59,10 +61,12 @@ protected:
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/qrv-morb-XXXXXX";
-        const char* made = mkdtemp(pattern);
+        std::string pattern = QrvTest::TempPattern("qrv-morb-");
+        const char* made = mkdtemp(pattern.data());
         ASSERT_NE(made, nullptr);
         root = made;
+        // The log server's last lines come as the process ends, after the teardown.
+        QrvTest::RemoveAtExit(root);
         std::filesystem::create_directories(root + "/mnt/APPS/data/log");
         setenv("QRV_ROOT", root.c_str(), 1);
         if (manualClock)
@@ -90,6 +94,10 @@ protected:
         GL_MorbFlag_U32 = 0;
         Qrv::Device::InstallClock(nullptr);
         unsetenv("QRV_ROOT");
+        // A file the test or the server replaced may still have its old
+        // copy's second name in the root, which the releasing thread removes
+        // meanwhile: a removal of the root that met it gone would stop there.
+        EXPECT_TRUE(QrvPlatform::FileRelease::WaitReleased(30000)) << "replaced files not freed within 30 s";
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }

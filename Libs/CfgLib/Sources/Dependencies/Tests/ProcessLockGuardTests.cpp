@@ -19,6 +19,7 @@
 #include "Dependencies/ProcessLockGuard.h"
 #include "Dependencies/Tests/LockHolderChild.h"
 #include <QrvTest/IpcPrefix.h>
+#include <QrvTest/TempFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -44,8 +45,8 @@ class LogCopy
 public:
     LogCopy()
     {
-        std::snprintf(path, sizeof path, "/tmp/qrvlockXXXXXX");
-        int const fd = mkstemp(path);
+        path = QrvTest::TempPattern("qrvlock");
+        int const fd = mkstemp(path.data());
         saved = dup(STDERR_FILENO);
         dup2(fd, STDERR_FILENO);
         close(fd);
@@ -54,7 +55,7 @@ public:
     ~LogCopy()
     {
         Restore();
-        unlink(path);
+        unlink(path.c_str());
     }
     std::string Text()
     {
@@ -73,7 +74,7 @@ private:
         close(saved);
         saved = -1;
     }
-    char path[32];
+    std::string path;
     int saved = -1;
 };
 

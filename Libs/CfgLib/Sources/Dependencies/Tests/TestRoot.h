@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <QrvTest/TempFolder.h>
 
 class TestRoot : public ::testing::Test
 {
@@ -15,8 +16,8 @@ protected:
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/qrv-cfgdeps-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = QrvTest::TempPattern("qrv-cfgdeps-");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root = pattern;
         std::filesystem::create_directories(root / folder_);
         setenv("QRV_ROOT", root.c_str(), 1);

@@ -17,6 +17,7 @@
 #include "Qrv/Configuration/Serializer.hpp"
 #include "Qrv/Sim/ConfigurationService.hpp"
 #include "TreeFixture.h"
+#include <QrvTest/TempFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -47,7 +48,7 @@ struct ServiceAccess : ::testing::Test {
 
     void SetUp() override
     {
-        std::string pattern = "/tmp/ipcfg.XXXXXX";
+        std::string pattern = QrvTest::TempPattern("ipcfg.");
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root = pattern;
         std::filesystem::create_directories(root + "/tmp");

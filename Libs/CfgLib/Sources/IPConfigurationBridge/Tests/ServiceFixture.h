@@ -21,6 +21,8 @@
 #include "ParameterStore/SharedConfiguration.h"
 #include "Qrv/Sim/ConfigurationService.hpp"
 #include <QrvTest/IpcPrefix.h>
+#include <QrvTest/TempFolder.h>
+#include <FileRelease.h>
 
 namespace BridgeTest {
 
@@ -37,7 +39,7 @@ protected:
 
     void SetUp() override
     {
-        std::string pattern = "/tmp/qrv-bridge-XXXXXX";
+        std::string pattern = QrvTest::TempPattern("qrv-bridge-");
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root = pattern;
         std::filesystem::create_directories(root + "/tmp");
@@ -55,6 +57,10 @@ protected:
         log.reset();
         service.reset();
         unsetenv("QRV_ROOT");
+        // A configuration line the test saved may still have its old copy's
+        // second name in the root, which the releasing thread removes
+        // meanwhile: a removal of the root that met it gone would stop there.
+        EXPECT_TRUE(QrvPlatform::FileRelease::WaitReleased(30000)) << "replaced files not freed within 30 s";
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
     }

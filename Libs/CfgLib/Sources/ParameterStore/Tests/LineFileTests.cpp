@@ -18,6 +18,7 @@
 #include "ParameterStore/ConfigControl.h"
 #include "ParameterStore/ConfigIO.h"
 #include "ParameterStore/DefaultStringValue.h"
+#include <QrvTest/TempFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -100,8 +101,8 @@ class LineFiles : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/qrv-linefile-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = QrvTest::TempPattern("qrv-linefile-");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
     }
     void TearDown() override

@@ -31,6 +31,7 @@
 #include "ParameterStore/SharedConfiguration.h"
 #include "StoreTestSupport.h"
 #include <QrvTest/IpcPrefix.h>
+#include <QrvTest/TempFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -332,8 +333,8 @@ TEST_F(SharedConfigurationTest, ACommitTakesOverTheLockOfAKilledProcess)
     ASSERT_EQ(kill(child, SIGKILL), 0);
 
     // The log goes to standard error as well, and standard error to a file.
-    char path[] = "/tmp/qrvcommitXXXXXX";
-    int const file = mkstemp(path);
+    std::string path = QrvTest::TempPattern("qrvcommit");
+    int const file = mkstemp(path.data());
     ASSERT_GE(file, 0);
     int const saved = dup(STDERR_FILENO);
     dup2(file, STDERR_FILENO);
@@ -348,7 +349,7 @@ TEST_F(SharedConfigurationTest, ACommitTakesOverTheLockOfAKilledProcess)
     close(file);
     std::ifstream in(path);
     std::string const log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    unlink(path);
+    unlink(path.c_str());
 
     EXPECT_LT(result.GetReturnCode(), CFG_RC_FIRST_ERROR);
     EXPECT_EQ(Name(shared.GetConfiguration()), "after a killed holder");

@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include <QrvTest/TempFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -73,8 +74,8 @@ class ConsoleSeam : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/qrv-console-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = QrvTest::TempPattern("qrv-console-");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root = pattern;
         setenv("QRV_ROOT", root.c_str(), 1);
         // Two processes on the pty, one elsewhere, one entry that is no process.

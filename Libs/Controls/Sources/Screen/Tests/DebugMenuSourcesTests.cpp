@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <QrvTest/TempFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -48,9 +49,9 @@ TEST(DebugMenuSources, TestSwitchVersionAndCompiler)
 TEST(DebugMenuSources, HardwareRevisionOfTheProcessDescription)
 {
     // No hardware file under an empty file root: the factory description.
-    char root[] = "/tmp/qrv-menu-XXXXXX";
-    ASSERT_NE(mkdtemp(root), nullptr);
-    setenv("QRV_ROOT", root, 1);
+    std::string root = QrvTest::TempPattern("qrv-menu-");
+    ASSERT_NE(mkdtemp(root.data()), nullptr);
+    setenv("QRV_ROOT", root.c_str(), 1);
     const std::string revision = DebugMenuHardwareRevision();
     EXPECT_EQ(revision, Qrv::Tavrolix::Configuration::System::Hardware().Revision());
     EXPECT_EQ(revision, Qrv::Tavrolix::Hardware::ServerHardware().Revision());

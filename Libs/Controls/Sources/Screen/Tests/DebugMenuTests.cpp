@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <QrvTest/TempFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -44,8 +45,8 @@ protected:
     void SetUp() override
     {
         // The title reads the hardware description: from an empty file root.
-        char pattern[] = "/tmp/qrv-menu-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = QrvTest::TempPattern("qrv-menu-");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root = pattern;
         setenv("QRV_ROOT", root.c_str(), 1);
         ASSERT_TRUE(CScreen::getInstance().openScreen(pty.slaveName.c_str(), false));
@@ -172,6 +173,22 @@ TEST_F(DebugMenu, LevelCategoryScreenAndMissingScreen)
     Keys("\x1b\r", 1);
     EXPECT_TRUE(CDebug::m_bModeMenu);
     EXPECT_EQ(Line(7), "Select screen     :");
+
+    // Escape out of a half-typed code: the level and category typed are the
+    // current screen's, its number the one shown before; the menu opens at
+    // that level and category again.
+    Add(0, 4, 3, "Preload engine");
+    Keys("3", 1);
+    EXPECT_EQ(Line(5), "SCREEN Codec state");
+    Keys("\x1b\r", 1);
+    EXPECT_EQ(Line(3), "Select level :") << "a code chosen through all three steps starts at the levels";
+    Keys("1" "4", 2);
+    Keys("\x1b", 1);
+    EXPECT_FALSE(CDebug::m_bModeMenu);
+    EXPECT_EQ(Line(1).substr(0, 6), "   143");
+    EXPECT_EQ(Line(5), "SCREEN Preload engine");
+    Keys("\x1b\r", 1);
+    EXPECT_EQ(Line(5), "Category selected : 4 - AVCore (bis)");
 }
 
 TEST_F(DebugMenu, NavigationAndKeyLockAndHelp)

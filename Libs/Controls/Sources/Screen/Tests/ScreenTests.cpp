@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <QrvTest/TempFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -299,9 +300,9 @@ TEST_F(ScreenOnPty, GetTextAtBounds)
 
 TEST_F(ScreenOnPty, PrintScreenTakesTheFirstFreeNumber)
 {
-    char root[] = "/tmp/qrv-screen-XXXXXX";
-    ASSERT_NE(mkdtemp(root), nullptr);
-    setenv("QRV_ROOT", root, 1);
+    std::string root = QrvTest::TempPattern("qrv-screen-");
+    ASSERT_NE(mkdtemp(root.data()), nullptr);
+    setenv("QRV_ROOT", root.c_str(), 1);
     const std::string dir = std::string(root) + "/mnt/APPS/data/log";
     ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
     std::ofstream(dir + "/PS000000.txt") << "x";

@@ -19,6 +19,7 @@
 #include <thread>
 #include <tuple>
 #include <vector>
+#include <QrvTest/TempFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -51,9 +52,9 @@ private:
 
 TEST(ConfigurationLogSinks, LinesReachChannel65WithTheirCriticity)
 {
-    char pattern[] = "/tmp/qrv-cfglog-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    ::setenv("QRV_ROOT", pattern, 1);
+    std::string pattern = QrvTest::TempPattern("qrv-cfglog-");
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    ::setenv("QRV_ROOT", pattern.c_str(), 1);
 
     CSysLogServer& server = CSysLogServer::GetInstance();
     // Kept for the process: the server's task may deliver until exit.

@@ -11,6 +11,7 @@
 #include <HwOsBase/ProcessRT.h>
 #include <Qrv/Tavrolix/SystemTools/Net/Network.h>
 #include <QrvTest/IpcPrefix.h>
+#include <QrvTest/TempFolder.h>
 #include <RTMonitoring.h>
 #include <Sim/PeerBoards/StorageUnitBoard.h>
 #include <Switch/Kj3pSwitch.h>
@@ -369,6 +370,9 @@ TEST_F(BgTask, StorageRefreshThreadStopsAndJoinsWithinABound)
 TEST_F(BgTask, FirstSwitchPortStepLogsOnlyWhenAFlagIsTrue)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child ends without the fixture's teardown: its root, made in this
+    // test's root, goes with it.
+    const QrvTest::TemporaryFolderIn childRoots(root);
     for (const bool oneUp : {false, true}) {
         EXPECT_EXIT(
             {

@@ -10,6 +10,7 @@
 
 #include <Sim/ClockPort.h>
 #include <SysLogCapture.h>
+#include <SysLogMessage.h>
 #include <SystemClock.h>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <QrvTest/TempFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -82,8 +84,8 @@ protected:
     void SetUp() override
     {
         ::signal(SIGPIPE, SIG_IGN);
-        char pattern[] = "/tmp/qrv-thumbs-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = QrvTest::TempPattern("qrv-thumbs-");
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root = pattern;
         const char* was = std::getenv("QRV_ROOT");
         savedRoot = was != nullptr ? std::make_unique<std::string>(was) : nullptr;
@@ -528,7 +530,9 @@ TEST_F(Thumbnails, ARefusedStartIsCountedAndLoggedWithTheCommandText)
     const std::string expected = "[Thumbnails] Error starting ffmpeg on recorder 0 : taskset 0xfffffffD ffmpeg -i pipe:0 "
                                  "-qscale:v 3 -s 192x108 -f image2 " +
                                  RecorderFolder(0) + "%05d.jpeg (errno 2)";
-    EXPECT_EQ(CountOf(LoggedThumbnailLines("Error starting ffmpeg", 1), expected), 1);
+    // A log line keeps the first 199 characters of its text: a long file
+    // root cuts the command's end.
+    EXPECT_EQ(CountOf(LoggedThumbnailLines("Error starting ffmpeg", 1), expected.substr(0, SysLog::TextSize - 1)), 1);
     // Frames without a pipe go nowhere and are no error.
     h.Transcode(0, 1, static_cast<unsigned>(frame.size()), frame.data());
     EXPECT_EQ(h.Stats().WriteErrors_S32[0], 0);
