@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -237,9 +238,27 @@ public:
     }
     pid_t pid() const { return static_cast<pid_t>(std::atol(file("pid").c_str())); }
 
+    // The display's server, as its lock file names it, noted while the run
+    // is live: xvfb-run ends it without waiting for it.
+    void noteServer()
+    {
+        const std::string display = file("display");
+        if (display.size() > 1 && display[0] == ':')
+            server = static_cast<pid_t>(std::atol(firstLine("/tmp/.X" + display.substr(1) + "-lock").c_str()));
+    }
+    // Whether the server noted has gone (within the bound). A server that
+    // is still closing has given its lock file up but may still hold the
+    // display's abstract socket, which a client tries first: a next run
+    // that takes the same number would be reached through the old one.
+    bool serverGone(double seconds) const
+    {
+        return server <= 0 || waitFor([this] { return ::kill(server, 0) != 0 && errno == ESRCH; }, seconds);
+    }
+
 private:
     std::string dir;
     pid_t runner = -1;
+    pid_t server = -1;
     bool ended = false;
 };
 
@@ -296,6 +315,7 @@ TEST(StickwriterUnderXvfb, EndsWithZeroAtACloseAndWithTheSignalAfterAStop)
                 break;
         }
         ASSERT_FALSE(run->file("pid").empty()) << run->text("xvfb-run.out");
+        run->noteServer();
         XClient client(run->file("display"), run->file("authority"));
         ASSERT_TRUE(client.connected()) << run->file("display");
         xcb_window_t window = 0;
@@ -308,5 +328,6 @@ TEST(StickwriterUnderXvfb, EndsWithZeroAtACloseAndWithTheSignalAfterAStop)
         ASSERT_TRUE(run->end(120)) << run->text("err");
         EXPECT_EQ(run->file("status"), c.status) << run->text("err");
         EXPECT_EQ(run->text("err").find("LeakSanitizer"), std::string::npos) << run->text("err");
+        EXPECT_TRUE(run->serverGone(60)) << "the X server of " << run->file("display") << " did not end";
     }
 }
