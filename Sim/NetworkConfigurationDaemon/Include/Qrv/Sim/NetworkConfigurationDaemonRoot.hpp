@@ -19,8 +19,9 @@ class NetworkConfigurationDaemonRoot {
 public:
     explicit NetworkConfigurationDaemonRoot(const char* timeoutMs = "200")
     {
-        char pattern[] = "/tmp/qrv-netcfg-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
+        // Under the temporary folder (TMPDIR, else /tmp).
+        std::string pattern = (std::filesystem::temp_directory_path() / "qrv-netcfg-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("cannot create a temporary file root");
         root = pattern;
         setenv("QRV_ROOT", root.c_str(), 1);
