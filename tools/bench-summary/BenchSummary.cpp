@@ -40,7 +40,10 @@
 // its round's sum, the median over the rounds: that is how "#real_time" fits
 // a time, which a slow stretch of the machine moves for every size of a
 // round alike, and a note under the row says so. A size or round that
-// failed, or ran without the counter, leaves the family without a fit.
+// failed, or ran without the counter, leaves the family without a fit. The
+// fit weighs every size alike (the least relative error, where Google
+// Benchmark's own takes the least absolute one, which the largest sizes
+// decide alone).
 // `goal` is the largest ratio wanted ("1.05"), or a bound on our figure
 // itself ("<2ms"), "-" when none was named. A goal whose figure is missing
 // (not run, an error) is not met.

@@ -192,8 +192,12 @@ double Median(std::vector<double> values)
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The complexity whose curve, scaled by least squares, leaves the least
-// relative error, among those Google Benchmark tries, named as it names them.
+// The complexity whose curve, scaled to the figures, leaves the least error,
+// among those Google Benchmark tries, named as it names them. The error is
+// each size's relative to its figure, so that every size weighs alike: with
+// absolute errors the two largest sizes decide alone, and a few percent of
+// noise on one of them turns N into NlgN (sizes 1,000 to 16,000 apart by 40 %
+// at the most). Figures of 0 (a count, say) are fitted on absolute errors.
 std::string Fit(const std::vector<double>& n, const std::vector<double>& y)
 {
     struct Curve {
@@ -208,24 +212,27 @@ std::string Fit(const std::vector<double>& n, const std::vector<double>& y)
         {"lgN", [](double x) { return std::log2(x); }},
         {"NlgN", [](double x) { return x * std::log2(x); }},
     };
+    const bool relative = std::all_of(y.begin(), y.end(), [](double v) { return v > 0; });
     std::string best = "-";
-    double bestError = INFINITY, sum = 0;
-    for (const double v : y)
-        sum += v;
-    const double mean = sum / static_cast<double>(y.size());
+    double bestError = INFINITY;
     for (const Curve& curve : curves) {
+        // Least squares of the residuals r_i = (y_i - c g_i) / w_i, w_i the
+        // figure itself (relative) or 1.
         double gg = 0, yg = 0;
         for (std::size_t i = 0; i < n.size(); ++i) {
-            gg += curve.f(n[i]) * curve.f(n[i]);
-            yg += y[i] * curve.f(n[i]);
+            const double w = relative ? y[i] : 1.0, g = curve.f(n[i]) / w;
+            gg += g * g;
+            yg += y[i] / w * g;
         }
         const double coefficient = yg / gg;
-        double squares = 0;
+        double squares = 0, sum = 0;
         for (std::size_t i = 0; i < n.size(); ++i) {
-            const double off = y[i] - coefficient * curve.f(n[i]);
+            const double w = relative ? y[i] : 1.0;
+            const double off = (y[i] - coefficient * curve.f(n[i])) / w;
             squares += off * off;
+            sum += y[i] / w;
         }
-        const double error = std::sqrt(squares / static_cast<double>(n.size())) / mean;
+        const double error = std::sqrt(squares / static_cast<double>(n.size())) / (sum / static_cast<double>(n.size()));
         if (error < bestError) {
             bestError = error;
             best = curve.name;
