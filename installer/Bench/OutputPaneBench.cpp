@@ -145,7 +145,7 @@ void OutputPane_RawCursesBaseline(benchmark::State& state, int count)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-// 1,000 to 16,000 lines, in eleven rounds of about a second and a half: each
+// 1,000 to 16,000 lines, in 21 rounds of about a second: each
 // round runs every count once ("OutputPane_Say/1000/round:1",
 // "OutputPane_Say/2000/round:1", ...), and the baseline beside 16,000 lines
 // ("OutputPane_RawCursesBaseline/16000/round:1"). Here a stretch of a few
@@ -154,7 +154,7 @@ void OutputPane_RawCursesBaseline(benchmark::State& state, int count)
 // largest counts alone and bends the curve; within one short round it slows
 // every count alike, and the fit, on each count's share of its round, does
 // not see it.
-constexpr int kRounds = 11;
+constexpr int kRounds = 21;
 constexpr double kSeconds = 0.1;
 
 [[maybe_unused]] const bool registered = [] {
