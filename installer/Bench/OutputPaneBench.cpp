@@ -153,7 +153,10 @@ void OutputPane_RawCursesBaseline(benchmark::State& state, int count)
 // machine too: run one count after the other, such a stretch falls on the
 // largest counts alone and bends the curve; within one short round it slows
 // every count alike, and the fit, on each count's share of its round, does
-// not see it.
+// not see it. The fit takes the thread's processor time: where other programs
+// keep every core busy, the wall time of a fill is mostly its waits for a
+// core (lines cost 7 to 100 us instead of 3.4 beside a test run, the host
+// stealing a fifth of the cores), which fall on the counts at random.
 constexpr int kRounds = 21;
 constexpr double kSeconds = 0.1;
 

@@ -37,9 +37,10 @@
 // allocations, say) fits the same from run to run, where times move with the
 // machine's load. A family run in rounds ("name/N/round:R", every size once
 // a round, the rounds one after the other) is fitted to each size's share of
-// its round's sum, the median over the rounds: that is how "#real_time" fits
-// a time, which a slow stretch of the machine moves for every size of a
-// round alike, and a note under the row says so. A size or round that
+// its round's sum, the median over the rounds: that is how "#cpu_time" fits
+// the thread's processor time ("#real_time" the wall time), which a slow
+// stretch of the machine moves for every size of a round alike, and a note
+// under the row says so. A size or round that
 // failed, or ran without the counter, leaves the family without a fit. The
 // fit weighs every size alike (the least relative error, where Google
 // Benchmark's own takes the least absolute one, which the largest sizes

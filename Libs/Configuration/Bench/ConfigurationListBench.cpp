@@ -248,7 +248,8 @@ void ListSizes(benchmark::internal::Benchmark* benchmark)
 // stretch of the machine, which lasts seconds, then slows every size of a
 // round alike, and the fit, on each size's share of its round, does not see
 // it. Run one size after the other, such a stretch falls on some sizes only
-// and bends the curve.
+// and bends the curve. The fit takes the thread's processor time, not the
+// waits for a core that other programs' work adds to the wall time.
 constexpr int ValidationRounds = 11;
 
 [[maybe_unused]] const bool validationRounds = [] {
