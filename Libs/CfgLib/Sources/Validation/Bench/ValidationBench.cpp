@@ -6,10 +6,12 @@
 //   reads;
 //   one DNS rule call against the stand-in daemon vs a raw libzmq
 //   request/reply over an ipc:// endpoint of the same form, the two in
-//   turns (QrvBench::RegisterInterleaved): the table's ratio is the median
-//   of the pairs' ratios.
+//   turns (QrvBench::RegisterInterleaved), every thread of both at the
+//   lowest real-time priority (QrvBench::RealTimePriority): the table's
+//   ratio is the median of the pairs' ratios.
 
 #include <QrvBench/InterleavedPairs.h>
+#include <QrvBench/ThreadPlacement.h>
 #include <benchmark/benchmark.h>
 #include <zmq.h>
 
@@ -111,6 +113,7 @@ BENCHMARK(BM_BaselineTypedReads);
 
 void BM_DnsRuleCall(benchmark::State& state)
 {
+    QrvBench::RealTimePriority realTime;
     Qrv::Sim::NetworkConfigurationDaemonRoot root("1000");
     const auto& s = Store();
     for (auto _ : state)
@@ -121,6 +124,7 @@ void BM_DnsRuleCall(benchmark::State& state)
 // iteration, both on ipc:// under a temporary folder.
 void BM_BaselineRawZmqRequestReply(benchmark::State& state)
 {
+    QrvBench::RealTimePriority realTime;
     Qrv::Sim::NetworkConfigurationDaemonRoot root("1000");
     root.Daemon().Stop();
     std::string const endpoint = NetCfg::NetCfgApi::DaemonEndpoint();
