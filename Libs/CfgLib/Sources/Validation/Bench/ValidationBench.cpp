@@ -6,12 +6,12 @@
 //   reads;
 //   one DNS rule call against the stand-in daemon vs a raw libzmq
 //   request/reply over an ipc:// endpoint of the same form, the two in
-//   turns (QrvBench::RegisterInterleaved), every thread of both at the
-//   lowest real-time priority (QrvBench::RealTimePriority): the table's
-//   ratio is the median of the pairs' ratios.
+//   turns (QrvBench::RegisterInterleaved): the table's ratio is the median
+//   of the pairs' ratios. Not at a real-time priority, as the link round
+//   trips are: with it both took three to four times as long on a loaded
+//   machine (5.3 ms a rule call, 2 ms a raw request), the rule's more.
 
 #include <QrvBench/InterleavedPairs.h>
-#include <QrvBench/ThreadPlacement.h>
 #include <benchmark/benchmark.h>
 #include <zmq.h>
 
@@ -113,7 +113,6 @@ BENCHMARK(BM_BaselineTypedReads);
 
 void BM_DnsRuleCall(benchmark::State& state)
 {
-    QrvBench::RealTimePriority realTime;
     Qrv::Sim::NetworkConfigurationDaemonRoot root("1000");
     const auto& s = Store();
     for (auto _ : state)
@@ -124,7 +123,6 @@ void BM_DnsRuleCall(benchmark::State& state)
 // iteration, both on ipc:// under a temporary folder.
 void BM_BaselineRawZmqRequestReply(benchmark::State& state)
 {
-    QrvBench::RealTimePriority realTime;
     Qrv::Sim::NetworkConfigurationDaemonRoot root("1000");
     root.Daemon().Stop();
     std::string const endpoint = NetCfg::NetCfgApi::DaemonEndpoint();
