@@ -31,7 +31,6 @@
 // SIGKILL if it has not gone within 30 s. QRV_APPCORE runs another build of
 // appcore, QRV_BENCH_ROOT keeps the run's root (and its logs) there.
 #include <MorbClient/MorbClient.h>
-#include <QrvBench/ThreadPlacement.h>
 #include <Sim/RunFigures.h>
 
 #include <benchmark/benchmark.h>
@@ -390,11 +389,6 @@ void RemoteKeepAlive(benchmark::State& state, bool newConnection, int round)
     SimulatedRun* run = TheRun(state);
     if (run == nullptr)
         return;
-    // The controller's side at the lowest real-time priority, once the run
-    // has started (it inherits nothing of it): where other programs keep every
-    // core busy, its own wait for a core on each answer is no part of the
-    // server's time (QrvBench::RealTimePriority).
-    QrvBench::RealTimePriority realTime;
     // Enough that the 99th percentile is not one stolen slice of the host's.
     const int exchanges = newConnection ? 2000 : 1000;
     std::mt19937 random(12345 + round);
@@ -434,7 +428,6 @@ void RemoteKeepAlive(benchmark::State& state, bool newConnection, int round)
         }
     }
     Report(state, us);
-    state.counters["real_time_priority"] = realTime.Raised() ? 1 : 0;
     state.counters["steal_percent"] = steal.Percent();
     state.counters["load_start"] = loadStart;
     state.counters["load_end"] = Load();
