@@ -6,7 +6,9 @@
 #   ./dev.sh run [args]      build the release tree (not its benchmark programs) and run the
 #                            main job, simulated, on build/sim-root (QRV_ROOT: another root)
 #   ./dev.sh bench           build the benchmark programs in the same tree and run each, then
-#                            print the figures that have a baseline in one table
+#                            print the figures that have a baseline in one table; exits 0
+#                            when every goal was met, 1 when one was not, 2 when a program
+#                            could not be built or failed
 #   ./dev.sh tsan [program]  build (tsan preset: ThreadSanitizer) and run every test, or
 #                            only the named test programs (e.g. OsLayerTests)
 #   ./dev.sh fuzz [seconds] [target...]
@@ -160,9 +162,18 @@ case "$cmd" in
     install_packages
     # The release tree as ./dev.sh run configures it; only the benchmark
     # programs (and what they run) are built on top of it.
-    cmake --preset release >/dev/null
-    cmake --build --preset release -j "$jobs" --target qrv_bench_all
-    status=0
+    # Its status: 0 when every goal of the table was met, 1 when one was not,
+    # 2 when the programs could not be built or one of them failed (or the
+    # table could not be made).
+    cmake --preset release >/dev/null || exit 2
+    cmake --build --preset release -j "$jobs" --target qrv_bench_all || exit 2
+    # The programs' temporary files go into a folder of this run's own,
+    # removed at its end, however it ends (a program that crashed included).
+    bench_tmp=$(mktemp -d "${TMPDIR:-/tmp}/qrv-bench-run-XXXXXX")
+    trap 'rm -rf -- "$bench_tmp"' EXIT
+    trap 'exit 130' INT HUP TERM
+    export TMPDIR=$bench_tmp
+    failed=0
     results=build/release/bench-results
     rm -rf "$results"
     mkdir -p "$results"
@@ -170,10 +181,14 @@ case "$cmd" in
       [ -n "$prog" ] || continue
       name=$(basename "$prog")
       echo "== $name"
-      "$prog" --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" || status=1
+      "$prog" --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" || failed=1
     done < build/release/bench-programs.txt
     # Last, every figure that has a baseline, in one table.
-    build/release/tools/bench-summary/bench-summary tools/bench-ratios.txt "$results" || status=1
+    status=0
+    build/release/tools/bench-summary/bench-summary tools/bench-ratios.txt "$results" || status=$?
+    if [ "$failed" -ne 0 ] || [ "$status" -gt 1 ]; then
+      status=2
+    fi
     exit $status
     ;;
   tsan)

@@ -13,8 +13,10 @@ namespace Sim {
 
 SerialMachine::SerialMachine(Board& board)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qrv-serial-machine-XXXXXX").string();
-    const char* root = mkdtemp(pattern.data());
+    // Under the temporary folder (TMPDIR, else /tmp).
+    std::error_code error;
+    std::string pattern = (std::filesystem::temp_directory_path(error) / "qrv-serial-machine-XXXXXX").string();
+    const char* root = error ? nullptr : mkdtemp(pattern.data());
     if (root == nullptr)
         return;
     m_root = root;

@@ -16,13 +16,17 @@
 //     round's 99th percentile: other work beside the run only ever adds to
 //     the tail, and the least held round is the nearest to the server's own.
 //   IdleProcessCpu: first, on the settled run before any load: the
-//     processor time over 20 s with the menu shown and no client, in percent
-//     of one core, split into the product's own threads, the stand-ins'
-//     threads (named "sim-...") and the run's children (the thumbnails'
-//     encoders), each thread's share beside them (threads of the same name
-//     summed), and wake-ups a second. Beside the product's figure, in the
-//     same 20 s, the floor of its periods: threads of this program that do
-//     nothing but sleep at the product's own fixed periods (IdleFloor below).
+//     processor time with the menu shown and no client, in percent of one
+//     core, split into the product's own threads, the stand-ins' threads
+//     (named "sim-...") and the run's children (the thumbnails' encoders),
+//     each thread's share beside them (threads of the same name summed), and
+//     wake-ups a second. Beside the product's figure, in the same time, the
+//     floor of its periods: threads of this program that do nothing but
+//     sleep at the product's own fixed periods (IdleFloor below). It is
+//     measured in five windows of 4 s one after the other ("pair:1" to
+//     "pair:5"), each the product and its floor side by side; the table's
+//     ratio is the median of the windows' ratios, so that a burst of other
+//     work in one window does not move it.
 // Every wait is bounded; the run is ended by SIGTERM (its orderly quit), then
 // SIGKILL if it has not gone within 30 s. QRV_APPCORE runs another build of
 // appcore, QRV_BENCH_ROOT keeps the run's root (and its logs) there.
@@ -296,6 +300,9 @@ private:
     std::vector<std::thread> threads_;
 };
 
+constexpr auto IdleWindow = 4s;
+constexpr int IdleWindows = 5;
+
 void IdleProcessCpu(benchmark::State& state)
 {
     namespace Figures = Sim::RunFigures;
@@ -313,7 +320,7 @@ void IdleProcessCpu(benchmark::State& state)
             state.SkipWithError("no /proc figures of the run");
             return;
         }
-        std::this_thread::sleep_for(20s);
+        std::this_thread::sleep_for(IdleWindow);
         if (!Figures::Take(run->Pid(), after) || !Figures::Take(::getpid(), floorAfter)) {
             state.SkipWithError("the run ended while measured");
             return;
@@ -345,7 +352,13 @@ void IdleProcessCpu(benchmark::State& state)
     }
 }
 // Registered first: it measures the run settled, before any exchange.
-BENCHMARK(IdleProcessCpu)->Iterations(1)->Unit(benchmark::kSecond);
+[[maybe_unused]] const bool idleWindows = [] {
+    for (int window = 1; window <= IdleWindows; ++window)
+        benchmark::RegisterBenchmark(("IdleProcessCpu/pair:" + std::to_string(window)).c_str(), IdleProcessCpu)
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond);
+    return true;
+}();
 
 void Report(benchmark::State& state, std::vector<double>& us)
 {

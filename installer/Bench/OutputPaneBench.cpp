@@ -145,14 +145,20 @@ void OutputPane_RawCursesBaseline(benchmark::State& state, int count)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-// 1,000 to 16,000 lines, in five rounds: each round runs every count, ours
-// and the baseline in turns ("OutputPane_Say/1000/round:1",
-// "OutputPane_RawCursesBaseline/1000/round:1", "OutputPane_Say/2000/round:1",
-// ...). The fit takes each count's least time over the rounds. Here a
-// stretch of a few seconds in which every line costs a third more comes and
-// goes, on a quiet machine too; run one count after the other, such a
-// stretch falls on the largest counts alone and bends the curve.
-constexpr int kRounds = 5;
+// 1,000 to 16,000 lines, in 21 rounds of about a second: each
+// round runs every count once ("OutputPane_Say/1000/round:1",
+// "OutputPane_Say/2000/round:1", ...), and the baseline beside 16,000 lines
+// ("OutputPane_RawCursesBaseline/16000/round:1"). Here a stretch of a few
+// seconds in which every line costs a third more comes and goes, on a quiet
+// machine too: run one count after the other, such a stretch falls on the
+// largest counts alone and bends the curve; within one short round it slows
+// every count alike, and the fit, on each count's share of its round, does
+// not see it. The fit takes the thread's processor time: where other programs
+// keep every core busy, the wall time of a fill is mostly its waits for a
+// core (lines cost 7 to 100 us instead of 3.4 beside a test run, the host
+// stealing a fifth of the cores), which fall on the counts at random.
+constexpr int kRounds = 21;
+constexpr double kSeconds = 0.1;
 
 [[maybe_unused]] const bool registered = [] {
     for (int round = 1; round <= kRounds; ++round) {
@@ -160,11 +166,13 @@ constexpr int kRounds = 5;
         for (int count = 1000; count <= 16000; count *= 2) {
             const std::string lines = "/" + std::to_string(count);
             benchmark::RegisterBenchmark(("OutputPane_Say" + lines + index).c_str(), OutputPane_Say, count)
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("OutputPane_RawCursesBaseline" + lines + index).c_str(),
-                                         OutputPane_RawCursesBaseline, count)
-                ->Unit(benchmark::kMillisecond);
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(kSeconds);
         }
+        benchmark::RegisterBenchmark(("OutputPane_RawCursesBaseline/16000" + index).c_str(),
+                                     OutputPane_RawCursesBaseline, 16000)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(kSeconds);
     }
     return true;
 }();

@@ -3,7 +3,9 @@
 // after it) and the list of figures that have a baseline, and prints, for
 // each, the work, our figure, the baseline, their ratio and the goal; then a
 // line for each goal not met (the row, its figure and the goal), and last
-// "N of the goals not met".
+// "N of the goals not met". It exits with 0 when every goal was met, 1 when
+// one was not, and 2 when it could not make the table (no list, a list it
+// cannot read); results it cannot read leave their figures missing.
 //
 // Each line of the list (tools/bench-ratios.txt) is
 //   work | program | ours | baseline | goal
@@ -33,7 +35,16 @@
 // fitted here, the same way, to that counter over the family's sizes
 // ("name/N"), each size's least value over its repetitions: a count (of
 // allocations, say) fits the same from run to run, where times move with the
-// machine's load; "#real_time" fits the time itself, each size's least.
+// machine's load. A family run in rounds ("name/N/round:R", every size once
+// a round, the rounds one after the other) is fitted to each size's share of
+// its round's sum, the median over the rounds: that is how "#cpu_time" fits
+// the thread's processor time ("#real_time" the wall time), which a slow
+// stretch of the machine moves for every size of a round alike, and a note
+// under the row says so. A size or round that
+// failed, or ran without the counter, leaves the family without a fit. The
+// fit weighs every size alike (the least relative error, where Google
+// Benchmark's own takes the least absolute one, which the largest sizes
+// decide alone).
 // `goal` is the largest ratio wanted ("1.05"), or a bound on our figure
 // itself ("<2ms"), "-" when none was named. A goal whose figure is missing
 // (not run, an error) is not met.
@@ -70,6 +81,7 @@ int main(int argc, char** argv)
         }
         return found->second;
     };
-    std::fputs(BenchSummary::Print(BenchSummary::Summarize(rows, resultsOf)).c_str(), stdout);
-    return 0;
+    const BenchSummary::Summary summary = BenchSummary::Summarize(rows, resultsOf);
+    std::fputs(BenchSummary::Print(summary).c_str(), stdout);
+    return BenchSummary::ExitStatus(summary);
 }

@@ -192,8 +192,12 @@ double Median(std::vector<double> values)
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The complexity whose curve, scaled by least squares, leaves the least
-// relative error, among those Google Benchmark tries, named as it names them.
+// The complexity whose curve, scaled to the figures, leaves the least error,
+// among those Google Benchmark tries, named as it names them. The error is
+// each size's relative to its figure, so that every size weighs alike: with
+// absolute errors the two largest sizes decide alone, and a few percent of
+// noise on one of them turns N into NlgN (sizes 1,000 to 16,000 apart by 40 %
+// at the most). Figures of 0 (a count, say) are fitted on absolute errors.
 std::string Fit(const std::vector<double>& n, const std::vector<double>& y)
 {
     struct Curve {
@@ -208,24 +212,27 @@ std::string Fit(const std::vector<double>& n, const std::vector<double>& y)
         {"lgN", [](double x) { return std::log2(x); }},
         {"NlgN", [](double x) { return x * std::log2(x); }},
     };
+    const bool relative = std::all_of(y.begin(), y.end(), [](double v) { return v > 0; });
     std::string best = "-";
-    double bestError = INFINITY, sum = 0;
-    for (const double v : y)
-        sum += v;
-    const double mean = sum / static_cast<double>(y.size());
+    double bestError = INFINITY;
     for (const Curve& curve : curves) {
+        // Least squares of the residuals r_i = (y_i - c g_i) / w_i, w_i the
+        // figure itself (relative) or 1.
         double gg = 0, yg = 0;
         for (std::size_t i = 0; i < n.size(); ++i) {
-            gg += curve.f(n[i]) * curve.f(n[i]);
-            yg += y[i] * curve.f(n[i]);
+            const double w = relative ? y[i] : 1.0, g = curve.f(n[i]) / w;
+            gg += g * g;
+            yg += y[i] / w * g;
         }
         const double coefficient = yg / gg;
-        double squares = 0;
+        double squares = 0, sum = 0;
         for (std::size_t i = 0; i < n.size(); ++i) {
-            const double off = y[i] - coefficient * curve.f(n[i]);
+            const double w = relative ? y[i] : 1.0;
+            const double off = (y[i] - coefficient * curve.f(n[i])) / w;
             squares += off * off;
+            sum += y[i] / w;
         }
-        const double error = std::sqrt(squares / static_cast<double>(n.size())) / mean;
+        const double error = std::sqrt(squares / static_cast<double>(n.size())) / (sum / static_cast<double>(n.size()));
         if (error < bestError) {
             bestError = error;
             best = curve.name;
@@ -453,36 +460,122 @@ std::map<long, std::string> Results::Failures(const std::string& wanted) const
     return failures;
 }
 
-std::string Results::BigO(const std::string& wanted) const
+std::string Results::BigO(const std::string& wanted, std::string& why, std::string& note) const
 {
+    why.clear();
+    note.clear();
     const auto hash = wanted.rfind('#');
     if (hash == std::string::npos) {
         const auto b = bigO_.find(wanted);
-        return b != bigO_.end() ? b->second : std::string("not run");
+        if (b != bigO_.end())
+            return b->second;
+        why = "not run";
+        return {};
     }
     const std::string name = wanted.substr(0, hash) + "/", counter = wanted.substr(hash + 1);
-    std::map<double, double> least;
-    for (const auto& [runName, entry] : runs_) {
-        if (runName.compare(0, name.size(), name) != 0 || !entry.isMember(counter))
-            continue;
-        // "name/N", or "name/N/repeats:5" and the like.
+    // The size a run of the family gives ("name/N", "name/N/repeats:5" and the
+    // like) and its round ("name/N/round:R...", else -1); false for a run of
+    // another family.
+    auto sizeAndRound = [&](const std::string& runName, double& n, long& round) {
+        if (runName.compare(0, name.size(), name) != 0)
+            return false;
         const std::string rest = runName.substr(name.size());
         const std::string size = rest.substr(0, rest.find('/'));
         if (size.empty() || size.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        n = std::strtod(size.c_str(), nullptr);
+        round = -1;
+        const std::string mark = "/round:";
+        if (const auto at = rest.find(mark); at != std::string::npos) {
+            const std::size_t start = at + mark.size(), end = rest.find_first_not_of("0123456789", start);
+            const std::size_t digits = (end == std::string::npos ? rest.size() : end) - start;
+            if (digits == 0 || digits > 9 || (end != std::string::npos && rest[end] != '/'))
+                return false;
+            round = std::strtol(rest.substr(start, digits).c_str(), nullptr, 10);
+        }
+        return true;
+    };
+    double n = 0;
+    long round = -1;
+    // A size or a round that failed leaves the fit untold: the others alone
+    // would fit a curve the family did not show.
+    for (const auto& [runName, message] : errors_) {
+        if (sizeAndRound(runName, n, round)) {
+            why = "error: " + message;
+            return {};
+        }
+    }
+    // Each round's least figure of each size (round -1: sizes run once, or
+    // repeated one after the other).
+    std::map<long, std::map<double, double>> rounds;
+    for (const auto& [runName, entry] : runs_) {
+        if (!sizeAndRound(runName, n, round))
             continue;
-        if (!entry[counter].isNumeric())
-            return "counter " + counter + " is not a number";
-        const double n = std::strtod(size.c_str(), nullptr), value = entry[counter].asDouble();
-        const auto [at, added] = least.emplace(n, value);
+        if (!entry.isMember(counter) || !entry[counter].isNumeric()) {
+            why = runName + " has no counter " + counter;
+            return {};
+        }
+        const double value = entry[counter].asDouble();
+        const auto [at, added] = rounds[round].emplace(n, value);
         if (!added)
             at->second = std::min(at->second, value);
     }
-    std::vector<double> n, y;
-    for (const auto& [size, value] : least) {
-        n.push_back(size);
-        y.push_back(value);
+    if (rounds.empty()) {
+        why = "not run";
+        return {};
     }
-    return n.size() < 2 ? std::string("not run") : Fit(n, y);
+    std::vector<double> sizes, y;
+    if (rounds.size() == 1 && rounds.begin()->first == -1) {
+        for (const auto& [size, value] : rounds.begin()->second) {
+            sizes.push_back(size);
+            y.push_back(value);
+        }
+        if (sizes.size() < 2) {
+            why = "not run";
+            return {};
+        }
+        return Fit(sizes, y);
+    }
+    // Sizes run in rounds, every size once a round: a round is over in a
+    // moment, and a slow stretch of the machine slows all of its sizes alike.
+    // Each figure is taken as its share of its round's sum, and each size's
+    // median share over the rounds is fitted: neither the machine's speed from
+    // one round to the next nor a burst within one round moves it.
+    if (rounds.count(-1) != 0) {
+        why = "sizes both in rounds and not";
+        return {};
+    }
+    const std::map<double, double>& first = rounds.begin()->second;
+    std::map<double, std::vector<double>> shares;
+    for (const auto& [index, figures] : rounds) {
+        double sum = 0;
+        for (const auto& [size, value] : figures)
+            sum += value;
+        bool same = figures.size() == first.size();
+        for (auto a = figures.begin(), b = first.begin(); same && a != figures.end(); ++a, ++b)
+            same = a->first == b->first;
+        if (!same) {
+            why = "round " + std::to_string(index) + " ran other sizes than round " +
+                  std::to_string(rounds.begin()->first);
+            return {};
+        }
+        if (!(sum > 0)) {
+            why = "round " + std::to_string(index) + " has no figure above 0";
+            return {};
+        }
+        for (const auto& [size, value] : figures)
+            shares[size].push_back(value / sum);
+    }
+    for (const auto& [size, values] : shares) {
+        sizes.push_back(size);
+        y.push_back(Median(values));
+    }
+    if (sizes.size() < 2) {
+        why = "not run";
+        return {};
+    }
+    note = "on each size's share of its round, median of " + std::to_string(rounds.size()) + " rounds";
+    return Fit(sizes, y);
 }
 
 Summary Summarize(const std::vector<Row>& rows, const std::function<const Results&(const std::string&)>& resultsOf)
@@ -506,18 +599,22 @@ Summary Summarize(const std::vector<Row>& rows, const std::function<const Result
         const bool bound = guarded && row.goal[0] == '<';
         const std::string goalText = bound ? "under " + row.goal.substr(1) : atMost + row.goal;
         if (row.baseline == "BigO") {
-            const std::string fitted = resultsOf(row.program).BigO(row.ours);
+            std::string why, note;
+            const std::string fitted = resultsOf(row.program).BigO(row.ours, why, note);
             // The goal may name several complexities that will do ("N or NlgN").
             bool wanted = false;
-            for (std::size_t at = 0; at <= row.goal.size();) {
+            for (std::size_t at = 0; !fitted.empty() && at <= row.goal.size();) {
                 const std::size_t next = std::min(row.goal.find(" or ", at), row.goal.size());
                 wanted = wanted || row.goal.compare(at, next - at, fitted) == 0;
                 at = next + 4;
             }
             const std::string met = !guarded ? "" : (wanted ? "yes" : "no");
             if (met == "no")
-                miss(row, "fitted " + fitted, row.goal);
-            summary.table.push_back({row.work, fitted, "-", "-", row.goal, met});
+                miss(row, fitted.empty() ? "no fit (" + why + ")" : "fitted " + fitted + (note.empty() ? "" : " " + note),
+                     row.goal);
+            summary.table.push_back({row.work, fitted.empty() ? why : fitted, "-", "-", row.goal, met});
+            if (!note.empty())
+                summary.table.push_back({"  fitted " + note, "", "", "", "", ""});
             continue;
         }
         const std::string oursName = WithoutProgram(row.ours), baseName = WithoutProgram(row.baseline);
@@ -548,31 +645,57 @@ Summary Summarize(const std::vector<Row>& rows, const std::function<const Result
                 whyBase = "not above 0";
         } else if (Paired(row.ours)) {
             // Interleaved pairs: the ratio of each pair (ours and baseline of
-            // one index), their median; beside it the median of each side.
+            // one index), their median; beside it the median of each side. A
+            // pair with a side that failed, or that has no partner, fails the
+            // row: the median of the others would hide it.
             const auto oursFigures = oursResults.Figures(oursName, whyOurs, oursKind);
             const auto baseFigures = baseResults.Figures(baseName, whyBase, baseKind);
+            const auto oursFailures = oursResults.Failures(oursName), baseFailures = baseResults.Failures(baseName);
+            auto pairText = [](long index) { return "pair " + std::to_string(index) + " "; };
             std::vector<double> ratios, oursUsed, baseUsed;
-            for (const auto& [index, value] : oursFigures) {
-                const auto other = baseFigures.find(index);
-                if (other == baseFigures.end() || !(other->second > 0))
-                    continue;
-                ratios.push_back(value / other->second);
-                oursUsed.push_back(value);
-                baseUsed.push_back(other->second);
+            if (!oursFailures.empty()) {
+                whyOurs = pairText(oursFailures.begin()->first) + oursFailures.begin()->second;
+            } else if (!baseFailures.empty()) {
+                whyBase = pairText(baseFailures.begin()->first) + baseFailures.begin()->second;
+            } else if (!oursFigures.empty() && !baseFigures.empty()) {
+                for (const auto& [index, value] : baseFigures) {
+                    if (oursFigures.count(index) == 0 && whyOurs.empty())
+                        whyOurs = pairText(index) + "not run";
+                }
+                for (const auto& [index, value] : oursFigures) {
+                    const auto other = baseFigures.find(index);
+                    if (other == baseFigures.end()) {
+                        whyBase = whyBase.empty() ? pairText(index) + "not run" : whyBase;
+                    } else if (!(other->second > 0)) {
+                        whyBase = whyBase.empty() ? pairText(index) + "not above 0" : whyBase;
+                    } else {
+                        ratios.push_back(value / other->second);
+                        oursUsed.push_back(value);
+                        baseUsed.push_back(other->second);
+                    }
+                }
             }
-            if (!ratios.empty()) {
+            if (!ratios.empty() && whyOurs.empty() && whyBase.empty()) {
                 ours = Median(oursUsed);
                 base = Median(baseUsed);
                 ratio = Median(ratios);
                 const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
                 note = "median of " + std::to_string(ratios.size()) + " interleaved pair" + (ratios.size() == 1 ? "" : "s") +
-                       " (ratios " + Number(*low) +
-                       " to " + Number(*high) + ")";
+                       " (ratios " + Number(*low) + " to " + Number(*high) + ")";
             } else {
-                if (!oursFigures.empty())
-                    whyOurs = "no pair";
-                if (!baseFigures.empty())
-                    whyBase = "no pair";
+                // The side that could be told shows its median still.
+                if (whyOurs.empty() && !oursFigures.empty()) {
+                    std::vector<double> values;
+                    for (const auto& [index, value] : oursFigures)
+                        values.push_back(value);
+                    ours = Median(values);
+                }
+                if (whyBase.empty() && !baseFigures.empty()) {
+                    std::vector<double> values;
+                    for (const auto& [index, value] : baseFigures)
+                        values.push_back(value);
+                    base = Median(values);
+                }
             }
         } else {
             ours = oursResults.Figure(oursName, whyOurs, oursKind);
@@ -632,5 +755,7 @@ std::string Print(const Summary& summary)
     out += std::to_string(summary.missed.size()) + " of the goals not met\n";
     return out;
 }
+
+int ExitStatus(const Summary& summary) { return summary.missed.empty() ? 0 : 1; }
 
 } // namespace BenchSummary

@@ -43,8 +43,10 @@ public:
     // The runs of a name with "*" in it that failed or ran without the
     // figure wanted: why, by index.
     std::map<long, std::string> Failures(const std::string& wanted) const;
-    // The complexity fitted to `wanted` (see BenchSummary.cpp), or "not run".
-    std::string BigO(const std::string& wanted) const;
+    // The complexity fitted to `wanted` (see BenchSummary.cpp), or empty with
+    // `why` ("not run", "error: ..."); `note` says what it was fitted on where
+    // a line under the row should tell (sizes run in rounds), else is empty.
+    std::string BigO(const std::string& wanted, std::string& why, std::string& note) const;
 
 private:
     std::multimap<std::string, Json::Value> runs_;
@@ -69,5 +71,9 @@ Summary Summarize(const std::vector<Row>& rows, const std::function<const Result
 // The text bench-summary prints: the table, a line for each goal not met,
 // and last "N of the goals not met".
 std::string Print(const Summary& summary);
+
+// bench-summary's exit status for the table: 0 when every goal was met, 1
+// when one was not (a goal whose figure is missing is not met).
+int ExitStatus(const Summary& summary);
 
 } // namespace BenchSummary

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <new>
 #include <string>
 
@@ -169,15 +170,27 @@ void BM_ListTree_Clone(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
-void BM_ListTree_Validate(benchmark::State& state)
+// The validation's trees, each built once for all its rounds: a round then
+// takes no longer than its validations.
+const Configuration& ValidatedTree(int parameters)
 {
-    const Configuration configuration = OutputsFactory(Outputs(state)).Create();
+    static std::map<int, Configuration> trees;
+    auto found = trees.find(parameters);
+    if (found == trees.end())
+        found =
+            trees.emplace(parameters, OutputsFactory(static_cast<unsigned int>(parameters) / ParametersPerOutput).Create())
+                .first;
+    return found->second;
+}
+
+void BM_ListTree_Validate(benchmark::State& state, int parameters)
+{
+    const Configuration& configuration = ValidatedTree(parameters);
     // It allocates nothing: no count beside its time.
     for (auto _ : state) {
         ValidationResults results = configuration.Validate();
         benchmark::DoNotOptimize(results);
     }
-    state.SetComplexityN(state.range(0));
 }
 
 void BM_ListTree_Compare(benchmark::State& state)
@@ -223,22 +236,37 @@ void ListSizes(benchmark::internal::Benchmark* benchmark)
     benchmark->Unit(benchmark::kMillisecond)->Complexity();
 }
 
-// A validation allocates nothing: its complexity is fitted to each size's
-// least time over five repetitions, from 1,000 to 10,000 parameters. A
-// larger tree outgrows the caches a loaded machine leaves it, and its time
-// then grows with the misses where its instructions do not (18.8 million at
-// 10,000 parameters, 37.9 million at 20,000): the fit would tell the memory's
-// speed, not the validation's work.
-void ValidationSizes(benchmark::internal::Benchmark* benchmark)
-{
-    for (int parameters : {1000, 2000, 4000, 7000, 10000})
-        benchmark->Arg(parameters);
-    benchmark->Unit(benchmark::kMillisecond)->Complexity()->Repetitions(5);
-}
+// A validation allocates nothing: its complexity is fitted to its time, from
+// 250 to 4,000 parameters. Its instructions grow linearly (18.8 million at
+// 10,000 parameters, 37.9 million at 20,000), but its time a parameter grows
+// with the tree's size as the tree outgrows each cache: by about half from
+// 250 to 4,000 parameters, and past that by as much again whenever the other
+// work of a loaded machine takes the shared cache, where the curve would tell
+// the memory's speed and not the validation's work.
+// The sizes run in eleven rounds of about half a second, every size once a
+// round ("BM_ListTree_Validate/250/round:1", ".../500/round:1", ...): a slow
+// stretch of the machine, which lasts seconds, then slows every size of a
+// round alike, and the fit, on each size's share of its round, does not see
+// it. Run one size after the other, such a stretch falls on some sizes only
+// and bends the curve. The fit takes the thread's processor time, not the
+// waits for a core that other programs' work adds to the wall time.
+constexpr int ValidationRounds = 11;
+
+[[maybe_unused]] const bool validationRounds = [] {
+    for (int round = 1; round <= ValidationRounds; ++round) {
+        for (int parameters : {250, 500, 1000, 2000, 4000}) {
+            const std::string name =
+                "BM_ListTree_Validate/" + std::to_string(parameters) + "/round:" + std::to_string(round);
+            benchmark::RegisterBenchmark(name.c_str(), BM_ListTree_Validate, parameters)
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.1);
+        }
+    }
+    return true;
+}();
 
 BENCHMARK(BM_ListTree_Build)->Apply(ListSizes);
 BENCHMARK(BM_ListTree_BuildDataOnly)->Apply(ListSizes);
 BENCHMARK(BM_ListTree_Clone)->Apply(ListSizes);
-BENCHMARK(BM_ListTree_Validate)->Apply(ValidationSizes);
 BENCHMARK(BM_ListTree_Compare)->Apply(ListSizes);
 BENCHMARK(BM_ListTree_GrowAndShrink)->Apply(ListSizes);

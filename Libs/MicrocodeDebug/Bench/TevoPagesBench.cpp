@@ -2,12 +2,14 @@
 // connected machines and 63 round-trip peers in each messaging service: one
 // drawing of the data-transfer and messaging pages in both views, against
 // one copy of the monitoring snapshot (the baseline). The goal: a drawing
-// costs at most three copies.
+// costs at most three copies. The detailed data-transfer page, the one the
+// goal is on, runs in turns with the copy (QrvBench::RegisterInterleaved):
+// the table's ratio is the median of the pairs' ratios.
 #include "TevoDataDebugScreen.h"
 #include "TevoDebugEngine.h"
 #include "TevoMessageDebugScreen.h"
 
-
+#include <QrvBench/InterleavedPairs.h>
 #include <Screen.h>
 #include <benchmark/benchmark.h>
 
@@ -96,7 +98,6 @@ void BM_TevoSnapshotCopy(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(TevoDebug::Snapshot());
 }
-BENCHMARK(BM_TevoSnapshotCopy);
 
 void BM_TevoDataPageGlobal(benchmark::State& state)
 {
@@ -120,7 +121,9 @@ void BM_TevoDataPageDetailed(benchmark::State& state)
         page.RenderScreen();
     CheckTitle(state, "Data transfers - Detailed view of  machine-0/1");
 }
-BENCHMARK(BM_TevoDataPageDetailed);
+[[maybe_unused]] const bool detailedPairs =
+    QrvBench::RegisterInterleaved("BM_TevoDataPageDetailed", BM_TevoDataPageDetailed, "BM_TevoSnapshotCopy",
+                                  BM_TevoSnapshotCopy, [](benchmark::internal::Benchmark*) {});
 
 void BM_TevoMessagePageGlobal(benchmark::State& state)
 {

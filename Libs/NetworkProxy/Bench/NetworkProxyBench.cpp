@@ -39,10 +39,12 @@ std::string Loopback(int port) { return "tcp://127.0.0.1:" + std::to_string(port
 // A client connected to the stand-in and driven by a thread of its own, as
 // the engine's message thread drives it. The stand-in's threads run on the peer's
 // core, the driving thread on the caller's, as the two command round trips of the
-// baseline put their server and their caller.
+// baseline put their server and their caller. Every thread of the rig runs at
+// the lowest real-time priority, as the floor's do (QrvBench::RealTimePriority).
 struct Rig {
     Rig()
     {
+        QrvBench::RealTimePriority realTime;
         QrvBench::ThreadPlacement placement;
         placement.PeerSide();
         for (const char* id : {"host", "R1", "R2"})
@@ -168,6 +170,7 @@ BENCHMARK(BM_MemcpyBaseline)->Arg(1024)->Arg(65536);
 
 void BM_RoundTripThroughProxy(benchmark::State& state)
 {
+    QrvBench::RealTimePriority realTime;
     QrvBench::ThreadPlacement placement;
     Rig& rig = GetRig();
     placement.CallerSide();
@@ -184,6 +187,7 @@ void BM_RoundTripThroughProxy(benchmark::State& state)
         rig.client->IEndpoint_Send(ProtocolId(0), &to, 1, payload, 5s);
         rig.WaitResponses(++expected);
     }
+    state.counters["real_time_priority"] = realTime.Raised() ? 1 : 0;
 }
 
 // The least the round trip through the proxy can cost: its exchange, byte
@@ -198,6 +202,7 @@ void BM_RawFloorOfTheProxyExchange(benchmark::State& state)
 {
     // The frames of one round trip through the stand-in (64 bytes of payload).
     constexpr std::size_t Request = 156, Acceptance = 15, Delivery = 67, Answer = 15;
+    QrvBench::RealTimePriority realTime;
     QrvBench::ThreadPlacement placement;
     LinkBench::TcpPair requests, deliveries;
     placement.PeerSide();
@@ -227,9 +232,10 @@ void BM_RawFloorOfTheProxyExchange(benchmark::State& state)
     }
     shutdown(requests.a, SHUT_WR);
     proxy.join();
+    state.counters["real_time_priority"] = realTime.Raised() ? 1 : 0;
 }
-// In turns with its floor, on the same two cores: the table's ratio is the
-// median of the pairs' ratios.
+// In turns with its floor, on the same two cores and at the same real-time
+// priority: the table's ratio is the median of the pairs' ratios.
 [[maybe_unused]] const bool roundTripPairs = QrvBench::RegisterInterleaved(
     "BM_RoundTripThroughProxy", BM_RoundTripThroughProxy, "BM_RawFloorOfTheProxyExchange",
     BM_RawFloorOfTheProxyExchange, [](benchmark::internal::Benchmark* b) { b->UseRealTime(); });

@@ -77,9 +77,11 @@ void BM_RawTcp(benchmark::State& state)
 BENCHMARK(BM_RawTcp)->UseRealTime();
 
 // The command client and its raw baseline put their two threads alike: the caller on one core,
-// the server (the stand-in, the raw echo) on another.
+// the server (the stand-in, the raw echo) on another, every thread of the exchange at the
+// lowest real-time priority (QrvBench::RealTimePriority).
 void BM_CmdClientRoundTrip(benchmark::State& state)
 {
+    QrvBench::RealTimePriority realTime;
     QrvBench::ThreadPlacement placement;
     placement.PeerSide();
     Sim::PeerBoards::CommandBoard board;
@@ -95,6 +97,7 @@ void BM_CmdClientRoundTrip(benchmark::State& state)
         auto reply = client.SendSynchronous(1, data, 1s);
         benchmark::DoNotOptimize(reply);
     }
+    state.counters["real_time_priority"] = realTime.Raised() ? 1 : 0;
 }
 
 // The bytes the command client's round trip moves: a request frame of 8 data bytes is 22 bytes
@@ -103,6 +106,7 @@ constexpr std::size_t CommandRequestFrame = 22, CommandReplyFrame = 23;
 
 void BM_RawPingPong(benchmark::State& state)
 {
+    QrvBench::RealTimePriority realTime;
     QrvBench::ThreadPlacement placement;
     TcpPair pair;
     placement.PeerSide();
@@ -119,6 +123,7 @@ void BM_RawPingPong(benchmark::State& state)
     }
     shutdown(pair.a, SHUT_WR);
     echo.join();
+    state.counters["real_time_priority"] = realTime.Raised() ? 1 : 0;
 }
 // In turns with its baseline: the table's ratio is the median of the pairs' ratios. A round
 // trip here is a few tens of microseconds whose cost moves by a tenth from one half second to

@@ -5,6 +5,7 @@
 //  - a 64 MiB side-channel receive into a file, beside a raw TCP
 //    read-and-write loop into a file kept the same way (flushed to disk);
 //  - the snapshot's RefreshData against a unit of 120 drives.
+#include <QrvBench/PrivateFolder.h>
 #include <QRV/STRV/Api/System.h>
 #include <ZUQ/UdpClient.h>
 
@@ -36,29 +37,7 @@ constexpr std::size_t kPush = 4u << 20;
 constexpr std::size_t kSide = 64u << 20;
 
 // A folder of this run, removed with what is left in it at exit.
-struct Folder {
-    std::string path;
-    Folder()
-    {
-        char name[] = "/tmp/qrv-bench-XXXXXX";
-        if (::mkdtemp(name))
-            path = name;
-    }
-    ~Folder()
-    {
-        if (path.empty())
-            return;
-        for (const char* file : {"/push.bin", "/side.bin", "/raw.bin"})
-            std::remove((path + file).c_str());
-        ::rmdir(path.c_str());
-    }
-};
-
-std::string TempFolder()
-{
-    static Folder folder;
-    return folder.path.empty() ? std::string("/tmp") : folder.path;
-}
+std::string TempFolder() { return QrvBench::PrivateFolder("qrv-storage-bench"); }
 
 Bytes Pattern(std::size_t size)
 {

@@ -55,4 +55,43 @@ private:
     int m_count = 0;
 };
 
+// The calling thread, and every thread it starts while this lives (they keep
+// it), at the lowest real-time priority; the calling thread gets back what it
+// had at the end. Where other programs keep every core busy, a woken thread of
+// ordinary priority waits for its core for up to a slice of theirs, and a
+// round trip of several hand-offs then measures those waits: the more
+// hand-offs, the more waits, so its ratio to a floor of fewer hand-offs grows
+// with the machine's load (the network proxy's read 8.2 beside a test run,
+// 7.9 beside 30 spinning processes, where at this priority it read 1.8, as on
+// a quiet machine). At a real-time priority a woken thread takes its core at once and
+// a hand-off costs what it costs on a quiet machine, ours and the floor's
+// alike. Only for threads that block between their exchanges: one that spins
+// would keep its core from everything else. Where the priority is refused,
+// nothing changes (Raised() says which).
+class RealTimePriority {
+public:
+    RealTimePriority()
+    {
+        if (pthread_getschedparam(pthread_self(), &m_policy, &m_param) != 0)
+            return;
+        sched_param lowest{};
+        lowest.sched_priority = sched_get_priority_min(SCHED_FIFO);
+        m_raised = pthread_setschedparam(pthread_self(), SCHED_FIFO, &lowest) == 0;
+    }
+    ~RealTimePriority()
+    {
+        if (m_raised)
+            pthread_setschedparam(pthread_self(), m_policy, &m_param);
+    }
+    RealTimePriority(const RealTimePriority&) = delete;
+    RealTimePriority& operator=(const RealTimePriority&) = delete;
+
+    bool Raised() const { return m_raised; }
+
+private:
+    int m_policy = SCHED_OTHER;
+    sched_param m_param{};
+    bool m_raised = false;
+};
+
 } // namespace QrvBench

@@ -59,6 +59,24 @@ std::vector<std::string> Rounds(const std::string& name, const std::string& coun
     return runs;
 }
 
+// Runs "<name>/<size>/round:<r>/min_time:0.100" of the sizes 1,000 to 16,000
+// in rounds, one a round: each size's time is the size (in ns) times the
+// round's factor for it.
+std::vector<std::string> SizeRounds(const std::string& name, const std::vector<std::vector<double>>& factors)
+{
+    std::vector<std::string> runs;
+    for (std::size_t round = 0; round < factors.size(); ++round) {
+        int size = 1000;
+        for (const double factor : factors[round]) {
+            runs.push_back(Entry(name + "/" + std::to_string(size) + "/round:" + std::to_string(round + 1) +
+                                     "/min_time:0.100",
+                                 size * factor));
+            size *= 2;
+        }
+    }
+    return runs;
+}
+
 std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b)
 {
     a.insert(a.end(), b.begin(), b.end());
@@ -67,6 +85,7 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
 
 struct Case {
     const char* what;
+    int status;                                   // bench-summary's exit status: 1 when a goal is not met
     std::string row;                              // one line of the list
     std::map<std::string, std::string> programs;  // results by program
     std::vector<std::vector<std::string>> lines;  // the table's lines under its header
@@ -77,7 +96,7 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
 
 class SummaryCases : public ::testing::TestWithParam<Case> {};
 
-TEST_P(SummaryCases, TableAndGoalsNotMet)
+TEST_P(SummaryCases, TableGoalsNotMetAndExitStatus)
 {
     const Case& c = GetParam();
     std::vector<Row> rows;
@@ -95,41 +114,60 @@ TEST_P(SummaryCases, TableAndGoalsNotMet)
     ASSERT_FALSE(summary.table.empty());
     EXPECT_EQ(std::vector<std::vector<std::string>>(summary.table.begin() + 1, summary.table.end()), c.lines);
     EXPECT_EQ(summary.missed, c.missed);
+    EXPECT_EQ(BenchSummary::ExitStatus(summary), c.status);
 }
 
 const Case Cases[] = {
     {"a plain ratio within its goal",
+     0,
      "w | P | a | b | 1.5",
      {{"P", ResultsOf({Entry("a", 150), Entry("b", 100)})}},
      {{"w", "150.0 ns", "100.0 ns", "1.50", "1.5", "yes"}},
      {}},
     {"a plain ratio over its goal names the row, the figure and the goal",
+     1,
      "w | P | a | b | 1.5",
      {{"P", ResultsOf({Entry("a", 160), Entry("b", 100)})}},
      {{"w", "160.0 ns", "100.0 ns", "1.60", "1.5", "no"}},
      {"goal not met: w: ratio 1.60, goal at most 1.5"}},
     {"pairs: the median of the pairs' ratios (2), not the ratio of the sides' medians (3)",
+     0,
      "w | P | a/pair:* | b/pair:* | 2",
      {{"P", ResultsOf(Joined(Pairs("a", {100, 200, 300, 400, 1000}), Pairs("b", {100, 100, 400, 100, 500})))}},
      {{"w", "300.0 ns", "100.0 ns", "2.00", "2", "yes"},
       {"  median of 5 interleaved pairs (ratios 0.75 to 4.00)", "", "", "", "", ""}},
      {}},
-    {"pairs: a pair with a side that failed is left out, an even count takes the middle two",
+    {"pairs: an even count takes the middle two",
+     0,
+     "w | P | a/pair:* | b/pair:* | 1.3",
+     {{"P", ResultsOf(Joined(Pairs("a", {110, 120, 140, 150}), Pairs("b", {100, 100, 100, 100})))}},
+     {{"w", "130.0 ns", "100.0 ns", "1.30", "1.3", "yes"},
+      {"  median of 4 interleaved pairs (ratios 1.10 to 1.50)", "", "", "", "", ""}},
+     {}},
+    {"pairs: one with a side that failed fails the row, however well the others did",
+     1,
      "w | P | a/pair:* | b/pair:* | 1.3",
      {{"P", ResultsOf(Joined(Pairs("a", {110, 120, 999, 140, 150}),
                              {Entry("b/pair:1/real_time", 100), Entry("b/pair:2/real_time", 100),
                               Failed("b/pair:3/real_time", "stopped"), Entry("b/pair:4/real_time", 100),
                               Entry("b/pair:5/real_time", 100)}))}},
-     {{"w", "130.0 ns", "100.0 ns", "1.30", "1.3", "yes"},
-      {"  median of 4 interleaved pairs (ratios 1.10 to 1.50)", "", "", "", "", ""}},
-     {}},
+     {{"w", "140.0 ns", "pair 3 error: stopped", "-", "1.3", "no"}},
+     {"goal not met: w: no figure (baseline: pair 3 error: stopped), goal at most 1.3"}},
+    {"pairs: one whose baseline did not run fails the row",
+     1,
+     "w | P | a/pair:* | b/pair:* | 2",
+     {{"P", ResultsOf(Joined(Pairs("a", {100, 100, 100}), Pairs("b", {100, 100})))}},
+     {{"w", "100.0 ns", "pair 3 not run", "-", "2", "no"}},
+     {"goal not met: w: no figure (baseline: pair 3 not run), goal at most 2"}},
     {"pairs per item, over their goal: the missed line says it is a median",
+     1,
      "w | P | a/pair:*@messages | b/pair:*@1000 | 1.3",
      {{"P", ResultsOf(Joined(Pairs("a", {2e6, 2.2e6, 1.8e6}, R"("messages": 1000)"), Pairs("b", {1e6, 1e6, 1e6})))}},
      {{"w", "2.00 us", "1.00 us", "2.00", "1.3", "no"},
       {"  median of 3 interleaved pairs (ratios 1.80 to 2.20)", "", "", "", "", ""}},
      {"goal not met: w: ratio 2.00, median of 3 interleaved pairs (ratios 1.80 to 2.20), goal at most 1.3"}},
     {"pairs: names that only begin like the pattern's are not pairs",
+     0,
      "w | P | a/pair:* | b/pair:* | 2",
      {{"P", ResultsOf({Entry("a/pair:1/real_time", 100), Entry("a/pair:x", 1), Entry("a/pair:2/other", 1),
                        Entry("a/pair:", 1), Entry("b/pair:1", 100)})}},
@@ -137,28 +175,33 @@ const Case Cases[] = {
       {"  median of 1 interleaved pair (ratios 1.00 to 1.00)", "", "", "", "", ""}},
      {}},
     {"pairs of which none ran: the goal cannot be told and is not met",
+     1,
      "w | P | a/pair:* | b/pair:* | 2",
      {{"P", ResultsOf({Failed("a/pair:1/real_time", "boom"), Entry("other", 1)})}},
-     {{"w", "error: boom", "not run", "-", "2", "no"}},
-     {"goal not met: w: no figure (ours: error: boom), goal at most 2"}},
+     {{"w", "pair 1 error: boom", "not run", "-", "2", "no"}},
+     {"goal not met: w: no figure (ours: pair 1 error: boom), goal at most 2"}},
     {"pairs whose indices never meet",
+     1,
      "w | P | a/pair:* | b/pair:* | 2",
      {{"P", ResultsOf({Entry("a/pair:1", 1), Entry("b/pair:2", 1)})}},
-     {{"w", "no pair", "no pair", "-", "2", "no"}},
-     {"goal not met: w: no figure (ours: no pair), goal at most 2"}},
+     {{"w", "pair 2 not run", "pair 1 not run", "-", "2", "no"}},
+     {"goal not met: w: no figure (ours: pair 2 not run), goal at most 2"}},
     {"rounds: the least round's figure against a bound, beside the one baseline",
+     0,
      "w | P | a/round:*/iterations:1#p99_us | b | <2ms",
      {{"P", ResultsOf(Joined(Rounds("a", "p99_us", {3200, 900, 2500}), {Entry("b", 100000)}))}},
      {{"w", "900.00 us", "100.00 us", "9.00", "<2ms", "yes"},
       {"  least of 3 rounds (900.00 us to 3.20 ms)", "", "", "", "", ""}},
      {}},
     {"rounds, every one over the bound: the missed line says it is the least",
+     1,
      "w | P | a/round:*/iterations:1#p99_us | b | <2ms",
      {{"P", ResultsOf(Joined(Rounds("a", "p99_us", {3200, 2100}), {Entry("b", 100000)}))}},
      {{"w", "2.10 ms", "100.00 us", "21.00", "<2ms", "no"},
       {"  least of 2 rounds (2.10 ms to 3.20 ms)", "", "", "", "", ""}},
      {"goal not met: w: 2.10 ms, least of 2 rounds (2.10 ms to 3.20 ms), goal under 2ms"}},
     {"rounds: one that failed fails the row, however well the others did",
+     1,
      "w | P | a/round:*/iterations:1#p99_us | b | <2ms",
      {{"P", ResultsOf(Joined(Rounds("a", "p99_us", {500, 600}),
                              {Failed("a/round:3/iterations:1", "keep-alive 7 was not answered within 2 s"),
@@ -166,54 +209,104 @@ const Case Cases[] = {
      {{"w", "round 3 error: keep-alive 7 was not answered within 2 s", "100.00 us", "-", "<2ms", "no"}},
      {"goal not met: w: no figure (ours: round 3 error: keep-alive 7 was not answered within 2 s), goal under 2ms"}},
     {"rounds: one that ran without the figure fails the row too",
+     1,
      "w | P | a/round:*/iterations:1#p99_us | b | <2ms",
      {{"P", ResultsOf(Joined(Rounds("a", "p99_us", {500, 600}),
                              {Entry("a/round:3/iterations:1", 1e9), Entry("b", 100000)}))}},
      {{"w", "round 3 no counter p99_us", "100.00 us", "-", "<2ms", "no"}},
      {"goal not met: w: no figure (ours: round 3 no counter p99_us), goal under 2ms"}},
     {"a goal whose benchmark did not run is not met",
+     1,
      "w | P | missing | b | 2",
      {{"P", ResultsOf({Entry("b", 100)})}},
      {{"w", "not run", "100.0 ns", "-", "2", "no"}},
      {"goal not met: w: no figure (ours: not run), goal at most 2"}},
     {"a time that is no number gives no figure, nor does one in an unknown unit",
+     1,
      "w | P | a | b | 2",
      {{"P", ResultsOf({R"({"name": "a", "run_type": "iteration", "real_time": "fast", "time_unit": "ns"})",
                        R"({"name": "b", "run_type": "iteration", "real_time": 1, "time_unit": "ks"})"})}},
      {{"w", "no real_time", "unknown time unit", "-", "2", "no"}},
      {"goal not met: w: no figure (ours: no real_time), goal at most 2"}},
     {"a counter that is no number gives no figure",
+     1,
      "w | P | a@messages | b | 2",
      {{"P", ResultsOf({Entry("a", 100, R"("messages": "many")"), Entry("b", 100)})}},
      {{"w", "counter messages is not a number", "100.0 ns", "-", "2", "no"}},
      {"goal not met: w: no figure (ours: counter messages is not a number), goal at most 2"}},
     {"a baseline of 0 gives no ratio",
+     1,
      "w | P | a | b | 2",
      {{"P", ResultsOf({Entry("a", 100), Entry("b", 0)})}},
      {{"w", "100.0 ns", "0.0 ns", "-", "2", "no"}},
      {"goal not met: w: no figure (baseline: not above 0), goal at most 2"}},
     {"a figure without a goal is never missed",
+     0,
      "w | P | missing | b | -",
      {{"P", ResultsOf({Entry("b", 100)})}},
      {{"w", "not run", "100.0 ns", "-", "-", ""}},
      {}},
     {"a bound on our figure itself, crossed",
+     1,
      "w | P | a#p99_us | b | <2ms",
      {{"P", ResultsOf({Entry("a", 1, R"("p99_us": 2500)"), Entry("b", 100)})}},
      {{"w", "2.50 ms", "100.0 ns", "25000.00", "<2ms", "no"}},
      {"goal not met: w: 2.50 ms, goal under 2ms"}},
     {"a baseline of another program; a counter that JSON writes as NaN does not lose the program",
+     0,
      "w | P | a#share_percent | [Q]b#floor_percent | 3",
      {{"P", ResultsOf({Entry("a", 1, R"("share_percent": 3.5, "spread": NaN)")})},
       {"Q", ResultsOf({Entry("b", 1, R"("floor_percent": 1.4, "top": -Infinity)")})}},
      {{"w", "3.50 %", "1.40 %", "2.50", "3", "yes"}},
      {}},
     {"a complexity other than the ones wanted",
+     1,
      "w | P | a#allocations | BigO | N or NlgN",
      {{"P", ResultsOf({Entry("a/8", 1, R"("allocations": 64)"), Entry("a/16", 1, R"("allocations": 256)"),
                        Entry("a/32", 1, R"("allocations": 1024)"), Entry("a/64", 1, R"("allocations": 4096)")})}},
      {{"w", "N^2", "-", "-", "N or NlgN", "no"}},
      {"goal not met: w: fitted N^2, goal N or NlgN"}},
+    {"a complexity is fitted with every size weighing alike: one of the largest 9 % low does not make N NlgN",
+     0,
+     "w | P | a#real_time | BigO | N",
+     {{"P", ResultsOf({Entry("a/1000", 1000), Entry("a/2000", 2040), Entry("a/4000", 4000), Entry("a/8000", 7280),
+                       Entry("a/16000", 16320)})}},
+     {{"w", "N", "-", "-", "N", "yes"}},
+     {}},
+    {"a complexity whose counter one size ran without is not fitted",
+     1,
+     "w | P | a#allocations | BigO | N",
+     {{"P", ResultsOf({Entry("a/8", 1, R"("allocations": 8)"), Entry("a/16", 1, R"("allocations": 16)"),
+                       Entry("a/32", 1)})}},
+     {{"w", "a/32 has no counter allocations", "-", "-", "N", "no"}},
+     {"goal not met: w: no fit (a/32 has no counter allocations), goal N"}},
+    {"sizes in rounds: a slow stretch over the larger sizes of one round and over two whole rounds fits N (each "
+     "size's least would fit NlgN)",
+     0,
+     "w | P | a#real_time | BigO | N",
+     {{"P", ResultsOf(SizeRounds("a", {{1, 1, 1, 1.4, 1.4}, {1.4, 1.4, 1.4, 1.4, 1.4}, {1.4, 1.4, 1.4, 1.4, 1.4}}))}},
+     {{"w", "N", "-", "-", "N", "yes"},
+      {"  fitted on each size's share of its round, median of 3 rounds", "", "", "", "", ""}},
+     {}},
+    {"sizes in rounds that grow as NlgN, each round at its own speed: the missed line says what was fitted",
+     1,
+     "w | P | a#real_time | BigO | N",
+     {{"P", ResultsOf(SizeRounds("a", {{10, 11, 12, 13, 14}, {20, 22, 24, 26, 28}, {15, 16.5, 18, 19.5, 21}}))}},
+     {{"w", "NlgN", "-", "-", "N", "no"},
+      {"  fitted on each size's share of its round, median of 3 rounds", "", "", "", "", ""}},
+     {"goal not met: w: fitted NlgN on each size's share of its round, median of 3 rounds, goal N"}},
+    {"sizes in rounds: one that failed leaves no fit",
+     1,
+     "w | P | a#real_time | BigO | N",
+     {{"P", ResultsOf(Joined(SizeRounds("a", {{1, 1, 1, 1, 1}}), {Failed("a/4000/round:2/min_time:0.100", "stopped")}))}},
+     {{"w", "error: stopped", "-", "-", "N", "no"}},
+     {"goal not met: w: no fit (error: stopped), goal N"}},
+    {"sizes in rounds: a round short of a size leaves no fit",
+     1,
+     "w | P | a#real_time | BigO | N",
+     {{"P", ResultsOf(Joined(SizeRounds("a", {{1, 1, 1, 1, 1}}), {Entry("a/1000/round:2/min_time:0.100", 1000)}))}},
+     {{"w", "round 2 ran other sizes than round 1", "-", "-", "N", "no"}},
+     {"goal not met: w: no fit (round 2 ran other sizes than round 1), goal N"}},
 };
 
 // "a plain ratio within its goal" is named APlainRatioWithinItsGoal.

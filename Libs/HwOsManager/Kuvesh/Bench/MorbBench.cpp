@@ -7,6 +7,7 @@
 //   bytes;
 // - events end to end (queued, 20 a step, to a loopback listener) beside raw
 //   sendto of 1,280-byte datagrams to the same kind of listener.
+#include <QrvBench/PrivateFolder.h>
 #include <MorbClient/MorbClient.h>
 #include <DeviceClock.h>
 #include <HwOsBase/GlobalIntLock.h>
@@ -34,9 +35,7 @@ constexpr std::uint32_t AllFlags = MORB_FLAG_ENABLED | MORB_FLAG_UDP_LINKS | MOR
 void UsePrivateRoot()
 {
     static const bool done = [] {
-        char pattern[] = "/tmp/qrv-morbbench-XXXXXX";
-        if (const char* made = mkdtemp(pattern))
-            setenv("QRV_ROOT", made, 1);
+        setenv("QRV_ROOT", QrvBench::PrivateFolder("qrv-morbbench").c_str(), 1);
         return true;
     }();
     (void)done;

@@ -1,5 +1,6 @@
 // Cost of logging on the calling thread, of writing messages into channel
 // files, and of the bounded formatter, each against its C library baseline.
+#include <QrvBench/PrivateFolder.h>
 #include "SysLogServer.h"
 
 #include <CString.h>
@@ -23,16 +24,10 @@ namespace {
 const std::string& Root()
 {
     static const std::string root = [] {
-        char pattern[] = "/tmp/qrv-syslog-bench-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        std::string path = made != nullptr ? made : "/tmp";
+        const std::string path = QrvBench::PrivateFolder("qrv-syslog-bench");
         std::filesystem::create_directories(path + "/mnt/APPS/data/log");
         std::filesystem::create_directories(path + "/mnt/APPS/data/qrv");
         ::setenv("QRV_ROOT", path.c_str(), 1);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(Root(), ignored);
-        });
         return path;
     }();
     return root;

@@ -154,12 +154,20 @@ void BM_CommitToRunningConfiguration(benchmark::State& state)
         static_cast<double>(service.service->GetDocument(ServerConfigurations::RunningDocument).payload.size());
 }
 // Its processor time is the whole process's: the commit's work is done by the
-// calling thread, the messaging's threads and the stand-in's.
-BENCHMARK(BM_CommitToRunningConfiguration)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
-    ->Iterations(5);
+// calling thread, the messaging's threads and the stand-in's. Nine runs one
+// after the other ("pair:1" to "pair:9"), each its wall time beside its own
+// processor time: the table's ratio is the median of the runs' ratios, so
+// that other work that held the cores during one run does not move it.
+void CommitRun(benchmark::internal::Benchmark* b)
+{
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(5);
+}
+[[maybe_unused]] const bool commitRuns = [] {
+    for (int run = 1; run <= QrvBench::Pairs; ++run)
+        CommitRun(benchmark::RegisterBenchmark(("BM_CommitToRunningConfiguration/pair:" + std::to_string(run)).c_str(),
+                                               BM_CommitToRunningConfiguration));
+    return true;
+}();
 
 // Request and reply of the running document's size over ipc://.
 void BM_Baseline_RawZmqRequestReply(benchmark::State& state)

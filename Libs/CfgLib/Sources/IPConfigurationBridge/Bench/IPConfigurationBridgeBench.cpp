@@ -7,7 +7,12 @@
 //  - a save that changes the line, converted and committed through the
 //    stand-in service, against a plain commit of one change to the same
 //    line, with the same rules (each with its merger made and let go).
+// The last two each run in turns with their baseline
+// (QrvBench::RegisterInterleaved), the conversion and its tree on the same
+// core: the table's ratio is the median of the pairs' ratios.
 
+#include <QrvBench/InterleavedPairs.h>
+#include <QrvBench/ThreadPlacement.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -170,6 +175,8 @@ void GiveShape(C::Configuration& tree, const std::vector<ShapeStep>& steps)
 
 void BM_ConvertFullLine(benchmark::State& state)
 {
+    QrvBench::ThreadPlacement placement;
+    placement.CallerSide();
     auto store = IpStore(6, 12);
     const T::CommonData data(*store);
     const C::Configuration blank = Blank();
@@ -182,7 +189,6 @@ void BM_ConvertFullLine(benchmark::State& state)
     }
     state.counters["parameters"] = static_cast<double>(ConvertedLine().ParamaterURIs().size());
 }
-BENCHMARK(BM_ConvertFullLine)->Unit(benchmark::kMillisecond);
 
 // The plain work of a tree of the conversion's size: from the same blank
 // (its copy made outside the timing, as the conversion's), the lists and
@@ -190,6 +196,8 @@ BENCHMARK(BM_ConvertFullLine)->Unit(benchmark::kMillisecond);
 // on both sides.
 void BM_Baseline_TreeOfTheConversionsSize(benchmark::State& state)
 {
+    QrvBench::ThreadPlacement placement;
+    placement.CallerSide();
     const std::vector<ShapeStep> shape = ShapeOf(ConvertedLine());
     const C::Configuration blank = Blank();
     std::size_t parameters = 0;
@@ -205,7 +213,10 @@ void BM_Baseline_TreeOfTheConversionsSize(benchmark::State& state)
     }
     state.counters["parameters"] = static_cast<double>(parameters);
 }
-BENCHMARK(BM_Baseline_TreeOfTheConversionsSize)->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const bool conversionPairs =
+    QrvBench::RegisterInterleaved("BM_ConvertFullLine", BM_ConvertFullLine, "BM_Baseline_TreeOfTheConversionsSize",
+                                  BM_Baseline_TreeOfTheConversionsSize,
+                                  [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond); });
 
 void BM_Baseline_CreateTree(benchmark::State& state)
 {
@@ -239,7 +250,6 @@ void BM_SaveToCommit(benchmark::State& state)
     Bridge::SetMergerSource(nullptr);
     Bridge::ResetForTests();
 }
-BENCHMARK(BM_SaveToCommit)->Unit(benchmark::kMillisecond);
 
 // A plain commit of the line a save commits (the store's line saved once
 // first), with the same rules, counted as a save is: a merger of the line
@@ -265,7 +275,10 @@ void BM_Baseline_CommitChangedLine(benchmark::State& state)
             state.SkipWithError("commit refused");
     }
 }
-BENCHMARK(BM_Baseline_CommitChangedLine)->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const bool savePairs =
+    QrvBench::RegisterInterleaved("BM_SaveToCommit", BM_SaveToCommit, "BM_Baseline_CommitChangedLine",
+                                  BM_Baseline_CommitChangedLine,
+                                  [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond); });
 
 } // namespace
 

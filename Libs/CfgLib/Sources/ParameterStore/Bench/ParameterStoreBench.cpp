@@ -2,6 +2,7 @@
 // blob, and line-file load and save beside the bare system calls on a buffer
 // of the same size. The saves come last: their flushes to disk slow down
 // whatever runs right after them.
+#include <QrvBench/PrivateFolder.h>
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -68,21 +69,8 @@ void BaselineIndexedLoad(benchmark::State& state)
 }
 BENCHMARK(BaselineIndexedLoad);
 
-// The folder of this run's files, removed at exit.
-char folder[32] = "/tmp/qrv-storebench-XXXXXX";
-
-std::string Folder()
-{
-    static const bool made = [] {
-        if (mkdtemp(folder) == nullptr)
-            std::snprintf(folder, sizeof folder, "/tmp");
-        else
-            std::atexit([] { std::remove(folder); });
-        return true;
-    }();
-    (void)made;
-    return folder;
-}
+// The folder of this run's files, removed with them at exit.
+std::string Folder() { return QrvBench::PrivateFolder("qrv-storebench"); }
 
 void LoadLineFile(benchmark::State& state)
 {

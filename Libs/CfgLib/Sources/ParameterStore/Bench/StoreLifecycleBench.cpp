@@ -5,6 +5,7 @@
 // every parameter; an apply that changes every category beside a copy of the
 // blob; a load with its upgrades and audio matrices beside the read of the
 // file.
+#include <QrvBench/PrivateFolder.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -200,22 +201,15 @@ void BaselineBlobCopy(benchmark::State& state)
 }
 BENCHMARK(BaselineBlobCopy);
 
-// A default store saved as an old version's line file, in a folder of this
+// A default store saved as an old version's line file, in the folder of this
 // run, removed at exit.
 const std::string& OldLineFile()
 {
     static const std::string path = [] {
-        static char folder[] = "/tmp/qrv-lifecyclebench-XXXXXX";
-        if (mkdtemp(folder) == nullptr)
-            return std::string();
-        std::string const file = std::string(folder) + "/old.lin";
+        std::string const file = QrvBench::PrivateFolder("qrv-storebench") + "/old.lin";
         CConfigControl store(DefaultStore());
         store.CConfigModel::Set(CFG_PARAM_VERSION, "14.0.5");
         store.CConfigModel::Save(file.c_str(), true);
-        std::atexit([] {
-            std::remove((std::string(folder) + "/old.lin").c_str());
-            std::remove(folder);
-        });
         return file;
     }();
     return path;

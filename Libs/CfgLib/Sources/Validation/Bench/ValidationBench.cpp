@@ -5,8 +5,13 @@
 //   ValidateParameterValues on the default configuration vs 5,249 typed
 //   reads;
 //   one DNS rule call against the stand-in daemon vs a raw libzmq
-//   request/reply over an ipc:// endpoint of the same form.
+//   request/reply over an ipc:// endpoint of the same form, the two in
+//   turns (QrvBench::RegisterInterleaved): the table's ratio is the median
+//   of the pairs' ratios. Not at a real-time priority, as the link round
+//   trips are: with it both took three to four times as long on a loaded
+//   machine (5.3 ms a rule call, 2 ms a raw request), the rule's more.
 
+#include <QrvBench/InterleavedPairs.h>
 #include <benchmark/benchmark.h>
 #include <zmq.h>
 
@@ -113,7 +118,6 @@ void BM_DnsRuleCall(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(Validators::NetworkConfigurationValidator::ValidateDnsModeConfiguration(s, 1));
 }
-BENCHMARK(BM_DnsRuleCall)->Unit(benchmark::kMicrosecond);
 
 // A REP peer answering the same reply text, and one REQ request per
 // iteration, both on ipc:// under a temporary folder.
@@ -153,7 +157,14 @@ void BM_BaselineRawZmqRequestReply(benchmark::State& state)
     zmq_close(server);
     zmq_ctx_term(context);
 }
-BENCHMARK(BM_BaselineRawZmqRequestReply)->Unit(benchmark::kMicrosecond);
+[[maybe_unused]] const bool dnsPairs =
+    QrvBench::RegisterInterleaved("BM_DnsRuleCall", BM_DnsRuleCall, "BM_BaselineRawZmqRequestReply",
+                                  BM_BaselineRawZmqRequestReply,
+                                  [](benchmark::internal::Benchmark* b) {
+                                      // Timed on the wall clock, as the table reads them: the
+                                      // caller's processor time is a fifth of a call.
+                                      b->Unit(benchmark::kMicrosecond)->UseRealTime();
+                                  });
 
 } // namespace
 

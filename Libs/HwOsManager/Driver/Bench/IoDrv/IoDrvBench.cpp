@@ -2,6 +2,7 @@
 // are a memory block, so the figures are this code's own (the global lock
 // and the port primitive per sequence), each beside a plain loop making the
 // same port writes.
+#include <QrvBench/PrivateFolder.h>
 #include <IoOut.h>
 #include <PortIo.h>
 
@@ -24,11 +25,8 @@ alignas(64) volatile std::uint8_t g_Window[0x1000];
 struct Setup {
     Setup()
     {
-        char pattern[] = "/tmp/qrv-iodrv-bench-XXXXXX";
-        if (const char* made = mkdtemp(pattern)) {
-            root = made;
-            setenv("QRV_ROOT", root.c_str(), 1);
-        }
+        root = QrvBench::PrivateFolder("qrv-iodrv-bench");
+        setenv("QRV_ROOT", root.c_str(), 1);
         g_Window[0x303] = 0xC1;
         g_Window[0x302] = 0x03;
         GL_pBaseIsaIoAccess_U8 = g_Window;
@@ -37,9 +35,6 @@ struct Setup {
     {
         io.reset();
         GL_pBaseIsaIoAccess_U8 = nullptr;
-        std::error_code ec;
-        if (!root.empty())
-            std::filesystem::remove_all(root, ec);
     }
     CIO& Io()
     {

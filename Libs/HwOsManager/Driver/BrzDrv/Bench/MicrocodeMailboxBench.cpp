@@ -2,6 +2,7 @@
 // another core, beside a bare ping-pong of the command and status bytes of a
 // 32 KB block with no bookkeeping; and the SDTI FIFO's write and read of a
 // 54-byte message.
+#include <QrvBench/PrivateFolder.h>
 #include <BrzBase.h>
 #include <BrzClipHandler.h>
 #include <ComRamFifo.h>
@@ -38,17 +39,19 @@ class Probe : public cBrzBase {};
 
 void BM_MailboxRoundTrip(benchmark::State& state)
 {
-    char pattern[] = "/tmp/qrv-mailbox-bench-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) {
+    // A root of this run's own in the program's folder, gone with the run.
+    const std::string made = QrvBench::PrivateFolder("qrv-mailbox-bench") + "/round-trip";
+    std::error_code error;
+    std::filesystem::create_directories(made, error);
+    if (error) {
         state.SkipWithError("no temporary root");
         return;
     }
-    setenv("QRV_ROOT", made, 1);
+    setenv("QRV_ROOT", made.c_str(), 1);
     CTscTimer::SetFrequency(1000000000ull);
     Sim::Board board;
     Sim::SetUidIdentity identity;
-    board.AttachProcessTable(std::string(made) + "/proc");
+    board.AttachProcessTable(made + "/proc");
     Qrv::Device::InstallDeviceOps(&board);
     QrvPlatform::InstallCommandRunner(&board);
     Qrv::ZoltLinuxTools::InstallIdentity(&identity);

@@ -3,6 +3,7 @@
 // byte ping-pong; a command-6 download through the 1,536-byte area beside
 // memcpy of the same bytes; a network download to the file server beside a
 // plain file-exchange write of the same file; and one zone-2 status read.
+#include <QrvBench/PrivateFolder.h>
 #include <BrzToolBoxRecords.h>
 #include <ComramDriverApi.h>
 #include <CommandRunner.h>
@@ -41,12 +42,13 @@ class BenchBoard {
 public:
     BenchBoard()
     {
-        char pattern[] = "/tmp/qrv-toolbox-bench-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr)
+        // A root of this board's own in the program's folder, gone with it.
+        root = QrvBench::PrivateFolder("qrv-toolbox-bench") + "/board";
+        std::error_code error;
+        std::filesystem::create_directories(root, error);
+        if (error)
             std::abort();
-        root = made;
-        setenv("QRV_ROOT", made, 1);
+        setenv("QRV_ROOT", root.c_str(), 1);
         CTscTimer::SetFrequency(1000000000ull);
         board.AttachProcessTable(root + "/proc");
         Qrv::Device::InstallDeviceOps(&board);

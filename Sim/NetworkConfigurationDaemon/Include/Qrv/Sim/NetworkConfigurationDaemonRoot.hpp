@@ -19,6 +19,7 @@ class NetworkConfigurationDaemonRoot {
 public:
     explicit NetworkConfigurationDaemonRoot(const char* timeoutMs = "200")
     {
+        // Under the temporary folder (TMPDIR, else /tmp).
         std::string pattern = (std::filesystem::temp_directory_path() / "qrv-netcfg-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("cannot create a temporary file root");

@@ -2,6 +2,7 @@
 // write of the same bytes, both into a child that only drains its input
 // (started through the same runner); and one boost, the first frame written
 // 100 times, into a real ffmpeg.
+#include <QrvBench/PrivateFolder.h>
 #include <CommandRunner.h>
 #include <Core/System/Os/RootedPath.h>
 #include <ThumbnailHandler.h>
@@ -40,8 +41,7 @@ const std::string& Root()
 {
     static const std::string root = [] {
         ::signal(SIGPIPE, SIG_IGN);
-        char pattern[] = "/tmp/qrv-thumb-bench-XXXXXX";
-        std::string made = ::mkdtemp(pattern) != nullptr ? pattern : "/tmp";
+        const std::string made = QrvBench::PrivateFolder("qrv-thumb-bench");
         std::filesystem::create_directories(made + "/tmp");
         ::setenv("QRV_ROOT", made.c_str(), 1);
         return made;
