@@ -2,7 +2,8 @@
 # Developer entry point: installs what is missing, then builds, tests, runs,
 # benchmarks or fuzzes the product.
 #   ./dev.sh test            build (dev preset: Debug, ASan+UBSan) and run every test;
-#                            it fails, as tsan does, when tests left shared memories
+#                            it fails, as tsan does, when tests left shared memories,
+#                            and when the tree configured again would build anything
 #   ./dev.sh run [args]      build the release tree (not its benchmark programs) and run the
 #                            main job, simulated, on build/sim-root (QRV_ROOT: another root)
 #   ./dev.sh bench           build the benchmark programs in the same tree and run each, then
@@ -113,6 +114,8 @@ case "$cmd" in
     status=0
     ctest --preset dev -j "$jobs" || { status=$?; failure_tails build/dev; }
     test_run_left_nothing || [ "$status" -ne 0 ] || status=1
+    # Configured again after its build and tests, the tree builds nothing.
+    QRV_JOBS=$jobs tools/check-reconfigure.sh dev || [ "$status" -ne 0 ] || status=1
     exit $status
     ;;
   run)
@@ -178,7 +181,7 @@ case "$cmd" in
     exec tools/fuzz-seeds.sh build/fuzz/fuzz-targets.txt "$@"
     ;;
   *)
-    sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac
