@@ -119,20 +119,25 @@ class Answers {
 public:
     explicit Answers(const std::string& path) : m_path(path), m_file(path)
     {
-        struct stat info {};
-        if (m_file && ::stat(path.c_str(), &info) == 0) {
-            m_device = info.st_dev;
-            m_inode = info.st_ino;
-        }
-        if (m_file)
+        if (m_file) {
             m_file << AnswersHeader;
+            m_held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        }
     }
+    ~Answers()
+    {
+        if (m_held >= 0)
+            ::close(m_held);
+    }
+    Answers(const Answers&) = delete;
+    Answers& operator=(const Answers&) = delete;
     bool Open() const { return static_cast<bool>(m_file); }
     void Add(const Answer& a)
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_all.push_back(a);
-        m_file << AnswerLine(a);
+        // In the file as it comes: a run stopped outright keeps what it had.
+        m_file << AnswerLine(a) << std::flush;
     }
     // A latency file removed during the run (with its folder, say) is
     // written again whole from memory, its folder made again: the answers
@@ -141,9 +146,12 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_file.flush();
-        struct stat info {};
+        // The file written, held open: still linked, and still the one at
+        // the path.
+        struct stat held {}, now {};
         rewritten = false;
-        if (::stat(m_path.c_str(), &info) == 0 && info.st_dev == m_device && info.st_ino == m_inode)
+        if (m_held >= 0 && ::fstat(m_held, &held) == 0 && held.st_nlink > 0 && ::stat(m_path.c_str(), &now) == 0 &&
+            now.st_dev == held.st_dev && now.st_ino == held.st_ino)
             return true;
         rewritten = true;
         std::error_code ignored;
@@ -179,7 +187,7 @@ private:
     std::mutex m_lock;
     std::string m_path;
     std::ofstream m_file;
-    unsigned long long m_device = 0, m_inode = 0;
+    int m_held = -1;
     std::vector<Answer> m_all;
 };
 
