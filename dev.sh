@@ -2,7 +2,8 @@
 # Developer entry point: installs what is missing, then builds, tests, runs,
 # benchmarks or fuzzes the product.
 #   ./dev.sh test            build (dev preset: Debug, ASan+UBSan) and run every test;
-#                            it fails, as tsan does, when tests left shared memories or files
+#                            it fails, as tsan does, when tests left shared memories or files,
+#                            and when the tree configured again would build anything
 #   ./dev.sh run [args]      build the release tree (not its benchmark programs) and run the
 #                            main job, simulated, on build/sim-root (QRV_ROOT: another root)
 #   ./dev.sh bench           build the benchmark programs in the same tree and run each, then
@@ -77,6 +78,7 @@ start_test_run() {
 # characters, and the disk image paths the installer's 80-column screens show
 # within their lines.
 start_test_tmpdir() {
+  caller_tmpdir=${TMPDIR-}
   test_tmpdir=$(mktemp -d /tmp/qrvt-XXXXXX)
   export TMPDIR=$test_tmpdir
   trap 'rm -rf "$test_tmpdir"' EXIT
@@ -96,6 +98,8 @@ test_tmpdir_left_nothing() {
     status=1
   fi
   rm -rf "$test_tmpdir" || echo "dev.sh: could not remove $test_tmpdir"
+  # What runs after the tests (the check of the tree) has the caller's again.
+  if [ -n "$caller_tmpdir" ]; then export TMPDIR=$caller_tmpdir; else unset TMPDIR; fi
   return $status
 }
 
@@ -147,6 +151,8 @@ case "$cmd" in
     status=0
     ctest --preset dev -j "$jobs" || { status=$?; failure_tails build/dev; }
     test_run_left_nothing || [ "$status" -ne 0 ] || status=1
+    # Configured again after its build and tests, the tree builds nothing.
+    QRV_JOBS=$jobs tools/check-reconfigure.sh dev || [ "$status" -ne 0 ] || status=1
     exit $status
     ;;
   run)
@@ -225,7 +231,7 @@ case "$cmd" in
     exec tools/fuzz-seeds.sh build/fuzz/fuzz-targets.txt "$@"
     ;;
   *)
-    sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

@@ -87,13 +87,24 @@ std::string RunDebugConsole(const std::function<void()>& background, const std::
     CScreen& screen = CScreen::getInstance();
     std::string cause;
     Clock::time_point nextDraw = Clock::now();
+    auto draw = [&] {
+        screen.virtualScreenOn();
+        DrawDebugConsole();
+        // The level list of the menu leaves room for what the run is.
+        if (CDebug::m_bModeMenu && !CDebug::m_bTypeChosen) {
+            DrawHelp(help);
+        }
+        screen.virtualScreenOff();
+    };
     while (cause.empty()) {
+        bool routed = false;
         while (unsigned short key = screen.getch(false)) {
             if (key == KeyCtrlC) {
                 cause = "Ctrl+C";
                 break;
             }
             RouteDebugKey(key);
+            routed = true;
         }
         if (const int signal = QuitSignal(); cause.empty() && signal != 0) {
             cause = std::string("signal ") + sigabbrev_np(signal);
@@ -102,6 +113,13 @@ std::string RunDebugConsole(const std::function<void()>& background, const std::
         if (cause.empty() && screen.terminalHungUp()) {
             cause = "the terminal hung up";
         }
+        // Keys are drawn as soon as they are routed, before the pass: the
+        // next command of a remote console that sent them, answered in the
+        // pass, gets the screen after its keys.
+        if (routed && cause.empty()) {
+            draw();
+            nextDraw = Clock::now() + DrawPeriod;
+        }
         if (background) {
             background();
         }
@@ -109,13 +127,7 @@ std::string RunDebugConsole(const std::function<void()>& background, const std::
         // its period. A pass within half a field of the redraw's time draws:
         // the redraws fall on the fields' passes, with no wake-up of their own.
         if (Clock::now() + WorkBound / 2 >= nextDraw) {
-            screen.virtualScreenOn();
-            DrawDebugConsole();
-            // The level list of the menu leaves room for what the run is.
-            if (CDebug::m_bModeMenu && !CDebug::m_bTypeChosen) {
-                DrawHelp(help);
-            }
-            screen.virtualScreenOff();
+            draw();
             const Clock::time_point now = Clock::now();
             nextDraw += DrawPeriod;
             if (nextDraw <= now) {
@@ -124,6 +136,10 @@ std::string RunDebugConsole(const std::function<void()>& background, const std::
         }
         if (!cause.empty()) {
             break;
+        }
+        // Keys a remote console brought in the pass are routed at once.
+        if (DebugConsoleKeysWaiting()) {
+            continue;
         }
         const Clock::time_point until = Clock::now() + WorkBound;
         if (wait) {
@@ -134,6 +150,8 @@ std::string RunDebugConsole(const std::function<void()>& background, const std::
     }
     return cause;
 }
+
+bool DebugConsoleKeysWaiting() { return CScreen::getInstance().kbHit(); }
 
 void CloseDebugConsole()
 {

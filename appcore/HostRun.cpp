@@ -393,7 +393,9 @@ void HostRun::ServeIfReadyAfterLongStep(std::chrono::steady_clock::time_point& s
     if (std::chrono::steady_clock::now() - since < LongStep) {
         return;
     }
-    if (m_wait.ServerReady()) {
+    // Keys a remote console sent in this pass are routed and drawn first:
+    // its next command, answered in the next pass, gets the screen after them.
+    if (m_wait.ServerReady() && !DebugConsoleKeysWaiting()) {
         ServeRemoteAccess();
     }
     since = std::chrono::steady_clock::now();

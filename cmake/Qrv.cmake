@@ -32,6 +32,47 @@ if(QRV_BENCHMARKS)
   add_custom_target(qrv_bench_all)
 endif()
 
+# qrv_pkg_modules(<prefix> [GLOBAL] <module>...): the imported target
+# PkgConfig::<prefix> of installed packages, made once per configure.
+# FindPkgConfig moves a package's "-isystem DIR" flags (libzmq's, from its
+# Kerberos headers) into the include folders only when it runs pkg-config,
+# the first time a tree is configured; every later configure builds the
+# target from the cached flags as they stand, so the compile lines differ
+# from the first configure's and a second configure of a built tree would
+# compile half of it again. The target is made the same way each time.
+macro(qrv_pkg_modules prefix)
+  if(NOT TARGET PkgConfig::${prefix})
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(${prefix} REQUIRED IMPORTED_TARGET ${ARGN})
+    qrv_pkg_system_includes(PkgConfig::${prefix})
+  endif()
+endmacro()
+function(qrv_pkg_system_includes target)
+  get_target_property(options ${target} INTERFACE_COMPILE_OPTIONS)
+  if(NOT options)
+    return()
+  endif()
+  set(kept "")
+  set(folders "")
+  set(next_is_folder FALSE)
+  foreach(option IN LISTS options)
+    if(next_is_folder)
+      list(APPEND folders "${option}")
+      set(next_is_folder FALSE)
+    elseif(option STREQUAL "-isystem")
+      set(next_is_folder TRUE)
+    elseif(option MATCHES "^-isystem(.+)$")
+      list(APPEND folders "${CMAKE_MATCH_1}")
+    else()
+      list(APPEND kept "${option}")
+    endif()
+  endforeach()
+  if(folders)
+    set_property(TARGET ${target} APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES ${folders})
+    set_property(TARGET ${target} PROPERTY INTERFACE_COMPILE_OPTIONS ${kept})
+  endif()
+endfunction()
+
 # Warnings (and, in the dev preset, -Werror) for a target of our own.
 function(qrv_warnings target)
   target_compile_options(${target} PRIVATE ${QRV_WARNINGS})

@@ -17,6 +17,17 @@
 # (default 25).
 set -uo pipefail
 
+# The address checker keeps the stack of every allocation and free, read by
+# its fast unwinder along the frame pointers. The system's libraries keep
+# none (the JSON parsers, the standard library's own code): past the
+# allocator's caller the unwinder takes whatever the frame slot holds (a
+# pointer into the input's copy) for a frame, nearly every stack is new, and
+# the store of stacks grows without end until a campaign of minutes stops on
+# memory with nothing wrong. Every target keeps two frames, the allocator and
+# its caller; a report's own stack is still unwound in full, and options
+# given in ASAN_OPTIONS come after these and win.
+export ASAN_OPTIONS="malloc_context_size=2${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+
 list=${1:?targets file}
 seconds=${2:?seconds}
 jobs=${3:?jobs}

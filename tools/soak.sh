@@ -12,9 +12,12 @@
 # second per client, 6), QRV_SOAK_SAMPLE (seconds between samples, 60),
 # QRV_SOAK_SCREENS (the screens shown in turn, e.g. "110" for the microcode's
 # interrupts; default a round of the hub's pages),
-# QRV_SOAK_KEEP=1 keeps the run's folder (root, logs, answers.csv) in /tmp,
-# QRV_JOBS limits the build. Exit status: 0 nothing to report, 1 the verdict
-# or the quit found something, 2 the run could not start.
+# QRV_SOAK_KEEP=1 keeps the run's folder (root and logs) in /tmp,
+# QRV_JOBS limits the build. Every answer's latency goes to
+# build/soak/answers-<date>-<time>.csv, outside the run's folder, which the
+# run's end removes (and something else may remove before). Exit status: 0
+# nothing to report, 1 the verdict or the quit found something, 2 the run
+# could not start.
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")/.."
 
@@ -27,7 +30,8 @@ esac
 command -v tmux >/dev/null || { echo "soak: tmux is not installed (tools/packages.txt)" >&2; exit 2; }
 jobs=${QRV_JOBS:-$(nproc)}
 cmake --preset release >/dev/null
-cmake --build build/release -j "$jobs" --target appcore morb-soak >/dev/null
+echo "soak: building appcore and morb-soak (build/release)"
+cmake --build build/release -j "$jobs" --target appcore morb-soak
 appcore=$PWD/build/release/appcore/appcore
 soak=$PWD/build/release/Sim/MorbClient/morb-soak
 
@@ -35,6 +39,8 @@ folder=$(mktemp -d /tmp/qrv-soak-XXXXXX)
 root=$folder/root
 mkdir -p "$root"
 net=$("$soak" --free-net) || exit 2
+mkdir -p build/soak
+answers=$PWD/build/soak/answers-$(date +%Y%m%d-%H%M%S)-$$.csv
 tmuxName=qrv-soak-$$
 pid=""
 
@@ -81,7 +87,7 @@ echo "soak: appcore runs (pid $pid)"
 status=0
 "$soak" --pid "$pid" --root "$root" --host "$net.1" --seconds $((minutes * 60)) \
   --clients "${QRV_SOAK_CLIENTS:-4}" --rate "${QRV_SOAK_RATE:-6}" --sample "${QRV_SOAK_SAMPLE:-60}" \
-  --answers "$folder/answers.csv" ${QRV_SOAK_SCREENS:+--screens "$QRV_SOAK_SCREENS"} || status=$?
+  --answers "$answers" ${QRV_SOAK_SCREENS:+--screens "$QRV_SOAK_SCREENS"} || status=$?
 [ "$status" -le 1 ] || exit 2
 
 # The quit, as an operator does it.
@@ -104,5 +110,9 @@ report=$root/mnt/APPS/data/log/monitoring.log
 if [ -f "$report" ]; then
   echo "soak: the supervisor's report at exit (monitoring.log):"
   grep -E "IRQ divergence|Intr errors|Exiting" "$report" | tail -n 5 | sed 's/^/  /'
+else
+  echo "soak: [!] no supervisor's report at exit: $report is gone"
+  status=1
 fi
+echo "soak: every answer's latency is in $answers"
 exit "$status"

@@ -1,7 +1,14 @@
 #include "MorbClient/SoakFigures.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -70,6 +77,120 @@ RunFiguresFile::Reading RunFiguresFile::Read()
         r.why = Why::Taken;
         r.tooLate = blanking + command;
     }
+    return r;
+}
+
+namespace {
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The first log file of the folder that process `pid` holds open but that
+// is no longer in it ("" when none, or when its files cannot be read).
+std::string RemovedLogHeldBy(int pid, const std::string& folder)
+{
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* d = ::opendir(fds.c_str());
+    if (d == nullptr)
+        return "";
+    std::string removed;
+    const std::string deleted = " (deleted)";
+    while (const dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
+        if (n <= 0)
+            continue;
+        std::string path(target, static_cast<std::size_t>(n));
+        if (!EndsWith(path, deleted))
+            continue;
+        path.resize(path.size() - deleted.size());
+        if (path.compare(0, folder.size() + 1, folder + "/") == 0 && EndsWith(path, ".log") &&
+            path.find('/', folder.size() + 1) == std::string::npos) {
+            removed = path;
+            break;
+        }
+    }
+    ::closedir(d);
+    return removed;
+}
+
+} // namespace
+
+RunLogs::RunLogs(std::string folder, std::vector<std::string> texts, int writer)
+    : m_folder(std::move(folder)), m_texts(std::move(texts)), m_writer(writer)
+{
+    while (m_folder.size() > 1 && m_folder.back() == '/')
+        m_folder.pop_back();
+}
+
+RunLogs::~RunLogs()
+{
+    if (m_held >= 0)
+        ::close(m_held);
+}
+
+RunLogs::Reading RunLogs::Read()
+{
+    Reading r;
+    if (m_held < 0) {
+        m_held = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_held < 0) {
+            r.why = Why::NoFolder;
+            r.reason = "the log folder " + m_folder + " is not there";
+            return r;
+        }
+        char canonical[PATH_MAX];
+        m_canonical = ::realpath(m_folder.c_str(), canonical) != nullptr ? canonical : m_folder;
+    }
+    struct stat held {};
+    if (::fstat(m_held, &held) != 0 || held.st_nlink == 0) {
+        struct stat now {};
+        const bool there = ::stat(m_folder.c_str(), &now) == 0;
+        r.why = there ? Why::FolderReplaced : Why::NoFolder;
+        r.reason = there ? "the log folder " + m_folder +
+                               " was made anew since the first reading: the run writes into the one removed"
+                         : "the log folder " + m_folder + " is gone (removed while the run went on)";
+        return r;
+    }
+    if (m_writer > 0) {
+        const std::string removed = RemovedLogHeldBy(m_writer, m_canonical);
+        if (!removed.empty()) {
+            r.why = Why::LogRemoved;
+            r.reason = "the run writes into " + removed + ", which was removed";
+            return r;
+        }
+    }
+    std::vector<long> counts(m_texts.size(), 0);
+    bool any = false;
+    if (DIR* d = ::opendir(m_folder.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() < 5 || !EndsWith(name, ".log"))
+                continue;
+            std::ifstream in(m_folder + "/" + name, std::ios::binary);
+            if (!in)
+                continue;
+            any = true;
+            std::stringstream all;
+            all << in.rdbuf();
+            const std::string text = all.str();
+            for (std::size_t k = 0; k < m_texts.size(); ++k)
+                for (std::size_t at = text.find(m_texts[k]); at != std::string::npos; at = text.find(m_texts[k], at + 1))
+                    ++counts[k];
+        }
+        ::closedir(d);
+    }
+    if (!any) {
+        r.why = Why::NoLogFile;
+        r.reason = "no log file in " + m_folder;
+        return r;
+    }
+    r.why = Why::Taken;
+    r.counts = std::move(counts);
     return r;
 }
 

@@ -3,13 +3,11 @@
 #include "MorbClient/MorbClient.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -24,7 +22,7 @@ constexpr char UsageText[] =
     "  keepalive                      keep-alive (command 6)\n"
     "  serverparam [HEARTBEAT_MS]     server parameter block (command 0)\n"
     "  console [KEY...]               type key codes (decimal), print the screen once the keys\n"
-    "                                 have been served (command 1)\n"
+    "                                 have been served and drawn (command 1)\n"
     "  discover [MGT_PORT]            discovery request to the management port (default 50001)\n"
     "  link N [IDLE_MS] [TEXT]        connect link N (port 50100+N), open it (protocol 17),\n"
     "                                 send TEXT, print what comes back within 2 s, close it\n"
@@ -65,11 +63,6 @@ void PrintScreen(const MORB_CMD& answer)
         }
         std::putchar('\n');
     }
-}
-
-bool SameScreen(const MORB_CMD& a, const MORB_CMD& b)
-{
-    return a.PayloadSize_U32 == b.PayloadSize_U32 && std::memcmp(a.pPayload_U8, b.pPayload_U8, MORB_CONSOLE_SIZE) == 0;
 }
 
 // The server answers a command in its background pass: a busy server may
@@ -268,25 +261,14 @@ int main(int argc, char** argv)
     }
     if (command == "console") {
         // The answer to the keys is the screen from before them: the server
-        // queues keys for its console, which serves them at its next pass.
-        // Without keys that screen is the one to print; with keys, the
-        // screen is asked again until it stays the same over a pause.
+        // queues keys for its console. Its console routes and draws them
+        // before the server takes this client's next command, whose answer
+        // is then the screen after the keys.
         auto answer = Exchange(client, MORB_CMDID_CONSOLE, {}, keys);
+        if (answer && !keys.empty())
+            answer = Exchange(client, MORB_CMDID_CONSOLE, {});
         if (!answer)
             return 1;
-        if (!keys.empty()) {
-            constexpr int PauseMs = 200, Pauses = 25;
-            std::unique_ptr<MORB_CMD> previous;
-            for (int pause = 0; pause < Pauses; ++pause) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(PauseMs));
-                previous = std::move(answer);
-                answer = Exchange(client, MORB_CMDID_CONSOLE, {});
-                if (!answer)
-                    return 1;
-                if (pause > 0 && SameScreen(*previous, *answer))
-                    break;
-            }
-        }
         PrintScreen(*answer);
         return 0;
     }

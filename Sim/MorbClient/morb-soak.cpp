@@ -19,6 +19,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -102,23 +104,71 @@ struct Answer {
     std::string what;   // why it failed
 };
 
+constexpr const char* AnswersHeader = "seconds,kind,client,latency_ms,ok,error\n";
+
+std::string AnswerLine(const Answer& a)
+{
+    char line[256];
+    std::snprintf(line, sizeof line, "%.3f,%s,%d,%.3f,%d,%s\n", a.at, KindNames[a.kind], a.client, a.ms, a.ok ? 1 : 0,
+                  a.what.c_str());
+    return line;
+}
+
+// Every answer, in memory and in the latency file as it comes.
 class Answers {
 public:
-    explicit Answers(const std::string& path) : m_file(path)
+    explicit Answers(const std::string& path) : m_path(path), m_file(path)
     {
-        if (m_file)
-            m_file << "seconds,kind,client,latency_ms,ok,error\n";
+        if (m_file) {
+            m_file << AnswersHeader;
+            m_held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        }
     }
+    ~Answers()
+    {
+        if (m_held >= 0)
+            ::close(m_held);
+    }
+    Answers(const Answers&) = delete;
+    Answers& operator=(const Answers&) = delete;
     bool Open() const { return static_cast<bool>(m_file); }
     void Add(const Answer& a)
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_all.push_back(a);
-        char line[256];
-        std::snprintf(line, sizeof line, "%.3f,%s,%d,%.3f,%d,%s\n", a.at, KindNames[a.kind], a.client, a.ms,
-                      a.ok ? 1 : 0, a.what.c_str());
-        m_file << line;
+        // In the file as it comes: a run stopped outright keeps what it had.
+        m_file << AnswerLine(a) << std::flush;
     }
+    // A latency file removed during the run (with its folder, say) is
+    // written again whole from memory, its folder made again: the answers
+    // are the run's record. False when that failed too.
+    bool KeepFile(bool& rewritten)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_file.flush();
+        // The file written, held open: still linked, and still the one at
+        // the path.
+        struct stat held {}, now {};
+        rewritten = false;
+        if (m_held >= 0 && ::fstat(m_held, &held) == 0 && held.st_nlink > 0 && ::stat(m_path.c_str(), &now) == 0 &&
+            now.st_dev == held.st_dev && now.st_ino == held.st_ino)
+            return true;
+        rewritten = true;
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(m_path).parent_path(), ignored);
+        const std::string temporary = m_path + ".tmp";
+        {
+            std::ofstream again(temporary, std::ios::binary | std::ios::trunc);
+            again << AnswersHeader;
+            for (const Answer& a : m_all)
+                again << AnswerLine(a);
+            again.flush();
+            if (!again)
+                return false;
+        }
+        return std::rename(temporary.c_str(), m_path.c_str()) == 0;
+    }
+    const std::string& Path() const { return m_path; }
     std::vector<Answer> Since(std::size_t& from)
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -135,7 +185,9 @@ public:
 
 private:
     std::mutex m_lock;
+    std::string m_path;
     std::ofstream m_file;
+    int m_held = -1;
     std::vector<Answer> m_all;
 };
 
@@ -344,10 +396,12 @@ struct Sample {
     double cpuPercent = 0;
     long children = 0;
     long tooLate = -1; // -1: not read
-    long alarms = 0;
-    long saves = 0;
-    long held = 0; // the remote-access server held (not served 2 s or more)
-    long thumbnailErrors = 0;
+    // From the run's logs, -1 each when they were not read (logsWhy says why).
+    long alarms = -1;
+    long saves = -1;
+    long held = -1; // the remote-access server held (not served 2 s or more)
+    long thumbnailErrors = -1;
+    std::string logsWhy;
     unsigned long listener = 0; // inode of the server's listening socket, 0: none
     long answered = 0;
     long failed = 0;
@@ -418,24 +472,6 @@ long Children(int pid)
     return n;
 }
 
-// Lines of the run's logs that hold the text.
-long CountInLogs(const std::string& logFolder, const char* text)
-{
-    long n = 0;
-    if (DIR* d = ::opendir(logFolder.c_str())) {
-        while (const dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.size() < 4 || name.compare(name.size() - 4, 4, ".log") != 0)
-                continue;
-            const std::string all = Slurp(logFolder + name);
-            for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
-                ++n;
-        }
-        ::closedir(d);
-    }
-    return n;
-}
-
 // The inode of the socket listening on the server's address and port (0: none).
 unsigned long ListenerInode(const Target& target)
 {
@@ -471,16 +507,15 @@ void PrintHeader()
                 "p50 ms", "p99 ms", "max ms");
 }
 
+// A figure read, or "?" (-1: not read).
+std::string Figure(long value) { return value < 0 ? std::string("?") : std::to_string(value); }
+
 void PrintRow(const Sample& s)
 {
-    char late[24];
-    if (s.tooLate < 0)
-        std::snprintf(late, sizeof late, "%s", "?");
-    else
-        std::snprintf(late, sizeof late, "%ld", s.tooLate);
-    std::printf("%7.1f %8.1f %7ld %5ld %6.1f %5ld %7s %6ld %5ld %6ld %6ld %7ld %6ld %8.2f %8.2f %8.2f\n", s.at / 60,
-                s.rssMb, s.threads, s.descriptors, s.cpuPercent, s.children, late, s.alarms, s.saves, s.held,
-                s.thumbnailErrors, s.answered, s.failed, s.p50, s.p99, s.max);
+    std::printf("%7.1f %8.1f %7ld %5ld %6.1f %5ld %7s %6s %5s %6s %6s %7ld %6ld %8.2f %8.2f %8.2f\n", s.at / 60,
+                s.rssMb, s.threads, s.descriptors, s.cpuPercent, s.children, Figure(s.tooLate).c_str(),
+                Figure(s.alarms).c_str(), Figure(s.saves).c_str(), Figure(s.held).c_str(),
+                Figure(s.thumbnailErrors).c_str(), s.answered, s.failed, s.p50, s.p99, s.max);
     std::fflush(stdout);
 }
 
@@ -613,6 +648,12 @@ int main(int argc, char** argv)
     Sim::Morb::RunFiguresFile figures(o.root + "/mnt/APPS/data/sim/figures");
     figures.Read();
     std::set<Sim::Morb::RunFiguresFile::Why> told;
+    // The supervisor's alarms, the saves, the times the remote-access
+    // server was held and the thumbnails' write errors, from the logs the
+    // run still writes.
+    Sim::Morb::RunLogs logLines(logs, {"ALARM", "Save Complete", "[MORB] Not served for", "Error writing to ffmpeg"},
+                                o.pid);
+    std::set<Sim::Morb::RunLogs::Why> toldLogs;
 
     std::vector<Sample> samples;
     std::size_t seen = 0;
@@ -643,10 +684,15 @@ int main(int argc, char** argv)
         s.listener = ListenerInode(target);
         const Sim::Morb::RunFiguresFile::Reading reading = figures.Read();
         s.tooLate = reading.tooLate;
-        s.alarms = CountInLogs(logs, "ALARM");
-        s.saves = CountInLogs(logs, "Save Complete");
-        s.held = CountInLogs(logs, "[MORB] Not served for");
-        s.thumbnailErrors = CountInLogs(logs, "Error writing to ffmpeg");
+        const Sim::Morb::RunLogs::Reading lines = logLines.Read();
+        if (lines.counts.size() == 4) {
+            s.alarms = lines.counts[0];
+            s.saves = lines.counts[1];
+            s.held = lines.counts[2];
+            s.thumbnailErrors = lines.counts[3];
+        } else {
+            s.logsWhy = lines.reason;
+        }
         std::vector<double> ms;
         for (const Answer& a : answers.Since(seen)) {
             if (a.kind == Probe)
@@ -665,6 +711,10 @@ int main(int argc, char** argv)
         // Why a figure is "?", the first time each reason is met.
         if (reading.tooLate < 0 && told.insert(reading.why).second) {
             std::printf("        TooLate ?: %s\n", reading.reason.c_str());
+            std::fflush(stdout);
+        }
+        if (!s.logsWhy.empty() && toldLogs.insert(lines.why).second) {
+            std::printf("        alarms, saves, held, thumbE ?: %s\n", s.logsWhy.c_str());
             std::fflush(stdout);
         }
         if (std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count() >= o.seconds)
@@ -767,17 +817,31 @@ int main(int argc, char** argv)
                               std::to_string(samples.front().listener) + ")"
                         : std::string("the remote-access server's listening socket was missing or made again"));
     }
-    const Sample& end = samples.empty() ? Sample{} : samples.back();
-    say(end.alarms > 0, "supervisor alarms in the logs: " + std::to_string(end.alarms));
-    say(end.held > 0, "the remote-access server not served 2 s or more: " + std::to_string(end.held) + " times");
-    say(end.thumbnailErrors > 0, "thumbnail write errors: " + std::to_string(end.thumbnailErrors));
+    const Sample end = samples.empty() ? Sample{} : samples.back();
+    // A figure of the logs that could not be read at the end is no clean
+    // one: "?", with the reason, and it counts as a finding.
+    const std::string unread = end.logsWhy.empty() ? std::string("? (the run's logs were not read)")
+                                                   : "? (" + end.logsWhy + ")";
+    auto logFigure = [&](long value, const char* unit) {
+        return value < 0 ? unread : std::to_string(value) + unit;
+    };
+    say(end.alarms != 0, "supervisor alarms in the logs: " + logFigure(end.alarms, ""));
+    say(end.held != 0, "the remote-access server not served 2 s or more: " + logFigure(end.held, " times"));
+    say(end.thumbnailErrors != 0, "thumbnail write errors: " + logFigure(end.thumbnailErrors, ""));
     say(failures > 0, "failed requests and connections: " + std::to_string(failures));
-    say(end.saves == 0, "saves completed: " + std::to_string(end.saves));
+    say(end.saves <= 0, "saves completed: " + logFigure(end.saves, ""));
     if (!slowest.empty()) {
         char text[96];
         std::snprintf(text, sizeof text, "slowest answer %.2f ms (limit %u ms)", slowest.front().ms, AnswerLimitMs);
         std::printf("  [--] %s\n", text);
     }
+    bool rewritten = false;
+    if (!answers.KeepFile(rewritten))
+        std::printf("morb-soak: the answers file %s was removed during the run and cannot be written again\n",
+                    answers.Path().c_str());
+    else if (rewritten)
+        std::printf("morb-soak: the answers file %s was removed during the run: written again whole\n",
+                    answers.Path().c_str());
     std::printf("%s\n", findings == 0 ? "nothing to report" : "see the [!] lines");
     return findings == 0 ? 0 : 1;
 }

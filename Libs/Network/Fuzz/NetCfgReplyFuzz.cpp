@@ -17,16 +17,6 @@ bool Terminated(const char* buffer, std::size_t size) { return std::memchr(buffe
 
 } // namespace
 
-// The address checker keeps the stack of every allocation and free, read by
-// its fast unwinder along the frame pointers. The system's JSON library
-// keeps none: past the allocator's caller the unwinder takes a token's
-// fields (pointers into this input's copy) for frames, so nearly every
-// stack is new and the store of stacks grows without end, some 8 MB a
-// second on the nested replies, until the campaign stops on memory. Two
-// frames, the allocator and its caller, are true; a report's own stack is
-// unwound in full all the same. ASAN_OPTIONS given at the run win.
-extern "C" const char* __asan_default_options() { return "malloc_context_size=2"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     // A getter: any code of the table, the answer zero-terminated within

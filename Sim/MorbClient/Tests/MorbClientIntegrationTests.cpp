@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -326,6 +327,75 @@ TEST_F(MorbClientIntegration, TheSoakTakesTheFiguresOnlyFromAFileThatMoves)
         EXPECT_EQ(told, moving ? 0u : 1u) << out;
         EXPECT_EQ(out.find("did not move since the last reading (fields 4242)") != std::string::npos, !moving) << out;
     }
+}
+
+// The run's folder (its root, logs and answers) removed while the soak goes
+// on: the answers are written again whole at the end, and the figures of the
+// logs, which the run (this process) still writes where nobody reads them,
+// are "?" with the reason, each a finding of the verdict.
+TEST_F(MorbClientIntegration, TheSoakKeepsItsAnswersAndTakesNoUnreadLogForAClean)
+{
+    const std::string folder = root + "/soak-run";
+    const std::string logs = folder + "/root/mnt/APPS/data/log";
+    std::filesystem::create_directories(logs);
+    std::ofstream(logs + "/tvq_general.log") << "Save Complete (1)\n";
+    const int held = ::open((logs + "/tvq_general.log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const std::string answers = folder + "/answers.csv";
+    std::atomic<bool> done{false};
+    std::atomic<bool> removed{false};
+    std::thread remover([&] {
+        // The folder goes once the file holds answers.
+        for (int i = 0; i < 5000 && !done.load(); ++i) {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(answers, ec);
+            if (!ec && size > 100) {
+                std::filesystem::remove_all(folder, ec);
+                removed = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    int status = -2;
+    const std::string out = RunCaptured({QRV_MORB_SOAK_PATH, "--pid", std::to_string(::getpid()), "--root",
+                                         folder + "/root", "--port", std::to_string(server->TcpPort()), "--seconds",
+                                         "3", "--sample", "1", "--clients", "1", "--rate", "5", "--answers", answers},
+                                        status);
+    done = true;
+    remover.join();
+    ::close(held);
+    ASSERT_TRUE(removed.load()) << out;
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("answers file " + answers + " was removed during the run: written again whole"),
+              std::string::npos)
+        << out;
+    for (const char* finding : {"[!] supervisor alarms in the logs: ? (the log folder ",
+                                "[!] saves completed: ? (the log folder ", "[!] thumbnail write errors: ? ("})
+        EXPECT_NE(out.find(finding), std::string::npos) << finding << "\n" << out;
+    // Every answer of the table is a line of the file, after its header.
+    long told = 0;
+    std::istringstream table(out.substr(out.find("Answers by kind")));
+    std::string line;
+    std::getline(table, line);
+    std::getline(table, line);
+    while (std::getline(table, line) && !line.empty()) {
+        std::istringstream fields(line);
+        std::string kind, answered, failed;
+        fields >> kind;
+        if (kind == "link")
+            fields >> kind;
+        fields >> answered >> failed;
+        told += std::stol(answered) + std::stol(failed);
+    }
+    std::ifstream file(answers);
+    std::getline(file, line);
+    EXPECT_EQ(line, "seconds,kind,client,latency_ms,ok,error");
+    long lines = 0;
+    while (std::getline(file, line))
+        ++lines;
+    EXPECT_GT(told, 0) << out;
+    EXPECT_EQ(lines, told) << out;
 }
 
 } // namespace

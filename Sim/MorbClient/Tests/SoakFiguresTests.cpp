@@ -1,9 +1,11 @@
 // What a soak reads of a run: the figures file taken only while it moves,
-// the failures told in time order.
+// the log lines only from the files the run still writes, the failures told
+// in time order.
 #include "MorbClient/SoakFigures.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -60,6 +62,70 @@ TEST(SoakFigures, AFigureIsTakenOnlyFromAFileWhoseFieldsMoved)
         EXPECT_EQ(r.reason.empty(), step.why == Why::Taken) << r.reason;
     }
     std::remove(path.c_str());
+}
+
+// The logs of a run (this process, which holds one of them open) read as
+// they change: counts while the folder is the first one read and every file
+// the run writes is in it; "?" with the reason once the folder is gone or
+// made anew, or a file the run writes was removed.
+TEST(SoakFigures, LogLinesAreCountedOnlyFromTheFilesTheRunStillWrites)
+{
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path() / ("qrv-soak-logs-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    const fs::path folder = base / "log";
+    using LogWhy = Sim::Morb::RunLogs::Why;
+    int held = -1;
+    struct Step {
+        const char* name;
+        void (*change)(const fs::path& folder, int& held);
+        LogWhy why;
+        std::vector<long> counts;
+        const char* says;
+    };
+    const std::vector<Step> steps = {
+        {"no folder yet", [](const fs::path&, int&) {}, LogWhy::NoFolder, {}, "is not there"},
+        {"a folder without a log", [](const fs::path& f, int&) { fs::create_directories(f); }, LogWhy::NoLogFile, {},
+         "no log file in"},
+        {"two logs, one held open by the run",
+         [](const fs::path& f, int& fd) {
+             std::ofstream(f / "tvq_general.log") << "ALARM one\nSave Complete (1)\nALARM two\n";
+             std::ofstream(f / "monitoring.log") << "Save Complete (2)\n";
+             std::ofstream(f / "notes.txt") << "ALARM not a log\n";
+             fd = ::open((f / "tvq_general.log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+         },
+         LogWhy::Taken, {2, 2}, ""},
+        {"a log the run does not hold, removed", [](const fs::path& f, int&) { fs::remove(f / "monitoring.log"); },
+         LogWhy::Taken, {2, 1}, ""},
+        {"the log the run writes, removed", [](const fs::path& f, int&) { fs::remove(f / "tvq_general.log"); },
+         LogWhy::LogRemoved, {}, "tvq_general.log, which was removed"},
+        {"the folder removed with its files",
+         [](const fs::path& f, int& fd) {
+             fs::remove_all(f);
+             ::close(fd);
+             fd = -1;
+         },
+         LogWhy::NoFolder, {}, "removed while the run went on"},
+        {"a folder of the same name made anew",
+         [](const fs::path& f, int&) {
+             fs::create_directories(f);
+             std::ofstream(f / "tvq_general.log") << "Save Complete (1)\n";
+         },
+         LogWhy::FolderReplaced, {}, "made anew since the first reading"},
+    };
+    Sim::Morb::RunLogs logs(folder.string() + "/", {"ALARM", "Save Complete"}, ::getpid());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(folder, held);
+        const Sim::Morb::RunLogs::Reading r = logs.Read();
+        EXPECT_EQ(r.why, step.why);
+        EXPECT_EQ(r.counts, step.counts);
+        EXPECT_NE(r.reason.find(step.says), std::string::npos) << r.reason;
+        EXPECT_EQ(r.reason.empty(), step.why == LogWhy::Taken) << r.reason;
+    }
+    if (held >= 0)
+        ::close(held);
+    fs::remove_all(base);
 }
 
 // A request that failed after waiting its limit is told after later ones:

@@ -1,7 +1,8 @@
 #pragma once
 // What a soak run reads of the run it drives and how it tells its failures:
 // the interrupts too late, from the run's figures file, taken only while
-// that file moves; the failed requests, in windows in time order.
+// that file moves; the counts of its log lines, taken only from the files
+// it still writes; the failed requests, in windows in time order.
 #include <string>
 #include <vector>
 
@@ -29,6 +30,40 @@ private:
     std::string m_path;
     bool m_haveFields = false;
     unsigned long long m_fields = 0;
+};
+
+// The run's log files (*.log in its log folder), which the run appends to:
+// how many lines hold each of a few texts. The counts are taken only from
+// the files the run still writes: a folder removed or made anew since the
+// first reading, or a log file of the folder that the run holds open but
+// that was removed, gives no counts but the reason (the run's lines then
+// go where no reader finds them, and a count of what is left would pass for
+// a clean run).
+class RunLogs {
+public:
+    enum class Why { Taken, NoFolder, FolderReplaced, LogRemoved, NoLogFile };
+    struct Reading {
+        std::vector<long> counts; // one a text; empty when not taken
+        Why why = Why::NoFolder;
+        std::string reason; // why not taken ("" when taken)
+    };
+
+    // `writer`: the run's process, whose open files tell whether it still
+    // writes into the folder's files (0: not looked at).
+    RunLogs(std::string folder, std::vector<std::string> texts, int writer = 0);
+    ~RunLogs();
+    RunLogs(const RunLogs&) = delete;
+    RunLogs& operator=(const RunLogs&) = delete;
+    Reading Read();
+
+private:
+    std::string m_folder;
+    std::vector<std::string> m_texts;
+    int m_writer;
+    // The folder of the first reading, held open: once removed it has no
+    // link left, whatever is at its path then.
+    int m_held = -1;
+    std::string m_canonical;
 };
 
 struct Failure {

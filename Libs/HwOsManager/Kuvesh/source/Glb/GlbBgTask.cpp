@@ -264,6 +264,8 @@ void CGlb::ThumbnailStep()
     if (!m_ThumbnailHandler.IsStarted() || n == 0 || !m_ThumbnailCallback)
         return;
     m_ThumbnailHandler.ProcessTranscoding(m_TranscodingOption_U32);
+    // A boost goes into its pipe a slice a pass, whether a frame comes or not.
+    m_ThumbnailHandler.ContinueBoosts();
 
     // Requests go to the board two recorders at a time.
     const unsigned recorders = std::min(n, LoResRecorders);

@@ -226,9 +226,9 @@ void ThumbnailHandler::Transcode(std::uint32_t recorder, std::uint32_t frameId, 
             for (unsigned i = 0; i < BoostWrites; ++i)
                 writeFile(recorder, frameId, size, data);
         } else if (m_Pipes[recorder].Open()) {
-            // The copies go in as ffmpeg takes them: what it does not take
-            // while it works through the first megabytes goes in with the
-            // recorder's next frames, not in one long pass.
+            // The copies go in as ffmpeg takes them, a slice a pass: what it
+            // does not take while it works through the first megabytes goes
+            // in at the next passes, not in one long one.
             Boost& boost = m_Boost[recorder];
             boost.frame.assign(data, data + size);
             boost.copiesLeft = BoostWrites;
@@ -264,7 +264,7 @@ ThumbnailHandler::Progress ThumbnailHandler::Fresh() const
 }
 
 ThumbnailHandler::Poured ThumbnailHandler::Pour(std::uint32_t recorder, const std::uint8_t* data, std::uint32_t size,
-                                                std::uint32_t& offset, Progress& p, unsigned patienceMs)
+                                                std::uint32_t& offset, Progress& p, std::uint32_t* budget)
 {
     // The input does not block: a reader that stops reading costs this
     // task the write limit, never a hang. The limit runs from the last
@@ -274,15 +274,18 @@ ThumbnailHandler::Poured ThumbnailHandler::Pour(std::uint32_t recorder, const st
     // machine) but goes on, a stopped one takes nothing more.
     const auto limit = std::chrono::milliseconds(m_Settings.WriteLimitMs);
     const auto busyLimit = std::chrono::milliseconds(m_Settings.BusyLimitMs);
-    const auto patience = std::chrono::milliseconds(patienceMs);
     const int fd = m_Pipes[recorder].input;
     const int reader = m_Pipes[recorder].pid;
-    Clock::time_point lastTaken = Clock::now(); // in this call
     while (offset < size) {
-        const ssize_t n = ::write(fd, data + offset, size - offset);
+        if (budget != nullptr && *budget == 0)
+            return Poured::Waiting;
+        const std::uint32_t wanted = budget != nullptr ? std::min(size - offset, *budget) : size - offset;
+        const ssize_t n = ::write(fd, data + offset, wanted);
         if (n > 0) {
             offset += static_cast<std::uint32_t>(n);
-            p.lastByte = lastTaken = Clock::now();
+            if (budget != nullptr)
+                *budget -= static_cast<std::uint32_t>(n);
+            p.lastByte = Clock::now();
             p.limitEnd = p.lastByte + limit;
             p.stalling = false;
             continue;
@@ -302,12 +305,9 @@ ThumbnailHandler::Poured ThumbnailHandler::Pour(std::uint32_t recorder, const st
                 p.readerTime = used;
                 p.limitEnd = now + limit;
             }
-            auto wait = p.limitEnd - now;
-            if (patienceMs != 0) {
-                if (now - lastTaken >= patience)
-                    return Poured::Waiting;
-                wait = std::min<Clock::duration>(wait, patience - (now - lastTaken));
-            }
+            if (budget != nullptr)
+                return Poured::Waiting;
+            const auto wait = p.limitEnd - now;
             pollfd ready{fd, POLLOUT, 0};
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
             ::poll(&ready, 1, static_cast<int>(std::max<long long>(ms, 1)));
@@ -327,7 +327,7 @@ bool ThumbnailHandler::WriteToFfmpegPipe(std::uint32_t recorder, const std::uint
     Progress progress = Fresh();
     Poured poured = Poured::Failed;
     try {
-        poured = Pour(recorder, data, size, written, progress, 0);
+        poured = Pour(recorder, data, size, written, progress, nullptr);
     } catch (const std::exception&) {
         written = 0;
     }
@@ -337,14 +337,22 @@ bool ThumbnailHandler::WriteToFfmpegPipe(std::uint32_t recorder, const std::uint
     return false;
 }
 
+void ThumbnailHandler::ContinueBoosts()
+{
+    for (std::uint32_t recorder = 0; recorder < MaxRecorders; ++recorder)
+        if (m_Boost[recorder].copiesLeft != 0)
+            ContinueBoost(recorder);
+}
+
 void ThumbnailHandler::ContinueBoost(std::uint32_t recorder)
 {
     Boost& boost = m_Boost[recorder];
     const auto size = static_cast<std::uint32_t>(boost.frame.size());
+    std::uint32_t budget = std::max(m_Settings.BoostSliceBytes, 1u);
     while (boost.copiesLeft != 0 && m_Pipes[recorder].Open()) {
         Poured poured = Poured::Failed;
         try {
-            poured = Pour(recorder, boost.frame.data(), size, boost.offset, boost.progress, m_Settings.BoostPatienceMs);
+            poured = Pour(recorder, boost.frame.data(), size, boost.offset, boost.progress, &budget);
         } catch (const std::exception&) {
         }
         if (poured == Poured::Waiting)

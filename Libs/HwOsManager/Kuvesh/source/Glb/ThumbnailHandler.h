@@ -37,10 +37,12 @@ struct ThumbnailSettings {
     unsigned WriteLimitMs = 1000;
     // How long a busy reader may take no byte: then it is taken for a stuck one.
     unsigned BusyLimitMs = 10000;
-    // How long one pass of the background task waits for a pipe that takes
-    // no byte of a boost: the rest of the boost goes in with the recorder's
-    // next frames, so a busy ffmpeg never holds the task for long.
-    unsigned BoostPatienceMs = 100;
+    // How many bytes of a boost one pass of the background task writes at
+    // most. A pass never waits for a pipe that takes no more of a boost:
+    // the rest goes in at the next passes, so ffmpeg working through its
+    // first megabytes never holds the task, whose thread also serves the
+    // remote controllers.
+    unsigned BoostSliceBytes = 256 * 1024;
     // How long a stopped recorder's ffmpeg may take to end after its input
     // closed; then it is killed.
     unsigned CloseLimitMs = 3000;
@@ -79,6 +81,8 @@ public:
     void CreateThumbnailsDirectory();
     void CreateRecorderDirectory(std::uint32_t recorder);
     bool WriteToFfmpegPipe(std::uint32_t recorder, const std::uint8_t* data, std::uint32_t size);
+    // One slice of every boost under way (each pass of the background task).
+    void ContinueBoosts();
     // Copies of the boost frame still to go into the recorder's pipe.
     std::uint32_t BoostCopiesLeft(std::uint32_t recorder) const
     {
@@ -128,10 +132,12 @@ private:
     void ClosePipe(std::uint32_t recorder);
     Progress Fresh() const;
     // Writes data[offset, size) into the recorder's pipe, offset moving on.
-    // Failed when the reader stopped or the pipe broke; Waiting when
-    // `patienceMs` (0: none) passed without a byte.
+    // Failed when the reader stopped or the pipe broke. Without a budget the
+    // call waits for the reader within the limits; with one it never waits
+    // and writes at most *budget bytes (taken from it): Waiting when the
+    // pipe is full or the budget used.
     Poured Pour(std::uint32_t recorder, const std::uint8_t* data, std::uint32_t size, std::uint32_t& offset,
-                Progress& progress, unsigned patienceMs);
+                Progress& progress, std::uint32_t* budget);
     // Counts and logs a write error and gives the recorder a fresh ffmpeg.
     void WriteError(std::uint32_t recorder, std::uint32_t written, std::uint32_t size);
     void ContinueBoost(std::uint32_t recorder);

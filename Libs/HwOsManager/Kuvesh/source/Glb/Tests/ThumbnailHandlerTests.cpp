@@ -96,8 +96,6 @@ protected:
         ThumbnailHandler::ProcessSettings() = ThumbnailSettings{};
         ThumbnailHandler::ProcessSettings().WriteLimitMs = 100;
         ThumbnailHandler::ProcessSettings().CloseLimitMs = 300;
-        // A boost goes in whole in one call unless a test says otherwise.
-        ThumbnailHandler::ProcessSettings().BoostPatienceMs = 10000;
         LoggedThumbnailLines();
     }
     void TearDown() override
@@ -135,6 +133,23 @@ protected:
         }
         EXPECT_TRUE(h.IsStarted());
         return h;
+    }
+    // The passes of the background task until every boost is in (a bounded
+    // wait: the reader takes what a pass wrote as it is scheduled).
+    static void PassUntilBoosted(ThumbnailHandler& h)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto left = [&] {
+            std::uint32_t n = 0;
+            for (std::uint32_t r = 0; r < ThumbnailHandler::MaxRecorders; ++r)
+                n += h.BoostCopiesLeft(r);
+            return n;
+        };
+        while (left() != 0 && std::chrono::steady_clock::now() < until) {
+            h.ContinueBoosts();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(left(), 0u) << "the boosts not in within 60 s";
     }
     std::string RecorderFolder(unsigned recorder, const char* base = "/tmp/Thumbnails/") const
     {
@@ -229,6 +244,7 @@ TEST_F(Thumbnails, TheFirstFrameIsBoostedAndBoostsOfOtherRecordersAreASecondApar
         return runner.BytesRead(bytes(r));
     };
     h.Transcode(0, 1, static_cast<unsigned>(size), frame.data());
+    PassUntilBoosted(h);
     EXPECT_EQ(readBy(0, 100 * size), 100 * size);
     h.Transcode(0, 2, static_cast<unsigned>(size), frame.data());
     EXPECT_EQ(readBy(0, 101 * size), 101 * size);
@@ -238,6 +254,7 @@ TEST_F(Thumbnails, TheFirstFrameIsBoostedAndBoostsOfOtherRecordersAreASecondApar
     EXPECT_EQ(readBy(1, size), size);
     ticks.AdvanceSeconds(1);
     h.Transcode(1, 2, static_cast<unsigned>(size), frame.data());
+    PassUntilBoosted(h);
     EXPECT_EQ(readBy(1, 101 * size), 101 * size);
     h.Transcode(2, 1, static_cast<unsigned>(size), frame.data()); // right after recorder 1's
     EXPECT_EQ(readBy(2, size), size);
@@ -317,9 +334,8 @@ TEST_F(Thumbnails, APipeThatAcceptsNothingCountsOneErrorAndLeavesAFreshPipe)
     runner.NextReader(Reader::Drain);
     const int stalled = h.PipePid(0);
     std::vector<std::uint8_t> big(204800, 0x11);
-    const auto start = std::chrono::steady_clock::now();
-    h.Transcode(0, 1, static_cast<unsigned>(big.size()), big.data()); // the boost gives up at once
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    h.Transcode(0, 1, static_cast<unsigned>(big.size()), big.data());
+    PassUntilBoosted(h); // the boost gives up at the write limit
     EXPECT_EQ(h.Stats().WriteErrors_S32[0], 1);
     EXPECT_TRUE(h.PipeOpen(0));
     EXPECT_NE(h.PipePid(0), stalled);
@@ -388,10 +404,10 @@ TEST_F(Thumbnails, AReaderAtWorkIsWaitedForUpToTheBusyLimit)
     }
 }
 
-// A boost into a reader that takes nothing for a while holds no call for
-// longer than the patience: the rest goes in with the next frames (which are
-// not written meanwhile). A busy reader takes it all in the end; a stopped
-// one is a write error at the write limit, and the boost goes with it.
+// A boost into a reader that takes nothing for a while holds no call: the
+// rest goes in with the next frames (which are not written meanwhile). A
+// busy reader takes it all in the end; a stopped one is a write error at the
+// write limit, and the boost goes with it.
 TEST_F(Thumbnails, ABoostWaitsForItsReaderOverTheNextFrames)
 {
     struct Case {
@@ -401,7 +417,6 @@ TEST_F(Thumbnails, ABoostWaitsForItsReaderOverTheNextFrames)
     // A write limit long enough that a loaded machine holding the busy
     // reader for a few hundred milliseconds does not make it look stopped.
     ThumbnailHandler::ProcessSettings().WriteLimitMs = 1000;
-    ThumbnailHandler::ProcessSettings().BoostPatienceMs = 100;
     for (const Case& c : {Case{Reader::Busy, 0}, Case{Reader::Ignore, 1}}) {
         SCOPED_TRACE(static_cast<int>(c.mode));
         runner.NextReader(c.mode);
@@ -423,6 +438,36 @@ TEST_F(Thumbnails, ABoostWaitsForItsReaderOverTheNextFrames)
         h.Stop();
         handler.reset();
     }
+}
+
+// The background task's thread also serves the remote controllers: a boost
+// into a reader that takes everything at once still goes in a slice a pass
+// (the 100 copies of the largest frame, 20 MB, in about 80 passes, two
+// copies a pass at most), never in one long pass.
+TEST_F(Thumbnails, ABoostIntoAReaderThatKeepsUpGoesInASliceAPass)
+{
+    ThumbnailHandler& h = Started(1);
+    std::vector<std::uint8_t> big(204800, 0x55);
+    h.Transcode(0, 1, static_cast<unsigned>(big.size()), big.data());
+    std::uint32_t left = h.BoostCopiesLeft(0);
+    EXPECT_GE(left, ThumbnailHandler::BoostWrites - 2) << "the first pass wrote more than its slice";
+    unsigned passes = 1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (left != 0 && std::chrono::steady_clock::now() < until) {
+        h.ContinueBoosts();
+        ++passes;
+        const std::uint32_t now = h.BoostCopiesLeft(0);
+        EXPECT_LE(left - now, 2u) << "pass " << passes << " wrote more than its slice";
+        left = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(left, 0u);
+    const unsigned long long all = ThumbnailHandler::BoostWrites * big.size();
+    EXPECT_GE(passes, all / ThumbnailHandler::ProcessSettings().BoostSliceBytes);
+    for (int i = 0; i < 500 && runner.BytesRead(h.PipePid(0)) < all; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(runner.BytesRead(h.PipePid(0)), all);
+    EXPECT_EQ(h.Stats().WriteErrors_S32[0], 0);
 }
 
 TEST_F(Thumbnails, ABrokenPipeIsAWriteErrorNotTheEndOfTheProcess)
@@ -595,6 +640,7 @@ TEST_F(Thumbnails, ARealFfmpegTurnsTheFramesInto192x108JpegsAndStopLeavesNothing
     bool seen = false;
     unsigned width = 0, height = 0;
     for (int i = 0; i < 300 && !seen; ++i) {
+        h.ContinueBoosts(); // the background task's pass
         for (const std::string& name : FilesIn(folder))
             if (name.size() == 10 && name.substr(5) == ".jpeg" && JpegSize(ReadAll(folder + name), width, height))
                 seen = true;

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -175,6 +176,32 @@ TEST_F(ThumbnailStep, AtMostTwoFramesAPass)
         const auto lines = expected != 0 ? LoggedThrough("Received LoRes frame", 100, expected) : Logged(100);
         EXPECT_EQ(Count(lines, "Received LoRes frame"), expected);
     }
+}
+
+// A recorder's first frame is boosted a slice a pass: the passes that
+// follow go on with it whether a new frame comes or not.
+TEST_F(ThumbnailStep, ABoostGoesOnAtEveryPassWithoutNewFrames)
+{
+    ProbeHub& h = BuildWith(true);
+    ticks.AdvanceSeconds(10);
+    PassUntilStarted(h);
+    GLB_LORES_SLOT& slot = h.m_pLoResSlots_X[0];
+    slot.FrameId_U32 = 9;
+    slot.Size_U32 = sizeof slot.Data_U8;
+    std::memset(slot.Data_U8, 0x5A, sizeof slot.Data_U8);
+    h.bgTask();
+    std::uint32_t left = h.Thumbnails().BoostCopiesLeft(0);
+    EXPECT_GT(left, 0u) << "the whole boost went in one pass";
+    unsigned passes = 0;
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (left != 0 && std::chrono::steady_clock::now() < until) {
+        h.bgTask(); // the frame is the one handed over already
+        ++passes;
+        left = h.Thumbnails().BoostCopiesLeft(0);
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(left, 0u) << "after " << passes << " passes";
+    EXPECT_EQ(h.Thumbnails().Stats().WriteErrors_S32[0], 0);
 }
 
 TEST_F(ThumbnailStep, AHubBuiltWithThumbnailsDisabledNeverStartsThem)
