@@ -428,8 +428,15 @@ TEST_F(Thumbnails, ABoostWaitsForItsReaderOverTheNextFrames)
         h.Transcode(0, 1, static_cast<unsigned>(big.size()), big.data());
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900)) << "the call was held";
         EXPECT_GT(h.BoostCopiesLeft(0), 0u);
-        for (std::uint32_t id = 2; id < 200 && h.BoostCopiesLeft(0) != 0 && h.Stats().WriteErrors_S32[0] == 0; ++id) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // A pass writes what the pipe takes without waiting, about its 64 KB
+        // when the reader is no faster than the frames: the 20 MB take some
+        // 320 frames, one a field here, and more on a loaded machine; up to
+        // 90 s of frames.
+        start = std::chrono::steady_clock::now();
+        for (std::uint32_t id = 2; id < 5000 && h.BoostCopiesLeft(0) != 0 && h.Stats().WriteErrors_S32[0] == 0 &&
+                                   std::chrono::steady_clock::now() - start < std::chrono::seconds(90);
+             ++id) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
             h.Transcode(0, id, static_cast<unsigned>(big.size()), big.data());
         }
         EXPECT_EQ(h.BoostCopiesLeft(0), 0u);
