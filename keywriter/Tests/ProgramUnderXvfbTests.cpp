@@ -185,13 +185,15 @@ public:
         for (std::string& entry : environment)
             envp.push_back(entry.data());
         envp.push_back(nullptr);
-        std::vector<std::string> args{"xvfb-run", "-a", xvfbServerNumberOption(), "sh", script};
+        // What xauth and the server say goes into the run's folder, for a
+        // failure's message.
+        std::vector<std::string> args{"xvfb-run", "-a", xvfbServerNumberOption(), "-e", dir + "/xvfb.err", "sh", script};
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
 
-        for (const char* file : {"display", "authority", "pid", "status", "err"})
+        for (const char* file : {"display", "authority", "pid", "status", "err", "xvfb.err"})
             fs::remove(dir + "/" + file);
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
@@ -316,8 +318,17 @@ TEST(StickwriterUnderXvfb, EndsWithZeroAtACloseAndWithTheSignalAfterAStop)
         }
         ASSERT_FALSE(run->file("pid").empty()) << run->text("xvfb-run.out");
         run->noteServer();
-        XClient client(run->file("display"), run->file("authority"));
-        ASSERT_TRUE(client.connected()) << run->file("display");
+        // The server took its display before the script ran, yet on a loaded
+        // machine a connection to it was refused once with the run live:
+        // tried again for up to 60 s, and what the server said is in the
+        // message when it still fails.
+        std::unique_ptr<XClient> connection;
+        waitFor([&] {
+            connection = std::make_unique<XClient>(run->file("display"), run->file("authority"));
+            return connection->connected();
+        }, 60);
+        XClient& client = *connection;
+        ASSERT_TRUE(client.connected()) << run->file("display") << "\n" << run->text("xvfb.err");
         xcb_window_t window = 0;
         ASSERT_TRUE(waitFor([&] { return (window = client.shownWindowOf(run->pid())) != 0; }, 120))
             << run->text("err");
