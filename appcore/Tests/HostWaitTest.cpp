@@ -55,20 +55,35 @@ TEST_F(HostWaitTest, AClientDroppedAndAnotherAcceptedUnderItsNumberIsWaitedOn)
 {
     Build();
     HostWait wait(false);
-    auto first = Accepted();
-    server->BgTask();
     std::vector<int> before;
-    server->WaitDescriptors(before);
-    wait.Until(Clock::now() + 1ms);
-    // The first goes, the second comes; one step sees both (the dropped slot
-    // comes first, its number is free when the second is accepted).
-    first.reset();
-    Client second;
-    ASSERT_TRUE(second.Connect(TcpEndpoint(), 2000));
-    ASSERT_TRUE(StepUntil([&] { return server->TookConnection(); }));
     std::vector<int> after;
-    server->WaitDescriptors(after);
-    ASSERT_EQ(after, before) << "the case needs the same number taken again";
+    // The first goes, the second comes; one step sees both (the dropped slot
+    // comes first, its number is free when the second is accepted). Another
+    // thread of the process may free a lower number meanwhile (seen once on
+    // a loaded machine), which the second then takes: the case is then made
+    // again from no client, a few times at most.
+    std::unique_ptr<Client> first;
+    std::unique_ptr<Client> next;
+    bool sameNumber = false;
+    for (int attempt = 0; attempt < 5 && !sameNumber; ++attempt) {
+        if (next) {
+            next.reset();
+            ASSERT_TRUE(StepUntil([&] { return Occupied() == 0; }));
+        }
+        first = Accepted();
+        server->BgTask();
+        server->WaitDescriptors(before);
+        wait.Until(Clock::now() + 1ms);
+        first.reset();
+        next = std::make_unique<Client>();
+        ASSERT_TRUE(next->Connect(TcpEndpoint(), 2000));
+        ASSERT_TRUE(StepUntil([&] { return server->TookConnection(); }));
+        server->WaitDescriptors(after);
+        sameNumber = after == before;
+    }
+    ASSERT_TRUE(sameNumber) << "the case needs the same number taken again: " << ::testing::PrintToString(before)
+                            << " before, " << ::testing::PrintToString(after) << " after";
+    Client& second = *next;
     ASSERT_EQ(Occupied(), 1u);
     server->BgTask();
     ASSERT_EQ(second.Send(MORB_CMDID_KEEPALIVE), 0u);
