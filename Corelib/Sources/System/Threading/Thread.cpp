@@ -68,8 +68,9 @@ int Load(int const& state)
 {
     return __atomic_load_n(&state, __ATOMIC_SEQ_CST);
 }
-// The id is stored by the starting thread and by the new thread itself
-// (whichever comes first), and read by both.
+// The id and the handle are stored by the starting thread and by the new
+// thread itself (whichever comes first, the same values), and read by both:
+// a thread that asks for its own handle at once finds it.
 void StoreId(long long& id, long long value)
 {
     __atomic_store_n(&id, value, __ATOMIC_RELAXED);
@@ -77,6 +78,14 @@ void StoreId(long long& id, long long value)
 long long LoadId(long long const& id)
 {
     return __atomic_load_n(&id, __ATOMIC_RELAXED);
+}
+void StoreHandle(void*& handle, void* value)
+{
+    __atomic_store_n(&handle, value, __ATOMIC_RELAXED);
+}
+void* LoadHandle(void* const& handle)
+{
+    return __atomic_load_n(&handle, __ATOMIC_RELAXED);
 }
 bool TakeFlag(bool& flag)
 {
@@ -176,7 +185,7 @@ void Thread::DoAddMainThread()
         data.Reset(new ThreadData());
         data->state = ThreadState::Running;
         data->threadId = Os::Thread::GetCurrentThreadId();
-        data->handle = Os::Thread::GetCurrentThread();
+        StoreHandle(data->handle, Os::Thread::GetCurrentThread());
         GetThreads()[data->threadId] = data;
     }
     mainThread.Reset(new Thread(data));
@@ -216,7 +225,7 @@ Thread::Thread(Thread const& other) : Object(other), data_(other.data_) {}
 
 Thread::~Thread()
 {
-    if (data_.IsEmpty() || data_->handle == nullptr || data_.UseCount() != 2) {
+    if (data_.IsEmpty() || LoadHandle(data_->handle) == nullptr || data_.UseCount() != 2) {
         return;
     }
     bool removed = false;
@@ -231,7 +240,7 @@ Thread::~Thread()
     }
     if (removed) {
         SetBits(data_->state, ThreadState::StopRequested);
-        Os::Thread::CloseThread(data_->handle);
+        Os::Thread::CloseThread(LoadHandle(data_->handle));
     }
 }
 
@@ -264,7 +273,7 @@ void Thread::Start(Object const& parameter)
 void Thread::Start(Object* parameter)
 {
     ThreadData& data = data_.ToObject();
-    if (data.handle != nullptr || (Load(data.state) & ThreadState::Unstarted) == 0) {
+    if (LoadHandle(data.handle) != nullptr || (Load(data.state) & ThreadState::Unstarted) == 0) {
         JVX_THROW(ThreadStateException);
     }
     data.parameter = parameter;
@@ -276,7 +285,7 @@ void Thread::Start(Object* parameter)
         delete share;
         JVX_THROW(OutOfMemoryException);
     }
-    data.handle = handle;
+    StoreHandle(data.handle, handle);
     ClearBits(data.state, ThreadState::Unstarted);
     StoreId(data.threadId, id);
     {
@@ -297,6 +306,7 @@ void Thread::ThreadRun(void* argument)
     ThreadData& d = data.ToObject();
     const long long self = Os::Thread::GetCurrentThreadId();
     StoreId(d.threadId, self);
+    StoreHandle(d.handle, Os::Thread::GetCurrentThread());
     {
         // The registry may not hold the thread yet when it starts quickly.
         RegistryStep step;
@@ -434,7 +444,7 @@ bool Thread::Join(int milliseconds)
     }
     Sp<ThreadData> self = Registered();
     bool ended = Interruptible(self.IsEmpty() ? nullptr : self.ToPointer(), milliseconds,
-                               [&](int slice) { return Os::Thread::WaitThread(data.handle, slice); });
+                               [&](int slice) { return Os::Thread::WaitThread(LoadHandle(data.handle), slice); });
     if (ended) {
         SetBits(data.state, ThreadState::Stopped);
     }
@@ -455,7 +465,7 @@ void Thread::Suspend()
         JVX_THROW(ThreadStateException);
     }
     SetBits(data.state, ThreadState::SuspendRequested);
-    Os::Thread::SuspendThread(data.handle);
+    Os::Thread::SuspendThread(LoadHandle(data.handle));
     ClearBits(data.state, ThreadState::SuspendRequested);
     SetBits(data.state, ThreadState::Suspended);
 }
@@ -467,7 +477,7 @@ void Thread::Resume()
     if ((state & (ThreadState::Unstarted | ThreadState::Stopped)) != 0 || (state & ThreadState::Suspended) == 0) {
         JVX_THROW(ThreadStateException);
     }
-    Os::Thread::ResumeThread(data.handle);
+    Os::Thread::ResumeThread(LoadHandle(data.handle));
     ClearBits(data.state, ThreadState::Suspended);
 }
 
@@ -506,7 +516,7 @@ ThreadPriority Thread::GetPriority() const
         JVX_THROW(ThreadStateException);
     }
     int level = ThreadPriority::Normal;
-    if (!Os::Thread::GetThreadPriority(data.handle, &level)) {
+    if (!Os::Thread::GetThreadPriority(LoadHandle(data.handle), &level)) {
         JVX_THROW(ThreadStateException);
     }
     return ThreadPriority(level);
@@ -519,17 +529,18 @@ void Thread::SetPriority(ThreadPriority priority)
         JVX_THROW(ThreadStateException);
     }
     data.priority = priority;
-    if (data.handle == nullptr) {
+    void* const handle = LoadHandle(data.handle);
+    if (handle == nullptr) {
         return;
     }
-    if (!Os::Thread::SetThreadPriority(data.handle, priority)) {
+    if (!Os::Thread::SetThreadPriority(handle, priority)) {
         JVX_THROW(ThreadStateException);
     }
 }
 
 IntPtr Thread::GetHandle() const
 {
-    return data_->handle;
+    return LoadHandle(data_->handle);
 }
 
 long long Thread::GetThreadId() const
