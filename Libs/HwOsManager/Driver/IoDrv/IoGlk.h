@@ -6,6 +6,7 @@
 // on the PCIe board the standard and phases go to the genlock driver.
 #include <cstdint>
 
+#include <HwOsBase/RelaxedFigure.h>
 #include <wzd_ioctl.h>
 
 // The genlock driver's mode values.
@@ -160,8 +161,10 @@ private:
     std::int16_t m_HdPhaseSdRef_S16 = 0;
     std::int16_t m_Lamp_S16 = 0;
     IOGLK_SYNC_DETECTOR m_SyncDetector = 1;
-    std::uint32_t m_LockType_U32 = 0;
-    std::uint16_t m_LockStatus_U16 = 0;
-    std::uint8_t m_LockVal_U8 = 0;
-    std::uint8_t m_PtpStatus_U8 = 0;
+    // The genlock's state as the real-time thread's blanking work last read
+    // it; the debug pages and the other threads read it meanwhile.
+    RelaxedFigure<std::uint32_t> m_LockType_U32 = 0;
+    RelaxedFigure<std::uint16_t> m_LockStatus_U16 = 0;
+    RelaxedFigure<std::uint8_t> m_LockVal_U8 = 0;
+    RelaxedFigure<std::uint8_t> m_PtpStatus_U8 = 0;
 };
