@@ -373,7 +373,7 @@ private:
 };
 
 // The layout of an input:
-//   [flags][more flags] then entries, each [kind][name spec][name length]
+//   [flags][more flags] then entries, each [kind][name form][name length]
 //   [name][size][mode][extra]. The values that make a package the check
 //   refuses are rare, so that most inputs make whole packages:
 // - flags: bit 0 writes the tar as GNU tar (pax otherwise), bit 1 lays the
@@ -386,7 +386,7 @@ private:
 //   named twice, a gap before the end record);
 // - kind (of 32): a file (26 of them), a folder (3), a symbolic link, a hard
 //   link, a pipe;
-// - name spec: the folder the name lies in (of 8: the root with or without
+// - name form: the folder the name lies in (of 8: the root with or without
 //   "./", the microcode folder with or without it, a folder in it, the
 //   server's code, a DOS package's folders), and (bits 3-6 all set) whether
 //   the name's bytes stand as they are (see Name);
@@ -429,24 +429,24 @@ struct Member {
 
 const char* const kManifest = R"({"name":"Tavrolix","version":"15.02.01","revision":"1"})";
 
-// A name of the folder the spec picks and of the input's bytes: tamed (each
-// byte one of letters of both cases, digits, '.', '-' and '_', so that the
-// name keeps the rules but may be another's in another case) unless the
-// spec asks for the bytes as they stand. A tamed name that is empty or dots
-// only is the entry's number.
-std::string Name(uint8_t spec, const std::string& bytes, size_t index)
+// A name of the folder its form byte picks and of the input's bytes: tamed
+// (each byte one of letters of both cases, digits, '.', '-' and '_', so that
+// the name keeps the rules but may be another's in another case) unless the
+// form byte asks for the bytes as they stand. A tamed name that is empty or
+// dots only is the entry's number.
+std::string Name(uint8_t form, const std::string& bytes, size_t index)
 {
     static const char* const kFolders[] = {"", "./", "apps/const/zolt/", "./apps/const/zolt/", "./apps/const/zolt/fpga/",
                                            "apps/code/", "150201/", "150201/SCRIPTS/"};
     static const std::string kTame = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_";
-    if ((spec & Layout::RawName) == Layout::RawName)
-        return kFolders[spec % 8] + bytes;
+    if ((form & Layout::RawName) == Layout::RawName)
+        return kFolders[form % 8] + bytes;
     std::string name;
     for (const char c : bytes)
         name += kTame[static_cast<uint8_t>(c) % kTame.size()];
     if (name.find_first_not_of('.') == std::string::npos)
         name = "n" + std::to_string(index);
-    return kFolders[spec % 8] + name;
+    return kFolders[form % 8] + name;
 }
 
 std::vector<Member> Members(Input& in, const Choices& choices)
@@ -460,8 +460,8 @@ std::vector<Member> Members(Input& in, const Choices& choices)
     for (int n = 0; n < 24 && !in.Done(); ++n) {
         Member m;
         const uint8_t kind = in.Byte() % 32;
-        const uint8_t spec = in.Byte();
-        m.path = Name(spec, in.Bytes(in.Byte() % 48), members.size());
+        const uint8_t form = in.Byte();
+        m.path = Name(form, in.Bytes(in.Byte() % 48), members.size());
         const uint8_t size = in.Byte();
         const size_t length = size < 200 ? size : 200 + size_t {97} * (size - 199);
         m.perm = kModes[in.Byte() % 8];
