@@ -138,13 +138,14 @@ public:
         for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) {
             ::rmdir(it->c_str());
         }
+        for (auto it = asides_.rbegin(); it != asides_.rend(); ++it) {
+            ::rename(it->aside.c_str(), it->path.c_str());
+        }
+        // Last, as a rename back into a folder moves its times again.
         for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
             const struct timespec times[2] = {it->st.st_atim, it->st.st_mtim};
             ::chmod(it->path.c_str(), it->st.st_mode & 07777);
             ::utimensat(AT_FDCWD, it->path.c_str(), times, AT_SYMLINK_NOFOLLOW);
-        }
-        for (auto it = asides_.rbegin(); it != asides_.rend(); ++it) {
-            ::rename(it->aside.c_str(), it->path.c_str());
         }
     }
 
@@ -211,18 +212,11 @@ private:
         for (unsigned n = 0; n < 1000; ++n) {
             aside = (folder.empty() ? std::string() : folder == "/" ? folder : folder + "/") + "." + base + ".kept-" +
                     std::to_string(::getpid()) + "-" + std::to_string(n);
+            // A file system that cannot refuse to replace (EINVAL) is
+            // refused too: a look at the name before a plain rename could
+            // be overtaken by a file made there meanwhile.
             if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
                 return true;
-            }
-            if (errno == EINVAL) {
-                // A file system that cannot refuse to replace: the name is
-                // looked at first.
-                if (Exists(aside)) {
-                    continue;
-                }
-                if (::rename(path.c_str(), aside.c_str()) == 0) {
-                    return true;
-                }
             }
             if (errno != EEXIST) {
                 return false;

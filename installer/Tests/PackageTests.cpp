@@ -388,7 +388,7 @@ TEST(PackageFile, TheDigestTellsApartPackagesOfOneLengthAndCrc)
 // A failed extraction leaves what was there before it as it was: a file an
 // entry replaced keeps its content and modes, a link stays a link, a folder
 // in a file's way (or a file in a folder's) comes back, and a folder that a
-// folder entry named gets its modes and times back; what the extraction
+// folder entry named gets its modes and times back, with what it held put back; what the extraction
 // made goes. A whole one replaces them, as it always did, and keeps nothing
 // it set aside.
 TEST(PackageFile, AFailedExtractionLeavesWhatWasThereAsItWas)
@@ -418,7 +418,8 @@ TEST(PackageFile, AFailedExtractionLeavesWhatWasThereAsItWas)
     }
     const std::vector<Entry> entries = {
         {"./file", "NEW", "", -1},         {"./emptydir", "NEW", "", -1}, {"./kept/", "", "", -1},
-        {"./kept/new", "NEW", "", -1},     {"./dirfile/", "", "", -1},    {"./link", "NEW", "", -1},
+        {"./kept/new", "NEW", "", -1},     {"./kept/older", "NEW", "", -1}, {"./dirfile/", "", "", -1},
+        {"./link", "NEW", "", -1},
         {"./made/deeper/x", "NEW", "", -1}, {"./made/filler", filler, "", -1},
     };
     std::vector<Entry> blocked = entries;
@@ -448,6 +449,7 @@ TEST(PackageFile, AFailedExtractionLeavesWhatWasThereAsItWas)
         tmp.MakeDir("dest/emptydir");
         ::chmod((tmp / "dest/emptydir").c_str(), 0750);
         tmp.Write("dest/kept/old", "OLD");
+        tmp.Write("dest/kept/older", "OLD");
         ::chmod((tmp / "dest/kept").c_str(), 0700);
         tmp.Write("dest/dirfile", "MINE");
         ASSERT_EQ(::symlink("file", (tmp / "dest/link").c_str()), 0);
@@ -471,6 +473,7 @@ TEST(PackageFile, AFailedExtractionLeavesWhatWasThereAsItWas)
         EXPECT_EQ(ReadFile(dest + "/emptydir"), "NEW");
         EXPECT_EQ(ReadFile(dest + "/kept/old"), "OLD");
         EXPECT_EQ(ReadFile(dest + "/kept/new"), "NEW");
+        EXPECT_EQ(ReadFile(dest + "/kept/older"), "NEW");
         EXPECT_TRUE(std::filesystem::is_directory(dest + "/dirfile"));
         EXPECT_FALSE(std::filesystem::is_symlink(dest + "/link"));
         EXPECT_EQ(ReadFile(dest + "/link"), "NEW");
