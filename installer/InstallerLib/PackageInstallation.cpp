@@ -212,7 +212,8 @@ InstallPackage::InstallStatus InstallPackage::InstallChecked(const PackageConten
 
 bool InstallPackage::StillTheFileChecked(const std::string& otherwise, std::ostream& out) const
 {
-    if (!checked_ || !checked_->Recorded() || checked_->Unchanged()) {
+    // A package used without a check before it is refused too.
+    if (checked_ && checked_->Recorded() && checked_->Unchanged()) {
         return true;
     }
     Line(out, otherwise.c_str());
@@ -236,7 +237,7 @@ InstallPackage::InstallStatus InstallPackage::InstallLinuxPackage(std::ostream& 
     }
     // The script is given the package by its path and reads it from there:
     // that path must still name the file checked, before and after.
-    if (!StillTheFileChecked(checked_ ? checked_->ChangedText() + ". Its Install.sh was not run." : "", out)) {
+    if (!StillTheFileChecked(Checked().ChangedText() + ". Its Install.sh was not run.", out)) {
         ::unlink(InstallerFilename.c_str());
         return InvalidPackage;
     }
@@ -284,7 +285,7 @@ InstallPackage::InstallStatus InstallPackage::InstallDosPackage(std::ostream& ou
     }
     // unzip reads the package by its path: that path must name the file
     // checked, before and after.
-    if (!StillTheFileChecked(checked_ ? checked_->ChangedText() + ": it was not unpacked." : "", out)) {
+    if (!StillTheFileChecked(Checked().ChangedText() + ": it was not unpacked.", out)) {
         return InvalidPackage;
     }
     if (!SystemTools::ExecuteCommand(CommandLine {"unzip", "-o", path_, "-d", dos + VersionsPath}, out, false)) {
