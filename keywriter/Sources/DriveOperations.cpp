@@ -263,10 +263,10 @@ bool saveBootSector(const std::string& volume, const std::string& outputPath)
     if (got != static_cast<int64_t>(sizeof sector) || sector[510] != 0x55 || sector[511] != 0xAA)
         return false;
 
-    // Written beside the target and renamed, so a failed save leaves no torn file.
+    // Written beside the target, flushed and renamed, so neither a failed
+    // save nor a crash leaves a torn file for a later restore.
     QrvPlatform::ReplacedFile::Options options;
     options.mode = 0666; // under the umask
-    options.flush = false;
     options.temporarySuffix = ".part";
     options.releaseOld = false;
     QrvPlatform::ReplacedFile out(outputPath, options);
