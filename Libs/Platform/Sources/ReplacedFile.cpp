@@ -36,7 +36,9 @@ ReplacedFile::ReplacedFile(std::string path, const Options& options) : m_path(st
 {
     if (m_options.temporarySuffix != nullptr) {
         m_temporary = m_path + m_options.temporarySuffix;
-        m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, m_options.mode);
+        // A link left at the temporary's name is not followed: the bytes go
+        // nowhere but beside the file.
+        m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, m_options.mode);
     } else {
         m_temporary = m_path + ".XXXXXX";
         m_fd = ::mkostemp(m_temporary.data(), O_CLOEXEC);

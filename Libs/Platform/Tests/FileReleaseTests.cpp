@@ -483,6 +483,20 @@ TEST_F(FileReleaseTest, AFailureOrNoCommitLeavesTheOldFile)
         std::filesystem::remove_all(busy);
         EXPECT_EQ(Entries(), std::set<std::string>{"file"});
     }
+
+    // A link left at a fixed temporary's name is not followed.
+    ReplacedFile::Options options;
+    options.temporarySuffix = ".part";
+    std::ofstream(folder + "elsewhere") << "theirs";
+    ASSERT_EQ(::symlink((folder + "elsewhere").c_str(), (path + ".part").c_str()), 0);
+    {
+        ReplacedFile linked(path, options);
+        EXPECT_FALSE(linked.Write("new", 3) && linked.Commit());
+    }
+    EXPECT_EQ(Slurp(path), "old");
+    EXPECT_EQ(Slurp(folder + "elsewhere"), "theirs");
+    std::filesystem::remove(path + ".part");
+    std::filesystem::remove(folder + "elsewhere");
 }
 
 } // namespace FileReleaseTestsCases
