@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -88,13 +89,14 @@ bool EndsWith(const std::string& text, const std::string& end)
 }
 
 // The first log file of the folder that process `pid` holds open but that
-// is no longer in it ("" when none, or when its files cannot be read).
-std::string RemovedLogHeldBy(int pid, const std::string& folder)
+// is no longer in it ("" when none); nothing when its open files cannot be
+// read, which cannot tell.
+std::optional<std::string> RemovedLogHeldBy(int pid, const std::string& folder)
 {
     const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
     DIR* d = ::opendir(fds.c_str());
     if (d == nullptr)
-        return "";
+        return std::nullopt;
     std::string removed;
     const std::string deleted = " (deleted)";
     while (const dirent* e = ::readdir(d)) {
@@ -157,10 +159,15 @@ RunLogs::Reading RunLogs::Read()
         return r;
     }
     if (m_writer > 0) {
-        const std::string removed = RemovedLogHeldBy(m_writer, m_canonical);
-        if (!removed.empty()) {
+        const std::optional<std::string> removed = RemovedLogHeldBy(m_writer, m_canonical);
+        if (!removed) {
+            r.why = Why::WriterUnreadable;
+            r.reason = "the files the run holds open cannot be read (/proc/" + std::to_string(m_writer) + "/fd)";
+            return r;
+        }
+        if (!removed->empty()) {
             r.why = Why::LogRemoved;
-            r.reason = "the run writes into " + removed + ", which was removed";
+            r.reason = "the run writes into " + *removed + ", which was removed";
             return r;
         }
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -125,6 +126,20 @@ TEST(SoakFigures, LogLinesAreCountedOnlyFromTheFilesTheRunStillWrites)
     }
     if (held >= 0)
         ::close(held);
+
+    // A run whose open files cannot be read (its process gone) cannot tell
+    // whether it still writes these logs: no figure.
+    fs::create_directories(folder);
+    std::ofstream(folder / "tvq_general.log") << "ALARM one\n";
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    Sim::Morb::RunLogs ended(folder.string(), {"ALARM"}, gone);
+    const Sim::Morb::RunLogs::Reading r = ended.Read();
+    EXPECT_EQ(r.why, LogWhy::WriterUnreadable) << r.reason;
+    EXPECT_TRUE(r.counts.empty());
     fs::remove_all(base);
 }
 

@@ -41,7 +41,7 @@ private:
 // a clean run).
 class RunLogs {
 public:
-    enum class Why { Taken, NoFolder, FolderReplaced, LogRemoved, NoLogFile };
+    enum class Why { Taken, NoFolder, FolderReplaced, LogRemoved, WriterUnreadable, NoLogFile };
     struct Reading {
         std::vector<long> counts; // one a text; empty when not taken
         Why why = Why::NoFolder;
