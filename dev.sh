@@ -152,7 +152,8 @@ case "$cmd" in
     ctest --preset dev -j "$jobs" || { status=$?; failure_tails build/dev; }
     test_run_left_nothing || [ "$status" -ne 0 ] || status=1
     # Configured again after its build and tests, the tree builds nothing.
-    QRV_JOBS=$jobs tools/check-reconfigure.sh dev || [ "$status" -ne 0 ] || status=1
+    # (Not after a red run: its status already says it.)
+    [ "$status" -ne 0 ] || QRV_JOBS=$jobs tools/check-reconfigure.sh dev || status=1
     exit $status
     ;;
   run)
