@@ -8,8 +8,9 @@
 #                            main job, simulated, on build/sim-root (QRV_ROOT: another root)
 #   ./dev.sh bench           build the benchmark programs in the same tree and run each, then
 #                            print the figures that have a baseline in one table; exits 0
-#                            when every goal was met, 1 when one was not, 2 when a program
-#                            could not be built or failed
+#                            when every goal was met, 1 when one was not, 3 when none was
+#                            missed but some were not judged (the host held the processors),
+#                            2 when a program could not be built or failed
 #   ./dev.sh tsan [program]  build (tsan preset: ThreadSanitizer) and run every test, or
 #                            only the named test programs (e.g. OsLayerTests)
 #   ./dev.sh fuzz [seconds] [target...]
@@ -170,8 +171,10 @@ case "$cmd" in
     # The release tree as ./dev.sh run configures it; only the benchmark
     # programs (and what they run) are built on top of it.
     # Its status: 0 when every goal of the table was met, 1 when one was not,
-    # 2 when the programs could not be built or one of them failed (or the
-    # table could not be made).
+    # 3 when none was missed but some were not judged (too few of their pairs
+    # or rounds ran while the virtual machine's host left the processors
+    # alone), 2 when the programs could not be built or one of them failed
+    # (or the table could not be made).
     cmake --preset release >/dev/null || exit 2
     cmake --build --preset release -j "$jobs" --target qrv_bench_all || exit 2
     # The programs' temporary files go into a folder of this run's own,
@@ -193,9 +196,11 @@ case "$cmd" in
     # Last, every figure that has a baseline, in one table.
     status=0
     build/release/tools/bench-summary/bench-summary tools/bench-ratios.txt "$results" || status=$?
-    if [ "$failed" -ne 0 ] || [ "$status" -gt 1 ]; then
-      status=2
-    fi
+    case $status in
+      0 | 1 | 3) ;;
+      *) status=2 ;;
+    esac
+    [ "$failed" -eq 0 ] || status=2
     exit $status
     ;;
   tsan)

@@ -6,11 +6,11 @@
 //     `morb-client keepalive` does it, at random moments of the field: on a
 //     new connection each time (connection, command, answer) and on one
 //     held connection. Median, 99th percentile and maximum, in microseconds.
-//     Beside them the 1-minute load at the start and the end, and the time
-//     the virtual machine's host held the cores the run may use (steal, in
-//     percent of those cores' time): on a loaded host a thread woken for a
-//     command may wait milliseconds for its core to run at all, which the
-//     tail then shows. Each is measured in five rounds, the two kinds in
+//     Beside them the 1-minute load at the start and the end, and, as for
+//     every round, the time the virtual machine's host held the cores the
+//     run may use (steal, QrvBench/HostSteal.h): on a loaded host a thread
+//     woken for a command may wait milliseconds for its core to run at all,
+//     which the tail then shows. Each is measured in five rounds, the two kinds in
 //     turns ("round:1" of each, "round:2", ...), so that the rounds spread
 //     over a minute of the machine's load; the table takes the least
 //     round's 99th percentile: other work beside the run only ever adds to
@@ -31,6 +31,7 @@
 // SIGKILL if it has not gone within 30 s. QRV_APPCORE runs another build of
 // appcore, QRV_BENCH_ROOT keeps the run's root (and its logs) there.
 #include <MorbClient/MorbClient.h>
+#include <QrvBench/HostSteal.h>
 #include <Sim/RunFigures.h>
 
 #include <benchmark/benchmark.h>
@@ -41,7 +42,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <pty.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -53,10 +53,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -190,57 +188,6 @@ double Load()
     return ::getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
-// The host's hold on the cores this program may run on (and the run it
-// started, which inherits them): steal ticks summed from /proc/stat.
-class Steal {
-public:
-    Steal() : start_(Clock::now()), ticks_(Ticks()) {}
-    // Percent of those cores' time since construction; negative when unknown.
-    double Percent() const
-    {
-        const long long now = Ticks();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-        const int cpus = Cpus();
-        if (now < 0 || ticks_ < 0 || cpus == 0 || seconds <= 0)
-            return -1;
-        return 100.0 * static_cast<double>(now - ticks_) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / seconds /
-               cpus;
-    }
-
-private:
-    static int Cpus()
-    {
-        cpu_set_t set;
-        return ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
-    }
-    static long long Ticks()
-    {
-        cpu_set_t set;
-        if (::sched_getaffinity(0, sizeof set, &set) != 0)
-            return -1;
-        std::ifstream in("/proc/stat");
-        std::string line;
-        long long sum = 0;
-        while (std::getline(in, line)) {
-            // "cpuN user nice system idle iowait irq softirq steal ..."
-            if (line.rfind("cpu", 0) != 0 || line.size() < 4 || line[3] < '0' || line[3] > '9')
-                continue;
-            std::istringstream fields(line.substr(3));
-            int cpu = -1;
-            long long value = 0, steal = 0;
-            fields >> cpu;
-            for (int i = 0; i < 8 && fields >> value; ++i)
-                steal = value;
-            if (cpu >= 0 && cpu < CPU_SETSIZE && CPU_ISSET(cpu, &set))
-                sum += steal;
-        }
-        return sum;
-    }
-
-    Clock::time_point start_;
-    long long ticks_;
-};
-
 // The floor of the product's own periods: threads that only sleep and wake
 // at the periods the product's design fixes for its threads in an idle run
 // (each named after the thread it stands for). What the product's threads
@@ -311,7 +258,6 @@ void IdleProcessCpu(benchmark::State& state)
         return;
     for (auto _ : state) {
         const double loadStart = Load();
-        const Steal steal;
         const IdleFloor floor;
         // The floor's threads at their pace first.
         std::this_thread::sleep_for(1s);
@@ -342,7 +288,6 @@ void IdleProcessCpu(benchmark::State& state)
         state.counters["whole_percent"] = shares.WholePercent();
         state.counters["floor_percent"] = floorUsage.percent;
         state.counters["floor_wakeups"] = floorUsage.wakeUpsPerSecond;
-        state.counters["steal_percent"] = steal.Percent();
         state.counters["load_start"] = loadStart;
         state.counters["load_end"] = Load();
         for (const auto& [name, part] : shares.byName) {
@@ -354,7 +299,7 @@ void IdleProcessCpu(benchmark::State& state)
 // Registered first: it measures the run settled, before any exchange.
 [[maybe_unused]] const bool idleWindows = [] {
     for (int window = 1; window <= IdleWindows; ++window)
-        benchmark::RegisterBenchmark(("IdleProcessCpu/pair:" + std::to_string(window)).c_str(), IdleProcessCpu)
+        QrvBench::RegisterWithSteal("IdleProcessCpu/pair:" + std::to_string(window), IdleProcessCpu)
             ->Iterations(1)
             ->Unit(benchmark::kSecond);
     return true;
@@ -397,7 +342,6 @@ void RemoteKeepAlive(benchmark::State& state, bool newConnection, int round)
     auto answer = std::make_unique<MORB_CMD>();
     std::vector<double> us;
     const double loadStart = Load();
-    const Steal steal;
     for (auto _ : state) {
         us.clear();
         Sim::Morb::Client held;
@@ -428,7 +372,6 @@ void RemoteKeepAlive(benchmark::State& state, bool newConnection, int round)
         }
     }
     Report(state, us);
-    state.counters["steal_percent"] = steal.Percent();
     state.counters["load_start"] = loadStart;
     state.counters["load_end"] = Load();
 }
@@ -440,9 +383,9 @@ constexpr int KeepAliveRounds = 5;
         for (const bool newConnection : {true, false}) {
             const std::string name =
                 std::string("RemoteKeepAlive/") + (newConnection ? "NewConnection" : "HeldConnection") + index;
-            benchmark::RegisterBenchmark(name.c_str(), [newConnection, round](benchmark::State& state) {
-                RemoteKeepAlive(state, newConnection, round);
-            })->Iterations(1)->Unit(benchmark::kMillisecond);
+            QrvBench::RegisterWithSteal(name, RemoteKeepAlive, newConnection, round)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
         }
     }
     return true;

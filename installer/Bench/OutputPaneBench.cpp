@@ -6,6 +6,8 @@
 // same size, which wraps them itself and keeps nothing.
 #include "InstallerWizard/Wizard.h"
 
+#include <QrvBench/HostSteal.h>
+
 #include <benchmark/benchmark.h>
 
 #include <curses.h>
@@ -165,12 +167,11 @@ constexpr double kSeconds = 0.1;
         const std::string index = "/round:" + std::to_string(round);
         for (int count = 1000; count <= 16000; count *= 2) {
             const std::string lines = "/" + std::to_string(count);
-            benchmark::RegisterBenchmark(("OutputPane_Say" + lines + index).c_str(), OutputPane_Say, count)
+            QrvBench::RegisterWithSteal("OutputPane_Say" + lines + index, OutputPane_Say, count)
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(kSeconds);
         }
-        benchmark::RegisterBenchmark(("OutputPane_RawCursesBaseline/16000" + index).c_str(),
-                                     OutputPane_RawCursesBaseline, 16000)
+        QrvBench::RegisterWithSteal("OutputPane_RawCursesBaseline/16000" + index, OutputPane_RawCursesBaseline, 16000)
             ->Unit(benchmark::kMillisecond)
             ->MinTime(kSeconds);
     }

@@ -2,10 +2,12 @@
 // JSON results the benchmark programs wrote (one file per program, named
 // after it) and the list of figures that have a baseline, and prints, for
 // each, the work, our figure, the baseline, their ratio and the goal; then a
-// line for each goal not met (the row, its figure and the goal), and last
-// "N of the goals not met". It exits with 0 when every goal was met, 1 when
-// one was not, and 2 when it could not make the table (no list, a list it
-// cannot read); results it cannot read leave their figures missing.
+// line for each goal not met (the row, its figure and the goal) and for each
+// goal not judged (the row and the host's steal during its runs), and last
+// "N of the goals not met" and "N of the goals not judged". It exits with 0
+// when every goal was met, 1 when one was not, 3 when none was missed but
+// some were not judged, and 2 when it could not make the table (no list, a
+// list it cannot read); results it cannot read leave their figures missing.
 //
 // Each line of the list (tools/bench-ratios.txt) is
 //   work | program | ours | baseline | goal
@@ -48,12 +50,25 @@
 // `goal` is the largest ratio wanted ("1.05"), or a bound on our figure
 // itself ("<2ms"), "-" when none was named. A goal whose figure is missing
 // (not run, an error) is not met.
+// Each run of a pair or a round carries the host's steal during it, in
+// percent of the processors' time ("steal_percent", Tests/Support/QrvBench/
+// HostSteal.h): on a virtual machine the host may hold the processors, and a
+// wall time then tells of the host, not of the code. Of a row whose figure
+// is a wall time (not "~cpu", "#cpu_time" or a counter other than one in
+// microseconds), a pair during either side of which, or a round during
+// which, the steal was above 1 % is set aside, and so is one without a
+// figure of it, which cannot be told clean. The row is judged on the rest
+// when at least 5 pairs or 3 rounds remain (on all of them when none was set
+// aside); otherwise its goal is not judged, the row shows the figures of all
+// of them, and a line under it reads "not judged: the host took N % of the
+// processors during its rounds", N the median steal of all of its pairs or
+// rounds. A goal missed wins over one not judged: the status is then 1. A
+// complexity is fitted on all of its sizes and rounds (its goals are on
+// counts and processor time).
 #include "Summary.h"
 
 #include <cstdio>
-#include <map>
 #include <string>
-#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -61,27 +76,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench-summary RATIOS_FILE RESULTS_FOLDER\n");
         return 2;
     }
-    std::vector<BenchSummary::Row> rows;
-    std::string error;
-    if (!BenchSummary::ReadRows(argv[1], rows, error)) {
-        std::fprintf(stderr, "bench-summary: %s\n", error.c_str());
-        return 2;
-    }
-    std::map<std::string, BenchSummary::Results> programs;
-    const std::string folder = argv[2];
-    auto resultsOf = [&](const std::string& program) -> const BenchSummary::Results& {
-        auto found = programs.find(program);
-        if (found == programs.end()) {
-            BenchSummary::Results results;
-            const std::string path = folder + "/" + program + ".json";
-            if (!results.Load(path))
-                std::fprintf(stderr, "bench-summary: %s: %s; its figures count as not run\n", path.c_str(),
-                             results.Error().c_str());
-            found = programs.emplace(program, std::move(results)).first;
-        }
-        return found->second;
-    };
-    const BenchSummary::Summary summary = BenchSummary::Summarize(rows, resultsOf);
-    std::fputs(BenchSummary::Print(summary).c_str(), stdout);
-    return BenchSummary::ExitStatus(summary);
+    std::string out, err;
+    const int status = BenchSummary::Run(argv[1], argv[2], out, err);
+    std::fputs(err.c_str(), stderr);
+    std::fputs(out.c_str(), stdout);
+    return status;
 }

@@ -192,6 +192,87 @@ double Median(std::vector<double> values)
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The host's steal above which a wall-time pair or round is set aside, in
+// percent of the processors' time, and how many must be left to judge a
+// row's goal on them.
+constexpr double StealLimit = 1.0;
+constexpr std::size_t LeastPairs = 5, LeastRounds = 3;
+
+// Whether a figure is a wall time, which the time the host held the
+// processors moves: a time not taken as processor time ("~cpu"), or a
+// counter of microseconds (a latency) or of "real_time".
+bool WallTime(const std::string& wanted)
+{
+    const Wanted w = ParseWanted(WithoutProgram(wanted));
+    if (w.counterValue)
+        return EndsWith(w.counter, "_us") || w.counter == "real_time";
+    return !w.processor;
+}
+
+// The host's steal its program recorded during a run, or NaN when it has
+// none it can be judged on (missing, not a number, negative).
+double StealOf(const Json::Value& entry)
+{
+    const Json::Value& steal = entry["steal_percent"];
+    if (!steal.isNumeric() || !(steal.asDouble() >= 0))
+        return NAN;
+    return steal.asDouble();
+}
+
+// A row's pairs or rounds sifted by the host's steal during each: those it
+// is judged on, and what was set aside. One without a figure of the steal
+// cannot be told clean and is set aside too.
+struct Sifted {
+    std::set<long> kept;
+    std::size_t stolen = 0, unknown = 0;
+    double medianSteal = NAN; // of all that have a figure of it
+    bool judged = true;       // nothing set aside, or enough left
+};
+
+Sifted Sift(const std::map<long, double>& steal, std::size_t least)
+{
+    Sifted sifted;
+    std::vector<double> known;
+    for (const auto& [index, percent] : steal) {
+        if (std::isnan(percent)) {
+            ++sifted.unknown;
+            continue;
+        }
+        known.push_back(percent);
+        if (percent > StealLimit)
+            ++sifted.stolen;
+        else
+            sifted.kept.insert(index);
+    }
+    if (!known.empty())
+        sifted.medianSteal = Median(known);
+    sifted.judged = sifted.stolen + sifted.unknown == 0 || sifted.kept.size() >= least;
+    return sifted;
+}
+
+// The note's end for what was set aside ("" when nothing was): `judged`
+// says whether the figures are those of the rest or of all.
+std::string SetAside(const Sifted& sifted)
+{
+    const std::string count = sifted.judged ? " set aside " : " of them ";
+    std::string text;
+    if (sifted.stolen > 0)
+        text += "; " + std::to_string(sifted.stolen) + count + "with the host's steal above 1 %";
+    if (sifted.unknown > 0)
+        text += "; " + std::to_string(sifted.unknown) + count + "without a figure of the host's steal";
+    return text;
+}
+
+// What a row whose goal was not judged reads.
+std::string NotJudged(const Sifted& sifted)
+{
+    if (std::isnan(sifted.medianSteal))
+        return "no figure of the host's steal during its rounds";
+    char text[96];
+    std::snprintf(text, sizeof text, "the host took %.2f %% of the processors during its rounds", sifted.medianSteal);
+    return text;
+}
+
 // The complexity whose curve, scaled to the figures, leaves the least error,
 // among those Google Benchmark tries, named as it names them. The error is
 // each size's relative to its figure, so that every size weighs alike: with
@@ -411,11 +492,14 @@ double Results::Figure(const std::string& wanted, std::string& why, Kind& kind) 
     return NAN;
 }
 
-std::map<long, double> Results::Figures(const std::string& wanted, std::string& why, Kind& kind) const
+std::map<long, double> Results::Figures(const std::string& wanted, std::string& why, Kind& kind,
+                                        std::map<long, double>* steal) const
 {
     kind = Kind::Time;
     const Wanted w = ParseWanted(wanted);
     std::map<long, double> figures;
+    if (steal != nullptr)
+        steal->clear();
     std::string whyNone;
     auto take = [&](const std::string& runName, const Json::Value& entry) {
         const long index = IndexIn(w.name, runName);
@@ -423,10 +507,13 @@ std::map<long, double> Results::Figures(const std::string& wanted, std::string& 
             return;
         std::string whyNot;
         const double value = FigureOf(entry, w, whyNot, kind);
-        if (std::isnan(value))
+        if (std::isnan(value)) {
             whyNone = whyNot;
-        else
-            figures[index] = value;
+            return;
+        }
+        figures[index] = value;
+        if (steal != nullptr)
+            (*steal)[index] = StealOf(entry);
     };
     for (const auto& [runName, entry] : medians_)
         take(runName, entry);
@@ -623,21 +710,32 @@ Summary Summarize(const std::vector<Row>& rows, const std::function<const Result
         std::string whyOurs, whyBase, note;
         Kind oursKind = Kind::Time, baseKind = Kind::Time;
         double ours = NAN, base = NAN, ratio = NAN;
+        // What the host's steal left of a wall time's pairs or rounds.
+        Sifted sifted;
         if (Paired(row.ours) && !Paired(row.baseline)) {
             // Rounds: the least of ours, beside the one baseline; a round
             // that failed fails the row, whatever the others measured.
-            const auto figures = oursResults.Figures(oursName, whyOurs, oursKind);
+            std::map<long, double> steal;
+            auto figures = oursResults.Figures(oursName, whyOurs, oursKind, &steal);
             const auto failures = oursResults.Failures(oursName);
             base = baseResults.Figure(baseName, whyBase, baseKind);
             if (!failures.empty()) {
                 const auto& [index, message] = *failures.begin();
                 whyOurs = "round " + std::to_string(index) + " " + message;
             } else if (!figures.empty()) {
+                // Of a wall time, the rounds during which the host held the
+                // processors are set aside, when enough are left.
+                if (WallTime(row.ours)) {
+                    sifted = Sift(steal, LeastRounds);
+                    if (sifted.judged)
+                        std::erase_if(figures, [&](const auto& f) { return sifted.kept.count(f.first) == 0; });
+                }
                 const auto [low, high] = std::minmax_element(
                     figures.begin(), figures.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
                 ours = low->second;
                 note = "least of " + std::to_string(figures.size()) + " round" + (figures.size() == 1 ? "" : "s") +
-                       " (" + Show(low->second, oursKind) + " to " + Show(high->second, oursKind) + ")";
+                       " (" + Show(low->second, oursKind) + " to " + Show(high->second, oursKind) + ")" +
+                       SetAside(sifted);
             }
             if (!std::isnan(ours) && !std::isnan(base) && base > 0)
                 ratio = ours / base;
@@ -648,10 +746,12 @@ Summary Summarize(const std::vector<Row>& rows, const std::function<const Result
             // one index), their median; beside it the median of each side. A
             // pair with a side that failed, or that has no partner, fails the
             // row: the median of the others would hide it.
-            const auto oursFigures = oursResults.Figures(oursName, whyOurs, oursKind);
-            const auto baseFigures = baseResults.Figures(baseName, whyBase, baseKind);
+            std::map<long, double> oursSteal, baseSteal;
+            const auto oursFigures = oursResults.Figures(oursName, whyOurs, oursKind, &oursSteal);
+            const auto baseFigures = baseResults.Figures(baseName, whyBase, baseKind, &baseSteal);
             const auto oursFailures = oursResults.Failures(oursName), baseFailures = baseResults.Failures(baseName);
             auto pairText = [](long index) { return "pair " + std::to_string(index) + " "; };
+            std::vector<long> indices;
             std::vector<double> ratios, oursUsed, baseUsed;
             if (!oursFailures.empty()) {
                 whyOurs = pairText(oursFailures.begin()->first) + oursFailures.begin()->second;
@@ -669,19 +769,48 @@ Summary Summarize(const std::vector<Row>& rows, const std::function<const Result
                     } else if (!(other->second > 0)) {
                         whyBase = whyBase.empty() ? pairText(index) + "not above 0" : whyBase;
                     } else {
+                        indices.push_back(index);
                         ratios.push_back(value / other->second);
                         oursUsed.push_back(value);
                         baseUsed.push_back(other->second);
                     }
                 }
             }
-            if (!ratios.empty() && whyOurs.empty() && whyBase.empty()) {
+            const bool told = !ratios.empty() && whyOurs.empty() && whyBase.empty();
+            if (told && (WallTime(row.ours) || WallTime(row.baseline))) {
+                // Of a wall time, the pairs during either side of which the
+                // host held the processors are set aside, when enough are left.
+                auto at = [](const std::map<long, double>& steal, long index) {
+                    const auto found = steal.find(index);
+                    return found != steal.end() ? found->second : NAN;
+                };
+                std::map<long, double> pairSteal;
+                for (const long index : indices) {
+                    const double a = at(oursSteal, index), b = at(baseSteal, index);
+                    pairSteal[index] = std::isnan(a) || std::isnan(b) ? NAN : std::max(a, b);
+                }
+                sifted = Sift(pairSteal, LeastPairs);
+                if (sifted.judged) {
+                    std::vector<double> keptRatios, keptOurs, keptBase;
+                    for (std::size_t i = 0; i < indices.size(); ++i) {
+                        if (sifted.kept.count(indices[i]) != 0) {
+                            keptRatios.push_back(ratios[i]);
+                            keptOurs.push_back(oursUsed[i]);
+                            keptBase.push_back(baseUsed[i]);
+                        }
+                    }
+                    ratios.swap(keptRatios);
+                    oursUsed.swap(keptOurs);
+                    baseUsed.swap(keptBase);
+                }
+            }
+            if (told) {
                 ours = Median(oursUsed);
                 base = Median(baseUsed);
                 ratio = Median(ratios);
                 const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
                 note = "median of " + std::to_string(ratios.size()) + " interleaved pair" + (ratios.size() == 1 ? "" : "s") +
-                       " (ratios " + Number(*low) + " to " + Number(*high) + ")";
+                       " (ratios " + Number(*low) + " to " + Number(*high) + ")" + SetAside(sifted);
             } else {
                 // The side that could be told shows its median still.
                 if (whyOurs.empty() && !oursFigures.empty()) {
@@ -713,6 +842,9 @@ Summary Summarize(const std::vector<Row>& rows, const std::function<const Result
                 met = "no";
                 miss(row, "no figure (" + (std::isnan(ours) ? "ours: " + whyOurs : "baseline: " + whyBase) + ")",
                      goalText);
+            } else if (!sifted.judged) {
+                met = "not judged";
+                summary.notJudged.push_back("goal not judged: " + row.work + ": " + NotJudged(sifted));
             } else if (bound ? ours < Bound(row.goal) : ratio <= std::strtod(row.goal.c_str(), nullptr)) {
                 met = "yes";
             } else {
@@ -726,6 +858,8 @@ Summary Summarize(const std::vector<Row>& rows, const std::function<const Result
                                  std::isnan(ratio) ? "-" : Number(ratio), row.goal, met});
         if (!note.empty())
             summary.table.push_back({"  " + note, "", "", "", "", ""});
+        if (met == "not judged")
+            summary.table.push_back({"  not judged: " + NotJudged(sifted), "", "", "", "", ""});
     }
     return summary;
 }
@@ -752,10 +886,44 @@ std::string Print(const Summary& summary)
     }
     for (const std::string& line : summary.missed)
         out += line + "\n";
+    for (const std::string& line : summary.notJudged)
+        out += line + "\n";
     out += std::to_string(summary.missed.size()) + " of the goals not met\n";
+    out += std::to_string(summary.notJudged.size()) + " of the goals not judged\n";
     return out;
 }
 
-int ExitStatus(const Summary& summary) { return summary.missed.empty() ? 0 : 1; }
+// A goal missed says more than one not judged.
+int ExitStatus(const Summary& summary)
+{
+    if (!summary.missed.empty())
+        return 1;
+    return summary.notJudged.empty() ? 0 : 3;
+}
+
+int Run(const std::string& listPath, const std::string& folder, std::string& out, std::string& err)
+{
+    std::vector<Row> rows;
+    std::string error;
+    if (!ReadRows(listPath, rows, error)) {
+        err += "bench-summary: " + error + "\n";
+        return 2;
+    }
+    std::map<std::string, Results> programs;
+    auto resultsOf = [&](const std::string& program) -> const Results& {
+        auto found = programs.find(program);
+        if (found == programs.end()) {
+            Results results;
+            const std::string path = folder + "/" + program + ".json";
+            if (!results.Load(path))
+                err += "bench-summary: " + path + ": " + results.Error() + "; its figures count as not run\n";
+            found = programs.emplace(program, std::move(results)).first;
+        }
+        return found->second;
+    };
+    const Summary summary = Summarize(rows, resultsOf);
+    out += Print(summary);
+    return ExitStatus(summary);
+}
 
 } // namespace BenchSummary

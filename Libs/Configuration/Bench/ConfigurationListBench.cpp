@@ -8,6 +8,8 @@
 // complexity fitted to it says how the work grows whatever the machine's
 // load does to the times.
 
+#include <QrvBench/HostSteal.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -257,7 +259,7 @@ constexpr int ValidationRounds = 11;
         for (int parameters : {250, 500, 1000, 2000, 4000}) {
             const std::string name =
                 "BM_ListTree_Validate/" + std::to_string(parameters) + "/round:" + std::to_string(round);
-            benchmark::RegisterBenchmark(name.c_str(), BM_ListTree_Validate, parameters)
+            QrvBench::RegisterWithSteal(name, BM_ListTree_Validate, parameters)
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(0.1);
         }

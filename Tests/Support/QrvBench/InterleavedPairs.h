@@ -5,7 +5,10 @@
 // loads, and their ratio then says more of the load than of our code. Run in
 // turns, ours, baseline, ours, ..., each pair meets about the same load; the
 // table's ratio is the median of the pairs' ratios (a row naming both
-// figures "name/pair:*", tools/bench-summary).
+// figures "name/pair:*", tools/bench-summary). Each run records the host's
+// steal during it (HostSteal.h).
+#include <QrvBench/HostSteal.h>
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -27,8 +30,8 @@ bool RegisterInterleaved(const std::string& oursName, void (*ours)(benchmark::St
 {
     for (int pair = 1; pair <= pairs; ++pair) {
         const std::string index = "/pair:" + std::to_string(pair);
-        configure(benchmark::RegisterBenchmark((oursName + index).c_str(), ours));
-        configure(benchmark::RegisterBenchmark((baselineName + index).c_str(), baseline));
+        configure(RegisterWithSteal(oursName + index, ours));
+        configure(RegisterWithSteal(baselineName + index, baseline));
     }
     return true;
 }

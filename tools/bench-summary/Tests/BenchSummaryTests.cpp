@@ -2,10 +2,15 @@
 // on small results written here as Google Benchmark writes them.
 #include "Summary.h"
 
+#include <QrvTest/TempFolder.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -39,25 +44,48 @@ std::string ResultsOf(const std::vector<std::string>& runs)
     return text + "]}";
 }
 
+// The member of a run that tells the host's steal during it (percent), on a
+// quiet host unless given; none for NaN.
+constexpr double Quiet = 0.2;
+std::string Steal(double percent)
+{
+    return std::isnan(percent) ? "" : R"("steal_percent": )" + std::to_string(percent);
+}
+
+// `steal[i]` when given, else a quiet host's.
+double StealAt(const std::vector<double>& steal, std::size_t i) { return i < steal.size() ? steal[i] : Quiet; }
+
+std::string With(const std::string& more, const std::string& also)
+{
+    return more.empty() || also.empty() ? more + also : more + ", " + also;
+}
+
 // Runs "<name>/pair:1" ... of the given times, with "/real_time" as Google
-// Benchmark names a benchmark timed on the wall clock.
-std::vector<std::string> Pairs(const std::string& name, const std::vector<double>& ns, const std::string& more = "")
+// Benchmark names a benchmark timed on the wall clock, each with the host's
+// steal during it.
+std::vector<std::string> Pairs(const std::string& name, const std::vector<double>& ns, const std::string& more = "",
+                               const std::vector<double>& steal = {})
 {
     std::vector<std::string> runs;
     for (std::size_t i = 0; i < ns.size(); ++i)
-        runs.push_back(Entry(name + "/pair:" + std::to_string(i + 1) + "/real_time", ns[i], more));
+        runs.push_back(
+            Entry(name + "/pair:" + std::to_string(i + 1) + "/real_time", ns[i], With(more, Steal(StealAt(steal, i)))));
     return runs;
 }
 
-// Runs "<name>/round:1/iterations:1" ... with the given counter values.
-std::vector<std::string> Rounds(const std::string& name, const std::string& counter, const std::vector<double>& values)
+// Runs "<name>/round:1/iterations:1" ... with the given counter values and
+// the host's steal during each.
+std::vector<std::string> Rounds(const std::string& name, const std::string& counter, const std::vector<double>& values,
+                                const std::vector<double>& steal = {})
 {
     std::vector<std::string> runs;
     for (std::size_t i = 0; i < values.size(); ++i)
         runs.push_back(Entry(name + "/round:" + std::to_string(i + 1) + "/iterations:1", 1e9,
-                             "\"" + counter + "\": " + std::to_string(values[i])));
+                             With("\"" + counter + "\": " + std::to_string(values[i]), Steal(StealAt(steal, i)))));
     return runs;
 }
+
+const double None = NAN;
 
 // Runs "<name>/<size>/round:<r>/min_time:0.100" of the sizes 1,000 to 16,000
 // in rounds, one a round: each size's time is the size (in ns) times the
@@ -85,11 +113,12 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
 
 struct Case {
     const char* what;
-    int status;                                   // bench-summary's exit status: 1 when a goal is not met
-    std::string row;                              // one line of the list
+    int status;                                   // bench-summary's exit status: 1 when a goal is not met, else
+                                                  // 3 when one is not judged
+    std::string row;                              // the lines of the list
     std::map<std::string, std::string> programs;  // results by program
     std::vector<std::vector<std::string>> lines;  // the table's lines under its header
-    std::vector<std::string> missed;
+    std::vector<std::string> verdicts;            // the lines of the goals not met, then not judged
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
@@ -113,7 +142,9 @@ TEST_P(SummaryCases, TableGoalsNotMetAndExitStatus)
     });
     ASSERT_FALSE(summary.table.empty());
     EXPECT_EQ(std::vector<std::vector<std::string>>(summary.table.begin() + 1, summary.table.end()), c.lines);
-    EXPECT_EQ(summary.missed, c.missed);
+    std::vector<std::string> verdicts = summary.missed;
+    verdicts.insert(verdicts.end(), summary.notJudged.begin(), summary.notJudged.end());
+    EXPECT_EQ(verdicts, c.verdicts);
     EXPECT_EQ(BenchSummary::ExitStatus(summary), c.status);
 }
 
@@ -169,8 +200,8 @@ const Case Cases[] = {
     {"pairs: names that only begin like the pattern's are not pairs",
      0,
      "w | P | a/pair:* | b/pair:* | 2",
-     {{"P", ResultsOf({Entry("a/pair:1/real_time", 100), Entry("a/pair:x", 1), Entry("a/pair:2/other", 1),
-                       Entry("a/pair:", 1), Entry("b/pair:1", 100)})}},
+     {{"P", ResultsOf({Entry("a/pair:1/real_time", 100, Steal(Quiet)), Entry("a/pair:x", 1), Entry("a/pair:2/other", 1),
+                       Entry("a/pair:", 1), Entry("b/pair:1", 100, Steal(Quiet))})}},
      {{"w", "100.0 ns", "100.0 ns", "1.00", "2", "yes"},
       {"  median of 1 interleaved pair (ratios 1.00 to 1.00)", "", "", "", "", ""}},
      {}},
@@ -215,6 +246,100 @@ const Case Cases[] = {
                              {Entry("a/round:3/iterations:1", 1e9), Entry("b", 100000)}))}},
      {{"w", "round 3 no counter p99_us", "100.00 us", "-", "<2ms", "no"}},
      {"goal not met: w: no figure (ours: round 3 no counter p99_us), goal under 2ms"}},
+    {"pairs during either side of which the host took over 1 % of the processors are set aside and the rest "
+     "judged (1 % itself is kept): all nine would miss",
+     0,
+     "w | P | a/pair:* | b/pair:* | 1.3",
+     {{"P", ResultsOf(Joined(Pairs("a", {110, 120, 300, 120, 300, 120, 300, 140, 145}, "",
+                                   {0.2, 1.0, 2.5, 0.2, 0.2, 0.2, 3.0, 0.2, 0.2}),
+                             Pairs("b", {100, 100, 100, 100, 100, 100, 100, 100, 100}, "",
+                                   {0.2, 0.2, 0.2, 0.2, 4.0, 0.2, 3.0, 0.2, 0.2})))}},
+     {{"w", "120.0 ns", "100.0 ns", "1.20", "1.3", "yes"},
+      {"  median of 6 interleaved pairs (ratios 1.10 to 1.45); 3 set aside with the host's steal above 1 %", "", "", "",
+       "", ""}},
+     {}},
+    {"pairs: fewer than five left are not judged, whatever their ratios; the row reads the median steal of all",
+     3,
+     "w | P | a/pair:* | b/pair:* | 1.3",
+     {{"P", ResultsOf(Joined(Pairs("a", {100, 100, 100, 100, 300, 300, 300, 300, 300}, "",
+                                   {0.1, 0.2, 0.3, 0.4, 1.5, 2, 3, 4, 8}),
+                             Pairs("b", {100, 100, 100, 100, 100, 100, 100, 100, 100})))}},
+     {{"w", "300.0 ns", "100.0 ns", "3.00", "1.3", "not judged"},
+      {"  median of 9 interleaved pairs (ratios 1.00 to 3.00); 5 of them with the host's steal above 1 %", "", "", "",
+       "", ""},
+      {"  not judged: the host took 1.50 % of the processors during its rounds", "", "", "", "", ""}},
+     {"goal not judged: w: the host took 1.50 % of the processors during its rounds"}},
+    {"pairs without a figure of the host's steal (or a negative one) cannot be told clean and are not judged",
+     3,
+     "w | P | a/pair:* | b/pair:* | 1.3",
+     {{"P", ResultsOf(Joined(Pairs("a", {100, 100, 100, 100, 100}, "", {None, None, -1, None, None}),
+                             Pairs("b", {100, 100, 100, 100, 100})))}},
+     {{"w", "100.0 ns", "100.0 ns", "1.00", "1.3", "not judged"},
+      {"  median of 5 interleaved pairs (ratios 1.00 to 1.00); 5 of them without a figure of the host's steal", "", "",
+       "", "", ""},
+      {"  not judged: no figure of the host's steal during its rounds", "", "", "", "", ""}},
+     {"goal not judged: w: no figure of the host's steal during its rounds"}},
+    {"pairs of processor time or of a percent of a core are judged whatever the host took",
+     0,
+     "c | P | a/pair:*~cpu | b/pair:*~cpu | 1.3\np | P | c/pair:*#product_percent | d/pair:*#floor_percent | 3",
+     {{"P", ResultsOf(Joined(Joined(Pairs("a", {120, 120, 120}, "", {30, 30, 30}),
+                                    Pairs("b", {100, 100, 100}, "", {30, 30, 30})),
+                             Joined(Pairs("c", {1, 1, 1}, R"("product_percent": 4)", {30, 30, 30}),
+                                    Pairs("d", {1, 1, 1}, R"("floor_percent": 2)", {30, 30, 30}))))}},
+     {{"c", "120.0 ns", "100.0 ns", "1.20", "1.3", "yes"},
+      {"  median of 3 interleaved pairs (ratios 1.20 to 1.20)", "", "", "", "", ""},
+      {"p", "4.00 %", "2.00 %", "2.00", "3", "yes"},
+      {"  median of 3 interleaved pairs (ratios 2.00 to 2.00)", "", "", "", "", ""}},
+     {}},
+    {"pairs of a wall time beside the same runs' processor time are judged as a wall time",
+     3,
+     "w | P | a/pair:* | a/pair:*~cpu | 2",
+     {{"P", ResultsOf(Pairs("a", {100, 100, 100, 100, 100}, "", {5, 5, 5, 5, 5}))}},
+     {{"w", "100.0 ns", "100.0 ns", "1.00", "2", "not judged"},
+      {"  median of 5 interleaved pairs (ratios 1.00 to 1.00); 5 of them with the host's steal above 1 %", "", "", "",
+       "", ""},
+      {"  not judged: the host took 5.00 % of the processors during its rounds", "", "", "", "", ""}},
+     {"goal not judged: w: the host took 5.00 % of the processors during its rounds"}},
+    {"rounds during which the host took the processors are set aside, the one that met the bound too: the rest missed",
+     1,
+     "w | P | a/round:*/iterations:1#p99_us | b | <2ms",
+     {{"P", ResultsOf(Joined(Rounds("a", "p99_us", {900, 2100, 3000, 2200, 2500}, {2.0, 0.3, 0.5, 0.9, 1.2}),
+                             {Entry("b", 100000)}))}},
+     {{"w", "2.10 ms", "100.00 us", "21.00", "<2ms", "no"},
+      {"  least of 3 rounds (2.10 ms to 3.00 ms); 2 set aside with the host's steal above 1 %", "", "", "", "", ""}},
+     {"goal not met: w: 2.10 ms, least of 3 rounds (2.10 ms to 3.00 ms); 2 set aside with the host's steal above 1 %, "
+      "goal under 2ms"}},
+    {"rounds: fewer than three left are not judged, though one met the bound",
+     3,
+     "w | P | a/round:*/iterations:1#p99_us | b | <2ms",
+     {{"P", ResultsOf(Joined(Rounds("a", "p99_us", {900, 950, 3000, 2500, 2600}, {0.2, 0.4, 3.0, 5.0, 2.0}),
+                             {Entry("b", 100000)}))}},
+     {{"w", "900.00 us", "100.00 us", "9.00", "<2ms", "not judged"},
+      {"  least of 5 rounds (900.00 us to 3.00 ms); 3 of them with the host's steal above 1 %", "", "", "", "", ""},
+      {"  not judged: the host took 2.00 % of the processors during its rounds", "", "", "", "", ""}},
+     {"goal not judged: w: the host took 2.00 % of the processors during its rounds"}},
+    {"a goal missed wins over one not judged",
+     1,
+     "m | P | a | b | 1.5\nn | P | c/pair:* | d/pair:* | 1.3",
+     {{"P", ResultsOf(Joined({Entry("a", 160), Entry("b", 100)},
+                             Joined(Pairs("c", {100, 100, 100, 100, 100}, "", {3, 3, 3, 3, 3}),
+                                    Pairs("d", {100, 100, 100, 100, 100}))))}},
+     {{"m", "160.0 ns", "100.0 ns", "1.60", "1.5", "no"},
+      {"n", "100.0 ns", "100.0 ns", "1.00", "1.3", "not judged"},
+      {"  median of 5 interleaved pairs (ratios 1.00 to 1.00); 5 of them with the host's steal above 1 %", "", "", "",
+       "", ""},
+      {"  not judged: the host took 3.00 % of the processors during its rounds", "", "", "", "", ""}},
+     {"goal not met: m: ratio 1.60, goal at most 1.5",
+      "goal not judged: n: the host took 3.00 % of the processors during its rounds"}},
+    {"a row without a goal is never not judged",
+     0,
+     "w | P | a/pair:* | b/pair:* | -",
+     {{"P", ResultsOf(Joined(Pairs("a", {100, 100, 100, 100, 100}, "", {3, 3, 3, 3, 3}),
+                             Pairs("b", {100, 100, 100, 100, 100})))}},
+     {{"w", "100.0 ns", "100.0 ns", "1.00", "-", ""},
+      {"  median of 5 interleaved pairs (ratios 1.00 to 1.00); 5 of them with the host's steal above 1 %", "", "", "",
+       "", ""}},
+     {}},
     {"a goal whose benchmark did not run is not met",
      1,
      "w | P | missing | b | 2",
@@ -355,7 +480,7 @@ TEST(BenchSummaryList, RowsAndTheirErrors)
     }
 }
 
-TEST(BenchSummaryPrint, MissedGoalsComeBeforeTheLastLine)
+TEST(BenchSummaryPrint, VerdictsComeBeforeTheTwoLastLines)
 {
     BenchSummary::Summary summary;
     summary.table = {{"work", "ours", "ratio"},
@@ -363,6 +488,7 @@ TEST(BenchSummaryPrint, MissedGoalsComeBeforeTheLastLine)
                      {"  median of 9 interleaved pairs (ratios 1.30 to 1.60)", "", ""},
                      {"tree", "6.00 us", "9.00"}};
     summary.missed = {"goal not met: tree: ratio 9.00, goal at most 8"};
+    summary.notJudged = {"goal not judged: proxy: the host took 2.50 % of the processors during its rounds"};
     EXPECT_EQ(BenchSummary::Print(summary),
               "== figures beside their baselines (ratio = ours / baseline)\n"
               "| work                                                  | ours     | ratio |\n"
@@ -371,10 +497,74 @@ TEST(BenchSummaryPrint, MissedGoalsComeBeforeTheLastLine)
               "|   median of 9 interleaved pairs (ratios 1.30 to 1.60) |          |       |\n"
               "| tree                                                  | 6.00 us  | 9.00  |\n"
               "goal not met: tree: ratio 9.00, goal at most 8\n"
-              "1 of the goals not met\n");
+              "goal not judged: proxy: the host took 2.50 % of the processors during its rounds\n"
+              "1 of the goals not met\n"
+              "1 of the goals not judged\n");
     summary.missed.clear();
+    summary.notJudged.clear();
     const std::string text = BenchSummary::Print(summary);
-    EXPECT_EQ(text.substr(text.size() - 23), "0 of the goals not met\n");
+    const std::string end = "0 of the goals not met\n0 of the goals not judged\n";
+    EXPECT_EQ(text.substr(text.size() - end.size()), end);
+}
+
+// bench-summary as `./dev.sh bench` runs it, on a list and results files:
+// its status (2 when the list cannot be read), its two last lines and what
+// it says of what it could not read.
+TEST(BenchSummaryRun, StatusLastLinesAndErrorsFromTheFiles)
+{
+    const QrvTest::TempFolder folder("bench-summary-");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string met =
+        ResultsOf(Joined(Pairs("a", {100, 100, 100, 100, 100}), Pairs("b", {100, 100, 100, 100, 100})));
+    const std::string stolen = ResultsOf(
+        Joined(Pairs("a", {100, 100, 100, 100, 100}, "", {4, 4, 4, 4, 4}), Pairs("b", {100, 100, 100, 100, 100})));
+    const std::string slow = ResultsOf({Entry("c", 300), Entry("d", 100)});
+    const std::string rows = "w | P | a/pair:* | b/pair:* | 1.3\nv | Q | c | d | 2\n";
+    const std::string fast = ResultsOf({Entry("c", 100), Entry("d", 100)});
+    const struct {
+        const char* what;
+        std::string list; // "-": none
+        std::map<std::string, std::string> results;
+        int status;
+        std::string end;   // of the output
+        std::string error; // what the errors hold ("": none)
+    } cases[] = {
+        {"every goal met", rows, {{"P", met}, {"Q", fast}}, 0,
+         "0 of the goals not met\n0 of the goals not judged\n", ""},
+        {"a goal missed", rows, {{"P", met}, {"Q", slow}}, 1,
+         "1 of the goals not met\n0 of the goals not judged\n", ""},
+        {"a goal not judged", rows, {{"P", stolen}, {"Q", fast}}, 3,
+         "0 of the goals not met\n1 of the goals not judged\n", ""},
+        {"one missed and one not judged", rows, {{"P", stolen}, {"Q", slow}}, 1,
+         "1 of the goals not met\n1 of the goals not judged\n", ""},
+        {"results that cannot be read count as not run", rows, {{"P", "{\"benchmarks\": ["}, {"Q", fast}}, 1,
+         "1 of the goals not met\n0 of the goals not judged\n", "/P.json: not JSON ("},
+        {"no list", "-", {{"P", met}}, 2, "", "bench-summary: cannot read "},
+        {"a list that cannot be read", "w | P | a\n", {{"P", met}}, 2, "",
+         "/list:1: expected 5 fields separated by '|'\n"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = folder.Path() + "/" + std::to_string(++n);
+        ASSERT_TRUE(std::filesystem::create_directory(dir));
+        const std::string list = dir + "/list";
+        if (c.list != "-")
+            std::ofstream(list) << c.list;
+        for (const auto& [program, text] : c.results)
+            std::ofstream(dir + "/" + program + ".json") << text;
+        std::string out, err;
+        EXPECT_EQ(BenchSummary::Run(list, dir, out, err), c.status);
+        EXPECT_EQ(out.substr(out.size() - std::min(out.size(), c.end.size())), c.end) << out;
+        if (c.end.empty()) {
+            EXPECT_EQ(out, "");
+        }
+        if (c.error.empty()) {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_NE(err.find(c.error), std::string::npos) << err;
+        }
+    }
 }
 
 TEST(BenchSummaryResults, UnreadableResultsHaveNoFigures)

@@ -164,8 +164,8 @@ void CommitRun(benchmark::internal::Benchmark* b)
 }
 [[maybe_unused]] const bool commitRuns = [] {
     for (int run = 1; run <= QrvBench::Pairs; ++run)
-        CommitRun(benchmark::RegisterBenchmark(("BM_CommitToRunningConfiguration/pair:" + std::to_string(run)).c_str(),
-                                               BM_CommitToRunningConfiguration));
+        CommitRun(QrvBench::RegisterWithSteal("BM_CommitToRunningConfiguration/pair:" + std::to_string(run),
+                                              BM_CommitToRunningConfiguration));
     return true;
 }();
 
