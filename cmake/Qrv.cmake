@@ -73,7 +73,8 @@ function(qrv_pkg_system_includes target)
   endif()
 endfunction()
 
-# Warnings (and, in the dev preset, -Werror) for a target of our own.
+# Warnings (and, in the dev, tsan and release presets, -Werror) for a target
+# of our own.
 function(qrv_warnings target)
   target_compile_options(${target} PRIVATE ${QRV_WARNINGS})
   if(QRV_WERROR)

@@ -34,11 +34,13 @@ std::size_t StoragePeer::RecordLength(std::uint8_t kind)
 std::vector<std::uint8_t> StoragePeer::Record(std::uint8_t kind, std::uint8_t index,
                                               const std::vector<std::uint8_t>& payload)
 {
-    std::vector<std::uint8_t> record{kind, index};
-    record.insert(record.end(), payload.begin(), payload.end());
+    // The kind, the index and the payload, cut or zero-padded to the kind's
+    // length when it has one.
     const std::size_t length = RecordLength(kind);
-    if (length != 0)
-        record.resize(length, 0);
+    std::vector<std::uint8_t> record(length != 0 ? length : 2 + payload.size(), 0);
+    record[0] = kind;
+    record[1] = index;
+    std::copy_n(payload.begin(), std::min(payload.size(), record.size() - 2), record.begin() + 2);
     return record;
 }
 

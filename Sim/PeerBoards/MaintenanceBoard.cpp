@@ -3,6 +3,7 @@
 
 #include <ZUQ/Md5.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace Sim::PeerBoards {
@@ -230,10 +231,10 @@ void MaintenanceBoard::Answer(const Bytes& request, int from)
 
 Bytes MaintenanceBoard::Text(const std::string& text) const
 {
-    Bytes out{0x00};
-    out.insert(out.end(), text.begin(), text.end());
-    out.push_back('\n');
-    out.push_back(0x00);
+    // 0, the text, a line end and 0.
+    Bytes out(text.size() + 3, 0x00);
+    std::copy(text.begin(), text.end(), out.begin() + 1);
+    out[text.size() + 1] = '\n';
     return out;
 }
 

@@ -44,6 +44,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -71,6 +72,20 @@ bool WaitUntilEnded(pid_t pid, int& status, int seconds)
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Waits (up to 30 s) until the screen's text from `label` to the end of its
+// row satisfies `holds`.
+bool WaitForRow(AppcoreRun& run, const std::string& label, const std::function<bool(const std::string&)>& holds)
+{
+    for (int look = 0; look < 150; ++look) {
+        const std::string screen = run.Screen();
+        const std::size_t at = screen.find(label);
+        if (at != std::string::npos && holds(screen.substr(at, screen.find('\n', at) - at)))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return false;
 }
@@ -982,20 +997,16 @@ TEST(DebugConsoleUnderTmux, HubScreensShowTheLiveFigures)
     ASSERT_TRUE(run.WaitForScreen("Select level :")) << run.Screen();
     run.Keys({"1", "F", "E"});
     ASSERT_TRUE(run.WaitForScreen(" IRQ Blk       (us) :")) << run.Screen();
-    bool figures = false;
-    for (int look = 0; look < 150 && !figures; ++look) {
-        const std::string screen = run.Screen();
-        const std::size_t at = screen.find(" IRQ Blk       (us) :");
-        if (at != std::string::npos) {
-            const std::string values = screen.substr(at + 21, 22);
-            figures = values.find_first_of("123456789") != std::string::npos;
-        }
-        if (!figures)
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    EXPECT_TRUE(figures) << run.Screen();
+    EXPECT_TRUE(WaitForRow(run, " IRQ Blk       (us) :", [](const std::string& row) {
+        return row.substr(21, 22).find_first_of("123456789") != std::string::npos;
+    })) << run.Screen();
     run.Keys({"NPage"});
-    ASSERT_TRUE(run.WaitForScreen(" It and BgTask info wor dlt dav dwo")) << run.Screen();
+    ASSERT_TRUE(run.WaitForScreen(" Step       cur avg wor dlt dav dwo")) << run.Screen();
+    // The threshold stands on its label's row, the column heads' own.
+    EXPECT_TRUE(WaitForRow(run, " Step       cur avg wor dlt dav dwo", [](const std::string& row) {
+        return row.find("BrzGlb thresh :") != std::string::npos && row.size() >= 79 &&
+               row.substr(76, 3).find_first_not_of("0123456789") == std::string::npos;
+    })) << run.Screen();
     run.Keys({"NPage"});
     ASSERT_TRUE(run.WaitForScreen(" Mutex lock durations")) << run.Screen();
     run.Keys({"NPage"});

@@ -19,18 +19,22 @@ namespace {
 template <class... Args>
 std::string Print(char const* format, Args... args)
 {
+    // One text returned from every path: the caller's string is built in
+    // place, never moved from a local one.
+    std::string text;
     char small[128];
     int n = std::snprintf(small, sizeof small, format, args...);
     if (n < 0) {
-        return std::string();
+        return text;
     }
     if (static_cast<std::size_t>(n) < sizeof small) {
-        return std::string(small, static_cast<std::size_t>(n));
+        text.assign(small, static_cast<std::size_t>(n));
+        return text;
     }
-    std::string big(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), format, args...);
-    big.resize(static_cast<std::size_t>(n));
-    return big;
+    text.resize(static_cast<std::size_t>(n) + 1);
+    std::snprintf(text.data(), text.size(), format, args...);
+    text.resize(static_cast<std::size_t>(n));
+    return text;
 }
 
 // Digits of the integer part grouped by threes with ','. The text is ASCII.

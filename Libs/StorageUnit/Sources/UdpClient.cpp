@@ -586,10 +586,14 @@ int UdpClient::ExecuteScript(const std::string& text)
 
 int UdpClient::GetDmesg(const std::string& localPath, Progress progress)
 {
-    const int result = ExecuteScript(std::string("dmesg > ") + "/tmp/dmesg");
+    // The kernel's messages into a file on the unit, then that file here.
+    constexpr const char* unitFile = "/tmp/dmesg";
+    std::string script("dmesg > ");
+    script += unitFile;
+    const int result = ExecuteScript(script);
     if (result != 0)
         return result;
-    return GetFile(localPath, "/tmp/dmesg", std::move(progress));
+    return GetFile(localPath, unitFile, std::move(progress));
 }
 
 int UdpClient::GetTar(const std::string& localPath, const std::string& remotePath, unsigned char mode,

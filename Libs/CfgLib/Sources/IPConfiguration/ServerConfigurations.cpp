@@ -31,6 +31,14 @@ void Critical(const std::string& text)
     Log().Critical(text.c_str());
 }
 
+// "Failed to commit ... Error: " and the cause.
+void CommitFailed(const std::string& cause)
+{
+    std::string text(kCommitFailed);
+    text += cause;
+    Critical(text);
+}
+
 std::shared_ptr<Cfg::DataExchange> GetRemoteData()
 {
     return std::make_shared<Cfg::RemoteData>(Cfg::ServiceEndPoints::Request(), Cfg::ServiceEndPoints::Events(),
@@ -159,12 +167,12 @@ int ServerConfigurations::CommitToRunningConfiguration(const std::string& name, 
     std::unique_ptr<Merger> merger = CreateRunningConfigurationMerger(name, validation, features);
     const int imported = merger->Import(DocumentName(line));
     if (imported != 0) {
-        Critical(std::string(kCommitFailed) + "import failed (result " + std::to_string(imported) + ")");
+        CommitFailed("import failed (result " + std::to_string(imported) + ")");
         return imported == 1 ? 1 : 2;
     }
     for (int commits = 0; commits < kMaximumCommits; ++commits) {
         if (!merger->Validate().IsValid()) {
-            Critical(std::string(kCommitFailed) + "invalid configuration");
+            CommitFailed("invalid configuration");
             return 1;
         }
         const int committed = merger->Commit();
@@ -183,7 +191,7 @@ int ServerConfigurations::CommitToRunningConfiguration(const std::string& name, 
         }
         Critical("Update done");
     }
-    Critical(std::string(kCommitFailed) + "communication error");
+    CommitFailed("communication error");
     return 2;
 }
 

@@ -266,7 +266,10 @@ Result ChannelsControllersValidator::ValidateControllersConfiguration(const CCon
 
     RuleCode w = 0;
     ParameterIdentifiers list;
-    std::optional<unsigned int> pending8, pending10, pending11;  // port of the open pair
+    // The pair that the last channels left open (at most one at a time): the
+    // kind of its main controller (8, 10 or 11; 0 for none) and its port.
+    unsigned int openPair = 0;
+    unsigned int openPort = 0;
     std::optional<unsigned int> type4Port;
     bool remoteFirst = true;
     unsigned int dualPlayers = 0;
@@ -330,38 +333,34 @@ Result ChannelsControllersValidator::ValidateControllersConfiguration(const CCon
         }
         if (pairing && w < Refused) {
             if (m == 8 || m == 10) {
-                std::optional<unsigned int>& same = m == 8 ? pending8 : pending10;
-                std::optional<unsigned int>& other = m == 8 ? pending10 : pending8;
-                if (other || pending11)
+                if (openPair != 0 && openPair != m)
                     return pairBroken();
-                if (same) {
-                    if (*same != q)
+                if (openPair == m) {
+                    if (openPort != q)
                         return pairBroken();
-                    same.reset();
+                    openPair = 0;
                 } else {
-                    same = q;
+                    openPair = m;
+                    openPort = q;
                 }
-                other.reset();
-                pending11.reset();
                 remoteFirst = false;
             } else if (m == 11) {
-                if (pending8 || pending10)
+                if (openPair == 8 || openPair == 10)
                     return pairBroken();
-                if (pending11) {
-                    if (*pending11 != q) {
+                if (openPair == 11) {
+                    if (openPort != q) {
                         w = MixPairOnTwoPorts;
                         AddOnce(list, mainId);
                         AddOnce(list, portId);
                     }
-                    pending11.reset();
+                    openPair = 0;
                 } else {
-                    pending11 = q;
+                    openPair = 11;
+                    openPort = q;
                 }
-                pending8.reset();
-                pending10.reset();
                 remoteFirst = false;
             } else {
-                if (pending8 || pending10)
+                if (openPair == 8 || openPair == 10)
                     return pairBroken();
                 remoteFirst = false;
             }

@@ -37,7 +37,9 @@ volatile u8* FrontEndWindow()
 
 std::string DebugLogPath()
 {
-    return QRV::Generic::RootedPath(std::string(CBrzToolBox::GetBaseLogDirectory()) + "brzdrv.log");
+    std::string path(CBrzToolBox::GetBaseLogDirectory());
+    path += "brzdrv.log";
+    return QRV::Generic::RootedPath(path);
 }
 
 } // namespace

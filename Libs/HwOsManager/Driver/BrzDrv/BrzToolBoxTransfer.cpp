@@ -232,6 +232,15 @@ std::string PreparedName(const char* path)
     return name;
 }
 
+// The board-side name into the transfer's fixed field: its first 128 bytes,
+// the rest of the field zero (a name of 128 bytes fills it, with no end mark).
+void PutName(BRZ_TOOLBOX_DATA_TRANSFER& t, const char* name)
+{
+    std::memset(t.name, 0, sizeof t.name);
+    if (name != nullptr)
+        std::memcpy(t.name, name, strnlen(name, sizeof t.name));
+}
+
 } // namespace
 
 int CBrzToolBox::TransferDataPacket(BRZ_TOOLBOX_DATA_TRANSFER* t)
@@ -308,8 +317,7 @@ int CBrzToolBox::GenericFileDownload(FILE* file, u32 type, u32 parameter, u32 an
     t.direction = 1;
     t.parameter = parameter;
     t.announcedTotal = announcedTotal != 0 ? announcedTotal : payload;
-    if (name != nullptr)
-        std::strncpy(t.name, name, sizeof t.name);
+    PutName(t, name);
     t.data = m_buffer;
     for (u32 sent = 0; sent < payload;) {
         const u32 want = std::min(payload - sent, m_bufferSize);
@@ -338,8 +346,7 @@ int CBrzToolBox::GenericFileUpload(FILE* file, u32 type, const char* name, Progr
     BRZ_TOOLBOX_DATA_TRANSFER t{};
     t.fileType = type;
     t.direction = 0;
-    if (name != nullptr)
-        std::strncpy(t.name, name, sizeof t.name);
+    PutName(t, name);
     u32 offset = 0;
     u32 total = 0;
     for (;;) {

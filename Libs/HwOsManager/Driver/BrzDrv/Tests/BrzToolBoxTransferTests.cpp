@@ -385,6 +385,29 @@ TEST_F(TransferTest, TwoThreadsDownloadingBothArriveIntact)
     EXPECT_EQ(stored.bytes, second);
 }
 
+TEST_F(TransferTest, BoardSideNamesTakeTheirWholeField)
+{
+    // The name field holds 128 bytes: a name that fills it has no end mark
+    // and arrives whole, in either direction.
+    board.Start();
+    CBrzToolBox toolbox(SYS_CTL_BOARD_TYPE_0);
+    const std::string path = root + "/named.bin";
+    const Bytes payload = Pattern(300, 3);
+    WriteFile(path, payload);
+    for (std::size_t length : {1u, 127u, 128u}) {
+        const std::string name = "/" + std::string(length - 1, 'n');
+        EXPECT_EQ(toolbox.UCodeDownloadFile(path.c_str(), name.c_str(), nullptr), 0) << length;
+        Sim::MicrocodeToolbox::StoredFile stored;
+        ASSERT_TRUE(sim->BoardFile(25, name, stored)) << length;
+        EXPECT_EQ(stored.bytes, payload) << length;
+
+        sim->PutBoardFile(25, name, Pattern(length, 4));
+        const std::string back = root + "/back.bin";
+        EXPECT_EQ(toolbox.UCodeUploadFile(name.c_str(), back.c_str(), nullptr), 0) << length;
+        EXPECT_EQ(ReadFile(back), Pattern(length, 4)) << length;
+    }
+}
+
 TEST_F(TransferTest, BoardLengthsAreBounded)
 {
     // A board that hands out nothing and never flags the last block ends the

@@ -92,7 +92,10 @@ bool FirstLine(const char* path, char* out, std::size_t size)
 
 void Copy(char* to, std::size_t size, const char* from)
 {
-    std::snprintf(to, size, "%s", from);
+    // As much of the text as the field holds, always ended.
+    const std::size_t length = strnlen(from, size - 1);
+    std::memcpy(to, from, length);
+    to[length] = '\0';
 }
 
 // Sends the pending module commands under the global interrupt-exclusion

@@ -234,9 +234,13 @@ void CGlb::DisplayMonitoringPg2(bool repaint)
     const bool active = m != nullptr && m->keepZeroLines;
     if (repaint || active != lastItTaskMonitoringActive_B) {
         lastItTaskMonitoringActive_B = active;
+        // Row 2 blank under the title, row 3 the column heads and the
+        // threshold's label (its value at column 77 of the same row).
         Scr::Clear();
         Frame();
         At(1, 2);
+        Scr::Write("                                                                                ");
+        At(1, 3);
         Scr::Write(" Step       cur avg wor dlt dav dwo               BrzGlb thresh :     ");
         Title();
         At(1, 2);

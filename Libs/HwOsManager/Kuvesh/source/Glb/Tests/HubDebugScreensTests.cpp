@@ -531,7 +531,7 @@ TEST_F(HubDebugScreens, PerformancePageOutOfRangeShowsPageOne)
     EXPECT_EQ(RowText(11).substr(0, 34), " Error info         Current  Hist ");
     EXPECT_EQ(RowText(24).substr(46, 33), "Div<0=>Tavrolix missed interrupt ");
     // Page Down walks the four pages and back.
-    for (const char* first : {" It and BgTask info wor dlt dav dwo", " Mutex lock durations", " Performance rates", " IRQ      div"}) {
+    for (const char* first : {" It and BgTask info", " Mutex lock durations", " Performance rates", " IRQ      div"}) {
         h.v_key(PageDown);
         EXPECT_TRUE(Shows(first)) << first << "\n" << ScreenText();
     }
@@ -650,8 +650,15 @@ TEST_F(HubDebugScreens, StepPageSkipsStepsNotReached)
     m->line[0] = 20, m->maxLine[0] = 30;
     m->line[3] = 40, m->maxLine[3] = 50, m->meanLine[3] = 45, m->delta[3] = 2;
     m->line[9] = 60, m->maxLine[9] = 400;
+    m->exceedThreshold = 65;
     h.m_DebugPage_X.MonitoringPage_S32 = 1;
     Show(h, 0, 15, 14);
+    // The title alone on row 2; the column heads and the threshold, its
+    // label and its value, on row 3 above the steps.
+    EXPECT_EQ(RowText(2), " It and BgTask info" + std::string(61, ' '));
+    EXPECT_EQ(RowText(3).substr(0, 36), " Step       cur avg wor dlt dav dwo ");
+    EXPECT_EQ(RowText(3).substr(50, 15), "BrzGlb thresh :");
+    EXPECT_EQ(RowText(3).substr(76, 3), "065");
     char expected[64];
     std::snprintf(expected, sizeof expected, "%-10.10s  20   0  30   -   -   -", m->stepName[0]);
     EXPECT_EQ(RowText(4).substr(1, std::strlen(expected)), expected);

@@ -115,7 +115,7 @@ TEST_F(HubPagesWhileRunning, EveryPageOfAnotherThreadsFiguresIsDrawnWhileTheyRun
         pages.push_back({"Interruptions page " + std::to_string(page + 1), 0, 15, 0,
                          [page](PagesHub& hub) { hub.m_DebugPage_X.Page_S32 = page; },
                          page < 13 ? interruptions[page] : "UDP Event/Notify Info: Dsp " + std::to_string(page - 13)});
-    const char* const performance[] = {" It and BgTask info", " It and BgTask info wor dlt dav dwo",
+    const char* const performance[] = {" It and BgTask info", " Step       cur avg wor dlt dav dwo",
                                        " Mutex lock durations", " Performance rates", " IRQ      div"};
     for (int page = 0; page < 5; ++page)
         pages.push_back({"\"1 F E\" page " + std::to_string(page + 1), 0, 15, 14,
