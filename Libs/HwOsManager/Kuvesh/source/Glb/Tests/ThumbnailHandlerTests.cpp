@@ -477,6 +477,29 @@ TEST_F(Thumbnails, ABoostIntoAReaderThatKeepsUpGoesInASliceAPass)
     EXPECT_EQ(h.Stats().WriteErrors_S32[0], 0);
 }
 
+// A pass of the background task writes one slice of a boost, the frame it
+// hands after its own slice (ContinueBoosts, then Transcode) none more; a
+// frame from no pass has a slice of its own. A slice of one frame's bytes
+// here: one copy a pass, well within the pipe's room.
+TEST_F(Thumbnails, APassWritesOneSliceOfABoostWhateverFrameItHands)
+{
+    ThumbnailHandler::ProcessSettings().BoostSliceBytes = static_cast<unsigned>(frame.size());
+    ThumbnailHandler& h = Started(1);
+    const auto size = static_cast<unsigned>(frame.size());
+    h.Transcode(0, 1, size, frame.data());
+    EXPECT_EQ(h.BoostCopiesLeft(0), ThumbnailHandler::BoostWrites - 1) << "the boost's first slice";
+    for (std::uint32_t id = 2; id < 8; ++id) {
+        const std::uint32_t before = h.BoostCopiesLeft(0);
+        h.ContinueBoosts();
+        h.Transcode(0, id, size, frame.data());
+        EXPECT_EQ(before - h.BoostCopiesLeft(0), 1u) << "pass " << id;
+    }
+    const std::uint32_t before = h.BoostCopiesLeft(0);
+    h.Transcode(0, 8, size, frame.data());
+    EXPECT_EQ(before - h.BoostCopiesLeft(0), 1u) << "a frame from no pass";
+    EXPECT_EQ(h.Stats().WriteErrors_S32[0], 0);
+}
+
 TEST_F(Thumbnails, ABrokenPipeIsAWriteErrorNotTheEndOfTheProcess)
 {
     for (Reader mode : {Reader::Close, Reader::Exit}) {
