@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include <QrvTest/TempFolder.h>
+
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
 namespace FileReleaseTestsCases {
@@ -85,9 +87,8 @@ class FileReleaseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qrv-release-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern + "/";
+        ASSERT_FALSE(made.Path().empty());
+        folder = made.Path() + "/";
     }
     void TearDown() override
     {
@@ -96,8 +97,6 @@ protected:
         Release::SetReleaseStep(nullptr);
         Release::SetHoldBound(0, 0);
         Release::SetNoticeHook(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 
     // The entries of the folder.
@@ -144,6 +143,7 @@ protected:
         return changed.wait_for(guard, std::chrono::milliseconds(WaitMs), [&] { return held > 0; });
     }
 
+    QrvTest::TempFolder made{"qrv-release-"};
     std::string folder;
     std::mutex lock;
     std::condition_variable changed;

@@ -84,9 +84,8 @@ protected:
     void SetUp() override
     {
         ::signal(SIGPIPE, SIG_IGN);
-        std::string pattern = QrvTest::TempPattern("qrv-thumbs-");
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        ASSERT_FALSE(rootFolder.Path().empty());
+        root = rootFolder.Path();
         const char* was = std::getenv("QRV_ROOT");
         savedRoot = was != nullptr ? std::make_unique<std::string>(was) : nullptr;
         ::setenv("QRV_ROOT", root.c_str(), 1);
@@ -111,8 +110,6 @@ protected:
             ::setenv("QRV_ROOT", savedRoot->c_str(), 1);
         else
             ::unsetenv("QRV_ROOT");
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
 
     ThumbnailHandler& Make(bool lowRes = false, std::string directory = "", bool autoRestart = false,
@@ -162,6 +159,7 @@ protected:
         ::utimensat(AT_FDCWD, path.c_str(), times, 0);
     }
 
+    QrvTest::TempFolder rootFolder{"qrv-thumbs-"};
     std::string root;
     std::unique_ptr<std::string> savedRoot;
     ProbeTicks ticks;
