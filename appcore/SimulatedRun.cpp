@@ -200,7 +200,6 @@ SimulatedRun::Figures::Figures() : path(Jvx::Os::RootedPath(FiguresFile))
     if (std::remove(path.c_str()) == 0) {
         HostLog(1, "appcore: removed the figures file an earlier run left (%s)", path.c_str());
     }
-    std::remove((path + ".tmp").c_str());
     writer = std::thread([this] { QrvPlatform::RunThreadBody("sim-figures", [this] { Writer(); }); });
     pthread_setname_np(writer.native_handle(), "sim-figures");
 }

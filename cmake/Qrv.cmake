@@ -239,16 +239,17 @@ function(qrv_bench name)
   set_property(GLOBAL APPEND PROPERTY QRV_BENCH_PROGRAMS $<TARGET_FILE:${name}>)
 endfunction()
 
-# qrv_fuzz(<name> SOURCES ... LIBS ...): a libFuzzer target, built only by `./dev.sh fuzz`.
-# Its seeds are the files of seeds/<name> beside its first source (written by
-# the target itself, tools/fuzz-seeds.sh), its dictionary <name>.dict there,
-# and <name>.options there, when present, holds flags of its own for the
-# fuzzer (one a line, '#' starts a comment).
+# qrv_fuzz(<name> SOURCES ... LIBS ... [DICT <file>]): a libFuzzer target, built
+# only by `./dev.sh fuzz`. Its seeds are the files of seeds/<name> beside its
+# first source (written by the target itself, tools/fuzz-seeds.sh), its
+# dictionary <name>.dict there (or the DICT file, for two targets of one
+# source), and <name>.options there, when present, holds flags of its own for
+# the fuzzer (one a line, '#' starts a comment).
 function(qrv_fuzz name)
   if(NOT QRV_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "DICT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -259,7 +260,9 @@ function(qrv_fuzz name)
   get_filename_component(first ${first} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   get_filename_component(folder ${first} DIRECTORY)
   set(dict "")
-  if(EXISTS ${folder}/${name}.dict)
+  if(A_DICT)
+    get_filename_component(dict ${A_DICT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  elseif(EXISTS ${folder}/${name}.dict)
     set(dict ${folder}/${name}.dict)
   endif()
   set(options "")

@@ -23,7 +23,9 @@ cmake --preset "$preset" >/dev/null || exit 2
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 echo "check-reconfigure: $dir configured again; building it (nothing is left to build)"
-cmake --build "$dir" -j "${QRV_JOBS:-$(nproc)}" "${targets[@]}" 2>&1 | tee "$log" || exit 2
+# Each step's line begins with the status that ninja is told to print here,
+# whatever the caller's environment asks of it.
+NINJA_STATUS='[%f/%t] ' cmake --build "$dir" -j "${QRV_JOBS:-$(nproc)}" "${targets[@]}" 2>&1 | tee "$log" || exit 2
 # Every build checks its globbed folders first; any other step is work.
 steps=$(grep -E '^\[[0-9]+/[0-9]+\] ' "$log" | grep -v 'Re-checking globbed directories' || true)
 [ -z "$steps" ] && exit 0

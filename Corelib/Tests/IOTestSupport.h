@@ -7,7 +7,6 @@
 #include <sstream>
 #include <string>
 
-#include <ftw.h>
 #include <unistd.h>
 #include <QrvTest/TempFolder.h>
 
@@ -16,15 +15,8 @@ class TempFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = QrvTest::TempPattern("CorelibIO");
-        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-        dir_ = pattern;
-    }
-    void TearDown() override
-    {
-        nftw(
-            dir_.c_str(), [](char const* path, struct stat const*, int, struct FTW*) { return std::remove(path); },
-            16, FTW_DEPTH | FTW_PHYS);
+        ASSERT_FALSE(folder_.Path().empty());
+        dir_ = folder_.Path();
     }
     std::string At(std::string const& name) const { return dir_ + "/" + name; }
     static void Put(std::string const& path, std::string const& bytes)
@@ -40,5 +32,6 @@ protected:
     }
     static bool Present(std::string const& path) { return access(path.c_str(), F_OK) == 0; }
 
+    QrvTest::TempFolder folder_{"CorelibIO"};
     std::string dir_;
 };

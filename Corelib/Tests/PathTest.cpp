@@ -96,9 +96,9 @@ TEST(PathTest, ValidityAndCombine)
 
 TEST(PathTest, FullPathAndExists)
 {
-    std::string pattern = QrvTest::TempPattern("PathTest");
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    std::string dir = pattern;
+    const QrvTest::TempFolder folder("PathTest");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string& dir = folder.Path();
     std::ofstream(dir + "/file").put('x');
 
     EXPECT_STREQ("/", Path::GetFullPath(String("/")).c_str());
@@ -110,8 +110,6 @@ TEST(PathTest, FullPathAndExists)
     EXPECT_FALSE(Path::Exists(String(dir + "/missing")));
     EXPECT_FALSE(Path::Exists(String(dir + "|")));
 
-    std::remove((dir + "/file").c_str());
-    rmdir(dir.c_str());
 }
 
 }  // namespace PathTestCases

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include <QrvTest/TempFolder.h>
+
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
 namespace HostRootTestCases {
@@ -36,23 +38,10 @@ namespace HostRootTestCases {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-// A folder of the test's own, removed whole at the end.
+// A folder of the test's own, removed whole at the end; its path without links.
 struct TestFolder {
-    std::string path;
-    TestFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "qrv-root-removal-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path = fs::canonical(pattern).string();
-        }
-    }
-    ~TestFolder()
-    {
-        std::error_code ignored;
-        if (!path.empty()) {
-            fs::remove_all(path, ignored);
-        }
-    }
+    QrvTest::TempFolder made{"qrv-root-removal-"};
+    std::string path = made.Path().empty() ? std::string() : fs::canonical(made.Path()).string();
 };
 
 // TMPDIR, where the sweep looks, for the length of a test.

@@ -8,22 +8,17 @@
 #include <fstream>
 #include <string>
 
+#include <QrvTest/TempFolder.h>
+
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
 namespace FileViewerTestsCases {
 
 namespace {
 struct TempFile {
-    std::filesystem::path dir;
-    std::filesystem::path path;
-    explicit TempFile(const std::string& content)
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "viewerXXXXXX").string();
-        dir = mkdtemp(tmpl.data());
-        path = dir / "file.log";
-        std::ofstream(path, std::ios::binary) << content;
-    }
-    ~TempFile() { std::filesystem::remove_all(dir); }
+    QrvTest::TempFolder dir{"viewer"};
+    std::filesystem::path path = std::filesystem::path(dir.Path()) / "file.log";
+    explicit TempFile(const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
 };
 
 std::vector<std::string> Rows(CFileViewer& v)
@@ -71,7 +66,7 @@ TEST(FileViewer, SmallFilesAndTheEndEntry)
         EXPECT_EQ(Rows(v)[0], c.shown) << c.startingRow;
     }
 
-    EXPECT_FALSE(v.SetFilePath((three.dir / "missing").c_str()));
+    EXPECT_FALSE(v.SetFilePath((std::filesystem::path(three.dir.Path()) / "missing").c_str()));
     v.SetStartingRow(0);
     EXPECT_EQ(Rows(v), (std::vector<std::string>{""}));
     EXPECT_FALSE(v.SetFilePath(nullptr));

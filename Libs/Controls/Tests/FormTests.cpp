@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <string>
 
+#include <QrvTest/TempFolder.h>
+
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
 namespace FormTestsCases {
@@ -22,19 +24,14 @@ namespace FormTestsCases {
 namespace {
 // A file root of its own with the abort event's folder, for the test's life.
 struct FormRoot {
-    std::filesystem::path root;
+    QrvTest::TempFolder folder{"forms"};
+    std::filesystem::path root = folder.Path();
     FormRoot()
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "formsXXXXXX").string();
-        root = mkdtemp(tmpl.data());
         std::filesystem::create_directories(root / "mnt/APPS/bin/snmpsrv");
         setenv("QRV_ROOT", root.c_str(), 1);
     }
-    ~FormRoot()
-    {
-        unsetenv("QRV_ROOT");
-        std::filesystem::remove_all(root);
-    }
+    ~FormRoot() { unsetenv("QRV_ROOT"); }
     std::string EventName() const { return (root / "mnt/APPS/bin/snmpsrv/1").string(); }
 };
 
@@ -245,9 +242,9 @@ TEST(Form, AbortFromAnotherProcess)
 
 TEST(Form, NoAbortFolderMeansNoAbort)
 {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "formsXXXXXX").string();
-    const std::filesystem::path root = mkdtemp(tmpl.data());
-    setenv("QRV_ROOT", root.c_str(), 1);
+    const QrvTest::TempFolder root("forms");
+    ASSERT_FALSE(root.Path().empty());
+    setenv("QRV_ROOT", root.Path().c_str(), 1);
     {
         TestForm form;
         RecordingDevice dev;
@@ -256,7 +253,6 @@ TEST(Form, NoAbortFolderMeansNoAbort)
         EXPECT_EQ(form.ShowDialog(nullptr), 5);
     }
     unsetenv("QRV_ROOT");
-    std::filesystem::remove_all(root);
 }
 
 TEST(Form, RemoteAccessPassOnlyWhenSetAndLocated)

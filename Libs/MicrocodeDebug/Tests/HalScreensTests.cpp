@@ -132,9 +132,9 @@ TEST_F(ScreenFixture, SharedRamPages)
 
 TEST_F(ScreenFixture, HardwareLogIsIndexedOnceAndScrolls)
 {
-    std::string pattern = QrvTest::TempPattern("qrv-hwlog-");
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::string root = pattern;
+    const QrvTest::TempFolder folder("qrv-hwlog-");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string& root = folder.Path();
     setenv("QRV_ROOT", root.c_str(), 1);
     {
         CUCodeDebugScreenHardwareLog missing; // the log is created after this screen
@@ -156,7 +156,6 @@ TEST_F(ScreenFixture, HardwareLogIsIndexedOnceAndScrolls)
     screen.Key(CtrlDown);
     ExpectRows(Draw(screen, 0), {{2, "boot line 1"}, {24, "boot line 23"}});
     unsetenv("QRV_ROOT");
-    std::filesystem::remove_all(root);
 }
 
 }  // namespace HalScreensTestsCases

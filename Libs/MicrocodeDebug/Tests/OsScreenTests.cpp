@@ -10,6 +10,8 @@
 #include <Sim/MicrocodeToolbox.h>
 #include <Tests/MailboxFixture.h>
 
+#include <ReplacedFile.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -343,7 +345,10 @@ TEST_F(OsScreenOnBoard, DumpCollectsTheMemoryReadIntoTheLogFile)
     const Grid g = Grid::Snapshot();
     EXPECT_EQ(g.At(23, 1, 25), "Extracting Kj3 callstack ");
     EXPECT_NE(g.Row(23).find("/468 ("), std::string::npos) << g.Row(23) << ": 3 x 76 + 240 expected";
-    EXPECT_FALSE(std::filesystem::exists(root + std::string(CUCodeDebugScreenOAL::DumpPath) + ".tmp"));
+    const std::filesystem::path dumped = root + std::string(CUCodeDebugScreenOAL::DumpPath);
+    for (const auto& entry : std::filesystem::directory_iterator(dumped.parent_path()))
+        EXPECT_FALSE(QrvPlatform::ReplacedFile::IsTemporaryOf(dumped.filename(), ".tmp", entry.path().filename()))
+            << entry.path() << " left";
 }
 
 TEST_F(OsScreenOnBoard, DumpStopsAfterTheHardLimitOnAChattyConsole)

@@ -93,16 +93,15 @@ TEST_F(NetCfgClient, ShutDownAfterTimeOut)
 
 TEST(NetCfgApiAlone, NoDaemon)
 {
-    std::string pattern = QrvTest::TempPattern("qrv-netcfg-");
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    setenv("QRV_ROOT", pattern.c_str(), 1);
+    const QrvTest::TempFolder root("qrv-netcfg-");
+    ASSERT_FALSE(root.Path().empty());
+    setenv("QRV_ROOT", root.Path().c_str(), 1);
     NetCfg::NetCfgApi client(nullptr);
     client.SetDefaultTimeout(50);
     char buffer[32] = "untouched";
     EXPECT_EQ(client.Dns_GetPrimary(buffer, sizeof buffer), 3);
     EXPECT_STREQ(buffer, "untouched");
     unsetenv("QRV_ROOT");
-    std::filesystem::remove_all(pattern);
 }
 
 TEST(NetCfgReply, Handling)

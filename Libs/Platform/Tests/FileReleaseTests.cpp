@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,12 +19,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <QrvTest/TempFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -80,9 +87,8 @@ class FileReleaseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qrv-release-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern + "/";
+        ASSERT_FALSE(made.Path().empty());
+        folder = made.Path() + "/";
     }
     void TearDown() override
     {
@@ -91,8 +97,6 @@ protected:
         Release::SetReleaseStep(nullptr);
         Release::SetHoldBound(0, 0);
         Release::SetNoticeHook(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 
     // The entries of the folder.
@@ -139,6 +143,7 @@ protected:
         return changed.wait_for(guard, std::chrono::milliseconds(WaitMs), [&] { return held > 0; });
     }
 
+    QrvTest::TempFolder made{"qrv-release-"};
     std::string folder;
     std::mutex lock;
     std::condition_variable changed;
@@ -483,20 +488,181 @@ TEST_F(FileReleaseTest, AFailureOrNoCommitLeavesTheOldFile)
         std::filesystem::remove_all(busy);
         EXPECT_EQ(Entries(), std::set<std::string>{"file"});
     }
+}
 
-    // A link left at a fixed temporary's name is not followed.
+// Two writers of one file, each with a temporary of its own: whichever
+// commits last, every commit says true and leaves a whole file, the
+// writer's own, and the next commit the other's whole.
+TEST_F(FileReleaseTest, TwoWritersOfOneFileEachLeaveAWholeFile)
+{
+    const std::string path = folder + "image";
+    for (const char* suffix : {static_cast<const char*>(nullptr), ".part"}) {
+        for (const bool firstCommitsFirst : {true, false}) {
+            SCOPED_TRACE(std::string(suffix == nullptr ? "a unique temporary" : suffix) +
+                         (firstCommitsFirst ? ", the first writer commits first" : ", the second commits first"));
+            ReplacedFile::Options options;
+            options.temporarySuffix = suffix;
+            std::ofstream(path) << "old";
+            const std::string a = std::string(512 << 10, 'A');
+            const std::string b = std::string(4 << 10, 'B');
+            ReplacedFile first(path, options);
+            ASSERT_TRUE(first.Write(a.data(), a.size()));
+            ReplacedFile second(path, options);
+            ASSERT_TRUE(second.IsOpen());
+            ASSERT_TRUE(second.Write(b.data(), b.size()));
+            ReplacedFile& early = firstCommitsFirst ? first : second;
+            ReplacedFile& late = firstCommitsFirst ? second : first;
+            const std::string earlyBytes = firstCommitsFirst ? a : b + b;
+            const std::string lateBytes = firstCommitsFirst ? b + b : a;
+            if (!firstCommitsFirst) {
+                ASSERT_TRUE(second.Write(b.data(), b.size()));
+            }
+            ASSERT_TRUE(early.Commit());
+            EXPECT_EQ(Slurp(path), earlyBytes);
+            if (firstCommitsFirst) {
+                ASSERT_TRUE(second.Write(b.data(), b.size()));
+            }
+            ASSERT_TRUE(late.Commit());
+            EXPECT_EQ(Slurp(path), lateBytes);
+            ASSERT_TRUE(Release::WaitReleased(WaitMs));
+            EXPECT_EQ(Entries(), std::set<std::string>{"image"});
+        }
+    }
+}
+
+// What stands at the fixed name that writers of before took for their
+// temporary ("<file>.part") is never opened for writing nor followed: a
+// pipe, a link or a folder there is left as it is, and the writer writes a
+// temporary of its own.
+TEST_F(FileReleaseTest, WhatStandsAtTheOldTemporaryNameIsLeftAndNeverWritten)
+{
+    const std::string path = folder + "image";
+    const std::string fixed = path + ".part";
+    std::ofstream(folder + "elsewhere") << "theirs";
+    struct Case {
+        const char* name;
+        std::function<int()> make;
+    };
+    const Case cases[] = {
+        {"a pipe", [&] { return ::mkfifo(fixed.c_str(), 0644); }},
+        {"a link to a file", [&] { return ::symlink((folder + "elsewhere").c_str(), fixed.c_str()); }},
+        {"a link to nothing", [&] { return ::symlink((folder + "nothing").c_str(), fixed.c_str()); }},
+        {"a folder", [&] { return ::mkdir(fixed.c_str(), 0755); }},
+    };
     ReplacedFile::Options options;
     options.temporarySuffix = ".part";
-    std::ofstream(folder + "elsewhere") << "theirs";
-    ASSERT_EQ(::symlink((folder + "elsewhere").c_str(), (path + ".part").c_str()), 0);
-    {
-        ReplacedFile linked(path, options);
-        EXPECT_FALSE(linked.Write("new", 3) && linked.Commit());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path) << "old";
+        ASSERT_EQ(c.make(), 0) << std::strerror(errno);
+        struct stat before {};
+        ASSERT_EQ(::lstat(fixed.c_str(), &before), 0);
+        // Made on a thread of its own: a writer that opened the pipe would
+        // wait there for a reader, which the test then is, after 30 s.
+        auto made = std::async(std::launch::async, [&] {
+            ReplacedFile file(path, options);
+            return file.Write("new", 3) && file.Commit();
+        });
+        if (made.wait_for(std::chrono::milliseconds(WaitMs)) != std::future_status::ready) {
+            ADD_FAILURE() << "the writer waits at " << fixed;
+            const int reader = ::open(fixed.c_str(), O_RDONLY | O_NONBLOCK);
+            (void)made.wait_for(std::chrono::milliseconds(WaitMs));
+            if (reader >= 0)
+                ::close(reader);
+        }
+        EXPECT_TRUE(made.get());
+        EXPECT_EQ(Slurp(path), "new");
+        struct stat after {};
+        ASSERT_EQ(::lstat(fixed.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(Slurp(folder + "elsewhere"), "theirs");
+        ASSERT_TRUE(Release::WaitReleased(WaitMs));
+        EXPECT_EQ(Entries(), (std::set<std::string>{"elsewhere", "image", "image.part"}));
+        std::filesystem::remove(fixed);
     }
-    EXPECT_EQ(Slurp(path), "old");
-    EXPECT_EQ(Slurp(folder + "elsewhere"), "theirs");
-    std::filesystem::remove(path + ".part");
-    std::filesystem::remove(folder + "elsewhere");
+}
+
+// A writer killed between its temporary and its rename leaves the
+// temporary; the next writer of the file removes it, and the regular file a
+// writer of before left at the fixed name, but neither a temporary that a
+// live writer holds nor anything of another file or kind.
+TEST_F(FileReleaseTest, TheNextWriterRemovesWhatAKilledWriterLeftButNoLiveOnes)
+{
+    const std::string path = folder + "image";
+    for (const char* suffix : {static_cast<const char*>(nullptr), ".part"}) {
+        SCOPED_TRACE(suffix == nullptr ? "a unique temporary" : suffix);
+        ReplacedFile::Options options;
+        options.temporarySuffix = suffix;
+        const std::string fixed = suffix != nullptr ? path + suffix : std::string();
+        std::ofstream(path) << "old";
+
+        // The killed writer: a child that made its temporary and waits.
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ReplacedFile file(path, options);
+            const bool made = file.Write("killed", 6);
+            (void)!::write(ready[1], made ? "y" : "n", 1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        pollfd wait{ready[0], POLLIN, 0};
+        char said = 0;
+        const bool answered = ::poll(&wait, 1, static_cast<int>(WaitMs)) == 1 && ::read(ready[0], &said, 1) == 1;
+        ::close(ready[0]);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(answered && said == 'y') << "the child made no temporary";
+
+        std::set<std::string> others;
+        if (suffix != nullptr) {
+            Put(fixed, "a writer of before's");
+            others = {"image.tmp.qrv-ABCDEF", "other.part.qrv-ABCDEF", "image.part.qrv-ABCDEFG", "image.part.qrv-"};
+        } else {
+            others = {"image.part.qrv-ABCDEF", "other.qrv-ABCDEF", "image.qrv-ABC!EF", "image.XXXXXX"};
+        }
+        for (const std::string& other : others)
+            Put(folder + other, "another file's");
+        std::set<std::string> left;
+        for (const std::string& name : Entries())
+            if (ReplacedFile::IsTemporaryOf("image", suffix, name))
+                left.insert(name);
+        ASSERT_EQ(left.size(), 1u) << "the killed writer's temporary";
+
+        ReplacedFile live(path, options);
+        ASSERT_TRUE(live.Write("live", 4));
+        std::set<std::string> liveTemporary;
+        for (const std::string& name : Entries())
+            if (ReplacedFile::IsTemporaryOf("image", suffix, name))
+                liveTemporary.insert(name);
+        EXPECT_EQ(liveTemporary.size(), 1u);
+        EXPECT_EQ(liveTemporary.count(*left.begin()), 0u) << "the killed writer's is gone";
+        if (suffix != nullptr) {
+            EXPECT_FALSE(Exists(fixed)) << "a writer of before's removed";
+        }
+
+        {
+            ReplacedFile next(path, options);
+            ASSERT_TRUE(next.Write("next", 4));
+            for (const std::string& name : liveTemporary)
+                EXPECT_TRUE(Exists(folder + name)) << "the live writer's temporary is kept";
+            ASSERT_TRUE(next.Commit());
+        }
+        EXPECT_EQ(Slurp(path), "next");
+        ASSERT_TRUE(live.Commit());
+        EXPECT_EQ(Slurp(path), "live");
+        ASSERT_TRUE(Release::WaitReleased(WaitMs));
+        std::set<std::string> expected = others;
+        expected.insert("image");
+        EXPECT_EQ(Entries(), expected);
+        for (const std::string& other : others)
+            std::filesystem::remove(folder + other);
+    }
 }
 
 } // namespace FileReleaseTestsCases

@@ -93,9 +93,8 @@ class Maintenance : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string name = QrvTest::TempPattern("qrv-maint-");
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        root = name;
+        ASSERT_FALSE(rootFolder.Path().empty());
+        root = rootFolder.Path();
         ::setenv("QRV_ROOT", root.c_str(), 1);
         client = std::make_unique<UdpClient>("127.0.0.1", board.Port());
         client->SetTimeout(1000);
@@ -105,20 +104,6 @@ protected:
         client.reset();
         board.Stop();
         ::unsetenv("QRV_ROOT");
-        RemoveTree(root);
-    }
-    static void RemoveTree(const std::string& path)
-    {
-        struct stat info{};
-        if (::lstat(path.c_str(), &info) != 0)
-            return;
-        if (S_ISDIR(info.st_mode)) {
-            for (const auto& name : ListFolder(path))
-                RemoveTree(path + "/" + name);
-            ::rmdir(path.c_str());
-        } else {
-            ::unlink(path.c_str());
-        }
     }
     // The request that carried each packet of a push, as (flags, length, offset).
     std::vector<std::tuple<int, unsigned, unsigned>> Packets() const
@@ -129,6 +114,7 @@ protected:
         return out;
     }
 
+    QrvTest::TempFolder rootFolder{"qrv-maint-"};
     std::string root;
     MaintenanceBoard board;
     std::unique_ptr<UdpClient> client;

@@ -38,15 +38,15 @@ inline bool WaitFor(const std::function<bool()>& condition,
 }
 
 struct ServiceTest : ::testing::Test {
+    QrvTest::TempFolder made{"cfgsvc."};
     std::string folder;
     Qrv::Sim::ConfigurationService::Settings settings;
     std::unique_ptr<Qrv::Sim::ConfigurationService> service;
 
     void SetUp() override
     {
-        std::string pattern = QrvTest::TempPattern("cfgsvc.");
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        ASSERT_FALSE(made.Path().empty());
+        folder = made.Path();
         settings = {folder + "/configuration.ipc", folder + "/configuration_events.ipc", folder + "/store"};
         StartService();
     }
@@ -54,8 +54,6 @@ struct ServiceTest : ::testing::Test {
     void TearDown() override
     {
         service.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 
     void StartService()

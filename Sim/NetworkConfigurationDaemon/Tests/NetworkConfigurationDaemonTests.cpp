@@ -25,18 +25,17 @@ namespace {
 
 struct StandIn : ::testing::Test
 {
+    QrvTest::TempFolder made{"qrv-netcfgd-"};
     std::filesystem::path folder;
     Daemon::Settings settings;
 
     void SetUp() override
     {
-        std::string pattern = QrvTest::TempPattern("qrv-netcfgd-");
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        ASSERT_FALSE(made.Path().empty());
+        folder = made.Path();
         settings.socketPath = (folder / "netcfgdaemon_in").string();
         settings.stateFile = (folder / "state.json").string();
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
 
     static std::string Ask(Daemon& daemon, int command, const char* interface = nullptr,
                            const char* property = nullptr)

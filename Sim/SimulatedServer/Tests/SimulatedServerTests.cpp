@@ -35,8 +35,7 @@
 #include <functional>
 #include <string>
 #include <thread>
-#include <QrvTest/TempFolder.h>
-#include <FileRelease.h>
+#include <QrvTest/ReleasedFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -93,9 +92,8 @@ class SimulatedServerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = QrvTest::TempPattern("qrv-simserver-");
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        ASSERT_FALSE(rootFolder.Path().empty());
+        root = rootFolder.Path();
         ::setenv("QRV_ROOT", root.c_str(), 1);
         // A board network of this test's own: the tests of this program
         // may run side by side (one process each), and away from the runs
@@ -110,12 +108,6 @@ protected:
     void TearDown() override
     {
         ::unsetenv("QRV_ROOT");
-        // The board's saved tables replaced may still have their old copies'
-        // second names in the root, which the releasing thread removes
-        // meanwhile: a removal of the root that met one gone would stop there.
-        EXPECT_TRUE(QrvPlatform::FileRelease::WaitReleased(30000)) << "replaced files not freed within 30 s";
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
     }
     std::string At(unsigned host) const { return net + "." + std::to_string(host); }
     void WriteHardware(Hw::ServerHardware::ControllerBoard controller)
@@ -131,6 +123,9 @@ protected:
         std::ofstream(root + "/tmp/hardware") << Hw::ServerHardwareSerializer().Serialize(hardware, true);
     }
 
+    // Removed after the teardown, once the board's saved tables replaced
+    // have their old copies freed.
+    QrvTest::ReleasedFolder rootFolder{"qrv-simserver-"};
     std::string root;
     std::string net;
     Sim::SimulatedServer::Settings settings;

@@ -3,11 +3,6 @@
 
 #include "Dependencies/SystemHardware.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <limits>
@@ -346,30 +341,15 @@ std::string SystemHardware::hardwareFilePath = "/tmp/hardware";
 
 namespace {
 
-// Replaces the file as a whole: a temporary file beside it (never through a
-// link, never an existing file), flushed to disk, then renamed over it.
+// Replaces the file as a whole: a temporary file of its own beside it,
+// flushed to disk, then renamed over it (the old one freed by the rename).
 // Any failure leaves the old file and removes the temporary one.
 bool ReplaceFile(const std::string& path, const std::string& text)
 {
-    std::string const temporary = path + ".tmp." + std::to_string(::getpid());
-    int const fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, 0644) == 0 && QrvPlatform::WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok)
-        ok = ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    std::string const folder = path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/') + 1);
-    int const dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    QrvPlatform::ReplacedFile::Options options;
+    options.releaseOld = false;
+    QrvPlatform::ReplacedFile file(path, options);
+    return file.Write(text.data(), text.size()) && file.Commit();
 }
 
 } // namespace

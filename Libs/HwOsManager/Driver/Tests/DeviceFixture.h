@@ -7,7 +7,6 @@
 #include <DeviceClock.h>
 #include <DeviceLog.h>
 #include <DeviceOps.h>
-#include <FileRelease.h>
 #include <Permissions.h>
 #include <Sim/Board.h>
 #include <Sim/SetUidIdentity.h>
@@ -20,7 +19,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
-#include <QrvTest/TempFolder.h>
+#include <QrvTest/ReleasedFolder.h>
 
 namespace DeviceTest {
 
@@ -73,10 +72,8 @@ class BoardFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = QrvTest::TempPattern("qrv-device-");
-        const char* made = mkdtemp(pattern.data());
-        ASSERT_NE(made, nullptr);
-        root = made;
+        ASSERT_FALSE(rootFolder.Path().empty());
+        root = rootFolder.Path();
         // The log server's last lines come as the process ends, after the teardown.
         QrvTest::RemoveAtExit(root);
         setenv("QRV_ROOT", root.c_str(), 1);
@@ -106,13 +103,11 @@ protected:
         QrvPlatform::InstallCommandRunner(nullptr);
         Qrv::Device::InstallDeviceOps(nullptr);
         unsetenv("QRV_ROOT");
-        // A settings file the test replaced may still have its old copy's
-        // second name in the root, which the releasing thread removes meanwhile.
-        EXPECT_TRUE(QrvPlatform::FileRelease::WaitReleased(30000)) << "replaced files not freed within 30 s";
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
     }
 
+    // Removed after the teardown, once the settings files the test replaced
+    // have their old copies freed.
+    QrvTest::ReleasedFolder rootFolder{"qrv-device-"};
     std::string root;
     Sim::Board board;
     Sim::SetUidIdentity identity;

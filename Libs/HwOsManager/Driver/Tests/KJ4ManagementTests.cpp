@@ -180,9 +180,9 @@ TEST(PortAccess, RealOperationsNeverRunAnUngrantedPortInstruction)
 
 TEST(PortAccess, RealOperationsOnRegularFilesUnderTheRoot)
 {
-    std::string pattern = QrvTest::TempPattern("qrv-realops-");
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::string root = pattern;
+    const QrvTest::TempFolder folder("qrv-realops-");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string& root = folder.Path();
     std::filesystem::create_directories(root + "/dev");
     {
         std::ofstream node(root + "/dev/comram0", std::ios::binary);
@@ -206,7 +206,6 @@ TEST(PortAccess, RealOperationsOnRegularFilesUnderTheRoot)
     EXPECT_EQ(real.Munmap(window, 32768), 0);
     EXPECT_EQ(real.Close(fd), 0);
     unsetenv("QRV_ROOT");
-    std::filesystem::remove_all(root);
 }
 
 } // namespace

@@ -248,11 +248,8 @@ class ComPorts {
 public:
     ComPorts()
     {
-        std::string pattern = QrvTest::TempPattern("qrv-com-");
-        const char* made = mkdtemp(pattern.data());
-        if (made == nullptr)
+        if (m_dir.empty())
             return;
-        m_dir = made;
         for (int i = 0; i < 2; ++i) {
             m_master[i] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
             if (m_master[i] < 0 || grantpt(m_master[i]) != 0 || unlockpt(m_master[i]) != 0)
@@ -271,16 +268,14 @@ public:
         for (int fd : m_master)
             if (fd >= 0)
                 close(fd);
-        std::error_code ec;
-        if (!m_dir.empty())
-            std::filesystem::remove_all(m_dir, ec);
     }
     bool Ok() const { return m_ok; }
     // The controller's end of COM n (1 or 2).
     int Master(int com) const { return m_master[com - 1]; }
 
 private:
-    std::string m_dir, m_format;
+    QrvTest::TempFolder m_folder{"qrv-com-"};
+    std::string m_dir = m_folder.Path(), m_format;
     int m_master[2] = {-1, -1};
     bool m_ok = false;
 };

@@ -22,17 +22,16 @@ namespace {
 
 struct SettingsFile : ::testing::Test
 {
+    QrvTest::TempFolder made{"qrv-tavnet-"};
     std::filesystem::path folder;
     std::string path;
 
     void SetUp() override
     {
-        std::string pattern = QrvTest::TempPattern("qrv-tavnet-");
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        ASSERT_FALSE(made.Path().empty());
+        folder = made.Path();
         path = (folder / "TavNet.config").string();
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
 
     void Write(const std::string& text) const { std::ofstream(path, std::ios::binary) << text; }
     std::string Read() const

@@ -269,9 +269,9 @@ TEST_F(DaemonSettings, TwoThreadsAtOnce)
 // Without a daemon every read fails and nothing throws.
 TEST(NoDaemon, ReadsFailQuietly)
 {
-    std::string pattern = QrvTest::TempPattern("qrv-netcfg-");
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    setenv("QRV_ROOT", pattern.c_str(), 1);
+    const QrvTest::TempFolder root("qrv-netcfg-");
+    ASSERT_FALSE(root.Path().empty());
+    setenv("QRV_ROOT", root.Path().c_str(), 1);
     setenv("QRV_NETCFG_TIMEOUT_MS", "30", 1);
     Interface lan("pc_lan_1");
     Dns dns;
@@ -282,14 +282,13 @@ TEST(NoDaemon, ReadsFailQuietly)
     EXPECT_FALSE(lan.SaveToFile());
     unsetenv("QRV_NETCFG_TIMEOUT_MS");
     unsetenv("QRV_ROOT");
-    std::filesystem::remove_all(pattern);
 }
 
 TEST(Marker, CreatedOrReportedMissing)
 {
-    std::string pattern = QrvTest::TempPattern("qrv-marker-");
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    std::filesystem::path const folder = pattern;
+    const QrvTest::TempFolder made("qrv-marker-");
+    ASSERT_FALSE(made.Path().empty());
+    std::filesystem::path const folder = made.Path();
     PcLanSynchronizer marker;
     EXPECT_FALSE(marker.SynchronizationDone()) << "no path";
     EXPECT_FALSE(marker.SetFilePath(nullptr));
@@ -303,7 +302,6 @@ TEST(Marker, CreatedOrReportedMissing)
     std::string const missing = (folder / "no" / "marker").string();
     marker.SetFilePath(missing.c_str());
     EXPECT_FALSE(marker.SynchronizationDone());
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -223,8 +223,9 @@ TEST(SwitchLogFile, ChildProcess)
 
 TEST(SwitchLogFile, OneSessionPerProcess)
 {
-    std::string pattern = QrvTest::TempPattern("qrv-switchlog-");
-    const std::string root = mkdtemp(pattern.data());
+    const QrvTest::TempFolder folder("qrv-switchlog-");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string& root = folder.Path();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -250,7 +251,6 @@ TEST(SwitchLogFile, OneSessionPerProcess)
     EXPECT_LT(start, line);
     EXPECT_LT(line, end);
     EXPECT_EQ(log.find("never"), std::string::npos);
-    std::filesystem::remove_all(root);
 }
 
 } // namespace

@@ -348,18 +348,19 @@ TEST_F(HardwareFile, WriteReplacesTheFileWhole)
     EXPECT_EQ(names, std::vector<std::string>{"hardware"});
 }
 
-TEST_F(HardwareFile, WriteThroughALinkAtTheTemporaryNameIsRefused)
+// The temporary is a file of its own, never one at a name that another
+// writer (here the one that writers of before took) or a link holds.
+TEST_F(HardwareFile, ALinkBesideTheFileIsNeverWrittenThrough)
 {
     Write("{\"SerialNumber\": 5}");
     std::filesystem::path const elsewhere = root / "elsewhere";
-    std::filesystem::path const temporary = root / ("tmp/hardware.tmp." + std::to_string(getpid()));
-    std::filesystem::create_symlink(elsewhere, temporary);
+    std::filesystem::path const link = root / ("tmp/hardware.tmp." + std::to_string(getpid()));
+    std::filesystem::create_symlink(elsewhere, link);
     SystemHardware system;
     system.SetServerHardware(Sample());
-    EXPECT_EQ(Contents(), "{\"SerialNumber\": 5}");
+    EXPECT_EQ(Compact(GetHardwareFromFile()), Compact(Sample()));
     EXPECT_FALSE(std::filesystem::exists(elsewhere));
-    EXPECT_TRUE(std::filesystem::is_symlink(temporary));
-    // The held description is replaced all the same.
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(system.GetServerHardware().SerialNumber(), 987654u);
 }
 

@@ -2,12 +2,11 @@
 // A temporary file root for one test: QRV_ROOT points at it while the test
 // runs, with the given folder made inside it.
 
-#include <FileRelease.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <QrvTest/TempFolder.h>
+#include <QrvTest/ReleasedFolder.h>
 
 class TestRoot : public ::testing::Test
 {
@@ -16,22 +15,19 @@ protected:
 
     void SetUp() override
     {
-        std::string pattern = QrvTest::TempPattern("qrv-cfgdeps-");
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        ASSERT_FALSE(rootFolder.Path().empty());
+        root = rootFolder.Path();
         std::filesystem::create_directories(root / folder_);
         setenv("QRV_ROOT", root.c_str(), 1);
     }
     void TearDown() override
     {
         unsetenv("QRV_ROOT");
-        // A file the test replaced may still have its old copy's second
-        // name in the root, which the releasing thread removes meanwhile.
-        EXPECT_TRUE(QrvPlatform::FileRelease::WaitReleased(30000)) << "replaced files not freed within 30 s";
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
     }
 
+    // Removed after the teardown, once the files the test replaced have
+    // their old copies freed.
+    QrvTest::ReleasedFolder rootFolder{"qrv-cfgdeps-"};
     std::filesystem::path root;
 
 private:

@@ -40,6 +40,7 @@ const std::string kOutOfDate = "Cannot commit to running configuration: local co
 // A stand-in service on the system's endpoints under a file root of its
 // own, and the critical messages of the logger.
 struct ServiceAccess : ::testing::Test {
+    QrvTest::TempFolder rootFolder{"ipcfg."};
     std::string root;
     std::unique_ptr<ConfigurationService> service;
     std::mutex mutex;
@@ -48,9 +49,8 @@ struct ServiceAccess : ::testing::Test {
 
     void SetUp() override
     {
-        std::string pattern = QrvTest::TempPattern("ipcfg.");
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        ASSERT_FALSE(rootFolder.Path().empty());
+        root = rootFolder.Path();
         std::filesystem::create_directories(root + "/tmp");
         ::setenv("QRV_ROOT", root.c_str(), 1);
         service = std::make_unique<ConfigurationService>(ConfigurationService::DefaultSettings());
@@ -65,8 +65,6 @@ struct ServiceAccess : ::testing::Test {
         Log() = Logger();
         service.reset();
         ::unsetenv("QRV_ROOT");
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
         EXPECT_TRUE(otherMessages.empty());
     }
 

@@ -3,16 +3,16 @@
 // std::runtime_error (a parameter the document lacks) may leave Convert;
 // anything else, or a crash, is a fault.
 //
-// The first byte's second and third bits choose the tree: both set, the
-// server's own, with its dependencies and rules; otherwise the same layout
-// with none. Every list count and union alternative the conversion sets
-// rebuilds the dependencies of the whole tree, and a copy of the server's
-// tree copies them all: with the sanitizers and the coverage counters that
-// upkeep is about 95% of an input's time (seconds for a store that asks for
-// the largest tree, where the conversion itself takes a few milliseconds).
-// One input in four on the server's tree keeps the conversion checked
-// against what the dependencies set, and the rest of the run on the
-// conversion itself.
+// Built twice, one program for each tree: BridgeConvertFuzz converts into
+// the server's layout without its dependencies and rules, and
+// BridgeConvertServerTreeFuzz (QRV_BRIDGE_FUZZ_SERVER_TREE) into the
+// server's own tree with them. Every list count and union alternative the
+// conversion sets rebuilds the dependencies of the whole tree, and a copy of
+// the server's tree copies them all: with the sanitizers and the coverage
+// counters that upkeep is about 95% of an input's time there (seconds for a
+// store that asks for the largest tree, where the conversion itself takes a
+// few milliseconds). In one program the slow kind's inputs crowd out the
+// other's in the corpus within minutes; apart, each keeps its campaign.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,14 +36,30 @@ using Bridge = ::Qrv::Tavrolix::Configuration::IPConfigurationBridge;
 using ::Qrv::Tavrolix::Configuration::CommonData;
 namespace Data = ::Qrv::Tavrolix::Configuration::Data;
 
+#ifndef QRV_BRIDGE_FUZZ_SERVER_TREE
+#define QRV_BRIDGE_FUZZ_SERVER_TREE 0
+#endif
+
 namespace {
 
-C::Configuration Fresh(bool withDependencies)
+constexpr bool ServerTree = QRV_BRIDGE_FUZZ_SERVER_TREE != 0;
+
+const ::Qrv::Tavrolix::Configuration::ConfigurationFactory& Factory()
 {
     static const ::Qrv::Tavrolix::Configuration::ConfigurationFactory factory("configuration_updater", nullptr, {5});
-    static const C::Configuration server = factory.Create();
-    static const C::Configuration layout = factory.CreateDataOnlyConfiguration();
-    return withDependencies ? server.clone() : layout.clone();
+    return factory;
+}
+
+// A fresh tree of this program's kind.
+C::Configuration Fresh()
+{
+    if constexpr (ServerTree) {
+        static const C::Configuration server = Factory().Create();
+        return server.clone();
+    } else {
+        static const C::Configuration layout = Factory().CreateDataOnlyConfiguration();
+        return layout.clone();
+    }
 }
 
 void Convert(const CConfigControl& store, C::Configuration& tree)
@@ -62,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    C::Configuration tree = Fresh((data[0] & 6) == 6);
+    C::Configuration tree = Fresh();
     if (data[0] & 1) {
         // A store blob of the input's bytes (repeated), small values mostly.
         Data::DataPointer blob = Data::CreateData();
@@ -88,18 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 QRV_FUZZ_SEEDS(seeds)
 {
     // The default store's blob, and the updater's own document (whole, and
-    // only what differs from the defaults after a conversion), each into
-    // both trees.
+    // only what differs from the defaults after a conversion into the
+    // server's tree).
     static const CConfigControl store;
-    for (const std::uint8_t first : {1, 7}) {
-        std::vector<std::uint8_t> blob{first};
-        QrvFuzz::Put(blob, store.Adapter().data->blob, Data::BlobSize);
-        seeds.Add(first == 1 ? "default-store" : "default-store-server-tree", blob);
-    }
-    seeds.Add("default-document-server-tree",
-              std::string(1, '\6') + C::Serializer().Serialize(Fresh(true), C::Serializer::ValuesOnly).text);
-    C::Configuration tree = Fresh(true);
+    std::vector<std::uint8_t> blob{1};
+    QrvFuzz::Put(blob, store.Adapter().data->blob, Data::BlobSize);
+    seeds.Add("default-store", blob);
+    C::Configuration tree = Factory().Create();
     seeds.Add("default-document", std::string(1, '\0') + C::Serializer().Serialize(tree, C::Serializer::ValuesOnly).text);
     Convert(store, tree);
-    seeds.Add("converted-document", std::string(1, '\6') + C::Serializer().Serialize(tree, C::Serializer::SkipDefaults).text);
+    seeds.Add("converted-document", std::string(1, '\0') + C::Serializer().Serialize(tree, C::Serializer::SkipDefaults).text);
 }

@@ -21,8 +21,7 @@
 #include "ParameterStore/SharedConfiguration.h"
 #include "Qrv/Sim/ConfigurationService.hpp"
 #include <QrvTest/IpcPrefix.h>
-#include <QrvTest/TempFolder.h>
-#include <FileRelease.h>
+#include <QrvTest/ReleasedFolder.h>
 
 namespace BridgeTest {
 
@@ -39,9 +38,8 @@ protected:
 
     void SetUp() override
     {
-        std::string pattern = QrvTest::TempPattern("qrv-bridge-");
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        ASSERT_FALSE(rootFolder.Path().empty());
+        root = rootFolder.Path();
         std::filesystem::create_directories(root + "/tmp");
         std::filesystem::create_directories(root + "/mnt/APPS/data/setup");
         setenv("QRV_ROOT", root.c_str(), 1);
@@ -57,14 +55,11 @@ protected:
         log.reset();
         service.reset();
         unsetenv("QRV_ROOT");
-        // A configuration line the test saved may still have its old copy's
-        // second name in the root, which the releasing thread removes
-        // meanwhile: a removal of the root that met it gone would stop there.
-        EXPECT_TRUE(QrvPlatform::FileRelease::WaitReleased(30000)) << "replaced files not freed within 30 s";
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
     }
 
+    // Removed after the teardown, once the configuration lines the test
+    // saved have their old copies freed.
+    QrvTest::ReleasedFolder rootFolder{"qrv-bridge-"};
     std::string root;
     std::unique_ptr<Service> service;
     std::unique_ptr<RecordedLog> log;

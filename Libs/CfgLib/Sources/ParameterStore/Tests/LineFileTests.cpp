@@ -1,4 +1,3 @@
-#include <FileRelease.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +17,7 @@
 #include "ParameterStore/ConfigControl.h"
 #include "ParameterStore/ConfigIO.h"
 #include "ParameterStore/DefaultStringValue.h"
-#include <QrvTest/TempFolder.h>
+#include <QrvTest/ReleasedFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -101,16 +100,8 @@ class LineFiles : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = QrvTest::TempPattern("qrv-linefile-");
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override
-    {
-        // The old copy of a file a save replaced keeps a second name in the
-        // folder until the releasing thread removes it.
-        EXPECT_TRUE(QrvPlatform::FileRelease::WaitReleased(30000)) << "replaced files not freed within 30 s";
-        std::filesystem::remove_all(dir);
+        ASSERT_FALSE(folder.Path().empty());
+        dir = folder.Path();
     }
 
     std::string Write(LineFile const& file, const char* name = "test.lin")
@@ -121,6 +112,7 @@ protected:
         return path;
     }
 
+    QrvTest::ReleasedFolder folder{"qrv-linefile-"};
     std::filesystem::path dir;
 };
 

@@ -74,9 +74,8 @@ class ConsoleSeam : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = QrvTest::TempPattern("qrv-console-");
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        ASSERT_FALSE(rootFolder.Path().empty());
+        root = rootFolder.Path();
         setenv("QRV_ROOT", root.c_str(), 1);
         // Two processes on the pty, one elsewhere, one entry that is no process.
         Link("/proc/4242/fd", pty.slaveName);
@@ -93,7 +92,6 @@ protected:
     {
         screen.closeScreen();
         unsetenv("QRV_ROOT");
-        std::system(("rm -rf " + root).c_str());
     }
     void Link(const std::string& dir, const std::string& target)
     {
@@ -106,6 +104,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
+    QrvTest::TempFolder rootFolder{"qrv-console-"};
     Pty pty;
     FakeConsole console;
     CScreen screen;

@@ -49,14 +49,13 @@ TEST(DebugMenuSources, TestSwitchVersionAndCompiler)
 TEST(DebugMenuSources, HardwareRevisionOfTheProcessDescription)
 {
     // No hardware file under an empty file root: the factory description.
-    std::string root = QrvTest::TempPattern("qrv-menu-");
-    ASSERT_NE(mkdtemp(root.data()), nullptr);
-    setenv("QRV_ROOT", root.c_str(), 1);
+    const QrvTest::TempFolder root("qrv-menu-");
+    ASSERT_FALSE(root.Path().empty());
+    setenv("QRV_ROOT", root.Path().c_str(), 1);
     const std::string revision = DebugMenuHardwareRevision();
     EXPECT_EQ(revision, Qrv::Tavrolix::Configuration::System::Hardware().Revision());
     EXPECT_EQ(revision, Qrv::Tavrolix::Hardware::ServerHardware().Revision());
     unsetenv("QRV_ROOT");
-    std::system((std::string("rm -rf ") + root).c_str());
 }
 
 } // namespace

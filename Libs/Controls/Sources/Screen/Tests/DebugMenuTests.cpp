@@ -45,9 +45,8 @@ protected:
     void SetUp() override
     {
         // The title reads the hardware description: from an empty file root.
-        std::string pattern = QrvTest::TempPattern("qrv-menu-");
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        ASSERT_FALSE(rootFolder.Path().empty());
+        root = rootFolder.Path();
         setenv("QRV_ROOT", root.c_str(), 1);
         ASSERT_TRUE(CScreen::getInstance().openScreen(pty.slaveName.c_str(), false));
         CDebug::m_DebugOn = true;
@@ -62,7 +61,6 @@ protected:
         CDebug::m_DebugOn = false;
         CScreen::getInstance().closeScreen();
         unsetenv("QRV_ROOT");
-        std::system(("rm -rf " + root).c_str());
     }
 
     TestScreen& Add(int type, int cat, int num, const char* name)
@@ -103,6 +101,7 @@ protected:
         return s;
     }
 
+    QrvTest::TempFolder rootFolder{"qrv-menu-"};
     Pty pty;
     std::string root;
     std::vector<std::unique_ptr<TestScreen>> screens;

@@ -300,10 +300,10 @@ TEST_F(ScreenOnPty, GetTextAtBounds)
 
 TEST_F(ScreenOnPty, PrintScreenTakesTheFirstFreeNumber)
 {
-    std::string root = QrvTest::TempPattern("qrv-screen-");
-    ASSERT_NE(mkdtemp(root.data()), nullptr);
-    setenv("QRV_ROOT", root.c_str(), 1);
-    const std::string dir = std::string(root) + "/mnt/APPS/data/log";
+    const QrvTest::TempFolder root("qrv-screen-");
+    ASSERT_FALSE(root.Path().empty());
+    setenv("QRV_ROOT", root.Path().c_str(), 1);
+    const std::string dir = root.Path() + "/mnt/APPS/data/log";
     ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
     std::ofstream(dir + "/PS000000.txt") << "x";
     std::ofstream(dir + "/PS000001.bin") << "x";
@@ -320,7 +320,6 @@ TEST_F(ScreenOnPty, PrintScreenTakesTheFirstFreeNumber)
     EXPECT_EQ(t.rfind("\u2500printed", 0), 0u);
     EXPECT_EQ(t.size(), 25u * 82u + 2u) << "80 cells a row, one of them three bytes, and CR LF";
     unsetenv("QRV_ROOT");
-    std::system((std::string("rm -rf ") + root).c_str());
 }
 
 TEST_F(ScreenOnPty, PasteIsBoundedAndCounted)

@@ -139,6 +139,13 @@ struct GLB_STATISTICS {
     // background task (owner mark 2), 3 background task (any other mark).
     A<std::uint32_t> ExclusionErrors_U32[4]{};
     A<std::uint32_t> ExclusionLastMark_U32[4]{};
+    // An owner mark met under the global lock that is not its holder's own:
+    // counted for its kind (as above), and kept as the kind's last one.
+    void CountExclusionError(unsigned kind, std::uint32_t mark)
+    {
+        ExclusionErrors_U32[kind].fetch_add(1, std::memory_order_relaxed);
+        ExclusionLastMark_U32[kind].store(mark, std::memory_order_relaxed);
+    }
     // Background passes: the counter the command work resets every field,
     // and the total.
     A<std::uint32_t> BgPasses_U32{0};

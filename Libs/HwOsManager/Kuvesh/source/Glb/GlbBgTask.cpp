@@ -122,9 +122,7 @@ void CGlb::CountLeftOwnerMark()
 {
     ZoltHeldLock lock(__FILE__, __LINE__);
     if (const std::uint32_t mark = GL_InterruptExclusionCounter_U32; mark != 0) {
-        const unsigned kind = mark == 2 ? 2 : 3;
-        m_Stats.ExclusionErrors_U32[kind].fetch_add(1, std::memory_order_relaxed);
-        m_Stats.ExclusionLastMark_U32[kind].store(mark, std::memory_order_relaxed);
+        m_Stats.CountExclusionError(mark == 2 ? 2 : 3, mark);
         GL_InterruptExclusionCounter_U32 = 0;
     }
     lock.Leave(__FILE__, __LINE__);

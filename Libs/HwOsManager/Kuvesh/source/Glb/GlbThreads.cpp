@@ -143,6 +143,23 @@ template <typename T> void Bump(std::atomic<T>& counter, T by = 1)
     counter.fetch_add(by, std::memory_order_relaxed);
 }
 
+// Right after the global lock is taken: a mark another holder left is
+// counted for `kind`, and the holder's own is set.
+void TakeOwnerMark(GLB_STATISTICS& stats, unsigned kind, std::uint32_t owner)
+{
+    if (const std::uint32_t mark = GL_InterruptExclusionCounter_U32; mark != 0)
+        stats.CountExclusionError(kind, mark);
+    GL_InterruptExclusionCounter_U32 = owner;
+}
+
+// Right before the global lock is left: a mark that is neither the holder's
+// own nor `trace` (the trace mark of its own last step) is counted.
+void CheckOwnerMark(GLB_STATISTICS& stats, unsigned kind, std::uint32_t owner, std::uint32_t trace)
+{
+    if (const std::uint32_t end = GL_InterruptExclusionCounter_U32; end != owner && end != trace)
+        stats.CountExclusionError(kind, end);
+}
+
 // The genlock's vertical counter; `unknown` when there is no genlock output
 // or its counter cannot be read (0xFFFF), so an unreadable counter never
 // makes every work look late.
@@ -257,12 +274,7 @@ void CProcessRT::RTIntrWork(bool extraStatistics)
         Qrv::Tavrolix::TimePoints::TimePointHandler::Instance().UpdateCurrentTimepoint();
 
     ZoltHeldLock lock(__FILE__, __LINE__, &GL_InterruptExclusionCounter_U32);
-    const std::uint32_t mark = GL_InterruptExclusionCounter_U32;
-    if (mark != 0) {
-        Bump(glb->m_Stats.ExclusionErrors_U32[0]);
-        glb->m_Stats.ExclusionLastMark_U32[0].store(mark, std::memory_order_relaxed);
-    }
-    GL_InterruptExclusionCounter_U32 = OwnerRealTime;
+    TakeOwnerMark(glb->m_Stats, 0, OwnerRealTime);
     Stat6(monitor->latencyAfter[kind],
           static_cast<std::int32_t>(CurrentLine(glb, target)) - static_cast<std::int32_t>(target),
           activations);
@@ -327,12 +339,7 @@ void CProcessRT::RTIntrWork(bool extraStatistics)
     }
 
     // The owner mark: ours, or the trace mark of our own last step.
-    const std::uint32_t end = GL_InterruptExclusionCounter_U32;
-    const std::uint32_t trace = kind == 0 ? TraceBlankingEnd : TraceSendCmdEnd;
-    if (end != OwnerRealTime && end != trace) {
-        Bump(glb->m_Stats.ExclusionErrors_U32[0]);
-        glb->m_Stats.ExclusionLastMark_U32[0].store(end, std::memory_order_relaxed);
-    }
+    CheckOwnerMark(glb->m_Stats, 0, OwnerRealTime, kind == 0 ? TraceBlankingEnd : TraceSendCmdEnd);
     lock.Leave(__FILE__, __LINE__); // the owner mark back at 0 too
 }
 
@@ -727,18 +734,9 @@ int CGlb::ProcessSerialIo(bool fromRealTime)
                     processed += static_cast<int>(cIntrSer::ReadAndProcessSerialData(&entry));
             } else if (dspInterrupt) {
                 ZoltHeldLock lock(__FILE__, __LINE__, &GL_InterruptExclusionCounter_U32);
-                const std::uint32_t mark = GL_InterruptExclusionCounter_U32;
-                if (mark != 0) {
-                    Bump(stats.ExclusionErrors_U32[1]);
-                    stats.ExclusionLastMark_U32[1] = mark;
-                }
-                GL_InterruptExclusionCounter_U32 = OwnerSerial;
+                TakeOwnerMark(stats, 1, OwnerSerial);
                 processed += static_cast<int>(cIntrSer::ReadAndProcessSerialData(&entry));
-                const std::uint32_t end = GL_InterruptExclusionCounter_U32;
-                if (end != OwnerSerial) {
-                    Bump(stats.ExclusionErrors_U32[1]);
-                    stats.ExclusionLastMark_U32[1] = end;
-                }
+                CheckOwnerMark(stats, 1, OwnerSerial, OwnerSerial);
                 lock.Leave(__FILE__, __LINE__); // the owner mark back at 0 too
             }
         }

@@ -234,12 +234,17 @@ void ThumbnailHandler::Transcode(std::uint32_t recorder, std::uint32_t frameId, 
             boost.copiesLeft = BoostWrites;
             boost.offset = 0;
             boost.progress = Fresh();
+            boost.sliceLeft = Slice();
             ContinueBoost(recorder);
         }
         m_ThumbnailBoostTimer_U64 = GL_NqzTimer_O.GetCurrentTick();
-    } else if (m_Boost[recorder].copiesLeft != 0) {
+    } else if (Boost& boost = m_Boost[recorder]; boost.copiesLeft != 0) {
         // ffmpeg has not taken the boost yet: the boost's copies go first,
-        // this frame is not written.
+        // this frame is not written. Within the slice of the pass that
+        // ContinueBoosts began; a frame from no pass has a slice of its own.
+        if (!boost.inPass)
+            boost.sliceLeft = Slice();
+        boost.inPass = false;
         ContinueBoost(recorder);
     } else {
         writeFile(recorder, frameId, size, data);
@@ -337,22 +342,28 @@ bool ThumbnailHandler::WriteToFfmpegPipe(std::uint32_t recorder, const std::uint
     return false;
 }
 
+std::uint32_t ThumbnailHandler::Slice() const { return std::max(m_Settings.BoostSliceBytes, 1u); }
+
 void ThumbnailHandler::ContinueBoosts()
 {
-    for (std::uint32_t recorder = 0; recorder < MaxRecorders; ++recorder)
-        if (m_Boost[recorder].copiesLeft != 0)
+    for (std::uint32_t recorder = 0; recorder < MaxRecorders; ++recorder) {
+        Boost& boost = m_Boost[recorder];
+        if (boost.copiesLeft != 0) {
+            boost.sliceLeft = Slice();
+            boost.inPass = true;
             ContinueBoost(recorder);
+        }
+    }
 }
 
 void ThumbnailHandler::ContinueBoost(std::uint32_t recorder)
 {
     Boost& boost = m_Boost[recorder];
     const auto size = static_cast<std::uint32_t>(boost.frame.size());
-    std::uint32_t budget = std::max(m_Settings.BoostSliceBytes, 1u);
     while (boost.copiesLeft != 0 && m_Pipes[recorder].Open()) {
         Poured poured = Poured::Failed;
         try {
-            poured = Pour(recorder, boost.frame.data(), size, boost.offset, boost.progress, &budget);
+            poured = Pour(recorder, boost.frame.data(), size, boost.offset, boost.progress, &boost.sliceLeft);
         } catch (const std::exception&) {
         }
         if (poured == Poured::Waiting)

@@ -119,12 +119,16 @@ private:
         bool stalling = false;
     };
     // A boost under way: the frame, the copies left, the bytes of the
-    // current copy already in the pipe.
+    // current copy already in the pipe, and what is left of the slice of the
+    // pass that ContinueBoosts began (a frame handed later in that pass gets
+    // no slice of its own).
     struct Boost {
         std::vector<std::uint8_t> frame;
         std::uint32_t copiesLeft = 0;
         std::uint32_t offset = 0;
         Progress progress;
+        std::uint32_t sliceLeft = 0;
+        bool inPass = false;
     };
     enum class Poured { Done, Waiting, Failed };
 
@@ -140,7 +144,10 @@ private:
                 Progress& progress, std::uint32_t* budget);
     // Counts and logs a write error and gives the recorder a fresh ffmpeg.
     void WriteError(std::uint32_t recorder, std::uint32_t written, std::uint32_t size);
+    // Pours what is left of the boost's slice (sliceLeft).
     void ContinueBoost(std::uint32_t recorder);
+    // The bytes of a boost one pass writes at most (BoostSliceBytes, at least 1).
+    std::uint32_t Slice() const;
 
     QrvPlatform::ChildPipe m_Pipes[MaxRecorders];
     char m_RecorderDirectory[MaxRecorders][DirectorySize] = {};

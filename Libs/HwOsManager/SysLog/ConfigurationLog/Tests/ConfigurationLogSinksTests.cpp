@@ -52,9 +52,9 @@ private:
 
 TEST(ConfigurationLogSinks, LinesReachChannel65WithTheirCriticity)
 {
-    std::string pattern = QrvTest::TempPattern("qrv-cfglog-");
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    ::setenv("QRV_ROOT", pattern.c_str(), 1);
+    const QrvTest::TempFolder root("qrv-cfglog-");
+    ASSERT_FALSE(root.Path().empty());
+    ::setenv("QRV_ROOT", root.Path().c_str(), 1);
 
     CSysLogServer& server = CSysLogServer::GetInstance();
     // Kept for the process: the server's task may deliver until exit.
@@ -92,8 +92,6 @@ TEST(ConfigurationLogSinks, LinesReachChannel65WithTheirCriticity)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(seen, expected);
-    std::error_code ignored;
-    std::filesystem::remove_all(pattern, ignored);
 }
 
 } // namespace

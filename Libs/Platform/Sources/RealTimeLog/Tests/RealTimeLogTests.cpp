@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include <QrvTest/TempFolder.h>
+
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
 namespace RealTimeLogTestsCases {
@@ -19,17 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 struct TempDir {
-    fs::path dir;
-    TempDir()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "rtlogXXXXXX").string();
-        dir = mkdtemp(tmpl.data());
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    QrvTest::TempFolder made{"rtlog"};
+    fs::path dir = made.Path();
     std::string File(const char* name) const { return (dir / name).string(); }
 };
 

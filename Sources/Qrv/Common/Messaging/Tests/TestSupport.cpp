@@ -2,22 +2,13 @@
 
 #include <zmq_addon.hpp>
 
-#include <filesystem>
-#include <stdlib.h>
 
 namespace Qrv::Common::Messaging::Testing {
 
 void MessagingTest::SetUp()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qrvmsg-XXXXXX").string();
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    folder = pattern;
-}
-
-void MessagingTest::TearDown()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    ASSERT_FALSE(made.Path().empty());
+    folder = made.Path();
 }
 
 EndPoint MessagingTest::Ipc(const std::string& name) const

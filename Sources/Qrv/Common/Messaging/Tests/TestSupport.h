@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <QrvTest/TempFolder.h>
+
 namespace Qrv::Common::Messaging::Testing {
 
 using Frames = std::vector<std::string>;
@@ -21,7 +23,6 @@ class MessagingTest : public ::testing::Test
 {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // ipc:// endpoint of a file in the temporary folder.
     EndPoint Ipc(const std::string& name) const;
@@ -29,6 +30,7 @@ protected:
     // A raw socket with a bounded receive time and no linger.
     zmq::socket_t RawSocket(zmq::socket_type type);
 
+    QrvTest::TempFolder made{"qrvmsg-"};
     zmq::context_t rawContext;
     std::string folder;
 };

@@ -84,9 +84,8 @@ protected:
     void SetUp() override
     {
         ::signal(SIGPIPE, SIG_IGN);
-        std::string pattern = QrvTest::TempPattern("qrv-thumbs-");
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        ASSERT_FALSE(rootFolder.Path().empty());
+        root = rootFolder.Path();
         const char* was = std::getenv("QRV_ROOT");
         savedRoot = was != nullptr ? std::make_unique<std::string>(was) : nullptr;
         ::setenv("QRV_ROOT", root.c_str(), 1);
@@ -111,8 +110,6 @@ protected:
             ::setenv("QRV_ROOT", savedRoot->c_str(), 1);
         else
             ::unsetenv("QRV_ROOT");
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
 
     ThumbnailHandler& Make(bool lowRes = false, std::string directory = "", bool autoRestart = false,
@@ -162,6 +159,7 @@ protected:
         ::utimensat(AT_FDCWD, path.c_str(), times, 0);
     }
 
+    QrvTest::TempFolder rootFolder{"qrv-thumbs-"};
     std::string root;
     std::unique_ptr<std::string> savedRoot;
     ProbeTicks ticks;
@@ -474,6 +472,29 @@ TEST_F(Thumbnails, ABoostIntoAReaderThatKeepsUpGoesInASliceAPass)
     for (int i = 0; i < 500 && runner.BytesRead(h.PipePid(0)) < all; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(runner.BytesRead(h.PipePid(0)), all);
+    EXPECT_EQ(h.Stats().WriteErrors_S32[0], 0);
+}
+
+// A pass of the background task writes one slice of a boost, the frame it
+// hands after its own slice (ContinueBoosts, then Transcode) none more; a
+// frame from no pass has a slice of its own. A slice of one frame's bytes
+// here: one copy a pass, well within the pipe's room.
+TEST_F(Thumbnails, APassWritesOneSliceOfABoostWhateverFrameItHands)
+{
+    ThumbnailHandler::ProcessSettings().BoostSliceBytes = static_cast<unsigned>(frame.size());
+    ThumbnailHandler& h = Started(1);
+    const auto size = static_cast<unsigned>(frame.size());
+    h.Transcode(0, 1, size, frame.data());
+    EXPECT_EQ(h.BoostCopiesLeft(0), ThumbnailHandler::BoostWrites - 1) << "the boost's first slice";
+    for (std::uint32_t id = 2; id < 8; ++id) {
+        const std::uint32_t before = h.BoostCopiesLeft(0);
+        h.ContinueBoosts();
+        h.Transcode(0, id, size, frame.data());
+        EXPECT_EQ(before - h.BoostCopiesLeft(0), 1u) << "pass " << id;
+    }
+    const std::uint32_t before = h.BoostCopiesLeft(0);
+    h.Transcode(0, 8, size, frame.data());
+    EXPECT_EQ(before - h.BoostCopiesLeft(0), 1u) << "a frame from no pass";
     EXPECT_EQ(h.Stats().WriteErrors_S32[0], 0);
 }
 
