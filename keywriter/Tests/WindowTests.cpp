@@ -729,6 +729,38 @@ TEST_F(Window, InterruptEndsTheKeyCreationWithTheKeyUnmounted)
                                         "and is not usable: create it again.");
 }
 
+// A hangup (the session that started the program went away) is a stop as
+// Ctrl-C and a kill are: the window is told, and the program asked to end
+// with 128 + the signal; once the object goes, the handlers before are back.
+TEST_F(Window, EveryStopSignalReachesTheWindow)
+{
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sigabbrev_np(number));
+        struct sigaction before{};
+        ASSERT_EQ(::sigaction(number, nullptr, &before), 0);
+        int quit = 0;
+        {
+            StopSignals stops;
+            QObject::connect(&stops, &StopSignals::received, window.get(), &stickwriterWindow::interrupt);
+            const QMetaObject::Connection noted = QObject::connect(
+                window.get(), &stickwriterWindow::quitRequested, [&](int status) { quit = status; });
+            struct sigaction taken{};
+            ASSERT_EQ(::sigaction(number, nullptr, &taken), 0);
+            // Raised only once taken: untaken, it would end the test program.
+            ASSERT_NE(taken.sa_handler, SIG_DFL);
+            ASSERT_NE(taken.sa_handler, SIG_IGN);
+            ::raise(number);
+            for (int i = 0; i < 2000 && quit == 0; ++i)
+                QTest::qWait(10);
+            QObject::disconnect(noted);
+        }
+        EXPECT_EQ(quit, 128 + number);
+        struct sigaction after{};
+        ASSERT_EQ(::sigaction(number, nullptr, &after), 0);
+        EXPECT_EQ(after.sa_handler, before.sa_handler);
+    }
+}
+
 TEST_F(Window, RestoreAsksBeforeOverwritingAndRefusesToCloseMeanwhile)
 {
     window->setRestoreImage(true);
