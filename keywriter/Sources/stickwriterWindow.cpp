@@ -455,6 +455,7 @@ void stickwriterWindow::startJob()
     jobActive = true;
     failureShown = false;
     lastDetail.clear();
+    stepCause.clear();
     lastStatus = 0;
     ui->ouputTxt->clear();
     ui->usbKeyProgress->setRange(0, 100);
@@ -723,8 +724,15 @@ void stickwriterWindow::setProgress(const QString& message, int progress, int st
         ui->ouputTxt->append(message);
         ui->ouputTxt->moveCursor(QTextCursor::End);
     }
-    if (progress == -1)
+    // A step's cause is what it said last; a report with a percentage
+    // starts its say anew, once the box of a failure has shown it.
+    const QString cause = stepCause;
+    if (progress == -1) {
         lastDetail = message;
+        stepCause = message;
+    } else {
+        stepCause.clear();
+    }
     const bool keyCreation = !createImage && !restoreImage;
     const int overall = progress >= 0 ? overallProgress(keyCreation, status, progress) : -1;
     if (overall >= 0) {
@@ -779,8 +787,10 @@ void stickwriterWindow::setProgress(const QString& message, int progress, int st
     case stickwriterProcess::UcodeExtractFailed:
     case stickwriterProcess::PackageCopyFailed:
     case stickwriterProcess::BootLoaderFailed:
-        // The format has begun: what the key held is gone.
+        // The format has begun: what the key held is gone. Why the step
+        // failed is said with it, when the step said it.
         failureBox(tr("<p>Creation of the USB key failed!</p><p>") + message + "</p>"
+                   + (cause.isEmpty() ? QString() : "<p>" + cause.toHtmlEscaped() + "</p>")
                    + tr("<p>The USB key was erased and is not usable: create it again.</p>"));
         break;
     case stickwriterProcess::CreationFailed:

@@ -492,7 +492,17 @@ TEST_F(Window, ReportsMoveTheBarAndFillTheDetails)
         {{{"Tavrolix package cannot be used: Cannot read the package p", 3}, {"USB key creation failed!", 22}},
          "Cannot read the package p"},
         {{{"Install bootloader failed!", 20}, {"USB key creation failed!", 22}},
-         "<p>Creation of the USB key failed!</p><p>Install bootloader failed!</p>"},
+         "<p>Creation of the USB key failed!</p><p>Install bootloader failed!</p><p>The USB key was erased"},
+        // A step's failure names its cause in the box, as the step said it
+        // last, not the step's first line.
+        {{{"Copy Tavrolix package.", -1},
+          {"Copy Tavrolix package", 16},
+          {"The package p changed since it was checked: it was not copied onto the key.", -1},
+          {"Package copy Tavrolix failed!", 18},
+          {"USB key creation failed!", 22}},
+         "<p>Creation of the USB key failed!</p><p>Package copy Tavrolix failed!</p><p>The package p changed since "
+         "it was checked: it was not copied onto the key.</p><p>The USB key was erased and is not usable: create it "
+         "again.</p>"},
         {{{"Syslinux missing. The USB key was not touched.", -1}, {"USB key creation failed!", 22}},
          "Syslinux missing. The USB key was not touched."},
         {{{"USB key unmounted: it may be removed.", -1}, {"USB key created.", 23}}, "it may be removed"},
