@@ -54,8 +54,10 @@ bool TarGzExtractor::extractEntries(const char* prefix, const char* destination,
     const std::string prefixName = PackageEntryName(prefix);
     ExtractionOptions options;
     options.destination = destination != nullptr ? destination : "";
-    options.select = [&prefixName](const std::string& name, archive_entry* entry) -> std::optional<std::string> {
-        if (archive_entry_size(entry) <= 0 || !IsEntryBelow(name.c_str(), prefixName))
+    // Every entry below it, an empty file too: the microcode folder is the
+    // package's, whole.
+    options.select = [&prefixName](const std::string& name, archive_entry*) -> std::optional<std::string> {
+        if (!IsEntryBelow(name.c_str(), prefixName))
             return std::nullopt;
         return prefixName.empty() ? name : name.substr(prefixName.size() + 1);
     };

@@ -151,7 +151,7 @@ TEST(Extraction, PercentageIsGuardedAgainstUnknownOrEmptySize)
     EXPECT_EQ(getFileSize("/nonexistent/file"), ~uint64_t{0});
 }
 
-TEST(Extraction, PrefixExtractionTakesOnlyNonEmptyEntriesUnderThePrefix)
+TEST(Extraction, PrefixExtractionTakesEveryEntryUnderThePrefix)
 {
     TempDir dir;
     const std::string package = dir / "pkg.tar.gz";
@@ -174,7 +174,9 @@ TEST(Extraction, PrefixExtractionTakesOnlyNonEmptyEntriesUnderThePrefix)
 
     EXPECT_EQ(readFile(destination + "fpga/main.bin"), "FPGA");
     EXPECT_EQ(readFile(destination + "a"), "A");
-    EXPECT_FALSE(fileExists(destination + "empty"));
+    // An empty microcode file is one of the package's too.
+    EXPECT_TRUE(fileExists(destination + "empty"));
+    EXPECT_EQ(readFile(destination + "empty"), "");
     // A name without the leading "./" is the same entry.
     EXPECT_EQ(readFile(destination + "b"), "B");
     EXPECT_FALSE(fileExists(dir / "key/data/zoltx"));

@@ -574,16 +574,33 @@ TEST_F(KeyCreation, TheKeyHoldsEveryMicrocodeFileItCounted)
     const struct
     {
         const char* what;
+        const char* name;
         std::function<void(const std::string& file)> spoil;
         std::string said;
     } cases[] = {
-        {"a file gone", [](const std::string& file) { fs::remove(file); }, "is not on the key ("},
-        {"a file cut", [](const std::string& file) { writeFile(file, "D"); }, "is on the key at another size: 1 instead of 3 bytes ("},
+        {"a file gone", "dsp.bin", [](const std::string& file) { fs::remove(file); }, "is not on the key ("},
+        {"a file cut", "dsp.bin", [](const std::string& file) { writeFile(file, "D"); },
+         "is on the key at another size: 1 instead of 3 bytes ("},
+        // An empty file is one of the microcode's too: copied, and counted.
+        {"an empty file gone", "empty.bin", [](const std::string& file) { fs::remove(file); }, "is not on the key ("},
     };
+    const auto withEmptyFile = [this] {
+        writeTarGz(package, {{"./Version.json", R"({"name":"Tavrolix","version":"15.02.01","revision":"4567"})"},
+                             {"./Install.sh", "#!/bin/sh\n"},
+                             {"./apps/const/zolt/", "", ArchiveMember::Directory},
+                             {"./apps/const/zolt/dsp.bin", "DSP"},
+                             {"./apps/const/zolt/empty.bin", ""}});
+    };
+    withEmptyFile();
+    const std::vector<Report> whole = runCreation();
+    EXPECT_EQ(whole.back().status, stickwriterProcess::KeyCreated);
+    EXPECT_TRUE(fileExists(volume + "data/zolt/empty.bin"));
+    EXPECT_EQ(readFile(volume + "data/zolt/empty.bin"), "");
     for (const auto& c : cases) {
         SetUp();
+        withEmptyFile();
         fs::remove_all(volume); // the key of the earlier run
-        const std::string file = volume + "data/zolt/dsp.bin";
+        const std::string file = volume + "data/zolt/" + c.name;
         bool spoiled = false;
         const std::vector<Report> reports = runCreation([&](stickwriterProcess&, const Report& r) {
             if (!spoiled && r.status == stickwriterProcess::CopyingPackage) {
@@ -594,7 +611,8 @@ TEST_F(KeyCreation, TheKeyHoldsEveryMicrocodeFileItCounted)
         ASSERT_TRUE(spoiled) << c.what;
         const std::vector<int> sequence = statusSequence(reports);
         EXPECT_EQ(std::vector<int>(sequence.end() - 4, sequence.end()), (std::vector<int>{17, 13, 14, 22})) << c.what;
-        EXPECT_TRUE(said(reports, "The microcode file dsp.bin of the package " + c.said + file + ")")) << c.what;
+        EXPECT_TRUE(said(reports, "The microcode file " + std::string(c.name) + " of the package " + c.said + file + ")"))
+            << c.what;
         EXPECT_TRUE(said(reports, "The USB key was erased and is not usable: create it again.")) << c.what;
         EXPECT_FALSE(keyMounted()) << c.what;
     }
