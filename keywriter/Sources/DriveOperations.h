@@ -53,7 +53,29 @@ std::string getLastErrorText();
 bool formatVolume(const std::string& volume, const std::string& fileSystem, const std::string& label,
                   ProgressCallback callback, WriteTarget& target);
 bool installBootLoader(const std::string& volume, ProgressCallback callback);
+// Copies the tree of `source` (its hidden entries left out) into the folder
+// `destination` on the key. Every file and folder is made there exclusively
+// (keyNameProblem): a file there already under its very name is replaced
+// only with `overwrite` (else kept), a folder there under its very name is
+// taken, and a name the key's file system holds as one with another that
+// is there fails the copy. False with the cause as the last error text.
 bool copyDirectory(const std::string& source, const std::string& destination, bool overwrite);
+
+// What is made on the key is made exclusively (O_EXCL): a FAT file system
+// holds two names as one when they differ in case, or when one is the other's
+// short name, and what is written under the second must never land in the
+// first. Whether the entry at `path` is in its folder under exactly this name,
+// and not only through such a folding; false when the folder cannot be read.
+bool listedUnderItsName(const std::string& path);
+// Why nothing may be made at `path` on the key: something is there already,
+// under this very name or under another one the file system holds as the
+// same. With `folder`, a folder there under its very name may be taken.
+// Empty when nothing is there (or such a folder).
+std::string keyNameProblem(const std::string& path, bool folder);
+// Makes the folder `below` (a relative path) and those above it below
+// `root`, each exclusively as keyNameProblem says. False with the cause as
+// the last error text.
+bool makeKeyFolders(const std::string& root, const std::string& below);
 bool saveBootSector(const std::string& volume, const std::string& outputPath);
 
 // Leading and trailing white space removed, inner runs folded to one blank.

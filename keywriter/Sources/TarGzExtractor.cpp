@@ -14,7 +14,9 @@ using Qrv::Tavrolix::InstallerLib::PackageEntryName;
 
 namespace {
 
-constexpr int RestoreFlags = ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_ACL | ARCHIVE_EXTRACT_FFLAGS;
+// The key's FAT file system keeps the times of a file, not its modes, owner,
+// access lists or flags; nothing there is replaced.
+constexpr int RestoreFlags = ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_NO_OVERWRITE;
 
 } // namespace
 
@@ -32,6 +34,7 @@ bool extractPackage(const TarGzExtractor& extractor, ExtractionOptions options, 
     if (extractor.checkedDigest != nullptr)
         reader->ExpectDigest(*extractor.checkedDigest);
     options.restore = RestoreFlags;
+    options.before = exclusiveOnKey();
     options.stop = extractor.stop;
     return extractWithReports(*reader, std::move(options), message, extractor.progressCallback, files);
 }

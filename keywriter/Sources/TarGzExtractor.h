@@ -20,8 +20,9 @@ public:
 
     // Every entry below the prefix (both taken with or without a leading
     // "./"), an empty file too, written below the destination folder with
-    // the rest of its path. True once the package was read to its end and
-    // found whole; otherwise every file and folder written is removed again.
+    // the rest of its path, each made exclusively (exclusiveOnKey). True
+    // once the package was read to its end and found whole; otherwise every
+    // file and folder written is removed again.
     bool extractEntries(const char* prefix, const char* destination, const char* message);
     // The whole archive below the destination, on the same terms.
     bool extractAll(const char* destination, const char* message);

@@ -310,7 +310,6 @@ TEST(Extraction, ZipIsExtractedWholeBelowTheDestination)
                       });
     const std::string destination = dir / "key";
     std::filesystem::create_directories(destination);
-    writeFile(destination + "/ldlinux.c32", "old content");
     Collector collector;
     ZipExtractor extractor(zipPath.c_str());
     extractor.progressCallback = &collector.callback;
@@ -319,6 +318,19 @@ TEST(Extraction, ZipIsExtractedWholeBelowTheDestination)
     EXPECT_EQ(readFile(destination + "/ldlinux.c32"), "module");
     ASSERT_FALSE(collector.reports.empty());
     EXPECT_EQ(collector.reports.back().message, "Install system");
+
+    // Nothing that is there is written over: the extraction fails, saying
+    // what is in the way, and leaves it as it was.
+    const std::string other = dir / "other";
+    std::filesystem::create_directories(other);
+    writeFile(other + "/ldlinux.c32", "old content");
+    Collector refused;
+    extractor.progressCallback = &refused.callback;
+    EXPECT_FALSE(extractor.extractAll(other.c_str(), "Install system"));
+    EXPECT_EQ(readFile(other + "/ldlinux.c32"), "old content");
+    EXPECT_FALSE(std::filesystem::exists(other + "/boot"));
+    ASSERT_FALSE(refused.reports.empty());
+    EXPECT_EQ(refused.reports.back().message, other + "/ldlinux.c32 is on the key already: nothing is written over it.");
 }
 
 TEST(Extraction, TarGzIsExtractedWholeBelowTheDestination)
