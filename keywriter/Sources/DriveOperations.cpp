@@ -108,8 +108,63 @@ std::string driveChangeProblem(const std::string& volume, const std::string& ide
     return writeTargetProblem(device, getDriveIdentity(volume), identity);
 }
 
+namespace {
+
+// What a file that is neither a regular file nor a block device is, in
+// words; empty for those two.
+std::string otherKind(mode_t mode)
+{
+    if (S_ISREG(mode) || S_ISBLK(mode))
+        return {};
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+} // namespace
+
+std::string savedImageProblem(const std::string& image)
+{
+    struct stat st{};
+    if (::stat(image.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return {};
+    if (S_ISBLK(st.st_mode))
+        return "The image file " + image + " is a drive: an image is never saved over a drive.";
+    if (S_ISDIR(st.st_mode))
+        return "The image file " + image + " is a folder: name a file in it.";
+    return "The image file " + image + " is " + otherKind(st.st_mode) + ": an image is saved into a file.";
+}
+
+int64_t imageLength(const std::string& image)
+{
+    const int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat st{};
+    int64_t length = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        length = st.st_size;
+    else if (S_ISBLK(st.st_mode))
+        length = ::lseek(fd, 0, SEEK_END);
+    ::close(fd);
+    return length;
+}
+
 std::string imageOnDriveProblem(const std::string& volume, int fd, const std::string& image, ImageJob job)
 {
+    if (job == ImageJob::Restore) {
+        struct stat st{};
+        if (::fstat(fd, &st) != 0)
+            return "The image file " + image + " cannot be examined: " + std::strerror(errno);
+        if (const std::string kind = otherKind(st.st_mode); !kind.empty())
+            return "The image file " + image + " is " + kind + ": an image is read from a file or a drive.";
+    }
     std::string unknown;
     if (!driveLayer()->holdsFile(volume, fd, unknown))
         return {};
@@ -129,9 +184,13 @@ std::string imageOnDriveProblem(const std::string& volume, int fd, const std::st
 std::string imageOnDriveProblem(const std::string& volume, const std::string& image, ImageJob job)
 {
     // A save makes its file in the folder named; a restore reads the file.
+    // Neither is opened for reading here: a FIFO would wait for a writer,
+    // and a device node's own driver is not woken.
     std::string opened = image;
-    int flags = O_RDONLY | O_CLOEXEC;
+    int flags = O_PATH | O_CLOEXEC;
     if (job == ImageJob::Save) {
+        if (std::string problem = savedImageProblem(image); !problem.empty())
+            return problem;
         const fs::path folder = fs::path(image).parent_path();
         opened = folder.empty() ? "." : folder.string();
         flags |= O_DIRECTORY;

@@ -36,13 +36,23 @@ enum class ImageJob { Save, Restore };
 // behind the volume: it lies on that drive ("The image file <image> lies on
 // the USB drive <device>: an image is never restored onto the drive it is
 // read from.", "saved onto" for a save), or where it lies cannot be told
-// (DriveLayer::holdsFile), which is said with its cause and what to do.
+// (DriveLayer::holdsFile), which is said with its cause and what to do; a
+// block device is judged by the device it names. An image to restore that
+// is neither a regular file nor a block device is refused as such ("The
+// image file <image> is a FIFO: an image is read from a file or a drive.").
 // Empty when it lies elsewhere.
 std::string imageOnDriveProblem(const std::string& volume, int fd, const std::string& image, ImageJob job);
-// The same by path: a save looks at the folder its file is made in, a
-// restore at the file. Empty when that cannot be opened (the job itself then
-// fails with the cause).
+// The same by path: a save looks at the folder its file is made in (and at
+// the file, savedImageProblem), a restore at the file, neither opening it
+// for reading (a FIFO never blocks). Empty when that cannot be opened (the
+// job itself then fails with the cause).
 std::string imageOnDriveProblem(const std::string& volume, const std::string& image, ImageJob job);
+// Why a save may not replace what is at `image`: it is there and not a
+// regular file (a drive, a folder, a FIFO, a device). Empty when it may.
+std::string savedImageProblem(const std::string& image);
+// The length of the image file or block device at `image`, opened without
+// waiting (a FIFO is no image); -1 when it cannot be read.
+int64_t imageLength(const std::string& image);
 bool listUsbVolumes(std::vector<std::string>& volumes);
 uint64_t getVolumeCapacity(const std::string& volume);
 bool getPhysicalDrivePath(const std::string& volume, std::string& physicalPath);
