@@ -31,7 +31,7 @@ struct ExtractionOptions {
     // Called before each selected entry is written, with the destination
     // (resolved) and the entry's path below it: a text fails the extraction
     // with it, before anything of the entry is written or set aside.
-    std::function<std::string(const std::string& destination, const std::string& below, bool folder)> before;
+    std::function<std::string(const std::string& destination, const std::string& below, archive_entry* entry)> before;
     // Called after each block written and after each entry.
     std::function<void()> progress;
     // Looked at after each header, and before each block of an entry while

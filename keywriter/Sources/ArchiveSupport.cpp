@@ -81,10 +81,15 @@ std::optional<std::string> everyEntry(const std::string& name, archive_entry*)
     return name;
 }
 
-std::function<std::string(const std::string&, const std::string&, bool)> exclusiveOnKey()
+std::function<std::string(const std::string&, const std::string&, archive_entry*)> exclusiveOnKey()
 {
     auto seen = std::make_shared<std::set<std::string>>();
-    return [seen](const std::string& destination, const std::string& below, bool folder) -> std::string {
+    return [seen](const std::string& destination, const std::string& below, archive_entry* entry) -> std::string {
+        const bool link = archive_entry_filetype(entry) == AE_IFLNK || archive_entry_hardlink(entry) != nullptr;
+        if (link)
+            return (destination.empty() ? below : destination + "/" + below)
+                + " is a link, which the key's FAT file system cannot hold: nothing is written for it.";
+        const bool folder = archive_entry_filetype(entry) == AE_IFDIR;
         std::string path = destination;
         const std::vector<std::string_view> parts = Qrv::Tavrolix::InstallerLib::PathComponents(below);
         for (size_t i = 0; i < parts.size(); ++i) {

@@ -50,8 +50,10 @@ std::optional<std::string> everyEntry(const std::string& name, struct archive_en
 // there exclusively, and the folders on its way must be there under their
 // very names (keyNameProblem), so that two names the key's FAT file system
 // holds as one fail the extraction instead of one being written over the
-// other. Each folder on the way is looked at once.
-std::function<std::string(const std::string& destination, const std::string& below, bool folder)> exclusiveOnKey();
+// other. A link, which FAT cannot hold, fails it too. Each folder on the way
+// is looked at once.
+std::function<std::string(const std::string& destination, const std::string& below, struct archive_entry* entry)>
+exclusiveOnKey();
 
 // Runs the installer's and the key writer's one extraction on an opened
 // reader, with the key writer's reports: "message" and the percentage of

@@ -5,6 +5,8 @@
 #include "TestSupport.h"
 #include "ZipExtractor.h"
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -331,6 +333,44 @@ TEST(Extraction, ZipIsExtractedWholeBelowTheDestination)
     EXPECT_FALSE(std::filesystem::exists(other + "/boot"));
     ASSERT_FALSE(refused.reports.empty());
     EXPECT_EQ(refused.reports.back().message, other + "/ldlinux.c32 is on the key already: nothing is written over it.");
+}
+
+// Before each entry is written on the key: nothing there is written over,
+// a folder there is taken, and no link is made (FAT holds none).
+TEST(Extraction, NothingOnTheKeyIsWrittenOverAndNoLinkIsMade)
+{
+    TempDir dir;
+    const std::string key = dir / "key";
+    writeFile(key + "/boot/syslinux.cfg", "cfg");
+    writeFile(key + "/data", "a file");
+    const struct
+    {
+        const char* below;
+        int type;
+        const char* hardlink;
+        std::string said; // empty: it may be written
+    } cases[] = {
+        {"boot/vmlinuz", AE_IFREG, nullptr, ""},
+        {"boot", AE_IFDIR, nullptr, ""},
+        {"new/deeper/file", AE_IFREG, nullptr, ""},
+        {"boot/syslinux.cfg", AE_IFREG, nullptr, key + "/boot/syslinux.cfg is on the key already: nothing is written over it."},
+        {"data/zolt/a.bin", AE_IFREG, nullptr, key + "/data is on the key already: nothing is written over it."},
+        {"data", AE_IFDIR, nullptr, key + "/data is on the key already: nothing is written over it."},
+        {"boot/link", AE_IFLNK, nullptr,
+         key + "/boot/link is a link, which the key's FAT file system cannot hold: nothing is written for it."},
+        {"boot/hard", AE_IFREG, "boot/vmlinuz",
+         key + "/boot/hard is a link, which the key's FAT file system cannot hold: nothing is written for it."},
+    };
+    const auto before = exclusiveOnKey();
+    for (const auto& c : cases) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_filetype(entry, static_cast<unsigned>(c.type));
+        if (c.hardlink != nullptr)
+            archive_entry_set_hardlink(entry, c.hardlink);
+        EXPECT_EQ(before(key, c.below, entry), c.said) << c.below;
+        archive_entry_free(entry);
+    }
+    EXPECT_EQ(readFile(key + "/boot/syslinux.cfg"), "cfg");
 }
 
 TEST(Extraction, TarGzIsExtractedWholeBelowTheDestination)
