@@ -16,7 +16,9 @@
 #include <future>
 #include <mutex>
 #include <random>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -304,6 +306,16 @@ TEST_F(KeyImages, AnImageIsAFileOrADrive)
     const std::string fifo = root / "image.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     fs::create_directories(root / "folder.img");
+    // A socket to save into (a device of the machine's own is never risked).
+    const std::string socketPath = root / "image.socket";
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(listening);
     const struct
     {
         const char* what;
@@ -316,7 +328,7 @@ TEST_F(KeyImages, AnImageIsAFileOrADrive)
          " is a character device: an image is read from a file or a drive."},
         {"a folder to restore from", root / "folder.img", false, " is a folder: an image is read from a file or a drive."},
         {"a FIFO to save into", fifo, true, " is a FIFO: an image is saved into a file."},
-        {"a character device to save into", "/dev/null", true, " is a character device: an image is saved into a file."},
+        {"a socket to save into", socketPath, true, " is a socket: an image is saved into a file."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -339,8 +351,9 @@ TEST_F(KeyImages, AnImageIsAFileOrADrive)
         EXPECT_EQ(readFile(small), content);
     }
     EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_socket(socketPath));
     EXPECT_FALSE(fileExists(fifo + ".part"));
-    EXPECT_FALSE(fileExists("/dev/null.part"));
+    EXPECT_FALSE(fileExists(socketPath + ".part"));
 }
 
 TEST_F(KeyImages, SaveFailsOnAReadErrorAndLeavesNoImage)
