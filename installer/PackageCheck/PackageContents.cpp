@@ -155,6 +155,14 @@ PackageContents ReadPackageContents(const PackageFile& file, const PackageDigest
         const char* entryPath = archive_entry_pathname(entry);
         const std::string full = entryPath != nullptr ? entryPath : "";
         const la_int64_t size = archive_entry_size(entry);
+        // Every file of the microcode folder goes onto the key, an empty one too.
+        if (!contents.dos && archive_entry_filetype(entry) == AE_IFREG && IsEntryBelow(entryPath, MicrocodePrefix)) {
+            const auto bytes = static_cast<uint64_t>(std::max<la_int64_t>(size, 0));
+            contents.microcodeBytes += bytes;
+            ++contents.microcodeFiles;
+            const std::string below = PackageEntryName(entryPath).substr(PackageEntryName(MicrocodePrefix).size() + 1);
+            contents.microcode.push_back({below, bytes});
+        }
         if (size <= 0) {
             continue;
         }
@@ -172,12 +180,6 @@ PackageContents ReadPackageContents(const PackageFile& file, const PackageDigest
                 return fail(" is damaged: it cannot be read to its end.");
             }
             continue;
-        }
-        if (archive_entry_filetype(entry) == AE_IFREG && IsEntryBelow(entryPath, MicrocodePrefix)) {
-            contents.microcodeBytes += bytes;
-            ++contents.microcodeFiles;
-            const std::string below = PackageEntryName(entryPath).substr(PackageEntryName(MicrocodePrefix).size() + 1);
-            contents.microcode.push_back({below, bytes});
         }
         const std::string rootName = PackageEntryName(entryPath);
         installer = installer || rootName == "Install.sh";

@@ -328,6 +328,12 @@ ExtractionResult ExtractPackage(PackageReader& reader, const ExtractionOptions& 
         }
         archive_entry_copy_pathname(entry, target.c_str());
         const bool folder = archive_entry_filetype(entry) == AE_IFDIR && archive_entry_hardlink(entry) == nullptr;
+        if (options.before) {
+            if (std::string refused = options.before(*destination, *below, entry); !refused.empty()) {
+                result.failure = std::move(refused);
+                break;
+            }
+        }
         made.ParentsOf(target);
         if (std::string refused = made.Before(target, *destination, *below, folder); !refused.empty()) {
             result.failure = std::move(refused);

@@ -28,6 +28,10 @@ struct ExtractionOptions {
     // Where an entry goes, as a path below the destination; nullopt passes
     // it over. `name` is the entry's name by PackageEntryName.
     std::function<std::optional<std::string>(const std::string& name, archive_entry* entry)> select;
+    // Called before each selected entry is written, with the destination
+    // (resolved) and the entry's path below it: a text fails the extraction
+    // with it, before anything of the entry is written or set aside.
+    std::function<std::string(const std::string& destination, const std::string& below, archive_entry* entry)> before;
     // Called after each block written and after each entry.
     std::function<void()> progress;
     // Looked at after each header, and before each block of an entry while

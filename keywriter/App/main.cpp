@@ -94,7 +94,7 @@ int main(int argc, char* argv[])
     window.setWindowTitle(QString("%1 %2").arg(StickwriterApplicationName, StickwriterVersion));
     window.setCreateImage(mode.createImage);
     window.setRestoreImage(mode.restoreImage);
-    // Ctrl-C or a kill ends a running job first: a key being made is left
+    // Ctrl-C, a kill or a hangup ends a running job first: a key being made is left
     // unmounted, never half-written and mounted.
     StopSignals stopSignals;
     QObject::connect(&stopSignals, &StopSignals::received, &window, &stickwriterWindow::interrupt);

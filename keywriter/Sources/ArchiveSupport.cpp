@@ -1,5 +1,7 @@
 #include "ArchiveSupport.h"
 
+#include "DriveOperations.h"
+
 #include "PackageContents.h"
 #include "PackageExtraction.h"
 #include "PackageReader.h"
@@ -10,6 +12,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
+#include <set>
+#include <string_view>
 #include <system_error>
 
 using Qrv::Tavrolix::InstallerLib::ExtractionOptions;
@@ -74,6 +79,34 @@ void reportProgressText(ProgressCallback* callback, const std::string& text)
 std::optional<std::string> everyEntry(const std::string& name, archive_entry*)
 {
     return name;
+}
+
+std::function<std::string(const std::string&, const std::string&, archive_entry*)> exclusiveOnKey()
+{
+    auto seen = std::make_shared<std::set<std::string>>();
+    return [seen](const std::string& destination, const std::string& below, archive_entry* entry) -> std::string {
+        const bool link = archive_entry_filetype(entry) == AE_IFLNK || archive_entry_hardlink(entry) != nullptr;
+        if (link)
+            return (destination.empty() ? below : destination + "/" + below)
+                + " is a link, which the key's FAT file system cannot hold: nothing is written for it.";
+        const bool folder = archive_entry_filetype(entry) == AE_IFDIR;
+        std::string path = destination;
+        const std::vector<std::string_view> parts = Qrv::Tavrolix::InstallerLib::PathComponents(below);
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (parts[i].empty() || parts[i] == ".")
+                continue;
+            path += (path.empty() || path.back() == '/' ? "" : "/") + std::string(parts[i]);
+            const bool last = i + 1 == parts.size();
+            // A folder on the way that is not there yet is made by the writer.
+            if (!last && seen->count(path) != 0)
+                continue;
+            if (std::string problem = keyNameProblem(path, folder || !last); !problem.empty())
+                return problem;
+            if (!last)
+                seen->insert(path);
+        }
+        return {};
+    };
 }
 
 bool extractWithReports(PackageReader& reader, ExtractionOptions options, const char* message,

@@ -45,6 +45,16 @@ std::string archiveFailureText(PackageReader& reader, const std::string& path);
 // by its name.
 std::optional<std::string> everyEntry(const std::string& name, struct archive_entry* entry);
 
+// The check the key writer's extractions make before each entry they write
+// on the key (ExtractionOptions::before): every file and folder is made
+// there exclusively, and the folders on its way must be there under their
+// very names (keyNameProblem), so that two names the key's FAT file system
+// holds as one fail the extraction instead of one being written over the
+// other. A link, which FAT cannot hold, fails it too. Each folder on the way
+// is looked at once.
+std::function<std::string(const std::string& destination, const std::string& below, struct archive_entry* entry)>
+exclusiveOnKey();
+
 // Runs the installer's and the key writer's one extraction on an opened
 // reader, with the key writer's reports: "message" and the percentage of
 // the archive file read while it writes, and the cause of a failure as a

@@ -15,6 +15,11 @@
 bool createDriveImage(const std::string& volume, const std::string& imagePath, ProgressCallback callback,
                       const std::atomic<bool>* stop)
 {
+    // Only a file is replaced by the image: never a drive, a FIFO or a device.
+    if (const std::string problem = savedImageProblem(imagePath); !problem.empty()) {
+        callback(problem, -1);
+        return false;
+    }
     QrvPlatform::ReplacedFile::Options options;
     options.temporarySuffix = ".part";
     options.releaseOld = false;
@@ -80,7 +85,8 @@ bool createDriveImage(const std::string& volume, const std::string& imagePath, P
 bool restoreDriveImage(const std::string& imagePath, const std::string& volume, WriteTarget& target,
                        ProgressCallback callback, const std::atomic<bool>* stop)
 {
-    const int in = ::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a FIFO is refused below, not waited on.
+    const int in = ::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (in < 0) {
         callback("Cannot read the image file " + imagePath + " : " + std::strerror(errno), -1);
         return false;
@@ -99,8 +105,16 @@ bool restoreDriveImage(const std::string& imagePath, const std::string& volume, 
     const std::string message = "Restore image on " + physicalPath;
     // The drive is overwritten from its first byte: an image read from it
     // would be destroyed while it is read.
+    // So would be a block device that is the drive, one of its partitions,
+    // or a loop device or a mapping over them; what is neither a regular
+    // file nor a block device is no image.
     if (const std::string problem = imageOnDriveProblem(volume, in, imagePath, ImageJob::Restore); !problem.empty()) {
         callback(problem, -1);
+        return false;
+    }
+    const int flags = ::fcntl(in, F_GETFL);
+    if (flags < 0 || ::fcntl(in, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        callback("Cannot read the image file " + imagePath + " : " + std::strerror(errno), -1);
         return false;
     }
     const int64_t length = getDiskLength(volume);

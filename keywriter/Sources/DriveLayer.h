@@ -86,7 +86,8 @@ public:
     virtual std::string driveIdentity(const std::string& volume) { (void)volume; return {}; }
     // Whether the file open on `fd` is stored on the drive behind the
     // volume: its file system lies on the drive or one of its partitions,
-    // directly or through a loop device or a mapping over them. True when
+    // directly or through a loop device or a mapping over them; for a block
+    // device node, the device it names is judged so. True when
     // that cannot be told, and `unknown` then says why; it is left empty
     // when the file was found on the drive, or elsewhere.
     virtual bool holdsFile(const std::string& volume, int fd, std::string& unknown) = 0;

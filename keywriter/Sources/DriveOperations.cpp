@@ -6,11 +6,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -103,8 +108,63 @@ std::string driveChangeProblem(const std::string& volume, const std::string& ide
     return writeTargetProblem(device, getDriveIdentity(volume), identity);
 }
 
+namespace {
+
+// What a file that is neither a regular file nor a block device is, in
+// words; empty for those two.
+std::string otherKind(mode_t mode)
+{
+    if (S_ISREG(mode) || S_ISBLK(mode))
+        return {};
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+} // namespace
+
+std::string savedImageProblem(const std::string& image)
+{
+    struct stat st{};
+    if (::stat(image.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return {};
+    if (S_ISBLK(st.st_mode))
+        return "The image file " + image + " is a drive: an image is never saved over a drive.";
+    if (S_ISDIR(st.st_mode))
+        return "The image file " + image + " is a folder: name a file in it.";
+    return "The image file " + image + " is " + otherKind(st.st_mode) + ": an image is saved into a file.";
+}
+
+int64_t imageLength(const std::string& image)
+{
+    const int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat st{};
+    int64_t length = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        length = st.st_size;
+    else if (S_ISBLK(st.st_mode))
+        length = ::lseek(fd, 0, SEEK_END);
+    ::close(fd);
+    return length;
+}
+
 std::string imageOnDriveProblem(const std::string& volume, int fd, const std::string& image, ImageJob job)
 {
+    if (job == ImageJob::Restore) {
+        struct stat st{};
+        if (::fstat(fd, &st) != 0)
+            return "The image file " + image + " cannot be examined: " + std::strerror(errno);
+        if (const std::string kind = otherKind(st.st_mode); !kind.empty())
+            return "The image file " + image + " is " + kind + ": an image is read from a file or a drive.";
+    }
     std::string unknown;
     if (!driveLayer()->holdsFile(volume, fd, unknown))
         return {};
@@ -124,9 +184,13 @@ std::string imageOnDriveProblem(const std::string& volume, int fd, const std::st
 std::string imageOnDriveProblem(const std::string& volume, const std::string& image, ImageJob job)
 {
     // A save makes its file in the folder named; a restore reads the file.
+    // Neither is opened for reading here: a FIFO would wait for a writer,
+    // and a device node's own driver is not woken.
     std::string opened = image;
-    int flags = O_RDONLY | O_CLOEXEC;
+    int flags = O_PATH | O_CLOEXEC;
     if (job == ImageJob::Save) {
+        if (std::string problem = savedImageProblem(image); !problem.empty())
+            return problem;
         const fs::path folder = fs::path(image).parent_path();
         opened = folder.empty() ? "." : folder.string();
         flags |= O_DIRECTORY;
@@ -206,7 +270,122 @@ bool isHidden(const fs::path& path)
     return !name.empty() && name[0] == '.';
 }
 
+std::string systemText(int error)
+{
+    return std::strerror(error);
+}
+
+// Copies the file `source` to `target`, which is made exclusively; nothing
+// is left at `target` when the copy fails.
+bool copyFileExclusively(const fs::path& source, const fs::path& target)
+{
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (in < 0) {
+        setLastErrorText("Cannot read " + source.string() + ": " + systemText(errno));
+        return false;
+    }
+    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        const std::string taken = error == EEXIST ? keyNameProblem(target.string(), false) : std::string();
+        setLastErrorText(!taken.empty() ? taken : "Cannot write " + target.string() + ": " + systemText(error));
+        return false;
+    }
+    std::vector<char> buffer(1 << 20);
+    std::string failure;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            failure = "Cannot read " + source.string() + ": " + systemText(errno);
+            break;
+        }
+        if (n == 0)
+            break;
+        if (!QrvPlatform::WriteAll(out, buffer.data(), static_cast<size_t>(n))) {
+            failure = "Cannot write " + target.string() + ": " + systemText(errno);
+            break;
+        }
+    }
+    if (::close(out) != 0 && failure.empty())
+        failure = "Cannot write " + target.string() + ": " + systemText(errno);
+    ::close(in);
+    if (failure.empty())
+        return true;
+    ::unlink(target.c_str());
+    setLastErrorText(failure);
+    return false;
+}
+
+// Makes one folder on the key exclusively, or takes the one there under its
+// very name.
+bool makeKeyFolder(const fs::path& folder)
+{
+    if (::mkdir(folder.c_str(), 0777) == 0)
+        return true;
+    const int error = errno;
+    const std::string taken = error == EEXIST ? keyNameProblem(folder.string(), true) : std::string();
+    if (error == EEXIST && taken.empty())
+        return true;
+    setLastErrorText(!taken.empty() ? taken : "Cannot make the folder " + folder.string() + ": " + systemText(error));
+    return false;
+}
+
 } // namespace
+
+bool listedUnderItsName(const std::string& path)
+{
+    const fs::path whole(path);
+    const std::string name = whole.filename().string();
+    const std::string folder = whole.has_parent_path() ? whole.parent_path().string() : std::string(".");
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return false;
+    bool listed = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (name == entry->d_name) {
+            listed = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return listed;
+}
+
+std::string keyNameProblem(const std::string& path, bool folder)
+{
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return {};
+        return path + " cannot be examined: " + systemText(errno);
+    }
+    if (!listedUnderItsName(path))
+        return "The name " + path + " is taken on the key by another one that its FAT file system holds as the same "
+               "(in another case, or as its short name): nothing is written over it.";
+    if (folder && S_ISDIR(st.st_mode))
+        return {};
+    return path + " is on the key already: nothing is written over it.";
+}
+
+bool makeKeyFolders(const std::string& root, const std::string& below)
+{
+    fs::path folder(root);
+    for (const fs::path& part : fs::path(below).lexically_normal()) {
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            setLastErrorText("The folder " + below + " does not lie below " + root);
+            return false;
+        }
+        folder /= part;
+        if (!makeKeyFolder(folder))
+            return false;
+    }
+    return true;
+}
 
 bool copyDirectory(const std::string& source, const std::string& destination, bool overwrite)
 {
@@ -224,24 +403,34 @@ bool copyDirectory(const std::string& source, const std::string& destination, bo
         else if (it->is_regular_file(typeError))
             files.push_back(it->path());
     }
-    if (ec)
+    if (ec) {
+        setLastErrorText("Cannot read the folder " + source + ": " + ec.message());
         return false;
+    }
 
     for (const fs::path& file : files) {
         const fs::path target = fs::path(destination) / file.filename();
-        if (fs::exists(target, ec)) {
+        struct stat st{};
+        if (::lstat(target.c_str(), &st) == 0) {
             if (!overwrite)
                 continue;
-            if (!fs::remove(target, ec))
+            // Only a file there under its very name is the one replaced.
+            if (!S_ISREG(st.st_mode) || !listedUnderItsName(target.string())) {
+                const std::string taken = keyNameProblem(target.string(), false);
+                setLastErrorText(!taken.empty() ? taken : target.string() + " is not a file: nothing is written over it.");
                 return false;
+            }
+            if (::unlink(target.c_str()) != 0) {
+                setLastErrorText("Cannot replace " + target.string() + ": " + systemText(errno));
+                return false;
+            }
         }
-        if (!fs::copy_file(file, target, ec))
+        if (!copyFileExclusively(file, target))
             return false;
     }
     for (const fs::path& directory : directories) {
         const fs::path target = fs::path(destination) / directory.filename();
-        fs::create_directories(target, ec);
-        if (ec)
+        if (!makeKeyFolder(target))
             return false;
         if (!copyDirectory(directory.string(), target.string(), overwrite))
             return false;

@@ -793,6 +793,16 @@ bool LinuxDriveLayer::holdsFile(const std::string& volume, int fd, std::string& 
         unknown = "the drive is no longer listed";
         return true;
     }
+    // A device node lies on the file system of /dev, yet what it reads is
+    // the device it names: that one is judged, as the key itself, one of its
+    // partitions, or a loop device or a mapping over them.
+    struct stat node{};
+    if (::fstat(fd, &node) != 0) {
+        unknown = "it cannot be examined (" + errnoText(errno) + ")";
+        return true;
+    }
+    if (S_ISBLK(node.st_mode))
+        return deviceOnDrive(drive, node.st_rdev, 0, unknown);
     return storedOnDrive(drive, fd, "", AT_EMPTY_PATH, 0, unknown);
 }
 

@@ -68,7 +68,8 @@ public:
     // without a device number of its own by the block device its mount
     // names (mountInfo); one in memory or of the kernel (tmpfs, proc) lies
     // on no drive, and any other (an overlay, a FUSE file system over a
-    // file, a network share) cannot be told.
+    // file, a network share) cannot be told. A block device node is judged
+    // by the device it names, not by the file system it lies on (devtmpfs).
     bool holdsFile(const std::string& volume, int fd, std::string& unknown) override;
     uint64_t volumeCapacity(const std::string& volume) override;
     bool physicalDrivePath(const std::string& volume, std::string& path) override;

@@ -3,12 +3,16 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <iterator>
+#include <type_traits>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 volatile sig_atomic_t writeEnd = -1;
+
+constexpr int TakenSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void onStopSignal(int signalNumber)
 {
@@ -32,16 +36,17 @@ StopSignals::StopSignals(QObject* parent) : QObject(parent)
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, &previousInterrupt);
-    ::sigaction(SIGTERM, &action, &previousTerminate);
+    static_assert(std::size(TakenSignals) == std::extent_v<decltype(previous)>);
+    for (size_t i = 0; i < std::size(TakenSignals); ++i)
+        ::sigaction(TakenSignals[i], &action, &previous[i]);
 }
 
 StopSignals::~StopSignals()
 {
     if (pipeEnds[0] < 0)
         return;
-    ::sigaction(SIGINT, &previousInterrupt, nullptr);
-    ::sigaction(SIGTERM, &previousTerminate, nullptr);
+    for (size_t i = 0; i < std::size(TakenSignals); ++i)
+        ::sigaction(TakenSignals[i], &previous[i], nullptr);
     writeEnd = -1;
     delete notifier;
     ::close(pipeEnds[0]);

@@ -6,7 +6,8 @@
 
 class QSocketNotifier;
 
-// SIGINT and SIGTERM as a Qt signal of the thread that made the object: the
+// SIGINT, SIGTERM and SIGHUP (the terminal or the session that started the
+// program went away) as a Qt signal of the thread that made the object: the
 // handler only writes the signal's number into a pipe, which a socket
 // notifier reads in the event loop. One object at a time; it puts the
 // earlier handlers back when it goes.
@@ -28,6 +29,6 @@ private:
 
     int pipeEnds[2] = {-1, -1};
     QSocketNotifier* notifier = nullptr;
-    struct sigaction previousInterrupt{};
-    struct sigaction previousTerminate{};
+    // The handlers before, in the order of the signals taken.
+    struct sigaction previous[3]{};
 };

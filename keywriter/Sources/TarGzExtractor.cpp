@@ -14,7 +14,9 @@ using Qrv::Tavrolix::InstallerLib::PackageEntryName;
 
 namespace {
 
-constexpr int RestoreFlags = ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_ACL | ARCHIVE_EXTRACT_FFLAGS;
+// The key's FAT file system keeps the times of a file, not its modes, owner,
+// access lists or flags; nothing there is replaced.
+constexpr int RestoreFlags = ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_NO_OVERWRITE;
 
 } // namespace
 
@@ -32,6 +34,7 @@ bool extractPackage(const TarGzExtractor& extractor, ExtractionOptions options, 
     if (extractor.checkedDigest != nullptr)
         reader->ExpectDigest(*extractor.checkedDigest);
     options.restore = RestoreFlags;
+    options.before = exclusiveOnKey();
     options.stop = extractor.stop;
     return extractWithReports(*reader, std::move(options), message, extractor.progressCallback, files);
 }
@@ -54,8 +57,10 @@ bool TarGzExtractor::extractEntries(const char* prefix, const char* destination,
     const std::string prefixName = PackageEntryName(prefix);
     ExtractionOptions options;
     options.destination = destination != nullptr ? destination : "";
-    options.select = [&prefixName](const std::string& name, archive_entry* entry) -> std::optional<std::string> {
-        if (archive_entry_size(entry) <= 0 || !IsEntryBelow(name.c_str(), prefixName))
+    // Every entry below it, an empty file too: the microcode folder is the
+    // package's, whole.
+    options.select = [&prefixName](const std::string& name, archive_entry*) -> std::optional<std::string> {
+        if (!IsEntryBelow(name.c_str(), prefixName))
             return std::nullopt;
         return prefixName.empty() ? name : name.substr(prefixName.size() + 1);
     };

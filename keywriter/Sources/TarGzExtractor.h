@@ -18,10 +18,11 @@ class TarGzExtractor
 public:
     explicit TarGzExtractor(const char* path);
 
-    // Every non-empty entry below the prefix (both taken with or without a
-    // leading "./"), written below the destination folder with the rest of
-    // its path. True once the package was read to its end and found whole;
-    // otherwise every file and folder written is removed again.
+    // Every entry below the prefix (both taken with or without a leading
+    // "./"), an empty file too, written below the destination folder with
+    // the rest of its path, each made exclusively (exclusiveOnKey). True
+    // once the package was read to its end and found whole; otherwise every
+    // file and folder written is removed again.
     bool extractEntries(const char* prefix, const char* destination, const char* message);
     // The whole archive below the destination, on the same terms.
     bool extractAll(const char* destination, const char* message);

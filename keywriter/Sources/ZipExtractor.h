@@ -9,7 +9,8 @@ namespace Qrv::Tavrolix::InstallerLib {
 class PackageFile;
 }
 
-// Extracts the system archive (a zip file) whole into a folder.
+// Extracts the system archive (a zip file) whole into a folder, each entry
+// made exclusively (exclusiveOnKey).
 class ZipExtractor
 {
 public:

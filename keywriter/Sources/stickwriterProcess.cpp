@@ -20,8 +20,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <optional>
 #include <sstream>
@@ -191,13 +192,19 @@ bool stickwriterProcess::copyFileWithProgress(const PackageFile& source, const c
         return false;
     lastCopyPercentage = -1;
     const uint64_t total = source.Size();
-    // Written beside the destination and renamed once complete.
-    QrvPlatform::ReplacedFile::Options options;
-    options.temporarySuffix = ".part";
-    options.releaseOld = false;
-    QrvPlatform::ReplacedFile out(destination, options);
-    if (!out.IsOpen())
+    // Made exclusively on the key (a name its FAT holds as one with another
+    // there is never written over), and removed again unless the whole
+    // package checked is in it.
+    const int out = ::open(destination, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (out < 0) {
+        const int error = errno;
+        const std::string taken = error == EEXIST ? keyNameProblem(destination, false) : std::string();
+        reportStatus(CopyingPackage,
+                     !taken.empty() ? taken : "Cannot write " + std::string(destination) + ": " + std::strerror(error), -1);
         return false;
+    }
+    std::string failure;
+    bool copiedWhole = false;
     std::vector<char> buffer(CopyChunk);
     uint64_t copied = 0;
     PackageDigester digest;
@@ -205,27 +212,45 @@ bool stickwriterProcess::copyFileWithProgress(const PackageFile& source, const c
     for (;;) {
         // A stop is taken before a block is read, while the package has
         // bytes left to copy: once its last byte is written the copy is
-        // finished (synced and renamed), however long that takes.
+        // finished (flushed), however long that takes.
         if (stopRequested && copied < total)
-            return false;
-        const ssize_t n = source.ReadAt(buffer.data(), buffer.size(), copied);
-        if (n < 0)
-            return false;
-        if (n == 0)
             break;
-        if (!out.Write(buffer.data(), static_cast<size_t>(n)))
-            return false;
+        const ssize_t n = source.ReadAt(buffer.data(), buffer.size(), copied);
+        if (n < 0) {
+            failure = "Cannot read the package " + source.Path() + ": " + std::strerror(errno);
+            break;
+        }
+        if (n == 0) {
+            copiedWhole = true;
+            break;
+        }
+        if (!QrvPlatform::WriteAll(out, buffer.data(), static_cast<size_t>(n))) {
+            failure = "Cannot write " + std::string(destination) + ": " + std::strerror(errno);
+            break;
+        }
         digest.Add(buffer.data(), static_cast<size_t>(n));
         copied += static_cast<uint64_t>(n);
         copyProgressRoutine(std::max<uint64_t>(total, copied), copied);
     }
     // The key gets the package that was checked, byte for byte, or none.
-    if (checked != nullptr && digest.Digest() != *checked) {
-        reportStatus(CopyingPackage, "The package " + source.Path()
-                         + " changed since it was checked: it was not copied onto the key.", -1);
-        return false;
+    if (copiedWhole && checked != nullptr && digest.Digest() != *checked) {
+        failure = "The package " + source.Path() + " changed since it was checked: it was not copied onto the key.";
+        copiedWhole = false;
     }
-    return out.Commit();
+    if (copiedWhole && ::fsync(out) != 0) {
+        failure = "Cannot write " + std::string(destination) + ": " + std::strerror(errno);
+        copiedWhole = false;
+    }
+    if (::close(out) != 0 && copiedWhole) {
+        failure = "Cannot write " + std::string(destination) + ": " + std::strerror(errno);
+        copiedWhole = false;
+    }
+    if (copiedWhole)
+        return true;
+    ::unlink(destination);
+    if (!failure.empty())
+        reportStatus(CopyingPackage, failure, -1);
+    return false;
 }
 
 void stickwriterProcess::run()
@@ -234,7 +259,6 @@ void stickwriterProcess::run()
         return ProgressCallback([this, status](const std::string& message, int value) { reportStatus(status, message, value); });
     };
     const QString dataRoot = this->dataRoot();
-    const QString driveText = QString::fromLocal8Bit(drive.c_str());
     lastCopyPercentage = -1;
 
     reportStatus(CheckingCompatibility, "Check package compatibility", 0);
@@ -322,13 +346,15 @@ void stickwriterProcess::run()
         reportStatus(CopyingInstaller, "Copy installer wizard", 0);
         const std::string constFolder = local8(QDir::toNativeSeparators(dataRoot + "/maintenance/const/"));
         const std::string binFolder = local8(QDir::toNativeSeparators(dataRoot + "/maintenance/bin/"));
-        const QString dataFolder = driveText + "/data";
-        QDir().mkpath(dataFolder);
-        result = copyDirectory(constFolder, local8(dataFolder), true) && copyDirectory(binFolder, drive, true);
-        if (result)
+        const std::string dataFolder = (fs::path(drive) / "data").string();
+        result = makeKeyFolders(drive, "data") && copyDirectory(constFolder, dataFolder, true)
+            && copyDirectory(binFolder, drive, true);
+        if (result) {
             reportStatus(InstallerCopied, "Installer wizard copied.", 100);
-        else
+        } else {
+            reportStatus(CopyingInstaller, getLastErrorText(), -1);
             reportStatus(InstallerCopyFailed, "Installer wizard copy failed!", 0);
+        }
     }
 
     if (going()) {
@@ -344,16 +370,19 @@ void stickwriterProcess::run()
 
     if (going()) {
         reportStatus(ExtractingUcode, "Extract ucode", 0);
-        const QString zoltFolder = driveText + "/data/zolt/";
-        QDir().mkpath(zoltFolder);
+        const std::string zoltFolder = (fs::path(drive) / "data/zolt/").string();
         ProgressCallback callback = callbackFor(ExtractingUcode);
         TarGzExtractor extractor(absolutePackage.c_str());
         extractor.progressCallback = &callback;
         extractor.stop = &stopRequested;
         extractor.checkedFile = &checkedPackage;
         extractor.checkedDigest = &*contents.digest;
-        result = extractor.extractEntries(Qrv::Tavrolix::InstallerLib::MicrocodePrefix, local8(zoltFolder).c_str(),
-                                          "Extract ucode");
+        result = makeKeyFolders(drive, "data/zolt");
+        if (!result)
+            reportStatus(ExtractingUcode, getLastErrorText(), -1);
+        else
+            result = extractor.extractEntries(Qrv::Tavrolix::InstallerLib::MicrocodePrefix, zoltFolder.c_str(),
+                                              "Extract ucode");
         noMicrocode = result && extractor.extractedFiles == 0;
         if (noMicrocode) {
             // Not a success to be taken for one: the key gets no microcode.
@@ -368,9 +397,12 @@ void stickwriterProcess::run()
 
     if (going()) {
         reportStatus(CopyingPackage, "Copy Tavrolix package.", -1);
-        QDir().mkpath(driveText + "Packages");
-        const QString destination = driveText + "Packages" + QDir::separator() + packageInfo.fileName();
-        result = copyFileWithProgress(checkedPackage, local8(destination).c_str(), &*contents.digest);
+        const std::string destination = (fs::path(drive) / "Packages" / local8(packageInfo.fileName())).string();
+        result = makeKeyFolders(drive, "Packages");
+        if (!result)
+            reportStatus(CopyingPackage, getLastErrorText(), -1);
+        else
+            result = copyFileWithProgress(checkedPackage, destination.c_str(), &*contents.digest);
         if (result)
             reportStatus(PackageCopied, "Tavrolix package copied.", 100);
         else
@@ -381,7 +413,7 @@ void stickwriterProcess::run()
 
     if (result) {
         // The key holds each microcode file the check counted, with its size.
-        const std::string missing = microcodeOnKeyProblem(contents.microcode, local8(driveText + "/data/zolt/"));
+        const std::string missing = microcodeOnKeyProblem(contents.microcode, (fs::path(drive) / "data/zolt/").string());
         if (!missing.empty()) {
             reportStatus(ExtractingUcode, missing, -1);
             reportStatus(UcodeExtractFailed, "Ucode extraction failed!", 0);

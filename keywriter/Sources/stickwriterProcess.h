@@ -68,6 +68,9 @@ public:
     // Folder of "system" and "maintenance": dataDirectory, else "../data"
     // beside the program.
     QString dataRoot() const;
+    // Copies the package onto the key. The destination is made exclusively:
+    // a file there already, or a name the key's FAT file system holds as one
+    // with it, fails the copy; a failed copy leaves nothing there.
     bool copyFileWithProgress(const char* source, const char* destination);
     // The same from a file already open. With `checked`, the digest of the
     // file's check: a copy that reads other bytes fails and says so.

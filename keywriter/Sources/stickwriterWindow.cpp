@@ -455,6 +455,7 @@ void stickwriterWindow::startJob()
     jobActive = true;
     failureShown = false;
     lastDetail.clear();
+    stepCause.clear();
     lastStatus = 0;
     ui->ouputTxt->clear();
     ui->usbKeyProgress->setRange(0, 100);
@@ -632,12 +633,9 @@ bool stickwriterWindow::imageDestinationAccepted(const std::string& path, const 
                    .arg(shown, QString::fromLocal8Bit(listed.c_str())));
         return false;
     }
-    if (fs::is_block_file(wanted, ec)) {
-        refuse(tr("The image file %1 is a drive: an image is never saved over a drive.").arg(shown));
-        return false;
-    }
-    if (fs::is_directory(wanted, ec)) {
-        refuse(tr("The image file %1 is a folder: name a file in it.").arg(shown));
+    // Nor over a folder, a FIFO or a device: only a file is replaced.
+    if (const std::string problem = savedImageProblem(path); !problem.empty()) {
+        refuse(QString::fromLocal8Bit(problem.c_str()));
         return false;
     }
     // The save reads the drive whole: a file on it would change what is read,
@@ -685,14 +683,14 @@ void stickwriterWindow::startImageRestoration()
     }
     // The image must be readable and fit on the drive before anything is asked.
     {
-        std::error_code ec;
-        const uintmax_t imageSize = std::filesystem::file_size(path, ec);
+        const int64_t length = imageLength(path);
         const int64_t driveLength = getDiskLength(drive);
-        if (ec || ::access(path.c_str(), R_OK) != 0) {
+        if (length < 0) {
             refuse(tr("The image file %1 cannot be read.").arg(QString::fromLocal8Bit(path.c_str())));
             return;
         }
-        if (driveLength >= 0 && imageSize > static_cast<uintmax_t>(driveLength)) {
+        const auto imageSize = static_cast<uint64_t>(length);
+        if (driveLength >= 0 && imageSize > static_cast<uint64_t>(driveLength)) {
             refuse(tr("The image file holds %1 MB; the USB drive only %2 MB.")
                        .arg(static_cast<qulonglong>(imageSize >> 20))
                        .arg(static_cast<qulonglong>(static_cast<uint64_t>(driveLength) >> 20)));
@@ -723,8 +721,15 @@ void stickwriterWindow::setProgress(const QString& message, int progress, int st
         ui->ouputTxt->append(message);
         ui->ouputTxt->moveCursor(QTextCursor::End);
     }
-    if (progress == -1)
+    // A step's cause is what it said last; a report with a percentage
+    // starts its say anew, once the box of a failure has shown it.
+    const QString cause = stepCause;
+    if (progress == -1) {
         lastDetail = message;
+        stepCause = message;
+    } else {
+        stepCause.clear();
+    }
     const bool keyCreation = !createImage && !restoreImage;
     const int overall = progress >= 0 ? overallProgress(keyCreation, status, progress) : -1;
     if (overall >= 0) {
@@ -779,8 +784,10 @@ void stickwriterWindow::setProgress(const QString& message, int progress, int st
     case stickwriterProcess::UcodeExtractFailed:
     case stickwriterProcess::PackageCopyFailed:
     case stickwriterProcess::BootLoaderFailed:
-        // The format has begun: what the key held is gone.
+        // The format has begun: what the key held is gone. Why the step
+        // failed is said with it, when the step said it.
         failureBox(tr("<p>Creation of the USB key failed!</p><p>") + message + "</p>"
+                   + (cause.isEmpty() ? QString() : "<p>" + cause.toHtmlEscaped() + "</p>")
                    + tr("<p>The USB key was erased and is not usable: create it again.</p>"));
         break;
     case stickwriterProcess::CreationFailed:

@@ -114,5 +114,8 @@ private:
     // 128 + the signal that asked the program to end; 0 while none did.
     int quitStatus = 0;
     QString lastDetail;
+    // The last line of the details since the last report with a
+    // percentage: what the step that failed said of why.
+    QString stepCause;
     QString closing;
 };

@@ -5,6 +5,8 @@
 #include "TestSupport.h"
 #include "ZipExtractor.h"
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -151,7 +153,7 @@ TEST(Extraction, PercentageIsGuardedAgainstUnknownOrEmptySize)
     EXPECT_EQ(getFileSize("/nonexistent/file"), ~uint64_t{0});
 }
 
-TEST(Extraction, PrefixExtractionTakesOnlyNonEmptyEntriesUnderThePrefix)
+TEST(Extraction, PrefixExtractionTakesEveryEntryUnderThePrefix)
 {
     TempDir dir;
     const std::string package = dir / "pkg.tar.gz";
@@ -174,7 +176,9 @@ TEST(Extraction, PrefixExtractionTakesOnlyNonEmptyEntriesUnderThePrefix)
 
     EXPECT_EQ(readFile(destination + "fpga/main.bin"), "FPGA");
     EXPECT_EQ(readFile(destination + "a"), "A");
-    EXPECT_FALSE(fileExists(destination + "empty"));
+    // An empty microcode file is one of the package's too.
+    EXPECT_TRUE(fileExists(destination + "empty"));
+    EXPECT_EQ(readFile(destination + "empty"), "");
     // A name without the leading "./" is the same entry.
     EXPECT_EQ(readFile(destination + "b"), "B");
     EXPECT_FALSE(fileExists(dir / "key/data/zoltx"));
@@ -308,7 +312,6 @@ TEST(Extraction, ZipIsExtractedWholeBelowTheDestination)
                       });
     const std::string destination = dir / "key";
     std::filesystem::create_directories(destination);
-    writeFile(destination + "/ldlinux.c32", "old content");
     Collector collector;
     ZipExtractor extractor(zipPath.c_str());
     extractor.progressCallback = &collector.callback;
@@ -317,6 +320,57 @@ TEST(Extraction, ZipIsExtractedWholeBelowTheDestination)
     EXPECT_EQ(readFile(destination + "/ldlinux.c32"), "module");
     ASSERT_FALSE(collector.reports.empty());
     EXPECT_EQ(collector.reports.back().message, "Install system");
+
+    // Nothing that is there is written over: the extraction fails, saying
+    // what is in the way, and leaves it as it was.
+    const std::string other = dir / "other";
+    std::filesystem::create_directories(other);
+    writeFile(other + "/ldlinux.c32", "old content");
+    Collector refused;
+    extractor.progressCallback = &refused.callback;
+    EXPECT_FALSE(extractor.extractAll(other.c_str(), "Install system"));
+    EXPECT_EQ(readFile(other + "/ldlinux.c32"), "old content");
+    EXPECT_FALSE(std::filesystem::exists(other + "/boot"));
+    ASSERT_FALSE(refused.reports.empty());
+    EXPECT_EQ(refused.reports.back().message, other + "/ldlinux.c32 is on the key already: nothing is written over it.");
+}
+
+// Before each entry is written on the key: nothing there is written over,
+// a folder there is taken, and no link is made (FAT holds none).
+TEST(Extraction, NothingOnTheKeyIsWrittenOverAndNoLinkIsMade)
+{
+    TempDir dir;
+    const std::string key = dir / "key";
+    writeFile(key + "/boot/syslinux.cfg", "cfg");
+    writeFile(key + "/data", "a file");
+    const struct
+    {
+        const char* below;
+        int type;
+        const char* hardlink;
+        std::string said; // empty: it may be written
+    } cases[] = {
+        {"boot/vmlinuz", AE_IFREG, nullptr, ""},
+        {"boot", AE_IFDIR, nullptr, ""},
+        {"new/deeper/file", AE_IFREG, nullptr, ""},
+        {"boot/syslinux.cfg", AE_IFREG, nullptr, key + "/boot/syslinux.cfg is on the key already: nothing is written over it."},
+        {"data/zolt/a.bin", AE_IFREG, nullptr, key + "/data is on the key already: nothing is written over it."},
+        {"data", AE_IFDIR, nullptr, key + "/data is on the key already: nothing is written over it."},
+        {"boot/link", AE_IFLNK, nullptr,
+         key + "/boot/link is a link, which the key's FAT file system cannot hold: nothing is written for it."},
+        {"boot/hard", AE_IFREG, "boot/vmlinuz",
+         key + "/boot/hard is a link, which the key's FAT file system cannot hold: nothing is written for it."},
+    };
+    const auto before = exclusiveOnKey();
+    for (const auto& c : cases) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_filetype(entry, static_cast<unsigned>(c.type));
+        if (c.hardlink != nullptr)
+            archive_entry_set_hardlink(entry, c.hardlink);
+        EXPECT_EQ(before(key, c.below, entry), c.said) << c.below;
+        archive_entry_free(entry);
+    }
+    EXPECT_EQ(readFile(key + "/boot/syslinux.cfg"), "cfg");
 }
 
 TEST(Extraction, TarGzIsExtractedWholeBelowTheDestination)

@@ -155,6 +155,9 @@ TEST(SysBlockListing, AFileOnTheKeyOrItsPartitionsIsHeldByIt)
         tree.insert(tree.end(), more.begin(), more.end());
         return tree;
     };
+    const std::vector<std::pair<std::string, std::string>> loopKey{{"usb1/1-1/block/sdz/dev", "7:0"},
+                                                                   {"usb1/1-1/block/sdz/sdz1/dev", "259:0"},
+                                                                   {"usb1/1-1/block/sdz/sdz1/partition", "1"}};
     const struct
     {
         const char* what;
@@ -169,6 +172,10 @@ TEST(SysBlockListing, AFileOnTheKeyOrItsPartitionsIsHeldByIt)
         // of the allow-list).
         bool listed = true;
         bool needsNode = false;
+        // The numbers of a block device node (made in the test folder) given
+        // as the file: it is judged by the device it names, not by the file
+        // system it lies on.
+        std::string node = {};
     } cases[] = {
         {"the key itself", {{"usb1/1-1/block/sdz/dev", "@"}}, true, ""},
         {"its partition", {{"usb1/1-1/block/sdz/sdz1/dev", "@"}, {"usb1/1-1/block/sdz/sdz1/partition", "1"}}, true, ""},
@@ -204,6 +211,15 @@ TEST(SysBlockListing, AFileOnTheKeyOrItsPartitionsIsHeldByIt)
         {"the kernel's own", {}, false, "", mountId + " 1 0:99 / /proc rw - proc proc rw"},
         {"a mount the table does not list", {}, true, "its mount is not listed in " + root / "mountinfo",
          "1 0 0:99 / /media/k rw - fuseblk " + root.path() + "/dev/sda1 rw"},
+        // The key's numbers are a loop device's and its partition's.
+        {"the node of the key", loopKey, true, "", "-", true, true, "7:0"},
+        {"the node of its partition", loopKey, true, "", "-", true, true, "259:0"},
+        {"the node of a mapping over its partition",
+         with(loopKey, {{"virtual/block/dm-3/dev", "254:3"}, {"virtual/block/dm-3/slaves/sdz1/dev", "259:0"}}), true, "",
+         "-", true, true, "254:3"},
+        {"the node of another disk's partition", with(loopKey, otherDisk), false, "", "-", true, true, "8:1"},
+        {"the node of a device the kernel does not list", loopKey, true,
+         "its device 8:99 is not among the kernel's block devices in ", "-", true, true, "8:99"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -241,8 +257,20 @@ TEST(SysBlockListing, AFileOnTheKeyOrItsPartitionsIsHeldByIt)
         const std::vector<std::string> volumes = driveLayer()->listVolumes();
         ASSERT_EQ(volumes.size(), 1u);
         const std::string volume = volumes[0];
-        const std::string path = c.mount == "-" ? file : unnumbered;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        std::string path = c.mount == "-" ? file : unnumbered;
+        if (!c.node.empty()) {
+            path = root / ("dev/node-" + c.node);
+            unsigned high = 0;
+            unsigned low = 0;
+            ASSERT_EQ(std::sscanf(c.node.c_str(), "%u:%u", &high, &low), 2);
+            fs::remove(path);
+            if (::mknod(path.c_str(), S_IFBLK | 0600, makedev(high, low)) != 0) {
+                std::cout << "[ SKIPPED  ] " << c.what << ": a block device node cannot be made here\n";
+                continue;
+            }
+        }
+        // A node is not opened for reading: its device need not be there.
+        const int fd = ::open(path.c_str(), (c.node.empty() ? O_RDONLY : O_PATH) | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         std::string unknown = "from before";
         EXPECT_EQ(layer->holdsFile(volume, fd, unknown), c.held);

@@ -10,9 +10,16 @@
 
 #include <functional>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <random>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -289,6 +296,64 @@ TEST_F(KeyImages, EmptyImageAndMissingFiles)
     ASSERT_EQ(reports.size(), 2u);
     for (const Report& r : reports)
         EXPECT_EQ(r.message, "The chosen USB drive is no longer listed: it was removed or changed");
+}
+
+// An image is a file, or a drive: a FIFO, a device that is no block device
+// or a folder is refused at once, by the restore as by the save, and a FIFO
+// is never waited on. The drive and the file are left as they were.
+TEST_F(KeyImages, AnImageIsAFileOrADrive)
+{
+    const std::string fifo = root / "image.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(root / "folder.img");
+    // A socket to save into (a device of the machine's own is never risked).
+    const std::string socketPath = root / "image.socket";
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(listening);
+    const struct
+    {
+        const char* what;
+        std::string path;
+        bool save;
+        std::string said;
+    } cases[] = {
+        {"a FIFO to restore from", fifo, false, " is a FIFO: an image is read from a file or a drive."},
+        {"a character device to restore from", "/dev/null", false,
+         " is a character device: an image is read from a file or a drive."},
+        {"a folder to restore from", root / "folder.img", false, " is a folder: an image is read from a file or a drive."},
+        {"a FIFO to save into", fifo, true, " is a FIFO: an image is saved into a file."},
+        {"a socket to save into", socketPath, true, " is a socket: an image is saved into a file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reports.clear();
+        // Run aside, so that a wait on the FIFO ends the case instead of the test.
+        auto job = std::async(std::launch::async, [&] {
+            return c.save ? createDriveImage(smallVolume, c.path, collect()) : restoreAsked(c.path, smallVolume, collect());
+        });
+        if (job.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "it waits on the FIFO";
+            const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+            job.wait();
+            ::close(writer);
+            continue;
+        }
+        EXPECT_FALSE(job.get());
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].message, "The image file " + c.path + c.said);
+        EXPECT_EQ(reports[0].progress, -1);
+        EXPECT_EQ(readFile(small), content);
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_socket(socketPath));
+    EXPECT_FALSE(fileExists(fifo + ".part"));
+    EXPECT_FALSE(fileExists(socketPath + ".part"));
 }
 
 TEST_F(KeyImages, SaveFailsOnAReadErrorAndLeavesNoImage)

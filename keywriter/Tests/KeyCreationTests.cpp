@@ -16,7 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +28,11 @@
 #include <mutex>
 #include <random>
 #include <sstream>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -77,6 +86,137 @@ std::vector<std::pair<std::string, std::string>> filesGoingOntoFat(const std::st
     archive_read_free(a);
     return files;
 }
+
+// The key's FAT file system, served as the kernel's driver serves a key but
+// by a user-space one (fusefat), so that a creation writes through a FAT
+// file system's own rules for names: made anew where the key is formatted,
+// mounted where it is mounted, and unmounted where it is. Nothing is left
+// mounted when it goes.
+class FatKey
+{
+public:
+    explicit FatKey(std::string image_) : image(std::move(image_)) {}
+    ~FatKey() { unmount(); }
+    FatKey(const FatKey&) = delete;
+    FatKey& operator=(const FatKey&) = delete;
+
+    // Empty when a FAT file system can be made and mounted here (tried on
+    // `folder`), else why not.
+    std::string unavailable(const std::string& folder)
+    {
+        fs::create_directories(folder);
+        if (!make())
+            return "mkfs.fat cannot make a FAT file system";
+        if (!mount(folder))
+            return "fusefat cannot mount a FAT file system (is /dev/fuse there?)";
+        if (!unmount())
+            return "fusermount cannot unmount a FAT file system";
+        return {};
+    }
+
+    // Answers the key's format, mounts and unmounts with this file system.
+    void serve(RecordingCommandRunner& runner)
+    {
+        runner.onRun = [this](const std::vector<std::string>& argv) {
+            if (argv[0] == "mkfs.fat")
+                made = make();
+            else if (argv[0] == "mount" && made)
+                mount(argv.back());
+            else if (argv[0] == "umount")
+                unmount();
+        };
+    }
+
+    bool make() const
+    {
+        fs::remove(image);
+        for (const char* mkfs : {"mkfs.fat", "/usr/sbin/mkfs.fat", "/sbin/mkfs.fat"}) {
+            const int status = QrvTest::RunProgram({mkfs, "-C", image, "32768"});
+            if (status >= 0)
+                return status == 0;
+        }
+        return false;
+    }
+
+    bool mount(const std::string& folder)
+    {
+        if (server > 0)
+            return false;
+        std::string target = folder;
+        while (target.size() > 1 && target.back() == '/')
+            target.pop_back();
+        std::vector<std::string> args{"fusefat", "-f", "-o", "rw+", image, target};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        for (int fd : {0, 1, 2})
+            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+        pid_t pid = -1;
+        const int error = ::posix_spawnp(&pid, "fusefat", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (error != 0)
+            return false;
+        server = pid;
+        mountPoint = target;
+        // Mounted once the folder lies on another file system than its parent.
+        for (int i = 0; i < 600; ++i) {
+            if (mounted())
+                return true;
+            if (::waitpid(server, nullptr, WNOHANG) == server) {
+                server = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        unmount();
+        return false;
+    }
+
+    // Unmounted, and its server ended (so that everything is in the image).
+    bool unmount()
+    {
+        if (server <= 0)
+            return true;
+        if (mounted())
+            QrvTest::RunProgram({"fusermount", "-u", mountPoint});
+        bool ended = false;
+        for (int i = 0; i < 600 && !ended; ++i) {
+            ended = ::waitpid(server, nullptr, WNOHANG) == server;
+            if (!ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!ended) {
+            ::kill(server, SIGKILL);
+            ::waitpid(server, nullptr, 0);
+            QrvTest::RunProgram({"fusermount", "-u", "-z", mountPoint});
+        }
+        server = -1;
+        return ended;
+    }
+
+    // What the file system holds, by the names it holds them under.
+    std::map<std::string, std::uint64_t> files(const std::string& scratch) const
+    {
+        return QrvTest::FatImage::Existing(image, scratch).Files();
+    }
+
+private:
+    bool mounted() const
+    {
+        struct stat point{};
+        struct stat parent{};
+        return ::stat(mountPoint.c_str(), &point) == 0
+            && ::stat(fs::path(mountPoint).parent_path().c_str(), &parent) == 0 && point.st_dev != parent.st_dev;
+    }
+
+    std::string image;
+    std::string mountPoint;
+    pid_t server = -1;
+    bool made = false;
+};
 
 struct Report
 {
@@ -574,16 +714,33 @@ TEST_F(KeyCreation, TheKeyHoldsEveryMicrocodeFileItCounted)
     const struct
     {
         const char* what;
+        const char* name;
         std::function<void(const std::string& file)> spoil;
         std::string said;
     } cases[] = {
-        {"a file gone", [](const std::string& file) { fs::remove(file); }, "is not on the key ("},
-        {"a file cut", [](const std::string& file) { writeFile(file, "D"); }, "is on the key at another size: 1 instead of 3 bytes ("},
+        {"a file gone", "dsp.bin", [](const std::string& file) { fs::remove(file); }, "is not on the key ("},
+        {"a file cut", "dsp.bin", [](const std::string& file) { writeFile(file, "D"); },
+         "is on the key at another size: 1 instead of 3 bytes ("},
+        // An empty file is one of the microcode's too: copied, and counted.
+        {"an empty file gone", "empty.bin", [](const std::string& file) { fs::remove(file); }, "is not on the key ("},
     };
+    const auto withEmptyFile = [this] {
+        writeTarGz(package, {{"./Version.json", R"({"name":"Tavrolix","version":"15.02.01","revision":"4567"})"},
+                             {"./Install.sh", "#!/bin/sh\n"},
+                             {"./apps/const/zolt/", "", ArchiveMember::Directory},
+                             {"./apps/const/zolt/dsp.bin", "DSP"},
+                             {"./apps/const/zolt/empty.bin", ""}});
+    };
+    withEmptyFile();
+    const std::vector<Report> whole = runCreation();
+    EXPECT_EQ(whole.back().status, stickwriterProcess::KeyCreated);
+    EXPECT_TRUE(fileExists(volume + "data/zolt/empty.bin"));
+    EXPECT_EQ(readFile(volume + "data/zolt/empty.bin"), "");
     for (const auto& c : cases) {
         SetUp();
+        withEmptyFile();
         fs::remove_all(volume); // the key of the earlier run
-        const std::string file = volume + "data/zolt/dsp.bin";
+        const std::string file = volume + "data/zolt/" + c.name;
         bool spoiled = false;
         const std::vector<Report> reports = runCreation([&](stickwriterProcess&, const Report& r) {
             if (!spoiled && r.status == stickwriterProcess::CopyingPackage) {
@@ -594,9 +751,116 @@ TEST_F(KeyCreation, TheKeyHoldsEveryMicrocodeFileItCounted)
         ASSERT_TRUE(spoiled) << c.what;
         const std::vector<int> sequence = statusSequence(reports);
         EXPECT_EQ(std::vector<int>(sequence.end() - 4, sequence.end()), (std::vector<int>{17, 13, 14, 22})) << c.what;
-        EXPECT_TRUE(said(reports, "The microcode file dsp.bin of the package " + c.said + file + ")")) << c.what;
+        EXPECT_TRUE(said(reports, "The microcode file " + std::string(c.name) + " of the package " + c.said + file + ")"))
+            << c.what;
         EXPECT_TRUE(said(reports, "The USB key was erased and is not usable: create it again.")) << c.what;
         EXPECT_FALSE(keyMounted()) << c.what;
+    }
+}
+
+// The key is written through a FAT file system, which holds two names as
+// one when they differ in case: every file and folder is made there
+// exclusively, so that such a pair ends in the failure that says the key was
+// erased, never in one file written over the other. Whatever the package
+// holds below its microcode folder is on the key, or the key is not said to
+// be made: an empty file is copied, and a link (which FAT cannot hold) never
+// leaves the key created without it.
+TEST_F(KeyCreation, EverythingIsMadeOnTheKeysFatExclusively)
+{
+    FatKey fat(root / "fat.img");
+    if (const std::string why = fat.unavailable(root / "try"); !why.empty())
+        GTEST_SKIP() << why;
+    const std::string manifest = R"({"name":"Tavrolix","version":"15.02.01","revision":"4567"})";
+    const auto packageWith = [&](std::vector<ArchiveMember> microcode) {
+        std::vector<ArchiveMember> members{{"./Version.json", manifest},
+                                           {"./Install.sh", "#!/bin/sh\n"},
+                                           {"./apps/const/zolt/", "", ArchiveMember::Directory},
+                                           {"./apps/const/zolt/main.bin", "MAIN"}};
+        members.insert(members.end(), microcode.begin(), microcode.end());
+        writeTarGz(package, members);
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void()> arrange;
+        int failedAt; // the failed step's status; 0: the key is made, -1: not made
+        std::string said;
+        bool oneOfTwo = false; // Contacts.txt or contacts.txt is on the key
+    } cases[] = {
+        {"a whole key", [&] { packageWith({{"./apps/const/zolt/empty.bin", ""}}); }, 0, ""},
+        {"two maintenance files of one name in two cases",
+         [&] {
+             writeFile(data + "/maintenance/const/Contacts.txt", "upper case");
+             writeFile(data + "/maintenance/const/contacts.txt", "lower");
+         },
+         stickwriterProcess::InstallerCopyFailed, " is taken on the key by another one that its FAT file system holds as "
+                                                  "the same (in another case, or as its short name): nothing is written "
+                                                  "over it.",
+         true},
+        {"a maintenance folder of the boot system's name in another case",
+         [&] { writeFile(data + "/maintenance/bin/BOOT/extra.cfg", "extra"); }, stickwriterProcess::InstallerCopyFailed,
+         "The name " + volume + "BOOT is taken on the key by another one"},
+        {"a maintenance folder of the microcode folder's name in another case",
+         [&] { writeFile(data + "/maintenance/const/ZOLT/notes.txt", "notes"); }, stickwriterProcess::UcodeExtractFailed,
+         "The name " + volume + "data/zolt is taken on the key by another one"},
+        {"a maintenance folder of a microcode folder's name in another case",
+         [&] {
+             writeFile(data + "/maintenance/const/zolt/FPGA/notes.txt", "notes");
+             packageWith({{"./apps/const/zolt/fpga/", "", ArchiveMember::Directory},
+                          {"./apps/const/zolt/fpga/main.bin", "FPGA"}});
+         },
+         stickwriterProcess::UcodeExtractFailed, "The name " + volume + "data/zolt/fpga is taken on the key by another one"},
+        {"links beside an empty microcode file",
+         [&] {
+             packageWith({{"./apps/const/zolt/link.bin", "", ArchiveMember::Symlink, "main.bin"},
+                          {"./apps/const/zolt/hard.bin", "", ArchiveMember::Hardlink, "./apps/const/zolt/main.bin"},
+                          {"./apps/const/zolt/empty.bin", ""}});
+         },
+         -1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        fs::remove_all(data + "/maintenance");
+        writeFile(data + "/maintenance/const/qp873e.bios", "bios");
+        writeFile(data + "/maintenance/bin/setupwizard", "wizard");
+        packageWith({});
+        c.arrange();
+        fat.serve(*runner);
+        const std::vector<Report> reports = runCreation();
+        runner->onRun = nullptr;
+        ASSERT_TRUE(fat.unmount());
+        ASSERT_FALSE(reports.empty());
+        const std::map<std::string, std::uint64_t> held = fat.files(root / "scratch");
+        if (c.failedAt == 0) {
+            EXPECT_EQ(reports.back().status, stickwriterProcess::KeyCreated);
+            EXPECT_EQ(held.count("data/zolt/empty.bin"), 1u);
+            EXPECT_EQ(held.count("data/zolt/empty.bin") ? held.at("data/zolt/empty.bin") : 1u, 0u);
+            EXPECT_EQ(held.count("data/zolt/main.bin") ? held.at("data/zolt/main.bin") : 0u, 4u);
+            EXPECT_EQ(held.count("boot/syslinux/syslinux.cfg"), 1u);
+            EXPECT_EQ(held.count("Packages/Tavrolix_15.02.01.4567.tar.gz") ? held.at("Packages/Tavrolix_15.02.01.4567.tar.gz")
+                                                                          : 0u,
+                      fs::file_size(package));
+            continue;
+        }
+        // Links are refused as the package is checked, or fail where they
+        // would be written: the key is never said to be made without them.
+        EXPECT_EQ(reports.back().status, stickwriterProcess::CreationFailed);
+        if (c.failedAt < 0)
+            continue;
+        const std::vector<int> sequence = statusSequence(reports);
+        EXPECT_EQ(sequence[sequence.size() - 2], c.failedAt);
+        EXPECT_TRUE(std::any_of(reports.begin(), reports.end(),
+                                [&](const Report& r) { return r.message.find(c.said) != std::string::npos; }))
+            << reports.back().message;
+        EXPECT_TRUE(said(reports, "The USB key was erased and is not usable: create it again."));
+        if (c.oneOfTwo) {
+            // The one copied first is on the key with its own bytes.
+            const bool upper = held.count("data/Contacts.txt") == 1;
+            const bool lower = held.count("data/contacts.txt") == 1;
+            EXPECT_NE(upper, lower);
+            EXPECT_EQ(upper ? held.at("data/Contacts.txt") : lower ? held.at("data/contacts.txt") : 0u, upper ? 10u : 5u);
+        }
     }
 }
 
@@ -1092,6 +1356,7 @@ TEST(PackageCopy, ReportsPercentagesAndGuardsAnEmptyFile)
     };
     for (const auto& c : cases) {
         writeFile(dir / "package", std::string(c.size, 'p'));
+        fs::remove(dir / "copy"); // each copy goes onto a new key
         stickwriterProcess process;
         std::vector<int> percentages;
         QObject::connect(&process, &stickwriterProcess::progress, [&](const QString& m, int p, int s) {
@@ -1107,4 +1372,15 @@ TEST(PackageCopy, ReportsPercentagesAndGuardsAnEmptyFile)
     EXPECT_FALSE(process.copyFileWithProgress((dir / "missing").c_str(), (dir / "copy2").c_str()));
     EXPECT_FALSE(process.copyFileWithProgress((dir / "package").c_str(), (dir / "no/such/folder/copy").c_str()));
     EXPECT_FALSE(fileExists(dir / "copy2"));
+    // The copy is made exclusively: a file there is not written over, and
+    // the copy says so.
+    std::vector<std::string> said;
+    QObject::connect(&process, &stickwriterProcess::progress, [&](const QString& m, int p, int) {
+        if (p < 0)
+            said.push_back(m.toStdString());
+    });
+    writeFile(dir / "copy", "there before");
+    EXPECT_FALSE(process.copyFileWithProgress((dir / "package").c_str(), (dir / "copy").c_str()));
+    EXPECT_EQ(readFile(dir / "copy"), "there before");
+    EXPECT_EQ(said, std::vector<std::string>{dir / "copy" + " is on the key already: nothing is written over it."});
 }

@@ -296,7 +296,7 @@ TEST(StickwriterUnderXvfb, EndsWithZeroAtACloseAndWithTheSignalAfterAStop)
         bool wm;
         int signal; // 0: the window's close
         const char* status;
-    } cases[] = {{false, 0, "0"}, {false, SIGINT, "130"}, {false, SIGTERM, "143"},
+    } cases[] = {{false, 0, "0"}, {false, SIGINT, "130"}, {false, SIGTERM, "143"}, {false, SIGHUP, "129"},
                  {true, 0, "0"},  {true, SIGINT, "130"},  {true, SIGTERM, "143"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.wm ? "with" : "without") + " a window manager, "

@@ -23,10 +23,16 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <iostream>
 #include <thread>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -492,7 +498,17 @@ TEST_F(Window, ReportsMoveTheBarAndFillTheDetails)
         {{{"Tavrolix package cannot be used: Cannot read the package p", 3}, {"USB key creation failed!", 22}},
          "Cannot read the package p"},
         {{{"Install bootloader failed!", 20}, {"USB key creation failed!", 22}},
-         "<p>Creation of the USB key failed!</p><p>Install bootloader failed!</p>"},
+         "<p>Creation of the USB key failed!</p><p>Install bootloader failed!</p><p>The USB key was erased"},
+        // A step's failure names its cause in the box, as the step said it
+        // last, not the step's first line.
+        {{{"Copy Tavrolix package.", -1},
+          {"Copy Tavrolix package", 16},
+          {"The package p changed since it was checked: it was not copied onto the key.", -1},
+          {"Package copy Tavrolix failed!", 18},
+          {"USB key creation failed!", 22}},
+         "<p>Creation of the USB key failed!</p><p>Package copy Tavrolix failed!</p><p>The package p changed since "
+         "it was checked: it was not copied onto the key.</p><p>The USB key was erased and is not usable: create it "
+         "again.</p>"},
         {{{"Syslinux missing. The USB key was not touched.", -1}, {"USB key creation failed!", 22}},
          "Syslinux missing. The USB key was not touched."},
         {{{"USB key unmounted: it may be removed.", -1}, {"USB key created.", 23}}, "it may be removed"},
@@ -727,6 +743,90 @@ TEST_F(Window, InterruptEndsTheKeyCreationWithTheKeyUnmounted)
         << details->toPlainText().toStdString();
     EXPECT_EQ(window->closingMessage(), "stickwriter: stopped by SIGINT: USB key creation failed! The USB key was erased "
                                         "and is not usable: create it again.");
+}
+
+// A hangup (the session that started the program went away) is a stop as
+// Ctrl-C and a kill are: the window is told, and the program asked to end
+// with 128 + the signal; once the object goes, the handlers before are back.
+TEST_F(Window, EveryStopSignalReachesTheWindow)
+{
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sigabbrev_np(number));
+        struct sigaction before{};
+        ASSERT_EQ(::sigaction(number, nullptr, &before), 0);
+        int quit = 0;
+        {
+            StopSignals stops;
+            QObject::connect(&stops, &StopSignals::received, window.get(), &stickwriterWindow::interrupt);
+            const QMetaObject::Connection noted = QObject::connect(
+                window.get(), &stickwriterWindow::quitRequested, [&](int status) { quit = status; });
+            struct sigaction taken{};
+            ASSERT_EQ(::sigaction(number, nullptr, &taken), 0);
+            // Raised only once taken: untaken, it would end the test program.
+            ASSERT_NE(taken.sa_handler, SIG_DFL);
+            ASSERT_NE(taken.sa_handler, SIG_IGN);
+            ::raise(number);
+            for (int i = 0; i < 2000 && quit == 0; ++i)
+                QTest::qWait(10);
+            QObject::disconnect(noted);
+        }
+        EXPECT_EQ(quit, 128 + number);
+        struct sigaction after{};
+        ASSERT_EQ(::sigaction(number, nullptr, &after), 0);
+        EXPECT_EQ(after.sa_handler, before.sa_handler);
+    }
+}
+
+// What is given to -r is judged before the question: a block device node by
+// the device it names (a node of the drive's own loop device, or of its
+// partition, lies on the drive, not on /dev), and anything else that is no
+// regular file (a FIFO, which is never waited on) is no image.
+TEST_F(Window, RestoreJudgesWhatItIsGivenBeforeTheQuestion)
+{
+    window->setRestoreImage(true);
+    select(smallVolume);
+    // The drive is an image file that the kernel serves as a loop device with
+    // a partition, as a key image is when it is looked at.
+    writeFakeLoopDevice(root.path(), "loop7", "7:7", small);
+    writeFile(root / "sys/devices/virtual/block/loop7/loop7p1/dev", "259:7\n");
+    writeFile(root / "sys/devices/virtual/block/loop7/loop7p1/partition", "1\n");
+    const std::string fifo = root / "image.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct
+    {
+        const char* what;
+        std::string path;
+        unsigned major = 0; // a block device node of these numbers
+        unsigned minor = 0;
+        std::string said;
+    } cases[] = {
+        {"the drive's loop device", root / "dev/loop7", 7, 7,
+         " lies on the USB drive " + small + ": an image is never restored onto the drive it is read from."},
+        {"its partition", root / "dev/loop7p1", 259, 7,
+         " lies on the USB drive " + small + ": an image is never restored onto the drive it is read from."},
+        {"a FIFO", fifo, 0, 0, " is a FIFO: an image is read from a file or a drive."},
+    };
+    BoxAnswerer boxes(QMessageBox::Cancel);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.major != 0) {
+            fs::create_directories(root / "dev");
+            if (::mknod(c.path.c_str(), S_IFBLK | 0600, makedev(c.major, c.minor)) != 0) {
+                std::cout << "[ SKIPPED  ] " << c.what << ": a block device node cannot be made here\n";
+                continue;
+            }
+        }
+        boxes.texts.clear();
+        edit->setText(q(c.path));
+        start->click();
+        ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join("\n").toStdString();
+        EXPECT_TRUE(boxes.texts[0].contains(q("The image file " + c.path + c.said).toHtmlEscaped()))
+            << boxes.texts[0].toStdString();
+        EXPECT_TRUE(boxes.texts[0].contains("The USB key was not touched."));
+        EXPECT_FALSE(window->isJobRunning());
+    }
+    EXPECT_EQ(readFile(small), std::string(8 << 20, 'k'));
+    EXPECT_TRUE(runner->calls().empty());
 }
 
 TEST_F(Window, RestoreAsksBeforeOverwritingAndRefusesToCloseMeanwhile)
