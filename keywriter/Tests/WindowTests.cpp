@@ -690,7 +690,7 @@ TEST_F(Window, ImageSaveAsksBeforeReplacingAFileAndNeverWritesADrive)
     }
     EXPECT_EQ(readFile(kept), smallBefore);
     EXPECT_FALSE(std::filesystem::exists(fresh));
-    EXPECT_FALSE(std::filesystem::exists(fresh + ".part"));
+    EXPECT_FALSE(temporaryLeftBeside(fresh));
     EXPECT_EQ(readFile(small), smallBefore);
 }
 
