@@ -70,13 +70,16 @@ TEST(AvailablePackages, NewestFirstAndOnlyValidNames)
     dir.Write("Tavrolix_15.03.00.1.tar.gz", "x");
     dir.Write("Tavrolix_15.02.01.999.tar.gz", "x");
     dir.Write("140300.zip", "x");
+    // Not six characters: "14", ".0", and no third field.
+    dir.Write("14.01.zip", "x");
     const auto list = InstallPackage::GetAvailablePackages(dir.Path().c_str());
     std::vector<std::string> versions;
     for (const auto& p : *list) {
         versions.push_back(p.GetPackageVersion().GetVersion(true));
         EXPECT_TRUE(p.IsValid());
     }
-    EXPECT_EQ(versions, (std::vector<std::string> {"15.03.00.1", "15.02.01.4567", "15.02.01.999", "14.03.00"}));
+    EXPECT_EQ(versions,
+              (std::vector<std::string> {"15.03.00.1", "15.02.01.4567", "15.02.01.999", "14.03.00", "14..0.00"}));
     EXPECT_TRUE(list->back().GetPackageVersion().IsDos());
 }
 

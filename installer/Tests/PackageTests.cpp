@@ -51,6 +51,7 @@ TEST(PackageVersion, ParsesFullVersionTexts)
     const Case cases[] = {
         {"15.02.01.4567", "15.02.01", "4567"},
         {"15.02.01", "15.02.01", ""},
+        {"15.02.1", "15.02.00", ""},
         {"01.00.00.0", "01.00.00", ""},
         {"1.2.3.4", "1..00.00", ""},
         {"15.02.01.0042", "15.02.01", "42"},
@@ -74,8 +75,10 @@ TEST(PackageVersion, ParsesDosVersionTexts)
         const char* text;
         const char* version;
     };
-    for (const Case c : {Case {"150201", "15.02.01"}, Case {"1502", "15.02.00"}, Case {"15021", "15.02.01"},
-                         Case {"", "00.00.00"}}) {
+    // A field is two characters or none: a last lone character is no field
+    // (the package 14.01.zip reads as 14, .0 and a missing field).
+    for (const Case c : {Case {"150201", "15.02.01"}, Case {"1502", "15.02.00"}, Case {"15021", "15.02.00"},
+                         Case {"14.01", "14..0.00"}, Case {"1", "00.00.00"}, Case {"", "00.00.00"}}) {
         PackageVersion v;
         v.ParseDosVersion(c.text);
         EXPECT_STREQ(v.GetVersion(), c.version) << c.text;
