@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "ExtractionJournal.h"
 #include "InstallerLib/InstallPackage.h"
 #include "InstallerLib/PackageVersion.h"
 #include "PackageContents.h"
@@ -10,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QrvTest/KilledExtraction.h>
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <unistd.h>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -30,6 +34,9 @@ using Qrv::ZoltLinuxTools::DiskDiagnostics;
 using namespace InstallerTest;
 
 namespace {
+
+// A name of 244 bytes: one a file system takes, too long to carry more.
+const std::string kLongName = std::string(240, 'n') + ".ini";
 
 PackageVersion Full(const char* name, const char* text)
 {
@@ -388,6 +395,37 @@ TEST(PackageFile, TheDigestTellsApartPackagesOfOneLengthAndCrc)
     EXPECT_EQ(ReadPackageContents(a, &*checked.digest).problem, "");
 }
 
+// Every name below the folder: its kind, modes, time and content.
+std::map<std::string, std::string> Snapshot(const std::string& folder)
+{
+    std::map<std::string, std::string> found;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        struct stat st {};
+        ::lstat(e.path().c_str(), &st);
+        std::string what = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                           std::to_string(st.st_mtim.tv_nsec);
+        if (S_ISLNK(st.st_mode)) {
+            what += " -> " + std::filesystem::read_symlink(e.path()).string();
+        } else if (S_ISREG(st.st_mode)) {
+            what += " " + ReadFile(e.path());
+        }
+        found[e.path().string().substr(folder.size())] = what;
+    }
+    return found;
+}
+
+// The names of a folder (not below it) that begin with `prefix`.
+std::vector<std::string> NamesStarting(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        if (e.path().filename().string().rfind(prefix, 0) == 0) {
+            names.push_back(e.path().filename().string());
+        }
+    }
+    return names;
+}
+
 // A failed extraction leaves what was there before it as it was: a file an
 // entry replaced keeps its content and modes, a link stays a link, a folder
 // in a file's way (or a file in a folder's) comes back, and a folder that a
@@ -396,23 +434,7 @@ TEST(PackageFile, TheDigestTellsApartPackagesOfOneLengthAndCrc)
 // it set aside.
 TEST(PackageFile, AFailedExtractionLeavesWhatWasThereAsItWas)
 {
-    // Every name below the folder: its kind, modes, time and content.
-    auto snapshot = [](const std::string& folder) {
-        std::map<std::string, std::string> found;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
-            struct stat st {};
-            ::lstat(e.path().c_str(), &st);
-            std::string what = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-                               std::to_string(st.st_mtim.tv_nsec);
-            if (S_ISLNK(st.st_mode)) {
-                what += " -> " + std::filesystem::read_symlink(e.path()).string();
-            } else if (S_ISREG(st.st_mode)) {
-                what += " " + ReadFile(e.path());
-            }
-            found[e.path().string().substr(folder.size())] = what;
-        }
-        return found;
-    };
+    const auto snapshot = Snapshot;
     // More than one read of the decoded stream: the entries before it are
     // written before the damage at the end is seen.
     std::string filler;
@@ -424,6 +446,8 @@ TEST(PackageFile, AFailedExtractionLeavesWhatWasThereAsItWas)
         {"./kept/new", "NEW", "", -1},     {"./kept/older", "NEW", "", -1}, {"./dirfile/", "", "", -1},
         {"./link", "NEW", "", -1},
         {"./made/deeper/x", "NEW", "", -1}, {"./made/filler", filler, "", -1},
+        // The longest name a file system takes is set aside too.
+        {"./" + kLongName, "NEW", "", -1},
     };
     std::vector<Entry> blocked = entries;
     blocked.push_back({"./fulldir", "NEW", "", -1}); // a folder that holds a file is in its way
@@ -457,6 +481,7 @@ TEST(PackageFile, AFailedExtractionLeavesWhatWasThereAsItWas)
         tmp.Write("dest/dirfile", "MINE");
         ASSERT_EQ(::symlink("file", (tmp / "dest/link").c_str()), 0);
         tmp.Write("dest/fulldir/x", "X");
+        tmp.Write("dest/" + kLongName, "MINE");
         const std::string dest = tmp / "dest";
         const auto before = snapshot(dest);
 
@@ -481,10 +506,124 @@ TEST(PackageFile, AFailedExtractionLeavesWhatWasThereAsItWas)
         EXPECT_FALSE(std::filesystem::is_symlink(dest + "/link"));
         EXPECT_EQ(ReadFile(dest + "/link"), "NEW");
         EXPECT_EQ(ReadFile(dest + "/made/deeper/x"), "NEW");
+        EXPECT_EQ(ReadFile(dest + "/" + kLongName), "NEW");
         for (const auto& [name, what] : after) {
             EXPECT_EQ(name.find(".kept-"), std::string::npos) << name;
+            EXPECT_EQ(name.find(".extraction-"), std::string::npos) << name;
         }
     }
+}
+
+// An extraction killed once its first entry's first block is written, with a
+// file of the user's in that entry's way: the user's file is hidden under the
+// name it was set aside by, the package's part in its place. The next run's
+// recovery puts it back, removes what the killed run made, gives the folders
+// it wrote in their times back, says so, and leaves no journal; a second
+// recovery finds nothing to do.
+TEST(PackageFile, WhatAKilledExtractionSetAsideIsPutBackByTheNextRun)
+{
+    std::string big;
+    for (int i = 0; i < 40000; ++i) {
+        big += "new line " + std::to_string(i) + "\n";
+    }
+    const struct {
+        const char* what;
+        std::string first; // the package's first entry, a file of the user's is there
+    } cases[] = {
+        {"a file at the top", "settings.ini"},
+        {"a file in a folder", "tools/Install.sh"},
+        {"a file of the longest name", kLongName},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        const std::string pkg = tmp / "Tavrolix_15.02.01.4567.tar.gz";
+        MakeArchive(pkg, false, {{"./" + c.first, big, "", -1}, {"./big.bin", "NEW", "", -1}, {"./made/x", "NEW", "", -1}});
+        tmp.Write("dest/" + c.first, "MINE");
+        ::chmod((tmp / ("dest/" + c.first)).c_str(), 0640);
+        tmp.Write("dest/big.bin", "MINE TOO");
+        tmp.Write("dest/tools/other", "OTHER");
+        const std::string dest = tmp / "dest";
+        const auto before = Snapshot(dest);
+
+        ASSERT_TRUE(QrvTest::ExtractAndKillAtTheFirstBlock(pkg, dest));
+        // Killed: the user's file is hidden, and a part of the package's is
+        // at its name.
+        const std::string folder = dest + "/" + std::filesystem::path(c.first).parent_path().string();
+        const std::vector<std::string> hidden = NamesStarting(folder, ".kept-");
+        ASSERT_EQ(hidden.size(), 1U);
+        EXPECT_LT(hidden.front().size(), 32U);
+        EXPECT_EQ(ReadFile(folder + "/" + hidden.front()), "MINE");
+        EXPECT_NE(ReadFile(dest + "/" + c.first), "MINE");
+        ASSERT_EQ(NamesStarting(dest, ".extraction-").size(), 1U);
+
+        const ExtractionRecovery recovery = RecoverKilledExtractions(dest);
+        EXPECT_FALSE(recovery.incomplete);
+        const auto said = [&](const std::string& text) {
+            return std::any_of(recovery.lines.begin(), recovery.lines.end(),
+                               [&](const std::string& line) { return line.find(text) != std::string::npos; });
+        };
+        EXPECT_TRUE(said("Put back " + dest + "/" + c.first + ", which a run killed during an extraction (process "))
+            << ::testing::PrintToString(recovery.lines);
+        EXPECT_TRUE(said("Removed what a run killed during an extraction")) << ::testing::PrintToString(recovery.lines);
+        EXPECT_EQ(Snapshot(dest), before);
+        EXPECT_TRUE(RecoverKilledExtractions(dest).lines.empty());
+    }
+}
+
+// A recovery leaves alone a journal whose extraction still runs (it holds its
+// lock) and one that others may write; what it cannot put back (another file
+// took the name meanwhile) is said, stays set aside, and its journal keeps
+// it, until a later run can.
+TEST(PackageFile, ARecoveryLeavesALiveOrForeignJournalAndKeepsWhatItCannotPutBack)
+{
+    TempDir tmp;
+    const std::string pkg = tmp / "Tavrolix_15.02.01.4567.tar.gz";
+    MakeArchive(pkg, false, {{"./settings.ini", "NEW", "", -1}});
+    tmp.Write("dest/settings.ini", "MINE");
+    const std::string dest = tmp / "dest";
+    const std::string journals = tmp / "journals";
+    ASSERT_TRUE(QrvTest::ExtractAndKillAtTheFirstBlock(pkg, dest, journals));
+    const std::vector<std::string> names = NamesStarting(journals, ".extraction-");
+    ASSERT_EQ(names.size(), 1U);
+    const std::string journal = journals + "/" + names.front();
+    const std::vector<std::string> hidden = NamesStarting(dest, ".kept-");
+    ASSERT_EQ(hidden.size(), 1U);
+
+    {
+        const int held = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        EXPECT_TRUE(RecoverKilledExtractions(journals).lines.empty());
+        ::close(held);
+    }
+    ::chmod(journal.c_str(), 0620);
+    const ExtractionRecovery foreign = RecoverKilledExtractions(journals);
+    ASSERT_EQ(foreign.lines.size(), 1U);
+    EXPECT_EQ(foreign.lines.front(), "The extraction journal " + journal + " is not one this account wrote alone: it was left as it is.");
+    ::chmod(journal.c_str(), 0600);
+    EXPECT_EQ(ReadFile(dest + "/" + hidden.front()), "MINE");
+
+    // A folder the user made at the name meanwhile.
+    std::filesystem::remove(dest + "/settings.ini");
+    tmp.Write("dest/settings.ini/new", "NEWER");
+    for (int run = 0; run < 2; ++run) {
+        const ExtractionRecovery blocked = RecoverKilledExtractions(journals);
+        EXPECT_TRUE(blocked.incomplete);
+        ASSERT_EQ(blocked.lines.size(), 1U) << ::testing::PrintToString(blocked.lines);
+        EXPECT_EQ(blocked.lines.front(), dest + "/settings.ini could not be put back (another file is there now): it is kept as " +
+                                             dest + "/" + hidden.front() + ". The journal " + journal +
+                                             " keeps it for a later run.");
+        EXPECT_EQ(ReadFile(dest + "/settings.ini/new"), "NEWER");
+    }
+    std::filesystem::remove_all(dest + "/settings.ini");
+    const ExtractionRecovery done = RecoverKilledExtractions(journals);
+    EXPECT_FALSE(done.incomplete);
+    ASSERT_EQ(done.lines.size(), 1U) << ::testing::PrintToString(done.lines);
+    EXPECT_EQ(done.lines.front().rfind("Put back " + dest + "/settings.ini, which a run killed during an extraction", 0), 0U);
+    EXPECT_EQ(ReadFile(dest + "/settings.ini"), "MINE");
+    EXPECT_TRUE(NamesStarting(journals, ".extraction-").empty());
+    EXPECT_TRUE(NamesStarting(dest, ".kept-").empty());
 }
 
 }  // namespace PackageTestsCases
