@@ -301,9 +301,10 @@ TEST(PackageFile, ExtractsNamedFilesAndDirectories)
                  {"./apps/code/app", "APP", "", -1}});
     InstallPackage p(pkg.c_str());
     tmp.MakeDir("work");
+    // Only the script at the root: the one of its name in a folder is not run.
     InDirectory(tmp / "work", [&] { EXPECT_TRUE(p.ExtractFileFomTar("Install.sh")); });
     EXPECT_EQ(tmp.Read("work/Install.sh"), "#!/bin/sh\necho install\n");
-    EXPECT_EQ(tmp.Read("work/tools/Install.sh"), "second\n");
+    EXPECT_FALSE(std::filesystem::exists(tmp / "work/tools"));
     EXPECT_FALSE(DiskDiagnostics::IsFile((tmp / "work/apps/code/app").c_str()));
     EXPECT_TRUE(::access((tmp / "work/Install.sh").c_str(), X_OK) == 0);
 
@@ -325,20 +326,26 @@ TEST(PackageFile, HostileArchivesWriteNothingOutside)
     tmp.MakeDir("work");
     tmp.MakeDir("outside");
     ASSERT_EQ(::symlink((tmp / "outside").c_str(), (tmp / "work/link").c_str()), 0);
+    // The working folder's own link at the script's name.
+    ASSERT_EQ(::symlink((tmp / "outside/target").c_str(), (tmp / "work/Install.sh").c_str()), 0);
     struct Case {
         const char* label;
         std::vector<Entry> entries;
         const char* prefix; // null: extract the file "Install.sh"
+        bool done;          // the extraction ends well (writing nothing outside)
     };
     const std::string outsideAbs = tmp / "outside/abs/Install.sh";
     const std::vector<Case> cases = {
-        {"dotdot", {{"../outside/Install.sh", "evil", "", -1}}, nullptr},
-        {"absolute", {{outsideAbs, "evil", "", -1}}, nullptr},
-        {"through symlink", {{"link/Install.sh", "evil", "", -1}}, nullptr},
+        {"dotdot", {{"../outside/Install.sh", "evil", "", -1}}, nullptr, false},
+        {"absolute", {{outsideAbs, "evil", "", -1}}, nullptr, false},
+        // Not the root script: not extracted at all.
+        {"through symlink", {{"link/Install.sh", "evil", "", -1}}, nullptr, true},
+        // The root script where a link is: the link is in its way and stays.
+        {"root script over a link", {{"./Install.sh", "evil", "", -1}}, nullptr, false},
         // An entry below a link of the package is refused whole, though
         // links are not extracted.
-        {"symlink entry then file", {{"sl", "", tmp / "outside", -1}, {"sl/Install.sh", "evil", "", -1}}, nullptr},
-        {"dir dotdot", {{"./apps/const/zolt/../../../../outside/x", "evil", "", -1}}, "./apps/const/zolt/"},
+        {"symlink entry then file", {{"sl", "", tmp / "outside", -1}, {"sl/Install.sh", "evil", "", -1}}, nullptr, false},
+        {"dir dotdot", {{"./apps/const/zolt/../../../../outside/x", "evil", "", -1}}, "./apps/const/zolt/", false},
     };
     for (const auto& c : cases) {
         const std::string pkg = tmp / "Evil_15.02.01.1.tar.gz";
@@ -346,11 +353,12 @@ TEST(PackageFile, HostileArchivesWriteNothingOutside)
         InstallPackage p(pkg.c_str());
         InDirectory(tmp / "work", [&] {
             if (c.prefix == nullptr) {
-                EXPECT_FALSE(p.ExtractFileFomTar("Install.sh")) << c.label;
+                EXPECT_EQ(p.ExtractFileFomTar("Install.sh"), c.done) << c.label << ": " << p.ExtractionProblem();
             } else {
-                EXPECT_FALSE(p.ExtractDirectoryFomTar(c.prefix, "dest")) << c.label;
+                EXPECT_EQ(p.ExtractDirectoryFomTar(c.prefix, "dest"), c.done) << c.label;
             }
         });
+        EXPECT_EQ(std::filesystem::read_symlink(tmp / "work/Install.sh"), tmp / "outside/target") << c.label;
         std::vector<std::string> outside;
         for (const auto& e : std::filesystem::recursive_directory_iterator(tmp / "outside")) {
             outside.push_back(e.path().string());
