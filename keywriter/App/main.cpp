@@ -81,9 +81,8 @@ int main(int argc, char* argv[])
 
     // Before anything else, what a run killed during an extraction set aside
     // is put back: the extractions keep their journals beside the settings.
-    const std::string journals =
-        QFileInfo(QSettings(StickwriterOrganization, StickwriterApplicationName).fileName()).absolutePath().toLocal8Bit().toStdString()
-        + "/extractions";
+    const QString settingsFile = QSettings(StickwriterOrganization, StickwriterApplicationName).fileName();
+    const std::string journals = QFileInfo(settingsFile).absolutePath().toLocal8Bit().toStdString() + "/extractions";
     Qrv::Tavrolix::InstallerLib::SetExtractionJournalFolder(journals);
     const Qrv::Tavrolix::InstallerLib::ExtractionRecovery recovered =
         Qrv::Tavrolix::InstallerLib::RecoverKilledExtractions(journals);
@@ -118,7 +117,7 @@ int main(int argc, char* argv[])
     // And in the details, shown.
     for (const std::string& line : recovered.lines)
         window.setProgress(QString::fromLocal8Bit(line.c_str()), -1, 0);
-    if (QPushButton* details = window.findChild<QPushButton*>("showDetailsButton"); details != nullptr && recovered.found())
+    if (auto* details = window.findChild<QPushButton*>("showDetailsButton"); details != nullptr && recovered.found())
         details->setChecked(true);
     const int status = app.exec();
     if (const QString closing = window.closingMessage(); !closing.isEmpty()) {
