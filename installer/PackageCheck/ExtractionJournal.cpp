@@ -447,12 +447,11 @@ bool ExtractionJournal::Append(const std::string& record, bool flush)
 
 bool ExtractionJournal::Note(const ExtractionChange& change)
 {
-    const bool asides = std::any_of(changes_.begin(), changes_.end(),
-                                    [](const ExtractionChange& c) { return c.kind == Kind::SetAside; });
-    const bool flush = change.kind == Kind::SetAside || (change.kind == Kind::Done && asides);
+    const bool flush = change.kind == Kind::SetAside || (change.kind == Kind::Done && setAside_);
     if (!Append(Encode(change), flush)) {
         return false;
     }
+    setAside_ = setAside_ || change.kind == Kind::SetAside;
     changes_.push_back(change);
     return true;
 }

@@ -79,6 +79,8 @@ private:
     int fd_ = -1;
     int folderFd_ = -1;
     bool folderFlushed_ = false;
+    // Anything was set aside: the end's note is flushed too.
+    bool setAside_ = false;
     std::vector<ExtractionChange> changes_;
 };
 
