@@ -28,6 +28,7 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace QrvFuzz {
@@ -154,6 +155,20 @@ inline const std::string& Scratch()
         return std::string(Detail::scratch);
     }();
     return folder;
+}
+
+// Removes everything below a folder and the folder itself, folders whose
+// modes (set by the code under test) keep even their owner out included.
+inline void RemoveTree(const std::string& folder)
+{
+    std::error_code ignored;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        if (it->is_directory(ignored) && !it->is_symlink(ignored))
+            ::chmod(it->path().c_str(), 0700);
+    }
+    ::chmod(folder.c_str(), 0700);
+    std::filesystem::remove_all(folder, ignored);
 }
 
 // Writes `size` bytes to `path` whole (a scratch file the code under test

@@ -173,11 +173,16 @@ bool InstallPackage::ExtractFileFomTar(const char* name)
     if (name == nullptr) {
         return false;
     }
-    const std::string wanted = name;
+    // Only the entry of that name at the package's root: the one the
+    // installation runs. Another of the same name deeper in the package
+    // would be written under its own path below the working directory,
+    // over whatever is there; and nothing there is replaced.
+    const std::string wanted = PackageEntryName(name);
     ExtractionOptions options;
     options.restore = kExtractFlags;
+    options.replace = false;
     options.select = [&](const std::string& entry, archive_entry* header) -> std::optional<std::string> {
-        if (archive_entry_size(header) <= 0 || !EndsWith(entry, wanted)) {
+        if (archive_entry_size(header) <= 0 || entry != wanted) {
             return std::nullopt;
         }
         return entry;

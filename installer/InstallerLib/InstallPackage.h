@@ -97,9 +97,12 @@ public:
     // package <path> changed since it was checked: the disk was not
     // touched.").
     std::string Problem();
-    // Extracts, relative to the working directory, every entry whose path
-    // ends with `name`. Entries that would leave the directory (".." or an
-    // absolute path) or write through a symbolic link fail the extraction.
+    // Extracts into the working directory the entry `name` at the
+    // package's root ("./Install.sh" and "Install.sh" alike), and no other:
+    // an entry of that name in a folder of the package is not the one run,
+    // and would be written below the working directory. Nothing that is
+    // there is replaced: a file in its way fails the extraction and stays
+    // as it is.
     bool ExtractFileFomTar(const char* name);
     // Extracts every entry whose path begins with `prefix` below
     // `destination`, with the rest of its path.
@@ -141,10 +144,17 @@ private:
     // nothing wrote it. When not, `otherwise` is said on `out`.
     bool StillTheFileChecked(const std::string& otherwise, std::ostream& out) const;
 
+    // The program an installation ran ended by a signal: the failure says so.
+    void EndedBySignal(const std::string& program, int signal);
+
     std::string path_;
     PackageVersion version_;
     bool valid_ = false;
     std::string extractionProblem_;
+    // What a failed installation gives as its cause after "Installation
+    // failed!": empty, the possible cause of a failed command; an empty text,
+    // none (the cause was said before it).
+    std::optional<std::string> failureCause_;
     std::shared_ptr<CheckedPackage> checked_;
 };
 

@@ -8,14 +8,20 @@
 #include "ZoltLinuxTools/DiskTools.h"
 #include "ZoltLinuxTools/InstallerSettings.h"
 #include "ZoltLinuxTools/NetworkTools.h"
+#include "ZoltLinuxTools/SafeFile.h"
 #include "ZoltLinuxTools/SystemTools.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <ostream>
 
@@ -26,6 +32,7 @@ using Qrv::ZoltLinuxTools::DiskDiagnostics;
 using Qrv::ZoltLinuxTools::DiskTools;
 using Qrv::ZoltLinuxTools::NetworkInterface;
 using Qrv::ZoltLinuxTools::NetworkTools;
+using Qrv::ZoltLinuxTools::ProgramEnd;
 using Qrv::ZoltLinuxTools::RootedPath;
 using Qrv::ZoltLinuxTools::SystemTools;
 
@@ -51,6 +58,103 @@ bool EnsureMounted(const char* diskPath, int number, const char* fileSystem, con
     }
     return DiskTools::UmountDirectory(mountPoint.c_str()) &&
            DiskTools::MountPartition(diskPath, number, fileSystem, mountPoint.c_str(), false);
+}
+
+// The record, in the working folder, of the install script an installation
+// wrote there and left (a failed script stays, to be looked at): the
+// digest of its bytes. The next installation may write its own script in
+// its place; any other file named Install.sh there is the user's, and is
+// never replaced or removed.
+const char kScriptRecord[] = ".Install.sh.setupwizard";
+
+// "sha256 <hex>" of a file's bytes; empty when it cannot be read.
+std::string DigestLine(const std::string& path)
+{
+    const PackageFile file(path);
+    const std::optional<PackageDigest> digest = DigestOf(file);
+    if (!digest) {
+        return {};
+    }
+    static const char hex[] = "0123456789abcdef";
+    std::string line = "sha256 ";
+    for (const uint8_t b : digest->sha256) {
+        line += hex[b >> 4];
+        line += hex[b & 15];
+    }
+    return line + '\n';
+}
+
+// The record's line; empty when there is none.
+std::string RecordedScript()
+{
+    std::string line;
+    const int fd = ::open(kScriptRecord, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return line;
+    }
+    struct stat st {};
+    char text[128] = {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        line.assign(text, n > 0 ? static_cast<size_t>(n) : 0);
+    }
+    ::close(fd);
+    return line;
+}
+
+std::string WorkingFolder()
+{
+    char cwd[PATH_MAX];
+    return ::getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string(".");
+}
+
+// Why the package's script cannot be written into the working folder:
+// something is at its name that no installation left there. A script an
+// earlier installation left is removed, with its record. Empty when the
+// name is free now.
+std::string ScriptInTheWay(const std::string& script)
+{
+    struct stat st {};
+    if (::lstat(script.c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+            return {};
+        }
+        return "The working folder " + WorkingFolder() + " cannot be read (" + std::strerror(errno) +
+               "): the package's " + script + " was not written there, nor run.";
+    }
+    const std::string recorded = RecordedScript();
+    if (S_ISREG(st.st_mode) && !recorded.empty() && DigestLine(script) == recorded) {
+        if (::unlink(script.c_str()) == 0 || errno == ENOENT) {
+            ::unlink(kScriptRecord);
+            return {};
+        }
+    }
+    return WorkingFolder() + "/" + script + " is there already, and it is not a script an earlier installation left: " +
+           "it was left as it is, and the package's " + script + " was not written there, nor run. Move that file " +
+           "away, then install again.";
+}
+
+// The script just written is the installation's: recorded, so that the next
+// installation may replace it if it stays.
+void RecordScript(const std::string& script)
+{
+    const std::string digest = DigestLine(script);
+    if (!digest.empty()) {
+        Qrv::ZoltLinuxTools::ReplaceFile(kScriptRecord, digest);
+    }
+}
+
+// The installation's own script, done with: it goes, with its record.
+void RemoveScript(const std::string& script)
+{
+    ::unlink(script.c_str());
+    ::unlink(kScriptRecord);
+}
+
+std::string SignalName(int signal)
+{
+    const char* name = sigabbrev_np(signal);
+    return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(signal);
 }
 
 // A damaged package is said as such, not as a lack of room.
@@ -205,9 +309,20 @@ InstallPackage::InstallStatus InstallPackage::InstallChecked(const PackageConten
         out << '\n';
         Line(out, "Installation failed!");
         Line(out, "Please reboot the server and retry installation of Tavrolix");
-        Line(out, "Possible cause : USB key disconnected from the server.");
+        // A command that ended with an error may have lost its key; any
+        // other cause is known, and said.
+        if (!failureCause_) {
+            Line(out, "Possible cause : USB key disconnected from the server.");
+        } else if (!failureCause_->empty()) {
+            Line(out, ("Cause : " + *failureCause_).c_str());
+        }
     }
     return status;
+}
+
+void InstallPackage::EndedBySignal(const std::string& program, int signal)
+{
+    failureCause_ = program + " was ended by the signal " + SignalName(signal) + ".";
 }
 
 bool InstallPackage::StillTheFileChecked(const std::string& otherwise, std::ostream& out) const
@@ -222,11 +337,18 @@ bool InstallPackage::StillTheFileChecked(const std::string& otherwise, std::ostr
 
 InstallPackage::InstallStatus InstallPackage::InstallLinuxPackage(std::ostream& out)
 {
+    failureCause_.reset();
     if (IsDos() || !valid_) {
         return InvalidPackage;
     }
-    // A script left from an earlier run must not stand in for this one's.
-    ::unlink(InstallerFilename.c_str());
+    // The script is written where nothing is, or in place of the one an
+    // earlier installation left: a file of the user's there stays as it is
+    // (and a script left from an earlier run never stands in for this one's).
+    if (const std::string inTheWay = ScriptInTheWay(InstallerFilename); !inTheWay.empty()) {
+        Line(out, "Package installation failed!");
+        Line(out, inTheWay.c_str());
+        return InvalidPackage;
+    }
     // The extraction checks the package whole again (against the check's
     // reading when there was one) and leaves no script behind when it
     // fails: nothing of a damaged or changed package is run.
@@ -235,28 +357,35 @@ InstallPackage::InstallStatus InstallPackage::InstallLinuxPackage(std::ostream& 
         Line(out, (ExtractionProblem() + " Its Install.sh was not run.").c_str());
         return InvalidPackage;
     }
+    RecordScript(InstallerFilename);
     // The script is given the package by its path and reads it from there:
     // that path must still name the file checked, before and after.
     if (!StillTheFileChecked(Checked().ChangedText() + ". Its Install.sh was not run.", out)) {
-        ::unlink(InstallerFilename.c_str());
+        RemoveScript(InstallerFilename);
         return InvalidPackage;
     }
     // An argument vector: no character of the path, name or version is
     // taken by a shell.
     const CommandLine argv {"./" + InstallerFilename, path_, version_.GetName(), version_.GetVersion(true),
                             RootedPath(std::string(SystemMountPoint) + VersionsPath)};
-    if (!SystemTools::ExecuteCommand(argv, out, true)) {
+    ProgramEnd end;
+    if (!SystemTools::ExecuteCommand(argv, out, true, -1, end)) {
+        if (end.known && end.signal != 0) {
+            EndedBySignal(InstallerFilename, end.signal);
+        }
         return InstallFailed;
     }
     // A dry run only writes the command into its journal.
     if (SystemTools::DryRun()) {
         Line(out, ("This is a dry run: " + InstallerFilename + " was not run, so nothing was installed.").c_str());
+        failureCause_ = "";
         return InstallFailed;
     }
     if (!StillTheFileChecked("The package " + path_ +
                                  " changed while its Install.sh ran: what it installed is not known to be the package "
                                  "checked.",
                              out)) {
+        failureCause_ = "";
         return InstallFailed;
     }
     // The script's status alone does not make a version: the directory named
@@ -265,14 +394,16 @@ InstallPackage::InstallStatus InstallPackage::InstallLinuxPackage(std::ostream& 
     const std::string made = std::string(SystemMountPoint) + VersionsPath + "/" + version_.GetVersion(true);
     if (!DiskDiagnostics::IsDirectory(RootedPath(made).c_str())) {
         Line(out, (InstallerFilename + " ended without an error but made no version directory " + made + ".").c_str());
+        failureCause_ = "";
         return InstallFailed;
     }
-    ::unlink(InstallerFilename.c_str());
+    RemoveScript(InstallerFilename);
     return InstallSucceeded;
 }
 
 InstallPackage::InstallStatus InstallPackage::InstallDosPackage(std::ostream& out)
 {
+    failureCause_.reset();
     if (!IsDos() || !valid_) {
         return InvalidPackage;
     }
@@ -283,19 +414,30 @@ InstallPackage::InstallStatus InstallPackage::InstallDosPackage(std::ostream& ou
                   "older with the appropriate USB key");
         return NoDosInstallation;
     }
-    // unzip reads the package by its path: that path must name the file
-    // checked, before and after.
     if (!StillTheFileChecked(Checked().ChangedText() + ": it was not unpacked.", out)) {
         return InvalidPackage;
     }
-    if (!SystemTools::ExecuteCommand(CommandLine {"unzip", "-o", path_, "-d", dos + VersionsPath}, out, false)) {
+    // unzip is given the checked file itself, not its name: it takes a
+    // name as a pattern ("V[1]-14.zip" opens "V1-14.zip" when that is
+    // there), and a name may come to name another file meanwhile.
+    ProgramEnd end;
+    if (!SystemTools::ExecuteCommand(CommandLine {"unzip", "-o", Qrv::ZoltLinuxTools::kGivenFilePath, "-d",
+                                                  dos + VersionsPath},
+                                     out, false, Checked().File().Descriptor(), end)) {
+        if (end.known && end.signal != 0) {
+            EndedBySignal("unzip", end.signal);
+        }
         return InstallFailed;
     }
+    // A write into the file while it was unpacked moves its identity.
     if (!StillTheFileChecked("The package " + path_ +
                                  " changed while it was unpacked: what was unpacked is not known to be the package "
                                  "checked.",
-                             out) ||
-        !GenerateDosPreboot(version_)) {
+                             out)) {
+        failureCause_ = "";
+        return InstallFailed;
+    }
+    if (!GenerateDosPreboot(version_)) {
         return InstallFailed;
     }
     NetworkTools tools;

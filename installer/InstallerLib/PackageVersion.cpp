@@ -22,6 +22,30 @@ std::string Field(const char* text)
     return f;
 }
 
+// Scans one field of exactly two characters at `at`: taken whole, or, when
+// the text ends before its second character, not at all (the scan stops
+// there and the field stays empty). A "%2c" of the C library would take a
+// last lone character for the field.
+bool TwoCharacters(const char* text, size_t& at, char (&field)[3])
+{
+    if (text[at] == '\0' || text[at + 1] == '\0') {
+        return false;
+    }
+    field[0] = text[at];
+    field[1] = text[at + 1];
+    at += 2;
+    return true;
+}
+
+bool Literal(const char* text, size_t& at, char c)
+{
+    if (text[at] != c) {
+        return false;
+    }
+    ++at;
+    return true;
+}
+
 bool AsNumber(const std::string& text, long long& value)
 {
     if (text.empty()) {
@@ -108,8 +132,11 @@ void PackageVersion::ParseFullVersion(const char* text)
     char minor[3] = {};
     char patch[3] = {};
     int revision = 0;
-    if (text != nullptr) {
-        std::sscanf(text, "%2c.%2c.%2c.%d", major, minor, patch, &revision);
+    size_t at = 0;
+    // "%2c.%2c.%2c.%d", each field exactly two characters.
+    if (text != nullptr && TwoCharacters(text, at, major) && Literal(text, at, '.') && TwoCharacters(text, at, minor) &&
+        Literal(text, at, '.') && TwoCharacters(text, at, patch) && Literal(text, at, '.')) {
+        std::sscanf(text + at, "%d", &revision);
     }
     version_ = Field(major) + "." + Field(minor) + "." + Field(patch);
     if (revision != 0) {
@@ -127,8 +154,10 @@ void PackageVersion::ParseDosVersion(const char* text)
     char major[3] = {};
     char minor[3] = {};
     char patch[3] = {};
-    if (text != nullptr) {
-        std::sscanf(text, "%2c%2c%2c", major, minor, patch);
+    size_t at = 0;
+    // "%2c%2c%2c", each field exactly two characters.
+    if (text != nullptr && TwoCharacters(text, at, major) && TwoCharacters(text, at, minor)) {
+        TwoCharacters(text, at, patch);
     }
     version_ = Field(major) + "." + Field(minor) + "." + Field(patch);
     revision_.clear();

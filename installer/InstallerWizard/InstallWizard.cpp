@@ -1,5 +1,6 @@
 #include "InstallerWizard/InstallWizard.h"
 
+#include "ExtractionJournal.h"
 #include "InstallerWizard/PackageSteps.h"
 #include "ZoltLinuxTools/DiskDiagnostics.h"
 #include "ZoltLinuxTools/InstallerSettings.h"
@@ -152,8 +153,22 @@ void InstallWizard::ClearScreen()
     refresh();
 }
 
+void InstallWizard::PutBackWhatAKilledRunLeft()
+{
+    const InstallerLib::ExtractionRecovery recovery = InstallerLib::RecoverKilledExtractions(".");
+    for (const std::string& line : recovery.lines) {
+        log(recovery.incomplete ? 3 : 2, line.c_str());
+    }
+    if (recovery.found()) {
+        start_->SetNotice(recovery.incomplete ? "What a killed run set aside is not all back: see installer.log."
+                                              : "What a killed run left was put back in order: see installer.log.");
+    }
+}
+
 int InstallWizard::Start()
 {
+    // Before anything else.
+    PutBackWhatAKilledRunLeft();
     // On a smaller terminal the screens would draw nothing readable.
     if (const std::string tooSmall = WizardStep::TooSmallNotice(COLS, LINES); !tooSmall.empty()) {
         // Said by the program once the screen is closed: printed now, it

@@ -73,6 +73,10 @@ public:
 
 private:
     static void ClearScreen();
+    // Puts back what a run killed during an extraction set aside in the
+    // working folder (its journal lies there), and says so in the log and
+    // under the start menu.
+    void PutBackWhatAKilledRunLeft();
 
     std::string closingMessage_;
     // The disk a format of this run erased while no installation has taken

@@ -143,9 +143,7 @@ void StartStep::CreateWindow()
     versionMenu_ = false;
     WizardStep::CreateWindow();
     SetTitle(maintenance_ ? "Tavrolix Maintenance" : "Tavrolix Install and Rescue");
-    if (!message_.empty() && content_ != nullptr) {
-        PrintInMiddle(content_, 15, 0, COLS - 8, message_.c_str(), A_BOLD | COLOR_PAIR(4));
-    }
+    PrintMessages();
     if (maintenance_) {
         CreateBootMenu();
     } else {
@@ -187,9 +185,7 @@ void StartStep::Redraw(bool countdown, int remaining)
     if (versionMenu_) {
         CreateVersionSubMenu();
     } else {
-        if (!message_.empty() && content_ != nullptr) {
-            PrintInMiddle(content_, 15, 0, COLS - 8, message_.c_str(), A_BOLD | COLOR_PAIR(4));
-        }
+        PrintMessages();
         if (maintenance_) {
             CreateBootMenu();
         } else {
@@ -207,6 +203,19 @@ void StartStep::Redraw(bool countdown, int remaining)
     }
     if (content_ != nullptr) {
         wrefresh(content_);
+    }
+}
+
+void StartStep::PrintMessages()
+{
+    if (content_ == nullptr) {
+        return;
+    }
+    if (!message_.empty()) {
+        PrintInMiddle(content_, 15, 0, COLS - 8, message_.c_str(), A_BOLD | COLOR_PAIR(4));
+    }
+    if (!notice_.empty()) {
+        PrintInMiddle(content_, 17, 0, COLS - 8, notice_.c_str(), A_BOLD | COLOR_PAIR(4));
     }
 }
 

@@ -63,6 +63,9 @@ public:
     void SetMaintenanceTools(bool on) { maintenanceTools_ = on; }
     void SetBiosAvailable(bool on) { bios_ = on; }
     void SetMessage(const char* message) { message_ = message ? message : ""; }
+    // A line of the program's own under the menu (what its start found and
+    // did), below the message.
+    void SetNotice(const std::string& notice) { notice_ = notice; }
     // The countdown's clock: how long one of its seconds lasts (a real second
     // unless a test host installs a faster clock).
     void SetCountdownSecond(std::chrono::milliseconds second) { countdownSecond_ = second; }
@@ -79,6 +82,8 @@ private:
     void BuildMainMenu(std::vector<Entry> entries);
     void FreeMenu();
     void PrintCountdown(int seconds);
+    // The message and the notice, under the menu.
+    void PrintMessages();
     // After a terminal resize: the frame, title, menu (its current entry
     // kept), message and bottom line drawn again whole, to the new size.
     void Redraw(bool countdown, int remaining);
@@ -90,6 +95,7 @@ private:
     bool maintenanceTools_ = false;
     bool bios_ = false;
     std::string message_;
+    std::string notice_;
     int entryCount_ = 0;
     int chosenAction_ = NoAction;
     int rememberedIndex_ = -1;

@@ -38,6 +38,9 @@ struct ExtractionOptions {
     // it has data left: a stop ends the extraction as a failure
     // ("Interrupted"). An entry whose last byte is written is finished.
     const std::atomic<bool>* stop = nullptr;
+    // What is in an entry's way (a file, a link, an empty folder) is
+    // replaced; without it, it fails the extraction and is left as it is.
+    bool replace = true;
 };
 
 struct ExtractionResult {
@@ -59,8 +62,11 @@ struct ExtractionResult {
 // made is removed again, so that nothing of a package that failed (an
 // install script above all) is left behind, and whatever was there before
 // it is as it was: a file, link or empty folder an entry replaced comes
-// back with its content, a folder a folder entry named gets its modes and
-// times back. A destination that was there stays.
+// back with its content, and the folders it wrote in or a folder entry
+// named get their modes and times back. A destination that was there
+// stays. Each change is noted in a journal before it is made
+// (ExtractionJournal.h): when the process is killed before it could undo
+// them, the next run's RecoverKilledExtractions does.
 ExtractionResult ExtractPackage(PackageReader& reader, const ExtractionOptions& options);
 
 } // namespace Qrv::Tavrolix::InstallerLib

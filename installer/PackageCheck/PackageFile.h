@@ -63,6 +63,9 @@ public:
     PackageFile& operator=(const PackageFile&) = delete;
 
     bool Opened() const { return fd_ >= 0; }
+    // The open descriptor (-1 when not opened), for a program given the file
+    // itself rather than its name.
+    int Descriptor() const { return fd_; }
     // Why the file could not be opened (an errno value), 0 when it was.
     int OpenError() const { return openError_; }
     const std::string& Path() const { return path_; }

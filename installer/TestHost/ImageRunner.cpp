@@ -175,6 +175,14 @@ bool ImageRunner::Syslinux(const CommandLine& argv, std::ostream& out)
 
 bool ImageRunner::Run(const CommandLine& argv, std::ostream& out, bool asRoot)
 {
+    Qrv::ZoltLinuxTools::ProgramEnd end;
+    return RunProgram(argv, out, asRoot, -1, end);
+}
+
+bool ImageRunner::RunProgram(const CommandLine& argv, std::ostream& out, bool asRoot, int file,
+                             Qrv::ZoltLinuxTools::ProgramEnd& end)
+{
+    end = {};
     Write(std::string("run") + (asRoot ? " root " : " ") + Join(argv));
     if (argv.empty()) {
         return false;
@@ -198,7 +206,7 @@ bool ImageRunner::Run(const CommandLine& argv, std::ostream& out, bool asRoot)
     }
     if (program == "./Install.sh" || program == "ln" || program == "rm" || program == "chattr" || program == "unzip") {
         RealSystemRunner runner;
-        return runner.Run(argv, out, false);
+        return runner.RunProgram(argv, out, false, file, end);
     }
     return true;
 }

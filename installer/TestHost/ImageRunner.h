@@ -5,8 +5,9 @@
 // written back into the image; syslinux works on the image at the
 // partition's offset. Mounts only change the mount table below the file
 // root (QRV_ROOT), the mount point staying a plain directory. The install
-// script and "ln", "rm" and "chattr" run for real; any argument under /dev
-// is refused, and the restart is only written down.
+// script, "unzip", "ln", "rm" and "chattr" run for real (with the file they
+// are given, and their end told); any argument under /dev is refused, and
+// the restart is only written down.
 #pragma once
 
 #include "ZoltLinuxTools/SystemRunner.h"
@@ -21,6 +22,8 @@ public:
     explicit ImageRunner(std::string journal);
 
     bool Run(const Qrv::ZoltLinuxTools::CommandLine& argv, std::ostream& out, bool asRoot) override;
+    bool RunProgram(const Qrv::ZoltLinuxTools::CommandLine& argv, std::ostream& out, bool asRoot, int file,
+                    Qrv::ZoltLinuxTools::ProgramEnd& end) override;
     int Start(const Qrv::ZoltLinuxTools::CommandLine& argv, bool asRoot) override;
     int Mount(const std::string& source, const std::string& target, const std::string& type,
               unsigned long flags) override;

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sys/stat.h>
 #include <sstream>
 #include <utility>
 
@@ -70,13 +71,16 @@ TEST(AvailablePackages, NewestFirstAndOnlyValidNames)
     dir.Write("Tavrolix_15.03.00.1.tar.gz", "x");
     dir.Write("Tavrolix_15.02.01.999.tar.gz", "x");
     dir.Write("140300.zip", "x");
+    // Not six characters: "14", ".0", and no third field.
+    dir.Write("14.01.zip", "x");
     const auto list = InstallPackage::GetAvailablePackages(dir.Path().c_str());
     std::vector<std::string> versions;
     for (const auto& p : *list) {
         versions.push_back(p.GetPackageVersion().GetVersion(true));
         EXPECT_TRUE(p.IsValid());
     }
-    EXPECT_EQ(versions, (std::vector<std::string> {"15.03.00.1", "15.02.01.4567", "15.02.01.999", "14.03.00"}));
+    EXPECT_EQ(versions,
+              (std::vector<std::string> {"15.03.00.1", "15.02.01.4567", "15.02.01.999", "14.03.00", "14..0.00"}));
     EXPECT_TRUE(list->back().GetPackageVersion().IsDos());
 }
 
@@ -112,30 +116,98 @@ TEST_F(PackageInstall, AFailingOrMissingScriptFailsTheInstallation)
         InstallPackage::InstallStatus status;
         const char* said;
     };
-    // A package without its script is refused before anything is run.
+    // A package without its script is refused before anything is run. A
+    // script that failed stays in the working folder; the next installation
+    // writes its own in its place.
     const Case cases[] = {
-        {"Tavrolix_15.02.01.1.tar.gz", {{"./Install.sh", "#!/bin/sh\necho broken\nexit 3\n", "", -1}},
+        {"Tavrolix_15.02.01.1.tar.gz", {{"./Install.sh", "#!/bin/sh\ntouch first-ran\necho broken\nexit 3\n", "", -1}},
          InstallPackage::InstallFailed,
-         "\nInstallation failed!\nPlease reboot the server and retry installation of Tavrolix\n"
+         "broken\n\nInstallation failed!\nPlease reboot the server and retry installation of Tavrolix\n"
          "Possible cause : USB key disconnected from the server.\n"},
         {"Tavrolix_15.02.01.2.tar.gz", {{"./apps/readme", "x", "", -1}}, InstallPackage::InvalidPackage,
          "holds no Install.sh: it is not a Tavrolix package.\n"},
-        // A script that ends well but makes no version has installed nothing.
+        // A script that ends well but makes no version has installed nothing:
+        // that is its cause, not the key.
         {"Tavrolix_15.02.01.3.tar.gz", {{"./Install.sh", "#!/bin/sh\necho done\n", "", -1}},
          InstallPackage::InstallFailed,
          "done\nInstall.sh ended without an error but made no version directory /mnt/SYS/Versions/15.02.01.3.\n"
-         "\nInstallation failed!\n"},
+         "\nInstallation failed!\nPlease reboot the server and retry installation of Tavrolix\n"},
+        // A script killed: the signal is its cause.
+        {"Tavrolix_15.02.01.4.tar.gz", {{"./Install.sh", "#!/bin/sh\necho starts\nkill -KILL $$\n", "", -1}},
+         InstallPackage::InstallFailed,
+         "starts\n\nInstallation failed!\nPlease reboot the server and retry installation of Tavrolix\n"
+         "Cause : Install.sh was ended by the signal SIGKILL.\n"},
     };
-    // A script left from an earlier run is not run in place of a missing one.
-    work.Write("Install.sh", "#!/bin/sh\ntouch stale-ran\n");
-    ::chmod((work / "Install.sh").c_str(), 0755);
+    std::string kept; // the script the last failure left
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         InstallPackage p(Package(c.name, c.entries).c_str());
         std::stringstream out;
-        InDirectory(work.Path(), [&] { EXPECT_EQ(p.Install(disk.c_str(), out), c.status) << c.name; });
+        InDirectory(work.Path(), [&] { EXPECT_EQ(p.Install(disk.c_str(), out), c.status); });
         EXPECT_NE(out.str().find(c.said), std::string::npos) << out.str();
+        // Only a script that ended with an error may have lost its key.
+        EXPECT_EQ(out.str().find("Possible cause") != std::string::npos, c.name == cases[0].name) << out.str();
+        if (c.status == InstallPackage::InstallFailed) {
+            kept = c.entries.front().content;
+        }
+        // The script left is the last one that failed; a script left from
+        // an earlier run is never run in place of a missing one.
+        EXPECT_EQ(work.Read("Install.sh"), kept);
+        EXPECT_EQ(std::filesystem::exists(work / "first-ran"), c.name == cases[0].name);
+        std::filesystem::remove(work / "first-ran");
     }
-    EXPECT_FALSE(std::filesystem::exists(work / "stale-ran"));
+}
+
+// A file of the user's at the script's name in the working folder is never
+// written over or removed: the installation is refused, saying which file is
+// in the way, and nothing of the package runs. That includes a script an
+// earlier installation left which has been changed since.
+TEST_F(PackageInstall, AFileOfTheUsersAtTheScriptsNameIsLeftAsItIs)
+{
+    const std::string pkg = Package("Tavrolix_15.02.01.4567.tar.gz", {{"./Install.sh", kRecordingScript, "", -1}});
+    // The script a failed installation left (its record stays with it).
+    {
+        InstallPackage failing(Package("Tavrolix_15.02.01.1.tar.gz", {{"./Install.sh", "#!/bin/sh\nexit 1\n", "", -1}}).c_str());
+        std::stringstream out;
+        InDirectory(work.Path(), [&] { EXPECT_EQ(failing.Install(disk.c_str(), out), InstallPackage::InstallFailed); });
+    }
+    const std::string left = work.Read("Install.sh");
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a file", [&] { work.Write("Install.sh", "MINE"); }},
+        {"a link", [&] { ::symlink("mine.txt", (work / "Install.sh").c_str()); }},
+        {"a folder", [&] { work.MakeDir("Install.sh"); }},
+        {"the script left, changed since", [&] { work.Write("Install.sh", left + "# changed\n"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(work / "Install.sh");
+        c.make();
+        struct stat before {};
+        ASSERT_EQ(::lstat((work / "Install.sh").c_str(), &before), 0);
+        InstallPackage p(pkg.c_str());
+        std::stringstream out;
+        InDirectory(work.Path(), [&] { EXPECT_EQ(p.Install(disk.c_str(), out), InstallPackage::InvalidPackage); });
+        EXPECT_NE(out.str().find(work.Path() + "/Install.sh is there already, and it is not a script an earlier "
+                                               "installation left: it was left as it is"),
+                  std::string::npos)
+            << out.str();
+        struct stat after {};
+        ASSERT_EQ(::lstat((work / "Install.sh").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+        EXPECT_FALSE(std::filesystem::exists(work / "args"));
+        std::filesystem::remove_all(work / "Install.sh");
+    }
+    // With the name free, the same package installs, and leaves nothing there.
+    InstallPackage p(pkg.c_str());
+    std::stringstream out;
+    InDirectory(work.Path(), [&] { EXPECT_EQ(p.Install(disk.c_str(), out), InstallPackage::InstallSucceeded) << out.str(); });
+    EXPECT_FALSE(std::filesystem::exists(work / "Install.sh"));
+    EXPECT_FALSE(std::filesystem::exists(work / ".Install.sh.setupwizard"));
 }
 
 // A package that does not match its checksums is refused with its name
@@ -306,6 +378,8 @@ TEST_F(PackageInstall, ADryRunSaysItRanNothing)
         std::string::npos)
         << out.str();
     EXPECT_EQ(out.str().find("made no version"), std::string::npos) << out.str();
+    // Nothing was run: no key can have been lost by it.
+    EXPECT_EQ(out.str().find("Possible cause"), std::string::npos) << out.str();
     EXPECT_NE(work.Read("dry-journal").find("./Install.sh"), std::string::npos) << work.Read("dry-journal");
     EXPECT_FALSE(std::filesystem::exists(work / "args"));
 }
@@ -422,6 +496,28 @@ TEST_F(PackageInstall, DosPackage)
     root.Write("mnt/SYS/Versions/15.02.01.4567/etc/network/interfaces", "auto pc_lan_1\niface pc_lan_1 inet dhcp\n");
     EXPECT_EQ(p.Install(disk.c_str(), out), InstallPackage::InstallSucceeded);
     EXPECT_FALSE(std::filesystem::exists(root / "mnt/DOS/cecfg.bat"));
+}
+
+// unzip takes the name of its archive as a pattern: "V[1]-14.zip" opens
+// "V1-14.zip" when that is there. It is given the file checked itself, so
+// what it unpacks is that file, whatever its name holds and whatever lies
+// beside it.
+TEST_F(PackageInstall, TheDosPackageUnpackedIsTheOneChecked)
+{
+    const std::string checked = Package("V[1]-14.zip", {{"SCRIPTS/REINSTAL.BAT", "rem\r\n", "", -1}, {"CHECKED.TXT", "x", "", -1}}, true);
+    Package("V1-14.zip", {{"SCRIPTS/REINSTAL.BAT", "rem\r\n", "", -1}, {"OTHER.TXT", "x", "", -1}}, true);
+    for (const char* f : {"COMMAND.COM", "IO.SYS", "MSDOS.SYS"}) {
+        root.Write(std::string("mnt/DOS/") + f, "x");
+    }
+    InstallPackage p(checked.c_str());
+    ASSERT_TRUE(p.IsValid());
+    ASSERT_EQ(p.Problem(), "");
+    std::stringstream out;
+    EXPECT_EQ(p.Install(disk.c_str(), out), InstallPackage::InstallSucceeded) << out.str();
+    EXPECT_TRUE(std::filesystem::exists(root / "mnt/DOS/Versions/CHECKED.TXT")) << out.str();
+    EXPECT_FALSE(std::filesystem::exists(root / "mnt/DOS/Versions/OTHER.TXT")) << out.str();
+    EXPECT_NE(Journal().find("run unzip -o /proc/self/fd/3 -d " + root.Path() + "/mnt/DOS/Versions\n"), std::string::npos)
+        << Journal();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "ExtractionJournal.h"
 #include "InstallerLib/InstallPackage.h"
 #include "InstallerLib/PackageVersion.h"
 #include "PackageContents.h"
@@ -10,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QrvTest/KilledExtraction.h>
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <unistd.h>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -30,6 +34,9 @@ using Qrv::ZoltLinuxTools::DiskDiagnostics;
 using namespace InstallerTest;
 
 namespace {
+
+// A name of 244 bytes: one a file system takes, too long to carry more.
+const std::string kLongName = std::string(240, 'n') + ".ini";
 
 PackageVersion Full(const char* name, const char* text)
 {
@@ -51,6 +58,7 @@ TEST(PackageVersion, ParsesFullVersionTexts)
     const Case cases[] = {
         {"15.02.01.4567", "15.02.01", "4567"},
         {"15.02.01", "15.02.01", ""},
+        {"15.02.1", "15.02.00", ""},
         {"01.00.00.0", "01.00.00", ""},
         {"1.2.3.4", "1..00.00", ""},
         {"15.02.01.0042", "15.02.01", "42"},
@@ -74,8 +82,10 @@ TEST(PackageVersion, ParsesDosVersionTexts)
         const char* text;
         const char* version;
     };
-    for (const Case c : {Case {"150201", "15.02.01"}, Case {"1502", "15.02.00"}, Case {"15021", "15.02.01"},
-                         Case {"", "00.00.00"}}) {
+    // A field is two characters or none: a last lone character is no field
+    // (the package 14.01.zip reads as 14, .0 and a missing field).
+    for (const Case c : {Case {"150201", "15.02.01"}, Case {"1502", "15.02.00"}, Case {"15021", "15.02.00"},
+                         Case {"14.01", "14..0.00"}, Case {"1", "00.00.00"}, Case {"", "00.00.00"}}) {
         PackageVersion v;
         v.ParseDosVersion(c.text);
         EXPECT_STREQ(v.GetVersion(), c.version) << c.text;
@@ -291,9 +301,10 @@ TEST(PackageFile, ExtractsNamedFilesAndDirectories)
                  {"./apps/code/app", "APP", "", -1}});
     InstallPackage p(pkg.c_str());
     tmp.MakeDir("work");
+    // Only the script at the root: the one of its name in a folder is not run.
     InDirectory(tmp / "work", [&] { EXPECT_TRUE(p.ExtractFileFomTar("Install.sh")); });
     EXPECT_EQ(tmp.Read("work/Install.sh"), "#!/bin/sh\necho install\n");
-    EXPECT_EQ(tmp.Read("work/tools/Install.sh"), "second\n");
+    EXPECT_FALSE(std::filesystem::exists(tmp / "work/tools"));
     EXPECT_FALSE(DiskDiagnostics::IsFile((tmp / "work/apps/code/app").c_str()));
     EXPECT_TRUE(::access((tmp / "work/Install.sh").c_str(), X_OK) == 0);
 
@@ -315,20 +326,26 @@ TEST(PackageFile, HostileArchivesWriteNothingOutside)
     tmp.MakeDir("work");
     tmp.MakeDir("outside");
     ASSERT_EQ(::symlink((tmp / "outside").c_str(), (tmp / "work/link").c_str()), 0);
+    // The working folder's own link at the script's name.
+    ASSERT_EQ(::symlink((tmp / "outside/target").c_str(), (tmp / "work/Install.sh").c_str()), 0);
     struct Case {
         const char* label;
         std::vector<Entry> entries;
         const char* prefix; // null: extract the file "Install.sh"
+        bool done;          // the extraction ends well (writing nothing outside)
     };
     const std::string outsideAbs = tmp / "outside/abs/Install.sh";
     const std::vector<Case> cases = {
-        {"dotdot", {{"../outside/Install.sh", "evil", "", -1}}, nullptr},
-        {"absolute", {{outsideAbs, "evil", "", -1}}, nullptr},
-        {"through symlink", {{"link/Install.sh", "evil", "", -1}}, nullptr},
+        {"dotdot", {{"../outside/Install.sh", "evil", "", -1}}, nullptr, false},
+        {"absolute", {{outsideAbs, "evil", "", -1}}, nullptr, false},
+        // Not the root script: not extracted at all.
+        {"through symlink", {{"link/Install.sh", "evil", "", -1}}, nullptr, true},
+        // The root script where a link is: the link is in its way and stays.
+        {"root script over a link", {{"./Install.sh", "evil", "", -1}}, nullptr, false},
         // An entry below a link of the package is refused whole, though
         // links are not extracted.
-        {"symlink entry then file", {{"sl", "", tmp / "outside", -1}, {"sl/Install.sh", "evil", "", -1}}, nullptr},
-        {"dir dotdot", {{"./apps/const/zolt/../../../../outside/x", "evil", "", -1}}, "./apps/const/zolt/"},
+        {"symlink entry then file", {{"sl", "", tmp / "outside", -1}, {"sl/Install.sh", "evil", "", -1}}, nullptr, false},
+        {"dir dotdot", {{"./apps/const/zolt/../../../../outside/x", "evil", "", -1}}, "./apps/const/zolt/", false},
     };
     for (const auto& c : cases) {
         const std::string pkg = tmp / "Evil_15.02.01.1.tar.gz";
@@ -336,11 +353,12 @@ TEST(PackageFile, HostileArchivesWriteNothingOutside)
         InstallPackage p(pkg.c_str());
         InDirectory(tmp / "work", [&] {
             if (c.prefix == nullptr) {
-                EXPECT_FALSE(p.ExtractFileFomTar("Install.sh")) << c.label;
+                EXPECT_EQ(p.ExtractFileFomTar("Install.sh"), c.done) << c.label << ": " << p.ExtractionProblem();
             } else {
-                EXPECT_FALSE(p.ExtractDirectoryFomTar(c.prefix, "dest")) << c.label;
+                EXPECT_EQ(p.ExtractDirectoryFomTar(c.prefix, "dest"), c.done) << c.label;
             }
         });
+        EXPECT_EQ(std::filesystem::read_symlink(tmp / "work/Install.sh"), tmp / "outside/target") << c.label;
         std::vector<std::string> outside;
         for (const auto& e : std::filesystem::recursive_directory_iterator(tmp / "outside")) {
             outside.push_back(e.path().string());
@@ -385,6 +403,37 @@ TEST(PackageFile, TheDigestTellsApartPackagesOfOneLengthAndCrc)
     EXPECT_EQ(ReadPackageContents(a, &*checked.digest).problem, "");
 }
 
+// Every name below the folder: its kind, modes, time and content.
+std::map<std::string, std::string> Snapshot(const std::string& folder)
+{
+    std::map<std::string, std::string> found;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        struct stat st {};
+        ::lstat(e.path().c_str(), &st);
+        std::string what = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                           std::to_string(st.st_mtim.tv_nsec);
+        if (S_ISLNK(st.st_mode)) {
+            what += " -> " + std::filesystem::read_symlink(e.path()).string();
+        } else if (S_ISREG(st.st_mode)) {
+            what += " " + ReadFile(e.path());
+        }
+        found[e.path().string().substr(folder.size())] = what;
+    }
+    return found;
+}
+
+// The names of a folder (not below it) that begin with `prefix`.
+std::vector<std::string> NamesStarting(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        if (e.path().filename().string().rfind(prefix, 0) == 0) {
+            names.push_back(e.path().filename().string());
+        }
+    }
+    return names;
+}
+
 // A failed extraction leaves what was there before it as it was: a file an
 // entry replaced keeps its content and modes, a link stays a link, a folder
 // in a file's way (or a file in a folder's) comes back, and a folder that a
@@ -393,23 +442,7 @@ TEST(PackageFile, TheDigestTellsApartPackagesOfOneLengthAndCrc)
 // it set aside.
 TEST(PackageFile, AFailedExtractionLeavesWhatWasThereAsItWas)
 {
-    // Every name below the folder: its kind, modes, time and content.
-    auto snapshot = [](const std::string& folder) {
-        std::map<std::string, std::string> found;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
-            struct stat st {};
-            ::lstat(e.path().c_str(), &st);
-            std::string what = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-                               std::to_string(st.st_mtim.tv_nsec);
-            if (S_ISLNK(st.st_mode)) {
-                what += " -> " + std::filesystem::read_symlink(e.path()).string();
-            } else if (S_ISREG(st.st_mode)) {
-                what += " " + ReadFile(e.path());
-            }
-            found[e.path().string().substr(folder.size())] = what;
-        }
-        return found;
-    };
+    const auto snapshot = Snapshot;
     // More than one read of the decoded stream: the entries before it are
     // written before the damage at the end is seen.
     std::string filler;
@@ -421,6 +454,8 @@ TEST(PackageFile, AFailedExtractionLeavesWhatWasThereAsItWas)
         {"./kept/new", "NEW", "", -1},     {"./kept/older", "NEW", "", -1}, {"./dirfile/", "", "", -1},
         {"./link", "NEW", "", -1},
         {"./made/deeper/x", "NEW", "", -1}, {"./made/filler", filler, "", -1},
+        // The longest name a file system takes is set aside too.
+        {"./" + kLongName, "NEW", "", -1},
     };
     std::vector<Entry> blocked = entries;
     blocked.push_back({"./fulldir", "NEW", "", -1}); // a folder that holds a file is in its way
@@ -454,6 +489,7 @@ TEST(PackageFile, AFailedExtractionLeavesWhatWasThereAsItWas)
         tmp.Write("dest/dirfile", "MINE");
         ASSERT_EQ(::symlink("file", (tmp / "dest/link").c_str()), 0);
         tmp.Write("dest/fulldir/x", "X");
+        tmp.Write("dest/" + kLongName, "MINE");
         const std::string dest = tmp / "dest";
         const auto before = snapshot(dest);
 
@@ -478,10 +514,124 @@ TEST(PackageFile, AFailedExtractionLeavesWhatWasThereAsItWas)
         EXPECT_FALSE(std::filesystem::is_symlink(dest + "/link"));
         EXPECT_EQ(ReadFile(dest + "/link"), "NEW");
         EXPECT_EQ(ReadFile(dest + "/made/deeper/x"), "NEW");
+        EXPECT_EQ(ReadFile(dest + "/" + kLongName), "NEW");
         for (const auto& [name, what] : after) {
             EXPECT_EQ(name.find(".kept-"), std::string::npos) << name;
+            EXPECT_EQ(name.find(".extraction-"), std::string::npos) << name;
         }
     }
+}
+
+// An extraction killed once its first entry's first block is written, with a
+// file of the user's in that entry's way: the user's file is hidden under the
+// name it was set aside by, the package's part in its place. The next run's
+// recovery puts it back, removes what the killed run made, gives the folders
+// it wrote in their times back, says so, and leaves no journal; a second
+// recovery finds nothing to do.
+TEST(PackageFile, WhatAKilledExtractionSetAsideIsPutBackByTheNextRun)
+{
+    std::string big;
+    for (int i = 0; i < 40000; ++i) {
+        big += "new line " + std::to_string(i) + "\n";
+    }
+    const struct {
+        const char* what;
+        std::string first; // the package's first entry, a file of the user's is there
+    } cases[] = {
+        {"a file at the top", "settings.ini"},
+        {"a file in a folder", "tools/Install.sh"},
+        {"a file of the longest name", kLongName},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        const std::string pkg = tmp / "Tavrolix_15.02.01.4567.tar.gz";
+        MakeArchive(pkg, false, {{"./" + c.first, big, "", -1}, {"./big.bin", "NEW", "", -1}, {"./made/x", "NEW", "", -1}});
+        tmp.Write("dest/" + c.first, "MINE");
+        ::chmod((tmp / ("dest/" + c.first)).c_str(), 0640);
+        tmp.Write("dest/big.bin", "MINE TOO");
+        tmp.Write("dest/tools/other", "OTHER");
+        const std::string dest = tmp / "dest";
+        const auto before = Snapshot(dest);
+
+        ASSERT_TRUE(QrvTest::ExtractAndKillAtTheFirstBlock(pkg, dest));
+        // Killed: the user's file is hidden, and a part of the package's is
+        // at its name.
+        const std::string folder = dest + "/" + std::filesystem::path(c.first).parent_path().string();
+        const std::vector<std::string> hidden = NamesStarting(folder, ".kept-");
+        ASSERT_EQ(hidden.size(), 1U);
+        EXPECT_LT(hidden.front().size(), 32U);
+        EXPECT_EQ(ReadFile(folder + "/" + hidden.front()), "MINE");
+        EXPECT_NE(ReadFile(dest + "/" + c.first), "MINE");
+        ASSERT_EQ(NamesStarting(dest, ".extraction-").size(), 1U);
+
+        const ExtractionRecovery recovery = RecoverKilledExtractions(dest);
+        EXPECT_FALSE(recovery.incomplete);
+        const auto said = [&](const std::string& text) {
+            return std::any_of(recovery.lines.begin(), recovery.lines.end(),
+                               [&](const std::string& line) { return line.find(text) != std::string::npos; });
+        };
+        EXPECT_TRUE(said("Put back " + dest + "/" + c.first + ", which a run killed during an extraction (process "))
+            << ::testing::PrintToString(recovery.lines);
+        EXPECT_TRUE(said("Removed what a run killed during an extraction")) << ::testing::PrintToString(recovery.lines);
+        EXPECT_EQ(Snapshot(dest), before);
+        EXPECT_TRUE(RecoverKilledExtractions(dest).lines.empty());
+    }
+}
+
+// A recovery leaves alone a journal whose extraction still runs (it holds its
+// lock) and one that others may write; what it cannot put back (another file
+// took the name meanwhile) is said, stays set aside, and its journal keeps
+// it, until a later run can.
+TEST(PackageFile, ARecoveryLeavesALiveOrForeignJournalAndKeepsWhatItCannotPutBack)
+{
+    TempDir tmp;
+    const std::string pkg = tmp / "Tavrolix_15.02.01.4567.tar.gz";
+    MakeArchive(pkg, false, {{"./settings.ini", "NEW", "", -1}});
+    tmp.Write("dest/settings.ini", "MINE");
+    const std::string dest = tmp / "dest";
+    const std::string journals = tmp / "journals";
+    ASSERT_TRUE(QrvTest::ExtractAndKillAtTheFirstBlock(pkg, dest, journals));
+    const std::vector<std::string> names = NamesStarting(journals, ".extraction-");
+    ASSERT_EQ(names.size(), 1U);
+    const std::string journal = journals + "/" + names.front();
+    const std::vector<std::string> hidden = NamesStarting(dest, ".kept-");
+    ASSERT_EQ(hidden.size(), 1U);
+
+    {
+        const int held = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        EXPECT_TRUE(RecoverKilledExtractions(journals).lines.empty());
+        ::close(held);
+    }
+    ::chmod(journal.c_str(), 0620);
+    const ExtractionRecovery foreign = RecoverKilledExtractions(journals);
+    ASSERT_EQ(foreign.lines.size(), 1U);
+    EXPECT_EQ(foreign.lines.front(), "The extraction journal " + journal + " is not one this account wrote alone: it was left as it is.");
+    ::chmod(journal.c_str(), 0600);
+    EXPECT_EQ(ReadFile(dest + "/" + hidden.front()), "MINE");
+
+    // A folder the user made at the name meanwhile.
+    std::filesystem::remove(dest + "/settings.ini");
+    tmp.Write("dest/settings.ini/new", "NEWER");
+    for (int run = 0; run < 2; ++run) {
+        const ExtractionRecovery blocked = RecoverKilledExtractions(journals);
+        EXPECT_TRUE(blocked.incomplete);
+        ASSERT_EQ(blocked.lines.size(), 1U) << ::testing::PrintToString(blocked.lines);
+        EXPECT_EQ(blocked.lines.front(), dest + "/settings.ini could not be put back (another file is there now): it is kept as " +
+                                             dest + "/" + hidden.front() + ". The journal " + journal +
+                                             " keeps it for a later run.");
+        EXPECT_EQ(ReadFile(dest + "/settings.ini/new"), "NEWER");
+    }
+    std::filesystem::remove_all(dest + "/settings.ini");
+    const ExtractionRecovery done = RecoverKilledExtractions(journals);
+    EXPECT_FALSE(done.incomplete);
+    ASSERT_EQ(done.lines.size(), 1U) << ::testing::PrintToString(done.lines);
+    EXPECT_EQ(done.lines.front().rfind("Put back " + dest + "/settings.ini, which a run killed during an extraction", 0), 0U);
+    EXPECT_EQ(ReadFile(dest + "/settings.ini"), "MINE");
+    EXPECT_TRUE(NamesStarting(journals, ".extraction-").empty());
+    EXPECT_TRUE(NamesStarting(dest, ".kept-").empty());
 }
 
 }  // namespace PackageTestsCases

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "ZoltLinuxTools/SystemRunner.h"
 
+#include <QrvTest/KilledExtraction.h>
 #include <curses.h>
 #include <gtest/gtest.h>
 
@@ -1184,6 +1185,35 @@ TEST_F(WizardSession, WithoutAUsableTerminalItEndsWithOneLine)
                                         "); start it on the server's console or in a terminal\n");
         EXPECT_EQ(work.Read("out"), "");
         EXPECT_EQ(work.Read("installer.log"), "log of an earlier run\n");
+    }
+}
+
+// A run killed while it extracted into the working folder left a file of the
+// user's set aside, and a part of the package's in its place: the next start
+// puts it back before anything else, says so under the start menu, and logs
+// what it did.
+TEST_F(WizardSession, WhatAKilledRunSetAsideIsPutBackAtTheStart)
+{
+    Boot("BOOT_IMAGE=/boot/vmlinuz");
+    const std::string pkg = root / "Tavrolix_15.02.01.4567.tar.gz";
+    MakeArchive(pkg, false, {{"./settings.ini", std::string(100000, 'n'), "", -1}});
+    work.Write("settings.ini", "MINE");
+    ASSERT_TRUE(QrvTest::ExtractAndKillAtTheFirstBlock(pkg, work.Path()));
+    ASSERT_NE(work.Read("settings.ini"), "MINE");
+    Launch("");
+    ASSERT_TRUE(ScreenShows("What a killed run left was put back in order: see installer.log.")) << Screen();
+    EXPECT_EQ(work.Read("settings.ini"), "MINE");
+    const std::string log = work.Read("installer.log");
+    EXPECT_NE(log.find("\t|\t2\t|\tPut back " + std::filesystem::canonical(work.Path()).string() +
+                       "/settings.ini, which a run killed during an extraction (process "),
+              std::string::npos)
+        << log;
+    EXPECT_LT(log.find("Log created!"), log.find("Put back"));
+    Send("5"); // Exit to shell
+    EXPECT_EQ(ExitStatus(), "2") << Screen();
+    for (const auto& e : std::filesystem::directory_iterator(work.Path())) {
+        EXPECT_EQ(e.path().filename().string().rfind(".kept-", 0), std::string::npos) << e.path();
+        EXPECT_EQ(e.path().filename().string().rfind(".extraction-", 0), std::string::npos) << e.path();
     }
 }
 

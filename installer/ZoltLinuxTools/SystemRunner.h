@@ -12,6 +12,20 @@ namespace Qrv::ZoltLinuxTools {
 
 using CommandLine = std::vector<std::string>;
 
+// How a program ended.
+struct ProgramEnd {
+    // It ran and was waited for; false when it could not be started, or
+    // for a runner that runs nothing for real.
+    bool known = false;
+    // Its exit status, when it exited.
+    int status = -1;
+    // The signal that ended it, when one did (0 otherwise).
+    int signal = 0;
+};
+
+// The path under which a program given a file (RunProgram) reads it.
+inline constexpr char kGivenFilePath[] = "/proc/self/fd/3";
+
 class SystemRunner {
 public:
     virtual ~SystemRunner() = default;
@@ -19,6 +33,13 @@ public:
     // Runs argv[0] (looked up in PATH) with the arguments, its output and
     // error output into `out`; true when it ran and exited with status 0.
     virtual bool Run(const CommandLine& argv, std::ostream& out, bool asRoot) = 0;
+
+    // The same, telling in `end` how the program ended. When `file` is an
+    // open descriptor, the program gets that file as its descriptor 3, which
+    // it opens as kGivenFilePath: it reads that very file, whatever its name
+    // names meanwhile and whatever characters the name holds. By default
+    // Run, the end unknown: for runners that run nothing for real.
+    virtual bool RunProgram(const CommandLine& argv, std::ostream& out, bool asRoot, int file, ProgramEnd& end);
 
     // Runs argv[0] on the installer's own terminal (standard input, output
     // and error), for interactive tools; true when it exited with status 0.
@@ -48,6 +69,7 @@ public:
 class RealSystemRunner : public SystemRunner {
 public:
     bool Run(const CommandLine& argv, std::ostream& out, bool asRoot) override;
+    bool RunProgram(const CommandLine& argv, std::ostream& out, bool asRoot, int file, ProgramEnd& end) override;
     bool RunOnTerminal(const CommandLine& argv, bool asRoot) override;
     int Start(const CommandLine& argv, bool asRoot) override;
     int Mount(const std::string& source, const std::string& target, const std::string& type,

@@ -50,10 +50,10 @@ void UnblockInterrupt()
     ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-// Closes every descriptor from 3 on (child side of a fork).
-void CloseFrom3()
+// Closes every descriptor from `first` on (child side of a fork).
+void CloseFrom(int first)
 {
-    if (::close_range(3, ~0U, 0) == 0) {
+    if (::close_range(static_cast<unsigned>(first), ~0U, 0) == 0) {
         return;
     }
     long max = ::sysconf(_SC_OPEN_MAX);
@@ -63,7 +63,7 @@ void CloseFrom3()
     if (max > 65536) {
         max = 65536;
     }
-    for (int fd = 3; fd < max; ++fd) {
+    for (int fd = first; fd < max; ++fd) {
         ::close(fd);
     }
 }
@@ -85,6 +85,13 @@ std::vector<char*> ArgPointers(const CommandLine& argv)
 
 bool RealSystemRunner::Run(const CommandLine& argv, std::ostream& out, bool asRoot)
 {
+    ProgramEnd end;
+    return RunProgram(argv, out, asRoot, -1, end);
+}
+
+bool RealSystemRunner::RunProgram(const CommandLine& argv, std::ostream& out, bool asRoot, int file, ProgramEnd& end)
+{
+    end = {};
     if (argv.empty()) {
         return false;
     }
@@ -106,7 +113,17 @@ bool RealSystemRunner::Run(const CommandLine& argv, std::ostream& out, bool asRo
         }
         ::dup2(fds[1], STDOUT_FILENO);
         ::dup2(fds[1], STDERR_FILENO);
-        CloseFrom3();
+        if (file >= 0) {
+            // The file given is the program's descriptor 3, kept open
+            // across the exec (dup2 clears close-on-exec; onto itself it
+            // does not).
+            if (file == 3 ? ::fcntl(3, F_SETFD, 0) != 0 : ::dup2(file, 3) != 3) {
+                ::_exit(127);
+            }
+            CloseFrom(4);
+        } else {
+            CloseFrom(3);
+        }
         ::execvp(args[0], args.data());
         ::_exit(127);
     }
@@ -130,7 +147,19 @@ bool RealSystemRunner::Run(const CommandLine& argv, std::ostream& out, bool asRo
             return false;
         }
     }
+    end.known = true;
+    if (WIFEXITED(status)) {
+        end.status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        end.signal = WTERMSIG(status);
+    }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool SystemRunner::RunProgram(const CommandLine& argv, std::ostream& out, bool asRoot, int, ProgramEnd& end)
+{
+    end = {};
+    return Run(argv, out, asRoot);
 }
 
 bool SystemRunner::RunOnTerminal(const CommandLine& argv, bool asRoot)
@@ -170,7 +199,7 @@ bool RealSystemRunner::RunOnTerminal(const CommandLine& argv, bool asRoot)
         if (asRoot && ::setuid(0) != 0) {
             ::_exit(127);
         }
-        CloseFrom3();
+        CloseFrom(3);
         ::execvp(args[0], args.data());
         ::_exit(127);
     }
@@ -199,7 +228,7 @@ int RealSystemRunner::Start(const CommandLine& argv, bool asRoot)
     if (asRoot && ::setuid(0) != 0) {
         ::_exit(1);
     }
-    CloseFrom3();
+    CloseFrom(3);
     if (!argv.empty()) {
         ::execve(args[0], args.data(), envp);
     }
@@ -312,6 +341,11 @@ RootScope::~RootScope()
 bool SystemTools::ExecuteCommand(const CommandLine& argv, std::ostream& out, bool asRoot)
 {
     return CurrentRunner()->Run(argv, out, asRoot);
+}
+
+bool SystemTools::ExecuteCommand(const CommandLine& argv, std::ostream& out, bool asRoot, int file, ProgramEnd& end)
+{
+    return CurrentRunner()->RunProgram(argv, out, asRoot, file, end);
 }
 
 bool SystemTools::DryRun()

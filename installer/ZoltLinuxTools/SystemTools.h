@@ -17,6 +17,9 @@ class SystemTools {
 public:
     // A command as an argument vector; output and error output go to `out`.
     static bool ExecuteCommand(const CommandLine& argv, std::ostream& out, bool asRoot = false);
+    // The same, telling how it ended, with the open `file` (or -1) given to
+    // it as its descriptor 3 (SystemRunner::RunProgram).
+    static bool ExecuteCommand(const CommandLine& argv, std::ostream& out, bool asRoot, int file, ProgramEnd& end);
 
     // A command text for the shell (/bin/sh -c). Every path, name or text of
     // outside origin in it must have gone through ShellQuote. (A template, so

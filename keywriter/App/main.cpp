@@ -1,10 +1,13 @@
 #include "CommandLine.h"
 #include "DriveLayerSettings.h"
+#include "ExtractionJournal.h"
 #include "StickwriterVersion.h"
 #include "StopSignals.h"
 #include "stickwriterWindow.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QPushButton>
 #include <QSettings>
 
 #include <cstdio>
@@ -76,6 +79,17 @@ int main(int argc, char* argv[])
         return 2;
     }
 
+    // Before anything else, what a run killed during an extraction set aside
+    // is put back: the extractions keep their journals beside the settings.
+    const QString settingsFile = QSettings(StickwriterOrganization, StickwriterApplicationName).fileName();
+    const std::string journals = QFileInfo(settingsFile).absolutePath().toLocal8Bit().toStdString() + "/extractions";
+    Qrv::Tavrolix::InstallerLib::SetExtractionJournalFolder(journals);
+    const Qrv::Tavrolix::InstallerLib::ExtractionRecovery recovered =
+        Qrv::Tavrolix::InstallerLib::RecoverKilledExtractions(journals);
+    for (const std::string& line : recovered.lines)
+        std::fprintf(stderr, "stickwriter: %s\n", line.c_str());
+    std::fflush(stderr);
+
     const QtMessageHandler previous = qInstallMessageHandler(startupMessageHandler);
     QApplication app(argc, argv);
     qInstallMessageHandler(previous);
@@ -100,6 +114,11 @@ int main(int argc, char* argv[])
     QObject::connect(&stopSignals, &StopSignals::received, &window, &stickwriterWindow::interrupt);
     QObject::connect(&window, &stickwriterWindow::quitRequested, &app, [](int status) { QApplication::exit(status); });
     window.show();
+    // And in the details, shown.
+    for (const std::string& line : recovered.lines)
+        window.setProgress(QString::fromLocal8Bit(line.c_str()), -1, 0);
+    if (auto* details = window.findChild<QPushButton*>("showDetailsButton"); details != nullptr && recovered.found())
+        details->setChecked(true);
     const int status = app.exec();
     if (const QString closing = window.closingMessage(); !closing.isEmpty()) {
         std::fprintf(stderr, "%s\n", closing.toLocal8Bit().constData());

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QrvTest/KilledExtraction.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -272,6 +273,34 @@ TEST(StickwriterProgram, NoDisplayIsOneLineAndStatusTwo)
         EXPECT_EQ(out.rfind("stickwriter: no display to show the window on", 0), 0u) << out;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     }
+}
+
+// A run killed while it extracted left a file set aside (its journal lies
+// beside the settings): the next start puts it back before anything else,
+// display or not, and says so on standard error (and in the details).
+TEST(StickwriterProgram, WhatAKilledRunSetAsideIsPutBackAtTheStart)
+{
+    TempDir home;
+    const std::string package = home / "Tavrolix_15.02.01.4567.tar.gz";
+    writeTarGz(package, {{"./microcode.bin", std::string(100000, 'u')}});
+    const std::string key = home / "key";
+    writeFile(key + "/microcode.bin", "MINE");
+    ASSERT_TRUE(QrvTest::ExtractAndKillAtTheFirstBlock(package, key, home / ".config/QRV/extractions"));
+    ASSERT_NE(readFile(key + "/microcode.bin"), "MINE");
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_CONFIG_HOME HOME="
+        + home.path() + " timeout 60 " + QRV_STICKWRITER_PATH + " > " + (home / "out") + " 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << command;
+    const std::string out = readFile(home / "out");
+    EXPECT_EQ(WEXITSTATUS(status), 2) << out;
+    EXPECT_EQ(out.rfind("stickwriter: Put back " + std::filesystem::canonical(key).string()
+                            + "/microcode.bin, which a run killed during an extraction (process ",
+                        0),
+              0u)
+        << out;
+    EXPECT_NE(out.find("stickwriter: no display to show the window on"), std::string::npos) << out;
+    EXPECT_EQ(readFile(key + "/microcode.bin"), "MINE");
+    EXPECT_TRUE(std::filesystem::is_empty(home / ".config/QRV/extractions"));
 }
 
 // The program under a virtual X server, as a user starts it: help and a
