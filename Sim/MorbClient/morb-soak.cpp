@@ -11,6 +11,7 @@
 // verdict.
 #include "MorbClient/MorbClient.h"
 #include "MorbClient/SoakFigures.h"
+#include "ReplacedFile.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -156,17 +157,17 @@ public:
         rewritten = true;
         std::error_code ignored;
         std::filesystem::create_directories(std::filesystem::path(m_path).parent_path(), ignored);
-        const std::string temporary = m_path + ".tmp";
-        {
-            std::ofstream again(temporary, std::ios::binary | std::ios::trunc);
-            again << AnswersHeader;
-            for (const Answer& a : m_all)
-                again << AnswerLine(a);
-            again.flush();
-            if (!again)
-                return false;
-        }
-        return std::rename(temporary.c_str(), m_path.c_str()) == 0;
+        std::string text = AnswersHeader;
+        for (const Answer& a : m_all)
+            text += AnswerLine(a);
+        // Not flushed: the run's record, not a file that must outlive a crash.
+        QrvPlatform::ReplacedFile::Options options;
+        options.mode = 0666; // under the umask
+        options.flush = false;
+        options.temporarySuffix = ".tmp";
+        options.releaseOld = false;
+        QrvPlatform::ReplacedFile again(m_path, options);
+        return again.Write(text.data(), text.size()) && again.Commit();
     }
     const std::string& Path() const { return m_path; }
     std::vector<Answer> Since(std::size_t& from)

@@ -2,9 +2,7 @@
 // a first start writes under the file root.
 #include "Sim/ServerConfiguration.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,6 +15,7 @@
 #include "Dependencies/Features.h"
 #include "Dependencies/SystemHardware.h"
 #include "ParameterStore/Config.h"
+#include "ReplacedFile.h"
 
 namespace Sim::ServerFixtures {
 
@@ -146,28 +145,12 @@ bool WriteWhole(const std::string& path, const std::string& bytes, std::string& 
         error = path + ": cannot create its folder (" + std::strerror(errno) + ")";
         return false;
     }
-    std::string const temporary = path + ".seed";
-    int const fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    QrvPlatform::ReplacedFile::Options options;
+    options.temporarySuffix = ".seed";
+    options.releaseOld = false;
+    QrvPlatform::ReplacedFile file(path, options);
+    if (!file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
         error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t const n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = path + ": " + std::strerror(errno);
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = path + ": " + std::strerror(errno);
-        ::unlink(temporary.c_str());
         return false;
     }
     return true;

@@ -19,9 +19,6 @@
 
 namespace Qrv::Tavrolix::InstallerLib {
 
-using Qrv::ZoltLinuxTools::WriteTempFile;
-using Qrv::ZoltLinuxTools::CommitTempFile;
-using Qrv::ZoltLinuxTools::DiscardTempFile;
 
 
 using Qrv::ZoltLinuxTools::DiskDiagnostics;
@@ -183,21 +180,19 @@ bool InstallPackage::ChangeCurrentVersion(const PackageVersion& version, std::os
                                 version.GetVersion(true) + "/boot/syslinux/syslinux.cfg\n";
     // The new boot configuration replaces the old one only once the boot
     // loader and the link are in place.
-    std::string temp;
-    if (!WriteTempFile(config, content, temp)) {
+    QrvPlatform::ReplacedFile temp(config, Qrv::ZoltLinuxTools::SafeFileOptions());
+    if (!temp.Write(content.data(), content.size())) {
         return false;
     }
     if (!SystemTools::ExecuteCommand({"extlinux", "-i", versions + "/boot/syslinux"}, out, true)) {
-        DiscardTempFile(temp);
         return false;
     }
     char oldTarget[PATH_MAX] = {};
     const ssize_t oldLen = ::readlink((versions + "/current").c_str(), oldTarget, sizeof oldTarget - 1);
     if (!SystemTools::ExecuteCommand({"ln", "-sfnT", version.GetPath(), versions + "/current"}, out, true)) {
-        DiscardTempFile(temp);
         return false;
     }
-    if (!CommitTempFile(temp, config)) {
+    if (!temp.Commit()) {
         if (oldLen > 0) {
             SystemTools::ExecuteCommand({"ln", "-sfnT", std::string(oldTarget), versions + "/current"}, out, true);
         }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QrvTest/LeftBeside.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -246,7 +248,7 @@ TEST_F(Boot, DefaultEntryIsWrittenIntoTheMenuWhereSyslinuxCannotSaveIt)
         mounted = mounted || (call.kind == "mount" && call.argv == CommandLine {"/dev/sdz1", mp, "vfat"});
     }
     EXPECT_TRUE(mounted);
-    EXPECT_FALSE(std::filesystem::exists(root / (menu + ".tmp")));
+    EXPECT_EQ(QrvTest::LeftBeside(root / menu), std::vector<std::string>{});
 
     rec->Fail("syslinux", "syslinux: cannot open device /dev/sdz1\n");
     EXPECT_FALSE(BootLoader::ChangeDefaultBootEntry("/dev/sdz", 1, mp.c_str(), "/boot/syslinux", "TavrolixLinux", out));

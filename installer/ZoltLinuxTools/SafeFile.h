@@ -1,22 +1,19 @@
-// Files replaced whole: written to a temporary file beside the target,
-// flushed to the disk, then renamed over it.
+// Files replaced whole: written to a temporary file of its own beside the
+// target, flushed to the disk, then renamed over it and the folder flushed.
 #pragma once
+
+#include <ReplacedFile.h>
 
 #include <string>
 
 namespace Qrv::ZoltLinuxTools {
 
-// Writes `content` to a temporary file beside `path`, synced; the
-// temporary file's name in `tempPath`. False (and no file left) on failure.
-bool WriteTempFile(const std::string& path, const std::string& content, std::string& tempPath);
+// How the installer replaces a file: mode 0644 exactly, flushed with its
+// folder, the old file freed by the rename itself.
+QrvPlatform::ReplacedFile::Options SafeFileOptions();
 
-// Renames the temporary file over the target; removes it on failure.
-bool CommitTempFile(const std::string& tempPath, const std::string& path);
-
-// Removes a temporary file that will not be committed.
-void DiscardTempFile(const std::string& tempPath);
-
-// Both steps at once.
+// `content` as the whole new `path`. False on any failure, `path` then as
+// it was and no temporary file left.
 bool ReplaceFile(const std::string& path, const std::string& content);
 
 } // namespace Qrv::ZoltLinuxTools

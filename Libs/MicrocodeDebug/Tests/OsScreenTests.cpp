@@ -10,7 +10,7 @@
 #include <Sim/MicrocodeToolbox.h>
 #include <Tests/MailboxFixture.h>
 
-#include <ReplacedFile.h>
+#include <QrvTest/LeftBeside.h>
 
 #include <filesystem>
 #include <fstream>
@@ -345,10 +345,8 @@ TEST_F(OsScreenOnBoard, DumpCollectsTheMemoryReadIntoTheLogFile)
     const Grid g = Grid::Snapshot();
     EXPECT_EQ(g.At(23, 1, 25), "Extracting Kj3 callstack ");
     EXPECT_NE(g.Row(23).find("/468 ("), std::string::npos) << g.Row(23) << ": 3 x 76 + 240 expected";
-    const std::filesystem::path dumped = root + std::string(CUCodeDebugScreenOAL::DumpPath);
-    for (const auto& entry : std::filesystem::directory_iterator(dumped.parent_path()))
-        EXPECT_FALSE(QrvPlatform::ReplacedFile::IsTemporaryOf(dumped.filename(), ".tmp", entry.path().filename()))
-            << entry.path() << " left";
+    EXPECT_EQ(QrvTest::LeftBeside(root + std::string(CUCodeDebugScreenOAL::DumpPath), ".tmp"),
+              std::vector<std::string>{});
 }
 
 TEST_F(OsScreenOnBoard, DumpStopsAfterTheHardLimitOnAChattyConsole)

@@ -1,11 +1,11 @@
 // Image helpers of the Wyx layer.
 #include <Wyx/WyxGraphics.h>
 
+#include <ReplacedFile.h>
+
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -255,21 +255,16 @@ int GenerateTgaFile(const char* path, unsigned int width, unsigned int height)
         for (int b = 0; b < 4; ++b)
             rowBytes[x * 4 + static_cast<unsigned int>(b)] = static_cast<unsigned char>(pixel >> (8 * b));
     }
-    // Written beside the target and renamed once complete.
-    const std::string temporary = std::string(path) + ".tmp";
-    const int fd = open(temporary.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd == -1)
-        return -1;
-    bool ok = write(fd, header, sizeof(header)) == static_cast<ssize_t>(sizeof(header));
+    // Written beside the target, flushed and renamed over it once complete.
+    QrvPlatform::ReplacedFile::Options options;
+    options.mode = 0666; // under the umask
+    options.temporarySuffix = ".tmp";
+    options.releaseOld = false;
+    QrvPlatform::ReplacedFile file(path, options);
+    bool ok = file.Write(header, sizeof(header));
     for (unsigned int y = 0; ok && y < height; ++y)
-        ok = write(fd, rowBytes.data(), rowBytes.size()) == static_cast<ssize_t>(rowBytes.size());
-    ok = ok && fsync(fd) == 0;
-    close(fd);
-    if (!ok || rename(temporary.c_str(), path) != 0) {
-        unlink(temporary.c_str());
-        return -1;
-    }
-    return 0;
+        ok = file.Write(rowBytes.data(), rowBytes.size());
+    return ok && file.Commit() ? 0 : -1;
 }
 
 bool DecimateGraphicData(unsigned char bytesPerPixel, unsigned char* data, unsigned int width, unsigned int height,

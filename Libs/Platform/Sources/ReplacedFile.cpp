@@ -154,7 +154,8 @@ void ReplacedFile::Make()
     // and the one fixed name ("<file><suffix>") that writers of before
     // took as their temporary (and each truncated for its own bytes).
     if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
-        const std::string legacy = suffix != nullptr ? name + suffix : std::string();
+        // (None for an empty suffix: that name is the file's own.)
+        const std::string legacy = suffix != nullptr && *suffix != '\0' ? name + suffix : std::string();
         std::vector<std::string> left;
         while (const dirent* entry = ::readdir(dir)) {
             if ((!legacy.empty() && legacy == entry->d_name) || IsTemporaryOf(name, suffix, entry->d_name))

@@ -430,6 +430,7 @@ TEST_F(FileReleaseTest, ACommittedFileIsTheNewOneWithItsMode)
         {"a mode beyond the umask", {0666, true, nullptr, true}, 0666},
         {"a fixed temporary under the umask", {0666, true, ".part", true}, 0644},
         {"no flush", {0644, false, ".tmp", true}, 0644},
+        {"an empty suffix, the file itself no old temporary", {0666, true, "", true}, 0644},
         {"freed by the rename", {0644, true, nullptr, false}, 0644},
     };
     const mode_t mask = ::umask(022);

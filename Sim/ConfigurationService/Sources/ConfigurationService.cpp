@@ -4,9 +4,7 @@
 #include <json/json.h>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -22,6 +20,7 @@
 #include "Qrv/Common/Messaging/Server/Publisher.h"
 #include "Qrv/Common/Serialization/Json/Stringer.h"
 #include "Qrv/Configuration/ServiceEndPoints.hpp"
+#include "ReplacedFile.h"
 
 namespace Qrv::Sim {
 
@@ -82,20 +81,6 @@ bool IdOf(const std::string& fileName, std::string& id)
         id.push_back(static_cast<char>(std::stoi(pair, nullptr, 16)));
     }
     return true;
-}
-
-void WriteAll(int fd, const std::string& text, const std::string& path)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            throw std::runtime_error("Cannot write " + path + ": " + std::strerror(errno));
-        }
-        done += static_cast<std::size_t>(written);
-    }
 }
 
 // The verb of a command text; empty when it has none.
@@ -309,8 +294,9 @@ void ConfigurationService::Publish(const std::string& id, int32_t revision)
     }
 }
 
-// Written to a temporary file in the same folder, flushed and renamed, so
-// that a document is either the old or the new one after a crash.
+// Written to a temporary file of its own in the same folder, flushed and
+// renamed (the folder flushed after it), so that a document is either the
+// old or the new one after a crash.
 void ConfigurationService::Persist(const std::string& id, const Document& document)
 {
     if (settings.storeDirectory.empty())
@@ -319,29 +305,17 @@ void ConfigurationService::Persist(const std::string& id, const Document& docume
     json.Object().Key("revision").Value(document.revision).Key("payload").Value(document.payload);
     json.Key("change").Value(document.change).CloseObject();
     const std::string path = settings.storeDirectory + "/" + FileNameOf(id);
-    const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        throw std::runtime_error("Cannot create " + temporary + ": " + std::strerror(errno));
-    try {
-        WriteAll(fd, json.ToString(), temporary);
-        if (::fsync(fd) != 0)
-            throw std::runtime_error("Cannot flush " + temporary + ": " + std::strerror(errno));
-    } catch (...) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    ::close(fd);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        throw std::runtime_error("Cannot rename " + temporary + ": " + std::strerror(errno));
-    }
-    const int directory = ::open(settings.storeDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0) {
-        ::fsync(directory);
-        ::close(directory);
-    }
+    const std::string text = json.ToString();
+    QrvPlatform::ReplacedFile::Options options;
+    options.temporarySuffix = ".tmp";
+    options.releaseOld = false;
+    QrvPlatform::ReplacedFile file(path, options);
+    if (!file.IsOpen())
+        throw std::runtime_error("Cannot create a temporary file beside " + path + ": " + std::strerror(errno));
+    if (!file.Write(text.data(), text.size()))
+        throw std::runtime_error("Cannot write " + path + ": " + std::strerror(errno));
+    if (!file.Commit())
+        throw std::runtime_error("Cannot save " + path + ": " + std::strerror(errno));
 }
 
 void ConfigurationService::Load()

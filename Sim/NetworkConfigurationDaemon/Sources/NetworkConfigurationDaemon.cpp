@@ -2,8 +2,6 @@
 #include <pthread.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <json/json.h>
 
@@ -21,6 +19,7 @@
 #include "Qrv/Common/Messaging/Exception.h"
 #include "Qrv/Common/Messaging/Origin.h"
 #include "Qrv/Common/Messaging/Server/AsyncMessenger.h"
+#include "ReplacedFile.h"
 
 namespace Qrv::Sim {
 
@@ -275,16 +274,14 @@ void NetworkConfigurationDaemon::Save() const
 {
     if (settings.stateFile.empty())
         return;
-    std::string const temporary = settings.stateFile + ".tmp";
     std::string const text = Write(ToJson(model));
-    int const fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), settings.stateFile.c_str()) != 0)
-        ::unlink(temporary.c_str());
+    // Replaced whole and flushed; one that fails leaves the last state.
+    QrvPlatform::ReplacedFile::Options options;
+    options.temporarySuffix = ".tmp";
+    options.releaseOld = false;
+    QrvPlatform::ReplacedFile file(settings.stateFile, options);
+    if (file.Write(text.data(), text.size()))
+        file.Commit();
 }
 
 std::string NetworkConfigurationDaemon::Handle(const std::string& request)

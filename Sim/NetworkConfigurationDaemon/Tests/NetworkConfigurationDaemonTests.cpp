@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Qrv/Sim/NetworkConfigurationDaemon.hpp"
+#include <QrvTest/LeftBeside.h>
 #include <QrvTest/TempFolder.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
@@ -79,7 +80,7 @@ TEST_F(StandIn, StateFileKeepsTheSettings)
         Ask(daemon, 101, "pc_lan_2", "255.255.0.0");
     }
     ASSERT_TRUE(std::filesystem::exists(settings.stateFile));
-    EXPECT_FALSE(std::filesystem::exists(settings.stateFile + ".tmp"));
+    EXPECT_EQ(QrvTest::LeftBeside(settings.stateFile, ".tmp"), std::vector<std::string>{});
     Daemon again(settings);
     again.Start();
     EXPECT_EQ(Ask(again, 20), "{\"reply\":\"studio-3\"}");

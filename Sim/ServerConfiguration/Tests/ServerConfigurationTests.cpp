@@ -24,6 +24,7 @@
 #include "Qrv/Sim/NetworkConfigurationDaemonRoot.hpp"
 #include "Sim/ServerConfiguration.h"
 #include <QrvTest/IpcPrefix.h>
+#include <QrvTest/LeftBeside.h>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -89,8 +90,8 @@ TEST_F(SimulatedServerConfiguration, AFirstStartSeedsAndASecondKeepsTheBytes)
     EXPECT_EQ(Read(root / "sys/devices/virtual/dmi/id/board_vendor"), "congatec\n");
     EXPECT_NE(Read(root / "mnt/APPS/data/info.ini").find("ExtendedMemory = 2097152\n"), std::string::npos);
     // No temporary file is left beside a seeded one.
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-        EXPECT_NE(entry.path().extension(), ".seed") << entry.path();
+    for (const std::string& written : first.written)
+        EXPECT_EQ(QrvTest::LeftBeside(written, ".seed"), std::vector<std::string>{}) << written;
 
     // The description read back is the server's.
     ServerHardware const read = System::GetHardwareFromFile();

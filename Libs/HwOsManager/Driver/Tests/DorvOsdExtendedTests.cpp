@@ -11,6 +11,8 @@
 #include <Sim/DisplayModel.h>
 #include <Wyx/WyxGraphics.h>
 
+#include <QrvTest/LeftBeside.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -107,7 +109,7 @@ TEST_F(ExtendedTest, SettingsFileRoundTripAndDefaults)
     cDorvOsdExtended::S_Config_X = {4, 1, 300, 0, 5, 9};
     cDorvOsdExtended::SaveConfig();
     EXPECT_EQ(Read(cDorvOsdExtended::ConfigFile), Image({4, 1, 300, 0, 5, 9}));
-    EXPECT_FALSE(fs::exists(Path("/mnt/APPS/data/osd/osd.cfg.tmp")));
+    EXPECT_EQ(QrvTest::LeftBeside(Path(cDorvOsdExtended::ConfigFile)), std::vector<std::string>{});
     cDorvOsdExtended::S_Config_X = {};
     cDorvOsdExtended::LoadConfig();
     EXPECT_EQ(cDorvOsdExtended::S_Config_X.MeterAdjustment_U32, 300u);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QrvTest/LeftBeside.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -113,7 +115,7 @@ TEST_F(SysLogServerTest, SettingsFilesAreRead)
     EXPECT_EQ(saved.substr(0, 7), "000-0\r\n");
     EXPECT_NE(saved.find("065*3\r\n"), std::string::npos);
     EXPECT_NE(saved.find("066-2\r\n"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(root.Qrv("logcfg.cfg.tmp")));
+    EXPECT_EQ(QrvTest::LeftBeside(root.Qrv("logcfg.cfg")), std::vector<std::string>{});
 }
 
 TEST_F(SysLogServerTest, SetThresholdAndMicrocodeCommands)

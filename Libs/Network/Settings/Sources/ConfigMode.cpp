@@ -10,7 +10,7 @@
 #include "QRV/Generic/Threading.h"
 #include "Qrv/Serialization/Json/JSONObject.h"
 #include "Qrv/Serialization/Json/JSONStringer.h"
-#include "SafeFile.h"
+#include "ReplacedFile.h"
 
 namespace Qrv::Tavrolix::SystemTools::Net {
 
@@ -23,13 +23,6 @@ constexpr std::int32_t NoMode = 3;
 constexpr std::int32_t Kj3p = 0;
 constexpr std::int32_t Kj4 = 1;
 constexpr std::int32_t NoSwitch = -1;
-
-// Two saves of one file at once would share the temporary name.
-std::mutex& SaveLock()
-{
-    static std::mutex lock;
-    return lock;
-}
 
 } // namespace
 
@@ -94,8 +87,13 @@ bool ConfigMode::SaveToFile() const
             .EndObject();
         Jvx::Up<char[]> const bytes = stringer.GetString().ToCCharArray();
         std::string const text(bytes.ToPointer());
-        std::lock_guard<std::mutex> lock(SaveLock());
-        return Detail::ReplaceFile(path, text);
+        // Replaced whole and flushed, the old file freed by the rename; a
+        // save beside this one writes a temporary of its own.
+        QrvPlatform::ReplacedFile::Options options;
+        options.temporarySuffix = ".tmp";
+        options.releaseOld = false;
+        QrvPlatform::ReplacedFile file(path, options);
+        return file.Write(text.data(), text.size()) && file.Commit();
     } catch (const std::exception&) {
         return false;
     }

@@ -4,10 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "Qrv/Tavrolix/SystemTools/Net/ConfigMode.h"
 #include <QrvTest/TempFolder.h>
@@ -38,6 +40,15 @@ struct SettingsFile : ::testing::Test
     {
         std::ifstream file(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    // The folder's entries, in order.
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 };
 
@@ -113,20 +124,24 @@ TEST_F(SettingsFile, LoadTable)
 
 TEST_F(SettingsFile, FailedSaveKeepsTheOldFileWhole)
 {
+    // A name that leaves no room for a temporary's beside it (a folder's
+    // entry is at most 255 bytes): the write cannot even start, whoever
+    // runs the test.
+    std::string const settings = path;
+    path = (folder / std::string(250, 'c')).string();
     Write("{\"ConfigMode\":1,\"SwitchType\":1}");
     ConfigMode mode;
     mode.SetConfigFilePath(path.c_str());
     mode.SetRedundancy();
     mode.SetSwitchKj3p();
-    // The temporary name taken by a folder: the write cannot even start
-    // (whoever runs the test).
-    std::filesystem::create_directory(path + ".tmp");
     EXPECT_FALSE(mode.SaveToFile());
     EXPECT_EQ(Read(), "{\"ConfigMode\":1,\"SwitchType\":1}");
-    std::filesystem::remove(path + ".tmp");
+    std::filesystem::remove(path);
+    path = settings;
+    mode.SetConfigFilePath(path.c_str());
     ASSERT_TRUE(mode.SaveToFile());
     EXPECT_EQ(Read(), "{\"ConfigMode\":2,\"SwitchType\":0}");
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"TavNet.config"});
 
     // A missing folder.
     ConfigMode elsewhere;
@@ -137,7 +152,7 @@ TEST_F(SettingsFile, FailedSaveKeepsTheOldFileWhole)
     std::filesystem::create_directory(folder / "taken");
     elsewhere.SetConfigFilePath((folder / "taken").c_str());
     EXPECT_FALSE(elsewhere.SaveToFile());
-    EXPECT_FALSE(std::filesystem::exists(folder / "taken.tmp"));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"TavNet.config", "taken"}));
 }
 
 } // namespace
