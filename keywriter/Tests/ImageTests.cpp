@@ -2,6 +2,7 @@
 #include "DriveOperations.h"
 #include "LinuxDriveLayer.h"
 #include "TestSupport.h"
+#include <QrvTest/LeftBeside.h>
 #include "USBCreateImageProcess.h"
 #include "USBRestoreImageProcess.h"
 #include "stickwriterProcess.h"
@@ -138,7 +139,7 @@ TEST_F(KeyImages, SaveAndRestoreRoundTripTheWholeDrive)
     ASSERT_TRUE(createDriveImage(smallVolume, image, collect()));
     // The whole length of the drive, its last partial chunk included.
     EXPECT_EQ(readFile(image), content);
-    EXPECT_FALSE(temporaryLeftBeside(image));
+    EXPECT_TRUE(QrvTest::LeftBeside(image, ".part").empty());
     const std::vector<int> saved = percentages("Create image for " + small);
     ASSERT_FALSE(saved.empty());
     EXPECT_EQ(saved.back(), 100);
@@ -267,7 +268,7 @@ TEST_F(KeyImages, SaveNeverMakesItsFileOnTheDriveItReads)
         EXPECT_EQ(reports.back().message, c.said);
         EXPECT_EQ(reports.back().progress, -1);
         EXPECT_FALSE(fileExists(image));
-        EXPECT_FALSE(temporaryLeftBeside(image));
+        EXPECT_TRUE(QrvTest::LeftBeside(image, ".part").empty());
         EXPECT_EQ(readFile(small), content);
     }
 }
@@ -291,7 +292,7 @@ TEST_F(KeyImages, EmptyImageAndMissingFiles)
     EXPECT_FALSE(restoreAsked(empty, root / "mnt/stickwriter/unknown/", collect()));
     EXPECT_FALSE(createDriveImage(root / "mnt/stickwriter/unknown/", root / "unknown.img", collect()));
     EXPECT_FALSE(fileExists(root / "unknown.img"));
-    EXPECT_FALSE(temporaryLeftBeside(root / "unknown.img"));
+    EXPECT_TRUE(QrvTest::LeftBeside(root / "unknown.img", ".part").empty());
     // A drive that is gone is said as such.
     ASSERT_EQ(reports.size(), 2u);
     for (const Report& r : reports)
@@ -352,8 +353,8 @@ TEST_F(KeyImages, AnImageIsAFileOrADrive)
     }
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_TRUE(fs::is_socket(socketPath));
-    EXPECT_FALSE(temporaryLeftBeside(fifo));
-    EXPECT_FALSE(temporaryLeftBeside(socketPath));
+    EXPECT_TRUE(QrvTest::LeftBeside(fifo, ".part").empty());
+    EXPECT_TRUE(QrvTest::LeftBeside(socketPath, ".part").empty());
 }
 
 TEST_F(KeyImages, SaveFailsOnAReadErrorAndLeavesNoImage)
@@ -366,7 +367,7 @@ TEST_F(KeyImages, SaveFailsOnAReadErrorAndLeavesNoImage)
     EXPECT_EQ(reports.back().message, "Error reading drive : Input/output error");
     EXPECT_EQ(reports.back().progress, -1);
     EXPECT_EQ(readFile(image), "an earlier image");
-    EXPECT_FALSE(temporaryLeftBeside(image));
+    EXPECT_TRUE(QrvTest::LeftBeside(image, ".part").empty());
 }
 
 // A worker run to its end: its reports and its result, taken on the worker's

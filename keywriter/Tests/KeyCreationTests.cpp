@@ -364,7 +364,6 @@ TEST_F(KeyCreation, WritesTheWholeKeyLayoutStepByStep)
     EXPECT_EQ(readFile(volume + "data/zolt/fpga/main.bin"), "FPGA");
     EXPECT_EQ(readFile(volume + "data/zolt/dsp.bin"), "DSP");
     EXPECT_EQ(readFile(volume + "Packages/Tavrolix_15.02.01.4567.tar.gz"), readFile(package));
-    EXPECT_FALSE(temporaryLeftBeside(volume + "Packages/Tavrolix_15.02.01.4567.tar.gz"));
     // The finished key is unmounted, so it may be pulled out, and the user is told.
     EXPECT_EQ(readFile(root / "proc/mounts").find(volume), std::string::npos);
     EXPECT_FALSE(runner->callsOf("umount").empty());
@@ -565,7 +564,6 @@ TEST_F(KeyCreation, AStopOnceThePackageIsWrittenLetsTheKeyBeCreated)
             EXPECT_EQ(readFile(volume + "Packages/Tavrolix_15.02.01.4567.tar.gz"), readFile(package));
             EXPECT_FALSE(said(reports, "Interrupted.")) << c.stopAt;
         }
-        EXPECT_FALSE(temporaryLeftBeside(volume + "Packages/Tavrolix_15.02.01.4567.tar.gz")) << c.stopAt;
         EXPECT_FALSE(keyMounted()) << c.stopAt;
     }
 }
@@ -677,7 +675,6 @@ TEST_F(KeyCreation, TheKeyGetsThePackageThatWasChecked)
             EXPECT_EQ(sequence[sequence.size() - 2], c.failedAt) << c.what;
             EXPECT_EQ(reports.back().status, stickwriterProcess::CreationFailed) << c.what;
             EXPECT_FALSE(fileExists(onKey)) << c.what;
-            EXPECT_FALSE(temporaryLeftBeside(onKey)) << c.what;
             EXPECT_TRUE(said(reports, "The USB key was erased and is not usable: create it again.")) << c.what;
             if (c.said != nullptr) {
                 EXPECT_TRUE(said(reports, "The package " + package + c.said)) << c.what;

@@ -3,7 +3,6 @@
 #include "DriveImage.h"
 #include "DriveLayer.h"
 #include "DriveOperations.h"
-#include "ReplacedFile.h"
 
 #include <QApplication>
 #include <QrvTest/TempFolder.h>
@@ -298,19 +297,6 @@ bool fileExists(const std::string& path)
 {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
-}
-
-bool temporaryLeftBeside(const std::string& path)
-{
-    const fs::path file(path);
-    const std::string name = file.filename().string();
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(file.parent_path(), ec)) {
-        const std::string seen = entry.path().filename().string();
-        if (seen == name + ".part" || QrvPlatform::ReplacedFile::IsTemporaryOf(name, ".part", seen))
-            return true;
-    }
-    return false;
 }
 
 std::string bytesAt(const std::string& path, uint64_t offset, size_t count)

@@ -109,9 +109,6 @@ void writeFile(const std::string& path, const std::string& content);
 // A sparse file of the given length.
 void makeSparseFile(const std::string& path, uint64_t length);
 bool fileExists(const std::string& path);
-// A replaced file's temporary of `path` (with the key writer's ".part"
-// suffix) left in its folder: any writer's own, or the fixed name.
-bool temporaryLeftBeside(const std::string& path);
 // Bytes of a file at an offset.
 std::string bytesAt(const std::string& path, uint64_t offset, size_t count);
 // Bytes the file system has allocated for a file (0 for an untouched sparse file).

@@ -3,6 +3,7 @@
 #include "DriveLayerSettings.h"
 #include "StopSignals.h"
 #include "TestSupport.h"
+#include <QrvTest/LeftBeside.h>
 #include "stickwriterWindow.h"
 
 #include <QApplication>
@@ -719,7 +720,7 @@ TEST_F(Window, ImageSaveAsksBeforeReplacingAFileAndNeverWritesADrive)
     }
     EXPECT_EQ(readFile(kept), smallBefore);
     EXPECT_FALSE(std::filesystem::exists(fresh));
-    EXPECT_FALSE(temporaryLeftBeside(fresh));
+    EXPECT_TRUE(QrvTest::LeftBeside(fresh, ".part").empty());
     EXPECT_EQ(readFile(small), smallBefore);
 }
 
