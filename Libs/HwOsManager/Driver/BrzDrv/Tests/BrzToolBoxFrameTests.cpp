@@ -48,6 +48,11 @@ TEST_F(ToolboxTest, AZoneThatDoesNotSettleFailsTheCallWithoutWritingIt)
     std::memset(&config, 0x3C, sizeof config);
     UCODE_API_VCODEC_READ_GV4_VIDEO_IP_INPUTS_STATUS inputs{};
     std::vector<std::uint8_t> block(100, 0x6D);
+    BRZ_TOOLBOX_DATA_TRANSFER transfer{};
+    transfer.fileType = 25;
+    transfer.length = static_cast<std::uint32_t>(block.size());
+    transfer.data = block.data();
+    transfer.direction = 1;
     struct Row {
         const char* name;
         std::uint32_t zone;
@@ -63,6 +68,8 @@ TEST_F(ToolboxTest, AZoneThatDoesNotSettleFailsTheCallWithoutWritingIt)
          [&](CBrzToolBox& t) { return t.BS_WriteLong(0x80200100, 0x11223344); }, -1},
         {"a block for the transfer area", 0, 5000,
          [&](CBrzToolBox& t) { return t.HbufToCpu(block.data(), 0x1000, 100); }, -1},
+        // Four attempts, each refused: no answer (4).
+        {"a file transfer block", 0, 4 * 180000, [&](CBrzToolBox& t) { return t.TransferDataPacket(&transfer); }, 4},
     };
     const std::size_t offsets[3] = {0, CBrzToolBox::Zone1Offset, CBrzToolBox::Zone2Offset};
     for (const Row& row : rows) {
@@ -79,9 +86,10 @@ TEST_F(ToolboxTest, AZoneThatDoesNotSettleFailsTheCallWithoutWritingIt)
         const unsigned doorbells = board.Doorbells();
         UseCountingCounter();
         EXPECT_EQ(row.call(toolbox), row.result);
-        // It waited for as long as its own time-out, no longer.
+        // It waited for as long as its own time-out, no longer (the log
+        // server's readings of the counter count too).
         EXPECT_GE(Readings(), row.timeoutMs);
-        EXPECT_LE(Readings(), row.timeoutMs + 10);
+        EXPECT_LE(Readings(), row.timeoutMs + 100);
         EXPECT_EQ(std::vector<std::uint8_t>(Window() + offsets[row.zone], Window() + offsets[row.zone] + 256), zone);
         EXPECT_EQ(std::vector<std::uint8_t>(Window() + CBrzToolBox::TransferAreaOffset,
                                             Window() + CBrzToolBox::TransferAreaOffset + 1536),
