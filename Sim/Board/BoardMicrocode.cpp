@@ -255,6 +255,27 @@ void Board::EndSilence(std::uint8_t command)
             pending.silent = false;
 }
 
+void Board::HoldNextAnswer(std::size_t zone)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (zone < 3)
+        m_pending[zone].holdNext = true;
+}
+
+void Board::ReleaseAnswerData(std::size_t zone)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (zone < 3 && m_pending[zone].release == Pending::Release::None)
+        m_pending[zone].release = Pending::Release::Data;
+}
+
+void Board::ReleaseAnswer(std::size_t zone)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (zone < 3)
+        m_pending[zone].release = Pending::Release::Whole;
+}
+
 void Board::RespondOnce()
 {
     RespondPass(true);
@@ -271,6 +292,10 @@ Board::PassWork Board::RespondPass(bool withHooks)
             hooks = m_pollHooks;
         const std::uint8_t reset = Byte(m_comram, COMRAM_RESET_OFFSET).load(std::memory_order_acquire);
         if (reset == 1) {
+            // The processor restarts: nothing it had taken is answered.
+            if (!m_inReset)
+                for (Pending& pending : m_pending)
+                    pending = Pending{};
             m_inReset = true;
         } else if (m_inReset) {
             m_inReset = false;
@@ -284,6 +309,38 @@ Board::PassWork Board::RespondPass(bool withHooks)
             for (std::size_t z = 0; z < 3; ++z) {
                 const std::size_t zone = Zones[z];
                 Pending& pending = m_pending[z];
+                // The answer's two parts: the delivery hook and the data,
+                // then the status, which hands the zone back.
+                auto writeData = [&] {
+                    const Reply& reply = pending.reply;
+                    if (m_delivered) {
+                        std::vector<std::uint8_t> standing(COMRAM_ZONE_SIZE);
+                        for (std::size_t i = 0; i < standing.size(); ++i)
+                            standing[i] = Byte(m_comram, zone + i).load(std::memory_order_relaxed);
+                        m_delivered(z, standing);
+                    }
+                    const std::size_t room = COMRAM_ZONE_SIZE - std::min<std::size_t>(reply.offset, COMRAM_ZONE_SIZE);
+                    const std::size_t n = std::min(reply.data.size(), room);
+                    for (std::size_t i = 0; i < n; ++i)
+                        Byte(m_comram, zone + reply.offset + i).store(reply.data[i], std::memory_order_relaxed);
+                };
+                auto writeStatus = [&] {
+                    Byte(m_comram, zone + COMRAM_ZONE_STATUS).store(pending.reply.status, std::memory_order_release);
+                    pending.active = false;
+                    pending.held = false;
+                };
+                if (pending.active && pending.held) {
+                    // Busy with the held post: no other is taken.
+                    if (pending.release != Pending::Release::None && !pending.dataWritten) {
+                        writeData();
+                        pending.dataWritten = true;
+                    }
+                    if (pending.release == Pending::Release::Whole)
+                        writeStatus();
+                    pending.release = Pending::Release::None;
+                    work.answerDue = work.answerDue || pending.active;
+                    continue;
+                }
                 const std::uint8_t status = Byte(m_comram, zone + COMRAM_ZONE_STATUS).load(std::memory_order_acquire);
                 const std::uint8_t command = Byte(m_comram, zone + COMRAM_ZONE_COMMAND).load();
                 if (status != COMRAM_STATUS_PENDING || command != pending.silentCommand)
@@ -317,23 +374,16 @@ Board::PassWork Board::RespondPass(bool withHooks)
                     } else {
                         pending.dueMs = now + pending.reply.delayMs;
                         pending.active = true;
+                        pending.held = pending.holdNext;
+                        pending.holdNext = false;
+                        pending.dataWritten = false;
+                        pending.release = Pending::Release::None;
                         Byte(m_comram, zone + COMRAM_ZONE_STATUS).store(COMRAM_STATUS_BUSY, std::memory_order_release);
                     }
                 }
-                if (pending.active && static_cast<std::int32_t>(now - pending.dueMs) >= 0) {
-                    const Reply& reply = pending.reply;
-                    if (m_delivered) {
-                        std::vector<std::uint8_t> standing(COMRAM_ZONE_SIZE);
-                        for (std::size_t i = 0; i < standing.size(); ++i)
-                            standing[i] = Byte(m_comram, zone + i).load(std::memory_order_relaxed);
-                        m_delivered(z, standing);
-                    }
-                    const std::size_t room = COMRAM_ZONE_SIZE - std::min<std::size_t>(reply.offset, COMRAM_ZONE_SIZE);
-                    const std::size_t n = std::min(reply.data.size(), room);
-                    for (std::size_t i = 0; i < n; ++i)
-                        Byte(m_comram, zone + reply.offset + i).store(reply.data[i], std::memory_order_relaxed);
-                    Byte(m_comram, zone + COMRAM_ZONE_STATUS).store(reply.status, std::memory_order_release);
-                    pending.active = false;
+                if (pending.active && !pending.held && static_cast<std::int32_t>(now - pending.dueMs) >= 0) {
+                    writeData();
+                    writeStatus();
                 }
                 work.answerDue = work.answerDue || pending.active;
             }

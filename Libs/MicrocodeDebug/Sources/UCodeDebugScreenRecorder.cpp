@@ -108,9 +108,10 @@ void CUCodeDebugScreenRecorder::Reconfigure()
         std::uint8_t image[74];
         ReconfigurationImage(r, monos, image);
         ZoltDisableInterrupt(__FILE__, __LINE__);
-        for (unsigned i = 0; i < sizeof image; ++i)
-            mailbox[4 + i] = image[i];
-        toolbox.ExecuteUCodeCommand(ReconfigureCommand);
+        toolbox.ExecuteUCodeCommand(ReconfigureCommand, CBrzToolBox::DefaultTimeoutMs, [&] {
+            for (unsigned i = 0; i < sizeof image; ++i)
+                mailbox[4 + i] = image[i];
+        });
         ZoltEnableInterrupt(__FILE__, __LINE__);
     }
     const std::uint8_t level = window[RecorderRecords + 20];

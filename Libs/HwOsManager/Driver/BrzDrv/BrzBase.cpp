@@ -1,5 +1,6 @@
 // The synchronous mailbox exchange and the module list.
 #include "BrzBase.h"
+#include "GivenUpPosts.h"
 
 #include <ComramDriverApi.h>
 #include <NqzTimer.h>
@@ -125,31 +126,73 @@ void cBrzBase::LogConstruction(const char* className, int unit) const
 
 void cBrzBase::SetVideoLineSource(VideoLineSource source) { g_videoLineSource.store(source, std::memory_order_release); }
 
-bool cBrzBase::SendCmd(unsigned char cmd, bool flag)
+bool cBrzBase::AwaitFinalStatus(unsigned long long start, std::uint8_t& status) const
 {
-    if (!HasWindow())
-        return false;
     volatile std::uint8_t* box = Mailbox();
-    const unsigned long long start = GL_NqzTimer_O.GetCurrentTick();
-    box[0] = cmd;
-    box[1] = 0x80;
-    box[3] = flag ? 1 : 0;
-    box[DoorbellOffset] = 1;
     const unsigned long long limit = GL_NqzTimer_O.TimeToTick(MailboxTimeoutMs, 1000);
-    std::uint8_t status;
     for (;;) {
         const std::uint8_t first = box[1];
         const std::uint8_t second = box[1];
         const auto outcome = MailboxPoll::Decide(first, second, GL_NqzTimer_O.IsTimeElapsed(start, limit));
         if (outcome != MailboxPoll::Outcome::Again) {
             status = first;
-            break;
+            return outcome == MailboxPoll::Outcome::Final;
         }
     }
-    if (status != 0 && pErrBuff != nullptr) {
-        pErrBuff->Write(static_cast<unsigned short>(0x1000 | cmd));
-        pErrBuff->Write(static_cast<unsigned short>(0x1100 | status));
+}
+
+bool cBrzBase::ClaimMailbox() const
+{
+    std::uint8_t standing = 0;
+    return ClaimMailbox(standing);
+}
+
+bool cBrzBase::ClaimMailbox(std::uint8_t& standing) const
+{
+    if (!HasWindow())
+        return false;
+    if (!CGivenUpPosts::Marked(0))
+        return true;
+    volatile std::uint8_t* box = Mailbox();
+    const std::uint8_t first = box[1];
+    const std::uint8_t second = box[1];
+    if (MailboxPoll::Decide(first, second, false) != MailboxPoll::Outcome::Final &&
+        !AwaitFinalStatus(GL_NqzTimer_O.GetCurrentTick(), standing))
+        return false;
+    CGivenUpPosts::Clear(0);
+    return true;
+}
+
+void cBrzBase::RecordFailure(unsigned char cmd, std::uint8_t status)
+{
+    if (pErrBuff == nullptr)
+        return;
+    pErrBuff->Write(static_cast<unsigned short>(0x1000 | cmd));
+    pErrBuff->Write(static_cast<unsigned short>(0x1100 | status));
+}
+
+bool cBrzBase::SendCmd(unsigned char cmd, bool flag)
+{
+    if (!HasWindow())
+        return false;
+    // A command without parameters claims the mailbox here; one with them
+    // did before it wrote them.
+    std::uint8_t standing = 0;
+    if (!ClaimMailbox(standing)) {
+        RecordFailure(cmd, standing);
+        return false;
     }
+    volatile std::uint8_t* box = Mailbox();
+    const unsigned long long start = GL_NqzTimer_O.GetCurrentTick();
+    box[0] = cmd;
+    box[1] = 0x80;
+    box[3] = flag ? 1 : 0;
+    box[DoorbellOffset] = 1;
+    std::uint8_t status = 0;
+    if (!AwaitFinalStatus(start, status))
+        CGivenUpPosts::Mark(0);
+    if (status != 0)
+        RecordFailure(cmd, status);
     ++NbCmdSnd;
     if (pCmdSend != nullptr)
         pCmdSend->Write(cmd);

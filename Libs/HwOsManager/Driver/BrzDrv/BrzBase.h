@@ -113,11 +113,18 @@ protected:
         for (unsigned i = 0; i < 4; ++i)
             Mailbox()[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
     }
-    // A numbered unit's command: writes the unit number at 4; false (nothing
-    // touched) for a unit beyond the microcode's range or without a window.
+    // Before a command's parameters go into the mailbox: while a post given
+    // up on it may still be taken or answered by the microcode, waits for its
+    // status to be final, as the exchange waits for its answer and for as
+    // long. False (nothing may be written then, and the command is not sent)
+    // when it is not, or without a window.
+    bool ClaimMailbox() const;
+    // A numbered unit's command: claims the mailbox and writes the unit
+    // number at 4; false (nothing touched) for a unit beyond the microcode's
+    // range, without a window or when the mailbox could not be claimed.
     bool BeginUnit(std::uint8_t num, unsigned maxUnit) const
     {
-        if (num > maxUnit || !HasWindow())
+        if (num > maxUnit || !ClaimMailbox())
             return false;
         Put8(4, num);
         return true;
@@ -130,6 +137,14 @@ protected:
     void LogConstruction(const char* className, int unit = -1) const;
 
 private:
+    // The exchange's wait on the status from `start`: true with the final
+    // status, false with the first read of the last poll once the time is up.
+    bool AwaitFinalStatus(unsigned long long start, std::uint8_t& status) const;
+    // The claim, with the status left standing when it fails.
+    bool ClaimMailbox(std::uint8_t& standing) const;
+    // A failed command in the error ring: 0x1000 | cmd, then 0x1100 | status.
+    static void RecordFailure(unsigned char cmd, std::uint8_t status);
+
     cBrzBase* m_prev = nullptr;
     cBrzBase* m_next = nullptr;
     std::uint32_t m_instance = 0;

@@ -1,4 +1,5 @@
 #include "BrzDisk.h"
+#include "GivenUpPosts.h"
 #include "LeBytes.h"
 
 #include <HwOsBase/GlobalIntLock.h>
@@ -55,6 +56,24 @@ bool Elapsed(unsigned long long start, unsigned ms)
     return GL_NqzTimer_O.IsTimeElapsed(start, GL_NqzTimer_O.TimeToTick(ms, 1000));
 }
 
+bool InWork(unsigned char status)
+{
+    return status == 0x80 || status == 0xFF;
+}
+
+// Two equal reads of a final value, or what stands when the time is up (a
+// value that moved between the two reads counts as 0xFF).
+unsigned char AwaitStatus(const volatile std::uint8_t* box, const CTscTimer& timer)
+{
+    unsigned char status;
+    do {
+        const std::uint8_t first = box[1];
+        const std::uint8_t second = box[1];
+        status = first == second ? first : 0xFF;
+    } while (InWork(status) && !timer.isTimedOut());
+    return status;
+}
+
 } // namespace
 
 cBrzDisk::cBrzDisk()
@@ -85,26 +104,44 @@ void cBrzDisk::ReadVersion(unsigned char)
         m_version[i] = Mailbox()[4 + i];
 }
 
-unsigned char cBrzDisk::ExecuteUCodeCommand(unsigned char cmd, unsigned int timeoutMs)
+template <typename Write>
+unsigned char cBrzDisk::Exchange(unsigned char cmd, unsigned int timeoutMs, const Write& write)
 {
     if (!HasWindow())
         return 0xFF;
     CTscTimer timer(CalibrationMs);
     ZoltDisableInterrupt(__FILE__, __LINE__);
-    timer.reset(timeoutMs * 1000u);
     volatile std::uint8_t* box = Mailbox();
+    if (CGivenUpPosts::Marked(0)) {
+        const std::uint8_t first = box[1];
+        const std::uint8_t second = box[1];
+        unsigned char standing = first == second ? first : 0xFF;
+        if (InWork(standing)) {
+            timer.reset(timeoutMs * 1000u);
+            standing = AwaitStatus(box, timer);
+        }
+        if (InWork(standing)) {
+            ZoltEnableInterrupt(__FILE__, __LINE__);
+            return standing;
+        }
+        CGivenUpPosts::Clear(0);
+    }
+    timer.reset(timeoutMs * 1000u);
+    write();
     box[0] = cmd;
     box[1] = 0x80;
     box[3] = 1;
     box[DoorbellOffset] = 1;
-    std::uint8_t status;
-    do {
-        const std::uint8_t first = box[1];
-        const std::uint8_t second = box[1];
-        status = first == second ? first : 0xFF;
-    } while ((status == 0x80 || status == 0xFF) && !timer.isTimedOut());
+    const unsigned char status = AwaitStatus(box, timer);
+    if (InWork(status))
+        CGivenUpPosts::Mark(0);
     ZoltEnableInterrupt(__FILE__, __LINE__);
     return status;
+}
+
+unsigned char cBrzDisk::ExecuteUCodeCommand(unsigned char cmd, unsigned int timeoutMs)
+{
+    return Exchange(cmd, timeoutMs, [] {});
 }
 
 bool cBrzDisk::ReloadVersionNumber()
@@ -128,10 +165,11 @@ unsigned char cBrzDisk::BuildTrays(std::uint8_t a, std::uint8_t b, std::uint8_t 
     if (!HasWindow())
         return 0xFF;
     const std::uint8_t values[] = {a, b, c, d, e};
-    for (std::size_t i = 0; i < 5; ++i)
-        Put8(4 + i, values[i]);
-    Put8(11, f);
-    return ExecuteUCodeCommand(BuildCommand, 1000);
+    return Exchange(BuildCommand, 1000, [&] {
+        for (std::size_t i = 0; i < 5; ++i)
+            Put8(4 + i, values[i]);
+        Put8(11, f);
+    });
 }
 
 void cBrzDisk::SimulateTrayBuilding(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d, std::uint8_t e,
@@ -140,9 +178,10 @@ void cBrzDisk::SimulateTrayBuilding(std::uint8_t a, std::uint8_t b, std::uint8_t
     if (!HasWindow())
         return;
     const std::uint8_t values[] = {a, b, c, d, e};
-    for (std::size_t i = 0; i < 5; ++i)
-        Put8(4 + i, values[i]);
-    ExecuteUCodeCommand(SimulateCommand, 1000);
+    Exchange(SimulateCommand, 1000, [&] {
+        for (std::size_t i = 0; i < 5; ++i)
+            Put8(4 + i, values[i]);
+    });
     if (out1 != nullptr)
         *out1 = Mailbox()[9];
     if (out2 != nullptr)
@@ -188,11 +227,12 @@ void cBrzDisk::DownloadLog()
 {
     if (m_logState != 1 || m_logFile == nullptr || !HasWindow())
         return;
-    Put32(4, LogWindowOffset);
-    Put32(8, m_logBytes);
-    Put32(12, ChunkSize);
     ZoltDisableInterrupt(__FILE__, __LINE__);
-    const unsigned char status = ExecuteUCodeCommand(LogCommand, 1000);
+    const unsigned char status = Exchange(LogCommand, 1000, [&] {
+        Put32(4, LogWindowOffset);
+        Put32(8, m_logBytes);
+        Put32(12, ChunkSize);
+    });
     const volatile std::uint8_t* box = Mailbox();
     const std::uint32_t length = BrzBytes::Load32(box + 12);
     ZoltEnableInterrupt(__FILE__, __LINE__);

@@ -31,7 +31,10 @@ public:
     cBrzDisk();
     ~cBrzDisk() override;
 
-    // The final mailbox status: 0 done, 0x80 or 0xFF when no answer came in time.
+    // The final mailbox status: 0 done, 0x80 or 0xFF when no answer came in
+    // time. After a command given up so, the next waits as long for the
+    // mailbox's status to be final before it writes anything, and returns
+    // the status left standing, unsent, when it is not.
     unsigned char ExecuteUCodeCommand(unsigned char cmd, unsigned int timeoutMs);
     unsigned char ExecuteUCodeCommand(unsigned char cmd) { return ExecuteUCodeCommand(cmd, 1000); }
     // Reads the version again until an exchange succeeds, for at most 5 s.
@@ -62,6 +65,10 @@ public:
     std::uint32_t ChangeBits() const { return m_changes; }
 
 private:
+    // The exchange, `write` putting the command's parameters into the
+    // mailbox once it holds no earlier post.
+    template <typename Write>
+    unsigned char Exchange(unsigned char cmd, unsigned int timeoutMs, const Write& write);
     void ReadVersion(unsigned char status);
     void EndDownload();
     void ClearPicture();

@@ -86,7 +86,7 @@ void cBrzDsp::Slide(unsigned short pos)
 
 bool cBrzDsp::CloseDsp(int a, int b)
 {
-    if (IsInert() || !HasWindow())
+    if (IsInert() || !ClaimMailbox())
         return false;
     Put8(CloseCountAt, 1);
     Put8(CloseUnitsAt, m_unit);
@@ -97,7 +97,7 @@ bool cBrzDsp::CloseDsp(int a, int b)
 
 void cBrzDsp::PrepareDspClosure(unsigned char slot, int a, int b)
 {
-    if (IsInert() || !HasWindow() || slot >= Units)
+    if (IsInert() || slot >= Units || !ClaimMailbox())
         return;
     Put8(CloseUnitsAt + slot, m_unit);
     Put8(CloseAAt + slot, static_cast<std::uint8_t>(a));

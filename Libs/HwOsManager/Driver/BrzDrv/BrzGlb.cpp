@@ -42,7 +42,7 @@ bool cBrzGlb::ShutDown()
 
 bool cBrzGlb::TheoreticalBitratesUpdate()
 {
-    if (!HasWindow())
+    if (!ClaimMailbox())
         return false;
     for (unsigned slot = 0; slot < BitrateSlots; ++slot)
         PutBigEndian32(Mailbox() + 4 + 4 * slot, m_bitrates[slot]);
@@ -51,7 +51,7 @@ bool cBrzGlb::TheoreticalBitratesUpdate()
 
 bool cBrzGlb::DefHeadRoom(unsigned char headroom)
 {
-    if (!HasWindow())
+    if (!ClaimMailbox())
         return false;
     Mailbox()[4] = headroom;
     return SendCmd(13, false);
@@ -59,7 +59,7 @@ bool cBrzGlb::DefHeadRoom(unsigned char headroom)
 
 bool cBrzGlb::SetHDSDPhase(unsigned int phase)
 {
-    if (!HasWindow())
+    if (!ClaimMailbox())
         return false;
     Put32(4, phase);
     return SendCmd(181, false);
@@ -102,7 +102,7 @@ cBrzIo::cBrzIo()
 
 bool cBrzIo::SetLipSync(short delay)
 {
-    if (!HasWindow())
+    if (!ClaimMailbox())
         return false;
     Put16(4, static_cast<std::uint16_t>(delay));
     return SendCmd(29, false);
@@ -110,7 +110,7 @@ bool cBrzIo::SetLipSync(short delay)
 
 bool cBrzIo::SynchronizedInput(short input)
 {
-    if (!HasWindow())
+    if (!ClaimMailbox())
         return false;
     Mailbox()[4] = static_cast<std::uint8_t>(input & 0xFF);
     return SendCmd(30, false);

@@ -82,9 +82,10 @@ void cBrzPly::Priority(unsigned char prior, unsigned char sdtiPrior)
         return;
     if (prior == m_prior && sdtiPrior == m_sdtiPrior)
         return;
+    if (!Begin())
+        return;
     m_prior = prior;
     m_sdtiPrior = sdtiPrior;
-    Begin();
     Put8(5, prior);
     Put8(6, sdtiPrior);
     Trace("UCODE|P%d| Priority      | Cnl:%d,SdtiPrior:%d", prior, m_num, sdtiPrior);
@@ -348,15 +349,17 @@ void cBrzPly::ScaleAudioChannels(unsigned int* gains)
     if (gains == nullptr || !InRange() || !HasWindow())
         return;
     std::uint32_t mask = 0;
+    for (unsigned i = 0; i < 32; ++i)
+        if (gains[i] != m_gains[i])
+            mask |= 1u << i;
+    if (mask == 0 || !ClaimMailbox())
+        return;
     for (unsigned i = 0; i < 32; ++i) {
-        if (gains[i] == m_gains[i])
+        if ((mask & (1u << i)) == 0)
             continue;
         Put32(12 + 4 * i, gains[i]);
         m_gains[i] = gains[i];
-        mask |= 1u << i;
     }
-    if (mask == 0)
-        return;
     Put8(4, m_num);
     Put32(8, mask);
     Send(58);

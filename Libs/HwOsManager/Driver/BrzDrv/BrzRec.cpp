@@ -95,7 +95,7 @@ void cBrzRec::SetTimePoint(unsigned long long t)
 
 bool cBrzRec::RecFrom(unsigned int* words, unsigned int, unsigned char* bytes, unsigned int, unsigned char v)
 {
-    if (words == nullptr || bytes == nullptr || !Usable())
+    if (words == nullptr || bytes == nullptr || !Usable() || !ClaimMailbox())
         return false;
     for (unsigned i = 0; i < 16; ++i)
         Put32(4 + 4 * i, words[i]);
@@ -108,6 +108,8 @@ bool cBrzRec::RecFrom(unsigned int* words, unsigned int, unsigned char* bytes, u
 
 bool cBrzRec::SendEdit(const std::uint8_t* record)
 {
+    if (!ClaimMailbox())
+        return false;
     for (unsigned i = 0; i < EditSize; ++i)
         Put8(4 + i, record[i]);
     return SendCmd(34, false);

@@ -34,7 +34,7 @@ cBrzSdti::cBrzSdti()
 
 bool cBrzSdti::SdtiDef(unsigned char n)
 {
-    if (!HasWindow())
+    if (!ClaimMailbox())
         return false;
     Put8(4, n);
     return SendCmd(96, false);
@@ -42,7 +42,7 @@ bool cBrzSdti::SdtiDef(unsigned char n)
 
 bool cBrzSdti::InNet(bool a, bool b)
 {
-    if (!HasWindow())
+    if (!ClaimMailbox())
         return false;
     Put8(4, a ? 1 : 0);
     Put8(5, b ? 1 : 0);
@@ -51,7 +51,7 @@ bool cBrzSdti::InNet(bool a, bool b)
 
 bool cBrzSdti::Kill(unsigned char n)
 {
-    if (!HasWindow())
+    if (!ClaimMailbox())
         return false;
     Put8(4, n);
     return SendCmd(102, false);

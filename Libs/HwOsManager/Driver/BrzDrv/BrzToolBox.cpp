@@ -4,6 +4,7 @@
 #include "BrzBase.h"
 #include "BrzToolBoxBytes.h"
 #include "BrzToolBoxRecords.h"
+#include "GivenUpPosts.h"
 
 #include <DeviceClock.h>
 #include <KJ4Management.h>
@@ -90,15 +91,27 @@ volatile u8* CBrzToolBox::GetCommandZoneInterface(u32 zone) const
     return m_window + ZoneOffset(zone);
 }
 
-u32 CBrzToolBox::ExecuteUCodeCommand(u8 command, u32 timeoutMs, u32 zone)
+u32 CBrzToolBox::ExecuteUCodeCommand(u8 command, u32 timeoutMs, u32 zone, const Request& request)
 {
     CTscTimer timer(TimerCalibrationMs);
     volatile u8* mailbox = GetCommandZoneInterface(zone);
     if (mailbox == nullptr)
         return TimedOut;
-    timer.reset(static_cast<unsigned>(static_cast<uint64_t>(timeoutMs) * 1000u > 0xFFFFFFFFu
-                                          ? 0xFFFFFFFFu
-                                          : timeoutMs * 1000u));
+    const unsigned timeoutUs = static_cast<unsigned>(
+        static_cast<uint64_t>(timeoutMs) * 1000u > 0xFFFFFFFFu ? 0xFFFFFFFFu : timeoutMs * 1000u);
+    if (CGivenUpPosts::Marked(zone)) {
+        // An earlier post here was given up: its late answer would be taken
+        // for this one's, and its request or answer mixed with this one's.
+        u8 standing = 0;
+        if (!ReadFinalStatus(mailbox, standing)) {
+            timer.reset(timeoutUs);
+            if (AwaitFinalStatus(mailbox, timer) == TimedOut)
+                return TimedOut;
+        }
+        CGivenUpPosts::Clear(zone);
+    }
+    timer.reset(timeoutUs);
+    request();
     mailbox[0] = command;
     mailbox[1] = 0x80;
     // Zones 1 and 2 are polled by the microcode: no flag byte, no doorbell.
@@ -106,18 +119,31 @@ u32 CBrzToolBox::ExecuteUCodeCommand(u8 command, u32 timeoutMs, u32 zone)
         mailbox[3] = 1;
         m_window[DoorbellOffset] = 1;
     }
+    const u32 status = AwaitFinalStatus(mailbox, timer);
+    if (status == TimedOut)
+        CGivenUpPosts::Mark(zone);
+    return status;
+}
+
+bool CBrzToolBox::ReadFinalStatus(const volatile u8* mailbox, u8& status)
+{
+    // A stable read, confirmed by one more: a value that moved between the
+    // two counts as busy.
+    status = S_ReadStableTo_8(mailbox + 1);
+    const u8 confirm = QRV::Ucode::Api::Read_8(mailbox + 1);
+    return MailboxPoll::Decide(status, confirm, false) == MailboxPoll::Outcome::Final;
+}
+
+u32 CBrzToolBox::AwaitFinalStatus(const volatile u8* mailbox, const CTscTimer& timer) const
+{
     for (;;) {
         const bool elapsed = timer.isTimedOut();
-        // A stable read, confirmed by one more: a value that moved between
-        // the two counts as busy.
-        const u8 agreed = S_ReadStableTo_8(mailbox + 1);
-        const u8 confirm = QRV::Ucode::Api::Read_8(mailbox + 1);
-        const MailboxPoll::Outcome outcome = MailboxPoll::Decide(agreed, confirm, elapsed);
-        if (outcome == MailboxPoll::Outcome::Final)
-            return agreed;
+        u8 status = 0;
+        if (ReadFinalStatus(mailbox, status))
+            return status;
         if (m_pollingCourtesy != 0)
             Qrv::Device::Clock().SleepMs(1);
-        if (outcome == MailboxPoll::Outcome::TimedOut)
+        if (elapsed)
             return TimedOut;
     }
 }
@@ -165,9 +191,10 @@ int CBrzToolBox::ReadByte(u32 address, u8* value)
 {
     if (m_window == nullptr)
         return static_cast<int>(TimedOut);
-    ToolboxBytes::PutBe32(m_window + 4, address);
-    ToolboxBytes::PutBe32(m_window + 8, 2);
-    const int status = static_cast<int>(ExecuteUCodeCommand(244));
+    const int status = static_cast<int>(ExecuteUCodeCommand(244, DefaultTimeoutMs, [&] {
+        ToolboxBytes::PutBe32(m_window + 4, address);
+        ToolboxBytes::PutBe32(m_window + 8, 2);
+    }));
     // The value is only meaningful when the microcode answered.
     if (status == 0 && value != nullptr)
         *value = m_window[15];
@@ -178,18 +205,19 @@ int CBrzToolBox::WriteByte(u32 address, u8 value)
 {
     if (m_window == nullptr)
         return static_cast<int>(TimedOut);
-    ToolboxBytes::PutBe32(m_window + 4, address);
-    ToolboxBytes::PutBe32(m_window + 8, 2);
-    ToolboxBytes::PutBe32(m_window + 12, value);
-    return static_cast<int>(ExecuteUCodeCommand(245));
+    return static_cast<int>(ExecuteUCodeCommand(245, DefaultTimeoutMs, [&] {
+        ToolboxBytes::PutBe32(m_window + 4, address);
+        ToolboxBytes::PutBe32(m_window + 8, 2);
+        ToolboxBytes::PutBe32(m_window + 12, value);
+    }));
 }
 
 int CBrzToolBox::BS_ReadByte(u32 address, u8* value)
 {
     if (m_window == nullptr)
         return static_cast<int>(TimedOut);
-    ToolboxBytes::PutLe32(m_window + 2, address);
-    const int status = static_cast<int>(ExecuteUCodeCommand(134));
+    const int status = static_cast<int>(
+        ExecuteUCodeCommand(134, DefaultTimeoutMs, [&] { ToolboxBytes::PutLe32(m_window + 2, address); }));
     if (value != nullptr)
         *value = m_window[6];
     return status;
@@ -199,8 +227,8 @@ int CBrzToolBox::BS_ReadShort(u32 address, u16* value)
 {
     if (m_window == nullptr)
         return static_cast<int>(TimedOut);
-    ToolboxBytes::PutLe32(m_window + 2, address);
-    const int status = static_cast<int>(ExecuteUCodeCommand(135));
+    const int status = static_cast<int>(
+        ExecuteUCodeCommand(135, DefaultTimeoutMs, [&] { ToolboxBytes::PutLe32(m_window + 2, address); }));
     if (value != nullptr)
         *value = ToolboxBytes::GetLe16(m_window + 6);
     return status;
@@ -210,8 +238,8 @@ int CBrzToolBox::BS_ReadLong(u32 address, u32* value)
 {
     if (m_window == nullptr)
         return static_cast<int>(TimedOut);
-    ToolboxBytes::PutLe32(m_window + 2, address);
-    const int status = static_cast<int>(ExecuteUCodeCommand(136));
+    const int status = static_cast<int>(
+        ExecuteUCodeCommand(136, DefaultTimeoutMs, [&] { ToolboxBytes::PutLe32(m_window + 2, address); }));
     if (value != nullptr)
         *value = ToolboxBytes::GetLe32(m_window + 6);
     return status;
@@ -221,27 +249,30 @@ int CBrzToolBox::BS_WriteByte(u32 address, u8 value)
 {
     if (m_window == nullptr)
         return static_cast<int>(TimedOut);
-    ToolboxBytes::PutLe32(m_window + 2, address);
-    m_window[6] = value;
-    return static_cast<int>(ExecuteUCodeCommand(128));
+    return static_cast<int>(ExecuteUCodeCommand(128, DefaultTimeoutMs, [&] {
+        ToolboxBytes::PutLe32(m_window + 2, address);
+        m_window[6] = value;
+    }));
 }
 
 int CBrzToolBox::BS_WriteShort(u32 address, u16 value)
 {
     if (m_window == nullptr)
         return static_cast<int>(TimedOut);
-    ToolboxBytes::PutLe32(m_window + 2, address);
-    ToolboxBytes::PutLe16(m_window + 6, value);
-    return static_cast<int>(ExecuteUCodeCommand(129));
+    return static_cast<int>(ExecuteUCodeCommand(129, DefaultTimeoutMs, [&] {
+        ToolboxBytes::PutLe32(m_window + 2, address);
+        ToolboxBytes::PutLe16(m_window + 6, value);
+    }));
 }
 
 int CBrzToolBox::BS_WriteLong(u32 address, u32 value)
 {
     if (m_window == nullptr)
         return static_cast<int>(TimedOut);
-    ToolboxBytes::PutLe32(m_window + 2, address);
-    ToolboxBytes::PutLe32(m_window + 6, value);
-    return static_cast<int>(ExecuteUCodeCommand(130));
+    return static_cast<int>(ExecuteUCodeCommand(130, DefaultTimeoutMs, [&] {
+        ToolboxBytes::PutLe32(m_window + 2, address);
+        ToolboxBytes::PutLe32(m_window + 6, value);
+    }));
 }
 
 int CBrzToolBox::HbufPcTransfer(u8* buffer, u32 boardAddress, u32 length, u32 direction)
@@ -255,17 +286,18 @@ int CBrzToolBox::HbufPcTransfer(u8* buffer, u32 boardAddress, u32 length, u32 di
     volatile u8* area = m_window + TransferAreaOffset;
     for (u32 done = 0; done < length;) {
         const u32 block = length - done < TransferAreaSize ? length - done : TransferAreaSize;
-        ToolboxBytes::PutLe32(m_window + 4, boardAddress + done);
-        ToolboxBytes::PutLe32(m_window + 8, block);
-        ToolboxBytes::PutLe32(m_window + 12, direction);
-        int status;
-        if (direction == 0) {
-            QRV::Ucode::Api::CopyBytes(area, buffer + done, block);
-            status = static_cast<int>(ExecuteUCodeCommand(BlockTransferCommand, BlockTransferTimeoutMs));
-        } else {
-            status = static_cast<int>(ExecuteUCodeCommand(BlockTransferCommand, BlockTransferTimeoutMs));
+        // The block goes into the transfer area with the request, once no
+        // earlier post may still read or fill the area.
+        const int status =
+            static_cast<int>(ExecuteUCodeCommand(BlockTransferCommand, BlockTransferTimeoutMs, [&] {
+                ToolboxBytes::PutLe32(m_window + 4, boardAddress + done);
+                ToolboxBytes::PutLe32(m_window + 8, block);
+                ToolboxBytes::PutLe32(m_window + 12, direction);
+                if (direction == 0)
+                    QRV::Ucode::Api::CopyBytes(area, buffer + done, block);
+            }));
+        if (direction != 0)
             QRV::Ucode::Api::CopyBytes(buffer + done, area, block);
-        }
         if (status != 0)
             return status;
         done += block;

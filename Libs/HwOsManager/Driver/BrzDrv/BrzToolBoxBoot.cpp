@@ -54,13 +54,14 @@ int CBrzToolBox::DownloadFPGAPacket(DOWNLOAD_FLEX_PARAMS* packet, const u8* data
     if (packet->length > Packet || data == nullptr || m_window == nullptr)
         return -2;
     packet->byteSum = ToolboxBytes::ByteSum(data, packet->length);
-    ToolboxBytes::PutLe16(m_window + 4, packet->fpgaKind);
-    ToolboxBytes::PutLe16(m_window + 6, packet->firstPacket);
-    ToolboxBytes::PutLe32(m_window + 8, packet->length);
-    ToolboxBytes::PutLe32(m_window + 12, packet->byteSum);
-    ToolboxBytes::PutLe32(m_window + 16, packet->imageSize);
-    QRV::Ucode::Api::CopyBytes(m_window + 32, data, packet->length);
-    return static_cast<int>(ExecuteUCodeCommand(94));
+    return static_cast<int>(ExecuteUCodeCommand(94, DefaultTimeoutMs, [&] {
+        ToolboxBytes::PutLe16(m_window + 4, packet->fpgaKind);
+        ToolboxBytes::PutLe16(m_window + 6, packet->firstPacket);
+        ToolboxBytes::PutLe32(m_window + 8, packet->length);
+        ToolboxBytes::PutLe32(m_window + 12, packet->byteSum);
+        ToolboxBytes::PutLe32(m_window + 16, packet->imageSize);
+        QRV::Ucode::Api::CopyBytes(m_window + 32, data, packet->length);
+    }));
 }
 
 int CBrzToolBox::DownloadFPGA(SBrzFpgaDownloadInfos* infos, ProgressCallback progress)
@@ -187,18 +188,20 @@ int CBrzToolBox::DownloadUCodePacket(const u8* data, u32 length, int first)
     if (m_window == nullptr)
         return static_cast<int>(TimedOut);
     if (length == 0) {
-        m_window[2] = 0;
-        ToolboxBytes::PutLe32(m_window + 4, 0);
-        ToolboxBytes::PutLe32(m_window + 8, 0);
-        return static_cast<int>(ExecuteUCodeCommand(91, 30000));
+        return static_cast<int>(ExecuteUCodeCommand(91, 30000, [&] {
+            m_window[2] = 0;
+            ToolboxBytes::PutLe32(m_window + 4, 0);
+            ToolboxBytes::PutLe32(m_window + 8, 0);
+        }));
     }
     if (length > Packet || data == nullptr)
         return -2;
-    m_window[2] = first != 0 ? 1 : 0;
-    ToolboxBytes::PutLe32(m_window + 4, length);
-    ToolboxBytes::PutLe32(m_window + 8, ToolboxBytes::ByteSum(data, length));
-    QRV::Ucode::Api::CopyBytes(m_window + 16, data, length);
-    return static_cast<int>(ExecuteUCodeCommand(91, 5000));
+    return static_cast<int>(ExecuteUCodeCommand(91, 5000, [&] {
+        m_window[2] = first != 0 ? 1 : 0;
+        ToolboxBytes::PutLe32(m_window + 4, length);
+        ToolboxBytes::PutLe32(m_window + 8, ToolboxBytes::ByteSum(data, length));
+        QRV::Ucode::Api::CopyBytes(m_window + 16, data, length);
+    }));
 }
 
 int CBrzToolBox::DownloadUCode(const char* path, ProgressCallback progress)
@@ -231,10 +234,11 @@ int CBrzToolBox::StartOnBoardUCode(int useDownloaded)
 {
     if (m_window == nullptr)
         return static_cast<int>(TimedOut);
-    m_window[2] = useDownloaded != 0 ? 0 : 0x81;
-    ToolboxBytes::PutLe32(m_window + 4, 0);
-    ToolboxBytes::PutLe32(m_window + 8, 0);
-    return static_cast<int>(ExecuteUCodeCommand(91, 30000));
+    return static_cast<int>(ExecuteUCodeCommand(91, 30000, [&] {
+        m_window[2] = useDownloaded != 0 ? 0 : 0x81;
+        ToolboxBytes::PutLe32(m_window + 4, 0);
+        ToolboxBytes::PutLe32(m_window + 8, 0);
+    }));
 }
 
 int CBrzToolBox::ExecuteBrzUCode(int useDownloaded)
@@ -261,14 +265,15 @@ int CBrzToolBox::UCodeDownloadUpdatePackage(const char* path, ProgressCallback p
         const u32 got = static_cast<u32>(std::fread(chunk, 1, sizeof chunk, file));
         if (got == 0 || status != 0)
             break;
-        m_window[6] = 3;
-        m_window[7] = offset == 0 ? 1 : 0;
-        ToolboxBytes::PutLe16(m_window + 8, static_cast<u16>(got));
-        ToolboxBytes::PutLe16(m_window + 10, 0);
-        ToolboxBytes::PutLe32(m_window + 12, offset);
-        ToolboxBytes::PutLe32(m_window + 16, ToolboxBytes::ByteSum(chunk, got));
-        QRV::Ucode::Api::CopyBytes(m_window + 20, chunk, got);
-        status = static_cast<int>(ExecuteUCodeCommand(162, DefaultTimeoutMs, 0));
+        status = static_cast<int>(ExecuteUCodeCommand(162, DefaultTimeoutMs, 0, [&] {
+            m_window[6] = 3;
+            m_window[7] = offset == 0 ? 1 : 0;
+            ToolboxBytes::PutLe16(m_window + 8, static_cast<u16>(got));
+            ToolboxBytes::PutLe16(m_window + 10, 0);
+            ToolboxBytes::PutLe32(m_window + 12, offset);
+            ToolboxBytes::PutLe32(m_window + 16, ToolboxBytes::ByteSum(chunk, got));
+            QRV::Ucode::Api::CopyBytes(m_window + 20, chunk, got);
+        }));
         if (status == 0) {
             offset += got;
             if (progress != nullptr)

@@ -60,8 +60,8 @@ int CBrzToolBox::Zone2Record(u8 command, Record* record, bool read)
         return 0;
     u8 image[COMRAM_ZONE_SIZE - 4] = {};
     const int packed = MMapSerializer::ToByte(*record, 0, image, sizeof image);
-    ToolboxBytes::CopyIn(zone, 4, image, static_cast<u32>(packed));
-    const int status = static_cast<int>(ExecuteUCodeCommand(command, DefaultTimeoutMs, ZoneTwo));
+    const int status = static_cast<int>(ExecuteUCodeCommand(
+        command, DefaultTimeoutMs, ZoneTwo, [&] { ToolboxBytes::CopyIn(zone, 4, image, static_cast<u32>(packed)); }));
     if (status == 0 && read) {
         ToolboxBytes::CopyOut(image, zone, 4, static_cast<u32>(packed));
         MMapSerializer::FromByte(*record, 0, image, static_cast<unsigned>(packed));
@@ -92,8 +92,8 @@ int CBrzToolBox::GetVideoCodecModulesInfos(UCODE_API_VCODEC_GET_MODULES_INFOS_CO
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr || infos == nullptr)
         return 0;
-    ToolboxBytes::CopyIn(mailbox, 4, infos, sizeof *infos);
-    const int status = static_cast<int>(ExecuteUCodeCommand(95));
+    const int status = static_cast<int>(
+        ExecuteUCodeCommand(95, DefaultTimeoutMs, [&] { ToolboxBytes::CopyIn(mailbox, 4, infos, sizeof *infos); }));
     if (status == 0)
         ToolboxBytes::CopyOut(infos, mailbox, 4, sizeof *infos);
     return status;
@@ -104,8 +104,7 @@ int CBrzToolBox::RefreshVideoCodecModuleInfos(u8 module)
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr)
         return 0;
-    mailbox[4] = module;
-    return static_cast<int>(ExecuteUCodeCommand(97));
+    return static_cast<int>(ExecuteUCodeCommand(97, DefaultTimeoutMs, [&] { mailbox[4] = module; }));
 }
 
 int CBrzToolBox::VideoCodecNANDOperations(UCODE_API_VCODEC_NAND_OPERATION_COMMAND_PARAMS* params)
@@ -113,8 +112,8 @@ int CBrzToolBox::VideoCodecNANDOperations(UCODE_API_VCODEC_NAND_OPERATION_COMMAN
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr || params == nullptr)
         return 0;
-    ToolboxBytes::CopyIn(mailbox, 4, params, sizeof *params);
-    const int status = static_cast<int>(ExecuteUCodeCommand(103));
+    const int status = static_cast<int>(
+        ExecuteUCodeCommand(103, DefaultTimeoutMs, [&] { ToolboxBytes::CopyIn(mailbox, 4, params, sizeof *params); }));
     if (status != 0)
         return status;
     // The count comes from the microcode: never more than the record holds.
@@ -134,8 +133,7 @@ int CBrzToolBox::GetVideoCodecuCodeVersion(u8 module, SYSTEM_GET_VERSION_COMMAND
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr)
         return 0;
-    mailbox[4] = module;
-    const int status = static_cast<int>(ExecuteUCodeCommand(225));
+    const int status = static_cast<int>(ExecuteUCodeCommand(225, DefaultTimeoutMs, [&] { mailbox[4] = module; }));
     if (status == 0 && version != nullptr)
         ToolboxBytes::CopyOut(version, mailbox, 5, 5);
     return status;
@@ -157,8 +155,7 @@ int CBrzToolBox::ConfigureEdgeEnhancer(u8 value)
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr)
         return 0;
-    mailbox[4] = value;
-    return static_cast<int>(ExecuteUCodeCommand(180));
+    return static_cast<int>(ExecuteUCodeCommand(180, DefaultTimeoutMs, [&] { mailbox[4] = value; }));
 }
 
 // ------------------------------------------------------ set-up and start
@@ -169,12 +166,13 @@ int CBrzToolBox::SetupGV3Codec(const UCODE_API_VCODEC_GV3_SETUP_COMMAND_PARAMS* 
     if (mailbox == nullptr || params == nullptr)
         return 0;
     const u8* record = reinterpret_cast<const u8*>(params);
-    for (u32 i = 0; i < 28; ++i) {
-        u32 word = 0;
-        std::memcpy(&word, record + 4 * i, 4);
-        ToolboxBytes::PutBe32(mailbox + 4 + 4 * i, word);
-    }
-    return static_cast<int>(ExecuteUCodeCommand(90));
+    return static_cast<int>(ExecuteUCodeCommand(90, DefaultTimeoutMs, [&] {
+        for (u32 i = 0; i < 28; ++i) {
+            u32 word = 0;
+            std::memcpy(&word, record + 4 * i, 4);
+            ToolboxBytes::PutBe32(mailbox + 4 + 4 * i, word);
+        }
+    }));
 }
 
 int CBrzToolBox::SetupGV4Codec(const UCODE_API_VCODEC_GV4_SETUP_COMMAND_PARAMS* params)
@@ -182,16 +180,17 @@ int CBrzToolBox::SetupGV4Codec(const UCODE_API_VCODEC_GV4_SETUP_COMMAND_PARAMS* 
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr || params == nullptr)
         return 0;
-    ToolboxBytes::CopyIn(mailbox, 4, params, sizeof *params);
-    // The codec reads most words big-endian; the bytes and the sixteen words
-    // from 127 on stay as the PC holds them.
-    for (u32 at = 0; at <= 28; at += 4)
-        SwapWord(mailbox, 4 + at);
-    for (u32 at = 35; at < 83; at += 4)
-        SwapWord(mailbox, 4 + at);
-    for (u32 at : {106u, 110u, 114u, 119u, 123u, 191u, 195u})
-        SwapWord(mailbox, 4 + at);
-    return static_cast<int>(ExecuteUCodeCommand(91));
+    return static_cast<int>(ExecuteUCodeCommand(91, DefaultTimeoutMs, [&] {
+        ToolboxBytes::CopyIn(mailbox, 4, params, sizeof *params);
+        // The codec reads most words big-endian; the bytes and the sixteen
+        // words from 127 on stay as the PC holds them.
+        for (u32 at = 0; at <= 28; at += 4)
+            SwapWord(mailbox, 4 + at);
+        for (u32 at = 35; at < 83; at += 4)
+            SwapWord(mailbox, 4 + at);
+        for (u32 at : {106u, 110u, 114u, 119u, 123u, 191u, 195u})
+            SwapWord(mailbox, 4 + at);
+    }));
 }
 
 int CBrzToolBox::StartGV3Codecs()
@@ -282,10 +281,10 @@ int CBrzToolBox::WaitGV4DHCPLease(UCODE_API_VCODEC_WAIT_GV4_IP_INTERFACES_DHCP_L
         return 0;
     u8 image[sizeof *record] = {};
     MMapSerializer::ToByte(*record, 0, image, sizeof image);
-    ToolboxBytes::CopyIn(zone, 4, image, sizeof image);
     const uint64_t timeout = static_cast<uint64_t>(record->waitSeconds) * 1000u + 5000u;
     const int status = static_cast<int>(
-        ExecuteUCodeCommand(226, timeout > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(timeout), ZoneZero));
+        ExecuteUCodeCommand(226, timeout > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(timeout), ZoneZero,
+                            [&] { ToolboxBytes::CopyIn(zone, 4, image, sizeof image); }));
     if (status == 0) {
         ToolboxBytes::CopyOut(image, zone, 4, sizeof image);
         MMapSerializer::FromByte(*record, 0, image, sizeof image);
@@ -300,8 +299,8 @@ int CBrzToolBox::TextQuery(u8 command, u32 module, char* text, u32 size)
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr)
         return 0;
-    mailbox[4] = static_cast<u8>(module);
-    const int status = static_cast<int>(ExecuteUCodeCommand(command));
+    const int status =
+        static_cast<int>(ExecuteUCodeCommand(command, DefaultTimeoutMs, [&] { mailbox[4] = static_cast<u8>(module); }));
     if (status == 0 && text != nullptr && size > 0) {
         const u32 n = std::min<u32>(size - 1, MaxTextLength);
         ToolboxBytes::CopyOut(text, mailbox, 5, n);
@@ -325,9 +324,10 @@ int CBrzToolBox::VCodecQueryGV4Config(const char* name, u32 value, u32* first, u
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr)
         return 0;
-    ToolboxBytes::PutBe32(mailbox + 4, value);
-    PutName(mailbox, name);
-    const int result = static_cast<int>(ExecuteUCodeCommand(187));
+    const int result = static_cast<int>(ExecuteUCodeCommand(187, DefaultTimeoutMs, [&] {
+        ToolboxBytes::PutBe32(mailbox + 4, value);
+        PutName(mailbox, name);
+    }));
     if (result == 0) {
         if (first != nullptr)
             *first = ToolboxBytes::GetBe32(mailbox + 136);
@@ -342,10 +342,12 @@ int CBrzToolBox::VCodecCommitGV3Config(u32 a, u32 b, u32* status)
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr)
         return 0;
-    ToolboxBytes::PutLe32(mailbox + 4, b);
-    ToolboxBytes::PutLe32(mailbox + 8, a);
-    ToolboxBytes::PutLe32(mailbox + 12, 255);
-    return StatusOut(static_cast<int>(ExecuteUCodeCommand(184, 10000)), status);
+    const int result = static_cast<int>(ExecuteUCodeCommand(184, 10000, [&] {
+        ToolboxBytes::PutLe32(mailbox + 4, b);
+        ToolboxBytes::PutLe32(mailbox + 8, a);
+        ToolboxBytes::PutLe32(mailbox + 12, 255);
+    }));
+    return StatusOut(result, status);
 }
 
 int CBrzToolBox::VCodecCommitGV4Config(const char* name, u32 value, u32* status)
@@ -353,9 +355,11 @@ int CBrzToolBox::VCodecCommitGV4Config(const char* name, u32 value, u32* status)
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr)
         return 0;
-    ToolboxBytes::PutBe32(mailbox + 4, value);
-    PutName(mailbox, name);
-    return StatusOut(static_cast<int>(ExecuteUCodeCommand(188, 25000)), status);
+    const int result = static_cast<int>(ExecuteUCodeCommand(188, 25000, [&] {
+        ToolboxBytes::PutBe32(mailbox + 4, value);
+        PutName(mailbox, name);
+    }));
+    return StatusOut(result, status);
 }
 
 int CBrzToolBox::VCodecUpdateGV4System(u32 value, u32* status)
@@ -363,8 +367,9 @@ int CBrzToolBox::VCodecUpdateGV4System(u32 value, u32* status)
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr)
         return 0;
-    ToolboxBytes::PutBe32(mailbox + 4, value);
-    return StatusOut(static_cast<int>(ExecuteUCodeCommand(190, 125000)), status);
+    const int result =
+        static_cast<int>(ExecuteUCodeCommand(190, 125000, [&] { ToolboxBytes::PutBe32(mailbox + 4, value); }));
+    return StatusOut(result, status);
 }
 
 int CBrzToolBox::VCodecGetLastCommandStatus(UCODE_API_VCODEC_GET_LAST_COMMAND_STATUS* record)
@@ -427,8 +432,8 @@ int CBrzToolBox::GV4GetCalibrationInfos(UCODE_API_GV4_GET_CALIBRATION_INFOS_COMM
         return 0;
     u8 image[sizeof infos];
     MMapSerializer::ToByte(infos, 0, image, sizeof image);
-    ToolboxBytes::CopyIn(Window(), 4, image, sizeof image);
-    const int status = static_cast<int>(ExecuteUCodeCommand(199));
+    const int status = static_cast<int>(
+        ExecuteUCodeCommand(199, DefaultTimeoutMs, [&] { ToolboxBytes::CopyIn(Window(), 4, image, sizeof image); }));
     if (status == 0) {
         ToolboxBytes::CopyOut(image, Window(), 4, sizeof image);
         MMapSerializer::FromByte(infos, 0, image, sizeof image);

@@ -228,9 +228,10 @@ int CBrzToolBox::ServerFileCheckPresence(const char* name, int* present)
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr)
         return 2;
-    PutServerName(mailbox + 4, name);
-    mailbox[37] = 0;
-    const u32 status = ExecuteUCodeCommand(7);
+    const u32 status = ExecuteUCodeCommand(7, DefaultTimeoutMs, [&] {
+        PutServerName(mailbox + 4, name);
+        mailbox[37] = 0;
+    });
     if (status == TimedOut)
         return 4;
     if (status != 0)
@@ -246,13 +247,15 @@ int CBrzToolBox::ServerFilesGroup(char** names, u32 count, const char* groupName
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr)
         return 2;
-    for (u32 i = 0; i < count; ++i)
-        PutServerName(mailbox + 4 + 33 * i, names[i]);
     u8 countField[4];
     Be32(countField, count);
-    QRV::Ucode::Api::CopyBytes(mailbox + 103, countField, 4);
-    PutServerName(mailbox + 107, groupName);
-    return ExecuteUCodeCommand(8) == 0 ? 0 : 2;
+    const u32 status = ExecuteUCodeCommand(8, DefaultTimeoutMs, [&] {
+        for (u32 i = 0; i < count; ++i)
+            PutServerName(mailbox + 4 + 33 * i, names[i]);
+        QRV::Ucode::Api::CopyBytes(mailbox + 103, countField, 4);
+        PutServerName(mailbox + 107, groupName);
+    });
+    return status == 0 ? 0 : 2;
 }
 
 int CBrzToolBox::ServerFileUpload(FILE* file, const char* serverName, ProgressCallback progress)

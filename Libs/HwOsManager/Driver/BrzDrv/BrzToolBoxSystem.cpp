@@ -89,16 +89,16 @@ int CBrzToolBox::InitUCode(SYSTEM_INIT_COMMAND_PARAMS& params, u32 timeoutMs)
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr)
         return static_cast<int>(TimedOut);
-    ToolboxBytes::CopyIn(mailbox, 4, &params, sizeof params);
-    return static_cast<int>(ExecuteUCodeCommand(81, timeoutMs));
+    return static_cast<int>(
+        ExecuteUCodeCommand(81, timeoutMs, [&] { ToolboxBytes::CopyIn(mailbox, 4, &params, sizeof params); }));
 }
 
 int CBrzToolBox::SetVideoStandard(UCODE_API_VIDEO_STANDARD_TYPE standard)
 {
     if (m_window == nullptr)
         return static_cast<int>(TimedOut);
-    ToolboxBytes::PutLe32(m_window + 4, standard);
-    return static_cast<int>(ExecuteUCodeCommand(85));
+    return static_cast<int>(
+        ExecuteUCodeCommand(85, DefaultTimeoutMs, [&] { ToolboxBytes::PutLe32(m_window + 4, standard); }));
 }
 
 int CBrzToolBox::GetBrzRamSize(u32* total)
@@ -131,8 +131,8 @@ int CBrzToolBox::UCodeExecuteCustomCommand(const char* command, ProgressCallback
     u8 text[CustomCommandRoom] = {};
     if (command != nullptr)
         std::memcpy(text, command, strnlen(command, CustomCommandRoom - 1));
-    ToolboxBytes::CopyIn(mailbox, 4, text, sizeof text);
-    return static_cast<int>(ExecuteUCodeCommand(161, 120000));
+    return static_cast<int>(
+        ExecuteUCodeCommand(161, 120000, [&] { ToolboxBytes::CopyIn(mailbox, 4, text, sizeof text); }));
 }
 
 int CBrzToolBox::UCodeQuerySystemVersion(u32& a, u32& b, u32& c, u32& d, u32& e, u32& f, u32& g)
@@ -140,8 +140,8 @@ int CBrzToolBox::UCodeQuerySystemVersion(u32& a, u32& b, u32& c, u32& d, u32& e,
     a = b = c = d = e = f = g = 0;
     if (m_window == nullptr)
         return static_cast<int>(TimedOut);
-    m_window[6] = 9;
-    const int status = static_cast<int>(ExecuteUCodeCommand(162, DefaultTimeoutMs, ZoneZero));
+    const int status =
+        static_cast<int>(ExecuteUCodeCommand(162, DefaultTimeoutMs, ZoneZero, [&] { m_window[6] = 9; }));
     if (status != 0)
         return status;
     char text[COMRAM_ZONE_SIZE - 12 + 1] = {};
@@ -166,16 +166,14 @@ int CBrzToolBox::UCodeUpdateSystem()
 {
     if (m_window == nullptr)
         return static_cast<int>(TimedOut);
-    m_window[6] = 1;
-    return static_cast<int>(ExecuteUCodeCommand(162, 125000, ZoneZero));
+    return static_cast<int>(ExecuteUCodeCommand(162, 125000, ZoneZero, [&] { m_window[6] = 1; }));
 }
 
 int CBrzToolBox::UCodeRebootSystem()
 {
     if (m_window == nullptr)
         return static_cast<int>(TimedOut);
-    m_window[6] = 10;
-    return static_cast<int>(ExecuteUCodeCommand(162, 20000, ZoneZero));
+    return static_cast<int>(ExecuteUCodeCommand(162, 20000, ZoneZero, [&] { m_window[6] = 10; }));
 }
 
 void CBrzToolBox::RetrieveUCodeInitStatus(INIT_STATUS* status, u32* detail) const
@@ -197,8 +195,8 @@ int CBrzToolBox::GetSwitchVersion(SYSTEM_GET_SWITCH_VERSION_COMMAND_PARAMS* vers
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr || version == nullptr)
         return 0;
-    mailbox[4] = reinterpret_cast<const u8*>(version)[0];
-    const int status = static_cast<int>(ExecuteUCodeCommand(2, 5000));
+    const u8 which = reinterpret_cast<const u8*>(version)[0];
+    const int status = static_cast<int>(ExecuteUCodeCommand(2, 5000, [&] { mailbox[4] = which; }));
     if (status == 0)
         ToolboxBytes::CopyOut(version, mailbox, 4, sizeof *version);
     return status;
@@ -215,8 +213,7 @@ int CBrzToolBox::GetSwitchConfiguration(KJ3P_SWITCH_CONFIG* config, KJ3P_SWITCH_
     volatile u8* mailbox = GetCommandZoneInterface(zone);
     if (mailbox == nullptr || config == nullptr)
         return 0;
-    mailbox[4] = which;
-    const int status = static_cast<int>(ExecuteUCodeCommand(14, 5000, zone));
+    const int status = static_cast<int>(ExecuteUCodeCommand(14, 5000, zone, [&] { mailbox[4] = which; }));
     if (status == 0)
         RecordOut(*config, mailbox);
     return status;
@@ -229,10 +226,11 @@ int CBrzToolBox::SetSwitchConfiguration(const KJ3P_SWITCH_CONFIG* config)
         return 0;
     u8 image[sizeof(KJ3P_SWITCH_CONFIG)];
     MMapSerializer::ToByte(*config, 0, image, sizeof image);
-    mailbox[4] = 0;
-    mailbox[5] = 1;
-    ToolboxBytes::CopyIn(mailbox, 6, image, sizeof image);
-    return static_cast<int>(ExecuteUCodeCommand(15, 20000, ZoneOne));
+    return static_cast<int>(ExecuteUCodeCommand(15, 20000, ZoneOne, [&] {
+        mailbox[4] = 0;
+        mailbox[5] = 1;
+        ToolboxBytes::CopyIn(mailbox, 6, image, sizeof image);
+    }));
 }
 
 int CBrzToolBox::RestoreSwitchDefaultConfiguration()
@@ -240,9 +238,10 @@ int CBrzToolBox::RestoreSwitchDefaultConfiguration()
     volatile u8* mailbox = GetCommandZoneInterface(ZoneOne);
     if (mailbox == nullptr)
         return 0;
-    mailbox[4] = 1;
-    mailbox[5] = 0;
-    return static_cast<int>(ExecuteUCodeCommand(15, 20000, ZoneOne));
+    return static_cast<int>(ExecuteUCodeCommand(15, 20000, ZoneOne, [&] {
+        mailbox[4] = 1;
+        mailbox[5] = 0;
+    }));
 }
 
 int CBrzToolBox::StartStopSwitchMonitoring(bool start)
@@ -250,8 +249,7 @@ int CBrzToolBox::StartStopSwitchMonitoring(bool start)
     volatile u8* mailbox = GetCommandZoneInterface(ZoneZero);
     if (mailbox == nullptr)
         return 0;
-    mailbox[4] = start ? 1 : 0;
-    return static_cast<int>(ExecuteUCodeCommand(16, 5000, ZoneZero));
+    return static_cast<int>(ExecuteUCodeCommand(16, 5000, ZoneZero, [&] { mailbox[4] = start ? 1 : 0; }));
 }
 
 // ------------------------------------------------------ storage controller
@@ -272,11 +270,12 @@ int CBrzToolBox::FormatStorage(u32 a, u32 b, u8 c, int d)
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr)
         return 0;
-    ToolboxBytes::PutLe32(mailbox + 4, c);
-    ToolboxBytes::PutLe32(mailbox + 8, a);
-    ToolboxBytes::PutLe32(mailbox + 12, b);
-    ToolboxBytes::PutLe32(mailbox + 16, d != 0 ? 1 : 0);
-    const int status = static_cast<int>(ExecuteUCodeCommand(84));
+    const int status = static_cast<int>(ExecuteUCodeCommand(84, DefaultTimeoutMs, [&] {
+        ToolboxBytes::PutLe32(mailbox + 4, c);
+        ToolboxBytes::PutLe32(mailbox + 8, a);
+        ToolboxBytes::PutLe32(mailbox + 12, b);
+        ToolboxBytes::PutLe32(mailbox + 16, d != 0 ? 1 : 0);
+    }));
     if (status != 0)
         return status;
     Qrv::Device::IClock& clock = Qrv::Device::Clock();
@@ -298,10 +297,11 @@ int CBrzToolBox::GetStorageLog(FILE* file, ProgressCallback progress)
     u8 block[StorageLogWindowSize];
     for (;;) {
         ZoltDisableInterrupt(__FILE__, __LINE__);
-        ToolboxBytes::PutLe32(mailbox + 4, StorageLogWindow);
-        ToolboxBytes::PutLe32(mailbox + 8, offset);
-        ToolboxBytes::PutLe32(mailbox + 12, StorageLogWindowSize);
-        const int status = static_cast<int>(ExecuteUCodeCommand(143));
+        const int status = static_cast<int>(ExecuteUCodeCommand(143, DefaultTimeoutMs, [&] {
+            ToolboxBytes::PutLe32(mailbox + 4, StorageLogWindow);
+            ToolboxBytes::PutLe32(mailbox + 8, offset);
+            ToolboxBytes::PutLe32(mailbox + 12, StorageLogWindowSize);
+        }));
         const u32 length = ToolboxBytes::GetLe32(mailbox + 12);
         ZoltEnableInterrupt(__FILE__, __LINE__);
         if (status != 0)
@@ -370,12 +370,13 @@ int CBrzToolBox::FlashStrvFirmware(uint64_t value, int flag)
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr)
         return 0;
-    mailbox[4] = 0;
-    mailbox[5] = 0;
-    mailbox[6] = static_cast<u8>(flag);
-    for (u32 i = 0; i < 8; ++i)
-        mailbox[8 + i] = static_cast<u8>(value >> (8 * i));
-    return static_cast<int>(ExecuteUCodeCommand(249, 300000));
+    return static_cast<int>(ExecuteUCodeCommand(249, 300000, [&] {
+        mailbox[4] = 0;
+        mailbox[5] = 0;
+        mailbox[6] = static_cast<u8>(flag);
+        for (u32 i = 0; i < 8; ++i)
+            mailbox[8 + i] = static_cast<u8>(value >> (8 * i));
+    }));
 }
 
 volatile CBrzToolBox::u8* CBrzToolBox::GetStorageInfoPtr() const
@@ -416,11 +417,12 @@ int CBrzToolBox::GbeRead(u32 address, u8* destination, u32 length, u8 bus)
         return static_cast<int>(TimedOut);
     if (length > TransferAreaSize)
         return -2;
-    mailbox[4] = 1;
-    ToolboxBytes::PutLe32(mailbox + 5, address);
-    ToolboxBytes::PutLe32(mailbox + 9, length);
-    mailbox[13] = bus;
-    const int status = static_cast<int>(ExecuteUCodeCommand(106));
+    const int status = static_cast<int>(ExecuteUCodeCommand(106, DefaultTimeoutMs, [&] {
+        mailbox[4] = 1;
+        ToolboxBytes::PutLe32(mailbox + 5, address);
+        ToolboxBytes::PutLe32(mailbox + 9, length);
+        mailbox[13] = bus;
+    }));
     if (status == 0 && destination != nullptr)
         ToolboxBytes::CopyOut(destination, m_window, TransferAreaOffset, length);
     return status;
@@ -433,12 +435,13 @@ int CBrzToolBox::GbeWrite(u32 address, const u8* source, u32 length, u8 bus)
         return static_cast<int>(TimedOut);
     if (length > TransferAreaSize || (source == nullptr && length != 0))
         return -2;
-    ToolboxBytes::CopyIn(m_window, TransferAreaOffset, source, length);
-    mailbox[4] = 0;
-    ToolboxBytes::PutLe32(mailbox + 5, address);
-    ToolboxBytes::PutLe32(mailbox + 9, length);
-    mailbox[13] = bus;
-    return static_cast<int>(ExecuteUCodeCommand(106));
+    return static_cast<int>(ExecuteUCodeCommand(106, DefaultTimeoutMs, [&] {
+        ToolboxBytes::CopyIn(m_window, TransferAreaOffset, source, length);
+        mailbox[4] = 0;
+        ToolboxBytes::PutLe32(mailbox + 5, address);
+        ToolboxBytes::PutLe32(mailbox + 9, length);
+        mailbox[13] = bus;
+    }));
 }
 
 CBrzToolBox::u32 CBrzToolBox::GbeGetPciWidth(u32 x)
@@ -446,9 +449,11 @@ CBrzToolBox::u32 CBrzToolBox::GbeGetPciWidth(u32 x)
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr)
         return 0;
-    mailbox[4] = 2;
-    mailbox[13] = static_cast<u8>(x);
-    return ExecuteUCodeCommand(106) == 0 ? mailbox[14] : 0;
+    const u32 status = ExecuteUCodeCommand(106, DefaultTimeoutMs, [&] {
+        mailbox[4] = 2;
+        mailbox[13] = static_cast<u8>(x);
+    });
+    return status == 0 ? mailbox[14] : 0;
 }
 
 int CBrzToolBox::GbeTestPciIrq(u32 x)
@@ -456,9 +461,11 @@ int CBrzToolBox::GbeTestPciIrq(u32 x)
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr)
         return 0;
-    mailbox[4] = 3;
-    mailbox[13] = static_cast<u8>(x);
-    return ExecuteUCodeCommand(106) == 0 ? 1 : 0;
+    const u32 status = ExecuteUCodeCommand(106, DefaultTimeoutMs, [&] {
+        mailbox[4] = 3;
+        mailbox[13] = static_cast<u8>(x);
+    });
+    return status == 0 ? 1 : 0;
 }
 
 int CBrzToolBox::GbeGetInterfaceType()
@@ -466,9 +473,11 @@ int CBrzToolBox::GbeGetInterfaceType()
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr)
         return -1;
-    mailbox[4] = 4;
-    mailbox[13] = 0xFF;
-    return ExecuteUCodeCommand(106) == 0 ? mailbox[13] : -1;
+    const u32 status = ExecuteUCodeCommand(106, DefaultTimeoutMs, [&] {
+        mailbox[4] = 4;
+        mailbox[13] = 0xFF;
+    });
+    return status == 0 ? mailbox[13] : -1;
 }
 
 int CBrzToolBox::GbeSetPcieClock(u32 clock)
@@ -476,8 +485,8 @@ int CBrzToolBox::GbeSetPcieClock(u32 clock)
     volatile u8* mailbox = GetCommandZone();
     if (mailbox == nullptr)
         return static_cast<int>(TimedOut);
-    ToolboxBytes::PutLe32(mailbox + 4, clock);
-    return static_cast<int>(ExecuteUCodeCommand(107));
+    return static_cast<int>(
+        ExecuteUCodeCommand(107, DefaultTimeoutMs, [&] { ToolboxBytes::PutLe32(mailbox + 4, clock); }));
 }
 
 bool CBrzToolBox::GbeBoardIsPresent()

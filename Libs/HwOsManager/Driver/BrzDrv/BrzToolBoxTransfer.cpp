@@ -262,8 +262,6 @@ int CBrzToolBox::TransferDataPacket(BRZ_TOOLBOX_DATA_TRANSFER* t)
         }
         if (t->length != 0 && t->data == nullptr)
             return 1;
-        if (t->length != 0 && t->data != const_cast<u8*>(area))
-            QRV::Ucode::Api::CopyBytes(area, t->data, t->length);
         const u32 sum = ToolboxBytes::ByteSum(t->data, t->length);
         s_fileSum += sum;
         s_fileCount += t->length;
@@ -271,20 +269,25 @@ int CBrzToolBox::TransferDataPacket(BRZ_TOOLBOX_DATA_TRANSFER* t)
     }
     int result = 4;
     for (int attempt = 0; attempt < Attempts; ++attempt) {
-        ToolboxBytes::PutLe32(mailbox + 4, t->fileType);
-        ToolboxBytes::PutLe32(mailbox + 8, t->offset);
-        ToolboxBytes::PutLe32(mailbox + 12, t->length);
-        ToolboxBytes::PutLe32(mailbox + 16, download ? 1 : 0);
-        ToolboxBytes::PutLe32(mailbox + 20, checksum);
-        ToolboxBytes::PutLe32(mailbox + 24, TransferAreaOffset);
-        ToolboxBytes::PutLe32(mailbox + 28, TransferAreaSize);
-        QRV::Ucode::Api::CopyBytes(mailbox + 32, t->name, sizeof t->name);
-        if (download) {
-            ToolboxBytes::PutLe32(mailbox + 160, t->parameter);
-            ToolboxBytes::PutLe32(mailbox + 164, t->length != 0 ? t->announcedTotal : s_fileCount);
-            mailbox[168] = t->extra;
-        }
-        result = MapStatus(ExecuteUCodeCommand(TransferCommand, TransferTimeoutMs));
+        // The block and the request go in once no earlier post may still
+        // read or fill them.
+        result = MapStatus(ExecuteUCodeCommand(TransferCommand, TransferTimeoutMs, [&] {
+            if (download && t->length != 0 && t->data != const_cast<u8*>(area))
+                QRV::Ucode::Api::CopyBytes(area, t->data, t->length);
+            ToolboxBytes::PutLe32(mailbox + 4, t->fileType);
+            ToolboxBytes::PutLe32(mailbox + 8, t->offset);
+            ToolboxBytes::PutLe32(mailbox + 12, t->length);
+            ToolboxBytes::PutLe32(mailbox + 16, download ? 1 : 0);
+            ToolboxBytes::PutLe32(mailbox + 20, checksum);
+            ToolboxBytes::PutLe32(mailbox + 24, TransferAreaOffset);
+            ToolboxBytes::PutLe32(mailbox + 28, TransferAreaSize);
+            QRV::Ucode::Api::CopyBytes(mailbox + 32, t->name, sizeof t->name);
+            if (download) {
+                ToolboxBytes::PutLe32(mailbox + 160, t->parameter);
+                ToolboxBytes::PutLe32(mailbox + 164, t->length != 0 ? t->announcedTotal : s_fileCount);
+                mailbox[168] = t->extra;
+            }
+        }));
         if (result != 3 && result != 4)
             break;
     }

@@ -3,6 +3,7 @@
 // diagnosis: the exception report, the core-dump status and the console.
 #include "BrzToolBoxBytes.h"
 #include "BrzToolBoxRecords.h"
+#include "GivenUpPosts.h"
 
 #include <DeviceClock.h>
 #include <KJ4Management.h>
@@ -68,6 +69,8 @@ bool CBrzToolBox::ResetPulse()
     TscWait(timer, 10000);
     m_window[ResetLine] = 0;
     TscWait(timer, 100000);
+    // The processor that had the posts given up starts afresh.
+    CGivenUpPosts::ClearAll();
     return true;
 }
 
@@ -123,13 +126,14 @@ int CBrzToolBox::I2CService(u8, u32 writeLength, const u8* writeData, u32 readLe
         return -2;
     if (m_window == nullptr)
         return static_cast<int>(TimedOut);
-    m_window[4] = static_cast<u8>(writeLength);
-    m_window[5] = static_cast<u8>(writeLength >> 8);
-    m_window[6] = static_cast<u8>(readLength);
-    m_window[7] = static_cast<u8>(readLength >> 8);
-    if (writeLength != 0 && writeData != nullptr)
-        QRV::Ucode::Api::CopyBytes(m_window + 16, writeData, writeLength);
-    const int status = static_cast<int>(ExecuteUCodeCommand(144));
+    const int status = static_cast<int>(ExecuteUCodeCommand(144, DefaultTimeoutMs, [&] {
+        m_window[4] = static_cast<u8>(writeLength);
+        m_window[5] = static_cast<u8>(writeLength >> 8);
+        m_window[6] = static_cast<u8>(readLength);
+        m_window[7] = static_cast<u8>(readLength >> 8);
+        if (writeLength != 0 && writeData != nullptr)
+            QRV::Ucode::Api::CopyBytes(m_window + 16, writeData, writeLength);
+    }));
     if (status == 0 && readLength != 0 && readData != nullptr)
         QRV::Ucode::Api::CopyBytes(readData, m_window + 16, readLength);
     return status;
@@ -142,6 +146,7 @@ int CBrzToolBox::WakeUpByPower()
     KJ4::KJ4ComRAM comram;
     for (unsigned cycle = 0; cycle < PowerCycles; ++cycle) {
         psu.ComponentsActivate(0);
+        CGivenUpPosts::ClearAll();
         clock.SleepMs(500);
         psu.ComponentsActivate(31);
         clock.SleepMs(10000);

@@ -220,6 +220,16 @@ public:
     // apart; the owner of the silence says when it ends.
     void EndSilence(std::uint8_t command);
     void ScriptReply(std::uint8_t command, const Reply& reply);
+    // Test seam, to place the microcode's answer at a chosen moment. Held,
+    // the next post taken in the zone (0 the mailbox, 1 and 2 the command
+    // zones) reads 0xFF while its answer waits, and the zone takes no other
+    // post meanwhile: the microcode is busy with that one. Each release lets
+    // the next pass write the next part of the answer, whatever the zone
+    // holds by then: its data (ReleaseAnswerData), then its status
+    // (ReleaseAnswer, which also writes the data when they are still due).
+    void HoldNextAnswer(std::size_t zone);
+    void ReleaseAnswerData(std::size_t zone);
+    void ReleaseAnswer(std::size_t zone);
     // A command answered from what was posted: the handler gets the zone
     // (0 mailbox, 1 and 2 the command zones) and a copy of its bytes as
     // posted, and returns the reply. It runs on the responder pass with the
@@ -251,6 +261,9 @@ public:
     void SetSystemVersion(const std::vector<std::uint8_t>& record168);
     std::vector<std::pair<std::size_t, std::uint8_t>> PostedCommands() const;
     unsigned Doorbells() const { return m_doorbells.load(); }
+    // Pulses of the reset line (0x7FFD): the processor held in reset
+    // answers nothing, and drops whatever it had taken; the shared RAM keeps
+    // what it holds, a status of 0x80 left there being taken again after.
     unsigned ResetPulses() const { return m_resetPulses.load(); }
     // Work run on the responder's passes (rings, debug mailbox of later
     // parts): on every RespondOnce, on the thread's passes once a
@@ -510,6 +523,12 @@ private:
         std::uint8_t silentCommand = 0;
         std::uint32_t dueMs = 0;
         Reply reply;
+        // The test's hold (see HoldNextAnswer): the next post's answer is
+        // held; the one in work is; its data are written; what is released.
+        bool holdNext = false;
+        bool held = false;
+        bool dataWritten = false;
+        enum class Release { None, Data, Whole } release = Release::None;
     } m_pending[3];
     std::atomic<unsigned> m_doorbells{0};
     std::atomic<unsigned> m_resetPulses{0};

@@ -18,8 +18,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <type_traits>
 
 struct _MMAP_COMRAM;
+class CTscTimer;
 
 namespace Qrv { namespace Tavrolix { namespace Hardware {
 class ServerHardware;
@@ -127,9 +129,50 @@ public:
   int SetUCodeInterface(u32 zone, int pollingCourtesy);
   volatile u8* GetCommandZone() const { return GetCommandZoneInterface(m_zone); }
   volatile u8* GetCommandZoneInterface(u32 zone) const;
-  u32 ExecuteUCodeCommand(u8 command, u32 timeoutMs, u32 zone);
-  u32 ExecuteUCodeCommand(u8 command, u32 timeoutMs) { return ExecuteUCodeCommand(command, timeoutMs, m_zone); }
-  u32 ExecuteUCodeCommand(u8 command) { return ExecuteUCodeCommand(command, DefaultTimeoutMs, m_zone); }
+  /* What a command writes before it is posted (its arguments, in its zone's
+     mailbox or at the start of the window, and any block of the transfer
+     area): called by the command once the zone holds no earlier post, right
+     before the command byte, and not at all when the zone did not settle in
+     time. It refers to the caller's callable, which outlives the call. */
+  class Request
+  {
+  public:
+    Request() = default;
+    template <typename Write, typename = std::enable_if_t<!std::is_same_v<std::decay_t<Write>, Request> &&
+                                                          std::is_invocable_v<const Write&>>>
+    Request(const Write& write)
+        : m_write(&write), m_call([](const void* w) { (*static_cast<const Write*>(w))(); })
+    {
+    }
+    void operator()() const
+    {
+      if (m_call != nullptr)
+        m_call(m_write);
+    }
+
+  private:
+    const void* m_write = nullptr;
+    void (*m_call)(const void*) = nullptr;
+  };
+  /* A post given up on a zone (no final status in time) may still be taken
+     or answered by the microcode: until that zone's status is seen final
+     again, a command in the zone first waits for it, as it waits for its
+     answer and for as long as its own time-out, before it writes anything,
+     and fails (-1) without writing when it does not come. */
+  u32 ExecuteUCodeCommand(u8 command, u32 timeoutMs, u32 zone, const Request& request);
+  u32 ExecuteUCodeCommand(u8 command, u32 timeoutMs, u32 zone)
+  {
+    return ExecuteUCodeCommand(command, timeoutMs, zone, Request());
+  }
+  u32 ExecuteUCodeCommand(u8 command, u32 timeoutMs, const Request& request)
+  {
+    return ExecuteUCodeCommand(command, timeoutMs, m_zone, request);
+  }
+  u32 ExecuteUCodeCommand(u8 command, u32 timeoutMs)
+  {
+    return ExecuteUCodeCommand(command, timeoutMs, m_zone, Request());
+  }
+  u32 ExecuteUCodeCommand(u8 command) { return ExecuteUCodeCommand(command, DefaultTimeoutMs, m_zone, Request()); }
   int GetBoardInfos(SBrzBoardInfos* infos) const;
   static const char* GetBaseLogDirectory() { return "/mnt/APPS/data/log/"; }
   static int SkipQrvTag(FILE* file, u32* payloadSize);
@@ -381,6 +424,12 @@ private:
   int CodecNetworkDownload(FILE* file, u32 id, u32 parameter, u32 total, const char* name,
                            ProgressCallback progress, u32* status);
   static u32 ZoneOffset(u32 zone);
+  /* One look at a zone's status, as the command's wait reads it: true when
+     it is final (the value in `status`). */
+  static bool ReadFinalStatus(const volatile u8* mailbox, u8& status);
+  /* The command's wait on its zone's status: the final status, or TimedOut
+     once the timer ran out without one. */
+  u32 AwaitFinalStatus(const volatile u8* mailbox, const CTscTimer& timer) const;
   /* One zone-2 exchange of a serialized record: request, and the reply
      deserialized back when `read` is set. */
   template <typename Record>

@@ -4,12 +4,17 @@
 
 #include <BrzBase.h>
 #include <ComramDriverApi.h>
+#include <NqzTimer.h>
 #include <TscTimer.h>
 #include <WzDriverApi.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
@@ -24,6 +29,14 @@ using MailboxTest = MicrocodeTest::MailboxFixture;
 class Probe : public cBrzBase {
 public:
     explicit Probe(std::vector<char>* visits = nullptr, char name = '?') : m_visits(visits), m_name(name) {}
+    // A numbered unit's command with one parameter, as the players send theirs.
+    bool UnitCommand(unsigned char cmd, std::uint8_t unit, std::uint8_t value)
+    {
+        if (!BeginUnit(unit, 7))
+            return false;
+        Put8(5, value);
+        return SendCmd(cmd, false);
+    }
     void ItSendMdlCmd() override { Visit(); }
     void ItGrabMdlInf() override { Visit(); }
     void MdlBgTask() override { Visit(); }
@@ -36,6 +49,46 @@ private:
     }
     std::vector<char>* m_visits;
     char m_name;
+};
+
+// The tick clock in microseconds, a millisecond for each reading this
+// thread makes (other threads' readings do not move it); from its `from`-th
+// reading on, each first runs `pass`: the board's passes placed in the
+// exchange's waits, reading by reading.
+class PassingTicks : public ITickGenerator {
+public:
+    PassingTicks() : m_thread(std::this_thread::get_id()) { GL_NqzTimer_O.SetTickGenerator(this); }
+    ~PassingTicks() { GL_NqzTimer_O.SetTickGenerator(nullptr); }
+    PassingTicks(const PassingTicks&) = delete;
+    PassingTicks& operator=(const PassingTicks&) = delete;
+    void PassFrom(unsigned long long from, std::function<void()> pass)
+    {
+        m_pass = std::move(pass);
+        m_from = from;
+        m_readings = 0;
+    }
+    unsigned long long GetCurrentTick() override
+    {
+        if (std::this_thread::get_id() != m_thread || m_inPass)
+            return m_now.load();
+        const unsigned long long reading = ++m_readings;
+        if (m_pass && reading >= m_from) {
+            m_inPass = true;
+            m_pass();
+            m_inPass = false;
+        }
+        return m_now.fetch_add(1000) + 1000;
+    }
+    unsigned long long GetCpuFrequency() override { return 1000000; }
+    unsigned long long GetTimerResolution() override { return ~0ull; }
+
+private:
+    const std::thread::id m_thread;
+    std::atomic<unsigned long long> m_now{1000000};
+    unsigned long long m_readings = 0;
+    unsigned long long m_from = 0;
+    std::function<void()> m_pass;
+    bool m_inPass = false;
 };
 
 TEST(MailboxPollTest, DecidesOnTwoEqualFinalReads)
@@ -133,25 +186,77 @@ TEST_F(MailboxTest, ExchangesAgainstScriptedStatuses)
 
 TEST_F(MailboxTest, SilentMicrocodeTimesOutAndRingsStopAtEight)
 {
-    // The board is not started: nobody answers, 0x80 stays.
-    Probe module; // its version and info queries fail: 4 error entries, 2 sent
+    // The board is not started: nobody answers, 0x80 stays. The version
+    // query goes out and is given up; every command after it finds that
+    // post standing, waits as long for it and fails unsent.
+    Probe module; // 4 error entries, 1 sent
     EXPECT_FALSE(cBrzBase::CheckVersion());
     EXPECT_EQ(cBrzBase::Info, 0);
     ASSERT_EQ(cBrzBase::pErrBuff->Held(), 4);
     EXPECT_EQ(cBrzBase::pErrBuff->Storage()[1], 0x1001);
     EXPECT_EQ(cBrzBase::pErrBuff->Storage()[2], 0x1180);
+    EXPECT_EQ(cBrzBase::pErrBuff->Storage()[3], 0x1004);
+    EXPECT_EQ(cBrzBase::pErrBuff->Storage()[4], 0x1180);
+    EXPECT_GE(cBrzBase::S_mpCommandsProcessTime_U32[1], cBrzBase::MailboxTimeoutMs * 900u); // 90 % of the limit, in us
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(module.SendCmd(40, false));
-    EXPECT_GE(cBrzBase::S_mpCommandsProcessTime_U32[40], cBrzBase::MailboxTimeoutMs * 900u); // 90 % of the limit, in us
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(cBrzBase::MailboxTimeoutMs * 9 / 10));
+    EXPECT_EQ(Window()[0], 1);
     EXPECT_EQ(cBrzBase::pErrBuff->Held(), 6);
     // Seven held: only the command entry fits.
     cBrzBase::pErrBuff->Write(0x9999);
     EXPECT_FALSE(module.SendCmd(41, false));
     EXPECT_EQ(cBrzBase::pErrBuff->Held(), 8);
     EXPECT_EQ(cBrzBase::pErrBuff->Storage()[0], 0x1000 | 41); // wrapped into the first slot
-    EXPECT_EQ(cBrzBase::pCmdSend->Held(), 4);
-    for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(cBrzBase::pCmdSend->Held(), 1);
+    for (int i = 0; i < 8; ++i)
         cBrzBase::pCmdSend->Write(7);
     EXPECT_EQ(cBrzBase::pCmdSend->Held(), 8);
+}
+
+// A command given up is answered late: the next command writes nothing
+// while it is in work, and once its answer is in, posts its own and takes
+// only its own answer.
+TEST_F(MailboxTest, ALateAnswerIsNotTakenForTheNextCommand)
+{
+    board.Start();
+    Probe module; // the version and information queries, answered
+    board.Stop();
+    board.ScriptReply(40, {0, {0xA1, 0xA2}, 4, 0});
+    std::vector<std::uint8_t> taken; // unit and parameter of each 41 the microcode took
+    board.SetCommandHandler(41, [&](std::size_t, const std::vector<std::uint8_t>& posted) {
+        taken.push_back(posted[4]);
+        taken.push_back(posted[5]);
+        Sim::Board::Reply reply;
+        reply.data = {0xB1};
+        return reply;
+    });
+    PassingTicks ticks;
+    board.HoldNextAnswer(0);
+    EXPECT_FALSE(module.SendCmd(40, false)); // nobody passes: given up
+    board.RespondOnce();                     // taken, its answer held
+    ASSERT_EQ(Window()[1], 0xFF);
+
+    // In work for the whole wait: nothing written, nothing sent.
+    const std::vector<std::uint8_t> before(Window(), Window() + 256);
+    EXPECT_FALSE(module.UnitCommand(41, 3, 0x77));
+    EXPECT_EQ(std::vector<std::uint8_t>(Window(), Window() + 256), before);
+    EXPECT_EQ(Window()[cBrzBase::DoorbellOffset], 0);
+
+    // Answered at the wait's third reading of the clock, the board passing
+    // at every reading after.
+    bool released = false;
+    ticks.PassFrom(3, [&] {
+        if (!released)
+            board.ReleaseAnswer(0);
+        released = true;
+        board.RespondOnce();
+    });
+    EXPECT_TRUE(module.UnitCommand(41, 3, 0x77));
+    EXPECT_TRUE(released);
+    EXPECT_EQ(Window()[4], 0xB1);
+    EXPECT_EQ(board.UnderHandlerLock([&] { return taken; }), (std::vector<std::uint8_t>{3, 0x77}));
+    EXPECT_EQ(ZoneZeroCommands().back(), 41);
 }
 
 TEST_F(MailboxTest, PassesVisitTheListNewestFirst)

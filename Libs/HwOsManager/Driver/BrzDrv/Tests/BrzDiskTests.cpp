@@ -249,6 +249,33 @@ TEST_F(DiskTest, SilentMicrocodeTimesOutAndTheReloadIsBounded)
     EXPECT_TRUE(disk->ReloadVersionNumber());
 }
 
+// A command given up keeps the mailbox while the microcode works on it: the
+// next is not written over it, and goes out once the late answer is in.
+TEST_F(DiskTest, ACommandGivenUpKeepsTheMailboxUntilItIsAnswered)
+{
+    disk = std::make_unique<cBrzDisk>();
+    board.Stop();
+    board.HoldNextAnswer(0);
+    // The time-stamp counter runs a millisecond a reading.
+    CTscTimer::SetCounter([] {
+        static std::atomic<std::uint64_t> now{0};
+        return now.fetch_add(1000000) + 1000000;
+    });
+    EXPECT_EQ(disk->ExecuteUCodeCommand(176, 5), 0x80);
+    board.RespondOnce(); // taken, its answer held
+    const std::vector<std::uint8_t> before(Window(), Window() + 256);
+    EXPECT_EQ(disk->BuildTrays(1, 2, 3, 4, 5, 6), 0xFF);
+    EXPECT_EQ(std::vector<std::uint8_t>(Window(), Window() + 256), before);
+    EXPECT_TRUE(peer->BuildRequests().empty());
+    board.ReleaseAnswer(0);
+    board.RespondOnce();
+    CTscTimer::SetCounter(nullptr);
+    board.Start();
+    EXPECT_EQ(disk->BuildTrays(1, 2, 3, 4, 5, 6), 0);
+    ASSERT_EQ(peer->BuildRequests().size(), 1u);
+    EXPECT_EQ(peer->BuildRequests()[0], (std::vector<std::uint8_t>{1, 2, 3, 4, 5, Window()[9], Window()[10], 6}));
+}
+
 TEST_F(DiskTest, LogDownloadThroughTheBackgroundPasses)
 {
     std::vector<std::uint8_t> log(1300);

@@ -61,12 +61,14 @@ TEST_F(GlobalModulesTest, CommandsAndTheirParameterBytes)
 
 TEST_F(GlobalModulesTest, SaveTblReturnsZeroWithASilentMicrocode)
 {
-    // Not started: nothing answers.
+    // Not started: nothing answers; the version query the module made
+    // first stands unanswered, so the save is not even posted.
     cBrzSave save;
     const auto failures = cBrzBase::pErrBuff->Held();
     EXPECT_EQ(save.SaveTbl(), 0);
-    EXPECT_EQ(Window()[0], 66);
+    EXPECT_EQ(Window()[0], 1);
     EXPECT_GT(cBrzBase::pErrBuff->Held(), failures);
+    EXPECT_EQ(cBrzBase::pErrBuff->Storage()[failures + 1], 0x1000 | 66);
 }
 
 TEST_F(GlobalModulesTest, RecordPoolsAreZeroUntilGrabbedThenConvertedFromBigEndian)

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -104,9 +105,9 @@ TEST_F(CodecTest, FailedStatusReadLeavesTheRecord)
     EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);
 }
 
-// The microcode takes a read and stays silent, the PC gives up on it; once
-// the microcode answers again, the PC's next post of the same read (the
-// same two bytes in the zone, no pass between) is answered.
+// The microcode takes a read and stays silent, the PC gives up on it and
+// posts nothing over it while it stands; once the microcode answers again,
+// it answers the read left standing, and then the PC's next post.
 TEST_F(CodecTest, AReadLeftPendingIsAnsweredOnceTheMicrocodeAnswersAgain)
 {
     const auto answer = Patterned<UCODE_API_VCODEC_READ_GV4_IP_INTERFACES_STATUS>(7);
@@ -119,15 +120,92 @@ TEST_F(CodecTest, AReadLeftPendingIsAnsweredOnceTheMicrocodeAnswersAgain)
     board.RespondOnce();
     board.RespondOnce();
     EXPECT_EQ(board.PostedCommands().size(), 1u) << "taken once, then left at 0x80";
-    EXPECT_NE(toolbox.ReadGV4IPInterfacesStatus(&record), 0) << "posted again while silent";
+    auto other = Patterned<UCODE_API_VCODEC_READ_GV4_IP_INTERFACES_STATUS>(2);
+    EXPECT_EQ(toolbox.ReadGV4IPInterfacesStatus(&other), -1) << "not posted while the first stands";
+    EXPECT_EQ(sim->LastRequest(216), Image(record));
     board.RespondOnce();
     EXPECT_EQ(board.PostedCommands().size(), 1u);
 
     sim->SetCodecPending(216, false);
     board.Start();
     UseSlowCounter();
-    EXPECT_EQ(toolbox.ReadGV4IPInterfacesStatus(&record), 0);
-    EXPECT_EQ(std::memcmp(&record, &answer, sizeof record), 0);
+    EXPECT_EQ(toolbox.ReadGV4IPInterfacesStatus(&other), 0);
+    EXPECT_EQ(std::memcmp(&other, &answer, sizeof other), 0);
+    EXPECT_EQ(board.PostedCommands().size(), 3u) << "the standing read, then the new one";
+    EXPECT_EQ(sim->LastRequest(216), Image(Patterned<UCODE_API_VCODEC_READ_GV4_IP_INTERFACES_STATUS>(2)));
+}
+
+// A read given up in zone 2 is answered late, while or after the next post
+// waits for the zone: the late answer is never taken for the next one's, nor
+// mixed with its request, and the next post is the microcode's to answer.
+TEST_F(CodecTest, ALateAnswerOfAGivenUpReadIsNotTakenForTheNextPost)
+{
+    using Interfaces = UCODE_API_VCODEC_READ_GV4_IP_INTERFACES_STATUS;
+    using VideoInputs = UCODE_API_VCODEC_READ_GV4_VIDEO_IP_INPUTS_STATUS;
+    using VideoOutput = UCODE_API_VCODEC_CONFIGURE_GV4_VIDEO_IP_OUTPUT_STREAM;
+    const auto late = Patterned<Interfaces>(7);
+    const auto inputs = Patterned<VideoInputs>(5);
+    sim->SetStatusImage(216, Image(late));
+    sim->SetStatusImage(218, Image(inputs));
+    struct Row {
+        const char* name;
+        bool dataFirst; // the late answer's data are in the zone before the next call, its status not yet
+        std::uint8_t next;
+        std::function<int(CBrzToolBox&)> post;
+        std::function<void()> check;
+    };
+    Interfaces again = Patterned<Interfaces>(3);
+    VideoInputs read = Patterned<VideoInputs>(4);
+    const VideoOutput stream = Patterned<VideoOutput>(6);
+    const Row rows[] = {
+        {"another read while the late one is in work", false, 218,
+         [&](CBrzToolBox& t) { return t.ReadGV4VideoIPInputsStatus(&read); },
+         [&] {
+             EXPECT_EQ(std::memcmp(&read, &inputs, sizeof read), 0);
+             EXPECT_EQ(sim->LastRequest(218), Image(Patterned<VideoInputs>(4)));
+         }},
+        {"a stream configuration while the late read is in work", false, 210,
+         [&](CBrzToolBox& t) { return t.ConfigureGV4VideoIPOutputStream(&stream); },
+         [&] { EXPECT_EQ(sim->LastRequest(210), Image(stream)); }},
+        {"the same read between the late answer's data and its status", true, 216,
+         [&](CBrzToolBox& t) { return t.ReadGV4IPInterfacesStatus(&again); },
+         [&] {
+             EXPECT_EQ(std::memcmp(&again, &late, sizeof again), 0);
+             EXPECT_EQ(sim->LastRequest(216), Image(Patterned<Interfaces>(3)));
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CBrzToolBox toolbox(SYS_CTL_BOARD_TYPE_UNKNOWN);
+        // The read is taken once the PC has given up on it, and its answer held.
+        board.HoldNextAnswer(2);
+        UseCountingCounter();
+        auto given = Patterned<Interfaces>(1);
+        EXPECT_EQ(toolbox.ReadGV4IPInterfacesStatus(&given), -1);
+        board.RespondOnce();
+        if (row.dataFirst) {
+            board.ReleaseAnswerData(2);
+            board.RespondOnce();
+        }
+        const std::size_t taken = board.PostedCommands().size();
+        // From the next call's third reading of the counter on, the microcode
+        // makes a pass at each reading, the first delivering what is left of
+        // the late answer.
+        bool released = false;
+        UsePassesAtReadings(3, [&] {
+            if (!released)
+                board.ReleaseAnswer(2);
+            released = true;
+            board.RespondOnce();
+        });
+        EXPECT_EQ(row.post(toolbox), 0);
+        CTscTimer::SetCounter(nullptr);
+        EXPECT_TRUE(released);
+        const auto posted = board.PostedCommands();
+        ASSERT_EQ(posted.size(), taken + 1) << "the next post, taken once";
+        EXPECT_EQ(posted.back(), std::make_pair(std::size_t{0x3024}, row.next));
+        row.check();
+    }
 }
 
 TEST_F(CodecTest, WithoutWindowZoneServicesDoNothing)

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,93 @@ TEST_F(ToolboxTest, SilentMicrocodeTimesOutAndZeroTimeoutStillPollsOnce)
     EXPECT_GE(Readings(), 50u);
     EXPECT_LE(Readings(), 55u);
 
+    // The microcode answers the post given up (an unknown command): the
+    // next one finds the zone settled at its first look.
+    board.RespondOnce();
     UseCountingCounter();
     EXPECT_EQ(toolbox.ExecuteUCodeCommand(77, 0), CBrzToolBox::TimedOut);
     EXPECT_LE(Readings(), 3u);
+}
+
+// After a post given up, a command whose zone does not settle within its
+// own time-out fails without writing anything: request, transfer block,
+// command byte, 0x80, doorbell.
+TEST_F(ToolboxTest, AZoneThatDoesNotSettleFailsTheCallWithoutWritingIt)
+{
+    KJ3P_SWITCH_CONFIG config{};
+    std::memset(&config, 0x3C, sizeof config);
+    UCODE_API_VCODEC_READ_GV4_VIDEO_IP_INPUTS_STATUS inputs{};
+    std::vector<std::uint8_t> block(100, 0x6D);
+    BRZ_TOOLBOX_DATA_TRANSFER transfer{};
+    transfer.fileType = 25;
+    transfer.length = static_cast<std::uint32_t>(block.size());
+    transfer.data = block.data();
+    transfer.direction = 1;
+    struct Row {
+        const char* name;
+        std::uint32_t zone;
+        std::uint32_t timeoutMs;
+        std::function<int(CBrzToolBox&)> call;
+        int result;
+    };
+    const Row rows[] = {
+        {"a zone-2 record", 2, 1000, [&](CBrzToolBox& t) { return t.ReadGV4VideoIPInputsStatus(&inputs); }, -1},
+        {"the switch configuration in zone 1", 1, 20000,
+         [&](CBrzToolBox& t) { return t.SetSwitchConfiguration(&config); }, -1},
+        {"a local bus write at the window's start", 0, 1000,
+         [&](CBrzToolBox& t) { return t.BS_WriteLong(0x80200100, 0x11223344); }, -1},
+        {"a block for the transfer area", 0, 5000,
+         [&](CBrzToolBox& t) { return t.HbufToCpu(block.data(), 0x1000, 100); }, -1},
+        // Four attempts, each refused: no answer (4).
+        {"a file transfer block", 0, 4 * 180000, [&](CBrzToolBox& t) { return t.TransferDataPacket(&transfer); }, 4},
+    };
+    const std::size_t offsets[3] = {0, CBrzToolBox::Zone1Offset, CBrzToolBox::Zone2Offset};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CBrzToolBox toolbox(SYS_CTL_BOARD_TYPE_0);
+        // A post given up, then taken by the microcode and never answered.
+        board.HoldNextAnswer(row.zone);
+        UseCountingCounter();
+        EXPECT_EQ(toolbox.ExecuteUCodeCommand(77, 10, row.zone), CBrzToolBox::TimedOut);
+        board.RespondOnce();
+        const std::vector<std::uint8_t> zone(Window() + offsets[row.zone], Window() + offsets[row.zone] + 256);
+        const std::vector<std::uint8_t> area(Window() + CBrzToolBox::TransferAreaOffset,
+                                             Window() + CBrzToolBox::TransferAreaOffset + 1536);
+        const unsigned doorbells = board.Doorbells();
+        UseCountingCounter();
+        EXPECT_EQ(row.call(toolbox), row.result);
+        // It waited for as long as its own time-out, no longer (the log
+        // server's readings of the counter count too).
+        EXPECT_GE(Readings(), row.timeoutMs);
+        EXPECT_LE(Readings(), row.timeoutMs + 100);
+        EXPECT_EQ(std::vector<std::uint8_t>(Window() + offsets[row.zone], Window() + offsets[row.zone] + 256), zone);
+        EXPECT_EQ(std::vector<std::uint8_t>(Window() + CBrzToolBox::TransferAreaOffset,
+                                            Window() + CBrzToolBox::TransferAreaOffset + 1536),
+                  area);
+        EXPECT_EQ(Window()[CBrzToolBox::DoorbellOffset], 0);
+        EXPECT_EQ(board.Doorbells(), doorbells);
+        // The microcode answers at last: the zone is free for the next row.
+        board.ReleaseAnswer(row.zone);
+        board.RespondOnce();
+    }
+}
+
+// A reset of the board's processor ends what it had taken: a post given up
+// before does not hold the zone any more, whatever its status still reads.
+TEST_F(ToolboxTest, AfterAResetTheNextCommandIsPostedAtOnce)
+{
+    CBrzToolBox toolbox(SYS_CTL_BOARD_TYPE_0);
+    board.HoldNextAnswer(0);
+    UseCountingCounter();
+    EXPECT_EQ(toolbox.ExecuteUCodeCommand(77, 10), CBrzToolBox::TimedOut);
+    board.RespondOnce();
+    ASSERT_EQ(Window()[1], 0xFF);
+    EXPECT_EQ(toolbox.ExecuteUCodeCommand(1, 10), CBrzToolBox::TimedOut);
+    EXPECT_EQ(Window()[0], 77) << "not posted over the one in work";
+    EXPECT_TRUE(toolbox.ResetPulse());
+    EXPECT_EQ(toolbox.ExecuteUCodeCommand(1, 10), CBrzToolBox::TimedOut);
+    EXPECT_EQ(Window()[0], 1);
+    EXPECT_EQ(Window()[1], 0x80);
 }
 
 TEST_F(ToolboxTest, BusyStatusUntilDeadlineGivesMinusOne)

@@ -4,6 +4,7 @@
 #include "../../Tests/DeviceFixture.h"
 
 #include <ComramDriverApi.h>
+#include <GivenUpPosts.h>
 #include <WzDriverApi.h>
 
 #include <HwOsBase/ComRam.h>
@@ -27,6 +28,9 @@ protected:
     void SetUp() override
     {
         BoardFixture::SetUp();
+        // A fresh board, as from a reset: no post of an earlier test is in
+        // work on it.
+        CGivenUpPosts::ClearAll();
         // The capture is linked before anything logs: a line the log server's
         // task delivers before a test's first DrainLog is kept, not lost.
         SysLogCapture::LogCapture();

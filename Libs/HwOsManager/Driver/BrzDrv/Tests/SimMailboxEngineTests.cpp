@@ -30,6 +30,17 @@ constexpr std::uint8_t Plain = 200; // a command only this test's family answers
 TEST_F(SimMailboxTest, ExchangesAgainstScriptedAnswers)
 {
     microcode.Handle(Plain, [](const Sim::Microcode::Call&) { return Sim::Microcode::Answer({0x5A}); });
+    {
+        // What the answers leave in the mailbox.
+        Probe module;
+        EXPECT_TRUE(module.SendCmd(Plain, false));
+        EXPECT_EQ(module.Mailbox()[4], 0x5A);
+        microcode.SetScript(Plain, Script{0, false, false, std::nullopt, std::vector<std::uint8_t>{7, 8}});
+        EXPECT_TRUE(module.SendCmd(Plain, false));
+        EXPECT_EQ(module.Mailbox()[4], 7);
+        EXPECT_EQ(module.Mailbox()[5], 8);
+    }
+    // The last two leave the command unanswered, and the mailbox with it.
     struct Row {
         const char* name;
         std::uint8_t cmd;
@@ -41,10 +52,10 @@ TEST_F(SimMailboxTest, ExchangesAgainstScriptedAnswers)
         {"answered", Plain, std::nullopt, true, {}, 0},
         {"error status", Plain, Script{0, false, false, 0x21, std::nullopt}, false, {0x1000 | Plain, 0x1121}, 0},
         {"0xFF for a time", Plain, Script{20, false, false, std::nullopt, std::nullopt}, true, {}, 15},
-        {"never answered", Plain, Script{0, true, false, std::nullopt, std::nullopt}, false, {0x1000 | Plain, 0x1180}, 90},
-        {"stuck at 0xFF", Plain, Script{0, false, true, std::nullopt, std::nullopt}, false, {0x1000 | Plain, 0x11FF}, 90},
         {"reply override", Plain, Script{0, false, false, std::nullopt, std::vector<std::uint8_t>{7, 8}}, true, {}, 0},
         {"unknown command", 201, std::nullopt, false, {0x1000 | 201, 0x1100 | Sim::Microcode::UnknownCommand}, 0},
+        {"never answered", Plain, Script{0, true, false, std::nullopt, std::nullopt}, false, {0x1000 | Plain, 0x1180}, 90},
+        {"stuck at 0xFF", Plain, Script{0, false, true, std::nullopt, std::nullopt}, false, {0x1000 | Plain, 0x11FF}, 90},
     };
     for (const Row& row : rows) {
         if (row.script)
@@ -60,15 +71,12 @@ TEST_F(SimMailboxTest, ExchangesAgainstScriptedAnswers)
         for (std::size_t i = 0; i < row.errors.size(); ++i)
             EXPECT_EQ(cBrzBase::pErrBuff->Storage()[1 + i], row.errors[i]) << row.name;
         microcode.ClearScript(row.cmd);
+        // The silent microcode answers again, what stands first.
+        board.EndSilence(row.cmd);
+        if (row.script && row.script->silent) {
+            ASSERT_TRUE(WaitFor([&] { return module.Mailbox()[1] == 0; }));
+        }
     }
-    // What the answers left in the mailbox.
-    Probe module;
-    EXPECT_TRUE(module.SendCmd(Plain, false));
-    EXPECT_EQ(module.Mailbox()[4], 0x5A);
-    microcode.SetScript(Plain, Script{0, false, false, std::nullopt, std::vector<std::uint8_t>{7, 8}});
-    EXPECT_TRUE(module.SendCmd(Plain, false));
-    EXPECT_EQ(module.Mailbox()[4], 7);
-    EXPECT_EQ(module.Mailbox()[5], 8);
 }
 
 TEST_F(SimMailboxTest, RecordsZoneNumberFlagAndParameters)
@@ -108,15 +116,29 @@ TEST_F(SimMailboxTest, RecordsZoneNumberFlagAndParameters)
     EXPECT_EQ(last.U8(4), 0x44);
 }
 
-TEST_F(SimMailboxTest, ASilentCommandDoesNotHoldUpTheNext)
+// A command the microcode took and never answered keeps the mailbox: the
+// next is not posted over it, until the microcode answers the one standing.
+TEST_F(SimMailboxTest, ASilentCommandHoldsUpTheNextUntilItIsAnswered)
 {
     microcode.Handle(Plain, [](const Sim::Microcode::Call&) { return Sim::Microcode::Answer(); });
     microcode.SetScript(77, Script{0, true, false, std::nullopt, std::nullopt});
     Probe module;
     EXPECT_FALSE(module.SendCmd(77, false));
     EXPECT_EQ(module.Mailbox()[1], 0x80); // never touched by the microcode
+    module.Put8(4, 0x5C);
+    EXPECT_FALSE(module.SendCmd(Plain, false));
+    EXPECT_EQ(module.Mailbox()[0], 77);
+    EXPECT_TRUE(microcode.RecordsOf(Plain).empty());
+    EXPECT_EQ(cBrzBase::pErrBuff->Storage()[3], 0x1000 | Plain);
+    EXPECT_EQ(cBrzBase::pErrBuff->Storage()[4], 0x1180);
+
+    // The microcode answers again: it takes what stands (an unknown command).
+    microcode.ClearScript(77);
+    board.EndSilence(77);
+    ASSERT_TRUE(WaitFor([&] { return module.Mailbox()[1] == Sim::Microcode::UnknownCommand; }));
     EXPECT_TRUE(module.SendCmd(Plain, false));
-    EXPECT_EQ(microcode.RecordsOf(77).size(), 1u);
+    EXPECT_EQ(microcode.RecordsOf(77).size(), 2u);
+    EXPECT_EQ(microcode.RecordsOf(Plain).size(), 1u);
 }
 
 TEST_F(SimMailboxTest, VersionAndInformationComeFromTheFamily)

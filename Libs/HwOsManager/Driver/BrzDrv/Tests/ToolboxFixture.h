@@ -11,10 +11,12 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -62,6 +64,7 @@ protected:
     void TearDown() override
     {
         CTscTimer::SetCounter(nullptr);
+        s_pass = nullptr;
         board.Stop();
         sim.reset();
         MailboxFixture::TearDown();
@@ -75,6 +78,31 @@ protected:
         CTscTimer::SetCounter([]() -> std::uint64_t { return ++s_readings * 1000000ull; });
     }
     static std::uint64_t Readings() { return s_readings.load(); }
+
+    // The counting counter, with the microcode's passes placed in the
+    // toolbox's waits: from this thread's `from`-th reading of the counter
+    // on, each of its readings first runs `pass` (a reading made meanwhile,
+    // or by another thread, does not move the counter). What the board does
+    // while the toolbox waits is then fixed reading by reading.
+    static void UsePassesAtReadings(std::uint64_t from, std::function<void()> pass)
+    {
+        s_pass = std::move(pass);
+        s_passFrom = from;
+        s_passThread.store(std::this_thread::get_id());
+        s_readings = 0;
+        CTscTimer::SetCounter([]() -> std::uint64_t {
+            static bool inPass = false;
+            if (std::this_thread::get_id() != s_passThread.load() || inPass)
+                return s_readings.load() * 1000000ull;
+            const std::uint64_t reading = ++s_readings;
+            if (reading >= s_passFrom && s_pass) {
+                inPass = true;
+                s_pass();
+                inPass = false;
+            }
+            return reading * 1000000ull;
+        });
+    }
 
     // The steady clock at a tenth of its speed against the preset 1 GHz: a
     // command deadline of one second lasts ten, so a simulated board whose
@@ -93,6 +121,9 @@ protected:
 
     std::unique_ptr<Sim::MicrocodeToolbox> sim;
     static inline std::atomic<std::uint64_t> s_readings{0};
+    static inline std::function<void()> s_pass;
+    static inline std::uint64_t s_passFrom = 0;
+    static inline std::atomic<std::thread::id> s_passThread{};
 };
 
 } // namespace MicrocodeTest
