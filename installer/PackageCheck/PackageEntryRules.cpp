@@ -4,6 +4,7 @@
 
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <cwctype>
@@ -95,17 +96,22 @@ bool CannotBeOnFat(char32_t point)
 
 // A name MS-DOS takes for one of its devices, whatever follows a dot (and
 // which FAT drivers, mtools and Windows refuse): the DOS system reads its
-// FAT partition, and a file so named is one it cannot open.
+// FAT partition, and a file so named is one it cannot open. The devices of
+// its kernel, and those of the drivers MS-DOS comes with (HIMEM, EMM386,
+// SETVER, SMARTDRV, DBLSPACE, IFSHLP, POWER, EGA), which a server's
+// CONFIG.SYS may load.
 bool DosDeviceName(const std::string& upper)
 {
     const std::string base = upper.substr(0, upper.find('.'));
-    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+    static const char* const kDevices[] = {"CON",      "PRN",      "AUX",      "NUL",      "CLOCK$",   "CONFIG$",
+                                           "XMSXXXX0", "EMMXXXX0", "EMMQXXX0", "SETVERXX", "SMARTAAR", "DBLSBIN$",
+                                           "IFS$HLP$", "POWER$",   "EGA$"};
     for (const char* device : kDevices) {
         if (base == device) {
             return true;
         }
     }
-    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '1' &&
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '0' &&
            base[3] <= '9';
 }
 
@@ -143,7 +149,142 @@ std::optional<std::string> FatComponent(std::string_view part)
     return folded;
 }
 
+// A character that stands for any one in a short name: what FAT makes of
+// a letter beyond ASCII depends on the code page it was given.
+constexpr char kAnyCharacter = '?';
+
+bool ShortNameCharacter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           (c != '\0' && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr);
+}
+
+// A part of a name, as FAT compares it (FatComponent), taken as a short
+// name: true when it is one as it stands (up to eight characters, a dot
+// and up to three, all of them ones a short name holds), with its base and
+// extension.
+bool IsShortName(const std::string& folded, std::string& base, std::string& extension)
+{
+    const size_t dot = folded.find('.');
+    base = folded.substr(0, dot);
+    extension = dot == std::string::npos ? std::string() : folded.substr(dot + 1);
+    const auto holds = [](const std::string& text) { return std::all_of(text.begin(), text.end(), ShortNameCharacter); };
+    return !base.empty() && base.size() <= 8 && extension.size() <= 3 && holds(base) && holds(extension);
+}
+
+// The short name FAT makes for a part that is not one, before its numeric
+// tail: the base and extension it starts from, as the kernel's FAT and
+// mtools make them (spaces and dots other than the last dropped, some
+// characters made "_", letters beyond ASCII standing for any character).
+void ShortNameBasis(const std::string& folded, std::string& base, std::string& extension)
+{
+    std::optional<std::u32string> points = DecodeUtf8(folded);
+    if (!points) {
+        return;
+    }
+    const auto skipped = [](char32_t c) { return c == U'.' || c == U' '; };
+    size_t dot = points->rfind(U'.');
+    if (dot != std::u32string::npos && std::all_of(points->begin(), points->begin() + static_cast<long>(dot), skipped)) {
+        dot = std::u32string::npos;
+    }
+    const auto shortCharacter = [](char32_t c) {
+        if (c >= 0x80) {
+            return kAnyCharacter;
+        }
+        const char ascii = static_cast<char>(c);
+        return std::strchr("+,;=[]", ascii) != nullptr ? '_' : ascii;
+    };
+    const auto take = [&](size_t from, size_t to, size_t most, std::string& out) {
+        for (size_t i = from; i < to && out.size() < most; ++i) {
+            if (!skipped((*points)[i])) {
+                out += shortCharacter((*points)[i]);
+            }
+        }
+    };
+    take(0, dot == std::u32string::npos ? points->size() : dot, 8, base);
+    if (dot != std::u32string::npos) {
+        take(dot + 1, points->size(), 3, extension);
+    }
+}
+
+bool SameShortText(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && a[i] != kAnyCharacter && b[i] != kAnyCharacter) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+std::optional<PackageEntryRules::ShortName> PackageEntryRules::ShortNameOf(const std::string& folded,
+                                                                           const std::string& spelling)
+{
+    ShortName name;
+    name.key = folded;
+    name.spelling = spelling;
+    std::string base;
+    std::string extension;
+    if (!IsShortName(folded, base, extension)) {
+        ShortNameBasis(folded, name.base, name.extension);
+        if (name.base.empty()) {
+            return std::nullopt;
+        }
+        return name;
+    }
+    // A short name with a numeric tail ("ABCDEF~1"): one FAT may have made
+    // for another name.
+    const size_t tilde = base.rfind('~');
+    if (tilde == std::string::npos || tilde == 0 || tilde + 1 == base.size() ||
+        base.find_first_not_of("0123456789", tilde + 1) != std::string::npos) {
+        return std::nullopt;
+    }
+    name.literal = true;
+    name.base = base.substr(0, tilde);
+    name.digits = base.size() - tilde - 1;
+    name.extension = extension;
+    return name;
+}
+
+bool PackageEntryRules::OneThroughAShortName(const ShortName& literal, const ShortName& other)
+{
+    if (!literal.literal || other.literal || !SameShortText(literal.extension, other.extension)) {
+        return false;
+    }
+    // The first characters of the basis and the tail, as far as eight go;
+    // or, past a few of those, two of them, four hexadecimal digits of a
+    // hash and the tail.
+    const std::string& p = literal.base;
+    const std::string& b = other.base;
+    if (SameShortText(p, b.substr(0, std::min(b.size(), 7 - literal.digits)))) {
+        return true;
+    }
+    const size_t lead = std::min<size_t>(b.size(), 2);
+    return p.size() == lead + 4 && p.find_first_not_of("0123456789ABCDEF", lead) == std::string::npos &&
+           SameShortText(p.substr(0, lead), b.substr(0, lead));
+}
+
+std::optional<std::string> PackageEntryRules::ShortNameClash(const std::string& folder, const ShortName& name)
+{
+    std::vector<ShortName>& names = shortNames_[folder];
+    for (const ShortName& earlier : names) {
+        if (earlier.key == name.key) {
+            return std::nullopt;
+        }
+    }
+    for (const ShortName& earlier : names) {
+        if (OneThroughAShortName(earlier, name) || OneThroughAShortName(name, earlier)) {
+            return earlier.spelling;
+        }
+    }
+    names.push_back(name);
+    return std::nullopt;
+}
 
 void PackageEntryRules::OnFat(const std::string& folder)
 {
@@ -222,23 +363,35 @@ std::string PackageEntryRules::Refusal(archive_entry* entry)
     if (!fatFolder_ || name.empty() || (!fatFolder_->empty() && !IsEntryBelow(name.c_str(), *fatFolder_))) {
         return {};
     }
-    if (kind == Kind::Link && fatFolder_->empty()) {
+    if (kind == Kind::Link) {
         return "holds the link " + name + ", which a FAT file system cannot hold";
     }
     // Below the folder that goes onto FAT, each part as FAT takes it; the
     // folder's own parts are folded alike, so that they never clash.
     const std::vector<std::string_view> parts = PathComponents(name);
     const size_t own = fatFolder_->empty() ? 0 : PathComponents(*fatFolder_).size();
+    const std::string ambiguous = ", which are one name on a FAT file system: it is ambiguous";
     std::string key;
+    std::string spelling;
     for (size_t i = 0; i < parts.size(); ++i) {
         std::optional<std::string> folded = FatComponent(parts[i]);
         if (!folded && i >= own) {
             return "holds the entry " + name + ", whose name a FAT file system cannot hold";
         }
+        const std::string folder = key;
         key += (i > 0 ? "/" : "") + (folded ? *folded : std::string(parts[i]));
+        spelling += (i > 0 ? "/" : "") + std::string(parts[i]);
+        // In its folder, no name is one with another's short name.
+        if (i >= own) {
+            if (const auto shortName = ShortNameOf(*folded, spelling)) {
+                if (const auto clash = ShortNameClash(folder, *shortName)) {
+                    return "holds " + *clash + " and " + spelling + ambiguous;
+                }
+            }
+        }
     }
     if (const auto clash = fatNames_.Add(key, name, kind)) {
-        return "holds " + clash->earlier + " and " + clash->mine + ", which are one name on a FAT file system: it is ambiguous";
+        return "holds " + clash->earlier + " and " + clash->mine + ambiguous;
     }
     return {};
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct archive_entry;
 
@@ -40,11 +41,13 @@ public:
     //  - going onto FAT: each part of its name is one FAT holds (no control
     //    character, none of " * / : < > ? \ |, not ending with a space once
     //    its trailing dots are dropped, as FAT drops them, and not empty
-    //    then; not the name of an MS-DOS device, such as CON or COM1, with
-    //    or without a dot and more), no two names are one there (case
-    //    folded, trailing dots and spaces dropped) save a folder given
-    //    twice, and, where every entry goes onto FAT, it is no link (FAT
-    //    holds none).
+    //    then; not the name of an MS-DOS device, such as CON, COM1 or
+    //    CLOCK$, with or without a dot and more), no two names are one
+    //    there (case folded, trailing dots and spaces dropped) save a folder
+    //    given twice, nor through a short name (a name written as the short
+    //    name FAT may give another, as ABCDEF~1.TXT for abcdefghij.txt, in
+    //    either order, as which tail FAT gives is its own), and it is no
+    //    link, symbolic or hard (FAT holds none).
     std::string Refusal(archive_entry* entry);
 
 private:
@@ -78,9 +81,32 @@ private:
         std::unordered_map<std::string, std::string> folders_;
     };
 
+    // A part of a name going onto FAT, as far as its short name goes: one
+    // written as a short name with a numeric tail ("ABCDEF~1.TXT"), or one
+    // for which FAT makes a short name, from its basis ("ABCDEFGH", "TXT").
+    struct ShortName {
+        // The part as FAT compares it, and the entry's spelling up to it.
+        std::string key;
+        std::string spelling;
+        bool literal = false;
+        // Written as a short name: what comes before its tail, the tail's
+        // count of digits, and its extension. Otherwise the basis.
+        std::string base;
+        size_t digits = 0;
+        std::string extension;
+    };
+    static std::optional<ShortName> ShortNameOf(const std::string& folded, const std::string& spelling);
+    // Whether FAT may give `other` the short name `literal` is written as.
+    static bool OneThroughAShortName(const ShortName& literal, const ShortName& other);
+    // Adds a part to the names of its folder (by key); the spelling of an
+    // earlier one that it is one with through a short name, if any.
+    std::optional<std::string> ShortNameClash(const std::string& folder, const ShortName& name);
+
     Names names_;
     Names fatNames_;
     std::optional<std::string> fatFolder_;
+    // The parts going onto FAT that a short name may make one, by folder.
+    std::unordered_map<std::string, std::vector<ShortName>> shortNames_;
 };
 
 } // namespace Qrv::Tavrolix::InstallerLib

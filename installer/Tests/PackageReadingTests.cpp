@@ -116,7 +116,10 @@ TEST(PackageEntryRules, OneRuleForNamesAndLinks)
 // made, each case's files are put on one too: it holds every file of an
 // accepted case under its own name, and not those of a refused one (where
 // the case says mtools shows it: it keeps a trailing dot, and drops a
-// trailing space, where the kernel's FAT drops the one and refuses the other).
+// trailing space, where the kernel's FAT drops the one and refuses the
+// other; it holds a device's name, which the DOS system opens as the
+// device; it gives a long name a short one that no other has; and links are
+// not put).
 TEST(PackageEntryRules, NamesGoingOntoFatAreOneThereOrRefused)
 {
     const std::string zolt = "./apps/const/zolt/";
@@ -147,7 +150,34 @@ TEST(PackageEntryRules, NamesGoingOntoFatAreOneThereOrRefused)
         {"an MS-DOS device", "", {{"150201/Con"}}, "holds the entry 150201/Con, whose name a FAT file system cannot hold"},
         {"an MS-DOS device with an extension", "", {{"lpt1.bin"}},
          "holds the entry lpt1.bin, whose name a FAT file system cannot hold", false},
-        {"a name beginning like a device", "", {{"CONFIG.SYS"}, {"COM10"}, {"console.log"}}, ""},
+        // mtools holds these; the DOS system opens the device instead.
+        {"the MS-DOS clock", "", {{"150201/CLOCK$"}}, "holds the entry 150201/CLOCK$, whose name a FAT file system cannot hold",
+         false},
+        {"the MS-DOS clock with an extension", "", {{"clock$.txt"}},
+         "holds the entry clock$.txt, whose name a FAT file system cannot hold", false},
+        {"the device of MS-DOS's memory manager", "", {{"EMMXXXX0"}},
+         "holds the entry EMMXXXX0, whose name a FAT file system cannot hold", false},
+        {"COM0", "", {{"com0.bin"}}, "holds the entry com0.bin, whose name a FAT file system cannot hold", false},
+        {"a name beginning like a device", "", {{"CONFIG.SYS"}, {"COM10"}, {"console.log"}, {"CLOCK"}, {"CLOCK$$"}}, ""},
+        // FAT gives a long name a short one of its first characters and a
+        // numeric tail: a name written as that short name is the same file
+        // to FAT (mtools refuses the second; the kernel opens the first).
+        {"a name written as another's short name", "", {{"150201/abcdefghij.txt"}, {"150201/ABCDEF~1.TXT"}},
+         "holds 150201/abcdefghij.txt and 150201/ABCDEF~1.TXT" + ambiguous},
+        // FAT gives the long name the next tail here; which tail a FAT
+        // driver takes is its own (the kernel's, past nine, is random).
+        {"the short name first", "", {{"ABCDEF~1.TXT"}, {"abcdefghij.txt"}}, "holds ABCDEF~1.TXT and abcdefghij.txt" + ambiguous,
+         false},
+        {"a short name in lower case, another tail", "", {{"Read Me.txt"}, {"readme~4.txt"}},
+         "holds Read Me.txt and readme~4.txt" + ambiguous, false},
+        {"a folder written as another's short name", "", {{"longfoldername/a"}, {"LONGFO~1/b"}},
+         "holds longfoldername and LONGFO~1" + ambiguous},
+        {"a short name of the kernel's hashed form", "", {{"abcdefghij.txt"}, {"AB12CD~3.TXT"}},
+         "holds abcdefghij.txt and AB12CD~3.TXT" + ambiguous, false},
+        {"short names that are no other's", "",
+         {{"abcdefghij.txt"}, {"ABCDEF~1.BIN"}, {"ABCDEX~1.TXT"}, {"x/ABCDEF~1.TXT"}, {"SHORT.TXT"}, {"README~.TXT"}}, ""},
+        {"microcode written as another's short name", zolt, {{zolt + "fpga/mainimage.bin"}, {zolt + "fpga/MAINIM~1.BIN"}},
+         "holds apps/const/zolt/fpga/mainimage.bin and apps/const/zolt/fpga/MAINIM~1.BIN" + ambiguous},
         {"not UTF-8", "", {{"a\xff"}}, "holds the entry a\xff, whose name a FAT file system cannot hold", false},
         {"a symbolic link", "", {{"link", AE_IFLNK, 0}}, "holds the link link, which a FAT file system cannot hold", false},
         {"microcode", zolt, {{zolt + "fpga/main.bin"}, {zolt + "dsp.bin"}, {"./apps/code/server"}}, ""},
@@ -159,7 +189,14 @@ TEST(PackageEntryRules, NamesGoingOntoFatAreOneThereOrRefused)
          "holds the entry apps/const/zolt/cam:1.bin, whose name a FAT file system cannot hold"},
         // What does not go onto the key keeps the server's own rules.
         {"two cases beside the microcode", zolt, {{"./apps/code/A.bin"}, {"./apps/code/a.bin"}, {"./apps/code/cam:1.bin"}}, ""},
-        {"a link among the microcode", zolt, {{zolt + "a.bin"}, {zolt + "b.bin", AE_IFLNK, 0}}, ""},
+        // The key's FAT holds no link: the extraction would leave it out.
+        {"a symbolic link among the microcode", zolt, {{zolt + "a.bin"}, {zolt + "b.bin", AE_IFLNK, 0}},
+         "holds the link apps/const/zolt/b.bin, which a FAT file system cannot hold", false},
+        {"a hard link among the microcode", zolt, {{zolt + "a.bin"}, {zolt + "c.bin", AE_IFREG, 0, "./apps/const/zolt/a.bin"}},
+         "holds the link apps/const/zolt/c.bin, which a FAT file system cannot hold", false},
+        {"links beside the microcode", zolt,
+         {{zolt + "a.bin"}, {"./apps/current", AE_IFLNK, 0}, {"./apps/a.bin", AE_IFREG, 0, "./apps/const/zolt/a.bin"}}, ""},
+        {"short names beside the microcode", zolt, {{"./apps/code/abcdefghij.txt"}, {"./apps/code/ABCDEF~1.TXT"}}, ""},
     };
     TempDir tmp;
     for (const auto& c : cases) {
