@@ -149,10 +149,6 @@ std::optional<std::string> FatComponent(std::string_view part)
     return folded;
 }
 
-// A character that stands for any one in a short name: what FAT makes of
-// a letter beyond ASCII depends on the code page it was given.
-constexpr char kAnyCharacter = '?';
-
 bool ShortNameCharacter(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -175,7 +171,9 @@ bool IsShortName(const std::string& folded, std::string& base, std::string& exte
 // The short name FAT makes for a part that is not one, before its numeric
 // tail: the base and extension it starts from, as the kernel's FAT and
 // mtools make them (spaces and dots other than the last dropped, some
-// characters made "_", letters beyond ASCII standing for any character).
+// characters made "_"). A letter beyond ASCII becomes one of the code page
+// FAT was given, or "_" where that has none: no short name of ASCII holds
+// the one, so it is taken as the other.
 void ShortNameBasis(const std::string& folded, std::string& base, std::string& extension)
 {
     std::optional<std::u32string> points = DecodeUtf8(folded);
@@ -188,11 +186,7 @@ void ShortNameBasis(const std::string& folded, std::string& base, std::string& e
         dot = std::u32string::npos;
     }
     const auto shortCharacter = [](char32_t c) {
-        if (c >= 0x80) {
-            return kAnyCharacter;
-        }
-        const char ascii = static_cast<char>(c);
-        return std::strchr("+,;=[]", ascii) != nullptr ? '_' : ascii;
+        return c >= 0x80 || std::strchr("+,;=[]", static_cast<char>(c)) != nullptr ? '_' : static_cast<char>(c);
     };
     const auto take = [&](size_t from, size_t to, size_t most, std::string& out) {
         for (size_t i = from; i < to && out.size() < most; ++i) {
@@ -207,82 +201,77 @@ void ShortNameBasis(const std::string& folded, std::string& base, std::string& e
     }
 }
 
-bool SameShortText(const std::string& a, const std::string& b)
+// Where a part of a name going onto FAT meets the short names it may be one
+// with: a part written as a short name with a numeric tail ("ABCDEF~1.TXT")
+// is one FAT may have made for another part of its folder, whose basis
+// (ABCDEFGH, TXT) gives it as its first characters and the tail, as far as
+// eight go ("ABCDEF" and "~1"), or, past a few such tails, as two of them,
+// four hexadecimal digits of a hash and a tail ("AB12CD~3"). Each part is
+// given keys that meet exactly there: a basis the keys of each short name
+// FAT may make of it, a part written as such a short name the keys of the
+// bases that give it. Empty when the part is neither (a short name without
+// a tail: the comparison of folded names covers it).
+struct ShortNameKeys {
+    bool written = false;
+    std::vector<std::string> keys;
+};
+
+ShortNameKeys ShortNameKeysOf(const std::string& folded)
 {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i] && a[i] != kAnyCharacter && b[i] != kAnyCharacter) {
-            return false;
+    ShortNameKeys found;
+    std::string base;
+    std::string extension;
+    // "whole" keys a basis by itself, "start" by its first characters.
+    const auto whole = [&](const std::string& b) { return extension + "/whole/" + b; };
+    const auto start = [&](const std::string& b) { return extension + "/start/" + b; };
+    if (!IsShortName(folded, base, extension)) {
+        std::string basis;
+        extension.clear();
+        ShortNameBasis(folded, basis, extension);
+        if (basis.empty()) {
+            return found;
         }
+        found.keys.push_back(whole(basis));
+        for (size_t k = 1; k <= std::min<size_t>(basis.size(), 6); ++k) {
+            found.keys.push_back(start(basis.substr(0, k)));
+        }
+        return found;
     }
-    return true;
+    const size_t tilde = base.rfind('~');
+    if (tilde == std::string::npos || tilde == 0 || tilde + 1 == base.size() ||
+        base.find_first_not_of("0123456789", tilde + 1) != std::string::npos) {
+        return found;
+    }
+    found.written = true;
+    const std::string before = base.substr(0, tilde);
+    const size_t digits = base.size() - tilde - 1;
+    // The numeric tail: a basis that is these characters, or, where they
+    // fill the eight with the tail, one that begins with them.
+    found.keys.push_back(before.size() + digits == 7 ? start(before) : whole(before));
+    // The hashed form: a basis of one character, or one that begins with two.
+    if (before.size() >= 5 && before.size() <= 6 &&
+        before.find_first_not_of("0123456789ABCDEF", before.size() - 4) == std::string::npos) {
+        const std::string lead = before.substr(0, before.size() - 4);
+        found.keys.push_back(lead.size() == 2 ? start(lead) : whole(lead));
+    }
+    return found;
 }
 
 } // namespace
 
-std::optional<PackageEntryRules::ShortName> PackageEntryRules::ShortNameOf(const std::string& folded,
-                                                                           const std::string& spelling)
+std::optional<std::string> PackageEntryRules::ShortNameClash(const std::string& folder, const std::string& folded,
+                                                             const std::string& spelling)
 {
-    ShortName name;
-    name.key = folded;
-    name.spelling = spelling;
-    std::string base;
-    std::string extension;
-    if (!IsShortName(folded, base, extension)) {
-        ShortNameBasis(folded, name.base, name.extension);
-        if (name.base.empty()) {
-            return std::nullopt;
+    const ShortNameKeys found = ShortNameKeysOf(folded);
+    auto& mine = found.written ? writtenShortNames_ : madeShortNames_;
+    const auto& theirs = found.written ? madeShortNames_ : writtenShortNames_;
+    for (const std::string& key : found.keys) {
+        const std::string inFolder = folder + '\0' + key;
+        if (const auto other = theirs.find(inFolder); other != theirs.end()) {
+            return other->second;
         }
-        return name;
+        mine.emplace(inFolder, spelling);
     }
-    // A short name with a numeric tail ("ABCDEF~1"): one FAT may have made
-    // for another name.
-    const size_t tilde = base.rfind('~');
-    if (tilde == std::string::npos || tilde == 0 || tilde + 1 == base.size() ||
-        base.find_first_not_of("0123456789", tilde + 1) != std::string::npos) {
-        return std::nullopt;
-    }
-    name.literal = true;
-    name.base = base.substr(0, tilde);
-    name.digits = base.size() - tilde - 1;
-    name.extension = extension;
-    return name;
-}
-
-bool PackageEntryRules::OneThroughAShortName(const ShortName& literal, const ShortName& other)
-{
-    if (!literal.literal || other.literal || !SameShortText(literal.extension, other.extension)) {
-        return false;
-    }
-    // The first characters of the basis and the tail, as far as eight go;
-    // or, past a few of those, two of them, four hexadecimal digits of a
-    // hash and the tail.
-    const std::string& p = literal.base;
-    const std::string& b = other.base;
-    if (SameShortText(p, b.substr(0, std::min(b.size(), 7 - literal.digits)))) {
-        return true;
-    }
-    const size_t lead = std::min<size_t>(b.size(), 2);
-    return p.size() == lead + 4 && p.find_first_not_of("0123456789ABCDEF", lead) == std::string::npos &&
-           SameShortText(p.substr(0, lead), b.substr(0, lead));
-}
-
-std::optional<std::string> PackageEntryRules::ShortNameClash(const std::string& folder, const ShortName& name)
-{
-    std::vector<ShortName>& names = shortNames_[folder];
-    for (const ShortName& earlier : names) {
-        if (earlier.key == name.key) {
-            return std::nullopt;
-        }
-    }
-    for (const ShortName& earlier : names) {
-        if (OneThroughAShortName(earlier, name) || OneThroughAShortName(name, earlier)) {
-            return earlier.spelling;
-        }
-    }
-    names.push_back(name);
     return std::nullopt;
 }
 
@@ -383,10 +372,8 @@ std::string PackageEntryRules::Refusal(archive_entry* entry)
         spelling += (i > 0 ? "/" : "") + std::string(parts[i]);
         // In its folder, no name is one with another's short name.
         if (i >= own) {
-            if (const auto shortName = ShortNameOf(*folded, spelling)) {
-                if (const auto clash = ShortNameClash(folder, *shortName)) {
-                    return "holds " + *clash + " and " + spelling + ambiguous;
-                }
+            if (const auto clash = ShortNameClash(folder, *folded, spelling)) {
+                return "holds " + *clash + " and " + spelling + ambiguous;
             }
         }
     }

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 struct archive_entry;
 
@@ -81,32 +80,20 @@ private:
         std::unordered_map<std::string, std::string> folders_;
     };
 
-    // A part of a name going onto FAT, as far as its short name goes: one
-    // written as a short name with a numeric tail ("ABCDEF~1.TXT"), or one
-    // for which FAT makes a short name, from its basis ("ABCDEFGH", "TXT").
-    struct ShortName {
-        // The part as FAT compares it, and the entry's spelling up to it.
-        std::string key;
-        std::string spelling;
-        bool literal = false;
-        // Written as a short name: what comes before its tail, the tail's
-        // count of digits, and its extension. Otherwise the basis.
-        std::string base;
-        size_t digits = 0;
-        std::string extension;
-    };
-    static std::optional<ShortName> ShortNameOf(const std::string& folded, const std::string& spelling);
-    // Whether FAT may give `other` the short name `literal` is written as.
-    static bool OneThroughAShortName(const ShortName& literal, const ShortName& other);
-    // Adds a part to the names of its folder (by key); the spelling of an
-    // earlier one that it is one with through a short name, if any.
-    std::optional<std::string> ShortNameClash(const std::string& folder, const ShortName& name);
+    // Adds a part of a name going onto FAT (as FAT compares it) to the
+    // short names of its folder; the spelling of an earlier part that it is
+    // one with through a short name, if any.
+    std::optional<std::string> ShortNameClash(const std::string& folder, const std::string& folded,
+                                              const std::string& spelling);
 
     Names names_;
     Names fatNames_;
     std::optional<std::string> fatFolder_;
-    // The parts going onto FAT that a short name may make one, by folder.
-    std::unordered_map<std::string, std::vector<ShortName>> shortNames_;
+    // The keys of the parts going onto FAT whose short name FAT makes, and
+    // of those written as such a short name, in their folders, each with
+    // the spelling of the first entry that gave it.
+    std::unordered_map<std::string, std::string> madeShortNames_;
+    std::unordered_map<std::string, std::string> writtenShortNames_;
 };
 
 } // namespace Qrv::Tavrolix::InstallerLib
