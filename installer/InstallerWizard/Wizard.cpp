@@ -3,6 +3,7 @@
 #include "InstallerWizard/StepMenu.h"
 
 #include <curses.h>
+#include <langinfo.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <cerrno>
+#include <clocale>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -169,9 +171,18 @@ std::string StopSignalName(int signal)
     return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(signal);
 }
 
+void UseTheTerminalsCharacters()
+{
+    const char* set = std::setlocale(LC_CTYPE, "");
+    if (set == nullptr || std::strcmp(nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0) {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
+}
+
 Wizard::Wizard()
 {
     WatchStopsOnce();
+    UseTheTerminalsCharacters();
     initscr();
     start_color();
     raw();

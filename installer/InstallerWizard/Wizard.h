@@ -29,6 +29,12 @@ int StopSignal();
 // "SIGTERM" and the like.
 std::string StopSignalName(int signal);
 
+// Takes the character set of the terminal from the environment's locale,
+// before curses starts: UTF-8 where it gives none (the C locale), so that a
+// name beyond ASCII (a package's entry, its file name) is shown as the
+// characters it is, not as the bytes of them ("M-C~D").
+void UseTheTerminalsCharacters();
+
 class Wizard {
 public:
     Wizard();

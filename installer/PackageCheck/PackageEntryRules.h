@@ -40,11 +40,13 @@ public:
     //  - going onto FAT: each part of its name is one FAT holds (no control
     //    character, none of " * / : < > ? \ |, not ending with a space once
     //    its trailing dots are dropped, as FAT drops them, and not empty
-    //    then; not the name of an MS-DOS device, such as CON or COM1, with
-    //    or without a dot and more), no two names are one there (case
-    //    folded, trailing dots and spaces dropped) save a folder given
-    //    twice, and, where every entry goes onto FAT, it is no link (FAT
-    //    holds none).
+    //    then; not the name of an MS-DOS device, such as CON, COM1 or
+    //    CLOCK$, with or without a dot and more), no two names are one
+    //    there (case folded, trailing dots and spaces dropped) save a folder
+    //    given twice, nor through a short name (a name written as the short
+    //    name FAT may give another, as ABCDEF~1.TXT for abcdefghij.txt, in
+    //    either order, as which tail FAT gives is its own), and it is no
+    //    link, symbolic or hard (FAT holds none).
     std::string Refusal(archive_entry* entry);
 
 private:
@@ -78,9 +80,20 @@ private:
         std::unordered_map<std::string, std::string> folders_;
     };
 
+    // Adds a part of a name going onto FAT (as FAT compares it) to the
+    // short names of its folder; the spelling of an earlier part that it is
+    // one with through a short name, if any.
+    std::optional<std::string> ShortNameClash(const std::string& folder, const std::string& folded,
+                                              const std::string& spelling);
+
     Names names_;
     Names fatNames_;
     std::optional<std::string> fatFolder_;
+    // The keys of the parts going onto FAT whose short name FAT makes, and
+    // of those written as such a short name, in their folders, each with
+    // the spelling of the first entry that gave it.
+    std::unordered_map<std::string, std::string> madeShortNames_;
+    std::unordered_map<std::string, std::string> writtenShortNames_;
 };
 
 } // namespace Qrv::Tavrolix::InstallerLib

@@ -6,9 +6,12 @@
 #include <archive_entry.h>
 #include <zlib.h>
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace Qrv::Tavrolix::InstallerLib {
@@ -23,16 +26,47 @@ constexpr unsigned char kGzipMagic1 = 0x8b;
 // A tar archive ends with two blocks of zeros.
 constexpr uint64_t kTarEndBlocks = 2 * 512;
 
-// The one list of libarchive warnings that say nothing about the package's
-// bytes: a name that cannot be shown in this program's character set is
-// kept as it stands (every reader keeps it alike, and the entry rules judge
-// it). Every other status but ARCHIVE_OK is damage: among them the
-// ARCHIVE_RETRY of a tar header that fails its checksum, after which
-// libarchive would skip ahead to the next header that checks.
-bool IsHarmlessWarning(archive* a)
+// libarchive's warning that a name cannot be given in the character set
+// names are read in (below): the name it gives, if any, is not the one the
+// archive holds.
+bool IsNameWarning(archive* a)
 {
     const char* text = archive_error_string(a);
     return text != nullptr && std::strstr(text, " be converted from ") != nullptr;
+}
+
+// libarchive gives names in the calling thread's character set, converted
+// from the UTF-8 that a pax header or a zip entry marked so holds, and in
+// the C locale it gives none for a name beyond ASCII. A package is read
+// under one character set whatever the program's locale is: UTF-8, which
+// holds every name such an archive can hold, so that a name is judged and
+// written the same by every tool. Where it is missing, every such name is
+// one that cannot be read, and refused.
+class NamesInUtf8 {
+public:
+    NamesInUtf8()
+    {
+        static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        if (utf8 != static_cast<locale_t>(nullptr)) {
+            previous_ = ::uselocale(utf8);
+        }
+    }
+    ~NamesInUtf8()
+    {
+        if (previous_ != static_cast<locale_t>(nullptr)) {
+            ::uselocale(previous_);
+        }
+    }
+    NamesInUtf8(const NamesInUtf8&) = delete;
+    NamesInUtf8& operator=(const NamesInUtf8&) = delete;
+
+private:
+    locale_t previous_ = static_cast<locale_t>(nullptr);
+};
+
+bool IsAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 } // namespace
@@ -309,6 +343,7 @@ PackageReader::PackageReader(const PackageFile& file, bool zip) : file_(&file)
 
 void PackageReader::Open(bool zip)
 {
+    const NamesInUtf8 names;
     archive_ = archive_read_new();
     zip_ = zip;
     fileSize_ = file_->Size();
@@ -320,7 +355,7 @@ void PackageReader::Open(bool zip)
         // Nothing of the file goes to libarchive before it was found to read
         // as one archive whichever reader takes it; a zip found damaged
         // counts as opened, its damage said by whoever reads it.
-        const ZipCheck check = CheckZipHeaders(*file_);
+        ZipCheck check = CheckZipHeaders(*file_);
         const std::string& name = check.entry;
         switch (check.verdict) {
         case ZipHeaders::Agree:
@@ -328,6 +363,17 @@ void PackageReader::Open(bool zip)
         case ZipHeaders::NoEndRecord:
             Fail(PackageDamage::NotAnArchive);
             return;
+        case ZipHeaders::EndRecord:
+            Fail(PackageDamage::ZipEntry,
+                 "is damaged: its end record is not the one every reader takes (another follows it, or its comment "
+                 "does not end the file)");
+            break;
+        case ZipHeaders::Count:
+            Fail(PackageDamage::ZipEntry, "is damaged: its end record does not count the entries of its central directory");
+            break;
+        case ZipHeaders::Unaccounted:
+            Fail(PackageDamage::ZipEntry, "is damaged: it holds bytes before its central directory that no entry accounts for");
+            break;
         case ZipHeaders::Disagree:
             Fail(PackageDamage::Headers);
             break;
@@ -342,6 +388,25 @@ void PackageReader::Open(bool zip)
             break;
         case ZipHeaders::NulInName:
             Fail(PackageDamage::ZipEntry, "is damaged: the name of its entry " + name + " goes on past a NUL byte");
+            break;
+        case ZipHeaders::NameNotUtf8:
+            Fail(PackageDamage::ZipEntry, "holds the entry " + name +
+                                              ", whose name is not ASCII and not marked as UTF-8: its readers spell it "
+                                              "differently");
+            break;
+        case ZipHeaders::NameRewritten:
+            Fail(PackageDamage::ZipEntry, "holds the entry " + name +
+                                              ", whose name unzip writes otherwise (without its control characters or "
+                                              "its version number after \";\", or a file \".\" as \"_\")");
+            break;
+        case ZipHeaders::SecondName:
+            Fail(PackageDamage::ZipEntry,
+                 "holds the entry " + name + " with a second name in its extra field, which readers take or not");
+            break;
+        case ZipHeaders::Link:
+            // Every entry of a zip goes onto FAT, in the entry rules' words.
+            Fail(PackageDamage::ZipEntry,
+                 "holds the link " + PackageEntryName(name.c_str()) + ", which a FAT file system cannot hold");
             break;
         case ZipHeaders::Encrypted:
             Fail(PackageDamage::ZipEntry, "holds an encrypted entry " + name + ", which cannot be read");
@@ -362,6 +427,7 @@ void PackageReader::Open(bool zip)
             opened_ = true;
             return;
         }
+        zipEntries_ = std::move(check.entries);
         // The seekable reader only: it lists the entries from the central
         // directory, which a cut file has lost.
         archive_read_support_format_zip_seekable(archive_);
@@ -426,11 +492,21 @@ int PackageReader::NextHeader(archive_entry** entry)
         }
     }
     const la_int64_t position = zip_ ? 0 : archive_filter_bytes(archive_, 0);
+    const NamesInUtf8 names;
     int r = archive_read_next_header(archive_, entry);
-    if (r == ARCHIVE_WARN && IsHarmlessWarning(archive_)) {
+    // A zip entry's name is the directory's, whatever libarchive made of it.
+    if (r == ARCHIVE_WARN && IsNameWarning(archive_)) {
+        if (!zip_) {
+            Fail(PackageDamage::Entry, "holds an entry whose name, or the name it links to, is not the UTF-8 its archive says it is");
+            return ARCHIVE_FATAL;
+        }
         r = ARCHIVE_OK;
     }
     if (r == ARCHIVE_EOF) {
+        // libarchive handed out every entry of the directory.
+        if (zip_ && nextZipEntry_ != zipEntries_.size()) {
+            return Failed(PackageDamage::Headers);
+        }
         ended_ = true;
         inEntry_ = false;
         archiveEnd_ = position > 0 ? static_cast<uint64_t>(position) : 0;
@@ -439,6 +515,13 @@ int PackageReader::NextHeader(archive_entry** entry)
     if (r != ARCHIVE_OK) {
         return Failed(PackageDamage::Unreadable);
     }
+    if (zip_ && !TakeZipName(*entry)) {
+        return Failed(PackageDamage::Headers);
+    }
+    if (archive_entry_pathname(*entry) == nullptr) {
+        Fail(PackageDamage::Entry, "holds an entry whose name cannot be read");
+        return ARCHIVE_FATAL;
+    }
     inEntry_ = true;
     entrySize_ = archive_entry_size_is_set(*entry) ? archive_entry_size(*entry) : -1;
     if (std::string refusal = rules_.Refusal(*entry); !refusal.empty()) {
@@ -446,6 +529,27 @@ int PackageReader::NextHeader(archive_entry** entry)
         return ARCHIVE_FATAL;
     }
     return ARCHIVE_OK;
+}
+
+bool PackageReader::TakeZipName(archive_entry* entry)
+{
+    // libarchive hands the entries out in the order of their local headers,
+    // as the check placed them. The one in hand is the next of them, by its
+    // size and, where no character set can change it, by its name.
+    if (nextZipEntry_ >= zipEntries_.size()) {
+        return false;
+    }
+    const ZipEntryName& listed = zipEntries_[nextZipEntry_++];
+    const char* given = archive_entry_pathname(entry);
+    if (archive_entry_size(entry) != static_cast<la_int64_t>(listed.size) ||
+        (IsAscii(listed.name) && (given == nullptr || listed.name != given))) {
+        return false;
+    }
+    // libarchive gives a name beyond ASCII in a normalised form of its own
+    // (a letter and its accent as one character): unzip, and the FAT file
+    // system, take the bytes the archive holds.
+    archive_entry_copy_pathname(entry, listed.name.c_str());
+    return true;
 }
 
 int PackageReader::ReadDataBlock(const void** block, size_t* size, la_int64_t* offset)

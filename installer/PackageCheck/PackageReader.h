@@ -22,6 +22,7 @@
 
 #include "PackageEntryRules.h"
 #include "PackageFile.h"
+#include "ZipHeaders.h"
 
 #include <archive.h>
 
@@ -29,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Qrv::Tavrolix::InstallerLib {
 
@@ -123,6 +125,9 @@ private:
     void Fail(PackageDamage damage, std::string detail = {});
     // A failing libarchive status as damage: the stream's, or `otherwise`.
     int Failed(PackageDamage otherwise);
+    // Gives the zip entry in hand the name the central directory holds;
+    // false when it is not the entry the directory lists next.
+    bool TakeZipName(archive_entry* entry);
 
     std::unique_ptr<PackageFile> ownFile_; // when opened by path
     const PackageFile* file_ = nullptr;
@@ -142,6 +147,10 @@ private:
     std::string damageDetail_;
     uint64_t fileSize_ = 0;
     PackageEntryRules rules_;
+    // A zip's entries as its central directory lists them, in the order
+    // libarchive hands them out, and the next one.
+    std::vector<ZipEntryName> zipEntries_;
+    size_t nextZipEntry_ = 0;
 };
 
 } // namespace Qrv::Tavrolix::InstallerLib

@@ -28,6 +28,11 @@ constexpr uint64_t kLocalSize = 30;
 constexpr uint64_t kLongestCentral = kCentralSize + 3 * 0xffff;
 constexpr uint64_t kLongestDescriptor = 24;
 constexpr uint16_t kZip64Extra = 0x0001;
+// Info-ZIP's Unicode path field: a second name, in UTF-8.
+constexpr uint16_t kUnicodePathExtra = 0x7075;
+// The ASi Unix field: a mode, which unzip reads when the attributes give none.
+constexpr uint16_t kAsiUnixExtra = 0x756e;
+constexpr size_t kAsiModeAt = 4;
 constexpr uint16_t kEncryptedFlag = 0x0001;
 constexpr uint16_t kDescriptorFlag = 0x0008;
 constexpr uint16_t kStrongEncryptionFlag = 0x0040;
@@ -44,6 +49,7 @@ constexpr unsigned kUnixHost = 3;
 constexpr uint32_t kDosFolderAttribute = 0x10;
 constexpr uint32_t kUnixTypeMask = 0170000;
 constexpr uint32_t kUnixFolder = 0040000;
+constexpr uint32_t kUnixLink = 0120000;
 constexpr uint32_t kAllOnes32 = 0xffffffff;
 constexpr uint16_t kAllOnes16 = 0xffff;
 
@@ -146,31 +152,77 @@ bool ApplyZip64(const unsigned char* extra, size_t length, bool local, uint32_t 
     return false;
 }
 
-// The length of the data descriptor after an entry's data (with or without
-// its signature, with 32- or 64-bit sizes) that gives the directory's
-// values; 0 when none does.
-uint64_t DescriptorLength(const std::vector<unsigned char>& d, const EntryFacts& central)
+// The lengths a data descriptor after an entry's data may have (with or
+// without its signature, with 32- or 64-bit sizes) that give the
+// directory's values, shortest first; none when no descriptor does. Two
+// when the bytes read both ways (a 64-bit one of small sizes).
+std::vector<uint64_t> DescriptorLengths(const std::vector<unsigned char>& d, const EntryFacts& central)
 {
+    std::vector<uint64_t> lengths;
     for (const size_t start : {size_t {4}, size_t {0}}) {
         if (start == 4 && (d.size() < 4 || U32(d.data()) != kDescriptorSignature)) {
             continue;
         }
         if (d.size() >= start + 12 && U32(&d[start]) == central.crc && U32(&d[start + 4]) == central.compressed &&
             U32(&d[start + 8]) == central.uncompressed) {
-            return start + 12;
+            lengths.push_back(start + 12);
         }
         if (d.size() >= start + 20 && U32(&d[start]) == central.crc && U64(&d[start + 4]) == central.compressed &&
             U64(&d[start + 12]) == central.uncompressed) {
-            return start + 20;
+            lengths.push_back(start + 20);
+        }
+        if (!lengths.empty()) {
+            break;
         }
     }
-    return 0;
+    return lengths;
 }
 
+// Whether an extra field holds a field `id` that `test` takes (given its
+// data and their length); false for a field list that does not parse.
+template <typename Test>
+bool HasExtra(const unsigned char* extra, size_t length, uint16_t id, Test test)
+{
+    for (size_t at = 0; at + 4 <= length;) {
+        const uint16_t fieldId = U16(extra + at);
+        const uint16_t size = U16(extra + at + 2);
+        if (at + 4 + size > length) {
+            return false;
+        }
+        if (fieldId == id && test(extra + at + 4, size)) {
+            return true;
+        }
+        at += 4 + size;
+    }
+    return false;
+}
+
+// What an entry's extra field makes of it besides its headers: a second
+// name, or a link's mode; Agree when neither.
+ZipHeaders ExtraAgrees(const unsigned char* extra, size_t length)
+{
+    if (HasExtra(extra, length, kUnicodePathExtra, [](const unsigned char*, size_t) { return true; })) {
+        return ZipHeaders::SecondName;
+    }
+    if (HasExtra(extra, length, kAsiUnixExtra, [](const unsigned char* data, size_t size) {
+            return size >= kAsiModeAt + 2 && (U16(data + kAsiModeAt) & kUnixTypeMask) == kUnixLink;
+        })) {
+        return ZipHeaders::Link;
+    }
+    return ZipHeaders::Agree;
+}
+
+// Where an entry's bytes lie: its local header's start, and where its data
+// ends, or its descriptor (each length it may have).
+struct Extent {
+    uint64_t start = 0;
+    std::vector<uint64_t> ends;
+};
+
 // Holds an entry's local header against its directory entry; on agreement
-// `end` is where the entry's data (and descriptor) end.
+// `ends` are where the entry's data (and descriptor) may end.
 ZipHeaders LocalAgrees(const PackageFile& file, const std::vector<unsigned char>& name, const EntryFacts& central,
-                       uint64_t directoryOffset, uint64_t& end)
+                       uint64_t directoryOffset, std::vector<uint64_t>& ends)
 {
     if (central.localOffset > directoryOffset || directoryOffset - central.localOffset < kLocalSize) {
         return ZipHeaders::Overlap;
@@ -201,11 +253,15 @@ ZipHeaders LocalAgrees(const PackageFile& file, const std::vector<unsigned char>
         !ApplyZip64(variable.data() + name.size(), extraLength, true, U32(h + 18), U32(h + 22), 0, local)) {
         return ZipHeaders::Disagree;
     }
+    // A reader of the local header alone finds its extra field there.
+    if (const ZipHeaders extra = ExtraAgrees(variable.data() + name.size(), extraLength); extra != ZipHeaders::Agree) {
+        return extra;
+    }
     const uint64_t dataEnd = dataStart + central.compressed;
     if ((local.flags & kDescriptorFlag) == 0) {
         const bool same = local.crc == central.crc && local.compressed == central.compressed &&
                           local.uncompressed == central.uncompressed;
-        end = dataEnd;
+        ends = {dataEnd};
         return same ? ZipHeaders::Agree : ZipHeaders::Disagree;
     }
     // With a data descriptor the local header may leave the values out
@@ -219,12 +275,15 @@ ZipHeaders LocalAgrees(const PackageFile& file, const std::vector<unsigned char>
                    descriptor)) {
         return ZipHeaders::ReadError;
     }
-    const uint64_t length = DescriptorLength(descriptor, central);
-    if (length == 0) {
+    const std::vector<uint64_t> lengths = DescriptorLengths(descriptor, central);
+    if (lengths.empty()) {
         // None that fits before the directory gives its values.
         return ZipHeaders::Disagree;
     }
-    end = dataEnd + length;
+    ends.clear();
+    for (const uint64_t length : lengths) {
+        ends.push_back(dataEnd + length);
+    }
     return ZipHeaders::Agree;
 }
 
@@ -239,6 +298,11 @@ ZipHeaders KindAgrees(const unsigned char* c, const EntryFacts& central, const s
     if (folderByAttributes && !folderByName) {
         return ZipHeaders::FolderByAttributes;
     }
+    // unzip makes a link of this mode under Unix, VMS, Atari, BeOS and
+    // AtheOS, libarchive under Unix: under any system it is one.
+    if (((external >> 16) & kUnixTypeMask) == kUnixLink) {
+        return ZipHeaders::Link;
+    }
     // A folder's data, if any, decodes to nothing (deflate writes two bytes).
     if (folderByName && (central.uncompressed != 0 || (central.method == kStored && central.compressed != 0))) {
         return ZipHeaders::FolderWithData;
@@ -246,9 +310,28 @@ ZipHeaders KindAgrees(const unsigned char* c, const EntryFacts& central, const s
     return ZipHeaders::Agree;
 }
 
+// Whether unzip writes the name as another: it drops each byte that is
+// neither printable ASCII nor one of 128 to 254, and, from a file's name,
+// a last ";" followed by digits only; a file named "." it names "_".
+bool UnzipRewrites(const std::vector<unsigned char>& name)
+{
+    if (std::any_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f || c == 0xff; })) {
+        return true;
+    }
+    if (name.empty() || name.back() == '/') {
+        return false;
+    }
+    const auto slash = std::find(name.rbegin(), name.rend(), '/');
+    if (slash - name.rbegin() == 1 && name.back() == '.') {
+        return true;
+    }
+    const auto semicolon = std::find(name.rbegin(), slash, ';');
+    return semicolon != slash && std::all_of(name.rbegin(), semicolon, [](unsigned char c) { return c >= '0' && c <= '9'; });
+}
+
 ZipCheck Verdict(ZipHeaders verdict, const std::vector<unsigned char>& name = {})
 {
-    return ZipCheck {verdict, std::string(name.begin(), name.end())};
+    return ZipCheck {verdict, std::string(name.begin(), name.end()), {}};
 }
 
 } // namespace
@@ -265,12 +348,13 @@ ZipCheck CheckZipHeaders(const PackageFile& file)
     if (!ReadRange(file, tailStart, static_cast<size_t>(tailLength), tail)) {
         return Verdict(ZipHeaders::ReadError);
     }
-    // The end record: the last signature whose comment ends the file.
+    // The end record: the last signature, which unzip takes whatever it
+    // claims. It must be one that libarchive takes too, a whole record
+    // whose comment ends the file.
     size_t found = 0;
     bool hasEnd = false;
-    for (size_t i = static_cast<size_t>(tailLength - kEndSize) + 1; i-- > 0;) {
-        const unsigned char* p = tail.data() + i;
-        if (U32(p) == kEndSignature && U16(p + 20) == tailLength - i - kEndSize) {
+    for (size_t i = static_cast<size_t>(tailLength - 4) + 1; i-- > 0;) {
+        if (U32(tail.data() + i) == kEndSignature) {
             found = i;
             hasEnd = true;
             break;
@@ -278,6 +362,19 @@ ZipCheck CheckZipHeaders(const PackageFile& file)
     }
     if (!hasEnd) {
         return Verdict(ZipHeaders::NoEndRecord);
+    }
+    if (tailLength - found < kEndSize || U16(tail.data() + found + 20) != tailLength - found - kEndSize) {
+        return Verdict(ZipHeaders::EndRecord);
+    }
+    // Nor may it lie in the comment of an earlier one (another zip's end
+    // put in a comment): a reader that takes the earlier would judge
+    // another archive. One that its own data holds (an inner zip, stored)
+    // claims no comment reaching so far.
+    for (size_t i = found; i-- > 0;) {
+        if (U32(tail.data() + i) == kEndSignature &&
+            (found - i < kEndSize || i + kEndSize + U16(tail.data() + i + 20) > found)) {
+            return Verdict(ZipHeaders::EndRecord);
+        }
     }
     const uint64_t endAt = tailStart + found;
     const unsigned char* end = tail.data() + found;
@@ -342,13 +439,22 @@ ZipCheck CheckZipHeaders(const PackageFile& file)
         entries < (directorySize + kLongestCentral - 1) / kLongestCentral) {
         return Verdict(ZipHeaders::NoDirectory);
     }
-    // Each entry's header, data and descriptor, as [start, end) of the file.
-    std::vector<std::pair<uint64_t, uint64_t>> extents;
+    // Each entry's header, data and descriptor, as [start, end) of the
+    // file, with its name and size.
+    struct Placed {
+        Extent extent;
+        ZipEntryName entry;
+    };
+    std::vector<Placed> placed;
     std::vector<unsigned char> fixed;
     std::vector<unsigned char> name;
     std::vector<unsigned char> extra;
     uint64_t at = 0;
     for (uint64_t n = 0; n < entries; ++n) {
+        // The directory ends before its count of entries.
+        if (at == directorySize) {
+            return Verdict(ZipHeaders::Count);
+        }
         // A record that is none: the directory is not what its end record says.
         if (directorySize - at < kCentralSize) {
             return Verdict(ZipHeaders::NoDirectory);
@@ -377,6 +483,16 @@ ZipCheck CheckZipHeaders(const PackageFile& file)
         if (const auto nul = std::find(name.begin(), name.end(), 0); nul != name.end()) {
             return Verdict(ZipHeaders::NulInName, std::vector<unsigned char>(name.begin(), nul));
         }
+        if ((central.flags & kUtf8Flag) == 0 &&
+            std::any_of(name.begin(), name.end(), [](unsigned char c) { return c >= 0x80; })) {
+            return Verdict(ZipHeaders::NameNotUtf8, name);
+        }
+        if (UnzipRewrites(name)) {
+            return Verdict(ZipHeaders::NameRewritten, name);
+        }
+        if (const ZipHeaders second = ExtraAgrees(extra.data(), extra.size()); second != ZipHeaders::Agree) {
+            return Verdict(second, name);
+        }
         if ((central.flags & (kEncryptedFlag | kStrongEncryptionFlag)) != 0 || central.method == kAesMethod) {
             return Verdict(ZipHeaders::Encrypted, name);
         }
@@ -386,28 +502,46 @@ ZipCheck CheckZipHeaders(const PackageFile& file)
         if (const ZipHeaders kind = KindAgrees(c, central, name); kind != ZipHeaders::Agree) {
             return Verdict(kind, name);
         }
-        uint64_t entryEnd = 0;
-        if (const ZipHeaders local = LocalAgrees(file, name, central, directoryOffset, entryEnd);
-            local != ZipHeaders::Agree) {
-            return Verdict(local, local == ZipHeaders::Overlap ? name : std::vector<unsigned char> {});
+        std::vector<uint64_t> ends;
+        if (const ZipHeaders local = LocalAgrees(file, name, central, directoryOffset, ends); local != ZipHeaders::Agree) {
+            const bool named = local == ZipHeaders::Overlap || local == ZipHeaders::Link || local == ZipHeaders::SecondName;
+            return Verdict(local, named ? name : std::vector<unsigned char> {});
         }
-        extents.emplace_back(central.localOffset, entryEnd);
+        placed.push_back({{central.localOffset, std::move(ends)}, {std::string(name.begin(), name.end()), central.uncompressed}});
         at += length;
     }
     // The directory holds its entries and nothing else.
     if (at != directorySize) {
-        return Verdict(ZipHeaders::NoDirectory);
+        return Verdict(ZipHeaders::Count);
     }
-    // No two entries share a byte: unzip refuses such a file ("overlapped
-    // components") once it has written the entries before, and libarchive
-    // takes two directory entries of one local header as one entry.
-    std::sort(extents.begin(), extents.end());
-    for (size_t i = 1; i < extents.size(); ++i) {
-        if (extents[i].first < extents[i - 1].second) {
+    // The entries lie one after the other from the file's start to the
+    // directory. No two share a byte: unzip refuses such a file
+    // ("overlapped components") once it has written the entries before,
+    // and libarchive takes two directory entries of one local header as
+    // one entry. And no byte lies between them that no entry holds.
+    std::sort(placed.begin(), placed.end(),
+              [](const Placed& a, const Placed& b) { return a.extent.start < b.extent.start; });
+    uint64_t reached = 0;
+    std::vector<uint64_t> reachedOneOf {0};
+    for (const Placed& p : placed) {
+        if (p.extent.start < reached) {
             return Verdict(ZipHeaders::Overlap);
         }
+        if (std::find(reachedOneOf.begin(), reachedOneOf.end(), p.extent.start) == reachedOneOf.end()) {
+            return Verdict(ZipHeaders::Unaccounted);
+        }
+        reached = p.extent.ends.front();
+        reachedOneOf = p.extent.ends;
     }
-    return Verdict(ZipHeaders::Agree);
+    if (std::find(reachedOneOf.begin(), reachedOneOf.end(), directoryOffset) == reachedOneOf.end()) {
+        return Verdict(ZipHeaders::Unaccounted);
+    }
+    ZipCheck check = Verdict(ZipHeaders::Agree);
+    check.entries.reserve(placed.size());
+    for (Placed& p : placed) {
+        check.entries.push_back(std::move(p.entry));
+    }
+    return check;
 }
 
 } // namespace Qrv::Tavrolix::InstallerLib

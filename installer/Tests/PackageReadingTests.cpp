@@ -4,12 +4,16 @@
 
 #include "PackageContents.h"
 #include "PackageEntryRules.h"
+#include "PackageExtraction.h"
 #include "PackageFile.h"
 #include "PackageReader.h"
 #include "ZipHeaders.h"
 
+#include "QrvTest/CheckedTree.h"
 #include "QrvTest/FatImage.h"
 #include "QrvTest/RawZip.h"
+#include "QrvTest/RunProgram.h"
+#include "QrvTest/WrittenTree.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +22,9 @@
 
 #include <sys/resource.h>
 
+#include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -116,7 +122,10 @@ TEST(PackageEntryRules, OneRuleForNamesAndLinks)
 // made, each case's files are put on one too: it holds every file of an
 // accepted case under its own name, and not those of a refused one (where
 // the case says mtools shows it: it keeps a trailing dot, and drops a
-// trailing space, where the kernel's FAT drops the one and refuses the other).
+// trailing space, where the kernel's FAT drops the one and refuses the
+// other; it holds a device's name, which the DOS system opens as the
+// device; it gives a long name a short one that no other has; and links are
+// not put).
 TEST(PackageEntryRules, NamesGoingOntoFatAreOneThereOrRefused)
 {
     const std::string zolt = "./apps/const/zolt/";
@@ -147,7 +156,34 @@ TEST(PackageEntryRules, NamesGoingOntoFatAreOneThereOrRefused)
         {"an MS-DOS device", "", {{"150201/Con"}}, "holds the entry 150201/Con, whose name a FAT file system cannot hold"},
         {"an MS-DOS device with an extension", "", {{"lpt1.bin"}},
          "holds the entry lpt1.bin, whose name a FAT file system cannot hold", false},
-        {"a name beginning like a device", "", {{"CONFIG.SYS"}, {"COM10"}, {"console.log"}}, ""},
+        // mtools holds these; the DOS system opens the device instead.
+        {"the MS-DOS clock", "", {{"150201/CLOCK$"}}, "holds the entry 150201/CLOCK$, whose name a FAT file system cannot hold",
+         false},
+        {"the MS-DOS clock with an extension", "", {{"clock$.txt"}},
+         "holds the entry clock$.txt, whose name a FAT file system cannot hold", false},
+        {"the device of MS-DOS's memory manager", "", {{"EMMXXXX0"}},
+         "holds the entry EMMXXXX0, whose name a FAT file system cannot hold", false},
+        {"COM0", "", {{"com0.bin"}}, "holds the entry com0.bin, whose name a FAT file system cannot hold", false},
+        {"a name beginning like a device", "", {{"CONFIG.SYS"}, {"COM10"}, {"console.log"}, {"CLOCK"}, {"CLOCK$$"}}, ""},
+        // FAT gives a long name a short one of its first characters and a
+        // numeric tail: a name written as that short name is the same file
+        // to FAT (mtools refuses the second; the kernel opens the first).
+        {"a name written as another's short name", "", {{"150201/abcdefghij.txt"}, {"150201/ABCDEF~1.TXT"}},
+         "holds 150201/abcdefghij.txt and 150201/ABCDEF~1.TXT" + ambiguous},
+        // FAT gives the long name the next tail here; which tail a FAT
+        // driver takes is its own (the kernel's, past nine, is random).
+        {"the short name first", "", {{"ABCDEF~1.TXT"}, {"abcdefghij.txt"}}, "holds ABCDEF~1.TXT and abcdefghij.txt" + ambiguous,
+         false},
+        {"a short name in lower case, another tail", "", {{"Read Me.txt"}, {"readme~4.txt"}},
+         "holds Read Me.txt and readme~4.txt" + ambiguous, false},
+        {"a folder written as another's short name", "", {{"longfoldername/a"}, {"LONGFO~1/b"}},
+         "holds longfoldername and LONGFO~1" + ambiguous},
+        {"a short name of the kernel's hashed form", "", {{"abcdefghij.txt"}, {"AB12CD~3.TXT"}},
+         "holds abcdefghij.txt and AB12CD~3.TXT" + ambiguous, false},
+        {"short names that are no other's", "",
+         {{"abcdefghij.txt"}, {"ABCDEF~1.BIN"}, {"ABCDEX~1.TXT"}, {"x/ABCDEF~1.TXT"}, {"SHORT.TXT"}, {"README~.TXT"}}, ""},
+        {"microcode written as another's short name", zolt, {{zolt + "fpga/mainimage.bin"}, {zolt + "fpga/MAINIM~1.BIN"}},
+         "holds apps/const/zolt/fpga/mainimage.bin and apps/const/zolt/fpga/MAINIM~1.BIN" + ambiguous},
         {"not UTF-8", "", {{"a\xff"}}, "holds the entry a\xff, whose name a FAT file system cannot hold", false},
         {"a symbolic link", "", {{"link", AE_IFLNK, 0}}, "holds the link link, which a FAT file system cannot hold", false},
         {"microcode", zolt, {{zolt + "fpga/main.bin"}, {zolt + "dsp.bin"}, {"./apps/code/server"}}, ""},
@@ -159,7 +195,14 @@ TEST(PackageEntryRules, NamesGoingOntoFatAreOneThereOrRefused)
          "holds the entry apps/const/zolt/cam:1.bin, whose name a FAT file system cannot hold"},
         // What does not go onto the key keeps the server's own rules.
         {"two cases beside the microcode", zolt, {{"./apps/code/A.bin"}, {"./apps/code/a.bin"}, {"./apps/code/cam:1.bin"}}, ""},
-        {"a link among the microcode", zolt, {{zolt + "a.bin"}, {zolt + "b.bin", AE_IFLNK, 0}}, ""},
+        // The key's FAT holds no link: the extraction would leave it out.
+        {"a symbolic link among the microcode", zolt, {{zolt + "a.bin"}, {zolt + "b.bin", AE_IFLNK, 0}},
+         "holds the link apps/const/zolt/b.bin, which a FAT file system cannot hold", false},
+        {"a hard link among the microcode", zolt, {{zolt + "a.bin"}, {zolt + "c.bin", AE_IFREG, 0, "./apps/const/zolt/a.bin"}},
+         "holds the link apps/const/zolt/c.bin, which a FAT file system cannot hold", false},
+        {"links beside the microcode", zolt,
+         {{zolt + "a.bin"}, {"./apps/current", AE_IFLNK, 0}, {"./apps/a.bin", AE_IFREG, 0, "./apps/const/zolt/a.bin"}}, ""},
+        {"short names beside the microcode", zolt, {{"./apps/code/abcdefghij.txt"}, {"./apps/code/ABCDEF~1.TXT"}}, ""},
     };
     TempDir tmp;
     for (const auto& c : cases) {
@@ -258,6 +301,49 @@ TEST(ZipHeaders, AZipReadsAsOneArchiveToEveryReader)
         std::string zip = QrvTest::RawZip({a});
         return zip.insert(zip.size() - 22, 10, '\0');
     };
+    // The entries laid out with `between` after the first one's data and
+    // `before` ahead of everything, each offset moved by what lies before
+    // it, and an end record counting `count` of them (-1: all).
+    const auto laidOut = [&](const std::string& before, const std::string& between, int count = -1,
+                             bool countTheDirectory = true) {
+        std::string body = before;
+        std::string directory;
+        for (const RawZipEntry* e : {&a, &b}) {
+            directory += QrvTest::ZipDirectoryRecord(*e, static_cast<uint32_t>(body.size()));
+            body += QrvTest::ZipLocalHeader(*e) + e->data + (e == &a ? between : "");
+        }
+        const auto counted = static_cast<uint32_t>(count < 0 ? 2 : count);
+        return body + directory +
+               (countTheDirectory ? QrvTest::ZipEndRecord(counted, static_cast<uint32_t>(directory.size()),
+                                                          static_cast<uint32_t>(body.size()))
+                                  : QrvTest::ZipEndRecord(0, 0, static_cast<uint32_t>(body.size() + directory.size())));
+    };
+    // A zip whose end record claims `claimed` bytes of comment and is
+    // followed by `comment`.
+    const auto commented = [&](const std::string& comment, size_t claimed) {
+        std::string zip = QrvTest::RawZip({a}, comment);
+        zip[zip.size() - comment.size() - 2] = static_cast<char>(claimed & 0xff);
+        zip[zip.size() - comment.size() - 1] = static_cast<char>(claimed >> 8);
+        return zip;
+    };
+    // The overlap case, with an end record that claims 5 bytes of comment
+    // none of which follow: unzip takes it whatever it claims.
+    const std::string overlapping = [&] {
+        std::string zip = nested();
+        zip[zip.size() - 2] = 5;
+        return zip;
+    }();
+    const std::string utf8Name = "150201/\xc3\xa9t\xc3\xa9.txt";
+    const std::string decomposed = "150201/e\xcc\x81t\xc3\xa9.txt";
+    const std::string link = "/etc/hostname";
+    const std::string asiLink = [&] {
+        // CRC-32, mode, size, user, group, then the target.
+        std::string data(14, '\0');
+        const uint16_t mode = 0120777;
+        data[4] = static_cast<char>(mode & 0xff);
+        data[5] = static_cast<char>(mode >> 8);
+        return QrvTest::ZipExtraField(0x756e, data + link);
+    }();
     const struct {
         const char* what;
         std::string zip;
@@ -291,6 +377,54 @@ TEST(ZipHeaders, AZipReadsAsOneArchiveToEveryReader)
         {"bytes between the directory and its end record", gapBeforeTheEnd(), ZipHeaders::NoDirectory, ""},
         // unzip warns and libarchive moves every offset by them.
         {"bytes before the archive, the offsets not moved by them", "JUNK" + QrvTest::RawZip({a}), ZipHeaders::NoDirectory, ""},
+        {"bytes before the archive, the offsets moved by them", laidOut("JUNK", ""), ZipHeaders::Unaccounted, ""},
+        {"bytes between two entries", laidOut("", "GAP"), ZipHeaders::Unaccounted, ""},
+        // unzip: "start of central directory not found".
+        {"an end record counting no entries after the directory", laidOut("", "", 0, false), ZipHeaders::Unaccounted, ""},
+        {"an end record counting one of two entries", laidOut("", "", 1), ZipHeaders::Count, ""},
+        {"a comment", QrvTest::RawZip({a}, "made for the server"), ZipHeaders::Agree, ""},
+        // The readers take the zip of the comment, the check the outer one.
+        {"another zip's end record in the comment", QrvTest::RawZip({a}, overlapping), ZipHeaders::EndRecord, ""},
+        {"another whole zip in the comment", QrvTest::RawZip({a}, QrvTest::RawZip({b})), ZipHeaders::EndRecord, ""},
+        {"an end signature closing the comment", QrvTest::RawZip({a}, "PK\x05\x06"), ZipHeaders::EndRecord, ""},
+        {"a comment shorter than claimed", commented("made", 10), ZipHeaders::EndRecord, ""},
+        {"bytes after the comment", commented("made for the server", 4), ZipHeaders::EndRecord, ""},
+        {"a name beyond ASCII marked as UTF-8", QrvTest::RawZip({with({utf8Name, "x"}, [](RawZipEntry& e) { e.flags = 0x800; })}),
+         ZipHeaders::Agree, ""},
+        // unzip writes the bytes, libarchive a letter and its accent as one.
+        {"a decomposed letter marked as UTF-8",
+         QrvTest::RawZip({with({decomposed, "x"}, [](RawZipEntry& e) { e.flags = 0x800; })}), ZipHeaders::Agree, ""},
+        // unzip reads an MS-DOS name in its code page: two names may become one.
+        {"a name beyond ASCII from MS-DOS, not marked as UTF-8",
+         QrvTest::RawZip({with({utf8Name, "x"}, [](RawZipEntry& e) { e.host = 0; e.attributes = 0; })}),
+         ZipHeaders::NameNotUtf8, utf8Name},
+        {"a name beyond ASCII from Unix, not marked as UTF-8", QrvTest::RawZip({{utf8Name, "x"}}), ZipHeaders::NameNotUtf8,
+         utf8Name},
+        // unzip drops them.
+        {"a DEL in a name", QrvTest::RawZip({{"150201/RE\x7fINSTAL.BAT", "x"}}), ZipHeaders::NameRewritten,
+         "150201/RE\x7fINSTAL.BAT"},
+        {"a tab in a name", QrvTest::RawZip({{"150201/a\tb", "x"}}), ZipHeaders::NameRewritten, "150201/a\tb"},
+        {"a version number after a semicolon", QrvTest::RawZip({{"150201/a.txt;1", "x"}}), ZipHeaders::NameRewritten,
+         "150201/a.txt;1"},
+        {"a semicolon closing a name", QrvTest::RawZip({{"150201/a;", "x"}}), ZipHeaders::NameRewritten, "150201/a;"},
+        {"a file named \".\"", QrvTest::RawZip({{"150201/d/.", "x"}}), ZipHeaders::NameRewritten, "150201/d/."},
+        {"semicolons and dots unzip keeps",
+         QrvTest::RawZip({{"150201/dir;2/e.txt", "x"}, {"150201/b;x1", "y"}, {"150201/c;1/", ""}, {"./150201/./f//g", "z"},
+                          {"150201/h/./", ""}, {"150201/.i", "w"}}),
+         ZipHeaders::Agree, ""},
+        {"a second name in a Unicode path field",
+         QrvTest::RawZip({with(a, [](RawZipEntry& e) {
+             e.extra = QrvTest::ZipExtraField(0x7075, std::string("\x01\0\0\0\0", 5) + "150201/other.txt");
+         })}),
+         ZipHeaders::SecondName, "150201/a.txt"},
+        // unzip makes a link of a link's mode under Atari; libarchive a file.
+        {"a link's mode under Atari",
+         QrvTest::RawZip({with({"150201/link", link}, [](RawZipEntry& e) { e.host = 5; e.attributes = 0120777u << 16; })}),
+         ZipHeaders::Link, "150201/link"},
+        // unzip reads the mode of that field when the attributes give none.
+        {"a link's mode in the ASi field",
+         QrvTest::RawZip({with({"150201/link", link}, [&](RawZipEntry& e) { e.attributes = 0; e.extra = asiLink; })}),
+         ZipHeaders::Link, "150201/link"},
     };
     TempDir tmp;
     const bool unzip = std::system("command -v unzip >/dev/null 2>&1") == 0;
@@ -301,13 +435,134 @@ TEST(ZipHeaders, AZipReadsAsOneArchiveToEveryReader)
         const ZipCheck check = CheckZipHeaders(file);
         EXPECT_EQ(check.verdict, c.verdict) << c.what;
         EXPECT_EQ(check.entry, c.entry) << c.what;
-        // What the check accepts, unzip reads whole.
-        if (unzip && c.verdict == ZipHeaders::Agree) {
-            const std::string command = "unzip -tqq '" + path + "' >/dev/null 2>&1";
-            EXPECT_EQ(std::system(command.c_str()), 0) << c.what;
+        if (c.verdict != ZipHeaders::Agree) {
+            // Refused whole before any entry is handed out.
+            PackageReader reader(file, true);
+            archive_entry* entry = nullptr;
+            EXPECT_EQ(reader.NextHeader(&entry), ARCHIVE_FATAL) << c.what;
+            continue;
+        }
+        // What the check accepts, unzip reads whole, and writes as the files
+        // the check counted: their names as the archive holds them, their
+        // kinds and contents.
+        const auto counted = QrvTest::CheckedTree(path, true);
+        ASSERT_TRUE(counted.has_value()) << c.what;
+        if (unzip) {
+            EXPECT_EQ(QrvTest::RunProgram({"unzip", "-tqq", path}), 0) << c.what;
+            const std::string out = tmp / "unzipped";
+            EXPECT_EQ(QrvTest::RunProgram({"unzip", "-o", "-qq", path, "-d", out}), 0) << c.what;
+            const auto written = QrvTest::WrittenTree(out);
+            EXPECT_EQ(written, *counted) << c.what << ": unzip wrote " << QrvTest::ShowTree(written) << "the check counted "
+                                         << QrvTest::ShowTree(*counted);
+            std::filesystem::remove_all(out);
         }
     }
 }
+
+// A link's mode makes an entry a link to unzip under some of the systems
+// that make zips, and to libarchive under Unix: to the check, under every
+// one, and an entry it takes for a file is one to unzip too.
+TEST(ZipHeaders, ALinksModeIsALinkUnderEverySystem)
+{
+    TempDir tmp;
+    const bool unzip = std::system("command -v unzip >/dev/null 2>&1") == 0;
+    for (unsigned host = 0; host < 256; ++host) {
+        for (const uint32_t mode : {0120777u, 0100644u}) {
+            QrvTest::RawZipEntry entry {"150201/link", "/etc/hostname"};
+            entry.host = static_cast<uint8_t>(host);
+            entry.attributes = mode << 16;
+            const std::string path = tmp / "link.zip";
+            WriteFile(path, QrvTest::RawZip({entry}));
+            const PackageFile file(path);
+            const bool link = mode == 0120777u;
+            EXPECT_EQ(CheckZipHeaders(file).verdict, link ? ZipHeaders::Link : ZipHeaders::Agree) << "system " << host;
+            if (link || !unzip) {
+                continue;
+            }
+            const std::string out = tmp / "unzipped";
+            EXPECT_EQ(QrvTest::RunProgram({"unzip", "-o", "-qq", path, "-d", out}), 0) << "system " << host;
+            EXPECT_EQ(QrvTest::WrittenTree(out), QrvTest::CheckedTree(path, true)) << "system " << host;
+            std::filesystem::remove_all(out);
+        }
+    }
+}
+// The program's locale for the time of a scope.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* name) : previous_(std::setlocale(LC_ALL, nullptr))
+    {
+        EXPECT_NE(std::setlocale(LC_ALL, name), nullptr) << name;
+    }
+    ~ScopedLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+private:
+    std::string previous_;
+};
+
+// A name beyond ASCII (UTF-8, as a zip marks it and a pax header holds it)
+// is judged as the archive holds it, with the same verdict and words in
+// every locale of the program, and a file of it is written under those
+// bytes. In the C locale libarchive gives no name for it at all.
+TEST(PackageReader, ANameIsJudgedAsItsArchiveHoldsItInEveryLocale)
+{
+    TempDir tmp;
+    const std::string manifest = R"({"name":"Tavrolix","version":"15.02.01","revision":"4567"})";
+    const std::string upper = "\xc3\x84.bin";
+    const std::string lower = "\xc3\xa4.bin";
+    const std::string ambiguous = ", which are one name on a FAT file system: it is ambiguous.";
+    const struct {
+        const char* what;
+        bool zip;
+        std::vector<Entry> entries;
+        std::string problem; // after "The package <path>"
+        std::string microcode; // a microcode file written, by its name below the folder
+    } cases[] = {
+        {"a DOS package", true, {{"150201/", "", "", -1}, {"150201/" + lower, "x", "", -1}}, "", ""},
+        {"two cases in a DOS package", true, {{"150201/" + upper, "x", "", -1}, {"150201/" + lower, "y", "", -1}},
+         " holds 150201/" + upper + " and 150201/" + lower + ambiguous, ""},
+        {"a Linux package", false,
+         {{"./Version.json", manifest, "", -1}, {"./Install.sh", "#!/bin/sh\n", "", -1}, {"./boot/" + lower, "x", "", -1},
+          {"./apps/const/zolt/" + lower, "microcode", "", -1}},
+         "", lower},
+        {"two cases in the microcode", false,
+         {{"./Version.json", manifest, "", -1}, {"./Install.sh", "#!/bin/sh\n", "", -1},
+          {"./apps/const/zolt/" + upper, "x", "", -1}, {"./apps/const/zolt/" + lower, "y", "", -1}},
+         " holds apps/const/zolt/" + upper + " and apps/const/zolt/" + lower + ambiguous, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string path = tmp / (c.zip ? "150201.zip" : "Tavrolix_15.02.01.4567.tar.gz");
+        {
+            // libarchive writes a name beyond ASCII as UTF-8 from a UTF-8 locale.
+            const ScopedLocale utf8("C.UTF-8");
+            MakeArchive(path, c.zip, c.entries);
+        }
+        for (const char* locale : {"C", "C.UTF-8", "POSIX"}) {
+            const ScopedLocale in(locale);
+            const PackageContents contents = ReadPackageContents(path);
+            EXPECT_EQ(contents.problem, c.problem.empty() ? "" : "The package " + path + c.problem) << c.what << ", " << locale;
+            if (c.microcode.empty()) {
+                continue;
+            }
+            const std::string folder = tmp / "zolt";
+            PackageReader reader(path, false);
+            ExtractionOptions options;
+            options.destination = folder;
+            options.select = [](const std::string& name, archive_entry*) -> std::optional<std::string> {
+                if (!IsEntryBelow(name.c_str(), MicrocodePrefix)) {
+                    return std::nullopt;
+                }
+                return name.substr(PackageEntryName(MicrocodePrefix).size() + 1);
+            };
+            EXPECT_TRUE(ExtractPackage(reader, options).done) << c.what << ", " << locale;
+            EXPECT_EQ(QrvTest::WrittenTree(folder), (std::map<std::string, std::string> {{c.microcode, "file: microcode"}}))
+                << c.what << ", " << locale;
+            std::filesystem::remove_all(folder);
+        }
+    }
+}
+
 // One flipped byte (or cut) of a zip at the place each case names.
 TEST(ZipHeaders, EveryLocalHeaderAgreesWithItsDirectoryEntry)
 {

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -706,6 +707,21 @@ TEST_F(InstallFlow, NothingIsWrittenWhenTheKeyLacksAPiece)
              root.Write("mnt/USB/Packages/Tavrolix_15.02.01.4567.tar.gz", std::string("\x1f\x8b\x08\0cut", 7));
          },
          "is damaged"},
+        // Names beyond ASCII are shown as the characters they are.
+        {"two microcode names that are one on the key's FAT",
+         [&] {
+             std::filesystem::remove(root / "mnt/USB/Packages/Tavrolix_15.03.00.1.tar.gz");
+             // libarchive writes them as UTF-8 from a UTF-8 locale.
+             const std::string before = std::setlocale(LC_CTYPE, nullptr);
+             std::setlocale(LC_CTYPE, "C.UTF-8");
+             MakeArchive(root / "mnt/USB/Packages/Tavrolix_15.02.01.4567.tar.gz", false,
+                         {{"./Version.json", "{}", "", -1},
+                          {"./Install.sh", kFakeInstallScript, "", -1},
+                          {"./apps/const/zolt/\xc3\x84.bin", "one", "", -1},
+                          {"./apps/const/zolt/\xc3\xa4.bin", "two", "", -1}});
+             std::setlocale(LC_CTYPE, before.c_str());
+         },
+         "holds apps/const/zolt/\xc3\x84.bin and apps/const/zolt/\xc3\xa4.bin, which are one name on a FAT file system"},
         {"no boot menu", [&] { std::filesystem::remove(root / "mnt/USB/data/bootLinux.config"); }, "bootLinux.config is missing."},
         // A disk that cannot be written is refused with the cause before the
         // question, and the log holds no failure of a step never tried.

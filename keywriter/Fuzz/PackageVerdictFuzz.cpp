@@ -18,7 +18,8 @@
 // - the microcode the key writer unpacks is the microcode the check counts,
 //   file by file with its size;
 // - a zip the check accepts is read whole by `unzip -t`, and `unzip -o`
-//   writes the tree the key writer's extraction writes;
+//   writes the files the check counted (names as the archive holds them,
+//   kinds, contents), which are those the key writer's extraction writes;
 // - what the check accepts onto FAT is held by a FAT file system (mtools)
 //   with every name and size.
 //
@@ -30,14 +31,17 @@
 #include "TarGzExtractor.h"
 #include "ZipExtractor.h"
 
+#include "QrvTest/CheckedTree.h"
 #include "QrvTest/FatImage.h"
 #include "QrvTest/RawZip.h"
 #include "QrvTest/RunProgram.h"
+#include "QrvTest/WrittenTree.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 #include <zlib.h>
 
+#include <locale.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -45,11 +49,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
+#include <cwctype>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -240,14 +247,60 @@ const FatTemplate& Fat()
 
 // What the check took onto FAT (the folder written by an extraction) is all
 // held by a FAT file system, under the same names with the same sizes.
+// A name's code points; empty when it is not UTF-8.
+std::u32string CodePoints(const std::string& name)
+{
+    std::u32string points;
+    std::mbstate_t state {};
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (utf8 == static_cast<locale_t>(nullptr))
+        return points;
+    const locale_t previous = uselocale(utf8);
+    for (size_t at = 0; at < name.size();) {
+        wchar_t point = 0;
+        const size_t n = std::mbrtowc(&point, name.data() + at, name.size() - at, &state);
+        if (n == 0 || n > name.size() - at) {
+            points.clear();
+            break;
+        }
+        points.push_back(static_cast<char32_t>(towupper_l(static_cast<wint_t>(point), utf8)));
+        at += n;
+    }
+    uselocale(previous);
+    return points;
+}
+
+// What goes onto FAT (the folder written by an extraction) is all held by a
+// FAT file system, under the same names with the same sizes.
 void HoldOnFat(const char* what, const std::string& base, const std::string& written)
 {
     // The kernel's FAT drops a name's trailing dots; mtools keeps them (and
-    // loops for ever on two folders that differ by them): such a tree is not
-    // one mtools shows as the key holds it.
-    for (const auto& [name, size] : Tree(written))
-        if (name.find("./") != std::string::npos || name.back() == '.')
+    // loops for ever on two folders that differ by them). mtools keeps a
+    // name beyond ASCII that fits a short name in its code page as that
+    // short name alone, a combining mark dropped; and it makes a short name
+    // of its own for a long name with a tilde in it ("a.jsonF~1.TXTd" is
+    // held as "AJSONF~" alone). Such a tree is not one mtools shows as the
+    // key holds it.
+    const auto madeWithATilde = [](const std::string& name) {
+        for (const std::string_view part : Qrv::Tavrolix::InstallerLib::PathComponents(name)) {
+            const size_t dot = part.find('.');
+            const bool shortName = dot == std::string_view::npos
+                ? part.size() <= 8
+                : dot >= 1 && dot <= 8 && part.size() - dot - 1 <= 3 && part.find('.', dot + 1) == std::string_view::npos;
+            if (part.find('~') != std::string_view::npos && !shortName)
+                return true;
+        }
+        return false;
+    };
+    for (const auto& [name, size] : Tree(written)) {
+        if (name.find("./") != std::string::npos || name.back() == '.' || madeWithATilde(name))
             return;
+        for (const char32_t point : CodePoints(name))
+            if ((point >= 0x300 && point < 0x370) || (point >= 0x1ab0 && point < 0x1b00) ||
+                (point >= 0x1dc0 && point < 0x1e00) || (point >= 0x20d0 && point < 0x2100) ||
+                (point >= 0xfe20 && point < 0xfe30))
+                return;
+    }
     const std::unique_ptr<QrvTest::FatImage> fat = Fat().Fresh(base + "/fat.img", base + "/fat");
     if (!fat)
         return;
@@ -256,28 +309,23 @@ void HoldOnFat(const char* what, const std::string& base, const std::string& wri
     // as one it holds already (in another case, say).
     fat->PutTree(written);
     // Two folders of one name in two cases are one folder there, spelt as
-    // the first one made: names are compared with their case folded (the
-    // check let no two of them be one so).
-    const auto folded = [](const std::string& name) {
-        std::string upper = name;
-        std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
-            return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        });
-        return upper;
-    };
-    std::map<std::string, uint64_t> files;
+    // the first one made, and a short name is held in upper case: names are
+    // compared with their case folded (the check let no two of them be one
+    // so).
+    const auto folded = [](const std::string& name) { return CodePoints(name); };
+    std::map<std::u32string, uint64_t> files;
     for (const auto& [name, size] : Tree(written))
         if (name.back() != '/')
             files[folded(name)] = size;
-    std::map<std::string, uint64_t> held;
+    std::map<std::u32string, uint64_t> held;
     for (const auto& [name, size] : fat->Files())
         held[folded(name)] = size;
     // An mtools program that did not end of itself tells nothing.
     if (!fat->Finished())
         return;
     ++counts.fatCompared;
-    if (held != files)
-        Disagree(what, "the check took these onto FAT: " + Show(files) + "FAT holds " + Show(held));
+    if (held != files || fat->Files().size() != files.size())
+        Disagree(what, "the check took these onto FAT: " + Show(Tree(written)) + "FAT holds " + Show(fat->Files()));
 }
 
 void Linux(const std::string& base, const std::string& package)
@@ -339,7 +387,8 @@ void Dos(const std::string& base, const std::string& package)
     Judge("the key writer's system archive", check, package, {extracted, reports.last}, all, false);
     if (!check.readable || !check.problem.empty() || !extracted)
         return;
-    // What the check accepts, unzip reads whole, and writes as libarchive does.
+    // What the check accepts, unzip reads whole, and writes as the files the
+    // check counted, which the key writer's extraction wrote too.
     ++counts.unzipCompared;
     if (const int status = QrvTest::RunProgram({"unzip", "-tqq", package}); status != 0)
         Disagree("unzip -t", "the check took the zip, unzip -t ended with " + std::to_string(status));
@@ -347,8 +396,14 @@ void Dos(const std::string& base, const std::string& package)
     fs::create_directories(unzipped);
     if (const int status = QrvTest::RunProgram({"unzip", "-o", "-qq", package, "-d", unzipped}); status != 0)
         Disagree("unzip -o", "the check took the zip, unzip -o ended with " + std::to_string(status));
-    if (const auto mine = Tree(all), theirs = Tree(unzipped); mine != theirs)
-        Disagree("unzip -o", "libarchive wrote " + Show(mine) + "unzip wrote " + Show(theirs));
+    const auto counted = QrvTest::CheckedTree(package, true);
+    if (!counted)
+        Disagree("the check", "it took the zip once and refused it once");
+    if (const auto theirs = QrvTest::WrittenTree(unzipped); theirs != *counted)
+        Disagree("unzip -o", "the check counted " + QrvTest::ShowTree(*counted) + "unzip wrote " + QrvTest::ShowTree(theirs));
+    if (const auto mine = QrvTest::WrittenTree(all); mine != *counted)
+        Disagree("the key writer's system archive",
+                 "the check counted " + QrvTest::ShowTree(*counted) + "the extraction wrote " + QrvTest::ShowTree(mine));
     HoldOnFat("the zip on FAT", base, all);
 }
 
@@ -383,7 +438,8 @@ private:
 // - more flags: bits 4-6 all set leave out the manifest and Install.sh that
 //   come first otherwise; bits 2-3 both set give the hand-made zip the fault
 //   of layout of bits 0-1 (an entry inside the one before, a local header
-//   named twice, a gap before the end record);
+//   named twice, a gap before the end record); bit 7 set: a byte follows
+//   that gives the hand-made zip's end (see End);
 // - kind (of 32): a file (26 of them), a folder (3), a symbolic link, a hard
 //   link, a pipe;
 // - name form: the folder the name lies in (of 8: the root with or without
@@ -394,9 +450,11 @@ private:
 // - mode: one of eight permission sets;
 // - extra: a link's target (an earlier file, or for a symbolic link an
 //   earlier entry; "../" before it when its low half is all ones), and for
-//   the hand-made zip, when its low half is 14, the entry's attributes (its
+//   the hand-made zip, by its low half: 14, the entry's attributes (its
 //   upper half: 0-11 as its kind, 12-13 MS-DOS attributes, 14 a file's, 15
-//   a folder's; as its kind otherwise).
+//   a folder's); 13, the system that made it is the byte that follows
+//   (its mode as its kind's); 12, its name is marked as UTF-8; 11, an ASi
+//   field gives it a link's mode; as its kind otherwise.
 namespace Layout {
 constexpr uint8_t GnuTar = 0x01;
 constexpr uint8_t HandMadeZip = 0x02;
@@ -407,11 +465,31 @@ constexpr uint8_t Faulty = 0x0c;
 constexpr uint8_t RawName = 0x78;
 enum Kind : uint8_t { File = 0, Folder = 26, Symlink = 29, Hardlink = 30, Pipe = 31 };
 enum Attributes : uint8_t { AsItsKind = 0, Dos = 12, FileAttributes = 14, FolderAttributes = 15 };
+constexpr uint8_t AttributesGiven = 0x0e;
+constexpr uint8_t HostGiven = 0x0d;
+constexpr uint8_t MarkedUtf8 = 0x0c;
+constexpr uint8_t AsiLink = 0x0b;
+constexpr uint8_t EndGiven = 0x80;
+// The hand-made zip's end, by the byte that follows the more flags: the
+// end record counting every entry, and after it
+enum End : uint8_t {
+    Plain,          // no comment,
+    Comment,        // a comment,
+    OtherEnd,       // a comment holding another end record (claiming 5 bytes of comment),
+    OtherZip,       // a comment holding the whole zip again,
+    AfterComment,   // bytes after the comment it claims,
+    ShortComment,   // a comment shorter than it claims;
+    CountsNone,     // or an end record counting none, after the directory it leaves out,
+    CountsOneLess,  // or one that counts an entry less than the directory holds,
+    MovedOffsets,   // or bytes before the archive that every offset is moved by.
+    Ends
+};
 } // namespace Layout
 
 struct Choices {
     uint8_t flags = 0;
     uint8_t more = 0;
+    uint8_t end = Layout::Plain;
     bool Has(uint8_t bits) const { return (flags & bits) == bits; }
     bool Basics() const { return (more & Layout::NoBasics) != Layout::NoBasics; }
     int Fault() const { return (more & Layout::Faulty) == Layout::Faulty ? (more & 0x03) : 0; }
@@ -425,6 +503,11 @@ struct Member {
     std::string link;
     bool hard = false;
     uint8_t attributes = Layout::AsItsKind;
+    // For the hand-made zip: the system that made it (-1: Unix, or as its
+    // attributes say), its name marked as UTF-8, an ASi field of a link.
+    int host = -1;
+    bool utf8 = false;
+    bool asiLink = false;
 };
 
 const char* const kManifest = R"({"name":"Tavrolix","version":"15.02.01","revision":"1"})";
@@ -467,7 +550,11 @@ std::vector<Member> Members(Input& in, const Choices& choices)
         m.perm = kModes[in.Byte() % 8];
         const uint8_t extra = in.Byte();
         // Attributes other than the kind's when the low half says so.
-        m.attributes = (extra & 0x0f) == 0x0e ? extra >> 4 : Layout::AsItsKind;
+        m.attributes = (extra & 0x0f) == Layout::AttributesGiven ? extra >> 4 : Layout::AsItsKind;
+        if ((extra & 0x0f) == Layout::HostGiven)
+            m.host = in.Byte();
+        m.utf8 = (extra & 0x0f) == Layout::MarkedUtf8;
+        m.asiLink = (extra & 0x0f) == Layout::AsiLink;
         // A hard link names an earlier file; a symbolic link any earlier entry.
         std::vector<std::string> files;
         for (const Member& earlier : members)
@@ -511,6 +598,10 @@ la_ssize_t Append(archive*, void* data, const void* bytes, size_t size)
 // A plain tar (pax or GNU), or a zip written by libarchive, of the members.
 std::string Archive(bool zip, const std::vector<Member>& members, const Choices& choices)
 {
+    // Names beyond ASCII go in as UTF-8 where they are (a pax header, a zip
+    // entry marked so), as the bytes they are otherwise.
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    const locale_t previous = utf8 != static_cast<locale_t>(nullptr) ? uselocale(utf8) : static_cast<locale_t>(nullptr);
     std::string bytes;
     archive* a = archive_write_new();
     if (zip) {
@@ -542,11 +633,13 @@ std::string Archive(bool zip, const std::vector<Member>& members, const Choices&
     }
     archive_write_close(a);
     archive_write_free(a);
+    if (previous != static_cast<locale_t>(nullptr))
+        uselocale(previous);
     return bytes;
 }
 
-// The members as a zip laid out by hand, with their attributes and the
-// fault of layout the flags ask for.
+// The members as a zip laid out by hand, with their attributes, the fault
+// of layout and the end the choices ask for.
 std::string HandMadeZip(const std::vector<Member>& members, const Choices& choices)
 {
     std::vector<QrvTest::RawZipEntry> entries;
@@ -566,20 +659,31 @@ std::string HandMadeZip(const std::vector<Member>& members, const Choices& choic
         } else {
             e.attributes = (type | m.perm) << 16 | (folder ? 0x10 : 0);
         }
+        if (m.host >= 0)
+            e.host = static_cast<uint8_t>(m.host);
+        if (m.utf8)
+            e.flags |= 0x800;
+        if (m.asiLink) {
+            // CRC-32, a link's mode, size, user and group, then the target.
+            std::string asi(14, '\0');
+            asi[4] = static_cast<char>(0xff);
+            asi[5] = static_cast<char>(0xa1);
+            e.attributes = 0;
+            e.extra = QrvTest::ZipExtraField(0x756e, asi + "/etc/hostname");
+        }
         entries.push_back(std::move(e));
     }
-    const int fault = choices.Fault();
-    if (fault == 0 || entries.size() < 2)
-        return QrvTest::RawZip(entries);
-    std::string body;
+    const int fault = entries.size() < 2 ? 0 : choices.Fault();
+    const std::string before = choices.end == Layout::MovedOffsets ? "JUNK" : "";
+    std::string body = before;
     std::string directory;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (fault == 1 && i == 1) {
             // The second entry inside the first one's data.
             const std::string inner = QrvTest::ZipLocalHeader(entries[1]) + entries[1].data;
             entries[0].data += inner;
-            body = QrvTest::ZipLocalHeader(entries[0]) + entries[0].data;
-            directory = QrvTest::ZipDirectoryRecord(entries[0], 0) +
+            body = before + QrvTest::ZipLocalHeader(entries[0]) + entries[0].data;
+            directory = QrvTest::ZipDirectoryRecord(entries[0], static_cast<uint32_t>(before.size())) +
                         QrvTest::ZipDirectoryRecord(entries[1], static_cast<uint32_t>(body.size() - inner.size()));
             continue;
         }
@@ -588,13 +692,37 @@ std::string HandMadeZip(const std::vector<Member>& members, const Choices& choic
     }
     size_t count = entries.size();
     if (fault == 2) {
-        directory += QrvTest::ZipDirectoryRecord(entries[0], 0);
+        directory += QrvTest::ZipDirectoryRecord(entries[0], static_cast<uint32_t>(before.size()));
         ++count;
     }
-    std::string gap = fault == 3 ? std::string(4, '\0') : std::string();
-    return body + directory + gap +
-           QrvTest::ZipEndRecord(static_cast<uint32_t>(count), static_cast<uint32_t>(directory.size()),
-                                 static_cast<uint32_t>(body.size()));
+    const std::string gap = fault == 3 ? std::string(4, '\0') : std::string();
+    const auto end = [&](size_t counted, size_t size, size_t offset, size_t comment) {
+        return QrvTest::ZipEndRecord(static_cast<uint32_t>(counted), static_cast<uint32_t>(size),
+                                     static_cast<uint32_t>(offset), static_cast<uint16_t>(comment));
+    };
+    const std::string zip = body + directory + gap;
+    switch (choices.end) {
+    case Layout::Comment:
+        return zip + end(count, directory.size(), body.size(), 9) + "a comment";
+    case Layout::OtherEnd: {
+        const std::string other = end(count, directory.size(), body.size(), 5);
+        return zip + end(count, directory.size(), body.size(), other.size()) + other;
+    }
+    case Layout::OtherZip: {
+        const std::string other = zip + end(count, directory.size(), body.size(), 0);
+        return zip + end(count, directory.size(), body.size(), other.size()) + other;
+    }
+    case Layout::AfterComment:
+        return zip + end(count, directory.size(), body.size(), 4) + "madeMORE";
+    case Layout::ShortComment:
+        return zip + end(count, directory.size(), body.size(), 12) + "made";
+    case Layout::CountsNone:
+        return zip + end(0, 0, body.size() + directory.size() + gap.size(), 0);
+    case Layout::CountsOneLess:
+        return zip + end(count > 0 ? count - 1 : 0, directory.size(), body.size(), 0);
+    default:
+        return zip + end(count, directory.size(), body.size(), 0);
+    }
 }
 
 } // namespace
@@ -618,6 +746,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         tar = zip = in.Bytes(size);
     } else {
         choices.more = in.Byte();
+        if ((choices.more & Layout::EndGiven) != 0)
+            choices.end = in.Byte() % Layout::Ends;
         const std::vector<Member> members = Members(in, choices);
         tar = Archive(false, members, choices);
         zip = choices.Has(Layout::HandMadeZip) ? HandMadeZip(members, choices) : Archive(true, members, choices);
@@ -640,6 +770,8 @@ namespace {
 std::vector<std::uint8_t> Describe(const Choices& choices, const std::vector<Member>& members)
 {
     std::vector<std::uint8_t> out {choices.flags, choices.more};
+    if ((choices.more & Layout::EndGiven) != 0)
+        out.push_back(choices.end);
     for (const Member& m : members) {
         const uint8_t kind = m.type == AE_IFDIR ? Layout::Folder
                              : m.hard           ? Layout::Hardlink
@@ -651,7 +783,17 @@ std::vector<std::uint8_t> Describe(const Choices& choices, const std::vector<Mem
         QrvFuzz::Put(out, m.path);
         out.push_back(static_cast<uint8_t>(std::min<size_t>(m.content.size(), 199)));
         out.push_back(0);
-        out.push_back(static_cast<uint8_t>(m.attributes << 4 | (m.attributes != Layout::AsItsKind ? 0x0e : 0)));
+        if (m.host >= 0) {
+            out.push_back(Layout::HostGiven);
+            out.push_back(static_cast<uint8_t>(m.host));
+        } else if (m.utf8) {
+            out.push_back(Layout::MarkedUtf8);
+        } else if (m.asiLink) {
+            out.push_back(Layout::AsiLink);
+        } else {
+            out.push_back(static_cast<uint8_t>(m.attributes << 4 |
+                                               (m.attributes != Layout::AsItsKind ? Layout::AttributesGiven : 0)));
+        }
     }
     return out;
 }
@@ -694,6 +836,51 @@ QRV_FUZZ_SEEDS(seeds)
         seeds.Add("dos-layout-" + std::to_string(fault),
                   Describe({Layout::HandMadeZip, static_cast<uint8_t>(Layout::NoBasics | Layout::Faulty | fault)}, dos));
     seeds.Add("dos-cases", Describe(noBasics, {{"150201/prog.exe", sized}, {"150201/PROG.EXE", sized}}));
+    // A zip's end as every reader takes it, and the counts of its entries.
+    const Choices handMade {Layout::HandMadeZip, Layout::NoBasics};
+    const auto ending = [&](uint8_t end) {
+        return Choices {Layout::HandMadeZip, static_cast<uint8_t>(Layout::NoBasics | Layout::EndGiven), end};
+    };
+    const std::vector<std::pair<const char*, uint8_t>> ends {
+        {"dos-comment", Layout::Comment},           {"dos-end-in-comment", Layout::OtherEnd},
+        {"dos-zip-in-comment", Layout::OtherZip},   {"dos-after-comment", Layout::AfterComment},
+        {"dos-short-comment", Layout::ShortComment}, {"dos-counts-none", Layout::CountsNone},
+        {"dos-counts-one-less", Layout::CountsOneLess}, {"dos-moved-offsets", Layout::MovedOffsets}};
+    for (const auto& [name, end] : ends)
+        seeds.Add(name, Describe(ending(end), dos));
+    // Names beyond ASCII: marked as UTF-8 (a letter and its accent apart, or
+    // one), or not, from MS-DOS; in a pax header.
+    Member composed {"150201/\xc3\xa9t\xc3\xa9.txt", sized};
+    Member decomposed {"150201/e\xcc\x81t\xc3\xa9-2.txt", sized};
+    composed.utf8 = decomposed.utf8 = true;
+    seeds.Add("dos-utf8-names", Describe(handMade, {composed, decomposed}));
+    seeds.Add("dos-utf8-names-by-libarchive", Describe(noBasics, {{"150201/\xc3\xa9t\xc3\xa9.txt", sized}}));
+    Member acute {"150201/\xc3\xa9.txt", sized};
+    Member tilde {"150201/\xc5\xa9.txt", sized};
+    acute.host = tilde.host = 0;
+    seeds.Add("dos-names-not-marked", Describe(handMade, {acute, tilde}));
+    seeds.Add("package-utf8-names", Describe(plain, {{"./boot/\xc3\xa4.txt", sized},
+                                                     {"./apps/const/zolt/\xc3\x84.bin", sized},
+                                                     {"./apps/const/zolt/\xc3\xa4.bin", sized}}));
+    // A link's mode under the systems unzip takes it from, and in an ASi field.
+    for (const int host : {0, 2, 5, 16, 30}) {
+        Member link {"150201/link", "", AE_IFLNK, 0777, "x"};
+        link.host = host;
+        seeds.Add("dos-link-system-" + std::to_string(host), Describe(handMade, {{"150201/img.zip", sized}, link}));
+    }
+    Member asi {"150201/link", sized};
+    asi.asiLink = true;
+    seeds.Add("dos-asi-link", Describe(handMade, {asi}));
+    // Names that are one through a short name, and an MS-DOS device.
+    seeds.Add("dos-short-names", Describe(noBasics, {{"150201/abcdefghij.txt", sized}, {"150201/ABCDEF~1.TXT", sized}}));
+    seeds.Add("package-short-names",
+              Describe(plain, {{"./apps/const/zolt/mainimage.bin", sized}, {"./apps/const/zolt/MAINIM~1.BIN", sized}}));
+    seeds.Add("dos-clock", Describe(noBasics, {{"150201/img.zip", sized}, {"150201/CLOCK$", sized}}));
+    // Links and an empty file in the microcode.
+    seeds.Add("package-microcode-links", Describe(plain, {{"./apps/const/zolt/main.bin", sized},
+                                                          {"./apps/const/zolt/same.bin", "", AE_IFREG, 0644, "x", true},
+                                                          {"./apps/const/zolt/current.bin", "", AE_IFLNK, 0777, "x"},
+                                                          {"./apps/const/zolt/empty.bin", ""}}));
     std::string raw(1, static_cast<char>(Layout::Raw));
     raw += Archive(true, {{"boot/", "", AE_IFDIR}, {"boot/syslinux/syslinux.cfg", "DEFAULT install\n"}}, plain);
     seeds.Add("raw-zip", raw);

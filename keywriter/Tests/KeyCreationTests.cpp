@@ -7,13 +7,18 @@
 #include "ZipExtractor.h"
 #include "stickwriterProcess.h"
 
+#include "QrvTest/CheckedTree.h"
 #include "QrvTest/FatImage.h"
 #include "QrvTest/RawZip.h"
+#include "QrvTest/RunProgram.h"
+#include "QrvTest/WrittenTree.h"
 
 #include <QString>
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
+
+#include <locale.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,6 +61,31 @@ void flipBit(const std::string& path, uint64_t offset, int bit)
     writeFile(path, bytes);
 }
 
+// Names beyond ASCII written and read as UTF-8 (libarchive converts them
+// from and to the thread's locale) for the time of a scope.
+class Utf8Names
+{
+public:
+    Utf8Names() : utf8(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr)))
+    {
+        if (utf8 != static_cast<locale_t>(nullptr))
+            previous = uselocale(utf8);
+    }
+    ~Utf8Names()
+    {
+        if (utf8 != static_cast<locale_t>(nullptr)) {
+            uselocale(previous);
+            freelocale(utf8);
+        }
+    }
+    Utf8Names(const Utf8Names&) = delete;
+    Utf8Names& operator=(const Utf8Names&) = delete;
+
+private:
+    locale_t utf8;
+    locale_t previous = static_cast<locale_t>(nullptr);
+};
+
 // The files of a package, read as they stand (no rule applied), that go
 // onto a FAT file system, by their names there: a zip's every file, a Linux
 // package's microcode below its folder.
@@ -70,6 +100,7 @@ std::vector<std::pair<std::string, std::string>> filesGoingOntoFat(const std::st
         archive_read_support_format_tar(a);
     }
     const std::string microcode = "apps/const/zolt/";
+    const Utf8Names utf8;
     archive_entry* entry = nullptr;
     if (archive_read_open_filename(a, path.c_str(), 10240) == ARCHIVE_OK) {
         while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
@@ -1200,6 +1231,108 @@ TEST_F(KeyCreation, KeyWriterAndInstallerGiveOnePackageVerdict)
         {"A.bin beside a.bin where the server's ext4 takes them",
          [&] { writeTarGz(package, {{"./Version.json", manifest}, script, {"./apps/code/A.bin", "one"}, {"./apps/code/a.bin", "two"}, {"./apps/const/zolt/dsp.bin", "DSP"}}); },
          true},
+        // The end record every reader takes is the one judged.
+        {"a zip whose comment holds another zip's end record",
+         [&] {
+             package = dosPackage;
+             // The overlap case, its end record claiming 5 bytes of comment
+             // none of which follow: unzip and libarchive take it.
+             const QrvTest::RawZipEntry inner{"150201/SCRIPTS/REINSTAL.BAT", "rem\r\n"};
+             const QrvTest::RawZipEntry outer{"150201/img.zip", "AAAA" + QrvTest::ZipLocalHeader(inner) + inner.data};
+             const std::string body = QrvTest::ZipLocalHeader(outer) + outer.data;
+             const std::string directory = QrvTest::ZipDirectoryRecord(outer, 0)
+                 + QrvTest::ZipDirectoryRecord(inner, static_cast<uint32_t>(30 + outer.name.size() + 4));
+             const std::string other = body + directory
+                 + QrvTest::ZipEndRecord(2, static_cast<uint32_t>(directory.size()), static_cast<uint32_t>(body.size()), 5);
+             writeFile(package, QrvTest::RawZip({{"150201/SCRIPTS/REINSTAL.BAT", numberedLines(50)}, {"150201/img.zip", "image"}}, other));
+         },
+         false, " is damaged: its end record is not the one every reader takes (another follows it, or its comment does not end the file).",
+         Unzip::Fails},
+        {"a zip with bytes after its comment",
+         [&] {
+             package = dosPackage;
+             writeFile(package, QrvTest::RawZip({{"150201/img.zip", "image"}}, "made") + "more");
+         },
+         false, " is damaged: its end record is not the one every reader takes (another follows it, or its comment does not end the file)."},
+        {"a zip whose end record counts no entries",
+         [&] {
+             package = dosPackage;
+             const QrvTest::RawZipEntry image{"150201/img.zip", "image"};
+             const std::string body = QrvTest::ZipLocalHeader(image) + image.data;
+             const std::string directory = QrvTest::ZipDirectoryRecord(image, 0);
+             writeFile(package, body + directory + QrvTest::ZipEndRecord(0, 0, static_cast<uint32_t>(body.size() + directory.size())));
+         },
+         false, " is damaged: it holds bytes before its central directory that no entry accounts for.", Unzip::Fails},
+        // A name is judged as the archive holds it, in every locale.
+        {"a name beyond ASCII in a Linux package",
+         [&] {
+             const Utf8Names utf8;
+             writeTarGz(package, {{"./Version.json", manifest}, script, {"./boot/\xc3\xa4.txt", "text"}, {"./apps/const/zolt/\xc3\xa4.bin", "DSP"}});
+         },
+         true},
+        {"\xc3\x84.bin beside \xc3\xa4.bin in the microcode",
+         [&] {
+             const Utf8Names utf8;
+             writeTarGz(package, {{"./Version.json", manifest}, script, {"./apps/const/zolt/\xc3\x84.bin", "one"}, {"./apps/const/zolt/\xc3\xa4.bin", "two two"}});
+         },
+         false, " holds apps/const/zolt/\xc3\x84.bin and apps/const/zolt/\xc3\xa4.bin, which are one name on a FAT file system: it is ambiguous.",
+         Unzip::NotAZip, true},
+        {"a DOS package with names beyond ASCII marked as UTF-8",
+         [&] {
+             package = dosPackage;
+             QrvTest::RawZipEntry composed{"150201/\xc3\xa9t\xc3\xa9.txt", "one"};
+             QrvTest::RawZipEntry greek{"150201/\xce\xb1\xce\xb2\xce\xb3 long name.txt", "two"};
+             composed.flags = greek.flags = 0x800;
+             writeFile(package, QrvTest::RawZip({composed, greek, {"150201/img.zip", "image"}}));
+         },
+         true},
+        // unzip reads them in the MS-DOS code page: both become "+\xae.txt".
+        {"a DOS package with names beyond ASCII from MS-DOS, not marked as UTF-8",
+         [&] {
+             package = dosPackage;
+             QrvTest::RawZipEntry first{"150201/\xc3\xa9.txt", "one"};
+             QrvTest::RawZipEntry second{"150201/\xc5\xa9.txt", "two"};
+             first.host = second.host = 0;
+             first.attributes = second.attributes = 0;
+             writeFile(package, QrvTest::RawZip({first, second}));
+         },
+         false, " holds the entry 150201/\xc3\xa9.txt, whose name is not ASCII and not marked as UTF-8: its readers spell it differently.",
+         Unzip::Reads},
+        // unzip makes a link of it; libarchive a 13-byte file.
+        {"a link's mode under Atari in a DOS package",
+         [&] {
+             package = dosPackage;
+             QrvTest::RawZipEntry link{"150201/link", "/etc/hostname"};
+             link.host = 5;
+             link.attributes = 0120777u << 16;
+             writeFile(package, QrvTest::RawZip({{"150201/img.zip", "image"}, link}));
+         },
+         false, " holds the link 150201/link, which a FAT file system cannot hold.", Unzip::Reads},
+        // FAT gives the first the short name the second is written as.
+        {"abcdefghij.txt beside ABCDEF~1.TXT in a DOS package",
+         [&] {
+             package = dosPackage;
+             writeZip(package, {{"150201/abcdefghij.txt", "one"}, {"150201/ABCDEF~1.TXT", "two two"}});
+         },
+         false, " holds 150201/abcdefghij.txt and 150201/ABCDEF~1.TXT, which are one name on a FAT file system: it is ambiguous.",
+         Unzip::Reads, true},
+        {"mainimage.bin beside MAINIM~1.BIN in the microcode",
+         [&] { writeTarGz(package, {{"./Version.json", manifest}, script, {"./apps/const/zolt/mainimage.bin", "one"}, {"./apps/const/zolt/MAINIM~1.BIN", "two two"}}); },
+         false, " holds apps/const/zolt/mainimage.bin and apps/const/zolt/MAINIM~1.BIN, which are one name on a FAT file system: it is ambiguous.",
+         Unzip::NotAZip, true},
+        {"the MS-DOS clock in a DOS package",
+         [&] {
+             package = dosPackage;
+             writeZip(package, {{"150201/img.zip", "image"}, {"150201/CLOCK$", "tick"}});
+         },
+         false, " holds the entry 150201/CLOCK$, whose name a FAT file system cannot hold.", Unzip::Reads},
+        // The key's FAT holds no link: the microcode would be left out.
+        {"a symbolic link in the microcode",
+         [&] { writeTarGz(package, {{"./Version.json", manifest}, script, {"./apps/const/zolt/main.bin", "FPGA"}, {"./apps/const/zolt/current.bin", "", ArchiveMember::Symlink, "main.bin"}}); },
+         false, " holds the link apps/const/zolt/current.bin, which a FAT file system cannot hold.", Unzip::NotAZip},
+        {"a hard link in the microcode",
+         [&] { writeTarGz(package, {{"./Version.json", manifest}, script, {"./apps/const/zolt/main.bin", "FPGA"}, {"./apps/const/zolt/same.bin", "", ArchiveMember::Hardlink, "./apps/const/zolt/main.bin"}}); },
+         false, " holds the link apps/const/zolt/same.bin, which a FAT file system cannot hold.", Unzip::NotAZip},
     };
     const bool unzip = std::system("command -v unzip >/dev/null 2>&1") == 0;
     for (const auto& c : cases) {
@@ -1214,19 +1347,39 @@ TEST_F(KeyCreation, KeyWriterAndInstallerGiveOnePackageVerdict)
             if (c.unzip == Unzip::Fails) {
                 EXPECT_NE(status, 0) << c.what << ": unzip -t reads it whole";
             }
+            // What the check accepts, unzip writes as the files it counted:
+            // names as the archive holds them, kinds and contents.
+            if (installer.empty()) {
+                const std::string out = root / "unzipped";
+                EXPECT_EQ(QrvTest::RunProgram({"unzip", "-o", "-qq", package, "-d", out}), 0) << c.what;
+                const auto written = QrvTest::WrittenTree(out);
+                const auto counted = QrvTest::CheckedTree(package, true);
+                EXPECT_EQ(written, counted) << c.what << ": unzip wrote " << QrvTest::ShowTree(written);
+                fs::remove_all(out);
+            }
         }
         // Where a FAT file system can be made: an accepted package's files
-        // that go onto FAT are all held there, those of a FAT row not.
+        // that go onto FAT are all held there, those of a FAT row not. FAT
+        // compares names with their case folded, and may keep one that
+        // fits a short name in upper case only (mtools does so with a
+        // letter beyond ASCII).
         if (c.good || c.fatHoldsNot) {
             QrvTest::FatImage fat(root / "fat.img", root / "fat");
             if (fat.Made()) {
+                const auto folded = [](const std::map<std::string, uint64_t>& files) {
+                    std::map<std::string, uint64_t> out;
+                    for (const auto& [name, size] : files)
+                        out[QString::fromStdString(name).toUpper().toStdString()] = size;
+                    return out;
+                };
                 bool refused = false;
                 std::map<std::string, uint64_t> put;
                 for (const auto& [name, content] : filesGoingOntoFat(package, package == dosPackage)) {
                     refused = !fat.Put(name, content) || refused;
                     put[name] = content.size();
                 }
-                EXPECT_EQ(!refused && fat.Files() == put, c.good) << c.what << ": on FAT";
+                EXPECT_EQ(!refused && folded(fat.Files()) == folded(put) && fat.Files().size() == put.size(), c.good)
+                    << c.what << ": on FAT";
             }
         }
         stickwriterProcess process;

@@ -22,6 +22,8 @@ struct RawZipEntry {
     std::uint16_t flags = 0;
     std::uint16_t method = 0;
     std::uint8_t versionNeeded = 20;
+    // The extra field, the same in both headers.
+    std::string extra {};
 };
 
 // The attributes of a Unix folder, as zip programs write them.
@@ -60,7 +62,7 @@ inline void Shared(std::string& out, const RawZipEntry& e)
     Put32(out, static_cast<std::uint32_t>(e.data.size()));
     Put32(out, static_cast<std::uint32_t>(e.data.size()));
     Put16(out, static_cast<std::uint32_t>(e.name.size()));
-    Put16(out, 0); // extra field
+    Put16(out, static_cast<std::uint32_t>(e.extra.size()));
 }
 
 } // namespace RawZipDetail
@@ -71,7 +73,7 @@ inline std::string ZipLocalHeader(const RawZipEntry& e)
     std::string out;
     RawZipDetail::Put32(out, 0x04034b50);
     RawZipDetail::Shared(out, e);
-    return out + e.name;
+    return out + e.name + e.extra;
 }
 
 // The directory record of the entry whose local header is at `offset`.
@@ -86,11 +88,13 @@ inline std::string ZipDirectoryRecord(const RawZipEntry& e, std::uint32_t offset
     RawZipDetail::Put16(out, 0); // internal attributes
     RawZipDetail::Put32(out, e.attributes);
     RawZipDetail::Put32(out, offset);
-    return out + e.name;
+    return out + e.name + e.extra;
 }
 
-// The end-of-directory record of `entries` records, `size` bytes at `offset`.
-inline std::string ZipEndRecord(std::uint32_t entries, std::uint32_t size, std::uint32_t offset)
+// The end-of-directory record of `entries` records, `size` bytes at `offset`,
+// claiming a comment of `commentLength` bytes (which the caller appends).
+inline std::string ZipEndRecord(std::uint32_t entries, std::uint32_t size, std::uint32_t offset,
+                                std::uint16_t commentLength = 0)
 {
     std::string out;
     RawZipDetail::Put32(out, 0x06054b50);
@@ -100,8 +104,17 @@ inline std::string ZipEndRecord(std::uint32_t entries, std::uint32_t size, std::
     RawZipDetail::Put16(out, entries);
     RawZipDetail::Put32(out, size);
     RawZipDetail::Put32(out, offset);
-    RawZipDetail::Put16(out, 0);
+    RawZipDetail::Put16(out, commentLength);
     return out;
+}
+
+// One field of an extra field: its id, its size and its data.
+inline std::string ZipExtraField(std::uint16_t id, const std::string& data)
+{
+    std::string out;
+    RawZipDetail::Put16(out, id);
+    RawZipDetail::Put16(out, static_cast<std::uint32_t>(data.size()));
+    return out + data;
 }
 
 // The end records of a zip64 file whose zip64 end record lies at `at`,
@@ -132,8 +145,8 @@ inline std::string Zip64EndRecords(std::uint64_t at, std::uint64_t entries, std:
 }
 
 // A whole zip: each entry's local header and data in turn, then the
-// directory and its end record.
-inline std::string RawZip(const std::vector<RawZipEntry>& entries)
+// directory and its end record, and the comment.
+inline std::string RawZip(const std::vector<RawZipEntry>& entries, const std::string& comment = {})
 {
     std::string body;
     std::string directory;
@@ -143,7 +156,8 @@ inline std::string RawZip(const std::vector<RawZipEntry>& entries)
     }
     return body + directory +
            ZipEndRecord(static_cast<std::uint32_t>(entries.size()), static_cast<std::uint32_t>(directory.size()),
-                        static_cast<std::uint32_t>(body.size()));
+                        static_cast<std::uint32_t>(body.size()), static_cast<std::uint16_t>(comment.size())) +
+           comment;
 }
 
 } // namespace QrvTest
