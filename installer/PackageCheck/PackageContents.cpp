@@ -115,7 +115,7 @@ PackageContents ReadPackageContents(const PackageFile& file, const PackageDigest
     contents.dos = EndsWith(path, "zip");
     const bool linuxPackage = !contents.dos && EndsWith(path, "tar.gz");
     if (!file.Opened()) {
-        contents.problem = named + " cannot be read: " + std::strerror(file.OpenError()) + ".";
+        contents.problem = named + " " + file.Problem() + ".";
         return contents;
     }
     std::string name;

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -70,12 +71,62 @@ PackageDigest PackageDigester::Digest() const
     return digest;
 }
 
+namespace {
+
+// What a file that is no regular file is, for the words that refuse it.
+const char* KindOf(mode_t mode)
+{
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISCHR(mode)) {
+        return "a character device";
+    }
+    if (S_ISBLK(mode)) {
+        return "a block device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "no regular file";
+}
+
+} // namespace
+
 PackageFile::PackageFile(std::string path) : path_(std::move(path))
 {
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocked by a FIFO with no writer nor by a device, and never made
+    // the controlling terminal: what it is, is known only once it is open.
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd_ < 0) {
         openError_ = errno;
+        return;
     }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        openError_ = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        openError_ = EINVAL;
+        notRegular_ = KindOf(st.st_mode);
+    } else {
+        return;
+    }
+    ::close(fd_);
+    fd_ = -1;
+}
+
+std::string PackageFile::Problem() const
+{
+    if (fd_ >= 0) {
+        return {};
+    }
+    if (notRegular_ != nullptr) {
+        return std::string("is ") + notRegular_ + ", not a package file: a package is read from a regular file";
+    }
+    return std::string("cannot be read: ") + std::strerror(openError_);
 }
 
 PackageFile::~PackageFile()

@@ -56,7 +56,9 @@ struct FileIdentity {
 
 class PackageFile {
 public:
-    // Opens `path` for reading; Opened() tells whether it did.
+    // Opens `path` for reading, without waiting on what is no regular file
+    // (a FIFO, a device), and keeps it open only when it is a regular file;
+    // Opened() tells whether it did.
     explicit PackageFile(std::string path);
     ~PackageFile();
     PackageFile(const PackageFile&) = delete;
@@ -66,8 +68,15 @@ public:
     // The open descriptor (-1 when not opened), for a program given the file
     // itself rather than its name.
     int Descriptor() const { return fd_; }
-    // Why the file could not be opened (an errno value), 0 when it was.
+    // Why the file could not be opened (an errno value), 0 when it was;
+    // EINVAL when it is no regular file (NotRegular() says what it is).
     int OpenError() const { return openError_; }
+    // What the path named when that was no regular file ("a FIFO", "a
+    // folder", ...); null when it was one or could not be asked.
+    const char* NotRegular() const { return notRegular_; }
+    // Why the file cannot be read, as the words that follow its name ("is a
+    // FIFO, not a package file: ..."); empty when it was opened.
+    std::string Problem() const;
     const std::string& Path() const { return path_; }
     // Its size now (0 when it is no regular file or cannot be asked).
     uint64_t Size() const;
@@ -84,6 +93,7 @@ private:
     std::string path_;
     int fd_ = -1;
     int openError_ = 0;
+    const char* notRegular_ = nullptr;
 };
 
 // The digest of the whole file, read from its start through its descriptor;

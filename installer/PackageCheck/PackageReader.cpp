@@ -672,9 +672,10 @@ std::string PackageReader::DamageText() const
     case PackageDamage::TrailingData:
         return "is damaged: it holds data past its end";
     case PackageDamage::ReadError: {
-        const int error = stream_ && stream_->Damage() == PackageDamage::ReadError ? stream_->Errno()
-                          : file_->OpenError() != 0                                 ? file_->OpenError()
-                                                                                    : EIO;
+        if (!file_->Opened()) {
+            return file_->Problem();
+        }
+        const int error = stream_ && stream_->Damage() == PackageDamage::ReadError ? stream_->Errno() : EIO;
         return std::string("cannot be read: ") + std::strerror(error);
     }
     case PackageDamage::NotAnArchive:

@@ -990,6 +990,50 @@ TEST_F(KeyCreation, RoomIsCountedFromTheUnpackedSizes)
 // exactly the packages the installer then installs, and refused (the key
 // untouched) for the others, a damaged one among them whatever part of it
 // was damaged.
+// A package path that names no regular file is refused at once by both
+// tools, in the same words: nothing waits on a FIFO that no one writes, nor
+// reads a device that never ends.
+TEST_F(KeyCreation, APackageThatIsNoRegularFileIsRefusedAtOnceByBothTools)
+{
+    const std::string fifo = root / "packages/feed";
+    const struct
+    {
+        const char* what;
+        std::function<void()> make;
+        const char* is;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(package.c_str(), 0600), 0); }, "a FIFO"},
+        {"a link to a FIFO",
+         [&] {
+             ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+             fs::create_symlink(fifo, package);
+         },
+         "a FIFO"},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", package); }, "a character device"},
+        {"a folder", [&] { fs::create_directory(package); }, "a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(package);
+        fs::remove_all(fifo);
+        c.make();
+        const std::string words =
+            "The package " + package + " is " + c.is + ", not a package file: a package is read from a regular file.";
+        EXPECT_EQ(Qrv::Tavrolix::InstallerLib::InstallPackage(package.c_str()).Problem(), words);
+        stickwriterProcess process;
+        prepare(process);
+        EXPECT_EQ(process.creationProblem(), words);
+        EXPECT_EQ(statusSequence(runCreation()), (std::vector<int>{1, 3, 22}));
+        EXPECT_TRUE(driveUntouched());
+        std::ostringstream out;
+        EXPECT_EQ(Qrv::Tavrolix::InstallerLib::InstallPackage(package.c_str()).Install(out),
+                  Qrv::Tavrolix::InstallerLib::InstallPackage::InvalidPackage);
+        EXPECT_NE(out.str().find(words), std::string::npos) << out.str();
+    }
+    fs::remove_all(package);
+    fs::remove_all(fifo);
+}
+
 TEST_F(KeyCreation, KeyWriterAndInstallerGiveOnePackageVerdict)
 {
     const std::string manifest = R"({"name":"Tavrolix","version":"15.02.01","revision":"4567"})";
