@@ -279,8 +279,15 @@ void HoldOnFat(const char* what, const std::string& base, const std::string& wri
     // name beyond ASCII that fits a short name in its code page as that
     // short name alone, a combining mark dropped; and it makes a short name
     // of its own for a long name with a tilde in it ("a.jsonF~1.TXTd" is
-    // held as "AJSONF~" alone). Such a tree is not one mtools shows as the
-    // key holds it.
+    // held as "AJSONF~" alone). A copy of a folder reads a file in it named
+    // "-" from its standard input. Such a tree is not one mtools shows as
+    // the key holds it.
+    const auto namedAsInput = [](const std::string& name) {
+        for (const std::string_view part : Qrv::Tavrolix::InstallerLib::PathComponents(name))
+            if (part == "-")
+                return true;
+        return false;
+    };
     const auto madeWithATilde = [](const std::string& name) {
         for (const std::string_view part : Qrv::Tavrolix::InstallerLib::PathComponents(name)) {
             const size_t dot = part.find('.');
@@ -293,7 +300,7 @@ void HoldOnFat(const char* what, const std::string& base, const std::string& wri
         return false;
     };
     for (const auto& [name, size] : Tree(written)) {
-        if (name.find("./") != std::string::npos || name.back() == '.' || madeWithATilde(name))
+        if (name.find("./") != std::string::npos || name.back() == '.' || madeWithATilde(name) || namedAsInput(name))
             return;
         for (const char32_t point : CodePoints(name))
             if ((point >= 0x300 && point < 0x370) || (point >= 0x1ab0 && point < 0x1b00) ||
