@@ -82,7 +82,7 @@ std::vector<std::string> ThumbnailHandler::FfmpegCommand(const char* recorderDir
 
 ThumbnailHandler::ThumbnailHandler(bool autoRestart, std::uint8_t hour, std::uint8_t minute, std::uint32_t everyNDays,
                                    bool lowRes, std::string& directory)
-    : m_AutoRestart_B(autoRestart), m_RestartHour_U8(hour), m_RestartMinute_U8(minute),
+    : m_RestartHour_U8(hour), m_RestartMinute_U8(minute),
       m_RestartEveryNDays_U32(everyNDays), m_LowRes_B(lowRes), m_Settings(ProcessSettings())
 {
     m_PipeInitPending_U8[0] = 1;
