@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -43,9 +44,14 @@ constexpr int TemperatureThreshold = 2000; // millidegrees
 constexpr unsigned DownloaderStepsPerPass = 20;
 constexpr unsigned ResetBlankingCount = 700;
 
-void Log(const char* format, auto... args)
+// The format is checked against its arguments at every call.
+void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Log(const char* format, ...)
 {
-    CSysLogServer::GetInstance().mTavrolixSource.LogMessage(LogChannel, 1, 0, 0, 0, format, args...);
+    va_list args;
+    va_start(args, format);
+    CSysLogServer::GetInstance().mTavrolixSource.VLogMessage(LogChannel, 1, 0, 0, 0, format, args);
+    va_end(args);
 }
 
 void Marker(char c)

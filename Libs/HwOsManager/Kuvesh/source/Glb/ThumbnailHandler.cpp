@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -29,10 +30,14 @@ constexpr unsigned InitializationLengthMs = 60000;
 constexpr unsigned RestartDelayMs = 20000;
 constexpr unsigned long long DayMs = 86400ull * 1000;
 
-template <typename... Args>
-void Log(const char* format, Args... args)
+// The format is checked against its arguments at every call.
+void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Log(const char* format, ...)
 {
-    CSysLogServer::GetInstance().mTavrolixSource.LogMessage(LogChannel, 1, 0, 0, 0, format, args...);
+    va_list args;
+    va_start(args, format);
+    CSysLogServer::GetInstance().mTavrolixSource.VLogMessage(LogChannel, 1, 0, 0, 0, format, args);
+    va_end(args);
 }
 
 bool Elapsed(unsigned long long since, unsigned long long ms)
