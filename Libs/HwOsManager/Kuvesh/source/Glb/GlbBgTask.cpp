@@ -4,6 +4,7 @@
 // downloader, the microcode debug data, the board temperatures and the switch
 // ports. Also the storage unit's refresh thread.
 #include "Glb.h"
+#include "GlbLog.h"
 #include "GlbScreenHelpers.h"
 
 #include <BrzDisk.h>
@@ -33,26 +34,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-constexpr unsigned LogChannel = 65;
 constexpr int TemperatureThreshold = 2000; // millidegrees
 constexpr unsigned DownloaderStepsPerPass = 20;
 constexpr unsigned ResetBlankingCount = 700;
 
-// The format is checked against its arguments at every call.
-void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Log(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    CSysLogServer::GetInstance().mTavrolixSource.VLogMessage(LogChannel, 1, 0, 0, 0, format, args);
-    va_end(args);
-}
+using GlbLog::Log;
 
 void Marker(char c)
 {

@@ -1,5 +1,7 @@
 #include "ThumbnailHandler.h"
 
+#include "GlbLog.h"
+
 #include <Core/System/Os/RootedPath.h>
 #include <FileRelease.h>
 #include <NqzTimer.h>
@@ -14,7 +16,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr unsigned LogChannel = 65;
 constexpr unsigned PipeSpacingMs = 500;
 constexpr unsigned BoostSpacingMs = 1000;
 constexpr unsigned InitializationPeriodMs = 1000;
@@ -30,15 +30,7 @@ constexpr unsigned InitializationLengthMs = 60000;
 constexpr unsigned RestartDelayMs = 20000;
 constexpr unsigned long long DayMs = 86400ull * 1000;
 
-// The format is checked against its arguments at every call.
-void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Log(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    CSysLogServer::GetInstance().mTavrolixSource.VLogMessage(LogChannel, 1, 0, 0, 0, format, args);
-    va_end(args);
-}
+using GlbLog::Log;
 
 bool Elapsed(unsigned long long since, unsigned long long ms)
 {
