@@ -8,6 +8,16 @@
 
 #include <syslog.h>
 
+#include <cstdarg>
+
+void HostLog(unsigned char criticity, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    CSysLogServer::GetInstance().mTavrolixSource.VLogMessage(HostLogChannel, criticity, 0, 0, 0, format, args);
+    va_end(args);
+}
+
 void WriteLogHeader()
 {
     CSysLogServer::GetInstance().SetLogFileHeader(0, GL_PyvVersion_O.mSpecialFullVersion_C,

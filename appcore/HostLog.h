@@ -8,11 +8,8 @@
 
 constexpr unsigned HostLogChannel = 65;
 
-template <class... Args>
-void HostLog(unsigned char criticity, const char* format, Args... args)
-{
-    CSysLogServer::GetInstance().mTavrolixSource.LogMessage(HostLogChannel, criticity, 0, 0, 0, format, args...);
-}
+// A line of the host's, its format checked against its arguments at every call.
+void HostLog(unsigned char criticity, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The log files' header: the version and the hardware edition the menu
 // shows. Before the first line of a run, once the server's files are there;

@@ -73,8 +73,7 @@ function(qrv_pkg_system_includes target)
   endif()
 endfunction()
 
-# Warnings (and, in the dev, tsan and release presets, -Werror) for a target
-# of our own.
+# Warnings (and, in every preset, -Werror) for a target of our own.
 function(qrv_warnings target)
   target_compile_options(${target} PRIVATE ${QRV_WARNINGS})
   if(QRV_WERROR)
@@ -255,6 +254,7 @@ function(qrv_fuzz name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Fuzz)
+  qrv_warnings(${name})
   add_dependencies(qrv_fuzz_all ${name})
   list(GET A_SOURCES 0 first)
   get_filename_component(first ${first} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})

@@ -507,7 +507,7 @@ struct Member {
     std::string content;
     mode_t type = AE_IFREG;
     mode_t perm = 0644;
-    std::string link;
+    std::string link = {}; // none: the lists below leave it out
     bool hard = false;
     uint8_t attributes = Layout::AsItsKind;
     // For the hand-made zip: the system that made it (-1: Unix, or as its

@@ -58,7 +58,6 @@ public:
 
 private:
     unsigned int m_Width_U32;
-    std::uint8_t m_Unused_U8[2] = {0, 0};
 };
 
 // A one-line field of at most 80 characters, edited in place (overwrite).

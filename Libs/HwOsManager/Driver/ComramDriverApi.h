@@ -58,5 +58,4 @@ private:
     std::shared_ptr<ComramProxy> m_proxy;
     COMRAM_GETDEVICECONFIG_IOCTL m_config{};
     uint16_t m_lastCmdAndStatus = 0;
-    int m_traceFd = -1;
 };

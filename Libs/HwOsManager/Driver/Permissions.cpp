@@ -59,7 +59,7 @@ Permissions::Permissions()
     Record();
 }
 
-Permissions::Permissions(bool dropPrivileges, int umask) : m_umask(umask)
+Permissions::Permissions(bool dropPrivileges, int umask)
 {
     Record();
     Identity().Umask(static_cast<mode_t>(umask));

@@ -86,7 +86,6 @@ private:
     int m_realUid = -1;
     int m_effectiveUid = -1;
     int m_savedUid = -1;
-    int m_umask = 0;
 };
 
 // Every unit that takes root holds this, so the singleton (and its umask) is

@@ -12,7 +12,7 @@ namespace {
 constexpr short KeyTab = 9, KeyShiftTab = 0x4009, KeyEnter = 13, KeyEsc = 27;
 constexpr short KeyUp = 0x10D, KeyDown = 0x10E, KeyLeft = 0x10F, KeyRight = 0x110;
 constexpr short KeyF3 = 0x102, KeyShiftF3 = 0x4102, KeyF4 = 0x103, KeyF5 = 0x104;
-constexpr short KeyShiftF1 = 0x4100, KeyCtrlAltQ = 0x3051;
+constexpr short KeyCtrlAltQ = 0x3051; // Shift-F1 is the debug screens' own key
 constexpr unsigned LastLeftFirst = 39, LastRightFirst = 197;
 constexpr unsigned MessageAge = 100;
 

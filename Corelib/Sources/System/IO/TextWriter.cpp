@@ -160,7 +160,9 @@ void StreamWriter::Write(String const& value)
     if (IsNullRef(value)) {
         JVX_THROW(ArgumentNullException);
     }
-    if (typeid(encoding_.ToObject()) == typeid(Text::UTF8Encoding)) {
+    // The encoding's own class, not the holder's: an empty holder throws here.
+    Text::Encoding const& encoding = encoding_.ToObject();
+    if (typeid(encoding) == typeid(Text::UTF8Encoding)) {
         // The text is held as UTF-8 already.
         std::string const& bytes = value.Text().bytes();
         int n = static_cast<int>(bytes.size());

@@ -15,15 +15,13 @@ namespace {
 
 constexpr unsigned DefaultGain = 104;
 constexpr unsigned MaxTracks = 32;
-constexpr unsigned RecorderSlots = 12;
-constexpr unsigned PlayerSlots = 6;
 
 // Track parameters of a recorder.
 enum class Track { Value, Type, Gain };
 
 CONFIGPARAM RecorderTrack(unsigned recorder, unsigned track, Track what)
 {
-    if (recorder >= RecorderSlots)
+    if (recorder >= CConfig::RecorderSlots)
         return CFG_PARAM_NONE;
     static constexpr unsigned Low[3] = {CFG_PARAM_AUDIO_RECORDER1_MONO_1, CFG_PARAM_AUDIO_RECORDER1_TYPE_MONO_1,
                                         CFG_PARAM_AUDIO_RECORDER1_GAIN_MONO_1};

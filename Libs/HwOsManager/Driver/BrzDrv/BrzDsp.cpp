@@ -139,7 +139,7 @@ constexpr std::size_t EnableAt = 0, StatusAt = 1, ModeAt = 2, SwapAt = 3, HdSlid
                       BorderAt = 8, WallAt = 12, Mix2At = 16;
 } // namespace
 
-cBrzHdEffect::cBrzHdEffect(unsigned char n) : m_unit(n)
+cBrzHdEffect::cBrzHdEffect(unsigned char n)
 {
     if (n >= Units) {
         LogFault("cBrzHdEffect", __LINE__);

@@ -94,8 +94,7 @@ public:
 private:
     void PutColour(std::size_t offset, Colour& keep, unsigned char c1, unsigned char c2, unsigned char c3);
 
-    unsigned char m_unit;
-    volatile std::uint8_t* m_record = nullptr;
+    volatile std::uint8_t* m_record = nullptr; // the unit's record
     tBrzHdEffectMode m_mode{};
     unsigned short m_slide = 0;
     short m_swap = 0;

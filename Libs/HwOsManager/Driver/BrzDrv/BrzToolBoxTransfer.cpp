@@ -27,7 +27,6 @@ constexpr u32 TransferTimeoutMs = 180000;
 constexpr u32 ChecksumSeed = 170;
 constexpr int Attempts = 4;
 constexpr int RaidAttempts = 3;
-constexpr u32 BlockSize = CBrzToolBox::TransferAreaSize;
 
 // The whole-file byte sum and byte count of the download in progress,
 // shared by every toolbox of the process; GenericFileDownload holds the lock

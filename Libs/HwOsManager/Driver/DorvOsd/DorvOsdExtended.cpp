@@ -111,7 +111,7 @@ const std::array<std::uint8_t, cDorvOsdExtended::FontGlyphs> cDorvOsdExtended::S
 
 cDorvOsdExtended::cDorvOsdExtended(int boardIndex, std::uint32_t standard, std::uint32_t hdMode,
                                    std::uint32_t variant, std::uint32_t outputCount)
-    : CDebug(), cDorvOsd(boardIndex, standard, hdMode, variant, outputCount), m_BoardIndex(boardIndex)
+    : CDebug(), cDorvOsd(boardIndex, standard, hdMode, variant, outputCount)
 {
     if (Instance() < MaxInstances && S_pTabInstances_O[Instance()] == this)
         S_pTabExtended_O[Instance()] = this;

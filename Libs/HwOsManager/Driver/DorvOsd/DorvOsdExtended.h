@@ -74,6 +74,4 @@ private:
     void DrawMeter(unsigned drawing, std::uint32_t left, std::uint32_t right, std::uint32_t segments,
                    std::uint8_t* bitmap);
     void Bars(unsigned rows);
-
-    int m_BoardIndex;
 };

@@ -47,9 +47,7 @@ int CIODorvHdMd(int hdMode)
 // ------------------------------------------------------- CIODorvOsdCch
 
 CIODorvOsdCch::CIODorvOsdCch(std::uint16_t rows, std::uint16_t columns)
-    : m_NbRows_U16(rows),
-      m_NbColumns_U16(columns),
-      m_NbCells_U16(static_cast<std::uint16_t>(std::max(1, rows * columns))),
+    : m_NbCells_U16(static_cast<std::uint16_t>(std::max(1, rows * columns))),
       m_pSent_U16(new std::uint16_t[m_NbCells_U16]),
       m_pCells_U16(new std::uint16_t[m_NbCells_U16])
 {

@@ -44,9 +44,7 @@ protected:
     void PutCell(std::uint8_t code); // at the position, with the attribute; advances
 
 private:
-    std::uint16_t m_NbRows_U16;
-    std::uint16_t m_NbColumns_U16;
-    std::uint16_t m_NbCells_U16;
+    std::uint16_t m_NbCells_U16; // rows x columns
     std::uint16_t* m_pSent_U16;
     std::uint16_t* m_pCells_U16;
     std::uint16_t m_Position_U16 = 0;

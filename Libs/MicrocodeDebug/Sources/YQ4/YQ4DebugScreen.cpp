@@ -9,7 +9,7 @@
 #include <Screen.h>
 
 YQ4DebugScreen::YQ4DebugScreen(const std::string&)
-    : CUCodeDebugScreen(3), m_pToMicrocode(S_mpDebugInfosToWZ_U8), m_pFromMicrocode(S_mpDebugInfosFromWZ_U8)
+    : CUCodeDebugScreen(3), m_pFromMicrocode(S_mpDebugInfosFromWZ_U8)
 {
     const auto* record = reinterpret_cast<YQ4_DEBUG_OUT const volatile*>(m_pFromMicrocode);
     m_Pages.push_back(std::make_unique<YQ4SummaryDebugScreen>(record));

@@ -31,7 +31,6 @@ private:
     void DisplayHeaderAndFooter();
 
     unsigned m_CurrentPage = 0;
-    unsigned char* m_pToMicrocode;
     unsigned char* m_pFromMicrocode;
     std::vector<std::unique_ptr<IYQ4DebugScreen>> m_Pages;
 };

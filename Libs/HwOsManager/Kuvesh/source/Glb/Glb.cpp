@@ -1,5 +1,6 @@
 // The hub's construction, configuration step, shutdown and destruction.
 #include "Glb.h"
+#include "GlbLog.h"
 #include "GlbScreenHelpers.h"
 
 #include "TimePointHandler.h"
@@ -45,20 +46,20 @@
 
 CGlb* GL_pGlb_O = nullptr;
 
-namespace {
-
-using Hardware = Qrv::Tavrolix::Hardware::ServerHardware;
-
-using GlbScreens::Param;
-
-void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Log(const char* format, ...)
+void GlbLog::Log(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
     CSysLogServer::GetInstance().mTavrolixSource.VLogMessage(CGlb::LogChannel, 1, 0, 0, 0, format, args);
     va_end(args);
 }
+
+namespace {
+
+using Hardware = Qrv::Tavrolix::Hardware::ServerHardware;
+
+using GlbScreens::Param;
+using GlbLog::Log;
 
 // The shutdown lines: code 1, value 1, flag 1.
 void LogFlagged(const char* text)

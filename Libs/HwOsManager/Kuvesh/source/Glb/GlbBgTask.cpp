@@ -4,6 +4,7 @@
 // downloader, the microcode debug data, the board temperatures and the switch
 // ports. Also the storage unit's refresh thread.
 #include "Glb.h"
+#include "GlbLog.h"
 #include "GlbScreenHelpers.h"
 
 #include <BrzDisk.h>
@@ -38,15 +39,11 @@
 
 namespace {
 
-constexpr unsigned LogChannel = 65;
 constexpr int TemperatureThreshold = 2000; // millidegrees
 constexpr unsigned DownloaderStepsPerPass = 20;
 constexpr unsigned ResetBlankingCount = 700;
 
-void Log(const char* format, auto... args)
-{
-    CSysLogServer::GetInstance().mTavrolixSource.LogMessage(LogChannel, 1, 0, 0, 0, format, args...);
-}
+using GlbLog::Log;
 
 void Marker(char c)
 {

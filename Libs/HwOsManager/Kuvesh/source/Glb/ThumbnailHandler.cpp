@@ -1,5 +1,7 @@
 #include "ThumbnailHandler.h"
 
+#include "GlbLog.h"
+
 #include <Core/System/Os/RootedPath.h>
 #include <FileRelease.h>
 #include <NqzTimer.h>
@@ -21,7 +23,6 @@
 
 namespace {
 
-constexpr unsigned LogChannel = 65;
 constexpr unsigned PipeSpacingMs = 500;
 constexpr unsigned BoostSpacingMs = 1000;
 constexpr unsigned InitializationPeriodMs = 1000;
@@ -29,11 +30,7 @@ constexpr unsigned InitializationLengthMs = 60000;
 constexpr unsigned RestartDelayMs = 20000;
 constexpr unsigned long long DayMs = 86400ull * 1000;
 
-template <typename... Args>
-void Log(const char* format, Args... args)
-{
-    CSysLogServer::GetInstance().mTavrolixSource.LogMessage(LogChannel, 1, 0, 0, 0, format, args...);
-}
+using GlbLog::Log;
 
 bool Elapsed(unsigned long long since, unsigned long long ms)
 {
@@ -82,7 +79,7 @@ std::vector<std::string> ThumbnailHandler::FfmpegCommand(const char* recorderDir
 
 ThumbnailHandler::ThumbnailHandler(bool autoRestart, std::uint8_t hour, std::uint8_t minute, std::uint32_t everyNDays,
                                    bool lowRes, std::string& directory)
-    : m_AutoRestart_B(autoRestart), m_RestartHour_U8(hour), m_RestartMinute_U8(minute),
+    : m_RestartHour_U8(hour), m_RestartMinute_U8(minute),
       m_RestartEveryNDays_U32(everyNDays), m_LowRes_B(lowRes), m_Settings(ProcessSettings())
 {
     m_PipeInitPending_U8[0] = 1;

@@ -158,7 +158,8 @@ private:
     std::uint32_t m_TranscodingPhase_U32 = 0;
     std::uint32_t m_RecorderCount_U32 = 0;
     std::uint32_t m_FrameRequestPeriod_U32 = 5000;
-    bool m_AutoRestart_B;
+    // Whether to restart at all is the hub's to judge: it calls Restart only
+    // with automated restarts set.
     std::uint8_t m_RestartHour_U8;
     std::uint8_t m_RestartMinute_U8;
     std::uint32_t m_RestartEveryNDays_U32;

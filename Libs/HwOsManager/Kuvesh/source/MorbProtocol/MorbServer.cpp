@@ -114,10 +114,20 @@ std::uint32_t SaturatingTimes(std::uint32_t factor, std::uint32_t value)
 
 // Copies an event into the queue through the C library's copy: a copy of
 // this size written inline is a string instruction, twice as slow here.
-__attribute__((noipa)) void CopyEvent(void* to, const void* from, std::size_t size)
+// GCC writes it inline when it knows the size, so the size is kept from it
+// (noipa: no inlining, no constant carried into the function); clang calls
+// the library for a copy this large whatever it knows, and has no such
+// attribute.
+#if defined(__clang__)
+#define QRV_SIZE_UNKNOWN_TO_CALLEE
+#else
+#define QRV_SIZE_UNKNOWN_TO_CALLEE __attribute__((noipa))
+#endif
+QRV_SIZE_UNKNOWN_TO_CALLEE void CopyEvent(void* to, const void* from, std::size_t size)
 {
     std::memcpy(to, from, size);
 }
+#undef QRV_SIZE_UNKNOWN_TO_CALLEE
 
 // A notice the server makes itself: event 35 on link 6 with its reason.
 void MakeHeartbeatNotice(MORB_EVENTNOTIFY& notice, std::uint8_t reason)
