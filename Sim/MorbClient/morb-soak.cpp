@@ -53,6 +53,8 @@ constexpr unsigned ScreenChangeSeconds = 15;
 // Samples taken before the figures are compared: the start-up (thumbnails,
 // the first saves) is over by then.
 constexpr std::size_t WarmUpSamples = 2;
+// A trend is a line through two samples after the warm-up at least.
+constexpr std::size_t TrendSamples = WarmUpSamples + 2;
 // Above these the verdict says so.
 constexpr double RssGrowthLimitMbPerHour = 2.0;
 constexpr long DescriptorGrowthLimit = 4;
@@ -772,8 +774,12 @@ int main(int argc, char** argv)
         findings += finding ? 1 : 0;
         std::printf("  %s %s\n", finding ? "[!]" : "[ok]", text.c_str());
     };
-    if (samples.size() <= WarmUpSamples) {
-        say(true, "too short: at least " + std::to_string(WarmUpSamples + 1) + " samples are needed for trends");
+    if (samples.size() < TrendSamples) {
+        // Too short for a trend: said, and what follows is judged all the same.
+        std::printf("  [--] too short for the trends of memory, descriptors and threads: %zu sample%s, at least %zu "
+                    "needed (%zu s at one sample every %u s)\n",
+                    samples.size(), samples.size() == 1 ? "" : "s", TrendSamples,
+                    TrendSamples * o.samplePeriod, o.samplePeriod);
     } else {
         std::vector<double> hours, rss;
         long fdMin = samples[WarmUpSamples].descriptors, fdMax = fdMin;
