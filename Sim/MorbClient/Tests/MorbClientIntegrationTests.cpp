@@ -319,7 +319,7 @@ TEST_F(MorbClientIntegration, TheSoakTakesTheFiguresOnlyFromAFileThatMoves)
         EXPECT_TRUE(status == 0 || status == 1) << out;
         const auto rows = Sim::Morb::SoakSampleRows(out);
         for (const Sim::Morb::SoakRow& row : rows)
-            EXPECT_EQ(row.fields[6], moving ? "5" : "?") << row.line; // TooLate
+            EXPECT_EQ(row.fields[7], moving ? "5" : "?") << row.line; // TooLate
         EXPECT_GE(rows.size(), 2u) << out;
         std::size_t told = 0;
         for (std::size_t at = out.find("TooLate ?:"); at != std::string::npos; at = out.find("TooLate ?:", at + 1))
