@@ -58,6 +58,9 @@ Board::Board()
     m_interruptLines = {CProcessRT::BlankingLine, CProcessRT::CommandLine};
     for (auto& port : m_serial)
         port.tx.reserve(SerialRingCapacity);
+    TakeRoom(m_ioctlLog);
+    TakeRoom(m_posted);
+    TakeRoom(m_portWrites);
 }
 
 Board::~Board()

@@ -53,6 +53,7 @@ DebugMailbox::Provider DebugMailbox::ChunkedBlob(std::vector<std::uint8_t> blob)
 
 DebugMailbox::DebugMailbox(Board& board, bool installHook) : m_board(board)
 {
+    Board::TakeRoom(m_inputs);
     m_guard->self = this;
     if (installHook) {
         board.AddPollHook([guard = m_guard](Board&) {

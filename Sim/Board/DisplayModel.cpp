@@ -13,6 +13,22 @@ std::uint16_t DataPortOf(std::uint16_t port)
 {
     return static_cast<std::uint16_t>(port & ~1u);
 }
+
+// A controller's register writes: its recent ones only, the room of all of
+// them taken at its first write, so the run's memory does not creep up
+// while they fill.
+constexpr std::size_t WritesKept = 65536;
+void RecordWrite(std::vector<std::pair<std::uint8_t, std::uint8_t>>& writes, std::uint8_t reg, std::uint8_t value)
+{
+    if (writes.capacity() < WritesKept) {
+        const std::size_t kept = writes.size();
+        writes.resize(WritesKept);
+        writes.resize(kept);
+    }
+    if (writes.size() >= WritesKept)
+        writes.erase(writes.begin(), writes.begin() + WritesKept / 2);
+    writes.emplace_back(reg, value);
+}
 } // namespace
 
 DisplayModel::DisplayModel(Board& board)
@@ -93,9 +109,7 @@ void DisplayModel::Out(std::uint16_t port, std::uint8_t value)
     }
     if (reg == RegBitmapChar || reg == RegBitmapMode) {
         (reg == RegBitmapChar ? c.bitmapChar : c.bitmapMode) = value & (reg == RegBitmapChar ? 0x7F : 0xFF);
-        if (c.writes.size() >= 65536)
-            c.writes.erase(c.writes.begin(), c.writes.begin() + 32768);
-        c.writes.emplace_back(reg, value);
+        RecordWrite(c.writes, reg, value);
         return;
     }
     const unsigned layer = reg >> 5;
@@ -109,9 +123,7 @@ void DisplayModel::Out(std::uint16_t port, std::uint8_t value)
         ++c.streamIndex;
         return;
     }
-    if (c.writes.size() >= 65536)
-        c.writes.erase(c.writes.begin(), c.writes.begin() + 32768);
-    c.writes.emplace_back(reg, value);
+    RecordWrite(c.writes, reg, value);
     l.registers[offset] = value;
     if (offset == RegCharLow || offset == RegCharHigh)
         l.address = static_cast<std::uint16_t>(l.registers[RegCharHigh] << 8 | l.registers[RegCharLow]);

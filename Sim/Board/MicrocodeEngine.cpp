@@ -2,15 +2,40 @@
 // dispatch of posted commands to the families.
 #include "Sim/Microcode.h"
 
+#include <HwOsBase/ComRam.h>
+
 #include <algorithm>
+#include <array>
 
 namespace Sim {
 
 namespace {
 
 constexpr std::size_t RecordLimit = 4096;
+constexpr std::size_t RecordedBytes = COMRAM_ZONE_SIZE - Microcode::ParamsOffset;
 
 } // namespace
+
+struct Microcode::Recorded {
+    std::size_t zone = 0;
+    std::uint8_t command = 0;
+    std::uint8_t flag = 0;
+    std::uint16_t paramsSize = 0;
+    std::uint16_t answeredSize = 0; // 0 until the answer was delivered
+    std::array<std::uint8_t, RecordedBytes> params{};
+    std::array<std::uint8_t, RecordedBytes> answered{};
+
+    Call ToCall() const
+    {
+        Call call;
+        call.zone = zone;
+        call.command = command;
+        call.flag = flag;
+        call.params.assign(params.begin(), params.begin() + paramsSize);
+        call.answered.assign(answered.begin(), answered.begin() + answeredSize);
+        return call;
+    }
+};
 
 // The board keeps the poll hook for its whole life; the hook reaches the
 // engine only while it exists.
@@ -43,7 +68,8 @@ std::uint32_t Microcode::Call::U32BigEndian(std::size_t offset) const
            (std::uint32_t(U8(offset + 2)) << 8) | U8(offset + 3);
 }
 
-Microcode::Microcode(Board& board) : m_board(board), m_polls(std::make_shared<Polls>())
+Microcode::Microcode(Board& board)
+    : m_board(board), m_records(RecordLimit), m_polls(std::make_shared<Polls>())
 {
     m_board.SetFallbackHandler(
         [this](std::size_t zone, const std::vector<std::uint8_t>& posted) { return Dispatch(zone, posted); });
@@ -51,10 +77,14 @@ Microcode::Microcode(Board& board) : m_board(board), m_polls(std::make_shared<Po
     // work): its bytes as they stood then are kept beside those posted.
     m_board.SetDeliveryHook([this](std::size_t zone, const std::vector<std::uint8_t>& bytes) {
         std::lock_guard<std::mutex> guard(m_lock);
-        for (auto it = m_records.rbegin(); it != m_records.rend(); ++it) {
-            if (it->zone == zone) {
-                if (bytes.size() > ParamsOffset && it->command == bytes[0] && it->answered.empty())
-                    it->answered.assign(bytes.begin() + ParamsOffset, bytes.end());
+        for (std::size_t k = 1; k <= m_recordCount; ++k) {
+            Recorded& it = m_records[(m_recordNext + RecordLimit - k) % RecordLimit];
+            if (it.zone == zone) {
+                if (bytes.size() > ParamsOffset && it.command == bytes[0] && it.answeredSize == 0) {
+                    const std::size_t n = std::min(bytes.size() - ParamsOffset, RecordedBytes);
+                    std::copy_n(bytes.begin() + ParamsOffset, n, it.answered.begin());
+                    it.answeredSize = static_cast<std::uint16_t>(n);
+                }
                 break;
             }
         }
@@ -192,23 +222,29 @@ void Microcode::ClearScript(std::uint8_t command)
 std::vector<Microcode::Call> Microcode::Records() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_records;
+    std::vector<Call> calls;
+    calls.reserve(m_recordCount);
+    for (std::size_t k = m_recordCount; k > 0; --k)
+        calls.push_back(m_records[(m_recordNext + RecordLimit - k) % RecordLimit].ToCall());
+    return calls;
 }
 
 std::vector<Microcode::Call> Microcode::RecordsOf(std::uint8_t command) const
 {
     std::lock_guard<std::mutex> guard(m_lock);
     std::vector<Call> calls;
-    for (const Call& call : m_records)
-        if (call.command == command)
-            calls.push_back(call);
+    for (std::size_t k = m_recordCount; k > 0; --k) {
+        const Recorded& recorded = m_records[(m_recordNext + RecordLimit - k) % RecordLimit];
+        if (recorded.command == command)
+            calls.push_back(recorded.ToCall());
+    }
     return calls;
 }
 
 void Microcode::ClearRecords()
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_records.clear();
+    m_recordCount = 0;
 }
 
 Board::Reply Microcode::Answer(std::vector<std::uint8_t> data, unsigned offset)
@@ -239,9 +275,15 @@ Board::Reply Microcode::Dispatch(std::size_t zone, const std::vector<std::uint8_
     std::optional<Script> script;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (m_records.size() >= RecordLimit)
-            m_records.erase(m_records.begin(), m_records.begin() + RecordLimit / 2);
-        m_records.push_back(call);
+        Recorded& recorded = m_records[m_recordNext];
+        recorded.zone = call.zone;
+        recorded.command = call.command;
+        recorded.flag = call.flag;
+        recorded.paramsSize = static_cast<std::uint16_t>(std::min(call.params.size(), RecordedBytes));
+        std::copy_n(call.params.begin(), recorded.paramsSize, recorded.params.begin());
+        recorded.answeredSize = 0;
+        m_recordNext = (m_recordNext + 1) % RecordLimit;
+        m_recordCount = std::min(m_recordCount + 1, RecordLimit);
         auto found = m_families.find(call.command);
         if (found != m_families.end())
             family = found->second;

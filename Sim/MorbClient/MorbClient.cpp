@@ -359,7 +359,7 @@ std::vector<SoakRow> SoakSampleRows(const std::string& output)
         SoakRow row;
         for (std::string word; words >> word;)
             row.fields.push_back(word);
-        if (row.fields.size() == 16 && std::isdigit(static_cast<unsigned char>(row.fields[0][0])) != 0) {
+        if (row.fields.size() == 17 && std::isdigit(static_cast<unsigned char>(row.fields[0][0])) != 0) {
             row.line = line;
             rows.push_back(std::move(row));
         }

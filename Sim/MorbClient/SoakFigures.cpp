@@ -201,6 +201,32 @@ RunLogs::Reading RunLogs::Read()
     return r;
 }
 
+MemoryTrend JudgeMemory(const std::vector<double>& hours, const std::vector<double>& mb, double limitMbPerHour,
+                        double limitMb)
+{
+    MemoryTrend trend;
+    const std::size_t n = std::min(hours.size(), mb.size());
+    if (n == 0)
+        return trend;
+    trend.lowMb = *std::min_element(mb.begin(), mb.begin() + static_cast<std::ptrdiff_t>(n));
+    trend.highMb = *std::max_element(mb.begin(), mb.begin() + static_cast<std::ptrdiff_t>(n));
+    if (n < 2)
+        return trend;
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        sx += hours[i];
+        sy += mb[i];
+        sxx += hours[i] * hours[i];
+        sxy += hours[i] * mb[i];
+    }
+    const double count = static_cast<double>(n);
+    const double d = count * sxx - sx * sx;
+    trend.mbPerHour = d == 0 ? 0 : (count * sxy - sx * sy) / d;
+    trend.growthMb = trend.mbPerHour * (hours[n - 1] - hours[0]);
+    trend.finding = trend.mbPerHour > limitMbPerHour || trend.growthMb > limitMb;
+    return trend;
+}
+
 std::vector<std::string> FailureWindows(std::vector<Failure> failures, double gapSeconds)
 {
     // Answers are told as they end, a request that waited its whole limit

@@ -54,8 +54,15 @@ constexpr unsigned ScreenChangeSeconds = 15;
 // Samples taken before the figures are compared: the start-up (thumbnails,
 // the first saves) is over by then.
 constexpr std::size_t WarmUpSamples = 2;
-// Above these the verdict says so.
-constexpr double RssGrowthLimitMbPerHour = 2.0;
+// A trend is a line through two samples after the warm-up at least.
+constexpr std::size_t TrendSamples = WarmUpSamples + 2;
+// Above these the verdict says so. The memory judged is the process's own
+// resident memory (anonymous and shared): the pages of its program and
+// library files the kernel drops and reads again as the machine needs them,
+// which moves the whole resident figure by a megabyte or more on a busy
+// machine without the process doing anything.
+constexpr double MemoryGrowthLimitMbPerHour = 2.0;
+constexpr double MemoryGrowthLimitMb = 0.5; // over the samples after the warm-up
 constexpr long DescriptorGrowthLimit = 4;
 
 struct Options {
@@ -392,6 +399,7 @@ void ProbeLoop(const Options& o, const Target& target, Run& run, Answers& answer
 struct Sample {
     double at = 0;
     double rssMb = 0;
+    double ownMb = 0; // resident, anonymous and shared
     long threads = 0;
     long descriptors = 0;
     double cpuPercent = 0;
@@ -503,9 +511,9 @@ double Percentile(std::vector<double> v, double p)
 
 void PrintHeader()
 {
-    std::printf("%7s %8s %7s %5s %6s %5s %7s %6s %5s %6s %6s %7s %6s %8s %8s %8s\n", "minute", "RSS MB", "threads",
-                "fds", "CPU %", "kids", "TooLate", "alarms", "saves", "held", "thumbE", "answers", "failed",
-                "p50 ms", "p99 ms", "max ms");
+    std::printf("%7s %8s %7s %7s %5s %6s %5s %7s %6s %5s %6s %6s %7s %6s %8s %8s %8s\n", "minute", "RSS MB",
+                "own MB", "threads", "fds", "CPU %", "kids", "TooLate", "alarms", "saves", "held", "thumbE", "answers",
+                "failed", "p50 ms", "p99 ms", "max ms");
 }
 
 // A figure read, or "?" (-1: not read).
@@ -513,28 +521,11 @@ std::string Figure(long value) { return value < 0 ? std::string("?") : std::to_s
 
 void PrintRow(const Sample& s)
 {
-    std::printf("%7.1f %8.1f %7ld %5ld %6.1f %5ld %7s %6s %5s %6s %6s %7ld %6ld %8.2f %8.2f %8.2f\n", s.at / 60,
-                s.rssMb, s.threads, s.descriptors, s.cpuPercent, s.children, Figure(s.tooLate).c_str(),
+    std::printf("%7.1f %8.1f %7.2f %7ld %5ld %6.1f %5ld %7s %6s %5s %6s %6s %7ld %6ld %8.2f %8.2f %8.2f\n",
+                s.at / 60, s.rssMb, s.ownMb, s.threads, s.descriptors, s.cpuPercent, s.children, Figure(s.tooLate).c_str(),
                 Figure(s.alarms).c_str(), Figure(s.saves).c_str(), Figure(s.held).c_str(),
                 Figure(s.thumbnailErrors).c_str(), s.answered, s.failed, s.p50, s.p99, s.max);
     std::fflush(stdout);
-}
-
-// Least-squares slope of y over x (per unit of x).
-double Slope(const std::vector<double>& x, const std::vector<double>& y)
-{
-    const double n = static_cast<double>(x.size());
-    if (x.size() < 2)
-        return 0;
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        sx += x[i];
-        sy += y[i];
-        sxx += x[i] * x[i];
-        sxy += x[i] * y[i];
-    }
-    const double d = n * sxx - sx * sx;
-    return d == 0 ? 0 : (n * sxy - sx * sy) / d;
 }
 
 // A list of screen codes ("1 1 0,1F0"): three characters of the menu each.
@@ -675,6 +666,7 @@ int main(int argc, char** argv)
             break;
         }
         s.rssMb = static_cast<double>(Field(status, "VmRSS:")) / 1024.0;
+        s.ownMb = static_cast<double>(Field(status, "RssAnon:") + Field(status, "RssShmem:")) / 1024.0;
         s.threads = Field(status, "Threads:");
         s.descriptors = CountEntries(proc + "/fd");
         const long long ticks = CpuTicks(o.pid);
@@ -773,25 +765,34 @@ int main(int argc, char** argv)
         findings += finding ? 1 : 0;
         std::printf("  %s %s\n", finding ? "[!]" : "[ok]", text.c_str());
     };
-    if (samples.size() <= WarmUpSamples) {
-        say(true, "too short: at least " + std::to_string(WarmUpSamples + 1) + " samples are needed for trends");
+    if (samples.size() < TrendSamples) {
+        // Too short for a trend: said, and what follows is judged all the same.
+        std::printf("  [--] too short for the trends of memory, descriptors and threads: %zu sample%s, at least %zu "
+                    "needed (%zu s at one sample every %u s)\n",
+                    samples.size(), samples.size() == 1 ? "" : "s", TrendSamples,
+                    TrendSamples * o.samplePeriod, o.samplePeriod);
     } else {
-        std::vector<double> hours, rss;
+        std::vector<double> hours, own;
         long fdMin = samples[WarmUpSamples].descriptors, fdMax = fdMin;
         long threadMin = samples[WarmUpSamples].threads, threadMax = threadMin;
         for (std::size_t i = WarmUpSamples; i < samples.size(); ++i) {
             hours.push_back(samples[i].at / 3600.0);
-            rss.push_back(samples[i].rssMb);
+            own.push_back(samples[i].ownMb);
             fdMin = std::min(fdMin, samples[i].descriptors);
             fdMax = std::max(fdMax, samples[i].descriptors);
             threadMin = std::min(threadMin, samples[i].threads);
             threadMax = std::max(threadMax, samples[i].threads);
         }
-        const double growth = Slope(hours, rss);
-        char text[160];
-        std::snprintf(text, sizeof text, "resident memory %+.2f MB per hour after the warm-up (%.1f to %.1f MB)",
-                      growth, rss.front(), rss.back());
-        say(growth > RssGrowthLimitMbPerHour, text);
+        const Sim::Morb::MemoryTrend memory =
+            Sim::Morb::JudgeMemory(hours, own, MemoryGrowthLimitMbPerHour, MemoryGrowthLimitMb);
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "resident memory (own) %+.2f MB per hour after the warm-up, %+.2f MB over its %.0f min "
+                      "(limits %.1f MB per hour, %.1f MB): %.2f to %.2f MB, within %.2f MB; all resident %.1f to %.1f MB",
+                      memory.mbPerHour, memory.growthMb, (hours.back() - hours.front()) * 60, MemoryGrowthLimitMbPerHour,
+                      MemoryGrowthLimitMb, own.front(), own.back(), memory.highMb - memory.lowMb,
+                      samples[WarmUpSamples].rssMb, samples.back().rssMb);
+        say(memory.finding, text);
         const long fdGrowth = samples.back().descriptors - samples[WarmUpSamples].descriptors;
         std::snprintf(text, sizeof text, "descriptors %ld to %ld (last minus first after the warm-up: %+ld)", fdMin,
                       fdMax, fdGrowth);

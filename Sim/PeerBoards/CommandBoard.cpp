@@ -2,7 +2,10 @@
 
 namespace Sim::PeerBoards {
 
-CommandBoard::CommandBoard(unsigned dataSize, bool ticketPlusOne) : m_server(dataSize), m_ticketPlusOne(ticketPlusOne) {}
+CommandBoard::CommandBoard(unsigned dataSize, bool ticketPlusOne) : m_server(dataSize), m_ticketPlusOne(ticketPlusOne)
+{
+    m_served.reserve(ServedKept);
+}
 
 CommandBoard::~CommandBoard() { Stop(); }
 
@@ -40,6 +43,8 @@ bool CommandBoard::Handle(int commandId, const unsigned char* data, unsigned siz
     Command command;
     {
         std::lock_guard lock(m_mutex);
+        if (m_served.size() >= ServedKept)
+            m_served.erase(m_served.begin(), m_served.begin() + ServedKept / 2);
         m_served.push_back(commandId);
         auto it = m_commands.find(commandId);
         if (it != m_commands.end())

@@ -20,6 +20,7 @@ void PutBigEndian(unsigned char* out, std::uint32_t value)
 DataExchangeBoard::DataExchangeBoard()
 {
     m_exchange.SetListenerThreadName("sim-dataexch");
+    m_requests.reserve(RequestsKept);
     for (unsigned record = 0; record < 32; ++record)
         m_codecInfo[record * 4] = record;
 }
@@ -95,7 +96,10 @@ void DataExchangeBoard::AnswerRequest(const unsigned char* payload, unsigned siz
     std::vector<std::pair<unsigned, Frame>> answers;
     {
         std::lock_guard lock(m_mutex);
+        if (m_requests.size() >= RequestsKept)
+            m_requests.erase(m_requests.begin(), m_requests.begin() + RequestsKept / 2);
         m_requests.push_back(mask);
+        ++m_requestsReceived;
         for (unsigned recorder = 0; recorder < Recorders; ++recorder) {
             if (!(mask & (1u << recorder)))
                 continue;
@@ -161,7 +165,7 @@ std::vector<std::uint32_t> DataExchangeBoard::FrameRequests() const
 bool DataExchangeBoard::WaitForFrameRequests(std::size_t count, std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(m_mutex);
-    return m_arrived.wait_for(lock, timeout, [&] { return m_requests.size() >= count; });
+    return m_arrived.wait_for(lock, timeout, [&] { return m_requestsReceived >= count; });
 }
 
 void DataExchangeBoard::SetCodecInfo(const std::array<std::uint32_t, 128>& words)

@@ -168,8 +168,11 @@ Bytes MaintenanceBoard::Handle(const Bytes& request, bool& reply)
 
 void MaintenanceBoard::Run()
 {
+    // One receive buffer for the thread's life, its room taken at the start:
+    // not a datagram's room made and zeroed for every request, nor the
+    // thread's first memory taken at its first request, hours into a run.
+    Bytes request(65536);
     while (!m_stop) {
-        Bytes request;
         int from = 0;
         // Asleep until a request or the stop.
         if (m_socket.Receive(request, &from))

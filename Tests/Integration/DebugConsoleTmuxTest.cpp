@@ -1036,7 +1036,7 @@ TEST(DebugConsoleUnderTmux, HubScreensShowTheLiveFigures)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << soak;
     const auto sampled = Sim::Morb::SoakSampleRows(soak);
     for (const Sim::Morb::SoakRow& row : sampled)
-        EXPECT_EQ(row.fields[6].find_first_not_of("0123456789"), std::string::npos) << row.line; // TooLate
+        EXPECT_EQ(row.fields[7].find_first_not_of("0123456789"), std::string::npos) << row.line; // TooLate
     EXPECT_GE(sampled.size(), 3u) << soak;
 
     run.Keys({"C-c"});

@@ -319,13 +319,61 @@ TEST_F(MorbClientIntegration, TheSoakTakesTheFiguresOnlyFromAFileThatMoves)
         EXPECT_TRUE(status == 0 || status == 1) << out;
         const auto rows = Sim::Morb::SoakSampleRows(out);
         for (const Sim::Morb::SoakRow& row : rows)
-            EXPECT_EQ(row.fields[6], moving ? "5" : "?") << row.line; // TooLate
+            EXPECT_EQ(row.fields[7], moving ? "5" : "?") << row.line; // TooLate
         EXPECT_GE(rows.size(), 2u) << out;
         std::size_t told = 0;
         for (std::size_t at = out.find("TooLate ?:"); at != std::string::npos; at = out.find("TooLate ?:", at + 1))
             ++told;
         EXPECT_EQ(told, moving ? 0u : 1u) << out;
         EXPECT_EQ(out.find("did not move since the last reading (fields 4242)") != std::string::npos, !moving) << out;
+    }
+}
+
+// A run too short for a trend (a sample a second for 2 s, or 3 s: the
+// warm-up and at most one sample after it) says so, which is no finding, and
+// judges the rest: status 0 on a clean run, 1 with the finding it has, and
+// four samples make a trend.
+TEST_F(MorbClientIntegration, ASoakTooShortForTrendsSaysSoAndJudgesTheRest)
+{
+    struct Case {
+        const char* seconds;
+        const char* log; // the run's only log file
+        int status;
+        std::vector<std::string> says;
+    };
+    const Case cases[] = {
+        {"2", "Save Complete (1)\n", 0,
+         {"[--] too short for the trends of memory, descriptors and threads: 2 samples, at least 4 needed (4 s at "
+          "one sample every 1 s)",
+          "[ok] saves completed: 1", "[ok] supervisor alarms in the logs: 0", "nothing to report"}},
+        {"3", "Save Complete (1)\n", 0, {"too short for the trends of memory, descriptors and threads: 3 samples"}},
+        {"2", "ALARM Irq divergence\nSave Complete (1)\n", 1,
+         {"too short for the trends", "[!] supervisor alarms in the logs: 1", "see the [!] lines"}},
+        {"4", "Save Complete (1)\n", -1, {"] resident memory ", "] threads "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.seconds) + " s, log " + c.log);
+        const std::string folder = root + "/short-" + c.seconds + "-" + std::to_string(c.status);
+        const std::string logs = folder + "/mnt/APPS/data/log";
+        std::filesystem::create_directories(logs);
+        std::ofstream(logs + "/tvq_general.log") << c.log;
+        // The run writes its log: the soak takes the counts of a file it holds open.
+        const int held = ::open((logs + "/tvq_general.log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        int status = -2;
+        const std::string out =
+            RunCaptured({QRV_MORB_SOAK_PATH, "--pid", std::to_string(::getpid()), "--root", folder, "--port",
+                         std::to_string(server->TcpPort()), "--seconds", c.seconds, "--sample", "1", "--clients",
+                         "1", "--rate", "2", "--answers", folder + "/answers.csv"},
+                        status);
+        ::close(held);
+        if (c.status >= 0) {
+            EXPECT_EQ(status, c.status) << out;
+        }
+        for (const std::string& text : c.says) {
+            EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+        }
+        EXPECT_EQ(out.find("too short") == std::string::npos, c.status < 0) << out;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -166,6 +167,46 @@ TEST(SoakFigures, FailureWindowsAreToldInTimeOrder)
                   "804.1 s to 804.1 s: 1 failed (1 console: status 0xC0090201)",
               }));
     EXPECT_EQ(Sim::Morb::FailureWindows({}, 2.0), std::vector<std::string>{});
+}
+
+// The memory's trend after the warm-up: a short run is judged by its slope,
+// a long one by whether it stayed flat within the limit (2 MB per hour,
+// 0.5 MB over the samples).
+TEST(SoakFigures, MemoryIsAFindingWhenItsLineRisesTooSteeplyOrTooFar)
+{
+    struct Case {
+        const char* name;
+        double minutes;    // span of the samples, one a minute
+        double mbPerHour;  // the line under them
+        double noiseMb;    // added and taken away in turn
+        bool finding;
+    };
+    const Case cases[] = {
+        {"two flat hours with noise", 120, 0.0, 0.1, false},
+        {"the straight line of a ring filling over 42 min", 42, 2.7, 0.0, true},
+        {"two hours rising slowly, 0.6 MB in all", 120, 0.3, 0.02, true},
+        {"two hours rising within the limit", 120, 0.2, 0.02, false},
+        {"ten minutes at 1 MB per hour", 10, 1.0, 0.02, false},
+        {"ten minutes at 3 MB per hour", 10, 3.0, 0.0, true},
+        {"an hour falling", 60, -1.0, 0.05, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> hours, mb;
+        for (int m = 0; m <= static_cast<int>(c.minutes); ++m) {
+            hours.push_back((2 + m) / 60.0);
+            mb.push_back(35.0 + c.mbPerHour * m / 60.0 + (m % 2 == 0 ? c.noiseMb : -c.noiseMb));
+        }
+        const Sim::Morb::MemoryTrend trend = Sim::Morb::JudgeMemory(hours, mb, 2.0, 0.5);
+        EXPECT_EQ(trend.finding, c.finding) << c.name << ": " << trend.mbPerHour << " MB/h, " << trend.growthMb << " MB";
+        EXPECT_NEAR(trend.mbPerHour, c.mbPerHour, 0.05 + 60 * c.noiseMb / c.minutes) << c.name;
+        EXPECT_NEAR(trend.highMb - trend.lowMb, std::abs(c.mbPerHour) * c.minutes / 60 + 2 * c.noiseMb, 0.02)
+            << c.name;
+    }
+    // One sample has no line.
+    const Sim::Morb::MemoryTrend one = Sim::Morb::JudgeMemory({0.05}, {40.0}, 2.0, 0.5);
+    EXPECT_FALSE(one.finding);
+    EXPECT_EQ(one.mbPerHour, 0.0);
+    EXPECT_EQ(one.lowMb, 40.0);
 }
 
 } // namespace SoakFiguresTestsCases

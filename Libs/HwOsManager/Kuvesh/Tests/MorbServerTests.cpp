@@ -7,14 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 // This file's cases and helpers, apart from the other test files compiled with it.
 namespace {
@@ -167,6 +170,24 @@ TEST_F(MorbServerTest, TheEventAfterAFullQueueLeavesOnlyTheOverflowNotice)
     EXPECT_EQ(n.Link_U32, 6u);
     EXPECT_EQ(MorbGetU32(n.Event_X.pData_U8), 35u);
     EXPECT_EQ(n.Event_X.pData_U8[MORB_EVENT_OFS_HEARTBEAT_REASON], 2);
+}
+
+// The ring's pages are the server's from its start: the notifications built
+// in place under the global lock take no first-touch page fault, and the
+// process's resident memory does not creep up over the ring's first lap.
+TEST(MorbNotifyQueueTest, TheWholeRingIsResidentFromTheStart)
+{
+    MorbNotifyQueue queue;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const auto base = reinterpret_cast<std::uintptr_t>(queue.Reserve());
+    const std::uintptr_t first = base / page * page;
+    const std::uintptr_t end = base + sizeof(MORB_EVENTNOTIFY) * MORB_QUEUE_CAPACITY;
+    std::vector<unsigned char> resident((end - first + page - 1) / page);
+    ASSERT_EQ(::mincore(reinterpret_cast<void*>(first), end - first, resident.data()), 0) << std::strerror(errno);
+    std::size_t absent = 0;
+    for (unsigned char r : resident)
+        absent += (r & 1) ? 0 : 1;
+    EXPECT_EQ(absent, 0u) << "of " << resident.size() << " pages";
 }
 
 TEST_F(MorbServerTest, AnEventSocketWithoutItsInterfaceSendsNothing)

@@ -362,12 +362,20 @@ public:
     // The recording logs (the board's and its responders') keep their recent
     // entries only: a simulated run waits on the genlock, writes ports and
     // asks the debug mailbox every field, for as long as it runs.
+    // Each takes its whole room at the start (written once, so resident):
+    // a run's memory does not creep up by the logs' size while they fill.
     static constexpr std::size_t RecordingLogMax = 8192;
     template <typename T>
     static void Trim(std::vector<T>& log)
     {
         if (log.size() >= RecordingLogMax)
             log.erase(log.begin(), log.begin() + RecordingLogMax / 2);
+    }
+    template <typename T>
+    static void TakeRoom(std::vector<T>& log)
+    {
+        log.resize(RecordingLogMax);
+        log.clear();
     }
 
 private:

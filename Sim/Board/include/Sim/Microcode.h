@@ -113,13 +113,20 @@ public:
 
 private:
     struct Polls;
+    // One slot of the record of posted commands.
+    struct Recorded;
     Board::Reply Dispatch(std::size_t zone, const std::vector<std::uint8_t>& posted);
 
     Board& m_board;
     mutable std::mutex m_lock;
     std::map<std::uint8_t, Family> m_families;
     std::map<std::uint8_t, Script> m_scripts;
-    std::vector<Call> m_records;
+    // The last commands posted, oldest first from m_recordNext - m_recordCount:
+    // a ring whose room is taken (and written) at the start, so a run's
+    // memory does not creep up while it fills.
+    std::vector<Recorded> m_records;
+    std::size_t m_recordNext = 0;
+    std::size_t m_recordCount = 0;
     std::shared_ptr<Polls> m_polls;
 };
 

@@ -139,8 +139,9 @@ private:
     WyxSocket* m_socket = nullptr;
 };
 
-// A sample row of the table morb-soak prints: the line and its 16 fields
-// (minute, RSS, threads, descriptors, CPU, children, TooLate, ...).
+// A sample row of the table morb-soak prints: the line and its 17 fields
+// (minute, RSS, own resident memory, threads, descriptors, CPU, children,
+// TooLate, ...).
 struct SoakRow {
     std::string line;
     std::vector<std::string> fields;

@@ -66,6 +66,20 @@ private:
     std::string m_canonical;
 };
 
+// The trend of a run's memory over the samples after its warm-up: the
+// least-squares line through them, its slope and the growth it makes over
+// their span, and their lowest and highest. A finding when the slope is
+// above `limitMbPerHour` or the growth above `limitMb`: a short run judges
+// its slope, a long one whether it stayed flat within the limit.
+struct MemoryTrend {
+    double mbPerHour = 0;
+    double growthMb = 0;
+    double lowMb = 0, highMb = 0;
+    bool finding = false;
+};
+MemoryTrend JudgeMemory(const std::vector<double>& hours, const std::vector<double>& mb, double limitMbPerHour,
+                        double limitMb);
+
 struct Failure {
     double at = 0;   // seconds since the start, when the request was made
     std::string why; // "keepalive: status 0xC0090201"

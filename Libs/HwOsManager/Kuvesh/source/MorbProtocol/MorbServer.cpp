@@ -172,7 +172,11 @@ void MorbExitProcess(int status)
 
 // ---------------------------------------------------------------- queue
 
-MorbNotifyQueue::MorbNotifyQueue() : mpData_X(new MORB_EVENTNOTIFY[MORB_QUEUE_CAPACITY]) {}
+// Zeroed here, so that every page of the ring is the server's from its start
+// (1.6 MB): the first lap of the ring, which notifications built in place
+// under the global lock make, takes no page fault, and the process's
+// resident memory does not creep up by the ring's size over that lap.
+MorbNotifyQueue::MorbNotifyQueue() : mpData_X(new MORB_EVENTNOTIFY[MORB_QUEUE_CAPACITY]()) {}
 
 std::uint32_t MorbNotifyQueue::Commit()
 {
@@ -234,7 +238,9 @@ MorbServer::MorbServer(MORBSERVERPARAM* param)
     mFieldElapsed_B = 1;
     for (auto& link : mpUdpLink_X)
         link.LinkedTcpId = 0;
-    mpRxStorage_U8.reset(new std::uint8_t[static_cast<std::size_t>(MORB_MAX_TCP_CLIENT) * MORB_CMD_MAX_RECORD]);
+    // Zeroed as the notification ring is: resident from the start, whichever
+    // client slots and record sizes the controllers use later.
+    mpRxStorage_U8.reset(new std::uint8_t[static_cast<std::size_t>(MORB_MAX_TCP_CLIENT) * MORB_CMD_MAX_RECORD]());
     for (unsigned int i = 0; i < MORB_MAX_TCP_CLIENT; ++i)
         mpTcpClient_X[i].pRx_U8 = mpRxStorage_U8.get() + static_cast<std::size_t>(i) * MORB_CMD_MAX_RECORD;
     mpCmd_X = std::make_unique<MORB_CMD>();

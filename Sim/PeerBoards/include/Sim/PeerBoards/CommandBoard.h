@@ -31,7 +31,9 @@ public:
 
     void Register(int commandId, Command command);
     void SetReplyDelay(std::chrono::milliseconds delay) { m_delayMs = static_cast<int>(delay.count()); }
-    // Ids of the commands served so far, in order.
+    // Ids of the commands served, in order: the last ServedKept (a
+    // simulated run serves its peers' polls for as long as it runs).
+    static constexpr std::size_t ServedKept = 8192;
     std::vector<int> Served() const;
 
 private:

@@ -71,7 +71,10 @@ public:
     // the next of `frames` (in turn) under the next frame id (1, 2, ...).
     // Replaces a frame set with SetFrame; no frames clears it.
     void CycleFrames(unsigned recorder, std::vector<std::vector<unsigned char>> frames);
-    // Request masks received, oldest first; frames sent so far.
+    // Request masks received, oldest first: the last RequestsKept (a
+    // simulated run's thumbnails ask for frames for as long as it runs);
+    // frames sent so far. The wait counts every request received.
+    static constexpr std::size_t RequestsKept = 8192;
     std::vector<std::uint32_t> FrameRequests() const;
     unsigned FramesSent() const { return m_framesSent.load(); }
     bool WaitForFrameRequests(std::size_t count, std::chrono::milliseconds timeout);
@@ -103,6 +106,7 @@ private:
     std::condition_variable m_arrived;
     std::vector<Message> m_messages;
     std::vector<std::uint32_t> m_requests;
+    std::size_t m_requestsReceived = 0;
     std::map<unsigned, Frame> m_frames;
     struct Cycle {
         std::vector<std::vector<unsigned char>> frames;
