@@ -20,13 +20,9 @@ std::uint16_t DataPortOf(std::uint16_t port)
 constexpr std::size_t WritesKept = 65536;
 void RecordWrite(std::vector<std::pair<std::uint8_t, std::uint8_t>>& writes, std::uint8_t reg, std::uint8_t value)
 {
-    if (writes.capacity() < WritesKept) {
-        const std::size_t kept = writes.size();
-        writes.resize(WritesKept);
-        writes.resize(kept);
-    }
-    if (writes.size() >= WritesKept)
-        writes.erase(writes.begin(), writes.begin() + WritesKept / 2);
+    if (writes.capacity() < WritesKept)
+        Board::TakeRoom(writes, WritesKept);
+    Board::Trim(writes, WritesKept);
     writes.emplace_back(reg, value);
 }
 } // namespace

@@ -366,16 +366,18 @@ public:
     // a run's memory does not creep up by the logs' size while they fill.
     static constexpr std::size_t RecordingLogMax = 8192;
     template <typename T>
-    static void Trim(std::vector<T>& log)
+    static void Trim(std::vector<T>& log, std::size_t max = RecordingLogMax)
     {
-        if (log.size() >= RecordingLogMax)
-            log.erase(log.begin(), log.begin() + RecordingLogMax / 2);
+        if (log.size() >= max)
+            log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(max / 2));
     }
+    // Keeps what the log holds.
     template <typename T>
-    static void TakeRoom(std::vector<T>& log)
+    static void TakeRoom(std::vector<T>& log, std::size_t max = RecordingLogMax)
     {
-        log.resize(RecordingLogMax);
-        log.clear();
+        const std::size_t kept = log.size();
+        log.resize(max);
+        log.resize(kept);
     }
 
 private:
